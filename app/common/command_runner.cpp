@@ -1,0 +1,79 @@
+#include "command_runner.h"
+
+#include <memory>
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+
+#include <qcoro/qcoroprocess.h>
+
+using namespace Qt::StringLiterals;
+
+namespace common {
+
+namespace {
+
+CommandRunner *currentRunner = nullptr;
+
+// Programs on PATH are resolved here so that a stand-in placed first on PATH
+// by the tests is found the same way as the real program.
+QString resolveProgram(const QString &program)
+{
+    if (program.contains(u'/')) {
+        return program;
+    }
+    const QString found = QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? program : found;
+}
+
+// Commands without a time-out still end some day.
+constexpr int startTimeoutMs = 5000;
+constexpr std::chrono::milliseconds noTimeout = std::chrono::hours(24);
+
+} // namespace
+
+CommandRunner &CommandRunner::instance()
+{
+    static ProcessCommandRunner processRunner;
+    return currentRunner ? *currentRunner : processRunner;
+}
+
+void CommandRunner::setInstance(CommandRunner *runner)
+{
+    currentRunner = runner;
+}
+
+QCoro::Task<CommandResult> ProcessCommandRunner::run(const QString &program,
+                                                     const QStringList &arguments,
+                                                     std::optional<std::chrono::milliseconds> timeout)
+{
+    auto process = std::make_unique<QProcess>();
+    CommandResult result;
+    // Starting is a fork and exec: quick, and it fails at once for a missing program.
+    process->start(resolveProgram(program), arguments);
+    if (!process->waitForStarted(startTimeoutMs)) {
+        result.failure = process->errorString();
+        co_return result;
+    }
+    const bool finished = co_await qCoro(*process).waitForFinished(timeout.value_or(noTimeout));
+    if (!finished) {
+        process->kill();
+        process->waitForFinished(1000);
+        result.failure = u"timed out"_s;
+    }
+    result.standardOutput = process->readAllStandardOutput();
+    result.standardError = process->readAllStandardError();
+    if (finished && process->exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process->exitCode();
+    } else if (result.failure.isEmpty()) {
+        result.failure = process->errorString();
+    }
+    co_return result;
+}
+
+bool ProcessCommandRunner::startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(resolveProgram(program), arguments);
+}
+
+} // namespace common

@@ -1,0 +1,93 @@
+#include "debouncer.h"
+
+namespace common {
+
+namespace {
+
+Debouncer *currentDebouncer = nullptr;
+Throttler *currentThrottler = nullptr;
+
+void cancelEntry(std::map<FunctionTag, Timer> &timers, FunctionTag tag)
+{
+    const auto found = timers.find(tag);
+    if (found != timers.end() && found->second) {
+        found->second->cancel();
+        found->second.reset();
+    }
+}
+
+} // namespace
+
+void Debouncer::call(FunctionTag tag, std::function<void()> function, std::optional<Duration> duration)
+{
+    cancelEntry(_timers, tag);
+    _timers[tag] = scheduler().singleShot(duration.value_or(defaultDebounce),
+                                          [this, tag, function = std::move(function)] {
+                                              // Removed before the run, so the function may debounce its own tag.
+                                              cancelEntry(_timers, tag);
+                                              _timers.erase(tag);
+                                              function();
+                                          });
+}
+
+void Debouncer::cancel(FunctionTag tag)
+{
+    cancelEntry(_timers, tag);
+}
+
+bool Debouncer::isPending(FunctionTag tag) const
+{
+    const auto found = _timers.find(tag);
+    return found != _timers.end() && found->second && found->second->isActive();
+}
+
+Debouncer &Debouncer::instance()
+{
+    static Debouncer defaultDebouncer;
+    return currentDebouncer ? *currentDebouncer : defaultDebouncer;
+}
+
+void Debouncer::setInstance(Debouncer *debouncer)
+{
+    currentDebouncer = debouncer;
+}
+
+bool Throttler::call(FunctionTag tag, std::function<void()> function, Duration duration, bool fire)
+{
+    const auto found = _timers.find(tag);
+    if (found != _timers.end() && found->second) {
+        return true;
+    }
+    if (fire) {
+        function();
+        _timers[tag] = scheduler().singleShot(duration, [this, tag] {
+            cancelEntry(_timers, tag);
+            _timers.erase(tag);
+        });
+    } else {
+        _timers[tag] = scheduler().singleShot(duration, [this, tag, function = std::move(function)] {
+            function();
+            cancelEntry(_timers, tag);
+            _timers.erase(tag);
+        });
+    }
+    return false;
+}
+
+void Throttler::cancel(FunctionTag tag)
+{
+    cancelEntry(_timers, tag);
+}
+
+Throttler &Throttler::instance()
+{
+    static Throttler defaultThrottler;
+    return currentThrottler ? *currentThrottler : defaultThrottler;
+}
+
+void Throttler::setInstance(Throttler *throttler)
+{
+    currentThrottler = throttler;
+}
+
+} // namespace common

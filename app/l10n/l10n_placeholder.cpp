@@ -1,0 +1,1 @@
+// The message catalogue grows here.

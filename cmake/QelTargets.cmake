@@ -1,0 +1,29 @@
+# Shared compile settings for every target of the project.
+
+# Warnings and string hygiene for our own code.
+function(qel_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  get_target_property(_links ${target} LINK_LIBRARIES)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER
+    QT_NO_KEYWORDS
+    QEL_VERSION="${PROJECT_VERSION}"
+    QEL_BUILD_NUMBER="${QEL_BUILD_NUMBER}")
+endfunction()
+
+# One precompiled header for the Qt-heavy targets.
+function(qel_target_pch target)
+  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qel_pch.h)
+endfunction()
+
+# A static library of application logic that goes whole into the App library.
+function(qel_add_logic_library target)
+  add_library(${target} STATIC)
+  qel_target_defaults(${target})
+  qel_target_pch(${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY QEL_LOGIC_LIBRARIES ${target})
+endfunction()

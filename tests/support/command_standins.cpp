@@ -1,0 +1,94 @@
+#include "command_standins.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace testing_support {
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    file.write(content);
+}
+
+} // namespace
+
+CommandStandins::CommandStandins(const QStringList &programs)
+    : _previousPath(qgetenv("PATH")), _previousStandinDir(qgetenv("QEL_STANDIN_DIR"))
+{
+    QDir(_dir.path()).mkpath(u"bin"_s);
+    for (const QString &program : programs) {
+        const QString link = binDirectory() + u'/' + program;
+        if (!QFile::link(QStringLiteral(QEL_COMMAND_STANDIN), link)) {
+            qFatal("cannot link stand-in %s", qPrintable(link));
+        }
+    }
+    qputenv("QEL_STANDIN_DIR", _dir.path().toLocal8Bit());
+    qputenv("PATH", binDirectory().toLocal8Bit() + ':' + _previousPath);
+}
+
+CommandStandins::~CommandStandins()
+{
+    qputenv("PATH", _previousPath);
+    if (_previousStandinDir.isEmpty()) {
+        qunsetenv("QEL_STANDIN_DIR");
+    } else {
+        qputenv("QEL_STANDIN_DIR", _previousStandinDir);
+    }
+}
+
+QString CommandStandins::binDirectory() const
+{
+    return _dir.path() + u"/bin"_s;
+}
+
+void CommandStandins::script(const QString &program, const QByteArray &standardOutput, int exitCode, int call,
+                             const QByteArray &standardError)
+{
+    const QString base = _dir.path() + u'/' + program + (call > 0 ? u'.' + QString::number(call) : QString());
+    writeFile(base + u".out"_s, standardOutput);
+    writeFile(base + u".err"_s, standardError);
+    writeFile(base + u".rc"_s, QByteArray::number(exitCode));
+}
+
+QList<RecordedCall> CommandStandins::calls() const
+{
+    QList<RecordedCall> result;
+    QFile file(_dir.path() + u"/calls.jsonl"_s);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return result;
+    }
+    while (!file.atEnd()) {
+        const QJsonObject object = QJsonDocument::fromJson(file.readLine()).object();
+        RecordedCall call;
+        call.program = object.value(u"program"_s).toString();
+        for (const QJsonValue &argument : object.value(u"args"_s).toArray()) {
+            call.arguments.append(argument.toString());
+        }
+        result.append(call);
+    }
+    return result;
+}
+
+QList<RecordedCall> CommandStandins::callsOf(const QString &program) const
+{
+    QList<RecordedCall> result;
+    for (const RecordedCall &call : calls()) {
+        if (call.program == program) {
+            result.append(call);
+        }
+    }
+    return result;
+}
+
+} // namespace testing_support

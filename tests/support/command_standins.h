@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+namespace testing_support {
+
+struct RecordedCall
+{
+    QString program;
+    QStringList arguments;
+};
+
+// Puts recording stand-ins for outside commands first on PATH for the life
+// of the object. Each stand-in logs its argument list and prints what the
+// test scripted for it.
+class CommandStandins
+{
+public:
+    explicit CommandStandins(const QStringList &programs);
+    ~CommandStandins();
+
+    // Scripts every call of `program` (call = 0) or only its n-th call (from 1).
+    void script(const QString &program, const QByteArray &standardOutput, int exitCode = 0, int call = 0,
+                const QByteArray &standardError = {});
+
+    [[nodiscard]] QList<RecordedCall> calls() const;
+    [[nodiscard]] QList<RecordedCall> callsOf(const QString &program) const;
+    [[nodiscard]] QString binDirectory() const;
+
+private:
+    QTemporaryDir _dir;
+    QByteArray _previousPath;
+    QByteArray _previousStandinDir;
+};
+
+} // namespace testing_support

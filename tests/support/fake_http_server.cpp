@@ -1,0 +1,215 @@
+#include "fake_http_server.h"
+
+#include <QtCore/QPointer>
+#include <QtNetwork/QTcpSocket>
+
+#include "common/scheduler.h"
+
+using namespace Qt::StringLiterals;
+
+namespace testing_support {
+
+namespace {
+
+QByteArray routeKey(const QByteArray &method, const QByteArray &path)
+{
+    return method.toUpper() + ' ' + path;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// Parses one complete request from the front of `buffer`; removes it.
+std::optional<RecordedRequest> takeRequest(QByteArray &buffer)
+{
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    RecordedRequest request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    qsizetype contentLength = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            continue;
+        }
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            contentLength = value.toLongLong();
+        }
+    }
+    const qsizetype total = headerEnd + 4 + contentLength;
+    if (buffer.size() < total) {
+        return std::nullopt;
+    }
+    request.body = buffer.mid(headerEnd + 4, contentLength);
+    buffer.remove(0, total);
+    return request;
+}
+
+} // namespace
+
+QByteArray RecordedRequest::path() const
+{
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? target : target.left(mark);
+}
+
+QByteArray RecordedRequest::query() const
+{
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? QByteArray() : target.mid(mark + 1);
+}
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+FakeResponse FakeResponse::json(const QByteArray &body, int status)
+{
+    FakeResponse response;
+    response.status = status;
+    response.body = body;
+    response.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    return response;
+}
+
+FakeResponse FakeResponse::text(const QByteArray &body, int status)
+{
+    FakeResponse response;
+    response.status = status;
+    response.body = body;
+    response.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain; charset=utf-8"));
+    return response;
+}
+
+FakeHttpServer::FakeHttpServer()
+{
+    connect(&_server, &QTcpServer::newConnection, this, &FakeHttpServer::_onNewConnection);
+    if (!_server.listen(QHostAddress::LocalHost, 0)) {
+        qFatal("fake HTTP server could not listen: %s", qPrintable(_server.errorString()));
+    }
+}
+
+FakeHttpServer::~FakeHttpServer() = default;
+
+quint16 FakeHttpServer::port() const
+{
+    return _server.serverPort();
+}
+
+QUrl FakeHttpServer::url(const QString &path) const
+{
+    return QUrl(u"http://127.0.0.1:"_s + QString::number(port()) + path);
+}
+
+void FakeHttpServer::route(const QByteArray &method, const QByteArray &path, FakeResponse response)
+{
+    route(method, path, [response](const RecordedRequest &) { return response; });
+}
+
+void FakeHttpServer::route(const QByteArray &method, const QByteArray &path, Handler handler)
+{
+    _routes.insert(routeKey(method, path), std::move(handler));
+}
+
+QList<RecordedRequest> FakeHttpServer::requestsTo(const QByteArray &path) const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : _requests) {
+        if (request.path() == path) {
+            found.append(request);
+        }
+    }
+    return found;
+}
+
+void FakeHttpServer::_onNewConnection()
+{
+    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            _buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeHttpServer::_onReadable(QTcpSocket *socket)
+{
+    QByteArray &buffer = _buffers[socket];
+    buffer.append(socket->readAll());
+    while (auto request = takeRequest(buffer)) {
+        _requests.append(*request);
+        Q_EMIT requestReceived();
+        _respond(socket, *request);
+    }
+}
+
+void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request)
+{
+    const Handler handler = _routes.value(routeKey(request.method, request.path()));
+    const FakeResponse response = handler ? handler(request) : FakeResponse::text("not found", 404);
+    QPointer<QTcpSocket> target(socket);
+    auto send = [target, response] {
+        if (!target) {
+            return;
+        }
+        if (response.drop) {
+            target->abort();
+            return;
+        }
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+        bool hasLength = false;
+        for (const auto &[name, value] : response.headers) {
+            head += name + ": " + value + "\r\n";
+            hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
+        }
+        if (!hasLength) {
+            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        }
+        head += "\r\n";
+        target->write(head + response.body);
+        target->flush();
+    };
+    if (response.delay.count() > 0) {
+        common::scheduler().singleShot(response.delay, send);
+    } else {
+        send();
+    }
+}
+
+} // namespace testing_support
