@@ -1,0 +1,1 @@
+// Theme code grows here.
