@@ -30,13 +30,13 @@ COMPLETE = {
 }
 
 
-def check(sources, fixture=None, complete=gen_l10n.LOCALES):
+def check(sources, fixture=None, complete=gen_l10n.LOCALES, glossary=None):
     with tempfile.TemporaryDirectory() as folder:
         for locale, texts in sources.items():
             with open(os.path.join(folder, locale + '.json'), 'w', encoding='utf-8') as f:
                 json.dump(texts, f, ensure_ascii=False)
         keys, texts = gen_l10n.read_catalogue(folder)
-        return gen_l10n.check_catalogue(keys, texts, fixture, complete)
+        return gen_l10n.check_catalogue(keys, texts, fixture, complete, glossary)
 
 
 def altered(locale, key, value):
@@ -81,6 +81,14 @@ class CatalogueCheckTest(unittest.TestCase):
         self.assertEqual(len(problems), 2, problems)
         self.assertTrue(problems[0].startswith('ru: cancel is'))
         self.assertEqual(problems[1], 'zh_CN: cancel must keep the English text')
+
+    def test_names_the_glossary_keeps_stay_in_every_translation(self):
+        sources = altered('en', 'cancel', 'Cancel TUN')
+        sources['ja']['cancel'] = 'TUN をキャンセル'
+        sources['ru']['cancel'] = 'Отменить TUNNEL'
+        sources['zh_CN']['cancel'] = '取消虚拟网卡'
+        glossary = {'keep': [{'term': 'TUN', 'except': {'zh_CN': ['cancel']}}]}
+        self.assertEqual(check(sources, glossary=glossary), ['ru: cancel must keep the term \'TUN\''])
 
 
 class CodeGenerationTest(unittest.TestCase):

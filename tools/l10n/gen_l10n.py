@@ -18,10 +18,11 @@ Usage:
                                    checked-in folder)
   gen_l10n.py --stale-check DIR    generate into DIR and compare with the
                                    checked-in folder; exit 1 when they differ
-  gen_l10n.py --check [--fixture FILE]
+  gen_l10n.py --check [--fixture FILE] [--complete LOCALES]
                                    check the sources: every key in every locale,
-                                   equal placeholder sets, plural forms, and
-                                   every reference text of FILE matches exactly
+                                   equal placeholder sets, plural forms, the
+                                   names the glossary keeps, and every
+                                   reference text of FILE matches exactly
 """
 
 import argparse
@@ -34,6 +35,7 @@ import sys
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 MESSAGES_DIR = os.path.join(ROOT, 'app', 'l10n', 'messages')
 GENERATED_DIR = os.path.join(ROOT, 'app', 'l10n', 'generated')
+GLOSSARY = os.path.join(ROOT, 'app', 'l10n', 'glossary.json')
 
 # Table names in the order in which a locale name is matched against them.
 LOCALES = ['en', 'ja', 'ru', 'zh_CN']
@@ -114,7 +116,7 @@ def read_catalogue(messages_dir=MESSAGES_DIR):
 
 # ---------------------------------------------------------------- checks
 
-def check_catalogue(keys, texts, fixture=None, complete=LOCALES):
+def check_catalogue(keys, texts, fixture=None, complete=LOCALES, glossary=None):
     problems = []
     names = [k.name for k in keys]
     by_name = {k.name: k for k in keys}
@@ -155,6 +157,19 @@ def check_catalogue(keys, texts, fixture=None, complete=LOCALES):
             if placeholders(text) != placeholders(english):
                 problems.append(f'{locale}: {key.name} has placeholders {sorted(placeholders(text))}, '
                                 f'English has {sorted(placeholders(english))}')
+    if glossary is not None:
+        for entry in glossary.get('keep', []):
+            term = entry['term']
+            pattern = re.compile(r'(?<![A-Za-z0-9])' + re.escape(term) + r'(?![A-Za-z0-9])')
+            for key in keys:
+                if not pattern.search(json.dumps(texts['en'].get(key.name, ''), ensure_ascii=False)):
+                    continue
+                for locale in LOCALES[1:]:
+                    text = texts[locale].get(key.name)
+                    if text is None or key.name in entry.get('except', {}).get(locale, []):
+                        continue
+                    if not pattern.search(json.dumps(text, ensure_ascii=False)):
+                        problems.append(f'{locale}: {key.name} must keep the term {term!r}')
     if fixture is not None:
         for locale, quoted in fixture.get('texts', {}).items():
             for name, text in quoted.items():
@@ -447,6 +462,7 @@ def main(argv):
     parser.add_argument('--stale-check', metavar='DIR')
     parser.add_argument('--check', action='store_true')
     parser.add_argument('--fixture')
+    parser.add_argument('--glossary', default=GLOSSARY)
     parser.add_argument('--complete', default=','.join(LOCALES),
                         help='comma-separated locales that must hold every key')
     parser.add_argument('--messages', default=MESSAGES_DIR)
@@ -458,7 +474,8 @@ def main(argv):
         return 1
     if args.check:
         fixture = load_json(args.fixture) if args.fixture else None
-        problems = check_catalogue(keys, texts, fixture, args.complete.split(','))
+        glossary = load_json(args.glossary) if args.glossary else None
+        problems = check_catalogue(keys, texts, fixture, args.complete.split(','), glossary)
         for problem in problems:
             print(problem, file=sys.stderr)
         print(f'{len(keys)} keys in {len(LOCALES)} locales: {len(problems)} problems')
