@@ -10,16 +10,478 @@ using namespace Qt::StringLiterals;
 namespace l10n {
 namespace {
 
+// about
+QString m0(const MessageArgs &)
+{
+    return u"О программе"_s;
+}
+
+// add
+QString m1(const MessageArgs &)
+{
+    return u"Добавить"_s;
+}
+
+// addRule
+QString m2(const MessageArgs &)
+{
+    return u"Добавить правило"_s;
+}
+
+// addedRules
+QString m3(const MessageArgs &)
+{
+    return u"Добавленные правила"_s;
+}
+
+// advancedConfig
+QString m4(const MessageArgs &)
+{
+    return u"Расширенные настройки"_s;
+}
+
+// advancedConfigDesc
+QString m5(const MessageArgs &)
+{
+    return u"Разнообразные параметры конфигурации"_s;
+}
+
+// allowLan
+QString m6(const MessageArgs &)
+{
+    return u"Доступ из LAN"_s;
+}
+
+// allowLanDesc
+QString m7(const MessageArgs &)
+{
+    return u"Разрешить доступ к прокси через локальную сеть"_s;
+}
+
+// alreadyLatestVersion
+QString m8(const MessageArgs &)
+{
+    return u"У вас последняя версия"_s;
+}
+
+// amountPayable
+QString m9(const MessageArgs &)
+{
+    return u"К оплате"_s;
+}
+
 // appExpiryTime
 QString m10(const MessageArgs &a)
 {
     return QString(u"Истекает: "_s % a.text(0));
 }
 
+// appGoPurchase
+QString m11(const MessageArgs &)
+{
+    return u"Купить"_s;
+}
+
+// appLater
+QString m12(const MessageArgs &)
+{
+    return u"Позже"_s;
+}
+
+// appLoginReminderTitle
+QString m13(const MessageArgs &)
+{
+    return u"Напоминание о входе"_s;
+}
+
+// appNoExpiry
+QString m14(const MessageArgs &)
+{
+    return u"Бессрочно"_s;
+}
+
+// appNoSubscriptionRelogin
+QString m15(const MessageArgs &)
+{
+    return u"Конфигурация подписки не найдена. Войдите снова, чтобы синхронизировать подписку."_s;
+}
+
+// appNoValidConfigRelogin
+QString m16(const MessageArgs &)
+{
+    return u"Действующая конфигурация не найдена. Войдите снова, чтобы синхронизировать подписку."_s;
+}
+
+// appNotLoggedIn
+QString m17(const MessageArgs &)
+{
+    return u"Вы не вошли в аккаунт"_s;
+}
+
+// appNotLoggedInDesc
+QString m18(const MessageArgs &)
+{
+    return u"Войдите, чтобы синхронизировать подписку, покупать тарифы и пользоваться всеми функциями"_s;
+}
+
+// appPlanExpiredAdvice
+QString m19(const MessageArgs &)
+{
+    return u"Срок действия вашего тарифа истёк. Продлите его сейчас, чтобы восстановить доступ."_s;
+}
+
+// appPlanExpiredTitle
+QString m20(const MessageArgs &)
+{
+    return u"Срок действия тарифа истёк"_s;
+}
+
+// appPlanExpiringAdvice
+QString m21(const MessageArgs &)
+{
+    return u"Ваш тариф истекает в течение 3 дней. Рекомендуем продлить или улучшить его заранее."_s;
+}
+
+// appPlanExpiringTitle
+QString m22(const MessageArgs &)
+{
+    return u"Тариф скоро истекает"_s;
+}
+
+// appPlanReminderTitle
+QString m23(const MessageArgs &)
+{
+    return u"Напоминание о тарифе"_s;
+}
+
+// appSignInNow
+QString m24(const MessageArgs &)
+{
+    return u"Войти сейчас"_s;
+}
+
+// appTrafficCycleDepletedAdvice
+QString m25(const MessageArgs &)
+{
+    return u"Трафик этого месяца израсходован. Купите пакет сброса трафика или обратитесь в поддержку."_s;
+}
+
+// appTrafficCycleDepletedTitle
+QString m26(const MessageArgs &)
+{
+    return u"Трафик периода исчерпан"_s;
+}
+
+// appTrafficLowAdvice
+QString m27(const MessageArgs &)
+{
+    return u"Трафик текущего периода заканчивается. Купите пакет сброса трафика или обратитесь в поддержку."_s;
+}
+
+// appTrafficLowTitle
+QString m28(const MessageArgs &)
+{
+    return u"Трафик заканчивается"_s;
+}
+
+// appTrafficPackDepletedAdvice
+QString m29(const MessageArgs &)
+{
+    return u"Ваш пакет трафика полностью израсходован. Купите новый тариф или пакет трафика."_s;
+}
+
+// appTrafficPackDepletedTitle
+QString m30(const MessageArgs &)
+{
+    return u"Пакет трафика исчерпан"_s;
+}
+
+// appTrafficPackLowAdvice
+QString m31(const MessageArgs &)
+{
+    return u"Ваш пакет трафика заканчивается. Купите новый тариф заранее, чтобы избежать отключения."_s;
+}
+
+// appTrafficPackLowTitle
+QString m32(const MessageArgs &)
+{
+    return u"Пакет трафика заканчивается"_s;
+}
+
 // appTrafficUsedOfTotal
 QString m33(const MessageArgs &a)
 {
     return QString(u"Использовано "_s % a.text(0) % u" ГБ / "_s % a.text(1) % u" ГБ"_s);
+}
+
+// appendSystemDns
+QString m34(const MessageArgs &)
+{
+    return u"Добавить системный DNS"_s;
+}
+
+// appendSystemDnsTip
+QString m35(const MessageArgs &)
+{
+    return u"Принудительно добавлять системный DNS в конфигурацию"_s;
+}
+
+// application
+QString m36(const MessageArgs &)
+{
+    return u"Приложение"_s;
+}
+
+// applicationDesc
+QString m37(const MessageArgs &)
+{
+    return u"Изменение настроек приложения"_s;
+}
+
+// auto
+QString m38(const MessageArgs &)
+{
+    return u"Авто"_s;
+}
+
+// autoCheckUpdate
+QString m39(const MessageArgs &)
+{
+    return u"Автопроверка обновлений"_s;
+}
+
+// autoCheckUpdateDesc
+QString m40(const MessageArgs &)
+{
+    return u"Автоматически проверять обновления при запуске приложения"_s;
+}
+
+// autoCloseConnections
+QString m41(const MessageArgs &)
+{
+    return u"Автозакрытие соединений"_s;
+}
+
+// autoCloseConnectionsDesc
+QString m42(const MessageArgs &)
+{
+    return u"Автоматически закрывать соединения после смены узла"_s;
+}
+
+// autoLaunch
+QString m43(const MessageArgs &)
+{
+    return u"Автозапуск"_s;
+}
+
+// autoLaunchDesc
+QString m44(const MessageArgs &)
+{
+    return u"Запуск вместе с системой"_s;
+}
+
+// autoRun
+QString m45(const MessageArgs &)
+{
+    return u"Автостарт"_s;
+}
+
+// autoRunDesc
+QString m46(const MessageArgs &)
+{
+    return u"Автоматически запускать при открытии приложения"_s;
+}
+
+// autoSetSystemDns
+QString m47(const MessageArgs &)
+{
+    return u"Автонастройка системного DNS"_s;
+}
+
+// balanceAvailableLabel
+QString m48(const MessageArgs &)
+{
+    return u"Доступный баланс"_s;
+}
+
+// balanceBelowMinHint
+QString m49(const MessageArgs &)
+{
+    return u"Остаток после списания баланса слишком мал; оплатите всю сумму напрямую."_s;
+}
+
+// balanceCoversAll
+QString m50(const MessageArgs &)
+{
+    return u"Баланса достаточно для полной оплаты, другой способ оплаты не нужен."_s;
+}
+
+// balanceDueAfter
+QString m51(const MessageArgs &)
+{
+    return u"К оплате после баланса"_s;
+}
+
+// balancePartialHint
+QString m52(const MessageArgs &)
+{
+    return u"Баланса недостаточно для полной оплаты, выберите ниже способ оплаты остатка:"_s;
+}
+
+// balanceUseBalance
+QString m53(const MessageArgs &)
+{
+    return u"Оплатить с баланса"_s;
+}
+
+// basicConfig
+QString m54(const MessageArgs &)
+{
+    return u"Основные настройки"_s;
+}
+
+// basicConfigDesc
+QString m55(const MessageArgs &)
+{
+    return u"Изменение основных настроек глобально"_s;
+}
+
+// bypassDomain
+QString m56(const MessageArgs &)
+{
+    return u"Домены-исключения"_s;
+}
+
+// bypassDomainDesc
+QString m57(const MessageArgs &)
+{
+    return u"Действует только при включённом системном прокси"_s;
+}
+
+// cacheCorrupt
+QString m58(const MessageArgs &)
+{
+    return u"Кэш повреждён. Очистить его?"_s;
+}
+
+// cancel
+QString m59(const MessageArgs &)
+{
+    return u"Отмена"_s;
+}
+
+// checkUpdate
+QString m60(const MessageArgs &)
+{
+    return u"Проверить обновления"_s;
+}
+
+// checkUpdateDesc
+QString m61(const MessageArgs &)
+{
+    return u"Проверить, доступна ли новая версия"_s;
+}
+
+// colorSchemes
+QString m62(const MessageArgs &)
+{
+    return u"Цветовые схемы"_s;
+}
+
+// confirm
+QString m63(const MessageArgs &)
+{
+    return u"Подтвердить"_s;
+}
+
+// connected
+QString m64(const MessageArgs &)
+{
+    return u"Подключено"_s;
+}
+
+// connecting
+QString m65(const MessageArgs &)
+{
+    return u"Подключение..."_s;
+}
+
+// content
+QString m66(const MessageArgs &)
+{
+    return u"Содержимое"_s;
+}
+
+// contentScheme
+QString m67(const MessageArgs &)
+{
+    return u"Контентная"_s;
+}
+
+// controlGlobalAddedRules
+QString m68(const MessageArgs &)
+{
+    return u"Управление глобальными добавленными правилами"_s;
+}
+
+// copiedInvitationText
+QString m69(const MessageArgs &)
+{
+    return u"Текст приглашения скопирован!"_s;
+}
+
+// copy
+QString m70(const MessageArgs &)
+{
+    return u"Копировать"_s;
+}
+
+// copyEnvVar
+QString m71(const MessageArgs &)
+{
+    return u"Копировать переменные окружения"_s;
+}
+
+// copyLink
+QString m72(const MessageArgs &)
+{
+    return u"Копировать ссылку"_s;
+}
+
+// copyText
+QString m73(const MessageArgs &)
+{
+    return u"Копировать текст"_s;
+}
+
+// coreStatus
+QString m74(const MessageArgs &)
+{
+    return u"Состояние ядра"_s;
+}
+
+// create
+QString m75(const MessageArgs &)
+{
+    return u"Создать"_s;
+}
+
+// cut
+QString m76(const MessageArgs &)
+{
+    return u"Вырезать"_s;
+}
+
+// dark
+QString m77(const MessageArgs &)
+{
+    return u"Тёмная"_s;
+}
+
+// dashboard
+QString m78(const MessageArgs &)
+{
+    return u"Панель"_s;
 }
 
 // daysAgo
@@ -35,6 +497,24 @@ QString m79(const MessageArgs &a)
     return QString(a.text(0) % u" дня назад"_s);
 }
 
+// dedicatedAbout1
+QString m80(const MessageArgs &)
+{
+    return u"Сервер только для вас, с одним адресом IPv4 и одним адресом IPv6."_s;
+}
+
+// dedicatedAbout2
+QString m81(const MessageArgs &)
+{
+    return u"Используйте его вместе с общим тарифом или покупайте отдельно."_s;
+}
+
+// dedicatedAbout3
+QString m82(const MessageArgs &)
+{
+    return u"Покупайте один или несколько узлов в выбранных странах."_s;
+}
+
 // dedicatedAbout4
 QString m83(const MessageArgs &a)
 {
@@ -47,16 +527,100 @@ QString m84(const MessageArgs &a)
     return QString(u"IP можно сменить одним нажатием, бесплатно "_s % a.text(0) % u" раз(а) за расчётный период."_s);
 }
 
+// dedicatedAbout6
+QString m85(const MessageArgs &)
+{
+    return u"Когда узел готов, он автоматически появляется в подписке — настраивать вручную не нужно."_s;
+}
+
+// dedicatedAboutTitle
+QString m86(const MessageArgs &)
+{
+    return u"О выделенных узлах"_s;
+}
+
+// dedicatedActionFailed
+QString m87(const MessageArgs &)
+{
+    return u"Что-то пошло не так. Повторите попытку."_s;
+}
+
+// dedicatedAgreePrefix
+QString m88(const MessageArgs &)
+{
+    return u"Я прочитал(а) и принимаю "_s;
+}
+
+// dedicatedAutoRenew
+QString m89(const MessageArgs &)
+{
+    return u"Автопродление"_s;
+}
+
+// dedicatedAutoRenewHint
+QString m90(const MessageArgs &)
+{
+    return u"Списывается с баланса за 2 дня до окончания срока"_s;
+}
+
+// dedicatedAutoRenewOffHint
+QString m91(const MessageArgs &)
+{
+    return u"По окончании срока сервер сразу удаляется без периода хранения. Продлите его заранее."_s;
+}
+
 // dedicatedBuyNotice
 QString m92(const MessageArgs &a)
 {
     return QString(u"Узел будет развёрнут примерно в течение "_s % a.text(0) % u" мин. после оплаты. Если развёртывание не удастся, вся сумма вернётся на баланс без платы за установку. При возврате по вашему запросу стоимость неиспользованного времени возвращается на баланс аккаунта пропорционально, за вычетом разовой платы за установку ¥"_s % a.text(1) % u"."_s);
 }
 
+// dedicatedBuyNow
+QString m93(const MessageArgs &)
+{
+    return u"Купить"_s;
+}
+
+// dedicatedBuyTitle
+QString m94(const MessageArgs &)
+{
+    return u"Купить выделенный узел"_s;
+}
+
+// dedicatedCanLeave
+QString m95(const MessageArgs &)
+{
+    return u"Можно покинуть эту страницу. Мы сообщим, когда всё будет готово."_s;
+}
+
+// dedicatedChangeIp
+QString m96(const MessageArgs &)
+{
+    return u"Сменить IP"_s;
+}
+
+// dedicatedChangeIpBoth
+QString m97(const MessageArgs &)
+{
+    return u"Меняются и IPv4, и IPv6"_s;
+}
+
+// dedicatedChangeIpConfirm
+QString m98(const MessageArgs &)
+{
+    return u"Сменить"_s;
+}
+
 // dedicatedChangeIpConfirmBody
 QString m99(const MessageArgs &a)
 {
     return QString(u"Старый IP сразу перестанет работать, текущие соединения прервутся. Когда новый IP будет готов, подписка обновится автоматически. "_s % a.text(0));
+}
+
+// dedicatedChangeIpConfirmTitle
+QString m100(const MessageArgs &)
+{
+    return u"Сменить IP?"_s;
 }
 
 // dedicatedChangeIpCooldown
@@ -71,16 +635,256 @@ QString m102(const MessageArgs &a)
     return QString(u"Лимит на этот месяц исчерпан. Снова доступно "_s % a.text(0));
 }
 
+// dedicatedChangeIpNotReady
+QString m103(const MessageArgs &)
+{
+    return u"IP можно сменить, только пока узел работает"_s;
+}
+
 // dedicatedChangeIpRemaining
 QString m104(const MessageArgs &a)
 {
     return QString(u"Осталось в этом месяце: "_s % a.text(0));
 }
 
+// dedicatedChangeIpV4Only
+QString m105(const MessageArgs &)
+{
+    return u"Меняется только IPv4"_s;
+}
+
 // dedicatedCheaper
 QString m106(const MessageArgs &a)
 {
     return QString(a.text(0) % u": ≈ ¥"_s % a.text(1) % u"/мес."_s);
+}
+
+// dedicatedChooseCountry
+QString m107(const MessageArgs &)
+{
+    return u"Страна"_s;
+}
+
+// dedicatedChoosePeriod
+QString m108(const MessageArgs &)
+{
+    return u"Расчётный период"_s;
+}
+
+// dedicatedCityAmsterdam
+QString m109(const MessageArgs &)
+{
+    return u"Амстердам"_s;
+}
+
+// dedicatedCityAragon
+QString m110(const MessageArgs &)
+{
+    return u"Арагон"_s;
+}
+
+// dedicatedCityAtlanta
+QString m111(const MessageArgs &)
+{
+    return u"Атланта"_s;
+}
+
+// dedicatedCityChennai
+QString m112(const MessageArgs &)
+{
+    return u"Ченнаи"_s;
+}
+
+// dedicatedCityChicago
+QString m113(const MessageArgs &)
+{
+    return u"Чикаго"_s;
+}
+
+// dedicatedCityDallas
+QString m114(const MessageArgs &)
+{
+    return u"Даллас"_s;
+}
+
+// dedicatedCityDublin
+QString m115(const MessageArgs &)
+{
+    return u"Дублин"_s;
+}
+
+// dedicatedCityFrankfurt
+QString m116(const MessageArgs &)
+{
+    return u"Франкфурт"_s;
+}
+
+// dedicatedCityFremont
+QString m117(const MessageArgs &)
+{
+    return u"Фримонт"_s;
+}
+
+// dedicatedCityHongKong
+QString m118(const MessageArgs &)
+{
+    return u"Гонконг"_s;
+}
+
+// dedicatedCityJakarta
+QString m119(const MessageArgs &)
+{
+    return u"Джакарта"_s;
+}
+
+// dedicatedCityKualaLumpur
+QString m120(const MessageArgs &)
+{
+    return u"Куала-Лумпур"_s;
+}
+
+// dedicatedCityLondon
+QString m121(const MessageArgs &)
+{
+    return u"Лондон"_s;
+}
+
+// dedicatedCityLosAngeles
+QString m122(const MessageArgs &)
+{
+    return u"Лос-Анджелес"_s;
+}
+
+// dedicatedCityMadrid
+QString m123(const MessageArgs &)
+{
+    return u"Мадрид"_s;
+}
+
+// dedicatedCityMelbourne
+QString m124(const MessageArgs &)
+{
+    return u"Мельбурн"_s;
+}
+
+// dedicatedCityMiami
+QString m125(const MessageArgs &)
+{
+    return u"Майами"_s;
+}
+
+// dedicatedCityMilan
+QString m126(const MessageArgs &)
+{
+    return u"Милан"_s;
+}
+
+// dedicatedCityMontreal
+QString m127(const MessageArgs &)
+{
+    return u"Монреаль"_s;
+}
+
+// dedicatedCityMumbai
+QString m128(const MessageArgs &)
+{
+    return u"Мумбаи"_s;
+}
+
+// dedicatedCityNewark
+QString m129(const MessageArgs &)
+{
+    return u"Ньюарк"_s;
+}
+
+// dedicatedCityOhio
+QString m130(const MessageArgs &)
+{
+    return u"Огайо"_s;
+}
+
+// dedicatedCityOregon
+QString m131(const MessageArgs &)
+{
+    return u"Орегон"_s;
+}
+
+// dedicatedCityOsaka
+QString m132(const MessageArgs &)
+{
+    return u"Осака"_s;
+}
+
+// dedicatedCityParis
+QString m133(const MessageArgs &)
+{
+    return u"Париж"_s;
+}
+
+// dedicatedCitySaoPaulo
+QString m134(const MessageArgs &)
+{
+    return u"Сан-Паулу"_s;
+}
+
+// dedicatedCitySeattle
+QString m135(const MessageArgs &)
+{
+    return u"Сиэтл"_s;
+}
+
+// dedicatedCitySeoul
+QString m136(const MessageArgs &)
+{
+    return u"Сеул"_s;
+}
+
+// dedicatedCitySingapore
+QString m137(const MessageArgs &)
+{
+    return u"Сингапур"_s;
+}
+
+// dedicatedCityStockholm
+QString m138(const MessageArgs &)
+{
+    return u"Стокгольм"_s;
+}
+
+// dedicatedCitySydney
+QString m139(const MessageArgs &)
+{
+    return u"Сидней"_s;
+}
+
+// dedicatedCityTokyo
+QString m140(const MessageArgs &)
+{
+    return u"Токио"_s;
+}
+
+// dedicatedCityToronto
+QString m141(const MessageArgs &)
+{
+    return u"Торонто"_s;
+}
+
+// dedicatedCityVirginia
+QString m142(const MessageArgs &)
+{
+    return u"Вирджиния"_s;
+}
+
+// dedicatedCityWashington
+QString m143(const MessageArgs &)
+{
+    return u"Вашингтон"_s;
+}
+
+// dedicatedContactSupport
+QString m144(const MessageArgs &)
+{
+    return u"Связаться с поддержкой"_s;
 }
 
 // dedicatedCopied
@@ -95,6 +899,162 @@ QString m146(const MessageArgs &a)
     return QString(u"Доступно стран: "_s % a.text(0));
 }
 
+// dedicatedCountryAE
+QString m147(const MessageArgs &)
+{
+    return u"ОАЭ"_s;
+}
+
+// dedicatedCountryAU
+QString m148(const MessageArgs &)
+{
+    return u"Австралия"_s;
+}
+
+// dedicatedCountryBR
+QString m149(const MessageArgs &)
+{
+    return u"Бразилия"_s;
+}
+
+// dedicatedCountryCA
+QString m150(const MessageArgs &)
+{
+    return u"Канада"_s;
+}
+
+// dedicatedCountryCH
+QString m151(const MessageArgs &)
+{
+    return u"Швейцария"_s;
+}
+
+// dedicatedCountryCL
+QString m152(const MessageArgs &)
+{
+    return u"Чили"_s;
+}
+
+// dedicatedCountryDE
+QString m153(const MessageArgs &)
+{
+    return u"Германия"_s;
+}
+
+// dedicatedCountryES
+QString m154(const MessageArgs &)
+{
+    return u"Испания"_s;
+}
+
+// dedicatedCountryFR
+QString m155(const MessageArgs &)
+{
+    return u"Франция"_s;
+}
+
+// dedicatedCountryGB
+QString m156(const MessageArgs &)
+{
+    return u"Великобритания"_s;
+}
+
+// dedicatedCountryHK
+QString m157(const MessageArgs &)
+{
+    return u"Гонконг"_s;
+}
+
+// dedicatedCountryID
+QString m158(const MessageArgs &)
+{
+    return u"Индонезия"_s;
+}
+
+// dedicatedCountryIE
+QString m159(const MessageArgs &)
+{
+    return u"Ирландия"_s;
+}
+
+// dedicatedCountryIN
+QString m160(const MessageArgs &)
+{
+    return u"Индия"_s;
+}
+
+// dedicatedCountryIT
+QString m161(const MessageArgs &)
+{
+    return u"Италия"_s;
+}
+
+// dedicatedCountryJP
+QString m162(const MessageArgs &)
+{
+    return u"Япония"_s;
+}
+
+// dedicatedCountryKR
+QString m163(const MessageArgs &)
+{
+    return u"Южная Корея"_s;
+}
+
+// dedicatedCountryMX
+QString m164(const MessageArgs &)
+{
+    return u"Мексика"_s;
+}
+
+// dedicatedCountryMY
+QString m165(const MessageArgs &)
+{
+    return u"Малайзия"_s;
+}
+
+// dedicatedCountryNL
+QString m166(const MessageArgs &)
+{
+    return u"Нидерланды"_s;
+}
+
+// dedicatedCountryPL
+QString m167(const MessageArgs &)
+{
+    return u"Польша"_s;
+}
+
+// dedicatedCountrySE
+QString m168(const MessageArgs &)
+{
+    return u"Швеция"_s;
+}
+
+// dedicatedCountrySG
+QString m169(const MessageArgs &)
+{
+    return u"Сингапур"_s;
+}
+
+// dedicatedCountryTW
+QString m170(const MessageArgs &)
+{
+    return u"Тайвань"_s;
+}
+
+// dedicatedCountryUS
+QString m171(const MessageArgs &)
+{
+    return u"США"_s;
+}
+
+// dedicatedCountryZA
+QString m172(const MessageArgs &)
+{
+    return u"ЮАР"_s;
+}
+
 // dedicatedDaysLeft
 QString m173(const MessageArgs &a)
 {
@@ -105,6 +1065,12 @@ QString m173(const MessageArgs &a)
 QString m174(const MessageArgs &a)
 {
     return QString(u"Прошло "_s % a.text(0));
+}
+
+// dedicatedElapsedLabel
+QString m175(const MessageArgs &)
+{
+    return u"Прошло"_s;
 }
 
 // dedicatedExpiredOn
@@ -119,10 +1085,58 @@ QString m177(const MessageArgs &a)
     return QString(u"Действует до "_s % a.text(0));
 }
 
+// dedicatedGoPay
+QString m178(const MessageArgs &)
+{
+    return u"Оплатить"_s;
+}
+
+// dedicatedGoneTitle
+QString m179(const MessageArgs &)
+{
+    return u"Этот выделенный узел удалён"_s;
+}
+
 // dedicatedLoadFailed
 QString m180(const MessageArgs &a)
 {
     return QString(u"Не удалось загрузить: "_s % a.text(0));
+}
+
+// dedicatedLoadFailedHint
+QString m181(const MessageArgs &)
+{
+    return u"Проверьте подключение к сети и повторите попытку"_s;
+}
+
+// dedicatedLoginAction
+QString m182(const MessageArgs &)
+{
+    return u"Войти"_s;
+}
+
+// dedicatedLoginHint
+QString m183(const MessageArgs &)
+{
+    return u"Для покупки выделенных узлов и управления ими нужен аккаунт"_s;
+}
+
+// dedicatedLoginTitle
+QString m184(const MessageArgs &)
+{
+    return u"Войдите, чтобы купить выделенные узлы"_s;
+}
+
+// dedicatedMachinesNoun
+QString m185(const MessageArgs &)
+{
+    return u"ваши выделенные узлы"_s;
+}
+
+// dedicatedMine
+QString m186(const MessageArgs &)
+{
+    return u"Мои выделенные узлы"_s;
 }
 
 // dedicatedMineCount
@@ -135,6 +1149,18 @@ QString m187(const MessageArgs &a)
 QString m188(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/мес."_s);
+}
+
+// dedicatedNeverExpires
+QString m189(const MessageArgs &)
+{
+    return u"Бессрочно"_s;
+}
+
+// dedicatedNoOffers
+QString m190(const MessageArgs &)
+{
+    return u"Сейчас нет выделенных узлов в продаже"_s;
 }
 
 // dedicatedNoticeFailed
@@ -155,6 +1181,30 @@ QString m193(const MessageArgs &a)
     return QString(u"Выделенный узел "_s % a.text(0) % u" готов, маршруты обновлены"_s);
 }
 
+// dedicatedNoticeRemoved
+QString m194(const MessageArgs &)
+{
+    return u"Деньги за выделенный узел возвращены, его маршрут удалён"_s;
+}
+
+// dedicatedNoticeSyncFailed
+QString m195(const MessageArgs &)
+{
+    return u"Не удалось обновить маршруты. Обновите подписку вручную на странице профилей."_s;
+}
+
+// dedicatedOffersNoun
+QString m196(const MessageArgs &)
+{
+    return u"выделенные узлы в продаже"_s;
+}
+
+// dedicatedOnSale
+QString m197(const MessageArgs &)
+{
+    return u"В продаже"_s;
+}
+
 // dedicatedOpenedOn
 QString m198(const MessageArgs &a)
 {
@@ -167,10 +1217,70 @@ QString m199(const MessageArgs &a)
     return QString(u"Выделенный узел · "_s % a.text(0) % u" · "_s % a.text(1));
 }
 
+// dedicatedOrderMaybeCreated
+QString m200(const MessageArgs &)
+{
+    return u"Тайм-аут сети"_s;
+}
+
+// dedicatedOrderMaybeCreatedBody
+QString m201(const MessageArgs &)
+{
+    return u"Возможно, заказ уже создан. Сначала проверьте список ниже, чтобы не заказать дважды."_s;
+}
+
+// dedicatedOrderProcessingBody
+QString m202(const MessageArgs &)
+{
+    return u"Дождитесь его завершения перед покупкой тарифа."_s;
+}
+
+// dedicatedOrderProcessingTitle
+QString m203(const MessageArgs &)
+{
+    return u"Заказ в процессе развёртывания"_s;
+}
+
+// dedicatedPayAutoActivateHint
+QString m204(const MessageArgs &)
+{
+    return u"Развёртывание узла начнётся сразу после оплаты. Следить за ходом можно на странице узла."_s;
+}
+
+// dedicatedPayStepChoose
+QString m205(const MessageArgs &)
+{
+    return u"Выбор узла"_s;
+}
+
+// dedicatedPendingCancelContinue
+QString m206(const MessageArgs &)
+{
+    return u"Отменить тот заказ и продолжить"_s;
+}
+
+// dedicatedPendingDedicatedBody
+QString m207(const MessageArgs &)
+{
+    return u"Перед покупкой тарифа нужно разобраться с этим заказом."_s;
+}
+
+// dedicatedPendingDedicatedTitle
+QString m208(const MessageArgs &)
+{
+    return u"Неоплаченный заказ выделенного узла"_s;
+}
+
 // dedicatedPendingOrders
 QString m209(const MessageArgs &a)
 {
     return QString(u"Неоплаченных заказов выделенных узлов: "_s % a.text(0));
+}
+
+// dedicatedPerMonth
+QString m210(const MessageArgs &)
+{
+    return u"/мес."_s;
 }
 
 // dedicatedPerPeriod
@@ -191,10 +1301,40 @@ QString m213(const MessageArgs &)
     return u"Linode"_s;
 }
 
+// dedicatedProvisionHint
+QString m214(const MessageArgs &)
+{
+    return u"Когда узел будет готов, подписка обновится автоматически, а новый маршрут появится в списке прокси. Ничего делать вручную не нужно. Если развёртывание не удастся, вся сумма вернётся на баланс без платы за установку."_s;
+}
+
 // dedicatedQuotaPerMonth
 QString m215(const MessageArgs &a)
 {
     return QString(u"Около "_s % a.text(0) % u" в месяц"_s);
+}
+
+// dedicatedReasonBanned
+QString m216(const MessageArgs &)
+{
+    return u"Ваш аккаунт заблокирован, узел остановлен. Обратитесь в поддержку."_s;
+}
+
+// dedicatedReasonExpired
+QString m217(const MessageArgs &)
+{
+    return u"Срок действия узла истёк, его сервер удаляется без периода хранения."_s;
+}
+
+// dedicatedReasonFailed
+QString m218(const MessageArgs &)
+{
+    return u"Развёртывание не удалось. Вся сумма возвращается на баланс аккаунта без платы за установку."_s;
+}
+
+// dedicatedReasonManual
+QString m219(const MessageArgs &)
+{
+    return u"Узел остановлен администратором. Обратитесь в поддержку."_s;
 }
 
 // dedicatedReasonQuota
@@ -203,10 +1343,88 @@ QString m220(const MessageArgs &a)
     return QString(u"Трафик за этот период исчерпан, узел остановлен. Он автоматически заработает "_s % a.text(0) % u"."_s);
 }
 
+// dedicatedRecommended
+QString m221(const MessageArgs &)
+{
+    return u"Рекомендуем"_s;
+}
+
+// dedicatedRefund
+QString m222(const MessageArgs &)
+{
+    return u"Вернуть деньги"_s;
+}
+
+// dedicatedRefundBack
+QString m223(const MessageArgs &)
+{
+    return u"Возврат на баланс"_s;
+}
+
+// dedicatedRefundCancel
+QString m224(const MessageArgs &)
+{
+    return u"Не сейчас"_s;
+}
+
+// dedicatedRefundConfirm
+QString m225(const MessageArgs &)
+{
+    return u"Подтвердить возврат"_s;
+}
+
+// dedicatedRefundDenyAlreadyRefunded
+QString m226(const MessageArgs &)
+{
+    return u"За этот выделенный узел деньги уже возвращены"_s;
+}
+
+// dedicatedRefundDenyFailed
+QString m227(const MessageArgs &)
+{
+    return u"По заказам, развёртывание которых не удалось, деньги возвращаются полностью автоматически. Запрос не нужен."_s;
+}
+
+// dedicatedRefundDenyOther
+QString m228(const MessageArgs &)
+{
+    return u"Сейчас возврат недоступен"_s;
+}
+
+// dedicatedRefundDenyTerminated
+QString m229(const MessageArgs &)
+{
+    return u"Этот выделенный узел выведен из эксплуатации, возврат невозможен"_s;
+}
+
 // dedicatedRefundDone
 QString m230(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u" возвращено на баланс аккаунта"_s);
+}
+
+// dedicatedRefundHint
+QString m231(const MessageArgs &)
+{
+    return u"Деньги вернутся на баланс аккаунта, узел будет сразу удалён"_s;
+}
+
+// dedicatedRefundPaid
+QString m232(const MessageArgs &)
+{
+    return u"Оплачено"_s;
+}
+
+// dedicatedRefundSetupFee
+QString m233(const MessageArgs &)
+{
+    return u"Плата за установку"_s;
+}
+
+// dedicatedRefundTitle
+QString m234(const MessageArgs &)
+{
+    return u"Запросить возврат"_s;
 }
 
 // dedicatedRefundUsed
@@ -215,16 +1433,178 @@ QString m235(const MessageArgs &a)
     return QString(u"Использовано дней: "_s % a.text(0));
 }
 
+// dedicatedRefundWarning
+QString m236(const MessageArgs &)
+{
+    return u"После возврата узел сразу остановится и будет удалён. Восстановить IP будет невозможно. Деньги поступят только на баланс аккаунта, а не на исходный способ оплаты."_s;
+}
+
+// dedicatedRenew
+QString m237(const MessageArgs &)
+{
+    return u"Продлить"_s;
+}
+
+// dedicatedRenewGoPay
+QString m238(const MessageArgs &)
+{
+    return u"Оплатить"_s;
+}
+
+// dedicatedRenewHint
+QString m239(const MessageArgs &)
+{
+    return u"Продление от текущей даты окончания"_s;
+}
+
+// dedicatedRenewPayHint
+QString m240(const MessageArgs &)
+{
+    return u"Продление вступает в силу сразу после оплаты. IP и настройки узла сохраняются."_s;
+}
+
+// dedicatedRenewSheetTitle
+QString m241(const MessageArgs &)
+{
+    return u"Продление"_s;
+}
+
 // dedicatedResetsOn
 QString m242(const MessageArgs &a)
 {
     return QString(u"Сброс "_s % a.text(0));
 }
 
+// dedicatedRetry
+QString m243(const MessageArgs &)
+{
+    return u"Повторить"_s;
+}
+
 // dedicatedShowAllCountries
 QString m244(const MessageArgs &a)
 {
     return QString(u"Показать все ("_s % a.text(0) % u")"_s);
+}
+
+// dedicatedSlowerThanUsual
+QString m245(const MessageArgs &)
+{
+    return u"Это занимает больше времени, чем обычно, но работа продолжается. Если время истечёт, деньги будут автоматически возвращены полностью."_s;
+}
+
+// dedicatedStageCreating
+QString m246(const MessageArgs &)
+{
+    return u"Создание сервера"_s;
+}
+
+// dedicatedStageInstalling
+QString m247(const MessageArgs &)
+{
+    return u"Установка и настройка VPN-программ"_s;
+}
+
+// dedicatedStageInstallingHint
+QString m248(const MessageArgs &)
+{
+    return u"Этот шаг занимает больше всего времени"_s;
+}
+
+// dedicatedStagePreparing
+QString m249(const MessageArgs &)
+{
+    return u"Подготовка"_s;
+}
+
+// dedicatedStageShortCreating
+QString m250(const MessageArgs &)
+{
+    return u"Создание сервера"_s;
+}
+
+// dedicatedStageShortInstalling
+QString m251(const MessageArgs &)
+{
+    return u"Установка"_s;
+}
+
+// dedicatedStageShortPreparing
+QString m252(const MessageArgs &)
+{
+    return u"Подготовка"_s;
+}
+
+// dedicatedStageShortVerifying
+QString m253(const MessageArgs &)
+{
+    return u"Проверки"_s;
+}
+
+// dedicatedStageVerifying
+QString m254(const MessageArgs &)
+{
+    return u"Финальные проверки"_s;
+}
+
+// dedicatedStatusActive
+QString m255(const MessageArgs &)
+{
+    return u"Работает"_s;
+}
+
+// dedicatedStatusExpired
+QString m256(const MessageArgs &)
+{
+    return u"Истёк"_s;
+}
+
+// dedicatedStatusFailed
+QString m257(const MessageArgs &)
+{
+    return u"Ошибка развёртывания"_s;
+}
+
+// dedicatedStatusPending
+QString m258(const MessageArgs &)
+{
+    return u"Ожидает развёртывания"_s;
+}
+
+// dedicatedStatusProvisioning
+QString m259(const MessageArgs &)
+{
+    return u"Развёртывается"_s;
+}
+
+// dedicatedStatusStopped
+QString m260(const MessageArgs &)
+{
+    return u"Остановлен"_s;
+}
+
+// dedicatedStatusUnknown
+QString m261(const MessageArgs &)
+{
+    return u"Неизвестно"_s;
+}
+
+// dedicatedSubmitting
+QString m262(const MessageArgs &)
+{
+    return u"Отправка…"_s;
+}
+
+// dedicatedTermsAgree
+QString m263(const MessageArgs &)
+{
+    return u"Принять"_s;
+}
+
+// dedicatedTermsEmpty
+QString m264(const MessageArgs &)
+{
+    return u"Условия пока недоступны"_s;
 }
 
 // dedicatedTermsName
@@ -245,10 +1625,40 @@ QString m267(const MessageArgs &a)
     return QString(u"Версия "_s % a.text(0));
 }
 
+// dedicatedTrafficThisMonth
+QString m268(const MessageArgs &)
+{
+    return u"Трафик в этом месяце"_s;
+}
+
 // dedicatedUsuallyWithin
 QString m269(const MessageArgs &a)
 {
     return QString(u"Обычно занимает до "_s % a.text(0) % u" мин."_s);
+}
+
+// defaultNameserver
+QString m270(const MessageArgs &)
+{
+    return u"DNS-сервер по умолчанию"_s;
+}
+
+// defaultNameserverDesc
+QString m271(const MessageArgs &)
+{
+    return u"Для разрешения адресов DNS-серверов"_s;
+}
+
+// defaultText
+QString m272(const MessageArgs &)
+{
+    return u"По умолчанию"_s;
+}
+
+// delay
+QString m273(const MessageArgs &)
+{
+    return u"Задержка"_s;
 }
 
 // deleteMultipTip
@@ -275,10 +1685,82 @@ QString m277(const MessageArgs &)
     return u"Опирается на сторонний API, только для справки"_s;
 }
 
+// disconnected
+QString m278(const MessageArgs &)
+{
+    return u"Отключено"_s;
+}
+
+// discoverNewVersion
+QString m279(const MessageArgs &)
+{
+    return u"Доступна новая версия"_s;
+}
+
+// dnsDesc
+QString m280(const MessageArgs &)
+{
+    return u"Изменение настроек DNS"_s;
+}
+
+// dnsMode
+QString m281(const MessageArgs &)
+{
+    return u"Режим DNS"_s;
+}
+
+// doYouWantToPass
+QString m282(const MessageArgs &)
+{
+    return u"Вы хотите передать"_s;
+}
+
+// domain
+QString m283(const MessageArgs &)
+{
+    return u"Домен"_s;
+}
+
+// download
+QString m284(const MessageArgs &)
+{
+    return u"Загрузка"_s;
+}
+
+// downloadingUpdate
+QString m285(const MessageArgs &)
+{
+    return u"Загрузка обновления"_s;
+}
+
+// edit
+QString m286(const MessageArgs &)
+{
+    return u"Изменить"_s;
+}
+
+// editRule
+QString m287(const MessageArgs &)
+{
+    return u"Изменить правило"_s;
+}
+
 // emptyTip
 QString m288(const MessageArgs &a)
 {
     return QString(a.text(0) % u" не может быть пустым"_s);
+}
+
+// en
+QString m289(const MessageArgs &)
+{
+    return u"Английский"_s;
+}
+
+// entries
+QString m290(const MessageArgs &)
+{
+    return u" записей"_s;
 }
 
 // existsTip
@@ -287,16 +1769,364 @@ QString m291(const MessageArgs &a)
     return QString(u"Текущий "_s % a.text(0) % u" уже существует"_s);
 }
 
+// exit
+QString m292(const MessageArgs &)
+{
+    return u"Выход"_s;
+}
+
+// expand
+QString m293(const MessageArgs &)
+{
+    return u"Стандартный"_s;
+}
+
+// expressiveScheme
+QString m294(const MessageArgs &)
+{
+    return u"Выразительная"_s;
+}
+
+// externalController
+QString m295(const MessageArgs &)
+{
+    return u"Внешний контроллер"_s;
+}
+
+// externalControllerDesc
+QString m296(const MessageArgs &)
+{
+    return u"После включения ядром Clash можно управлять через порт 9090"_s;
+}
+
+// externalFetch
+QString m297(const MessageArgs &)
+{
+    return u"Загрузка извне"_s;
+}
+
+// failReasonDisk
+QString m298(const MessageArgs &)
+{
+    return u"Недостаточно места на диске"_s;
+}
+
+// failReasonNetwork
+QString m299(const MessageArgs &)
+{
+    return u"Ошибка сети или загрузка прервана"_s;
+}
+
+// failReasonUnknown
+QString m300(const MessageArgs &)
+{
+    return u"Произошла неизвестная ошибка"_s;
+}
+
+// failReasonVerify
+QString m301(const MessageArgs &)
+{
+    return u"Не удалось проверить пакет обновления"_s;
+}
+
+// fakeipFilter
+QString m302(const MessageArgs &)
+{
+    return u"Фильтр Fakeip"_s;
+}
+
+// fakeipRange
+QString m303(const MessageArgs &)
+{
+    return u"Диапазон Fakeip"_s;
+}
+
+// fallback
+QString m304(const MessageArgs &)
+{
+    return u"Резервные"_s;
+}
+
+// fallbackDesc
+QString m305(const MessageArgs &)
+{
+    return u"Обычно используются зарубежные DNS"_s;
+}
+
+// fallbackFilter
+QString m306(const MessageArgs &)
+{
+    return u"Фильтр резервных"_s;
+}
+
+// faqA1
+QString m307(const MessageArgs &)
+{
+    return u"Сначала закройте антивирусы и программы безопасности (например, 360 и Tencent PC Manager), чтобы они не блокировали сетевые настройки. Также не запускайте одновременно несколько прокси-приложений или игровых ускорителей, чтобы избежать сетевых конфликтов."_s;
+}
+
+// faqA2
+QString m308(const MessageArgs &)
+{
+    return u"Поддерживаются Windows, Mac, Android, iPhone/iPad и Linux. На Windows, Mac и Android используйте наш клиент Qel; на iPhone/iPad — Shadowrocket; для Linux смотрите инструкцию по консольному клиенту Linux на нашем сайте."_s;
+}
+
+// faqA3
+QString m309(const MessageArgs &)
+{
+    return u"Мы не возвращаем деньги. Есть бесплатный пробный период на 3 дня — покупайте подписку, только если пробный период вас устроил."_s;
+}
+
+// faqA4
+QString m310(const MessageArgs &)
+{
+    return u"Пакеты трафика бессрочные и не имеют даты окончания; они действуют, пока трафик не будет израсходован."_s;
+}
+
+// faqA5
+QString m311(const MessageArgs &)
+{
+    return u"После окончания тарифа сервис станет недоступен. Продлите тариф или купите новый вовремя."_s;
+}
+
+// faqA6
+QString m312(const MessageArgs &)
+{
+    return u"Подождите 1–3 минуты и потяните вниз, чтобы обновить подписку; если это не помогло, попробуйте войти снова."_s;
+}
+
+// faqA7
+QString m313(const MessageArgs &)
+{
+    return u"Попробуйте сменить узел или сеть и убедитесь, что подписка действует, а трафик не исчерпан."_s;
+}
+
+// faqA8
+QString m314(const MessageArgs &)
+{
+    return u"Выйдите из аккаунта на старом устройстве и войдите на новом; если достигнут лимит устройств, обратитесь в поддержку."_s;
+}
+
+// faqA9
+QString m315(const MessageArgs &)
+{
+    return u"На странице покупки выберите расчётный период, введите промокод и проверьте его; после проверки скидка применится автоматически."_s;
+}
+
+// faqIntro
+QString m316(const MessageArgs &)
+{
+    return u"Здесь собраны самые частые вопросы, чтобы вы быстро нашли ответ."_s;
+}
+
+// faqQ1
+QString m317(const MessageArgs &)
+{
+    return u"Что делать, если после выхода из прокси-клиента пропал интернет?"_s;
+}
+
+// faqQ2
+QString m318(const MessageArgs &)
+{
+    return u"Какие платформы поддерживаются? Каким клиентом пользоваться?"_s;
+}
+
+// faqQ3
+QString m319(const MessageArgs &)
+{
+    return u"Вы возвращаете деньги?"_s;
+}
+
+// faqQ4
+QString m320(const MessageArgs &)
+{
+    return u"Истекает ли срок действия пакетов трафика?"_s;
+}
+
+// faqQ5
+QString m321(const MessageArgs &)
+{
+    return u"Что будет, когда тариф истечёт?"_s;
+}
+
+// faqQ6
+QString m322(const MessageArgs &)
+{
+    return u"Что делать, если покупка не активировалась?"_s;
+}
+
+// faqQ7
+QString m323(const MessageArgs &)
+{
+    return u"Почему не удаётся подключиться или всё медленно?"_s;
+}
+
+// faqQ8
+QString m324(const MessageArgs &)
+{
+    return u"Как перейти на другое устройство?"_s;
+}
+
+// faqQ9
+QString m325(const MessageArgs &)
+{
+    return u"Как использовать промокод?"_s;
+}
+
+// faqTitle
+QString m326(const MessageArgs &)
+{
+    return u"Частые вопросы"_s;
+}
+
+// fidelityScheme
+QString m327(const MessageArgs &)
+{
+    return u"Точная"_s;
+}
+
+// findProcessMode
+QString m328(const MessageArgs &)
+{
+    return u"Поиск процесса"_s;
+}
+
+// findProcessModeDesc
+QString m329(const MessageArgs &)
+{
+    return u"После включения возможно некоторое снижение производительности"_s;
+}
+
+// forceRestartCoreTip
+QString m330(const MessageArgs &)
+{
+    return u"Вы уверены, что хотите принудительно перезапустить ядро?"_s;
+}
+
+// forgetPwdBackToLogin
+QString m331(const MessageArgs &)
+{
+    return u"Вспомнили пароль? Вернуться ко входу"_s;
+}
+
+// forgetPwdCodeSendFailedRetry
+QString m332(const MessageArgs &)
+{
+    return u"Не удалось отправить код подтверждения, повторите попытку позже"_s;
+}
+
 // forgetPwdCountdownSeconds
 QString m333(const MessageArgs &a)
 {
     return QString(a.text(0) % u" с"_s);
 }
 
+// forgetPwdEmailCodeLabel
+QString m334(const MessageArgs &)
+{
+    return u"Код подтверждения из письма"_s;
+}
+
+// forgetPwdEmailCodeRequired
+QString m335(const MessageArgs &)
+{
+    return u"Введите код подтверждения из письма"_s;
+}
+
+// forgetPwdEmailInvalid
+QString m336(const MessageArgs &)
+{
+    return u"Введите корректный адрес эл. почты"_s;
+}
+
+// forgetPwdEmailLabel
+QString m337(const MessageArgs &)
+{
+    return u"Эл. почта"_s;
+}
+
+// forgetPwdEmailRequired
+QString m338(const MessageArgs &)
+{
+    return u"Введите адрес эл. почты"_s;
+}
+
+// forgetPwdNewPasswordLabel
+QString m339(const MessageArgs &)
+{
+    return u"Новый пароль"_s;
+}
+
 // forgetPwdPasswordTooShort
 QString m340(const MessageArgs &a)
 {
     return QString(u"Пароль должен содержать не менее "_s % a.text(0) % u" символов"_s);
+}
+
+// forgetPwdResetButton
+QString m341(const MessageArgs &)
+{
+    return u"Сбросить пароль"_s;
+}
+
+// forgetPwdResetFailedRetry
+QString m342(const MessageArgs &)
+{
+    return u"Не удалось сбросить пароль, повторите попытку позже"_s;
+}
+
+// forgetPwdResetSuccess
+QString m343(const MessageArgs &)
+{
+    return u"Пароль сброшен"_s;
+}
+
+// forgetPwdSendCode
+QString m344(const MessageArgs &)
+{
+    return u"Отправить"_s;
+}
+
+// forgetPwdSubtitle
+QString m345(const MessageArgs &)
+{
+    return u"Сбросьте пароль, чтобы снова получить доступ к аккаунту"_s;
+}
+
+// forgetPwdTitle
+QString m346(const MessageArgs &)
+{
+    return u"Сброс пароля"_s;
+}
+
+// fruitSaladScheme
+QString m347(const MessageArgs &)
+{
+    return u"Фруктовый салат"_s;
+}
+
+// geodataLoader
+QString m348(const MessageArgs &)
+{
+    return u"Экономный режим Geo"_s;
+}
+
+// geodataLoaderDesc
+QString m349(const MessageArgs &)
+{
+    return u"Включение задействует экономный по памяти загрузчик Geo"_s;
+}
+
+// geoipCode
+QString m350(const MessageArgs &)
+{
+    return u"Код Geoip"_s;
+}
+
+// giftCardConfirmRedeem
+QString m351(const MessageArgs &)
+{
+    return u"Активировать эту подарочную карту?"_s;
 }
 
 // giftCardRedeemSuccess
@@ -323,16 +2153,46 @@ QString m355(const MessageArgs &a)
     return QString(u"Устройства +"_s % a.text(0));
 }
 
+// giftCardRewardPlan
+QString m356(const MessageArgs &)
+{
+    return u"Новый тариф"_s;
+}
+
 // giftCardRewardPlanDays
 QString m357(const MessageArgs &a)
 {
     return QString(u"Новый тариф ("_s % a.text(0) % u" дн.)"_s);
 }
 
+// giftCardRewardReset
+QString m358(const MessageArgs &)
+{
+    return u"Сброс месячного трафика"_s;
+}
+
 // giftCardRewardTraffic
 QString m359(const MessageArgs &a)
 {
     return QString(u"Трафик +"_s % a.text(0) % u" ГБ"_s);
+}
+
+// giftCardRewardsPreview
+QString m360(const MessageArgs &)
+{
+    return u"Включает"_s;
+}
+
+// global
+QString m361(const MessageArgs &)
+{
+    return u"Глобальный"_s;
+}
+
+// hostsDesc
+QString m362(const MessageArgs &)
+{
+    return u"Добавить Hosts"_s;
 }
 
 // hoursAgo
@@ -348,10 +2208,70 @@ QString m363(const MessageArgs &a)
     return QString(a.text(0) % u" часа назад"_s);
 }
 
+// iconStyle
+QString m364(const MessageArgs &)
+{
+    return u"Стиль значков"_s;
+}
+
+// import
+QString m365(const MessageArgs &)
+{
+    return u"Импорт"_s;
+}
+
+// importFile
+QString m366(const MessageArgs &)
+{
+    return u"Импорт из файла"_s;
+}
+
+// importUrl
+QString m367(const MessageArgs &)
+{
+    return u"Импорт по URL"_s;
+}
+
+// infiniteTime
+QString m368(const MessageArgs &)
+{
+    return u"Бессрочно"_s;
+}
+
+// installAndRestart
+QString m369(const MessageArgs &)
+{
+    return u"Установить и перезапустить"_s;
+}
+
+// installFailedTip
+QString m370(const MessageArgs &)
+{
+    return u"Не удалось запустить установщик. Повторите попытку или скачайте и установите заново."_s;
+}
+
+// interval
+QString m371(const MessageArgs &)
+{
+    return u"Интервал"_s;
+}
+
+// intranetIP
+QString m372(const MessageArgs &)
+{
+    return u"Локальный IP"_s;
+}
+
 // invitationText
 QString m373(const MessageArgs &a)
 {
     return QString(u"Самый надёжный VPN-сервис,\n\nзащищающий свободу интернета по всему миру.\n\nСсылка для загрузки: "_s % a.text(0) % u"\nСсылка для загрузки (резервная): "_s % a.text(1) % u"\n\nПосле установки введите мой ID: "_s % a.text(2) % u"!\n\nПригласите друга и получите бонус 30%"_s);
+}
+
+// invitationTextTitle
+QString m374(const MessageArgs &)
+{
+    return u"Текст приглашения"_s;
 }
 
 // ipcidr
@@ -360,10 +2280,88 @@ QString m375(const MessageArgs &)
     return u"IPCIDR"_s;
 }
 
+// ipv6Desc
+QString m376(const MessageArgs &)
+{
+    return u"Если включено, можно принимать трафик IPv6"_s;
+}
+
+// ja
+QString m377(const MessageArgs &)
+{
+    return u"Японский"_s;
+}
+
+// justNow
+QString m378(const MessageArgs &)
+{
+    return u"Только что"_s;
+}
+
+// keepAliveIntervalDesc
+QString m379(const MessageArgs &)
+{
+    return u"Интервал TCP keep-alive"_s;
+}
+
+// key
+QString m380(const MessageArgs &)
+{
+    return u"Ключ"_s;
+}
+
+// language
+QString m381(const MessageArgs &)
+{
+    return u"Язык"_s;
+}
+
+// layout
+QString m382(const MessageArgs &)
+{
+    return u"Расположение"_s;
+}
+
+// light
+QString m383(const MessageArgs &)
+{
+    return u"Светлая"_s;
+}
+
+// list
+QString m384(const MessageArgs &)
+{
+    return u"Список"_s;
+}
+
+// listen
+QString m385(const MessageArgs &)
+{
+    return u"Прослушивание"_s;
+}
+
+// loading
+QString m386(const MessageArgs &)
+{
+    return u"Загрузка..."_s;
+}
+
+// logLevel
+QString m387(const MessageArgs &)
+{
+    return u"Уровень журнала"_s;
+}
+
 // logcat
 QString m388(const MessageArgs &)
 {
     return u"Logcat"_s;
+}
+
+// logcatDesc
+QString m389(const MessageArgs &)
+{
+    return u"При отключении пункт журнала будет скрыт"_s;
 }
 
 // loginButton
@@ -372,10 +2370,148 @@ QString m390(const MessageArgs &)
     return u"Войти"_s;
 }
 
+// loginCopyright
+QString m391(const MessageArgs &a)
+{
+    return QString(u"© "_s % a.text(0) % u" Qel. Все права защищены."_s);
+}
+
+// loginEmailInvalid
+QString m392(const MessageArgs &)
+{
+    return u"Неверный формат эл. почты"_s;
+}
+
+// loginEmailLabel
+QString m393(const MessageArgs &)
+{
+    return u"Эл. почта"_s;
+}
+
+// loginEmailRequired
+QString m394(const MessageArgs &)
+{
+    return u"Введите адрес эл. почты"_s;
+}
+
+// loginFailed
+QString m395(const MessageArgs &)
+{
+    return u"Не удалось войти"_s;
+}
+
+// loginFailedRetry
+QString m396(const MessageArgs &)
+{
+    return u"Не удалось войти, повторите попытку позже"_s;
+}
+
+// loginForgotPasswordLink
+QString m397(const MessageArgs &)
+{
+    return u"Забыли пароль?"_s;
+}
+
+// loginPasswordLabel
+QString m398(const MessageArgs &)
+{
+    return u"Пароль"_s;
+}
+
+// loginRegisterLink
+QString m399(const MessageArgs &)
+{
+    return u"Создать аккаунт"_s;
+}
+
+// loginRememberMe
+QString m400(const MessageArgs &)
+{
+    return u"Оставаться в системе"_s;
+}
+
+// loginSubscriptionSyncFailed
+QString m401(const MessageArgs &)
+{
+    return u"Не удалось получить сведения о подписке. Войдите снова, чтобы синхронизировать подписку."_s;
+}
+
+// loginSubtitle
+QString m402(const MessageArgs &)
+{
+    return u"С возвращением! Войдите в свой аккаунт"_s;
+}
+
+// loginSuccess
+QString m403(const MessageArgs &)
+{
+    return u"Вход выполнен!"_s;
+}
+
 // loginTitle
 QString m404(const MessageArgs &)
 {
     return u"Вход"_s;
+}
+
+// logoutConfirmAction
+QString m405(const MessageArgs &)
+{
+    return u"Выйти"_s;
+}
+
+// logoutConfirmMessage
+QString m406(const MessageArgs &)
+{
+    return u"При выходе все загруженные профили подписки будут удалены с этого устройства. Чтобы восстановить их, нужно будет снова войти."_s;
+}
+
+// logoutConfirmTitle
+QString m407(const MessageArgs &)
+{
+    return u"Выйти из аккаунта?"_s;
+}
+
+// loose
+QString m408(const MessageArgs &)
+{
+    return u"Свободно"_s;
+}
+
+// macManualUpdateTip
+QString m409(const MessageArgs &)
+{
+    return u"Папка установки недоступна для записи, поэтому приложение нельзя заменить автоматически. Проверенный пакет обновления можно установить вручную: откройте его папку и перетащите новую версию в «Программы»."_s;
+}
+
+// mandatoryUpdateTip
+QString m410(const MessageArgs &)
+{
+    return u"Эта версия устарела, для продолжения работы необходимо обновление"_s;
+}
+
+// memoryInfo
+QString m411(const MessageArgs &)
+{
+    return u"Память"_s;
+}
+
+// min
+QString m412(const MessageArgs &)
+{
+    return u"Минимальный"_s;
+}
+
+// minimizeOnExit
+QString m413(const MessageArgs &)
+{
+    return u"Сворачивать при выходе"_s;
+}
+
+// minimizeOnExitDesc
+QString m414(const MessageArgs &)
+{
+    return u"Изменить стандартное действие системы при выходе"_s;
 }
 
 // minutesAgo
@@ -391,6 +2527,18 @@ QString m415(const MessageArgs &a)
     return QString(a.text(0) % u" минуты назад"_s);
 }
 
+// mixedPort
+QString m416(const MessageArgs &)
+{
+    return u"Смешанный порт"_s;
+}
+
+// monochromeScheme
+QString m417(const MessageArgs &)
+{
+    return u"Монохромная"_s;
+}
+
 // monthsAgo
 QString m418(const MessageArgs &a)
 {
@@ -402,6 +2550,102 @@ QString m418(const MessageArgs &a)
     if (form == PluralCategory::many)
         return QString(a.text(0) % u" месяцев назад"_s);
     return QString(a.text(0) % u" месяца назад"_s);
+}
+
+// more
+QString m419(const MessageArgs &)
+{
+    return u"Ещё"_s;
+}
+
+// name
+QString m420(const MessageArgs &)
+{
+    return u"Имя"_s;
+}
+
+// nameserver
+QString m421(const MessageArgs &)
+{
+    return u"DNS-серверы"_s;
+}
+
+// nameserverDesc
+QString m422(const MessageArgs &)
+{
+    return u"Для разрешения доменов"_s;
+}
+
+// nameserverPolicy
+QString m423(const MessageArgs &)
+{
+    return u"Политика DNS-серверов"_s;
+}
+
+// nameserverPolicyDesc
+QString m424(const MessageArgs &)
+{
+    return u"Укажите соответствующую политику DNS-серверов"_s;
+}
+
+// network
+QString m425(const MessageArgs &)
+{
+    return u"Сеть"_s;
+}
+
+// networkDesc
+QString m426(const MessageArgs &)
+{
+    return u"Изменение сетевых настроек"_s;
+}
+
+// networkDetection
+QString m427(const MessageArgs &)
+{
+    return u"Проверка сети"_s;
+}
+
+// networkSpeed
+QString m428(const MessageArgs &)
+{
+    return u"Скорость сети"_s;
+}
+
+// neutralScheme
+QString m429(const MessageArgs &)
+{
+    return u"Нейтральная"_s;
+}
+
+// noData
+QString m430(const MessageArgs &)
+{
+    return u"Нет данных"_s;
+}
+
+// noNetwork
+QString m431(const MessageArgs &)
+{
+    return u"Нет сети"_s;
+}
+
+// noResolve
+QString m432(const MessageArgs &)
+{
+    return u"Не разрешать IP"_s;
+}
+
+// none
+QString m433(const MessageArgs &)
+{
+    return u"нет"_s;
+}
+
+// notSelectedTip
+QString m434(const MessageArgs &)
+{
+    return u"Текущую группу прокси нельзя выбрать."_s;
 }
 
 // nullTip
@@ -416,10 +2660,88 @@ QString m436(const MessageArgs &a)
     return QString(a.text(0) % u" должно быть числом"_s);
 }
 
+// ok
+QString m437(const MessageArgs &)
+{
+    return u"ОК"_s;
+}
+
+// onlyIcon
+QString m438(const MessageArgs &)
+{
+    return u"Значок"_s;
+}
+
+// onlyStatisticsProxy
+QString m439(const MessageArgs &)
+{
+    return u"Учитывать только прокси"_s;
+}
+
+// onlyStatisticsProxyDesc
+QString m440(const MessageArgs &)
+{
+    return u"Если включено, учитывается только трафик через прокси"_s;
+}
+
+// openFolder
+QString m441(const MessageArgs &)
+{
+    return u"Открыть папку"_s;
+}
+
+// options
+QString m442(const MessageArgs &)
+{
+    return u"Параметры"_s;
+}
+
+// orderCancel
+QString m443(const MessageArgs &)
+{
+    return u"Отменить заказ"_s;
+}
+
+// orderCancelFailed
+QString m444(const MessageArgs &)
+{
+    return u"Не удалось отменить заказ, повторите попытку позже"_s;
+}
+
+// orderCancelledNotice
+QString m445(const MessageArgs &)
+{
+    return u"Заказ отменён"_s;
+}
+
 // orderCreatedAt
 QString m446(const MessageArgs &a)
 {
     return QString(u"Создан: "_s % a.text(0));
+}
+
+// orderDeposit
+QString m447(const MessageArgs &)
+{
+    return u"Пополнение"_s;
+}
+
+// orderEmpty
+QString m448(const MessageArgs &)
+{
+    return u"Заказов пока нет"_s;
+}
+
+// orderLoadFailed
+QString m449(const MessageArgs &)
+{
+    return u"Не удалось загрузить заказы"_s;
+}
+
+// orderLoginToView
+QString m450(const MessageArgs &)
+{
+    return u"Войдите, чтобы увидеть свои заказы"_s;
 }
 
 // orderNoAccessToken
@@ -428,10 +2750,28 @@ QString m451(const MessageArgs &)
     return u"Не удалось получить токен доступа"_s;
 }
 
+// orderNotLoggedIn
+QString m452(const MessageArgs &)
+{
+    return u"Вы не вошли в аккаунт"_s;
+}
+
 // orderNumber
 QString m453(const MessageArgs &a)
 {
     return QString(u"Номер заказа: "_s % a.text(0));
+}
+
+// orderPay
+QString m454(const MessageArgs &)
+{
+    return u"Оплатить"_s;
+}
+
+// orderPullToRetry
+QString m455(const MessageArgs &)
+{
+    return u"Потяните вниз или нажмите, чтобы повторить"_s;
 }
 
 // orderPurchasePlan
@@ -440,10 +2780,124 @@ QString m456(const MessageArgs &a)
     return QString(u"Покупка тарифа: "_s % a.text(0));
 }
 
+// orderRetry
+QString m457(const MessageArgs &)
+{
+    return u"Повторить"_s;
+}
+
+// orderStatusCancelled
+QString m458(const MessageArgs &)
+{
+    return u"Отменён"_s;
+}
+
+// orderStatusCompleted
+QString m459(const MessageArgs &)
+{
+    return u"Выполнен"_s;
+}
+
+// orderStatusOffset
+QString m460(const MessageArgs &)
+{
+    return u"Зачтён"_s;
+}
+
+// orderStatusPending
+QString m461(const MessageArgs &)
+{
+    return u"Ожидает оплаты"_s;
+}
+
+// orderStatusProvisioning
+QString m462(const MessageArgs &)
+{
+    return u"Выполняется"_s;
+}
+
+// orderStatusUnknown
+QString m463(const MessageArgs &)
+{
+    return u"Неизвестный статус"_s;
+}
+
+// orderTitle
+QString m464(const MessageArgs &)
+{
+    return u"Заказы"_s;
+}
+
+// orderTypeDedicated
+QString m465(const MessageArgs &)
+{
+    return u"Выделенный узел"_s;
+}
+
+// orderUnknownPlan
+QString m466(const MessageArgs &)
+{
+    return u"Неизвестный тариф"_s;
+}
+
+// other
+QString m467(const MessageArgs &)
+{
+    return u"Другое"_s;
+}
+
 // outboundMode
 QString m468(const MessageArgs &)
 {
     return u"Режим исходящего трафика"_s;
+}
+
+// overrideDns
+QString m469(const MessageArgs &)
+{
+    return u"Переопределить DNS"_s;
+}
+
+// overrideDnsDesc
+QString m470(const MessageArgs &)
+{
+    return u"Если включено, параметры DNS профиля будут переопределены"_s;
+}
+
+// overrideScript
+QString m471(const MessageArgs &)
+{
+    return u"Скрипт переопределения"_s;
+}
+
+// palette
+QString m472(const MessageArgs &)
+{
+    return u"Палитра"_s;
+}
+
+// paste
+QString m473(const MessageArgs &)
+{
+    return u"Вставить"_s;
+}
+
+// paymentAutoActivateHint
+QString m474(const MessageArgs &)
+{
+    return u"Тариф активируется автоматически после оплаты. При возникновении проблем обратитесь в поддержку."_s;
+}
+
+// paymentCopyOrderNo
+QString m475(const MessageArgs &)
+{
+    return u"Копировать номер заказа"_s;
+}
+
+// paymentFetchMethodsFailed
+QString m476(const MessageArgs &)
+{
+    return u"Не удалось загрузить способы оплаты"_s;
 }
 
 // paymentNoAccessToken
@@ -452,10 +2906,82 @@ QString m477(const MessageArgs &)
     return u"Не удалось получить токен доступа"_s;
 }
 
+// paymentNoMethods
+QString m478(const MessageArgs &)
+{
+    return u"Нет доступных способов оплаты"_s;
+}
+
 // paymentOrderNo
 QString m479(const MessageArgs &a)
 {
     return QString(u"Номер заказа: "_s % a.text(0));
+}
+
+// paymentOrderNoCopied
+QString m480(const MessageArgs &)
+{
+    return u"Номер заказа скопирован"_s;
+}
+
+// paymentPayNow
+QString m481(const MessageArgs &)
+{
+    return u"Оплатить"_s;
+}
+
+// paymentPlanApplied
+QString m482(const MessageArgs &)
+{
+    return u"Тариф активирован"_s;
+}
+
+// paymentSelectMethod
+QString m483(const MessageArgs &)
+{
+    return u"Выберите способ оплаты"_s;
+}
+
+// paymentSelectMethodHint
+QString m484(const MessageArgs &)
+{
+    return u"Выберите способ оплаты"_s;
+}
+
+// paymentStepDone
+QString m485(const MessageArgs &)
+{
+    return u"Готово"_s;
+}
+
+// paymentStepMethod
+QString m486(const MessageArgs &)
+{
+    return u"Оплата"_s;
+}
+
+// paymentStepPlan
+QString m487(const MessageArgs &)
+{
+    return u"Тариф"_s;
+}
+
+// paymentSubmitFailed
+QString m488(const MessageArgs &)
+{
+    return u"Не удалось отправить заказ, повторите попытку позже"_s;
+}
+
+// paymentSyncCancelled
+QString m489(const MessageArgs &)
+{
+    return u"Синхронизация отменена — потяните вниз на панели, чтобы обновить вручную"_s;
+}
+
+// paymentSyncTimeout
+QString m490(const MessageArgs &)
+{
+    return u"Время синхронизации истекло — потяните вниз на панели, чтобы обновить вручную"_s;
 }
 
 // paymentSyncing
@@ -464,10 +2990,88 @@ QString m491(const MessageArgs &a)
     return QString(u"Синхронизация тарифа "_s % a.text(0) % u"/6…"_s);
 }
 
+// paymentSyncingTitle
+QString m492(const MessageArgs &)
+{
+    return u"Синхронизация тарифа"_s;
+}
+
+// paymentTitle
+QString m493(const MessageArgs &)
+{
+    return u"Оплата"_s;
+}
+
+// paymentWebViewTitle
+QString m494(const MessageArgs &)
+{
+    return u"Завершите оплату"_s;
+}
+
+// periodHalfYear
+QString m495(const MessageArgs &)
+{
+    return u"Полгода"_s;
+}
+
+// periodMonth
+QString m496(const MessageArgs &)
+{
+    return u"Месяц"_s;
+}
+
+// periodOnetime
+QString m497(const MessageArgs &)
+{
+    return u"Разово"_s;
+}
+
+// periodQuarter
+QString m498(const MessageArgs &)
+{
+    return u"Квартал"_s;
+}
+
+// periodThreeYear
+QString m499(const MessageArgs &)
+{
+    return u"3 года"_s;
+}
+
+// periodTwoYear
+QString m500(const MessageArgs &)
+{
+    return u"2 года"_s;
+}
+
+// periodYear
+QString m501(const MessageArgs &)
+{
+    return u"Год"_s;
+}
+
+// planDetailBuyNow
+QString m502(const MessageArgs &)
+{
+    return u"Купить"_s;
+}
+
 // planDetailCouponApplied
 QString m503(const MessageArgs &a)
 {
     return QString(u"Скидка: "_s % a.text(0));
+}
+
+// planDetailCouponHint
+QString m504(const MessageArgs &)
+{
+    return u"Введите промокод"_s;
+}
+
+// planDetailCouponInvalid
+QString m505(const MessageArgs &)
+{
+    return u"Недействительный промокод"_s;
 }
 
 // planDetailCouponSuccess
@@ -476,10 +3080,46 @@ QString m506(const MessageArgs &a)
     return QString(u"Промокод применён: "_s % a.text(0));
 }
 
+// planDetailCouponVerifyFailed
+QString m507(const MessageArgs &)
+{
+    return u"Не удалось проверить промокод, повторите попытку позже"_s;
+}
+
+// planDetailDiscount
+QString m508(const MessageArgs &)
+{
+    return u"Скидка"_s;
+}
+
+// planDetailEnterCoupon
+QString m509(const MessageArgs &)
+{
+    return u"Введите промокод"_s;
+}
+
+// planDetailOrderAmount
+QString m510(const MessageArgs &)
+{
+    return u"Сумма заказа"_s;
+}
+
+// planDetailOrderCreateFailed
+QString m511(const MessageArgs &)
+{
+    return u"Не удалось создать заказ, повторите попытку позже"_s;
+}
+
 // planDetailOrderDescription
 QString m512(const MessageArgs &a)
 {
     return QString(u"Покупка тарифа: "_s % a.text(0));
+}
+
+// planDetailPaymentSummary
+QString m513(const MessageArgs &)
+{
+    return u"Итог оплаты"_s;
 }
 
 // planDetailPricePerHalfYear
@@ -518,10 +3158,40 @@ QString m519(const MessageArgs &a)
     return QString(u"¥"_s % a.text(0) % u"/год"_s);
 }
 
+// planDetailRecommended
+QString m520(const MessageArgs &)
+{
+    return u"Выгоднее всего"_s;
+}
+
 // planDetailSaved
 QString m521(const MessageArgs &a)
 {
     return QString(u"Скидка ¥"_s % a.text(0));
+}
+
+// planDetailSelectPeriod
+QString m522(const MessageArgs &)
+{
+    return u"Выберите расчётный период"_s;
+}
+
+// planDetailSelectPeriodFirst
+QString m523(const MessageArgs &)
+{
+    return u"Сначала выберите расчётный период"_s;
+}
+
+// planDetailSelectPeriodHint
+QString m524(const MessageArgs &)
+{
+    return u"Выберите расчётный период"_s;
+}
+
+// planDetailTitle
+QString m525(const MessageArgs &)
+{
+    return u"Сведения о тарифе"_s;
 }
 
 // planDetailTrafficDevice
@@ -530,10 +3200,82 @@ QString m526(const MessageArgs &a)
     return QString(u"Трафик: "_s % a.text(0) % u"  |  Устройства: "_s % a.text(1));
 }
 
+// planDetailUseCoupon
+QString m527(const MessageArgs &)
+{
+    return u"Использовать промокод"_s;
+}
+
+// planDetailVerify
+QString m528(const MessageArgs &)
+{
+    return u"Применить"_s;
+}
+
+// planDetailVerifying
+QString m529(const MessageArgs &)
+{
+    return u"Проверка..."_s;
+}
+
+// pleaseEnterScriptName
+QString m530(const MessageArgs &)
+{
+    return u"Введите имя скрипта"_s;
+}
+
+// port
+QString m531(const MessageArgs &)
+{
+    return u"Порт"_s;
+}
+
+// portConflictTip
+QString m532(const MessageArgs &)
+{
+    return u"Введите другой порт"_s;
+}
+
 // portTip
 QString m533(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть числом от 1024 до 49151"_s);
+}
+
+// preferH3Desc
+QString m534(const MessageArgs &)
+{
+    return u"Предпочитать http/3 для DOH"_s;
+}
+
+// preparingDownload
+QString m535(const MessageArgs &)
+{
+    return u"Подготовка к загрузке…"_s;
+}
+
+// profile
+QString m536(const MessageArgs &)
+{
+    return u"профиль"_s;
+}
+
+// providers
+QString m537(const MessageArgs &)
+{
+    return u"Провайдеры"_s;
+}
+
+// proxies
+QString m538(const MessageArgs &)
+{
+    return u"Прокси"_s;
+}
+
+// proxyBrowserAuthenticationRequired
+QString m539(const MessageArgs &)
+{
+    return u"Локальный прокси требует аутентификации. Этот ярлык браузера не поддерживает аутентификацию прокси."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
@@ -548,10 +3290,22 @@ QString m541(const MessageArgs &a)
     return QString(u"Не удалось открыть "_s % a.text(0) % u". Повторите попытку."_s);
 }
 
+// proxyBrowserProxyUnavailable
+QString m542(const MessageArgs &)
+{
+    return u"Сначала подключите Qel или дождитесь готовности локального прокси, затем повторите попытку."_s;
+}
+
 // proxyBrowserQuitFailed
 QString m543(const MessageArgs &a)
 {
     return QString(a.text(0) % u" всё ещё работает. Выберите «Выход» в меню браузера (а не просто закройте окна), затем повторите попытку. Qel не будет принудительно завершать работу браузера."_s);
+}
+
+// proxyBrowserRestartConfirm
+QString m544(const MessageArgs &)
+{
+    return u"Закрыть и открыть заново"_s;
 }
 
 // proxyBrowserRestartDescription
@@ -578,6 +3332,42 @@ QString m548(const MessageArgs &a)
     return QString(a.text(0) % u" больше недоступен. Установите Google Chrome или Microsoft Edge и повторите попытку."_s);
 }
 
+// proxyGroup
+QString m549(const MessageArgs &)
+{
+    return u"Группа прокси"_s;
+}
+
+// proxyNameserver
+QString m550(const MessageArgs &)
+{
+    return u"DNS-серверы прокси"_s;
+}
+
+// proxyNameserverDesc
+QString m551(const MessageArgs &)
+{
+    return u"Для разрешения доменов прокси-узлов"_s;
+}
+
+// proxyProviders
+QString m552(const MessageArgs &)
+{
+    return u"Провайдеры прокси"_s;
+}
+
+// purchase
+QString m553(const MessageArgs &)
+{
+    return u"Магазин"_s;
+}
+
+// purchaseCurrentPlan
+QString m554(const MessageArgs &)
+{
+    return u"Текущий тариф"_s;
+}
+
 // purchaseDeviceCount
 QString m555(const MessageArgs &a)
 {
@@ -596,10 +3386,88 @@ QString m557(const MessageArgs &a)
     return QString(u"Истекает "_s % a.text(0));
 }
 
+// purchaseFrom
+QString m558(const MessageArgs &)
+{
+    return u"от"_s;
+}
+
+// purchaseGoLogin
+QString m559(const MessageArgs &)
+{
+    return u"Войти"_s;
+}
+
+// purchaseLoadFailed
+QString m560(const MessageArgs &)
+{
+    return u"Не удалось загрузить тарифы, повторите попытку позже"_s;
+}
+
+// purchaseLoginPrompt
+QString m561(const MessageArgs &)
+{
+    return u"Войдите, чтобы увидеть эксклюзивные тарифы и предложения"_s;
+}
+
+// purchaseLongTermValid
+QString m562(const MessageArgs &)
+{
+    return u"Бессрочно"_s;
+}
+
+// purchaseNoPlan
+QString m563(const MessageArgs &)
+{
+    return u"Нет активного тарифа"_s;
+}
+
+// purchaseNoPlanData
+QString m564(const MessageArgs &)
+{
+    return u"Нет доступных тарифов"_s;
+}
+
+// purchaseOrderRecord
+QString m565(const MessageArgs &)
+{
+    return u"Заказы"_s;
+}
+
+// purchasePleaseLogin
+QString m566(const MessageArgs &)
+{
+    return u"Сначала войдите в аккаунт"_s;
+}
+
+// purchaseSegmentDedicated
+QString m567(const MessageArgs &)
+{
+    return u"Выделенные узлы"_s;
+}
+
+// purchaseSegmentShared
+QString m568(const MessageArgs &)
+{
+    return u"Общие тарифы"_s;
+}
+
+// purchaseSelectPlan
+QString m569(const MessageArgs &)
+{
+    return u"Выбрать тариф"_s;
+}
+
 // purchaseSpeedInfo
 QString m570(const MessageArgs &a)
 {
     return QString(u"Скорость "_s % a.text(0));
+}
+
+// purchaseTitle
+QString m571(const MessageArgs &)
+{
+    return u"Тарифы"_s;
 }
 
 // purchaseTrafficInfo
@@ -608,10 +3476,166 @@ QString m572(const MessageArgs &a)
     return QString(u"Трафик "_s % a.text(0));
 }
 
+// purchaseUnlimited
+QString m573(const MessageArgs &)
+{
+    return u"Без ограничений"_s;
+}
+
+// purchaseUnlimitedSpeed
+QString m574(const MessageArgs &)
+{
+    return u"Без ограничения скорости"_s;
+}
+
+// purchaseUnlimitedTraffic
+QString m575(const MessageArgs &)
+{
+    return u"Безлимитный трафик"_s;
+}
+
+// purchaseViewDetail
+QString m576(const MessageArgs &)
+{
+    return u"Подробнее"_s;
+}
+
+// purchaseYearlyRecommended
+QString m577(const MessageArgs &)
+{
+    return u"Рекомендуем годовой"_s;
+}
+
+// pureBlackMode
+QString m578(const MessageArgs &)
+{
+    return u"Чисто чёрный режим"_s;
+}
+
+// rainbowScheme
+QString m579(const MessageArgs &)
+{
+    return u"Радуга"_s;
+}
+
+// rechargeCardAmountLabel
+QString m580(const MessageArgs &)
+{
+    return u"Номинал (CNY)"_s;
+}
+
 // rechargeCardAvailableFunds
 QString m581(const MessageArgs &a)
 {
     return QString(u"Баланс ¥"_s % a.text(0) % u" · Комиссия ¥"_s % a.text(1));
+}
+
+// rechargeCardCodeCopied
+QString m582(const MessageArgs &)
+{
+    return u"Код скопирован"_s;
+}
+
+// rechargeCardCopyCode
+QString m583(const MessageArgs &)
+{
+    return u"Копировать код"_s;
+}
+
+// rechargeCardCopyLink
+QString m584(const MessageArgs &)
+{
+    return u"Копировать ссылку"_s;
+}
+
+// rechargeCardCreateBtn
+QString m585(const MessageArgs &)
+{
+    return u"Создать"_s;
+}
+
+// rechargeCardCreateSection
+QString m586(const MessageArgs &)
+{
+    return u"Создать карту"_s;
+}
+
+// rechargeCardCreated
+QString m587(const MessageArgs &)
+{
+    return u"Карта создана"_s;
+}
+
+// rechargeCardDisabled
+QString m588(const MessageArgs &)
+{
+    return u"Функция карт пополнения не включена"_s;
+}
+
+// rechargeCardEmpty
+QString m589(const MessageArgs &)
+{
+    return u"Вы ещё не создали ни одной карты"_s;
+}
+
+// rechargeCardEntrySubtitle
+QString m590(const MessageArgs &)
+{
+    return u"Создавайте карты для друзей или активируйте код"_s;
+}
+
+// rechargeCardHowto
+QString m591(const MessageArgs &)
+{
+    return u"Как это работает"_s;
+}
+
+// rechargeCardIntro
+QString m592(const MessageArgs &)
+{
+    return u"Выпустите карту пополнения из баланса или комиссии и поделитесь ею с друзьями — они зачислят её прямо на свой баланс. Отличный способ пригласить друзей."_s;
+}
+
+// rechargeCardInvalidAmount
+QString m593(const MessageArgs &)
+{
+    return u"Введите корректный номинал"_s;
+}
+
+// rechargeCardLinkCopied
+QString m594(const MessageArgs &)
+{
+    return u"Ссылка скопирована"_s;
+}
+
+// rechargeCardMyCards
+QString m595(const MessageArgs &)
+{
+    return u"Мои карты"_s;
+}
+
+// rechargeCardRedeemBtn
+QString m596(const MessageArgs &)
+{
+    return u"Активировать"_s;
+}
+
+// rechargeCardRedeemHint
+QString m597(const MessageArgs &)
+{
+    return u"Принимаются коды карт пополнения и подарочных карт"_s;
+}
+
+// rechargeCardRedeemPlaceholder
+QString m598(const MessageArgs &)
+{
+    return u"Введите код"_s;
+}
+
+// rechargeCardRedeemSection
+QString m599(const MessageArgs &)
+{
+    return u"Активировать код"_s;
 }
 
 // rechargeCardRedeemSuccess
@@ -626,10 +3650,70 @@ QString m601(const MessageArgs &a)
     return QString(u"Автоматический возврат, если не активирована за "_s % a.text(0) % u" дней"_s);
 }
 
+// rechargeCardRuleFunding
+QString m602(const MessageArgs &)
+{
+    return u"Сначала списывается баланс, затем комиссия"_s;
+}
+
+// rechargeCardRuleKeepSafe
+QString m603(const MessageArgs &)
+{
+    return u"Код — это как наличные: храните его надёжно; утёкший код можно потерять"_s;
+}
+
 // rechargeCardRuleLimits
 QString m604(const MessageArgs &a)
 {
     return QString(u"Номинал "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY, до "_s % a.text(2) % u" карт в день"_s);
+}
+
+// rechargeCardRuleNoFee
+QString m605(const MessageArgs &)
+{
+    return u"Активация 1:1, без комиссий"_s;
+}
+
+// rechargeCardRuleNoSelf
+QString m606(const MessageArgs &)
+{
+    return u"Нельзя активировать собственную карту"_s;
+}
+
+// rechargeCardShareTip
+QString m607(const MessageArgs &)
+{
+    return u"Отправьте код или ссылку другу; после активации деньги поступят на его баланс."_s;
+}
+
+// rechargeCardStatusExpired
+QString m608(const MessageArgs &)
+{
+    return u"Истекла"_s;
+}
+
+// rechargeCardStatusRedeemed
+QString m609(const MessageArgs &)
+{
+    return u"Активирована"_s;
+}
+
+// rechargeCardStatusRefunded
+QString m610(const MessageArgs &)
+{
+    return u"Возвращена"_s;
+}
+
+// rechargeCardStatusUnused
+QString m611(const MessageArgs &)
+{
+    return u"Не использована"_s;
+}
+
+// rechargeCardTitle
+QString m612(const MessageArgs &)
+{
+    return u"Карта пополнения"_s;
 }
 
 // rechargeCardValidUntil
@@ -638,10 +3722,112 @@ QString m613(const MessageArgs &a)
     return QString(u"Действительна до "_s % a.text(0));
 }
 
+// rechargeCardYourCode
+QString m614(const MessageArgs &)
+{
+    return u"Ваш код активации"_s;
+}
+
+// redeemFailed
+QString m615(const MessageArgs &)
+{
+    return u"Не удалось активировать, повторите попытку позже"_s;
+}
+
+// redirPort
+QString m616(const MessageArgs &)
+{
+    return u"Порт Redir"_s;
+}
+
+// redo
+QString m617(const MessageArgs &)
+{
+    return u"повторить"_s;
+}
+
+// redownloadInstall
+QString m618(const MessageArgs &)
+{
+    return u"Скачать и установить заново"_s;
+}
+
+// referCodeCopied
+QString m619(const MessageArgs &)
+{
+    return u"Код приглашения скопирован"_s;
+}
+
 // referCodeLabel
 QString m620(const MessageArgs &a)
 {
     return QString(u"Код приглашения: "_s % a.text(0));
+}
+
+// referCopyCode
+QString m621(const MessageArgs &)
+{
+    return u"Копировать код приглашения"_s;
+}
+
+// referCopyLink
+QString m622(const MessageArgs &)
+{
+    return u"Копировать ссылку-приглашение"_s;
+}
+
+// referFriend
+QString m623(const MessageArgs &)
+{
+    return u"Пригласить друга"_s;
+}
+
+// referInvitationHint
+QString m624(const MessageArgs &)
+{
+    return u"Скопируйте текст или сразу поделитесь им с друзьями"_s;
+}
+
+// referInviteSubtitle
+QString m625(const MessageArgs &)
+{
+    return u"Приглашайте друзей и получайте 30% комиссии навсегда"_s;
+}
+
+// referInviteTitle
+QString m626(const MessageArgs &)
+{
+    return u"Приглашайте и зарабатывайте"_s;
+}
+
+// referInvitedCount
+QString m627(const MessageArgs &)
+{
+    return u"Приглашено друзей"_s;
+}
+
+// referLinkCopied
+QString m628(const MessageArgs &)
+{
+    return u"Ссылка-приглашение скопирована"_s;
+}
+
+// referLoadFailed
+QString m629(const MessageArgs &)
+{
+    return u"Не удалось загрузить. Проверьте подключение к сети"_s;
+}
+
+// referMyInviteQr
+QString m630(const MessageArgs &)
+{
+    return u"Мой QR-код приглашения"_s;
+}
+
+// referQrCaptureFailed
+QString m631(const MessageArgs &)
+{
+    return u"Не удалось получить изображение QR-кода"_s;
 }
 
 // referQrSavedTo
@@ -650,10 +3836,112 @@ QString m632(const MessageArgs &a)
     return QString(u"QR-код сохранён в: "_s % a.text(0));
 }
 
+// referQrScanHint
+QString m633(const MessageArgs &)
+{
+    return u"Сканируйте для быстрой регистрации"_s;
+}
+
+// referQrShareTitle
+QString m634(const MessageArgs &)
+{
+    return u"Поделиться QR-кодом"_s;
+}
+
+// referRule1
+QString m635(const MessageArgs &)
+{
+    return u"Поделитесь с друзьями ссылкой-приглашением или QR-кодом"_s;
+}
+
 // referRule2
 QString m636(const MessageArgs &a)
 {
     return QString(u"Друзья вводят код приглашения "_s % a.text(0) % u" при регистрации"_s);
+}
+
+// referRule3
+QString m637(const MessageArgs &)
+{
+    return u"Комиссия начисляется автоматически после оформления подписки другом"_s;
+}
+
+// referRuleNote
+QString m638(const MessageArgs &)
+{
+    return u"Ставка комиссии определяется системой и действует долгосрочно"_s;
+}
+
+// referRuleTitle
+QString m639(const MessageArgs &)
+{
+    return u"Правила приглашений"_s;
+}
+
+// referSaveQr
+QString m640(const MessageArgs &)
+{
+    return u"Сохранить QR-код"_s;
+}
+
+// referSaveQrFailed
+QString m641(const MessageArgs &)
+{
+    return u"Не удалось сохранить QR-код"_s;
+}
+
+// referSaveToDesktop
+QString m642(const MessageArgs &)
+{
+    return u"Сохранить на рабочий стол"_s;
+}
+
+// referShareHint
+QString m643(const MessageArgs &)
+{
+    return u"Просто поделитесь с друзьями QR-кодом или текстом приглашения"_s;
+}
+
+// referShareQr
+QString m644(const MessageArgs &)
+{
+    return u"Поделиться QR-кодом"_s;
+}
+
+// referShareQrFailed
+QString m645(const MessageArgs &)
+{
+    return u"Не удалось поделиться QR-кодом"_s;
+}
+
+// referStatTitle
+QString m646(const MessageArgs &)
+{
+    return u"Статистика приглашений"_s;
+}
+
+// referTotalCommission
+QString m647(const MessageArgs &)
+{
+    return u"Всего комиссии"_s;
+}
+
+// referer
+QString m648(const MessageArgs &)
+{
+    return u"Приглашайте и зарабатывайте"_s;
+}
+
+// registerBackToLogin
+QString m649(const MessageArgs &)
+{
+    return u"Вернуться ко входу"_s;
+}
+
+// registerButton
+QString m650(const MessageArgs &)
+{
+    return u"Зарегистрироваться"_s;
 }
 
 // registerConfigLoadFailed
@@ -662,10 +3950,130 @@ QString m651(const MessageArgs &a)
     return QString(u"Не удалось загрузить конфигурацию: "_s % a.text(0));
 }
 
+// registerEmailLabel
+QString m652(const MessageArgs &)
+{
+    return u"Эл. почта"_s;
+}
+
+// registerEmailPrefixRequired
+QString m653(const MessageArgs &)
+{
+    return u"Введите имя почтового ящика"_s;
+}
+
+// registerFailed
+QString m654(const MessageArgs &)
+{
+    return u"Не удалось зарегистрироваться"_s;
+}
+
+// registerFailedRetry
+QString m655(const MessageArgs &)
+{
+    return u"Не удалось зарегистрироваться, повторите попытку позже"_s;
+}
+
+// registerInviteCodeOptionalLabel
+QString m656(const MessageArgs &)
+{
+    return u"Код приглашения (необязательно)"_s;
+}
+
+// registerInviteCodeRequired
+QString m657(const MessageArgs &)
+{
+    return u"Введите код приглашения"_s;
+}
+
+// registerInviteCodeRequiredLabel
+QString m658(const MessageArgs &)
+{
+    return u"Код приглашения (обязательно)"_s;
+}
+
+// registerPasswordLabel
+QString m659(const MessageArgs &)
+{
+    return u"Пароль"_s;
+}
+
 // registerPasswordTooShort
 QString m660(const MessageArgs &a)
 {
     return QString(u"Пароль должен содержать не менее "_s % a.text(0) % u" символов"_s);
+}
+
+// registerSubtitle
+QString m661(const MessageArgs &)
+{
+    return u"Зарегистрируйтесь и получите 3 дня бесплатно"_s;
+}
+
+// registerSuccess
+QString m662(const MessageArgs &)
+{
+    return u"Регистрация выполнена, войдите в аккаунт"_s;
+}
+
+// registerTitle
+QString m663(const MessageArgs &)
+{
+    return u"Регистрация"_s;
+}
+
+// reinstallRequiredTip
+QString m664(const MessageArgs &)
+{
+    return u"Последнее автоматическое обновление не удалось завершить (для текущей установки требуется однократное ручное обновление). Скачайте и установите последнюю версию заново — после этого автоматические обновления будут работать."_s;
+}
+
+// reset
+QString m665(const MessageArgs &)
+{
+    return u"Сбросить"_s;
+}
+
+// resetPageChangesTip
+QString m666(const MessageArgs &)
+{
+    return u"На странице есть изменения. Вы уверены, что хотите сбросить их?"_s;
+}
+
+// resetTip
+QString m667(const MessageArgs &)
+{
+    return u"Подтвердите сброс"_s;
+}
+
+// respectRules
+QString m668(const MessageArgs &)
+{
+    return u"Соблюдать правила"_s;
+}
+
+// respectRulesDesc
+QString m669(const MessageArgs &)
+{
+    return u"DNS-подключения идут по правилам, требуется настроить proxy-server-nameserver"_s;
+}
+
+// restartCoreTip
+QString m670(const MessageArgs &)
+{
+    return u"Вы уверены, что хотите перезапустить ядро?"_s;
+}
+
+// retry
+QString m671(const MessageArgs &)
+{
+    return u"Повторить"_s;
+}
+
+// ru
+QString m672(const MessageArgs &)
+{
+    return u"Русский"_s;
 }
 
 // rule
@@ -674,10 +4082,358 @@ QString m673(const MessageArgs &)
     return u"Правило"_s;
 }
 
+// ruleName
+QString m674(const MessageArgs &)
+{
+    return u"Тип правила"_s;
+}
+
+// ruleProviders
+QString m675(const MessageArgs &)
+{
+    return u"Провайдеры правил"_s;
+}
+
+// ruleTarget
+QString m676(const MessageArgs &)
+{
+    return u"Цель правила"_s;
+}
+
+// save
+QString m677(const MessageArgs &)
+{
+    return u"Сохранить"_s;
+}
+
+// saveChanges
+QString m678(const MessageArgs &)
+{
+    return u"Сохранить изменения?"_s;
+}
+
+// script
+QString m679(const MessageArgs &)
+{
+    return u"Скрипт"_s;
+}
+
+// search
+QString m680(const MessageArgs &)
+{
+    return u"Поиск"_s;
+}
+
+// seconds
+QString m681(const MessageArgs &)
+{
+    return u"Секунды"_s;
+}
+
+// selectAll
+QString m682(const MessageArgs &)
+{
+    return u"Выбрать все"_s;
+}
+
+// sessionExpiredNotice
+QString m683(const MessageArgs &)
+{
+    return u"Срок действия сеанса истёк. Войдите снова."_s;
+}
+
+// settings
+QString m684(const MessageArgs &)
+{
+    return u"Настройки"_s;
+}
+
+// shareNow
+QString m685(const MessageArgs &)
+{
+    return u"Поделиться"_s;
+}
+
+// show
+QString m686(const MessageArgs &)
+{
+    return u"Показать"_s;
+}
+
+// shrink
+QString m687(const MessageArgs &)
+{
+    return u"Компактный"_s;
+}
+
+// silentLaunch
+QString m688(const MessageArgs &)
+{
+    return u"Тихий запуск"_s;
+}
+
+// silentLaunchDesc
+QString m689(const MessageArgs &)
+{
+    return u"Запускать в фоновом режиме"_s;
+}
+
+// size
+QString m690(const MessageArgs &)
+{
+    return u"Размер"_s;
+}
+
+// socksPort
+QString m691(const MessageArgs &)
+{
+    return u"Порт Socks"_s;
+}
+
+// sort
+QString m692(const MessageArgs &)
+{
+    return u"Сортировка"_s;
+}
+
+// sourceIp
+QString m693(const MessageArgs &)
+{
+    return u"IP источника"_s;
+}
+
+// speedStatistics
+QString m694(const MessageArgs &)
+{
+    return u"Статистика скорости"_s;
+}
+
+// stackMode
+QString m695(const MessageArgs &)
+{
+    return u"Режим стека"_s;
+}
+
+// standard
+QString m696(const MessageArgs &)
+{
+    return u"Стандартно"_s;
+}
+
+// start
+QString m697(const MessageArgs &)
+{
+    return u"Запустить"_s;
+}
+
+// startButtonAuthExpired
+QString m698(const MessageArgs &)
+{
+    return u"Сеанс истёк, войдите снова"_s;
+}
+
+// startButtonErrorAuthShort
+QString m699(const MessageArgs &)
+{
+    return u"Сеанс истёк"_s;
+}
+
+// startButtonErrorNetwork
+QString m700(const MessageArgs &)
+{
+    return u"Ошибка подключения"_s;
+}
+
+// startButtonErrorProfile
+QString m701(const MessageArgs &)
+{
+    return u"Ошибка узлов"_s;
+}
+
 // startButtonErrorSemantics
 QString m702(const MessageArgs &a)
 {
     return QString(u"Ошибка: "_s % a.text(0) % u", коснитесь дважды для повтора"_s);
+}
+
+// startButtonErrorSubscriptionShort
+QString m703(const MessageArgs &)
+{
+    return u"Подписка истекла"_s;
+}
+
+// startButtonLoginToConnect
+QString m704(const MessageArgs &)
+{
+    return u"Войдите для подключения"_s;
+}
+
+// startButtonSubscriptionExpired
+QString m705(const MessageArgs &)
+{
+    return u"Подписка истекла — выберите тариф"_s;
+}
+
+// startButtonSyncingProfile
+QString m706(const MessageArgs &)
+{
+    return u"Синхронизация узлов…"_s;
+}
+
+// startButtonSyncingSubscription
+QString m707(const MessageArgs &)
+{
+    return u"Синхронизация подписки…"_s;
+}
+
+// status
+QString m708(const MessageArgs &)
+{
+    return u"Состояние"_s;
+}
+
+// statusDesc
+QString m709(const MessageArgs &)
+{
+    return u"Если выключено, используется системный DNS"_s;
+}
+
+// stop
+QString m710(const MessageArgs &)
+{
+    return u"Остановить"_s;
+}
+
+// style
+QString m711(const MessageArgs &)
+{
+    return u"Вид"_s;
+}
+
+// submit
+QString m712(const MessageArgs &)
+{
+    return u"Отправить"_s;
+}
+
+// supportAttachTooLarge
+QString m713(const MessageArgs &)
+{
+    return u"Файл больше 50 МБ. Обрежьте или сожмите его."_s;
+}
+
+// supportAttachTooMany
+QString m714(const MessageArgs &)
+{
+    return u"Не более 5 вложений в одном сообщении"_s;
+}
+
+// supportCameraDenied
+QString m715(const MessageArgs &)
+{
+    return u"Чтобы делать фото, нужен доступ к камере"_s;
+}
+
+// supportChatTitle
+QString m716(const MessageArgs &)
+{
+    return u"Поддержка"_s;
+}
+
+// supportContact
+QString m717(const MessageArgs &)
+{
+    return u"Связаться с поддержкой"_s;
+}
+
+// supportDelete
+QString m718(const MessageArgs &)
+{
+    return u"Удалить"_s;
+}
+
+// supportDownloadFailed
+QString m719(const MessageArgs &)
+{
+    return u"Не удалось скачать"_s;
+}
+
+// supportDropHint
+QString m720(const MessageArgs &)
+{
+    return u"Перетащите файлы, чтобы прикрепить"_s;
+}
+
+// supportEndSession
+QString m721(const MessageArgs &)
+{
+    return u"Завершить диалог"_s;
+}
+
+// supportEndSessionConfirm
+QString m722(const MessageArgs &)
+{
+    return u"Завершить этот диалог? Новый можно начать в любой момент, отправив сообщение."_s;
+}
+
+// supportInputHint
+QString m723(const MessageArgs &)
+{
+    return u"Введите сообщение"_s;
+}
+
+// supportLoginAction
+QString m724(const MessageArgs &)
+{
+    return u"Войти"_s;
+}
+
+// supportLoginRequired
+QString m725(const MessageArgs &)
+{
+    return u"Войдите, чтобы связаться с поддержкой"_s;
+}
+
+// supportNewMessages
+QString m726(const MessageArgs &)
+{
+    return u"Новые сообщения"_s;
+}
+
+// supportOffline
+QString m727(const MessageArgs &)
+{
+    return u"Сеть недоступна, переподключение"_s;
+}
+
+// supportOpen
+QString m728(const MessageArgs &)
+{
+    return u"Открыть"_s;
+}
+
+// supportRetry
+QString m729(const MessageArgs &)
+{
+    return u"Повторить"_s;
+}
+
+// supportSave
+QString m730(const MessageArgs &)
+{
+    return u"Сохранить"_s;
+}
+
+// supportSend
+QString m731(const MessageArgs &)
+{
+    return u"Отправить"_s;
+}
+
+// supportSendFailed
+QString m732(const MessageArgs &)
+{
+    return u"Не отправлено. Нажмите, чтобы повторить"_s;
 }
 
 // supportSessionEnded
@@ -686,16 +4442,286 @@ QString m733(const MessageArgs &a)
     return QString(u"Диалог завершён · "_s % a.text(0));
 }
 
+// supportShare
+QString m734(const MessageArgs &)
+{
+    return u"Поделиться"_s;
+}
+
+// supportStatusEnded
+QString m735(const MessageArgs &)
+{
+    return u"Диалог завершён"_s;
+}
+
+// supportStatusReplied
+QString m736(const MessageArgs &)
+{
+    return u"Поддержка ответила"_s;
+}
+
+// supportStatusWaiting
+QString m737(const MessageArgs &)
+{
+    return u"Ожидание ответа поддержки"_s;
+}
+
+// supportSubjectFile
+QString m738(const MessageArgs &)
+{
+    return u"[Файл]"_s;
+}
+
+// supportSubjectImage
+QString m739(const MessageArgs &)
+{
+    return u"[Изображение]"_s;
+}
+
+// supportSubjectVideo
+QString m740(const MessageArgs &)
+{
+    return u"[Видео]"_s;
+}
+
+// supportTopicConnect
+QString m741(const MessageArgs &)
+{
+    return u"Не подключается или медленно"_s;
+}
+
+// supportTopicOther
+QString m742(const MessageArgs &)
+{
+    return u"Другое"_s;
+}
+
+// supportTopicPayment
+QString m743(const MessageArgs &)
+{
+    return u"Проблема с оплатой или заказом"_s;
+}
+
+// supportTopicPlan
+QString m744(const MessageArgs &)
+{
+    return u"Вопрос о тарифе или трафике"_s;
+}
+
+// supportWelcomeBody
+QString m745(const MessageArgs &)
+{
+    return u"Опишите проблему, и мы ответим здесь. Скриншоты, записи экрана и логи очень помогают."_s;
+}
+
+// supportWelcomeTitle
+QString m746(const MessageArgs &)
+{
+    return u"Здравствуйте! Чем можем помочь?"_s;
+}
+
+// sync
+QString m747(const MessageArgs &)
+{
+    return u"Синхронизировать"_s;
+}
+
+// system
+QString m748(const MessageArgs &)
+{
+    return u"Система"_s;
+}
+
+// systemProxy
+QString m749(const MessageArgs &)
+{
+    return u"Системный прокси"_s;
+}
+
+// systemProxyDesc
+QString m750(const MessageArgs &)
+{
+    return u"Подключить HTTP-прокси к VpnService"_s;
+}
+
+// tab
+QString m751(const MessageArgs &)
+{
+    return u"Вкладки"_s;
+}
+
+// tabAnimation
+QString m752(const MessageArgs &)
+{
+    return u"Анимация вкладок"_s;
+}
+
+// tabAnimationDesc
+QString m753(const MessageArgs &)
+{
+    return u"Действует только в мобильном виде"_s;
+}
+
+// tcpConcurrent
+QString m754(const MessageArgs &)
+{
+    return u"Параллельный TCP"_s;
+}
+
+// tcpConcurrentDesc
+QString m755(const MessageArgs &)
+{
+    return u"Включение разрешит параллельные TCP-подключения"_s;
+}
+
+// testUrl
+QString m756(const MessageArgs &)
+{
+    return u"URL для проверки"_s;
+}
+
+// textScale
+QString m757(const MessageArgs &)
+{
+    return u"Масштаб текста"_s;
+}
+
+// theme
+QString m758(const MessageArgs &)
+{
+    return u"Тема"_s;
+}
+
+// themeColor
+QString m759(const MessageArgs &)
+{
+    return u"Цвет темы"_s;
+}
+
+// themeDesc
+QString m760(const MessageArgs &)
+{
+    return u"Тёмный режим, настройка цвета"_s;
+}
+
+// themeMode
+QString m761(const MessageArgs &)
+{
+    return u"Режим темы"_s;
+}
+
+// tight
+QString m762(const MessageArgs &)
+{
+    return u"Плотно"_s;
+}
+
+// tip
+QString m763(const MessageArgs &)
+{
+    return u"подсказка"_s;
+}
+
+// tonalSpotScheme
+QString m764(const MessageArgs &)
+{
+    return u"Тональный акцент"_s;
+}
+
 // tools
 QString m765(const MessageArgs &)
 {
     return u"Инструменты"_s;
 }
 
+// tproxyPort
+QString m766(const MessageArgs &)
+{
+    return u"Порт Tproxy"_s;
+}
+
+// trafficUsage
+QString m767(const MessageArgs &)
+{
+    return u"Расход трафика"_s;
+}
+
 // tun
 QString m768(const MessageArgs &)
 {
     return u"TUN"_s;
+}
+
+// tunDesc
+QString m769(const MessageArgs &)
+{
+    return u"работает только в режиме администратора"_s;
+}
+
+// undo
+QString m770(const MessageArgs &)
+{
+    return u"отменить"_s;
+}
+
+// unifiedDelay
+QString m771(const MessageArgs &)
+{
+    return u"Единая задержка"_s;
+}
+
+// unifiedDelayDesc
+QString m772(const MessageArgs &)
+{
+    return u"Исключать дополнительные задержки, например рукопожатие"_s;
+}
+
+// unknown
+QString m773(const MessageArgs &)
+{
+    return u"Неизвестно"_s;
+}
+
+// unnamed
+QString m774(const MessageArgs &)
+{
+    return u"Без имени"_s;
+}
+
+// updateCheckFailed
+QString m775(const MessageArgs &)
+{
+    return u"Не удалось получить сведения об обновлении, повторите попытку позже"_s;
+}
+
+// updateFailedTip
+QString m776(const MessageArgs &)
+{
+    return u"Автоматическое обновление не удалось. Текущая версия не затронута"_s;
+}
+
+// updateLater
+QString m777(const MessageArgs &)
+{
+    return u"Позже"_s;
+}
+
+// updateNow
+QString m778(const MessageArgs &)
+{
+    return u"Обновить сейчас"_s;
+}
+
+// updateReadyTip
+QString m779(const MessageArgs &)
+{
+    return u"Пакет обновления загружен и проверен"_s;
+}
+
+// upload
+QString m780(const MessageArgs &)
+{
+    return u"Отдача"_s;
 }
 
 // url
@@ -710,10 +4736,88 @@ QString m782(const MessageArgs &a)
     return QString(a.text(0) % u" должен быть URL"_s);
 }
 
+// useHosts
+QString m783(const MessageArgs &)
+{
+    return u"Использовать hosts"_s;
+}
+
+// useSystemHosts
+QString m784(const MessageArgs &)
+{
+    return u"Использовать системный hosts"_s;
+}
+
+// userCenterAutoRenewal
+QString m785(const MessageArgs &)
+{
+    return u"Автопродление"_s;
+}
+
+// userCenterAutoRenewalHelpBody
+QString m786(const MessageArgs &)
+{
+    return u"При включённом автопродлении тариф продлевается автоматически в момент окончания, и доступ не прерывается — если на балансе аккаунта достаточно средств."_s;
+}
+
+// userCenterAutoRenewalHelpTitle
+QString m787(const MessageArgs &)
+{
+    return u"Об автопродлении"_s;
+}
+
+// userCenterBalanceCommission
+QString m788(const MessageArgs &)
+{
+    return u"Баланс / Комиссия"_s;
+}
+
+// userCenterClientDownload
+QString m789(const MessageArgs &)
+{
+    return u"Скачать клиенты"_s;
+}
+
+// userCenterDeposit
+QString m790(const MessageArgs &)
+{
+    return u"Пополнение счёта"_s;
+}
+
+// userCenterDepositAction
+QString m791(const MessageArgs &)
+{
+    return u"Пополнить"_s;
+}
+
+// userCenterDepositFailed
+QString m792(const MessageArgs &)
+{
+    return u"Не удалось пополнить счёт, повторите попытку позже"_s;
+}
+
+// userCenterDepositHint
+QString m793(const MessageArgs &)
+{
+    return u"Введите сумму пополнения (мин. 10 юаней)"_s;
+}
+
 // userCenterDepositMinError
 QString m794(const MessageArgs &a)
 {
     return QString(u"Сумма пополнения должна быть не менее "_s % a.text(0) % u" юаней"_s);
+}
+
+// userCenterDepositOrderFailed
+QString m795(const MessageArgs &)
+{
+    return u"Не удалось создать заказ на пополнение, повторите попытку позже"_s;
+}
+
+// userCenterDepositSubtitle
+QString m796(const MessageArgs &)
+{
+    return u"Пополните счёт, чтобы включить автопродление"_s;
 }
 
 // userCenterExpiryTag
@@ -722,16 +4826,130 @@ QString m797(const MessageArgs &a)
     return QString(u"Истекает: "_s % a.text(0));
 }
 
+// userCenterFaqSubtitle
+QString m798(const MessageArgs &)
+{
+    return u"Быстро найдите ответ"_s;
+}
+
+// userCenterFaqTitle
+QString m799(const MessageArgs &)
+{
+    return u"Частые вопросы"_s;
+}
+
+// userCenterHelpSupport
+QString m800(const MessageArgs &)
+{
+    return u"Помощь и поддержка"_s;
+}
+
+// userCenterJoinGroup
+QString m801(const MessageArgs &)
+{
+    return u"Вступить в группу"_s;
+}
+
+// userCenterNetworkUpdateFailed
+QString m802(const MessageArgs &)
+{
+    return u"Ошибка сети, не удалось обновить"_s;
+}
+
+// userCenterNoExpiry
+QString m803(const MessageArgs &)
+{
+    return u"Бессрочно"_s;
+}
+
+// userCenterOfficialWebsite
+QString m804(const MessageArgs &)
+{
+    return u"Официальный сайт"_s;
+}
+
+// userCenterOnlineSupport
+QString m805(const MessageArgs &)
+{
+    return u"Онлайн-поддержка"_s;
+}
+
+// userCenterOnlineSupportSubtitle
+QString m806(const MessageArgs &)
+{
+    return u"Чётко опишите проблему и приложите скриншоты"_s;
+}
+
+// userCenterPlanExpired
+QString m807(const MessageArgs &)
+{
+    return u"Тариф истёк, купите тариф"_s;
+}
+
 // userCenterPlanTag
 QString m808(const MessageArgs &a)
 {
     return QString(u"Тариф: "_s % a.text(0));
 }
 
+// userCenterRemindExpire
+QString m809(const MessageArgs &)
+{
+    return u"Напоминание об окончании по почте"_s;
+}
+
+// userCenterRemindTraffic
+QString m810(const MessageArgs &)
+{
+    return u"Напоминание о трафике по почте"_s;
+}
+
+// userCenterUpdateFailed
+QString m811(const MessageArgs &)
+{
+    return u"Не удалось обновить"_s;
+}
+
 // userCenterValidUntilTag
 QString m812(const MessageArgs &a)
 {
     return QString(u"Срок действия: "_s % a.text(0));
+}
+
+// userInfo
+QString m813(const MessageArgs &)
+{
+    return u"Профиль"_s;
+}
+
+// value
+QString m814(const MessageArgs &)
+{
+    return u"Значение"_s;
+}
+
+// verifyingUpdate
+QString m815(const MessageArgs &)
+{
+    return u"Проверка пакета обновления"_s;
+}
+
+// vibrantScheme
+QString m816(const MessageArgs &)
+{
+    return u"Яркая"_s;
+}
+
+// vpnEnableDesc
+QString m817(const MessageArgs &)
+{
+    return u"Автоматически направлять весь системный трафик через VpnService"_s;
+}
+
+// vpnInvitation
+QString m818(const MessageArgs &)
+{
+    return u"Приглашение в VPN"_s;
 }
 
 // yearsAgo
@@ -747,830 +4965,836 @@ QString m819(const MessageArgs &a)
     return QString(a.text(0) % u" года назад"_s);
 }
 
+// zh_CN
+QString m820(const MessageArgs &)
+{
+    return u"Китайский (упрощённый)"_s;
+}
+
 constinit const MessageTable table{
     u"ru",
     {{
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m0,
+        &m1,
+        &m2,
+        &m3,
+        &m4,
+        &m5,
+        &m6,
+        &m7,
+        &m8,
+        &m9,
         &m10,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m11,
+        &m12,
+        &m13,
+        &m14,
+        &m15,
+        &m16,
+        &m17,
+        &m18,
+        &m19,
+        &m20,
+        &m21,
+        &m22,
+        &m23,
+        &m24,
+        &m25,
+        &m26,
+        &m27,
+        &m28,
+        &m29,
+        &m30,
+        &m31,
+        &m32,
         &m33,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m34,
+        &m35,
+        &m36,
+        &m37,
+        &m38,
+        &m39,
+        &m40,
+        &m41,
+        &m42,
+        &m43,
+        &m44,
+        &m45,
+        &m46,
+        &m47,
+        &m48,
+        &m49,
+        &m50,
+        &m51,
+        &m52,
+        &m53,
+        &m54,
+        &m55,
+        &m56,
+        &m57,
+        &m58,
+        &m59,
+        &m60,
+        &m61,
+        &m62,
+        &m63,
+        &m64,
+        &m65,
+        &m66,
+        &m67,
+        &m68,
+        &m69,
+        &m70,
+        &m71,
+        &m72,
+        &m73,
+        &m74,
+        &m75,
+        &m76,
+        &m77,
+        &m78,
         &m79,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m80,
+        &m81,
+        &m82,
         &m83,
         &m84,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m85,
+        &m86,
+        &m87,
+        &m88,
+        &m89,
+        &m90,
+        &m91,
         &m92,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m93,
+        &m94,
+        &m95,
+        &m96,
+        &m97,
+        &m98,
         &m99,
-        nullptr,
+        &m100,
         &m101,
         &m102,
-        nullptr,
+        &m103,
         &m104,
-        nullptr,
+        &m105,
         &m106,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m107,
+        &m108,
+        &m109,
+        &m110,
+        &m111,
+        &m112,
+        &m113,
+        &m114,
+        &m115,
+        &m116,
+        &m117,
+        &m118,
+        &m119,
+        &m120,
+        &m121,
+        &m122,
+        &m123,
+        &m124,
+        &m125,
+        &m126,
+        &m127,
+        &m128,
+        &m129,
+        &m130,
+        &m131,
+        &m132,
+        &m133,
+        &m134,
+        &m135,
+        &m136,
+        &m137,
+        &m138,
+        &m139,
+        &m140,
+        &m141,
+        &m142,
+        &m143,
+        &m144,
         &m145,
         &m146,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m147,
+        &m148,
+        &m149,
+        &m150,
+        &m151,
+        &m152,
+        &m153,
+        &m154,
+        &m155,
+        &m156,
+        &m157,
+        &m158,
+        &m159,
+        &m160,
+        &m161,
+        &m162,
+        &m163,
+        &m164,
+        &m165,
+        &m166,
+        &m167,
+        &m168,
+        &m169,
+        &m170,
+        &m171,
+        &m172,
         &m173,
         &m174,
-        nullptr,
+        &m175,
         &m176,
         &m177,
-        nullptr,
-        nullptr,
+        &m178,
+        &m179,
         &m180,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m181,
+        &m182,
+        &m183,
+        &m184,
+        &m185,
+        &m186,
         &m187,
         &m188,
-        nullptr,
-        nullptr,
+        &m189,
+        &m190,
         &m191,
         &m192,
         &m193,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m194,
+        &m195,
+        &m196,
+        &m197,
         &m198,
         &m199,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m200,
+        &m201,
+        &m202,
+        &m203,
+        &m204,
+        &m205,
+        &m206,
+        &m207,
+        &m208,
         &m209,
-        nullptr,
+        &m210,
         &m211,
         &m212,
         &m213,
-        nullptr,
+        &m214,
         &m215,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m216,
+        &m217,
+        &m218,
+        &m219,
         &m220,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m221,
+        &m222,
+        &m223,
+        &m224,
+        &m225,
+        &m226,
+        &m227,
+        &m228,
+        &m229,
         &m230,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m231,
+        &m232,
+        &m233,
+        &m234,
         &m235,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m236,
+        &m237,
+        &m238,
+        &m239,
+        &m240,
+        &m241,
         &m242,
-        nullptr,
+        &m243,
         &m244,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m245,
+        &m246,
+        &m247,
+        &m248,
+        &m249,
+        &m250,
+        &m251,
+        &m252,
+        &m253,
+        &m254,
+        &m255,
+        &m256,
+        &m257,
+        &m258,
+        &m259,
+        &m260,
+        &m261,
+        &m262,
+        &m263,
+        &m264,
         &m265,
         &m266,
         &m267,
-        nullptr,
+        &m268,
         &m269,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m270,
+        &m271,
+        &m272,
+        &m273,
         &m274,
         &m275,
         &m276,
         &m277,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m278,
+        &m279,
+        &m280,
+        &m281,
+        &m282,
+        &m283,
+        &m284,
+        &m285,
+        &m286,
+        &m287,
         &m288,
-        nullptr,
-        nullptr,
+        &m289,
+        &m290,
         &m291,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m292,
+        &m293,
+        &m294,
+        &m295,
+        &m296,
+        &m297,
+        &m298,
+        &m299,
+        &m300,
+        &m301,
+        &m302,
+        &m303,
+        &m304,
+        &m305,
+        &m306,
+        &m307,
+        &m308,
+        &m309,
+        &m310,
+        &m311,
+        &m312,
+        &m313,
+        &m314,
+        &m315,
+        &m316,
+        &m317,
+        &m318,
+        &m319,
+        &m320,
+        &m321,
+        &m322,
+        &m323,
+        &m324,
+        &m325,
+        &m326,
+        &m327,
+        &m328,
+        &m329,
+        &m330,
+        &m331,
+        &m332,
         &m333,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m334,
+        &m335,
+        &m336,
+        &m337,
+        &m338,
+        &m339,
         &m340,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m341,
+        &m342,
+        &m343,
+        &m344,
+        &m345,
+        &m346,
+        &m347,
+        &m348,
+        &m349,
+        &m350,
+        &m351,
         &m352,
         &m353,
         &m354,
         &m355,
-        nullptr,
+        &m356,
         &m357,
-        nullptr,
+        &m358,
         &m359,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m360,
+        &m361,
+        &m362,
         &m363,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m364,
+        &m365,
+        &m366,
+        &m367,
+        &m368,
+        &m369,
+        &m370,
+        &m371,
+        &m372,
         &m373,
-        nullptr,
+        &m374,
         &m375,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m376,
+        &m377,
+        &m378,
+        &m379,
+        &m380,
+        &m381,
+        &m382,
+        &m383,
+        &m384,
+        &m385,
+        &m386,
+        &m387,
         &m388,
-        nullptr,
+        &m389,
         &m390,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m391,
+        &m392,
+        &m393,
+        &m394,
+        &m395,
+        &m396,
+        &m397,
+        &m398,
+        &m399,
+        &m400,
+        &m401,
+        &m402,
+        &m403,
         &m404,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m405,
+        &m406,
+        &m407,
+        &m408,
+        &m409,
+        &m410,
+        &m411,
+        &m412,
+        &m413,
+        &m414,
         &m415,
-        nullptr,
-        nullptr,
+        &m416,
+        &m417,
         &m418,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m419,
+        &m420,
+        &m421,
+        &m422,
+        &m423,
+        &m424,
+        &m425,
+        &m426,
+        &m427,
+        &m428,
+        &m429,
+        &m430,
+        &m431,
+        &m432,
+        &m433,
+        &m434,
         &m435,
         &m436,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m437,
+        &m438,
+        &m439,
+        &m440,
+        &m441,
+        &m442,
+        &m443,
+        &m444,
+        &m445,
         &m446,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m447,
+        &m448,
+        &m449,
+        &m450,
         &m451,
-        nullptr,
+        &m452,
         &m453,
-        nullptr,
-        nullptr,
+        &m454,
+        &m455,
         &m456,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m457,
+        &m458,
+        &m459,
+        &m460,
+        &m461,
+        &m462,
+        &m463,
+        &m464,
+        &m465,
+        &m466,
+        &m467,
         &m468,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m469,
+        &m470,
+        &m471,
+        &m472,
+        &m473,
+        &m474,
+        &m475,
+        &m476,
         &m477,
-        nullptr,
+        &m478,
         &m479,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m480,
+        &m481,
+        &m482,
+        &m483,
+        &m484,
+        &m485,
+        &m486,
+        &m487,
+        &m488,
+        &m489,
+        &m490,
         &m491,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m492,
+        &m493,
+        &m494,
+        &m495,
+        &m496,
+        &m497,
+        &m498,
+        &m499,
+        &m500,
+        &m501,
+        &m502,
         &m503,
-        nullptr,
-        nullptr,
+        &m504,
+        &m505,
         &m506,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m507,
+        &m508,
+        &m509,
+        &m510,
+        &m511,
         &m512,
-        nullptr,
+        &m513,
         &m514,
         &m515,
         &m516,
         &m517,
         &m518,
         &m519,
-        nullptr,
+        &m520,
         &m521,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m522,
+        &m523,
+        &m524,
+        &m525,
         &m526,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m527,
+        &m528,
+        &m529,
+        &m530,
+        &m531,
+        &m532,
         &m533,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m534,
+        &m535,
+        &m536,
+        &m537,
+        &m538,
+        &m539,
         &m540,
         &m541,
-        nullptr,
+        &m542,
         &m543,
-        nullptr,
+        &m544,
         &m545,
         &m546,
         &m547,
         &m548,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m549,
+        &m550,
+        &m551,
+        &m552,
+        &m553,
+        &m554,
         &m555,
         &m556,
         &m557,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m558,
+        &m559,
+        &m560,
+        &m561,
+        &m562,
+        &m563,
+        &m564,
+        &m565,
+        &m566,
+        &m567,
+        &m568,
+        &m569,
         &m570,
-        nullptr,
+        &m571,
         &m572,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m573,
+        &m574,
+        &m575,
+        &m576,
+        &m577,
+        &m578,
+        &m579,
+        &m580,
         &m581,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m582,
+        &m583,
+        &m584,
+        &m585,
+        &m586,
+        &m587,
+        &m588,
+        &m589,
+        &m590,
+        &m591,
+        &m592,
+        &m593,
+        &m594,
+        &m595,
+        &m596,
+        &m597,
+        &m598,
+        &m599,
         &m600,
         &m601,
-        nullptr,
-        nullptr,
+        &m602,
+        &m603,
         &m604,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m605,
+        &m606,
+        &m607,
+        &m608,
+        &m609,
+        &m610,
+        &m611,
+        &m612,
         &m613,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m614,
+        &m615,
+        &m616,
+        &m617,
+        &m618,
+        &m619,
         &m620,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m621,
+        &m622,
+        &m623,
+        &m624,
+        &m625,
+        &m626,
+        &m627,
+        &m628,
+        &m629,
+        &m630,
+        &m631,
         &m632,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m633,
+        &m634,
+        &m635,
         &m636,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m637,
+        &m638,
+        &m639,
+        &m640,
+        &m641,
+        &m642,
+        &m643,
+        &m644,
+        &m645,
+        &m646,
+        &m647,
+        &m648,
+        &m649,
+        &m650,
         &m651,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m652,
+        &m653,
+        &m654,
+        &m655,
+        &m656,
+        &m657,
+        &m658,
+        &m659,
         &m660,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m661,
+        &m662,
+        &m663,
+        &m664,
+        &m665,
+        &m666,
+        &m667,
+        &m668,
+        &m669,
+        &m670,
+        &m671,
+        &m672,
         &m673,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m674,
+        &m675,
+        &m676,
+        &m677,
+        &m678,
+        &m679,
+        &m680,
+        &m681,
+        &m682,
+        &m683,
+        &m684,
+        &m685,
+        &m686,
+        &m687,
+        &m688,
+        &m689,
+        &m690,
+        &m691,
+        &m692,
+        &m693,
+        &m694,
+        &m695,
+        &m696,
+        &m697,
+        &m698,
+        &m699,
+        &m700,
+        &m701,
         &m702,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m703,
+        &m704,
+        &m705,
+        &m706,
+        &m707,
+        &m708,
+        &m709,
+        &m710,
+        &m711,
+        &m712,
+        &m713,
+        &m714,
+        &m715,
+        &m716,
+        &m717,
+        &m718,
+        &m719,
+        &m720,
+        &m721,
+        &m722,
+        &m723,
+        &m724,
+        &m725,
+        &m726,
+        &m727,
+        &m728,
+        &m729,
+        &m730,
+        &m731,
+        &m732,
         &m733,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m734,
+        &m735,
+        &m736,
+        &m737,
+        &m738,
+        &m739,
+        &m740,
+        &m741,
+        &m742,
+        &m743,
+        &m744,
+        &m745,
+        &m746,
+        &m747,
+        &m748,
+        &m749,
+        &m750,
+        &m751,
+        &m752,
+        &m753,
+        &m754,
+        &m755,
+        &m756,
+        &m757,
+        &m758,
+        &m759,
+        &m760,
+        &m761,
+        &m762,
+        &m763,
+        &m764,
         &m765,
-        nullptr,
-        nullptr,
+        &m766,
+        &m767,
         &m768,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m769,
+        &m770,
+        &m771,
+        &m772,
+        &m773,
+        &m774,
+        &m775,
+        &m776,
+        &m777,
+        &m778,
+        &m779,
+        &m780,
         &m781,
         &m782,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m783,
+        &m784,
+        &m785,
+        &m786,
+        &m787,
+        &m788,
+        &m789,
+        &m790,
+        &m791,
+        &m792,
+        &m793,
         &m794,
-        nullptr,
-        nullptr,
+        &m795,
+        &m796,
         &m797,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m798,
+        &m799,
+        &m800,
+        &m801,
+        &m802,
+        &m803,
+        &m804,
+        &m805,
+        &m806,
+        &m807,
         &m808,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m809,
+        &m810,
+        &m811,
         &m812,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m813,
+        &m814,
+        &m815,
+        &m816,
+        &m817,
+        &m818,
         &m819,
-        nullptr,
+        &m820,
     }},
 };
 
