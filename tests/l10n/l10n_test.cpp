@@ -125,6 +125,28 @@ TEST_F(L10nTest, aKeyMissingFromTheTableGivesTheEnglishDefault)
     LocalizationRuntime::setInstance(&_runtime);
 }
 
+TEST_F(L10nTest, everyTableHoldsEveryKeyWithAText)
+{
+    for (const MessageTable *table : allMessageTables()) {
+        LocalizationRuntime runtime;
+        LocalizationRuntime::setInstance(&runtime);
+        loadName(table->name.toString());
+        for (std::size_t index = 0; index < kMessageKeyCount; ++index) {
+            const auto key = static_cast<MessageKey>(index);
+            const MessageKeyInfo &info = messageKeyInfo(key);
+            ASSERT_NE(table->function(key), nullptr) << table->name.toString().toStdString() << " lacks "
+                                                     << info.name.toString().toStdString();
+            QVariantList args;
+            for (int arg = 0; arg < info.argumentCount; ++arg)
+                args << 2;
+            const QString text = appLocalizations().lookup(info.name, args);
+            EXPECT_FALSE(text.trimmed().isEmpty()) << info.name.toString().toStdString();
+            EXPECT_FALSE(text.contains(u'{')) << info.name.toString().toStdString() << ": " << text.toStdString();
+        }
+    }
+    LocalizationRuntime::setInstance(&_runtime);
+}
+
 TEST_F(L10nTest, pluralFormsFollowTheLocaleRule)
 {
     loadName(u"ru_RU"_s);

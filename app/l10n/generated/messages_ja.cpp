@@ -1081,7 +1081,7 @@ QString m177(const MessageArgs &a)
 // dedicatedGoPay
 QString m178(const MessageArgs &)
 {
-    return u"今すぐ支払う"_s;
+    return u"支払う"_s;
 }
 
 // dedicatedGoneTitle
@@ -1441,7 +1441,7 @@ QString m237(const MessageArgs &)
 // dedicatedRenewGoPay
 QString m238(const MessageArgs &)
 {
-    return u"今すぐ支払う"_s;
+    return u"支払う"_s;
 }
 
 // dedicatedRenewHint
@@ -2737,7 +2737,7 @@ QString m453(const MessageArgs &a)
 // orderPay
 QString m454(const MessageArgs &)
 {
-    return u"今すぐ支払う"_s;
+    return u"支払う"_s;
 }
 
 // orderPullToRetry

@@ -10,10 +10,202 @@ using namespace Qt::StringLiterals;
 namespace l10n {
 namespace {
 
+// about
+QString m0(const MessageArgs &)
+{
+    return u"关于"_s;
+}
+
+// add
+QString m1(const MessageArgs &)
+{
+    return u"添加"_s;
+}
+
+// addRule
+QString m2(const MessageArgs &)
+{
+    return u"添加规则"_s;
+}
+
+// addedRules
+QString m3(const MessageArgs &)
+{
+    return u"附加规则"_s;
+}
+
+// advancedConfig
+QString m4(const MessageArgs &)
+{
+    return u"高级配置"_s;
+}
+
+// advancedConfigDesc
+QString m5(const MessageArgs &)
+{
+    return u"提供多样化的配置选项"_s;
+}
+
+// allowLan
+QString m6(const MessageArgs &)
+{
+    return u"局域网连接"_s;
+}
+
+// allowLanDesc
+QString m7(const MessageArgs &)
+{
+    return u"允许通过局域网访问代理"_s;
+}
+
+// alreadyLatestVersion
+QString m8(const MessageArgs &)
+{
+    return u"已是最新版本"_s;
+}
+
+// amountPayable
+QString m9(const MessageArgs &)
+{
+    return u"应付金额"_s;
+}
+
 // appExpiryTime
 QString m10(const MessageArgs &a)
 {
     return QString(u"到期时间："_s % a.text(0));
+}
+
+// appGoPurchase
+QString m11(const MessageArgs &)
+{
+    return u"立即购买"_s;
+}
+
+// appLater
+QString m12(const MessageArgs &)
+{
+    return u"稍后"_s;
+}
+
+// appLoginReminderTitle
+QString m13(const MessageArgs &)
+{
+    return u"登录提醒"_s;
+}
+
+// appNoExpiry
+QString m14(const MessageArgs &)
+{
+    return u"永不过期"_s;
+}
+
+// appNoSubscriptionRelogin
+QString m15(const MessageArgs &)
+{
+    return u"未检测到订阅配置，请重新登录以同步订阅。"_s;
+}
+
+// appNoValidConfigRelogin
+QString m16(const MessageArgs &)
+{
+    return u"未检测到有效配置，请重新登录以同步订阅。"_s;
+}
+
+// appNotLoggedIn
+QString m17(const MessageArgs &)
+{
+    return u"您尚未登录"_s;
+}
+
+// appNotLoggedInDesc
+QString m18(const MessageArgs &)
+{
+    return u"登录后即可同步订阅、购买套餐并使用全部功能"_s;
+}
+
+// appPlanExpiredAdvice
+QString m19(const MessageArgs &)
+{
+    return u"您的套餐已到期，请立即续费以恢复服务。"_s;
+}
+
+// appPlanExpiredTitle
+QString m20(const MessageArgs &)
+{
+    return u"套餐已到期"_s;
+}
+
+// appPlanExpiringAdvice
+QString m21(const MessageArgs &)
+{
+    return u"您的套餐将在 3 天内到期，建议尽快续费或升级。"_s;
+}
+
+// appPlanExpiringTitle
+QString m22(const MessageArgs &)
+{
+    return u"套餐即将到期"_s;
+}
+
+// appPlanReminderTitle
+QString m23(const MessageArgs &)
+{
+    return u"套餐提醒"_s;
+}
+
+// appSignInNow
+QString m24(const MessageArgs &)
+{
+    return u"立即登录"_s;
+}
+
+// appTrafficCycleDepletedAdvice
+QString m25(const MessageArgs &)
+{
+    return u"本月流量已用完，请购买重置流量包或联系客服。"_s;
+}
+
+// appTrafficCycleDepletedTitle
+QString m26(const MessageArgs &)
+{
+    return u"本期流量已用完"_s;
+}
+
+// appTrafficLowAdvice
+QString m27(const MessageArgs &)
+{
+    return u"本期流量余量不足，请购买重置流量包或联系客服。"_s;
+}
+
+// appTrafficLowTitle
+QString m28(const MessageArgs &)
+{
+    return u"流量即将用完"_s;
+}
+
+// appTrafficPackDepletedAdvice
+QString m29(const MessageArgs &)
+{
+    return u"您的流量包已全部用完，建议购买新的套餐或流量包。"_s;
+}
+
+// appTrafficPackDepletedTitle
+QString m30(const MessageArgs &)
+{
+    return u"流量包已用完"_s;
+}
+
+// appTrafficPackLowAdvice
+QString m31(const MessageArgs &)
+{
+    return u"您的流量包余量不足，请提前购买新套餐以免断线。"_s;
+}
+
+// appTrafficPackLowTitle
+QString m32(const MessageArgs &)
+{
+    return u"流量包即将用完"_s;
 }
 
 // appTrafficUsedOfTotal
@@ -22,10 +214,298 @@ QString m33(const MessageArgs &a)
     return QString(u"已使用 "_s % a.text(0) % u" GB / "_s % a.text(1) % u" GB"_s);
 }
 
+// appendSystemDns
+QString m34(const MessageArgs &)
+{
+    return u"追加系统 DNS"_s;
+}
+
+// appendSystemDnsTip
+QString m35(const MessageArgs &)
+{
+    return u"强制在配置中追加系统 DNS"_s;
+}
+
+// application
+QString m36(const MessageArgs &)
+{
+    return u"应用程序"_s;
+}
+
+// applicationDesc
+QString m37(const MessageArgs &)
+{
+    return u"修改应用程序相关设置"_s;
+}
+
+// auto
+QString m38(const MessageArgs &)
+{
+    return u"自动"_s;
+}
+
+// autoCheckUpdate
+QString m39(const MessageArgs &)
+{
+    return u"自动检查更新"_s;
+}
+
+// autoCheckUpdateDesc
+QString m40(const MessageArgs &)
+{
+    return u"应用启动时自动检查更新"_s;
+}
+
+// autoCloseConnections
+QString m41(const MessageArgs &)
+{
+    return u"自动关闭连接"_s;
+}
+
+// autoCloseConnectionsDesc
+QString m42(const MessageArgs &)
+{
+    return u"切换节点后自动关闭连接"_s;
+}
+
+// autoLaunch
+QString m43(const MessageArgs &)
+{
+    return u"开机自启"_s;
+}
+
+// autoLaunchDesc
+QString m44(const MessageArgs &)
+{
+    return u"跟随系统开机启动"_s;
+}
+
+// autoRun
+QString m45(const MessageArgs &)
+{
+    return u"自动运行"_s;
+}
+
+// autoRunDesc
+QString m46(const MessageArgs &)
+{
+    return u"打开应用时自动运行"_s;
+}
+
+// autoSetSystemDns
+QString m47(const MessageArgs &)
+{
+    return u"自动设置系统 DNS"_s;
+}
+
+// balanceAvailableLabel
+QString m48(const MessageArgs &)
+{
+    return u"可用余额"_s;
+}
+
+// balanceBelowMinHint
+QString m49(const MessageArgs &)
+{
+    return u"抵扣余额后剩余金额过低，请直接支付全部金额。"_s;
+}
+
+// balanceCoversAll
+QString m50(const MessageArgs &)
+{
+    return u"余额足以支付全部金额，无需其他支付方式。"_s;
+}
+
+// balanceDueAfter
+QString m51(const MessageArgs &)
+{
+    return u"余额抵扣后应付"_s;
+}
+
+// balancePartialHint
+QString m52(const MessageArgs &)
+{
+    return u"余额不足以支付全部金额，请在下方选择支付方式支付剩余部分："_s;
+}
+
+// balanceUseBalance
+QString m53(const MessageArgs &)
+{
+    return u"使用余额支付"_s;
+}
+
+// basicConfig
+QString m54(const MessageArgs &)
+{
+    return u"基本配置"_s;
+}
+
+// basicConfigDesc
+QString m55(const MessageArgs &)
+{
+    return u"全局修改基本配置"_s;
+}
+
+// bypassDomain
+QString m56(const MessageArgs &)
+{
+    return u"绕过域名"_s;
+}
+
+// bypassDomainDesc
+QString m57(const MessageArgs &)
+{
+    return u"仅在系统代理开启时生效"_s;
+}
+
+// cacheCorrupt
+QString m58(const MessageArgs &)
+{
+    return u"缓存已损坏，是否清除？"_s;
+}
+
+// cancel
+QString m59(const MessageArgs &)
+{
+    return u"取消"_s;
+}
+
+// checkUpdate
+QString m60(const MessageArgs &)
+{
+    return u"检查更新"_s;
+}
+
+// checkUpdateDesc
+QString m61(const MessageArgs &)
+{
+    return u"检查是否有新版本可用"_s;
+}
+
+// colorSchemes
+QString m62(const MessageArgs &)
+{
+    return u"配色方案"_s;
+}
+
+// confirm
+QString m63(const MessageArgs &)
+{
+    return u"确定"_s;
+}
+
+// connected
+QString m64(const MessageArgs &)
+{
+    return u"已连接"_s;
+}
+
+// connecting
+QString m65(const MessageArgs &)
+{
+    return u"连接中..."_s;
+}
+
+// content
+QString m66(const MessageArgs &)
+{
+    return u"内容"_s;
+}
+
+// contentScheme
+QString m67(const MessageArgs &)
+{
+    return u"内容"_s;
+}
+
+// controlGlobalAddedRules
+QString m68(const MessageArgs &)
+{
+    return u"管理全局附加规则"_s;
+}
+
+// copiedInvitationText
+QString m69(const MessageArgs &)
+{
+    return u"邀请文案已复制！"_s;
+}
+
+// copy
+QString m70(const MessageArgs &)
+{
+    return u"复制"_s;
+}
+
+// copyEnvVar
+QString m71(const MessageArgs &)
+{
+    return u"复制环境变量"_s;
+}
+
+// copyLink
+QString m72(const MessageArgs &)
+{
+    return u"复制链接"_s;
+}
+
+// copyText
+QString m73(const MessageArgs &)
+{
+    return u"复制文案"_s;
+}
+
+// coreStatus
+QString m74(const MessageArgs &)
+{
+    return u"内核状态"_s;
+}
+
+// create
+QString m75(const MessageArgs &)
+{
+    return u"创建"_s;
+}
+
+// cut
+QString m76(const MessageArgs &)
+{
+    return u"剪切"_s;
+}
+
+// dark
+QString m77(const MessageArgs &)
+{
+    return u"深色"_s;
+}
+
+// dashboard
+QString m78(const MessageArgs &)
+{
+    return u"仪表盘"_s;
+}
+
 // daysAgo
 QString m79(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 天前"_s);
+}
+
+// dedicatedAbout1
+QString m80(const MessageArgs &)
+{
+    return u"一台只属于你的服务器，带一个 IPv4 地址和一个 IPv6 地址。"_s;
+}
+
+// dedicatedAbout2
+QString m81(const MessageArgs &)
+{
+    return u"可以搭配共享套餐使用，也可以单独购买。"_s;
+}
+
+// dedicatedAbout3
+QString m82(const MessageArgs &)
+{
+    return u"可在所选国家购买一台或多台节点。"_s;
 }
 
 // dedicatedAbout4
@@ -40,10 +520,46 @@ QString m84(const MessageArgs &a)
     return QString(u"可一键更换 IP，每个账期有 "_s % a.text(0) % u" 次免费机会。"_s);
 }
 
+// dedicatedAbout6
+QString m85(const MessageArgs &)
+{
+    return u"就绪后会自动出现在你的订阅中，无需手动配置。"_s;
+}
+
+// dedicatedAboutTitle
+QString m86(const MessageArgs &)
+{
+    return u"关于独享节点"_s;
+}
+
+// dedicatedActionFailed
+QString m87(const MessageArgs &)
+{
+    return u"操作失败，请重试。"_s;
+}
+
 // dedicatedAgreePrefix
 QString m88(const MessageArgs &)
 {
     return u"我已阅读并同意"_s;
+}
+
+// dedicatedAutoRenew
+QString m89(const MessageArgs &)
+{
+    return u"自动续费"_s;
+}
+
+// dedicatedAutoRenewHint
+QString m90(const MessageArgs &)
+{
+    return u"到期前 2 天从余额扣费"_s;
+}
+
+// dedicatedAutoRenewOffHint
+QString m91(const MessageArgs &)
+{
+    return u"到期后机器立即删除，不设保留期。请在到期前完成续费。"_s;
 }
 
 // dedicatedBuyNotice
@@ -52,10 +568,52 @@ QString m92(const MessageArgs &a)
     return QString(u"付款后约 "_s % a.text(0) % u" 分钟内开通；开通失败全额退回余额，不扣初装费。主动退款按未使用时长折算，退到账户余额，并扣一次 ¥"_s % a.text(1) % u" 初装费。"_s);
 }
 
+// dedicatedBuyNow
+QString m93(const MessageArgs &)
+{
+    return u"立即购买"_s;
+}
+
+// dedicatedBuyTitle
+QString m94(const MessageArgs &)
+{
+    return u"购买独享节点"_s;
+}
+
+// dedicatedCanLeave
+QString m95(const MessageArgs &)
+{
+    return u"你可以离开此页面，就绪后我们会通知你。"_s;
+}
+
+// dedicatedChangeIp
+QString m96(const MessageArgs &)
+{
+    return u"更换 IP"_s;
+}
+
+// dedicatedChangeIpBoth
+QString m97(const MessageArgs &)
+{
+    return u"IPv4 和 IPv6 都会更换"_s;
+}
+
+// dedicatedChangeIpConfirm
+QString m98(const MessageArgs &)
+{
+    return u"更换"_s;
+}
+
 // dedicatedChangeIpConfirmBody
 QString m99(const MessageArgs &a)
 {
     return QString(u"旧 IP 会立即失效，正在使用的连接会断开；新 IP 就绪后订阅会自动更新。"_s % a.text(0));
+}
+
+// dedicatedChangeIpConfirmTitle
+QString m100(const MessageArgs &)
+{
+    return u"确定更换 IP？"_s;
 }
 
 // dedicatedChangeIpCooldown
@@ -70,16 +628,256 @@ QString m102(const MessageArgs &a)
     return QString(u"本月次数已用完，"_s % a.text(0) % u"恢复"_s);
 }
 
+// dedicatedChangeIpNotReady
+QString m103(const MessageArgs &)
+{
+    return u"仅在节点运行中时可以更换 IP"_s;
+}
+
 // dedicatedChangeIpRemaining
 QString m104(const MessageArgs &a)
 {
     return QString(u"本月还可换 "_s % a.text(0) % u" 次"_s);
 }
 
+// dedicatedChangeIpV4Only
+QString m105(const MessageArgs &)
+{
+    return u"仅更换 IPv4"_s;
+}
+
 // dedicatedCheaper
 QString m106(const MessageArgs &a)
 {
     return QString(a.text(0) % u"折合 ¥"_s % a.text(1) % u"/月"_s);
+}
+
+// dedicatedChooseCountry
+QString m107(const MessageArgs &)
+{
+    return u"国家"_s;
+}
+
+// dedicatedChoosePeriod
+QString m108(const MessageArgs &)
+{
+    return u"计费周期"_s;
+}
+
+// dedicatedCityAmsterdam
+QString m109(const MessageArgs &)
+{
+    return u"阿姆斯特丹"_s;
+}
+
+// dedicatedCityAragon
+QString m110(const MessageArgs &)
+{
+    return u"阿拉贡"_s;
+}
+
+// dedicatedCityAtlanta
+QString m111(const MessageArgs &)
+{
+    return u"亚特兰大"_s;
+}
+
+// dedicatedCityChennai
+QString m112(const MessageArgs &)
+{
+    return u"金奈"_s;
+}
+
+// dedicatedCityChicago
+QString m113(const MessageArgs &)
+{
+    return u"芝加哥"_s;
+}
+
+// dedicatedCityDallas
+QString m114(const MessageArgs &)
+{
+    return u"达拉斯"_s;
+}
+
+// dedicatedCityDublin
+QString m115(const MessageArgs &)
+{
+    return u"都柏林"_s;
+}
+
+// dedicatedCityFrankfurt
+QString m116(const MessageArgs &)
+{
+    return u"法兰克福"_s;
+}
+
+// dedicatedCityFremont
+QString m117(const MessageArgs &)
+{
+    return u"弗里蒙特"_s;
+}
+
+// dedicatedCityHongKong
+QString m118(const MessageArgs &)
+{
+    return u"香港"_s;
+}
+
+// dedicatedCityJakarta
+QString m119(const MessageArgs &)
+{
+    return u"雅加达"_s;
+}
+
+// dedicatedCityKualaLumpur
+QString m120(const MessageArgs &)
+{
+    return u"吉隆坡"_s;
+}
+
+// dedicatedCityLondon
+QString m121(const MessageArgs &)
+{
+    return u"伦敦"_s;
+}
+
+// dedicatedCityLosAngeles
+QString m122(const MessageArgs &)
+{
+    return u"洛杉矶"_s;
+}
+
+// dedicatedCityMadrid
+QString m123(const MessageArgs &)
+{
+    return u"马德里"_s;
+}
+
+// dedicatedCityMelbourne
+QString m124(const MessageArgs &)
+{
+    return u"墨尔本"_s;
+}
+
+// dedicatedCityMiami
+QString m125(const MessageArgs &)
+{
+    return u"迈阿密"_s;
+}
+
+// dedicatedCityMilan
+QString m126(const MessageArgs &)
+{
+    return u"米兰"_s;
+}
+
+// dedicatedCityMontreal
+QString m127(const MessageArgs &)
+{
+    return u"蒙特利尔"_s;
+}
+
+// dedicatedCityMumbai
+QString m128(const MessageArgs &)
+{
+    return u"孟买"_s;
+}
+
+// dedicatedCityNewark
+QString m129(const MessageArgs &)
+{
+    return u"纽瓦克"_s;
+}
+
+// dedicatedCityOhio
+QString m130(const MessageArgs &)
+{
+    return u"俄亥俄"_s;
+}
+
+// dedicatedCityOregon
+QString m131(const MessageArgs &)
+{
+    return u"俄勒冈"_s;
+}
+
+// dedicatedCityOsaka
+QString m132(const MessageArgs &)
+{
+    return u"大阪"_s;
+}
+
+// dedicatedCityParis
+QString m133(const MessageArgs &)
+{
+    return u"巴黎"_s;
+}
+
+// dedicatedCitySaoPaulo
+QString m134(const MessageArgs &)
+{
+    return u"圣保罗"_s;
+}
+
+// dedicatedCitySeattle
+QString m135(const MessageArgs &)
+{
+    return u"西雅图"_s;
+}
+
+// dedicatedCitySeoul
+QString m136(const MessageArgs &)
+{
+    return u"首尔"_s;
+}
+
+// dedicatedCitySingapore
+QString m137(const MessageArgs &)
+{
+    return u"新加坡"_s;
+}
+
+// dedicatedCityStockholm
+QString m138(const MessageArgs &)
+{
+    return u"斯德哥尔摩"_s;
+}
+
+// dedicatedCitySydney
+QString m139(const MessageArgs &)
+{
+    return u"悉尼"_s;
+}
+
+// dedicatedCityTokyo
+QString m140(const MessageArgs &)
+{
+    return u"东京"_s;
+}
+
+// dedicatedCityToronto
+QString m141(const MessageArgs &)
+{
+    return u"多伦多"_s;
+}
+
+// dedicatedCityVirginia
+QString m142(const MessageArgs &)
+{
+    return u"弗吉尼亚"_s;
+}
+
+// dedicatedCityWashington
+QString m143(const MessageArgs &)
+{
+    return u"华盛顿"_s;
+}
+
+// dedicatedContactSupport
+QString m144(const MessageArgs &)
+{
+    return u"联系客服"_s;
 }
 
 // dedicatedCopied
@@ -94,6 +892,162 @@ QString m146(const MessageArgs &a)
     return QString(a.text(0) % u" 个国家可选"_s);
 }
 
+// dedicatedCountryAE
+QString m147(const MessageArgs &)
+{
+    return u"阿联酋"_s;
+}
+
+// dedicatedCountryAU
+QString m148(const MessageArgs &)
+{
+    return u"澳大利亚"_s;
+}
+
+// dedicatedCountryBR
+QString m149(const MessageArgs &)
+{
+    return u"巴西"_s;
+}
+
+// dedicatedCountryCA
+QString m150(const MessageArgs &)
+{
+    return u"加拿大"_s;
+}
+
+// dedicatedCountryCH
+QString m151(const MessageArgs &)
+{
+    return u"瑞士"_s;
+}
+
+// dedicatedCountryCL
+QString m152(const MessageArgs &)
+{
+    return u"智利"_s;
+}
+
+// dedicatedCountryDE
+QString m153(const MessageArgs &)
+{
+    return u"德国"_s;
+}
+
+// dedicatedCountryES
+QString m154(const MessageArgs &)
+{
+    return u"西班牙"_s;
+}
+
+// dedicatedCountryFR
+QString m155(const MessageArgs &)
+{
+    return u"法国"_s;
+}
+
+// dedicatedCountryGB
+QString m156(const MessageArgs &)
+{
+    return u"英国"_s;
+}
+
+// dedicatedCountryHK
+QString m157(const MessageArgs &)
+{
+    return u"香港"_s;
+}
+
+// dedicatedCountryID
+QString m158(const MessageArgs &)
+{
+    return u"印度尼西亚"_s;
+}
+
+// dedicatedCountryIE
+QString m159(const MessageArgs &)
+{
+    return u"爱尔兰"_s;
+}
+
+// dedicatedCountryIN
+QString m160(const MessageArgs &)
+{
+    return u"印度"_s;
+}
+
+// dedicatedCountryIT
+QString m161(const MessageArgs &)
+{
+    return u"意大利"_s;
+}
+
+// dedicatedCountryJP
+QString m162(const MessageArgs &)
+{
+    return u"日本"_s;
+}
+
+// dedicatedCountryKR
+QString m163(const MessageArgs &)
+{
+    return u"韩国"_s;
+}
+
+// dedicatedCountryMX
+QString m164(const MessageArgs &)
+{
+    return u"墨西哥"_s;
+}
+
+// dedicatedCountryMY
+QString m165(const MessageArgs &)
+{
+    return u"马来西亚"_s;
+}
+
+// dedicatedCountryNL
+QString m166(const MessageArgs &)
+{
+    return u"荷兰"_s;
+}
+
+// dedicatedCountryPL
+QString m167(const MessageArgs &)
+{
+    return u"波兰"_s;
+}
+
+// dedicatedCountrySE
+QString m168(const MessageArgs &)
+{
+    return u"瑞典"_s;
+}
+
+// dedicatedCountrySG
+QString m169(const MessageArgs &)
+{
+    return u"新加坡"_s;
+}
+
+// dedicatedCountryTW
+QString m170(const MessageArgs &)
+{
+    return u"台湾"_s;
+}
+
+// dedicatedCountryUS
+QString m171(const MessageArgs &)
+{
+    return u"美国"_s;
+}
+
+// dedicatedCountryZA
+QString m172(const MessageArgs &)
+{
+    return u"南非"_s;
+}
+
 // dedicatedDaysLeft
 QString m173(const MessageArgs &a)
 {
@@ -104,6 +1058,12 @@ QString m173(const MessageArgs &a)
 QString m174(const MessageArgs &a)
 {
     return QString(u"已用时 "_s % a.text(0));
+}
+
+// dedicatedElapsedLabel
+QString m175(const MessageArgs &)
+{
+    return u"已用时"_s;
 }
 
 // dedicatedExpiredOn
@@ -118,10 +1078,58 @@ QString m177(const MessageArgs &a)
     return QString(a.text(0) % u" 到期"_s);
 }
 
+// dedicatedGoPay
+QString m178(const MessageArgs &)
+{
+    return u"去支付"_s;
+}
+
+// dedicatedGoneTitle
+QString m179(const MessageArgs &)
+{
+    return u"该独享节点已销毁"_s;
+}
+
 // dedicatedLoadFailed
 QString m180(const MessageArgs &a)
 {
     return QString(a.text(0) % u"加载失败"_s);
+}
+
+// dedicatedLoadFailedHint
+QString m181(const MessageArgs &)
+{
+    return u"请检查网络后重试"_s;
+}
+
+// dedicatedLoginAction
+QString m182(const MessageArgs &)
+{
+    return u"登录"_s;
+}
+
+// dedicatedLoginHint
+QString m183(const MessageArgs &)
+{
+    return u"购买和管理独享节点需要账号"_s;
+}
+
+// dedicatedLoginTitle
+QString m184(const MessageArgs &)
+{
+    return u"登录后购买独享节点"_s;
+}
+
+// dedicatedMachinesNoun
+QString m185(const MessageArgs &)
+{
+    return u"你的独享节点"_s;
+}
+
+// dedicatedMine
+QString m186(const MessageArgs &)
+{
+    return u"我的独享节点"_s;
 }
 
 // dedicatedMineCount
@@ -134,6 +1142,18 @@ QString m187(const MessageArgs &a)
 QString m188(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
+}
+
+// dedicatedNeverExpires
+QString m189(const MessageArgs &)
+{
+    return u"永不过期"_s;
+}
+
+// dedicatedNoOffers
+QString m190(const MessageArgs &)
+{
+    return u"暂无在售的独享节点"_s;
 }
 
 // dedicatedNoticeFailed
@@ -154,6 +1174,30 @@ QString m193(const MessageArgs &a)
     return QString(u"独享节点 "_s % a.text(0) % u" 已就绪，线路已更新"_s);
 }
 
+// dedicatedNoticeRemoved
+QString m194(const MessageArgs &)
+{
+    return u"独享节点已退款，线路已移除"_s;
+}
+
+// dedicatedNoticeSyncFailed
+QString m195(const MessageArgs &)
+{
+    return u"线路更新失败，请在配置页面手动更新订阅。"_s;
+}
+
+// dedicatedOffersNoun
+QString m196(const MessageArgs &)
+{
+    return u"在售独享节点"_s;
+}
+
+// dedicatedOnSale
+QString m197(const MessageArgs &)
+{
+    return u"在售"_s;
+}
+
 // dedicatedOpenedOn
 QString m198(const MessageArgs &a)
 {
@@ -166,10 +1210,70 @@ QString m199(const MessageArgs &a)
     return QString(u"独享节点 · "_s % a.text(0) % u" · "_s % a.text(1));
 }
 
+// dedicatedOrderMaybeCreated
+QString m200(const MessageArgs &)
+{
+    return u"网络超时"_s;
+}
+
+// dedicatedOrderMaybeCreatedBody
+QString m201(const MessageArgs &)
+{
+    return u"订单可能已创建，请先查看下方订单，避免重复下单。"_s;
+}
+
+// dedicatedOrderProcessingBody
+QString m202(const MessageArgs &)
+{
+    return u"请等待开通完成后再购买套餐。"_s;
+}
+
+// dedicatedOrderProcessingTitle
+QString m203(const MessageArgs &)
+{
+    return u"有订单正在开通"_s;
+}
+
+// dedicatedPayAutoActivateHint
+QString m204(const MessageArgs &)
+{
+    return u"支付后节点立即开始开通，可在节点页面查看进度。"_s;
+}
+
+// dedicatedPayStepChoose
+QString m205(const MessageArgs &)
+{
+    return u"选择节点"_s;
+}
+
+// dedicatedPendingCancelContinue
+QString m206(const MessageArgs &)
+{
+    return u"取消该订单并继续"_s;
+}
+
+// dedicatedPendingDedicatedBody
+QString m207(const MessageArgs &)
+{
+    return u"购买套餐前需要先处理这笔订单。"_s;
+}
+
+// dedicatedPendingDedicatedTitle
+QString m208(const MessageArgs &)
+{
+    return u"有未支付的独享节点订单"_s;
+}
+
 // dedicatedPendingOrders
 QString m209(const MessageArgs &a)
 {
     return QString(u"有 "_s % a.text(0) % u" 笔待支付的独享节点订单"_s);
+}
+
+// dedicatedPerMonth
+QString m210(const MessageArgs &)
+{
+    return u"/月"_s;
 }
 
 // dedicatedPerPeriod
@@ -190,10 +1294,40 @@ QString m213(const MessageArgs &)
     return u"Linode"_s;
 }
 
+// dedicatedProvisionHint
+QString m214(const MessageArgs &)
+{
+    return u"就绪后订阅会自动更新，新线路会出现在代理列表中，无需手动操作。开通失败将全额退回余额，不扣初装费。"_s;
+}
+
 // dedicatedQuotaPerMonth
 QString m215(const MessageArgs &a)
 {
     return QString(u"约 "_s % a.text(0) % u"/月"_s);
+}
+
+// dedicatedReasonBanned
+QString m216(const MessageArgs &)
+{
+    return u"你的账号已被封禁，节点已停机，请联系客服。"_s;
+}
+
+// dedicatedReasonExpired
+QString m217(const MessageArgs &)
+{
+    return u"节点已到期，机器正在删除，不设保留期。"_s;
+}
+
+// dedicatedReasonFailed
+QString m218(const MessageArgs &)
+{
+    return u"开通失败，费用正在全额退回账户余额，不扣初装费。"_s;
+}
+
+// dedicatedReasonManual
+QString m219(const MessageArgs &)
+{
+    return u"节点已被管理员停机，请联系客服。"_s;
 }
 
 // dedicatedReasonQuota
@@ -202,10 +1336,88 @@ QString m220(const MessageArgs &a)
     return QString(u"本期流量已用完，节点已停机，"_s % a.text(0) % u" 自动恢复。"_s);
 }
 
+// dedicatedRecommended
+QString m221(const MessageArgs &)
+{
+    return u"推荐"_s;
+}
+
+// dedicatedRefund
+QString m222(const MessageArgs &)
+{
+    return u"退款"_s;
+}
+
+// dedicatedRefundBack
+QString m223(const MessageArgs &)
+{
+    return u"退回余额"_s;
+}
+
+// dedicatedRefundCancel
+QString m224(const MessageArgs &)
+{
+    return u"暂不退款"_s;
+}
+
+// dedicatedRefundConfirm
+QString m225(const MessageArgs &)
+{
+    return u"确认退款"_s;
+}
+
+// dedicatedRefundDenyAlreadyRefunded
+QString m226(const MessageArgs &)
+{
+    return u"该独享节点已退款"_s;
+}
+
+// dedicatedRefundDenyFailed
+QString m227(const MessageArgs &)
+{
+    return u"开通失败的订单会自动全额退款，无需申请。"_s;
+}
+
+// dedicatedRefundDenyOther
+QString m228(const MessageArgs &)
+{
+    return u"当前无法退款"_s;
+}
+
+// dedicatedRefundDenyTerminated
+QString m229(const MessageArgs &)
+{
+    return u"该独享节点已停止服务，无法退款"_s;
+}
+
 // dedicatedRefundDone
 QString m230(const MessageArgs &a)
 {
     return QString(u"已退回 ¥"_s % a.text(0) % u" 到账户余额"_s);
+}
+
+// dedicatedRefundHint
+QString m231(const MessageArgs &)
+{
+    return u"退到账户余额，节点立即销毁"_s;
+}
+
+// dedicatedRefundPaid
+QString m232(const MessageArgs &)
+{
+    return u"实付金额"_s;
+}
+
+// dedicatedRefundSetupFee
+QString m233(const MessageArgs &)
+{
+    return u"初装费"_s;
+}
+
+// dedicatedRefundTitle
+QString m234(const MessageArgs &)
+{
+    return u"申请退款"_s;
 }
 
 // dedicatedRefundUsed
@@ -214,16 +1426,178 @@ QString m235(const MessageArgs &a)
     return QString(u"已使用 "_s % a.text(0) % u" 天"_s);
 }
 
+// dedicatedRefundWarning
+QString m236(const MessageArgs &)
+{
+    return u"退款后节点立即停机并销毁，IP 无法找回。款项仅退到账户余额，不退回原支付渠道。"_s;
+}
+
+// dedicatedRenew
+QString m237(const MessageArgs &)
+{
+    return u"续费"_s;
+}
+
+// dedicatedRenewGoPay
+QString m238(const MessageArgs &)
+{
+    return u"去支付"_s;
+}
+
+// dedicatedRenewHint
+QString m239(const MessageArgs &)
+{
+    return u"从当前到期日起延长"_s;
+}
+
+// dedicatedRenewPayHint
+QString m240(const MessageArgs &)
+{
+    return u"支付后续费立即生效，节点的 IP 和设置保持不变。"_s;
+}
+
+// dedicatedRenewSheetTitle
+QString m241(const MessageArgs &)
+{
+    return u"续费"_s;
+}
+
 // dedicatedResetsOn
 QString m242(const MessageArgs &a)
 {
     return QString(a.text(0) % u"重置"_s);
 }
 
+// dedicatedRetry
+QString m243(const MessageArgs &)
+{
+    return u"重试"_s;
+}
+
 // dedicatedShowAllCountries
 QString m244(const MessageArgs &a)
 {
     return QString(u"显示全部 "_s % a.text(0) % u" 个"_s);
+}
+
+// dedicatedSlowerThanUsual
+QString m245(const MessageArgs &)
+{
+    return u"比预期耗时更长，仍在处理中。如果超时，将自动全额退款。"_s;
+}
+
+// dedicatedStageCreating
+QString m246(const MessageArgs &)
+{
+    return u"正在创建服务器"_s;
+}
+
+// dedicatedStageInstalling
+QString m247(const MessageArgs &)
+{
+    return u"正在安装并配置 VPN 软件"_s;
+}
+
+// dedicatedStageInstallingHint
+QString m248(const MessageArgs &)
+{
+    return u"这一步耗时最长"_s;
+}
+
+// dedicatedStagePreparing
+QString m249(const MessageArgs &)
+{
+    return u"准备中"_s;
+}
+
+// dedicatedStageShortCreating
+QString m250(const MessageArgs &)
+{
+    return u"创建服务器"_s;
+}
+
+// dedicatedStageShortInstalling
+QString m251(const MessageArgs &)
+{
+    return u"安装中"_s;
+}
+
+// dedicatedStageShortPreparing
+QString m252(const MessageArgs &)
+{
+    return u"准备中"_s;
+}
+
+// dedicatedStageShortVerifying
+QString m253(const MessageArgs &)
+{
+    return u"最终检查"_s;
+}
+
+// dedicatedStageVerifying
+QString m254(const MessageArgs &)
+{
+    return u"正在进行最终检查"_s;
+}
+
+// dedicatedStatusActive
+QString m255(const MessageArgs &)
+{
+    return u"运行中"_s;
+}
+
+// dedicatedStatusExpired
+QString m256(const MessageArgs &)
+{
+    return u"已到期"_s;
+}
+
+// dedicatedStatusFailed
+QString m257(const MessageArgs &)
+{
+    return u"开通失败"_s;
+}
+
+// dedicatedStatusPending
+QString m258(const MessageArgs &)
+{
+    return u"待开通"_s;
+}
+
+// dedicatedStatusProvisioning
+QString m259(const MessageArgs &)
+{
+    return u"开通中"_s;
+}
+
+// dedicatedStatusStopped
+QString m260(const MessageArgs &)
+{
+    return u"已停机"_s;
+}
+
+// dedicatedStatusUnknown
+QString m261(const MessageArgs &)
+{
+    return u"未知"_s;
+}
+
+// dedicatedSubmitting
+QString m262(const MessageArgs &)
+{
+    return u"提交中…"_s;
+}
+
+// dedicatedTermsAgree
+QString m263(const MessageArgs &)
+{
+    return u"同意"_s;
+}
+
+// dedicatedTermsEmpty
+QString m264(const MessageArgs &)
+{
+    return u"暂无服务条款"_s;
 }
 
 // dedicatedTermsName
@@ -244,10 +1618,40 @@ QString m267(const MessageArgs &a)
     return QString(u"版本 "_s % a.text(0));
 }
 
+// dedicatedTrafficThisMonth
+QString m268(const MessageArgs &)
+{
+    return u"本月流量"_s;
+}
+
 // dedicatedUsuallyWithin
 QString m269(const MessageArgs &a)
 {
     return QString(u"通常 "_s % a.text(0) % u" 分钟内完成"_s);
+}
+
+// defaultNameserver
+QString m270(const MessageArgs &)
+{
+    return u"默认域名服务器"_s;
+}
+
+// defaultNameserverDesc
+QString m271(const MessageArgs &)
+{
+    return u"用于解析 DNS 服务器"_s;
+}
+
+// defaultText
+QString m272(const MessageArgs &)
+{
+    return u"默认"_s;
+}
+
+// delay
+QString m273(const MessageArgs &)
+{
+    return u"延迟"_s;
 }
 
 // deleteMultipTip
@@ -268,10 +1672,82 @@ QString m276(const MessageArgs &)
     return u"Veltaro的多平台代理客户端，简单易用"_s;
 }
 
+// detectionTip
+QString m277(const MessageArgs &)
+{
+    return u"依赖第三方接口，仅供参考"_s;
+}
+
+// disconnected
+QString m278(const MessageArgs &)
+{
+    return u"已断开"_s;
+}
+
+// discoverNewVersion
+QString m279(const MessageArgs &)
+{
+    return u"发现新版本"_s;
+}
+
+// dnsDesc
+QString m280(const MessageArgs &)
+{
+    return u"更新 DNS 相关设置"_s;
+}
+
+// dnsMode
+QString m281(const MessageArgs &)
+{
+    return u"DNS 模式"_s;
+}
+
+// doYouWantToPass
+QString m282(const MessageArgs &)
+{
+    return u"是否通过"_s;
+}
+
+// domain
+QString m283(const MessageArgs &)
+{
+    return u"域名"_s;
+}
+
+// download
+QString m284(const MessageArgs &)
+{
+    return u"下载"_s;
+}
+
+// downloadingUpdate
+QString m285(const MessageArgs &)
+{
+    return u"正在下载更新"_s;
+}
+
+// edit
+QString m286(const MessageArgs &)
+{
+    return u"编辑"_s;
+}
+
+// editRule
+QString m287(const MessageArgs &)
+{
+    return u"编辑规则"_s;
+}
+
 // emptyTip
 QString m288(const MessageArgs &a)
 {
     return QString(a.text(0) % u"不能为空"_s);
+}
+
+// en
+QString m289(const MessageArgs &)
+{
+    return u"英语"_s;
 }
 
 // entries
@@ -286,16 +1762,292 @@ QString m291(const MessageArgs &a)
     return QString(a.text(0) % u"当前已存在"_s);
 }
 
+// exit
+QString m292(const MessageArgs &)
+{
+    return u"退出"_s;
+}
+
+// expand
+QString m293(const MessageArgs &)
+{
+    return u"标准"_s;
+}
+
+// expressiveScheme
+QString m294(const MessageArgs &)
+{
+    return u"表现力"_s;
+}
+
+// externalController
+QString m295(const MessageArgs &)
+{
+    return u"外部控制器"_s;
+}
+
+// externalControllerDesc
+QString m296(const MessageArgs &)
+{
+    return u"开启后可通过 9090 端口控制 Clash 内核"_s;
+}
+
+// externalFetch
+QString m297(const MessageArgs &)
+{
+    return u"外部获取"_s;
+}
+
+// failReasonDisk
+QString m298(const MessageArgs &)
+{
+    return u"磁盘空间不足"_s;
+}
+
+// failReasonNetwork
+QString m299(const MessageArgs &)
+{
+    return u"网络错误或下载中断"_s;
+}
+
+// failReasonUnknown
+QString m300(const MessageArgs &)
+{
+    return u"发生未知错误"_s;
+}
+
+// failReasonVerify
+QString m301(const MessageArgs &)
+{
+    return u"更新包校验失败"_s;
+}
+
+// fakeipFilter
+QString m302(const MessageArgs &)
+{
+    return u"Fakeip 过滤"_s;
+}
+
+// fakeipRange
+QString m303(const MessageArgs &)
+{
+    return u"Fakeip 范围"_s;
+}
+
 // fallback
 QString m304(const MessageArgs &)
 {
     return u"Fallback"_s;
 }
 
+// fallbackDesc
+QString m305(const MessageArgs &)
+{
+    return u"一般情况下使用境外 DNS"_s;
+}
+
+// fallbackFilter
+QString m306(const MessageArgs &)
+{
+    return u"Fallback 过滤"_s;
+}
+
+// faqA1
+QString m307(const MessageArgs &)
+{
+    return u"请先退出 360、腾讯电脑管家等杀毒/安全软件，以免它们拦截网络设置。另外，请不要同时运行多个代理软件或游戏加速器，以免网络冲突。"_s;
+}
+
+// faqA2
+QString m308(const MessageArgs &)
+{
+    return u"支持 Windows、Mac、安卓、iPhone/iPad 和 Linux。Windows、Mac 和安卓请使用我们的 Qel 客户端；iPhone/iPad 请使用 Shadowrocket，下载与配置请参考网站上的 Shadowrocket 教程；Linux 请参考网站上的 Linux 命令行客户端教程。"_s;
+}
+
+// faqA3
+QString m309(const MessageArgs &)
+{
+    return u"我们不提供退款。我们提供 3 天免费试用 — 请在试用满意后再购买订阅。"_s;
+}
+
+// faqA4
+QString m310(const MessageArgs &)
+{
+    return u"流量包永不过期，也不显示到期时间，用完为止。"_s;
+}
+
+// faqA5
+QString m311(const MessageArgs &)
+{
+    return u"套餐到期后将无法使用服务，请及时续费或购买新套餐。"_s;
+}
+
+// faqA6
+QString m312(const MessageArgs &)
+{
+    return u"请等待 1-3 分钟后下拉刷新订阅；如果仍未生效，请尝试重新登录。"_s;
+}
+
+// faqA7
+QString m313(const MessageArgs &)
+{
+    return u"请尝试切换节点或网络，并确认订阅有效、流量未用完。"_s;
+}
+
+// faqA8
+QString m314(const MessageArgs &)
+{
+    return u"先在旧设备上退出登录，再在新设备上登录；如果达到设备数上限，请联系客服。"_s;
+}
+
+// faqA9
+QString m315(const MessageArgs &)
+{
+    return u"在购买页面选择计费周期，输入优惠码并验证，验证通过后会自动抵扣优惠。"_s;
+}
+
+// faqIntro
+QString m316(const MessageArgs &)
+{
+    return u"这里汇总了最常见的问题，帮助你快速找到答案。"_s;
+}
+
+// faqQ1
+QString m317(const MessageArgs &)
+{
+    return u"退出代理客户端后无法上网怎么办？"_s;
+}
+
+// faqQ2
+QString m318(const MessageArgs &)
+{
+    return u"支持哪些平台？应该使用哪个客户端？"_s;
+}
+
+// faqQ3
+QString m319(const MessageArgs &)
+{
+    return u"可以退款吗？"_s;
+}
+
+// faqQ4
+QString m320(const MessageArgs &)
+{
+    return u"流量包会过期吗？"_s;
+}
+
+// faqQ5
+QString m321(const MessageArgs &)
+{
+    return u"套餐到期后会怎样？"_s;
+}
+
+// faqQ6
+QString m322(const MessageArgs &)
+{
+    return u"购买后套餐没有生效怎么办？"_s;
+}
+
+// faqQ7
+QString m323(const MessageArgs &)
+{
+    return u"为什么连不上或速度慢？"_s;
+}
+
+// faqQ8
+QString m324(const MessageArgs &)
+{
+    return u"如何更换设备？"_s;
+}
+
+// faqQ9
+QString m325(const MessageArgs &)
+{
+    return u"如何使用优惠码？"_s;
+}
+
+// faqTitle
+QString m326(const MessageArgs &)
+{
+    return u"常见问题"_s;
+}
+
+// fidelityScheme
+QString m327(const MessageArgs &)
+{
+    return u"保真"_s;
+}
+
+// findProcessMode
+QString m328(const MessageArgs &)
+{
+    return u"查找进程"_s;
+}
+
+// findProcessModeDesc
+QString m329(const MessageArgs &)
+{
+    return u"开启后会有一定的性能损耗"_s;
+}
+
+// forceRestartCoreTip
+QString m330(const MessageArgs &)
+{
+    return u"确定要强制重启内核吗？"_s;
+}
+
+// forgetPwdBackToLogin
+QString m331(const MessageArgs &)
+{
+    return u"想起密码了？返回登录"_s;
+}
+
+// forgetPwdCodeSendFailedRetry
+QString m332(const MessageArgs &)
+{
+    return u"验证码发送失败，请稍后重试"_s;
+}
+
 // forgetPwdCountdownSeconds
 QString m333(const MessageArgs &a)
 {
     return QString(a.text(0) % u" s"_s);
+}
+
+// forgetPwdEmailCodeLabel
+QString m334(const MessageArgs &)
+{
+    return u"邮箱验证码"_s;
+}
+
+// forgetPwdEmailCodeRequired
+QString m335(const MessageArgs &)
+{
+    return u"请输入邮箱验证码"_s;
+}
+
+// forgetPwdEmailInvalid
+QString m336(const MessageArgs &)
+{
+    return u"请输入有效的邮箱"_s;
+}
+
+// forgetPwdEmailLabel
+QString m337(const MessageArgs &)
+{
+    return u"邮箱"_s;
+}
+
+// forgetPwdEmailRequired
+QString m338(const MessageArgs &)
+{
+    return u"请输入邮箱"_s;
+}
+
+// forgetPwdNewPasswordLabel
+QString m339(const MessageArgs &)
+{
+    return u"新密码"_s;
 }
 
 // forgetPwdPasswordTooShort
@@ -310,10 +2062,64 @@ QString m341(const MessageArgs &)
     return u"重置密码"_s;
 }
 
+// forgetPwdResetFailedRetry
+QString m342(const MessageArgs &)
+{
+    return u"密码重置失败，请稍后重试"_s;
+}
+
+// forgetPwdResetSuccess
+QString m343(const MessageArgs &)
+{
+    return u"密码重置成功"_s;
+}
+
+// forgetPwdSendCode
+QString m344(const MessageArgs &)
+{
+    return u"发送"_s;
+}
+
+// forgetPwdSubtitle
+QString m345(const MessageArgs &)
+{
+    return u"重置密码以重新访问您的账号"_s;
+}
+
 // forgetPwdTitle
 QString m346(const MessageArgs &)
 {
     return u"找回密码"_s;
+}
+
+// fruitSaladScheme
+QString m347(const MessageArgs &)
+{
+    return u"水果沙拉"_s;
+}
+
+// geodataLoader
+QString m348(const MessageArgs &)
+{
+    return u"Geo 低内存模式"_s;
+}
+
+// geodataLoaderDesc
+QString m349(const MessageArgs &)
+{
+    return u"开启后将使用 Geo 低内存加载器"_s;
+}
+
+// geoipCode
+QString m350(const MessageArgs &)
+{
+    return u"Geoip 代码"_s;
+}
+
+// giftCardConfirmRedeem
+QString m351(const MessageArgs &)
+{
+    return u"确定兑换这张礼品卡？"_s;
 }
 
 // giftCardRedeemSuccess
@@ -340,10 +2146,22 @@ QString m355(const MessageArgs &a)
     return QString(u"设备数 +"_s % a.text(0));
 }
 
+// giftCardRewardPlan
+QString m356(const MessageArgs &)
+{
+    return u"兑换新套餐"_s;
+}
+
 // giftCardRewardPlanDays
 QString m357(const MessageArgs &a)
 {
     return QString(u"兑换新套餐（"_s % a.text(0) % u" 天）"_s);
+}
+
+// giftCardRewardReset
+QString m358(const MessageArgs &)
+{
+    return u"重置本月流量"_s;
 }
 
 // giftCardRewardTraffic
@@ -352,10 +2170,82 @@ QString m359(const MessageArgs &a)
     return QString(u"流量 +"_s % a.text(0) % u" GB"_s);
 }
 
+// giftCardRewardsPreview
+QString m360(const MessageArgs &)
+{
+    return u"包含"_s;
+}
+
+// global
+QString m361(const MessageArgs &)
+{
+    return u"全局"_s;
+}
+
+// hostsDesc
+QString m362(const MessageArgs &)
+{
+    return u"添加 Hosts"_s;
+}
+
 // hoursAgo
 QString m363(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 小时前"_s);
+}
+
+// iconStyle
+QString m364(const MessageArgs &)
+{
+    return u"图标样式"_s;
+}
+
+// import
+QString m365(const MessageArgs &)
+{
+    return u"导入"_s;
+}
+
+// importFile
+QString m366(const MessageArgs &)
+{
+    return u"从文件导入"_s;
+}
+
+// importUrl
+QString m367(const MessageArgs &)
+{
+    return u"从 URL 导入"_s;
+}
+
+// infiniteTime
+QString m368(const MessageArgs &)
+{
+    return u"长期有效"_s;
+}
+
+// installAndRestart
+QString m369(const MessageArgs &)
+{
+    return u"安装并重启"_s;
+}
+
+// installFailedTip
+QString m370(const MessageArgs &)
+{
+    return u"无法启动安装程序。请重试，或使用重新下载安装。"_s;
+}
+
+// interval
+QString m371(const MessageArgs &)
+{
+    return u"间隔"_s;
+}
+
+// intranetIP
+QString m372(const MessageArgs &)
+{
+    return u"内网 IP"_s;
 }
 
 // invitationText
@@ -364,10 +2254,250 @@ QString m373(const MessageArgs &a)
     return QString(u"我发现一个魔法工具，可以上外网\n\n还可以白嫖3天。你确定不来试试？\n\n下载链接："_s % a.text(0) % u"\n下载链接(备用): "_s % a.text(1) % u"\n\n注册时输入我的邀请码："_s % a.text(2) % u"\n\n人人都可以邀请朋友获得30%的奖励"_s);
 }
 
+// invitationTextTitle
+QString m374(const MessageArgs &)
+{
+    return u"邀请文案"_s;
+}
+
 // ipcidr
 QString m375(const MessageArgs &)
 {
     return u"IP/掩码"_s;
+}
+
+// ipv6Desc
+QString m376(const MessageArgs &)
+{
+    return u"开启后将可以接收 IPv6 流量"_s;
+}
+
+// ja
+QString m377(const MessageArgs &)
+{
+    return u"日语"_s;
+}
+
+// justNow
+QString m378(const MessageArgs &)
+{
+    return u"刚刚"_s;
+}
+
+// keepAliveIntervalDesc
+QString m379(const MessageArgs &)
+{
+    return u"TCP 保持活动间隔"_s;
+}
+
+// key
+QString m380(const MessageArgs &)
+{
+    return u"键"_s;
+}
+
+// language
+QString m381(const MessageArgs &)
+{
+    return u"语言"_s;
+}
+
+// layout
+QString m382(const MessageArgs &)
+{
+    return u"布局"_s;
+}
+
+// light
+QString m383(const MessageArgs &)
+{
+    return u"浅色"_s;
+}
+
+// list
+QString m384(const MessageArgs &)
+{
+    return u"列表"_s;
+}
+
+// listen
+QString m385(const MessageArgs &)
+{
+    return u"监听"_s;
+}
+
+// loading
+QString m386(const MessageArgs &)
+{
+    return u"加载中..."_s;
+}
+
+// logLevel
+QString m387(const MessageArgs &)
+{
+    return u"日志等级"_s;
+}
+
+// logcat
+QString m388(const MessageArgs &)
+{
+    return u"日志"_s;
+}
+
+// logcatDesc
+QString m389(const MessageArgs &)
+{
+    return u"关闭后将隐藏日志入口"_s;
+}
+
+// loginButton
+QString m390(const MessageArgs &)
+{
+    return u"登录"_s;
+}
+
+// loginCopyright
+QString m391(const MessageArgs &a)
+{
+    return QString(u"© "_s % a.text(0) % u" Qel. 保留所有权利。"_s);
+}
+
+// loginEmailInvalid
+QString m392(const MessageArgs &)
+{
+    return u"邮箱格式不正确"_s;
+}
+
+// loginEmailLabel
+QString m393(const MessageArgs &)
+{
+    return u"邮箱"_s;
+}
+
+// loginEmailRequired
+QString m394(const MessageArgs &)
+{
+    return u"请输入邮箱"_s;
+}
+
+// loginFailed
+QString m395(const MessageArgs &)
+{
+    return u"登录失败"_s;
+}
+
+// loginFailedRetry
+QString m396(const MessageArgs &)
+{
+    return u"登录失败，请稍后重试"_s;
+}
+
+// loginForgotPasswordLink
+QString m397(const MessageArgs &)
+{
+    return u"忘记密码？"_s;
+}
+
+// loginPasswordLabel
+QString m398(const MessageArgs &)
+{
+    return u"密码"_s;
+}
+
+// loginRegisterLink
+QString m399(const MessageArgs &)
+{
+    return u"注册账号"_s;
+}
+
+// loginRememberMe
+QString m400(const MessageArgs &)
+{
+    return u"保持登录"_s;
+}
+
+// loginSubscriptionSyncFailed
+QString m401(const MessageArgs &)
+{
+    return u"获取订阅信息失败，请重新登录以同步订阅。"_s;
+}
+
+// loginSubtitle
+QString m402(const MessageArgs &)
+{
+    return u"欢迎回来，请登录您的账号"_s;
+}
+
+// loginSuccess
+QString m403(const MessageArgs &)
+{
+    return u"登录成功！"_s;
+}
+
+// loginTitle
+QString m404(const MessageArgs &)
+{
+    return u"登录"_s;
+}
+
+// logoutConfirmAction
+QString m405(const MessageArgs &)
+{
+    return u"退出登录"_s;
+}
+
+// logoutConfirmMessage
+QString m406(const MessageArgs &)
+{
+    return u"退出登录将删除本设备上所有已下载的订阅配置，需要重新登录才能恢复。"_s;
+}
+
+// logoutConfirmTitle
+QString m407(const MessageArgs &)
+{
+    return u"确定退出登录？"_s;
+}
+
+// loose
+QString m408(const MessageArgs &)
+{
+    return u"宽松"_s;
+}
+
+// macManualUpdateTip
+QString m409(const MessageArgs &)
+{
+    return u"安装位置不可写，无法自动替换应用。已校验的更新包可手动安装：打开其所在文件夹，将新版本拖入“应用程序”。"_s;
+}
+
+// mandatoryUpdateTip
+QString m410(const MessageArgs &)
+{
+    return u"当前版本过旧，必须更新后才能继续使用"_s;
+}
+
+// memoryInfo
+QString m411(const MessageArgs &)
+{
+    return u"内存信息"_s;
+}
+
+// min
+QString m412(const MessageArgs &)
+{
+    return u"最小"_s;
+}
+
+// minimizeOnExit
+QString m413(const MessageArgs &)
+{
+    return u"退出时最小化"_s;
+}
+
+// minimizeOnExitDesc
+QString m414(const MessageArgs &)
+{
+    return u"修改系统默认的退出事件"_s;
 }
 
 // minutesAgo
@@ -376,10 +2506,118 @@ QString m415(const MessageArgs &a)
     return QString(a.text(0) % u" 分钟前"_s);
 }
 
+// mixedPort
+QString m416(const MessageArgs &)
+{
+    return u"混合端口"_s;
+}
+
+// monochromeScheme
+QString m417(const MessageArgs &)
+{
+    return u"单色"_s;
+}
+
 // monthsAgo
 QString m418(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 个月前"_s);
+}
+
+// more
+QString m419(const MessageArgs &)
+{
+    return u"更多"_s;
+}
+
+// name
+QString m420(const MessageArgs &)
+{
+    return u"名称"_s;
+}
+
+// nameserver
+QString m421(const MessageArgs &)
+{
+    return u"域名服务器"_s;
+}
+
+// nameserverDesc
+QString m422(const MessageArgs &)
+{
+    return u"用于解析域名"_s;
+}
+
+// nameserverPolicy
+QString m423(const MessageArgs &)
+{
+    return u"域名服务器策略"_s;
+}
+
+// nameserverPolicyDesc
+QString m424(const MessageArgs &)
+{
+    return u"指定对应的域名服务器策略"_s;
+}
+
+// network
+QString m425(const MessageArgs &)
+{
+    return u"网络"_s;
+}
+
+// networkDesc
+QString m426(const MessageArgs &)
+{
+    return u"修改网络相关设置"_s;
+}
+
+// networkDetection
+QString m427(const MessageArgs &)
+{
+    return u"网络检测"_s;
+}
+
+// networkSpeed
+QString m428(const MessageArgs &)
+{
+    return u"网速"_s;
+}
+
+// neutralScheme
+QString m429(const MessageArgs &)
+{
+    return u"中性"_s;
+}
+
+// noData
+QString m430(const MessageArgs &)
+{
+    return u"暂无数据"_s;
+}
+
+// noNetwork
+QString m431(const MessageArgs &)
+{
+    return u"无网络"_s;
+}
+
+// noResolve
+QString m432(const MessageArgs &)
+{
+    return u"不解析 IP"_s;
+}
+
+// none
+QString m433(const MessageArgs &)
+{
+    return u"无"_s;
+}
+
+// notSelectedTip
+QString m434(const MessageArgs &)
+{
+    return u"当前代理组无法选择。"_s;
 }
 
 // nullTip
@@ -394,10 +2632,88 @@ QString m436(const MessageArgs &a)
     return QString(a.text(0) % u"必须为数字"_s);
 }
 
+// ok
+QString m437(const MessageArgs &)
+{
+    return u"好的"_s;
+}
+
+// onlyIcon
+QString m438(const MessageArgs &)
+{
+    return u"图标"_s;
+}
+
+// onlyStatisticsProxy
+QString m439(const MessageArgs &)
+{
+    return u"仅统计代理"_s;
+}
+
+// onlyStatisticsProxyDesc
+QString m440(const MessageArgs &)
+{
+    return u"开启后仅统计代理流量"_s;
+}
+
+// openFolder
+QString m441(const MessageArgs &)
+{
+    return u"打开文件夹"_s;
+}
+
+// options
+QString m442(const MessageArgs &)
+{
+    return u"选项"_s;
+}
+
+// orderCancel
+QString m443(const MessageArgs &)
+{
+    return u"取消订单"_s;
+}
+
+// orderCancelFailed
+QString m444(const MessageArgs &)
+{
+    return u"取消订单失败，请稍后重试"_s;
+}
+
+// orderCancelledNotice
+QString m445(const MessageArgs &)
+{
+    return u"订单已取消"_s;
+}
+
 // orderCreatedAt
 QString m446(const MessageArgs &a)
 {
     return QString(u"创建时间: "_s % a.text(0));
+}
+
+// orderDeposit
+QString m447(const MessageArgs &)
+{
+    return u"充值"_s;
+}
+
+// orderEmpty
+QString m448(const MessageArgs &)
+{
+    return u"暂无订单"_s;
+}
+
+// orderLoadFailed
+QString m449(const MessageArgs &)
+{
+    return u"加载订单失败"_s;
+}
+
+// orderLoginToView
+QString m450(const MessageArgs &)
+{
+    return u"登录后查看订单"_s;
 }
 
 // orderNoAccessToken
@@ -406,10 +2722,28 @@ QString m451(const MessageArgs &)
     return u"未获取到访问令牌"_s;
 }
 
+// orderNotLoggedIn
+QString m452(const MessageArgs &)
+{
+    return u"您尚未登录"_s;
+}
+
 // orderNumber
 QString m453(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
+}
+
+// orderPay
+QString m454(const MessageArgs &)
+{
+    return u"去支付"_s;
+}
+
+// orderPullToRetry
+QString m455(const MessageArgs &)
+{
+    return u"下拉或点击重试"_s;
 }
 
 // orderPurchasePlan
@@ -418,10 +2752,124 @@ QString m456(const MessageArgs &a)
     return QString(u"购买套餐："_s % a.text(0));
 }
 
+// orderRetry
+QString m457(const MessageArgs &)
+{
+    return u"重试"_s;
+}
+
+// orderStatusCancelled
+QString m458(const MessageArgs &)
+{
+    return u"已取消"_s;
+}
+
+// orderStatusCompleted
+QString m459(const MessageArgs &)
+{
+    return u"已完成"_s;
+}
+
 // orderStatusOffset
 QString m460(const MessageArgs &)
 {
     return u"已折抵"_s;
+}
+
+// orderStatusPending
+QString m461(const MessageArgs &)
+{
+    return u"待支付"_s;
+}
+
+// orderStatusProvisioning
+QString m462(const MessageArgs &)
+{
+    return u"开通中"_s;
+}
+
+// orderStatusUnknown
+QString m463(const MessageArgs &)
+{
+    return u"未知状态"_s;
+}
+
+// orderTitle
+QString m464(const MessageArgs &)
+{
+    return u"我的订单"_s;
+}
+
+// orderTypeDedicated
+QString m465(const MessageArgs &)
+{
+    return u"独享节点"_s;
+}
+
+// orderUnknownPlan
+QString m466(const MessageArgs &)
+{
+    return u"未知套餐"_s;
+}
+
+// other
+QString m467(const MessageArgs &)
+{
+    return u"其他"_s;
+}
+
+// outboundMode
+QString m468(const MessageArgs &)
+{
+    return u"出站模式"_s;
+}
+
+// overrideDns
+QString m469(const MessageArgs &)
+{
+    return u"覆写 DNS"_s;
+}
+
+// overrideDnsDesc
+QString m470(const MessageArgs &)
+{
+    return u"开启后将覆盖配置中的 DNS 选项"_s;
+}
+
+// overrideScript
+QString m471(const MessageArgs &)
+{
+    return u"覆写脚本"_s;
+}
+
+// palette
+QString m472(const MessageArgs &)
+{
+    return u"调色板"_s;
+}
+
+// paste
+QString m473(const MessageArgs &)
+{
+    return u"粘贴"_s;
+}
+
+// paymentAutoActivateHint
+QString m474(const MessageArgs &)
+{
+    return u"支付后套餐将自动生效，如有问题请联系客服。"_s;
+}
+
+// paymentCopyOrderNo
+QString m475(const MessageArgs &)
+{
+    return u"复制订单号"_s;
+}
+
+// paymentFetchMethodsFailed
+QString m476(const MessageArgs &)
+{
+    return u"加载支付方式失败"_s;
 }
 
 // paymentNoAccessToken
@@ -430,10 +2878,22 @@ QString m477(const MessageArgs &)
     return u"未获取到访问令牌"_s;
 }
 
+// paymentNoMethods
+QString m478(const MessageArgs &)
+{
+    return u"暂无可用的支付方式"_s;
+}
+
 // paymentOrderNo
 QString m479(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
+}
+
+// paymentOrderNoCopied
+QString m480(const MessageArgs &)
+{
+    return u"订单号已复制"_s;
 }
 
 // paymentPayNow
@@ -442,10 +2902,76 @@ QString m481(const MessageArgs &)
     return u"立即支付"_s;
 }
 
+// paymentPlanApplied
+QString m482(const MessageArgs &)
+{
+    return u"套餐已生效"_s;
+}
+
+// paymentSelectMethod
+QString m483(const MessageArgs &)
+{
+    return u"选择支付方式"_s;
+}
+
+// paymentSelectMethodHint
+QString m484(const MessageArgs &)
+{
+    return u"请选择支付方式"_s;
+}
+
+// paymentStepDone
+QString m485(const MessageArgs &)
+{
+    return u"完成"_s;
+}
+
+// paymentStepMethod
+QString m486(const MessageArgs &)
+{
+    return u"支付"_s;
+}
+
+// paymentStepPlan
+QString m487(const MessageArgs &)
+{
+    return u"套餐"_s;
+}
+
+// paymentSubmitFailed
+QString m488(const MessageArgs &)
+{
+    return u"提交订单失败，请稍后重试"_s;
+}
+
+// paymentSyncCancelled
+QString m489(const MessageArgs &)
+{
+    return u"已取消同步 — 请在仪表盘下拉手动刷新"_s;
+}
+
+// paymentSyncTimeout
+QString m490(const MessageArgs &)
+{
+    return u"同步超时 — 请在仪表盘下拉手动刷新"_s;
+}
+
 // paymentSyncing
 QString m491(const MessageArgs &a)
 {
     return QString(u"正在同步套餐 "_s % a.text(0) % u"/6…"_s);
+}
+
+// paymentSyncingTitle
+QString m492(const MessageArgs &)
+{
+    return u"正在同步套餐"_s;
+}
+
+// paymentTitle
+QString m493(const MessageArgs &)
+{
+    return u"支付"_s;
 }
 
 // paymentWebViewTitle
@@ -454,10 +2980,70 @@ QString m494(const MessageArgs &)
     return u"请尽快完成付款"_s;
 }
 
+// periodHalfYear
+QString m495(const MessageArgs &)
+{
+    return u"半年付"_s;
+}
+
+// periodMonth
+QString m496(const MessageArgs &)
+{
+    return u"月付"_s;
+}
+
+// periodOnetime
+QString m497(const MessageArgs &)
+{
+    return u"一次性"_s;
+}
+
+// periodQuarter
+QString m498(const MessageArgs &)
+{
+    return u"季付"_s;
+}
+
+// periodThreeYear
+QString m499(const MessageArgs &)
+{
+    return u"三年付"_s;
+}
+
+// periodTwoYear
+QString m500(const MessageArgs &)
+{
+    return u"两年付"_s;
+}
+
+// periodYear
+QString m501(const MessageArgs &)
+{
+    return u"年付"_s;
+}
+
+// planDetailBuyNow
+QString m502(const MessageArgs &)
+{
+    return u"立即购买"_s;
+}
+
 // planDetailCouponApplied
 QString m503(const MessageArgs &a)
 {
     return QString(u"优惠: "_s % a.text(0));
+}
+
+// planDetailCouponHint
+QString m504(const MessageArgs &)
+{
+    return u"输入优惠码"_s;
+}
+
+// planDetailCouponInvalid
+QString m505(const MessageArgs &)
+{
+    return u"优惠券无效"_s;
 }
 
 // planDetailCouponSuccess
@@ -466,10 +3052,46 @@ QString m506(const MessageArgs &a)
     return QString(u"优惠券验证成功: "_s % a.text(0));
 }
 
+// planDetailCouponVerifyFailed
+QString m507(const MessageArgs &)
+{
+    return u"优惠券验证失败，请稍后重试"_s;
+}
+
+// planDetailDiscount
+QString m508(const MessageArgs &)
+{
+    return u"优惠"_s;
+}
+
+// planDetailEnterCoupon
+QString m509(const MessageArgs &)
+{
+    return u"请输入优惠码"_s;
+}
+
+// planDetailOrderAmount
+QString m510(const MessageArgs &)
+{
+    return u"订单金额"_s;
+}
+
+// planDetailOrderCreateFailed
+QString m511(const MessageArgs &)
+{
+    return u"创建订单失败，请稍后重试"_s;
+}
+
 // planDetailOrderDescription
 QString m512(const MessageArgs &a)
 {
     return QString(u"购买套餐："_s % a.text(0));
+}
+
+// planDetailPaymentSummary
+QString m513(const MessageArgs &)
+{
+    return u"支付明细"_s;
 }
 
 // planDetailPricePerHalfYear
@@ -520,10 +3142,40 @@ QString m521(const MessageArgs &a)
     return QString(u"已优惠 ¥"_s % a.text(0));
 }
 
+// planDetailSelectPeriod
+QString m522(const MessageArgs &)
+{
+    return u"选择计费周期"_s;
+}
+
+// planDetailSelectPeriodFirst
+QString m523(const MessageArgs &)
+{
+    return u"请先选择计费周期"_s;
+}
+
+// planDetailSelectPeriodHint
+QString m524(const MessageArgs &)
+{
+    return u"请选择计费周期"_s;
+}
+
+// planDetailTitle
+QString m525(const MessageArgs &)
+{
+    return u"套餐详情"_s;
+}
+
 // planDetailTrafficDevice
 QString m526(const MessageArgs &a)
 {
     return QString(u"流量: "_s % a.text(0) % u"  |  设备: "_s % a.text(1));
+}
+
+// planDetailUseCoupon
+QString m527(const MessageArgs &)
+{
+    return u"使用优惠码"_s;
 }
 
 // planDetailVerify
@@ -532,10 +3184,70 @@ QString m528(const MessageArgs &)
     return u"验证"_s;
 }
 
+// planDetailVerifying
+QString m529(const MessageArgs &)
+{
+    return u"验证中..."_s;
+}
+
+// pleaseEnterScriptName
+QString m530(const MessageArgs &)
+{
+    return u"请输入脚本名称"_s;
+}
+
+// port
+QString m531(const MessageArgs &)
+{
+    return u"端口"_s;
+}
+
+// portConflictTip
+QString m532(const MessageArgs &)
+{
+    return u"请输入不同的端口"_s;
+}
+
 // portTip
 QString m533(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 必须在 1024 到 49151 之间"_s);
+}
+
+// preferH3Desc
+QString m534(const MessageArgs &)
+{
+    return u"优先使用 DOH 的 http/3"_s;
+}
+
+// preparingDownload
+QString m535(const MessageArgs &)
+{
+    return u"正在准备下载…"_s;
+}
+
+// profile
+QString m536(const MessageArgs &)
+{
+    return u"配置"_s;
+}
+
+// providers
+QString m537(const MessageArgs &)
+{
+    return u"提供者"_s;
+}
+
+// proxies
+QString m538(const MessageArgs &)
+{
+    return u"代理"_s;
+}
+
+// proxyBrowserAuthenticationRequired
+QString m539(const MessageArgs &)
+{
+    return u"本地代理需要身份验证，此浏览器快捷方式不支持代理身份验证。"_s;
 }
 
 // proxyBrowserDisconnectedTooltip
@@ -550,10 +3262,22 @@ QString m541(const MessageArgs &a)
     return QString(u"无法打开 "_s % a.text(0) % u"，请重试。"_s);
 }
 
+// proxyBrowserProxyUnavailable
+QString m542(const MessageArgs &)
+{
+    return u"请先连接 Qel，或等待本地代理就绪后重试。"_s;
+}
+
 // proxyBrowserQuitFailed
 QString m543(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 仍在运行。请在浏览器菜单中选择“退出”（不只是关闭窗口），然后重试。Qel 不会强制结束浏览器。"_s);
+}
+
+// proxyBrowserRestartConfirm
+QString m544(const MessageArgs &)
+{
+    return u"退出并重新打开"_s;
 }
 
 // proxyBrowserRestartDescription
@@ -580,10 +3304,40 @@ QString m548(const MessageArgs &a)
     return QString(a.text(0) % u" 已不可用。请安装 Google Chrome 或 Microsoft Edge 后重试。"_s);
 }
 
+// proxyGroup
+QString m549(const MessageArgs &)
+{
+    return u"代理组"_s;
+}
+
+// proxyNameserver
+QString m550(const MessageArgs &)
+{
+    return u"代理域名服务器"_s;
+}
+
+// proxyNameserverDesc
+QString m551(const MessageArgs &)
+{
+    return u"用于解析代理节点的域名"_s;
+}
+
+// proxyProviders
+QString m552(const MessageArgs &)
+{
+    return u"代理提供者"_s;
+}
+
 // purchase
 QString m553(const MessageArgs &)
 {
     return u"套餐"_s;
+}
+
+// purchaseCurrentPlan
+QString m554(const MessageArgs &)
+{
+    return u"当前套餐"_s;
 }
 
 // purchaseDeviceCount
@@ -604,6 +3358,78 @@ QString m557(const MessageArgs &a)
     return QString(u"到期 "_s % a.text(0));
 }
 
+// purchaseFrom
+QString m558(const MessageArgs &)
+{
+    return u"起"_s;
+}
+
+// purchaseGoLogin
+QString m559(const MessageArgs &)
+{
+    return u"去登录"_s;
+}
+
+// purchaseLoadFailed
+QString m560(const MessageArgs &)
+{
+    return u"加载套餐失败，请稍后重试"_s;
+}
+
+// purchaseLoginPrompt
+QString m561(const MessageArgs &)
+{
+    return u"登录查看专属套餐与优惠"_s;
+}
+
+// purchaseLongTermValid
+QString m562(const MessageArgs &)
+{
+    return u"长期有效"_s;
+}
+
+// purchaseNoPlan
+QString m563(const MessageArgs &)
+{
+    return u"暂无有效套餐"_s;
+}
+
+// purchaseNoPlanData
+QString m564(const MessageArgs &)
+{
+    return u"暂无可用套餐"_s;
+}
+
+// purchaseOrderRecord
+QString m565(const MessageArgs &)
+{
+    return u"订单记录"_s;
+}
+
+// purchasePleaseLogin
+QString m566(const MessageArgs &)
+{
+    return u"请先登录"_s;
+}
+
+// purchaseSegmentDedicated
+QString m567(const MessageArgs &)
+{
+    return u"独享节点"_s;
+}
+
+// purchaseSegmentShared
+QString m568(const MessageArgs &)
+{
+    return u"共享套餐"_s;
+}
+
+// purchaseSelectPlan
+QString m569(const MessageArgs &)
+{
+    return u"选择套餐"_s;
+}
+
 // purchaseSpeedInfo
 QString m570(const MessageArgs &a)
 {
@@ -622,10 +3448,166 @@ QString m572(const MessageArgs &a)
     return QString(u"流量 "_s % a.text(0));
 }
 
+// purchaseUnlimited
+QString m573(const MessageArgs &)
+{
+    return u"不限"_s;
+}
+
+// purchaseUnlimitedSpeed
+QString m574(const MessageArgs &)
+{
+    return u"不限速"_s;
+}
+
+// purchaseUnlimitedTraffic
+QString m575(const MessageArgs &)
+{
+    return u"不限流量"_s;
+}
+
+// purchaseViewDetail
+QString m576(const MessageArgs &)
+{
+    return u"查看详情"_s;
+}
+
+// purchaseYearlyRecommended
+QString m577(const MessageArgs &)
+{
+    return u"推荐年付"_s;
+}
+
+// pureBlackMode
+QString m578(const MessageArgs &)
+{
+    return u"纯黑模式"_s;
+}
+
+// rainbowScheme
+QString m579(const MessageArgs &)
+{
+    return u"彩虹"_s;
+}
+
+// rechargeCardAmountLabel
+QString m580(const MessageArgs &)
+{
+    return u"面值（元）"_s;
+}
+
 // rechargeCardAvailableFunds
 QString m581(const MessageArgs &a)
 {
     return QString(u"余额 ¥"_s % a.text(0) % u" · 佣金 ¥"_s % a.text(1));
+}
+
+// rechargeCardCodeCopied
+QString m582(const MessageArgs &)
+{
+    return u"卡密已复制"_s;
+}
+
+// rechargeCardCopyCode
+QString m583(const MessageArgs &)
+{
+    return u"复制卡密"_s;
+}
+
+// rechargeCardCopyLink
+QString m584(const MessageArgs &)
+{
+    return u"复制分享链接"_s;
+}
+
+// rechargeCardCreateBtn
+QString m585(const MessageArgs &)
+{
+    return u"生成"_s;
+}
+
+// rechargeCardCreateSection
+QString m586(const MessageArgs &)
+{
+    return u"生成充值卡"_s;
+}
+
+// rechargeCardCreated
+QString m587(const MessageArgs &)
+{
+    return u"充值卡已生成"_s;
+}
+
+// rechargeCardDisabled
+QString m588(const MessageArgs &)
+{
+    return u"充值卡功能未开启"_s;
+}
+
+// rechargeCardEmpty
+QString m589(const MessageArgs &)
+{
+    return u"还没有生成过充值卡"_s;
+}
+
+// rechargeCardEntrySubtitle
+QString m590(const MessageArgs &)
+{
+    return u"为好友生成充值卡，或兑换卡密"_s;
+}
+
+// rechargeCardHowto
+QString m591(const MessageArgs &)
+{
+    return u"使用说明"_s;
+}
+
+// rechargeCardIntro
+QString m592(const MessageArgs &)
+{
+    return u"用余额或佣金生成充值卡分享给好友，好友兑换后直接存入自己的余额。非常适合邀请好友。"_s;
+}
+
+// rechargeCardInvalidAmount
+QString m593(const MessageArgs &)
+{
+    return u"请输入有效的面值"_s;
+}
+
+// rechargeCardLinkCopied
+QString m594(const MessageArgs &)
+{
+    return u"分享链接已复制"_s;
+}
+
+// rechargeCardMyCards
+QString m595(const MessageArgs &)
+{
+    return u"我的充值卡"_s;
+}
+
+// rechargeCardRedeemBtn
+QString m596(const MessageArgs &)
+{
+    return u"兑换"_s;
+}
+
+// rechargeCardRedeemHint
+QString m597(const MessageArgs &)
+{
+    return u"支持充值卡和礼品卡卡密"_s;
+}
+
+// rechargeCardRedeemPlaceholder
+QString m598(const MessageArgs &)
+{
+    return u"输入卡密"_s;
+}
+
+// rechargeCardRedeemSection
+QString m599(const MessageArgs &)
+{
+    return u"兑换卡密"_s;
 }
 
 // rechargeCardRedeemSuccess
@@ -640,10 +3622,70 @@ QString m601(const MessageArgs &a)
     return QString(a.text(0) % u" 天内未兑换将自动退还给你"_s);
 }
 
+// rechargeCardRuleFunding
+QString m602(const MessageArgs &)
+{
+    return u"优先扣除余额，不足时扣除佣金"_s;
+}
+
+// rechargeCardRuleKeepSafe
+QString m603(const MessageArgs &)
+{
+    return u"卡密等同现金，请妥善保管；泄露可能导致损失"_s;
+}
+
 // rechargeCardRuleLimits
 QString m604(const MessageArgs &a)
 {
     return QString(u"单张面值 "_s % a.text(0) % u" ~ "_s % a.text(1) % u" 元，每天最多 "_s % a.text(2) % u" 张"_s);
+}
+
+// rechargeCardRuleNoFee
+QString m605(const MessageArgs &)
+{
+    return u"1:1 兑换，无手续费"_s;
+}
+
+// rechargeCardRuleNoSelf
+QString m606(const MessageArgs &)
+{
+    return u"不能兑换自己生成的充值卡"_s;
+}
+
+// rechargeCardShareTip
+QString m607(const MessageArgs &)
+{
+    return u"把卡密或链接发给好友，兑换后将存入对方余额。"_s;
+}
+
+// rechargeCardStatusExpired
+QString m608(const MessageArgs &)
+{
+    return u"已过期"_s;
+}
+
+// rechargeCardStatusRedeemed
+QString m609(const MessageArgs &)
+{
+    return u"已兑换"_s;
+}
+
+// rechargeCardStatusRefunded
+QString m610(const MessageArgs &)
+{
+    return u"已退还"_s;
+}
+
+// rechargeCardStatusUnused
+QString m611(const MessageArgs &)
+{
+    return u"未使用"_s;
+}
+
+// rechargeCardTitle
+QString m612(const MessageArgs &)
+{
+    return u"充值卡"_s;
 }
 
 // rechargeCardValidUntil
@@ -652,10 +3694,112 @@ QString m613(const MessageArgs &a)
     return QString(u"有效期至 "_s % a.text(0));
 }
 
+// rechargeCardYourCode
+QString m614(const MessageArgs &)
+{
+    return u"你的卡密"_s;
+}
+
+// redeemFailed
+QString m615(const MessageArgs &)
+{
+    return u"兑换失败，请稍后重试"_s;
+}
+
+// redirPort
+QString m616(const MessageArgs &)
+{
+    return u"Redir 端口"_s;
+}
+
+// redo
+QString m617(const MessageArgs &)
+{
+    return u"重做"_s;
+}
+
+// redownloadInstall
+QString m618(const MessageArgs &)
+{
+    return u"重新下载安装"_s;
+}
+
+// referCodeCopied
+QString m619(const MessageArgs &)
+{
+    return u"邀请码已复制"_s;
+}
+
 // referCodeLabel
 QString m620(const MessageArgs &a)
 {
     return QString(u"邀请码："_s % a.text(0));
+}
+
+// referCopyCode
+QString m621(const MessageArgs &)
+{
+    return u"复制邀请码"_s;
+}
+
+// referCopyLink
+QString m622(const MessageArgs &)
+{
+    return u"复制邀请链接"_s;
+}
+
+// referFriend
+QString m623(const MessageArgs &)
+{
+    return u"邀请好友"_s;
+}
+
+// referInvitationHint
+QString m624(const MessageArgs &)
+{
+    return u"复制文案或直接分享给好友"_s;
+}
+
+// referInviteSubtitle
+QString m625(const MessageArgs &)
+{
+    return u"邀请好友注册，永久获得 30% 佣金"_s;
+}
+
+// referInviteTitle
+QString m626(const MessageArgs &)
+{
+    return u"邀请赚佣金"_s;
+}
+
+// referInvitedCount
+QString m627(const MessageArgs &)
+{
+    return u"已邀请好友"_s;
+}
+
+// referLinkCopied
+QString m628(const MessageArgs &)
+{
+    return u"邀请链接已复制"_s;
+}
+
+// referLoadFailed
+QString m629(const MessageArgs &)
+{
+    return u"加载失败，请检查网络"_s;
+}
+
+// referMyInviteQr
+QString m630(const MessageArgs &)
+{
+    return u"我的邀请二维码"_s;
+}
+
+// referQrCaptureFailed
+QString m631(const MessageArgs &)
+{
+    return u"获取二维码图片失败"_s;
 }
 
 // referQrSavedTo
@@ -664,10 +3808,94 @@ QString m632(const MessageArgs &a)
     return QString(u"二维码已保存至: "_s % a.text(0));
 }
 
+// referQrScanHint
+QString m633(const MessageArgs &)
+{
+    return u"扫码快速注册"_s;
+}
+
+// referQrShareTitle
+QString m634(const MessageArgs &)
+{
+    return u"二维码分享"_s;
+}
+
+// referRule1
+QString m635(const MessageArgs &)
+{
+    return u"把邀请链接或二维码分享给好友"_s;
+}
+
 // referRule2
 QString m636(const MessageArgs &a)
 {
     return QString(u"好友注册时填写邀请码 "_s % a.text(0));
+}
+
+// referRule3
+QString m637(const MessageArgs &)
+{
+    return u"好友订阅后佣金自动到账"_s;
+}
+
+// referRuleNote
+QString m638(const MessageArgs &)
+{
+    return u"佣金比例由系统决定，长期有效"_s;
+}
+
+// referRuleTitle
+QString m639(const MessageArgs &)
+{
+    return u"邀请规则"_s;
+}
+
+// referSaveQr
+QString m640(const MessageArgs &)
+{
+    return u"保存二维码"_s;
+}
+
+// referSaveQrFailed
+QString m641(const MessageArgs &)
+{
+    return u"保存二维码失败"_s;
+}
+
+// referSaveToDesktop
+QString m642(const MessageArgs &)
+{
+    return u"保存到桌面"_s;
+}
+
+// referShareHint
+QString m643(const MessageArgs &)
+{
+    return u"把二维码或邀请文案分享给好友即可"_s;
+}
+
+// referShareQr
+QString m644(const MessageArgs &)
+{
+    return u"分享二维码"_s;
+}
+
+// referShareQrFailed
+QString m645(const MessageArgs &)
+{
+    return u"分享二维码失败"_s;
+}
+
+// referStatTitle
+QString m646(const MessageArgs &)
+{
+    return u"邀请统计"_s;
+}
+
+// referTotalCommission
+QString m647(const MessageArgs &)
+{
+    return u"累计佣金"_s;
 }
 
 // referer
@@ -676,10 +3904,70 @@ QString m648(const MessageArgs &)
     return u"推荐"_s;
 }
 
+// registerBackToLogin
+QString m649(const MessageArgs &)
+{
+    return u"返回登录"_s;
+}
+
+// registerButton
+QString m650(const MessageArgs &)
+{
+    return u"注册"_s;
+}
+
 // registerConfigLoadFailed
 QString m651(const MessageArgs &a)
 {
     return QString(u"加载配置失败: "_s % a.text(0));
+}
+
+// registerEmailLabel
+QString m652(const MessageArgs &)
+{
+    return u"邮箱"_s;
+}
+
+// registerEmailPrefixRequired
+QString m653(const MessageArgs &)
+{
+    return u"请输入邮箱前缀"_s;
+}
+
+// registerFailed
+QString m654(const MessageArgs &)
+{
+    return u"注册失败"_s;
+}
+
+// registerFailedRetry
+QString m655(const MessageArgs &)
+{
+    return u"注册失败，请稍后重试"_s;
+}
+
+// registerInviteCodeOptionalLabel
+QString m656(const MessageArgs &)
+{
+    return u"邀请码（选填）"_s;
+}
+
+// registerInviteCodeRequired
+QString m657(const MessageArgs &)
+{
+    return u"请输入邀请码"_s;
+}
+
+// registerInviteCodeRequiredLabel
+QString m658(const MessageArgs &)
+{
+    return u"邀请码（必填）"_s;
+}
+
+// registerPasswordLabel
+QString m659(const MessageArgs &)
+{
+    return u"密码"_s;
 }
 
 // registerPasswordTooShort
@@ -688,10 +3976,250 @@ QString m660(const MessageArgs &a)
     return QString(u"密码至少"_s % a.text(0) % u"位"_s);
 }
 
+// registerSubtitle
+QString m661(const MessageArgs &)
+{
+    return u"注册即可免费试用 3 天"_s;
+}
+
+// registerSuccess
+QString m662(const MessageArgs &)
+{
+    return u"注册成功，请登录"_s;
+}
+
+// registerTitle
+QString m663(const MessageArgs &)
+{
+    return u"注册账号"_s;
+}
+
+// reinstallRequiredTip
+QString m664(const MessageArgs &)
+{
+    return u"上次自动更新未能完成（当前安装需要进行一次手动更新）。请重新下载并安装最新版本，之后自动更新即可正常使用。"_s;
+}
+
+// reset
+QString m665(const MessageArgs &)
+{
+    return u"重置"_s;
+}
+
+// resetPageChangesTip
+QString m666(const MessageArgs &)
+{
+    return u"当前页面有更改，确定要重置吗？"_s;
+}
+
+// resetTip
+QString m667(const MessageArgs &)
+{
+    return u"确定要重置"_s;
+}
+
+// respectRules
+QString m668(const MessageArgs &)
+{
+    return u"遵守规则"_s;
+}
+
+// respectRulesDesc
+QString m669(const MessageArgs &)
+{
+    return u"DNS 连接跟随规则，需要配置 proxy-server-nameserver"_s;
+}
+
+// restartCoreTip
+QString m670(const MessageArgs &)
+{
+    return u"确定要重启内核吗？"_s;
+}
+
+// retry
+QString m671(const MessageArgs &)
+{
+    return u"重试"_s;
+}
+
+// ru
+QString m672(const MessageArgs &)
+{
+    return u"俄语"_s;
+}
+
 // rule
 QString m673(const MessageArgs &)
 {
     return u"智能"_s;
+}
+
+// ruleName
+QString m674(const MessageArgs &)
+{
+    return u"规则类型"_s;
+}
+
+// ruleProviders
+QString m675(const MessageArgs &)
+{
+    return u"规则提供者"_s;
+}
+
+// ruleTarget
+QString m676(const MessageArgs &)
+{
+    return u"规则目标"_s;
+}
+
+// save
+QString m677(const MessageArgs &)
+{
+    return u"保存"_s;
+}
+
+// saveChanges
+QString m678(const MessageArgs &)
+{
+    return u"是否保存更改？"_s;
+}
+
+// script
+QString m679(const MessageArgs &)
+{
+    return u"脚本"_s;
+}
+
+// search
+QString m680(const MessageArgs &)
+{
+    return u"搜索"_s;
+}
+
+// seconds
+QString m681(const MessageArgs &)
+{
+    return u"秒"_s;
+}
+
+// selectAll
+QString m682(const MessageArgs &)
+{
+    return u"全选"_s;
+}
+
+// sessionExpiredNotice
+QString m683(const MessageArgs &)
+{
+    return u"登录已过期，请重新登录。"_s;
+}
+
+// settings
+QString m684(const MessageArgs &)
+{
+    return u"设置"_s;
+}
+
+// shareNow
+QString m685(const MessageArgs &)
+{
+    return u"立即分享"_s;
+}
+
+// show
+QString m686(const MessageArgs &)
+{
+    return u"显示"_s;
+}
+
+// shrink
+QString m687(const MessageArgs &)
+{
+    return u"紧凑"_s;
+}
+
+// silentLaunch
+QString m688(const MessageArgs &)
+{
+    return u"静默启动"_s;
+}
+
+// silentLaunchDesc
+QString m689(const MessageArgs &)
+{
+    return u"在后台启动"_s;
+}
+
+// size
+QString m690(const MessageArgs &)
+{
+    return u"尺寸"_s;
+}
+
+// socksPort
+QString m691(const MessageArgs &)
+{
+    return u"Socks 端口"_s;
+}
+
+// sort
+QString m692(const MessageArgs &)
+{
+    return u"排序"_s;
+}
+
+// sourceIp
+QString m693(const MessageArgs &)
+{
+    return u"源 IP"_s;
+}
+
+// speedStatistics
+QString m694(const MessageArgs &)
+{
+    return u"网速统计"_s;
+}
+
+// stackMode
+QString m695(const MessageArgs &)
+{
+    return u"栈模式"_s;
+}
+
+// standard
+QString m696(const MessageArgs &)
+{
+    return u"标准"_s;
+}
+
+// start
+QString m697(const MessageArgs &)
+{
+    return u"启动"_s;
+}
+
+// startButtonAuthExpired
+QString m698(const MessageArgs &)
+{
+    return u"登录已过期，请重新登录"_s;
+}
+
+// startButtonErrorAuthShort
+QString m699(const MessageArgs &)
+{
+    return u"登录已过期"_s;
+}
+
+// startButtonErrorNetwork
+QString m700(const MessageArgs &)
+{
+    return u"连接失败"_s;
+}
+
+// startButtonErrorProfile
+QString m701(const MessageArgs &)
+{
+    return u"节点异常"_s;
 }
 
 // startButtonErrorSemantics
@@ -700,10 +4228,286 @@ QString m702(const MessageArgs &a)
     return QString(u"错误："_s % a.text(0) % u"，双击以重试"_s);
 }
 
+// startButtonErrorSubscriptionShort
+QString m703(const MessageArgs &)
+{
+    return u"订阅已过期"_s;
+}
+
+// startButtonLoginToConnect
+QString m704(const MessageArgs &)
+{
+    return u"登录后连接"_s;
+}
+
+// startButtonSubscriptionExpired
+QString m705(const MessageArgs &)
+{
+    return u"订阅已过期 — 去购买套餐"_s;
+}
+
+// startButtonSyncingProfile
+QString m706(const MessageArgs &)
+{
+    return u"正在同步节点…"_s;
+}
+
+// startButtonSyncingSubscription
+QString m707(const MessageArgs &)
+{
+    return u"正在同步订阅…"_s;
+}
+
+// status
+QString m708(const MessageArgs &)
+{
+    return u"状态"_s;
+}
+
+// statusDesc
+QString m709(const MessageArgs &)
+{
+    return u"关闭后将使用系统 DNS"_s;
+}
+
+// stop
+QString m710(const MessageArgs &)
+{
+    return u"停止"_s;
+}
+
+// style
+QString m711(const MessageArgs &)
+{
+    return u"风格"_s;
+}
+
+// submit
+QString m712(const MessageArgs &)
+{
+    return u"提交"_s;
+}
+
+// supportAttachTooLarge
+QString m713(const MessageArgs &)
+{
+    return u"文件超过 50 MB，请裁剪或压缩后再试。"_s;
+}
+
+// supportAttachTooMany
+QString m714(const MessageArgs &)
+{
+    return u"每条消息最多 5 个附件"_s;
+}
+
+// supportCameraDenied
+QString m715(const MessageArgs &)
+{
+    return u"拍照需要相机权限"_s;
+}
+
+// supportChatTitle
+QString m716(const MessageArgs &)
+{
+    return u"客服"_s;
+}
+
+// supportContact
+QString m717(const MessageArgs &)
+{
+    return u"联系客服"_s;
+}
+
+// supportDelete
+QString m718(const MessageArgs &)
+{
+    return u"删除"_s;
+}
+
+// supportDownloadFailed
+QString m719(const MessageArgs &)
+{
+    return u"下载失败"_s;
+}
+
+// supportDropHint
+QString m720(const MessageArgs &)
+{
+    return u"拖放文件以添加附件"_s;
+}
+
+// supportEndSession
+QString m721(const MessageArgs &)
+{
+    return u"结束会话"_s;
+}
+
+// supportEndSessionConfirm
+QString m722(const MessageArgs &)
+{
+    return u"确定结束本次会话吗？之后发送消息即可随时开始新会话。"_s;
+}
+
+// supportInputHint
+QString m723(const MessageArgs &)
+{
+    return u"输入消息"_s;
+}
+
+// supportLoginAction
+QString m724(const MessageArgs &)
+{
+    return u"登录"_s;
+}
+
+// supportLoginRequired
+QString m725(const MessageArgs &)
+{
+    return u"登录后即可联系客服"_s;
+}
+
+// supportNewMessages
+QString m726(const MessageArgs &)
+{
+    return u"新消息"_s;
+}
+
+// supportOffline
+QString m727(const MessageArgs &)
+{
+    return u"网络不可用，正在重新连接"_s;
+}
+
+// supportOpen
+QString m728(const MessageArgs &)
+{
+    return u"打开"_s;
+}
+
+// supportRetry
+QString m729(const MessageArgs &)
+{
+    return u"重试"_s;
+}
+
+// supportSave
+QString m730(const MessageArgs &)
+{
+    return u"保存"_s;
+}
+
+// supportSend
+QString m731(const MessageArgs &)
+{
+    return u"发送"_s;
+}
+
+// supportSendFailed
+QString m732(const MessageArgs &)
+{
+    return u"发送失败，点击重试"_s;
+}
+
 // supportSessionEnded
 QString m733(const MessageArgs &a)
 {
     return QString(u"本次会话已结束 · "_s % a.text(0));
+}
+
+// supportShare
+QString m734(const MessageArgs &)
+{
+    return u"分享"_s;
+}
+
+// supportStatusEnded
+QString m735(const MessageArgs &)
+{
+    return u"会话已结束"_s;
+}
+
+// supportStatusReplied
+QString m736(const MessageArgs &)
+{
+    return u"客服已回复"_s;
+}
+
+// supportStatusWaiting
+QString m737(const MessageArgs &)
+{
+    return u"等待客服回复"_s;
+}
+
+// supportSubjectFile
+QString m738(const MessageArgs &)
+{
+    return u"[文件]"_s;
+}
+
+// supportSubjectImage
+QString m739(const MessageArgs &)
+{
+    return u"[图片]"_s;
+}
+
+// supportSubjectVideo
+QString m740(const MessageArgs &)
+{
+    return u"[视频]"_s;
+}
+
+// supportTopicConnect
+QString m741(const MessageArgs &)
+{
+    return u"连不上或很慢"_s;
+}
+
+// supportTopicOther
+QString m742(const MessageArgs &)
+{
+    return u"其他问题"_s;
+}
+
+// supportTopicPayment
+QString m743(const MessageArgs &)
+{
+    return u"支付或订单问题"_s;
+}
+
+// supportTopicPlan
+QString m744(const MessageArgs &)
+{
+    return u"套餐或流量问题"_s;
+}
+
+// supportWelcomeBody
+QString m745(const MessageArgs &)
+{
+    return u"请描述您遇到的问题，我们会在这里回复。截图、录屏和日志会很有帮助。"_s;
+}
+
+// supportWelcomeTitle
+QString m746(const MessageArgs &)
+{
+    return u"您好，有什么可以帮您？"_s;
+}
+
+// sync
+QString m747(const MessageArgs &)
+{
+    return u"同步"_s;
+}
+
+// system
+QString m748(const MessageArgs &)
+{
+    return u"系统"_s;
+}
+
+// systemProxy
+QString m749(const MessageArgs &)
+{
+    return u"系统代理"_s;
 }
 
 // systemProxyDesc
@@ -712,16 +4516,184 @@ QString m750(const MessageArgs &)
     return u"设置系统代理"_s;
 }
 
+// tab
+QString m751(const MessageArgs &)
+{
+    return u"标签页"_s;
+}
+
+// tabAnimation
+QString m752(const MessageArgs &)
+{
+    return u"标签页动画"_s;
+}
+
+// tabAnimationDesc
+QString m753(const MessageArgs &)
+{
+    return u"仅在移动视图中生效"_s;
+}
+
+// tcpConcurrent
+QString m754(const MessageArgs &)
+{
+    return u"TCP 并发"_s;
+}
+
+// tcpConcurrentDesc
+QString m755(const MessageArgs &)
+{
+    return u"开启后将允许 TCP 并发连接"_s;
+}
+
+// testUrl
+QString m756(const MessageArgs &)
+{
+    return u"测试链接"_s;
+}
+
+// textScale
+QString m757(const MessageArgs &)
+{
+    return u"文字缩放"_s;
+}
+
+// theme
+QString m758(const MessageArgs &)
+{
+    return u"主题"_s;
+}
+
+// themeColor
+QString m759(const MessageArgs &)
+{
+    return u"主题色"_s;
+}
+
+// themeDesc
+QString m760(const MessageArgs &)
+{
+    return u"设置深色模式，调整色彩"_s;
+}
+
+// themeMode
+QString m761(const MessageArgs &)
+{
+    return u"主题模式"_s;
+}
+
+// tight
+QString m762(const MessageArgs &)
+{
+    return u"紧密"_s;
+}
+
+// tip
+QString m763(const MessageArgs &)
+{
+    return u"提示"_s;
+}
+
+// tonalSpotScheme
+QString m764(const MessageArgs &)
+{
+    return u"色调点缀"_s;
+}
+
 // tools
 QString m765(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
+// tproxyPort
+QString m766(const MessageArgs &)
+{
+    return u"Tproxy 端口"_s;
+}
+
+// trafficUsage
+QString m767(const MessageArgs &)
+{
+    return u"流量统计"_s;
+}
+
 // tun
 QString m768(const MessageArgs &)
 {
     return u"虚拟网卡"_s;
+}
+
+// tunDesc
+QString m769(const MessageArgs &)
+{
+    return u"仅在管理员模式下生效"_s;
+}
+
+// undo
+QString m770(const MessageArgs &)
+{
+    return u"撤销"_s;
+}
+
+// unifiedDelay
+QString m771(const MessageArgs &)
+{
+    return u"统一延迟"_s;
+}
+
+// unifiedDelayDesc
+QString m772(const MessageArgs &)
+{
+    return u"去除握手等额外延迟"_s;
+}
+
+// unknown
+QString m773(const MessageArgs &)
+{
+    return u"未知"_s;
+}
+
+// unnamed
+QString m774(const MessageArgs &)
+{
+    return u"未命名"_s;
+}
+
+// updateCheckFailed
+QString m775(const MessageArgs &)
+{
+    return u"获取更新信息失败，请稍后重试"_s;
+}
+
+// updateFailedTip
+QString m776(const MessageArgs &)
+{
+    return u"自动更新失败，当前版本不受影响"_s;
+}
+
+// updateLater
+QString m777(const MessageArgs &)
+{
+    return u"稍后"_s;
+}
+
+// updateNow
+QString m778(const MessageArgs &)
+{
+    return u"立即更新"_s;
+}
+
+// updateReadyTip
+QString m779(const MessageArgs &)
+{
+    return u"更新包已下载并校验通过"_s;
+}
+
+// upload
+QString m780(const MessageArgs &)
+{
+    return u"上传"_s;
 }
 
 // url
@@ -736,6 +4708,24 @@ QString m782(const MessageArgs &a)
     return QString(a.text(0) % u"必须为URL"_s);
 }
 
+// useHosts
+QString m783(const MessageArgs &)
+{
+    return u"使用 hosts"_s;
+}
+
+// useSystemHosts
+QString m784(const MessageArgs &)
+{
+    return u"使用系统 hosts"_s;
+}
+
+// userCenterAutoRenewal
+QString m785(const MessageArgs &)
+{
+    return u"自动续费"_s;
+}
+
 // userCenterAutoRenewalHelpBody
 QString m786(const MessageArgs &)
 {
@@ -748,10 +4738,58 @@ QString m787(const MessageArgs &)
     return u"自动续费说明:"_s;
 }
 
+// userCenterBalanceCommission
+QString m788(const MessageArgs &)
+{
+    return u"余额 / 佣金"_s;
+}
+
+// userCenterClientDownload
+QString m789(const MessageArgs &)
+{
+    return u"客户端下载"_s;
+}
+
+// userCenterDeposit
+QString m790(const MessageArgs &)
+{
+    return u"账户充值"_s;
+}
+
+// userCenterDepositAction
+QString m791(const MessageArgs &)
+{
+    return u"充值"_s;
+}
+
+// userCenterDepositFailed
+QString m792(const MessageArgs &)
+{
+    return u"充值失败，请稍后重试"_s;
+}
+
+// userCenterDepositHint
+QString m793(const MessageArgs &)
+{
+    return u"输入充值金额（最低 10 元）"_s;
+}
+
 // userCenterDepositMinError
 QString m794(const MessageArgs &a)
 {
     return QString(u"充值金额不得少于 "_s % a.text(0) % u" 元"_s);
+}
+
+// userCenterDepositOrderFailed
+QString m795(const MessageArgs &)
+{
+    return u"创建充值订单失败，请稍后重试"_s;
+}
+
+// userCenterDepositSubtitle
+QString m796(const MessageArgs &)
+{
+    return u"充值后即可开启自动续费"_s;
 }
 
 // userCenterExpiryTag
@@ -760,16 +4798,124 @@ QString m797(const MessageArgs &a)
     return QString(u"过期："_s % a.text(0));
 }
 
+// userCenterFaqSubtitle
+QString m798(const MessageArgs &)
+{
+    return u"快速找到答案"_s;
+}
+
+// userCenterFaqTitle
+QString m799(const MessageArgs &)
+{
+    return u"常见问题"_s;
+}
+
+// userCenterHelpSupport
+QString m800(const MessageArgs &)
+{
+    return u"帮助与支持"_s;
+}
+
+// userCenterJoinGroup
+QString m801(const MessageArgs &)
+{
+    return u"加入群组"_s;
+}
+
+// userCenterNetworkUpdateFailed
+QString m802(const MessageArgs &)
+{
+    return u"网络错误，更新失败"_s;
+}
+
+// userCenterNoExpiry
+QString m803(const MessageArgs &)
+{
+    return u"永不过期"_s;
+}
+
+// userCenterOfficialWebsite
+QString m804(const MessageArgs &)
+{
+    return u"官方网站"_s;
+}
+
+// userCenterOnlineSupport
+QString m805(const MessageArgs &)
+{
+    return u"在线客服"_s;
+}
+
+// userCenterOnlineSupportSubtitle
+QString m806(const MessageArgs &)
+{
+    return u"请清楚描述问题并附上截图"_s;
+}
+
+// userCenterPlanExpired
+QString m807(const MessageArgs &)
+{
+    return u"套餐已过期，请购买套餐"_s;
+}
+
 // userCenterPlanTag
 QString m808(const MessageArgs &a)
 {
     return QString(u"套餐："_s % a.text(0));
 }
 
+// userCenterRemindExpire
+QString m809(const MessageArgs &)
+{
+    return u"到期邮件提醒"_s;
+}
+
+// userCenterRemindTraffic
+QString m810(const MessageArgs &)
+{
+    return u"流量邮件提醒"_s;
+}
+
+// userCenterUpdateFailed
+QString m811(const MessageArgs &)
+{
+    return u"更新失败"_s;
+}
+
 // userCenterValidUntilTag
 QString m812(const MessageArgs &a)
 {
     return QString(u"有效期："_s % a.text(0));
+}
+
+// userInfo
+QString m813(const MessageArgs &)
+{
+    return u"我的"_s;
+}
+
+// value
+QString m814(const MessageArgs &)
+{
+    return u"值"_s;
+}
+
+// verifyingUpdate
+QString m815(const MessageArgs &)
+{
+    return u"正在校验更新包"_s;
+}
+
+// vibrantScheme
+QString m816(const MessageArgs &)
+{
+    return u"鲜艳"_s;
+}
+
+// vpnEnableDesc
+QString m817(const MessageArgs &)
+{
+    return u"通过 VpnService 自动路由系统所有流量"_s;
 }
 
 // vpnInvitation
@@ -784,523 +4930,529 @@ QString m819(const MessageArgs &a)
     return QString(a.text(0) % u" 年前"_s);
 }
 
+// zh_CN
+QString m820(const MessageArgs &)
+{
+    return u"简体中文"_s;
+}
+
 constinit const MessageTable table{
     u"zh_CN",
     {{
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m0,
+        &m1,
+        &m2,
+        &m3,
+        &m4,
+        &m5,
+        &m6,
+        &m7,
+        &m8,
+        &m9,
         &m10,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m11,
+        &m12,
+        &m13,
+        &m14,
+        &m15,
+        &m16,
+        &m17,
+        &m18,
+        &m19,
+        &m20,
+        &m21,
+        &m22,
+        &m23,
+        &m24,
+        &m25,
+        &m26,
+        &m27,
+        &m28,
+        &m29,
+        &m30,
+        &m31,
+        &m32,
         &m33,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m34,
+        &m35,
+        &m36,
+        &m37,
+        &m38,
+        &m39,
+        &m40,
+        &m41,
+        &m42,
+        &m43,
+        &m44,
+        &m45,
+        &m46,
+        &m47,
+        &m48,
+        &m49,
+        &m50,
+        &m51,
+        &m52,
+        &m53,
+        &m54,
+        &m55,
+        &m56,
+        &m57,
+        &m58,
+        &m59,
+        &m60,
+        &m61,
+        &m62,
+        &m63,
+        &m64,
+        &m65,
+        &m66,
+        &m67,
+        &m68,
+        &m69,
+        &m70,
+        &m71,
+        &m72,
+        &m73,
+        &m74,
+        &m75,
+        &m76,
+        &m77,
+        &m78,
         &m79,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m80,
+        &m81,
+        &m82,
         &m83,
         &m84,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m85,
+        &m86,
+        &m87,
         &m88,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m89,
+        &m90,
+        &m91,
         &m92,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m93,
+        &m94,
+        &m95,
+        &m96,
+        &m97,
+        &m98,
         &m99,
-        nullptr,
+        &m100,
         &m101,
         &m102,
-        nullptr,
+        &m103,
         &m104,
-        nullptr,
+        &m105,
         &m106,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m107,
+        &m108,
+        &m109,
+        &m110,
+        &m111,
+        &m112,
+        &m113,
+        &m114,
+        &m115,
+        &m116,
+        &m117,
+        &m118,
+        &m119,
+        &m120,
+        &m121,
+        &m122,
+        &m123,
+        &m124,
+        &m125,
+        &m126,
+        &m127,
+        &m128,
+        &m129,
+        &m130,
+        &m131,
+        &m132,
+        &m133,
+        &m134,
+        &m135,
+        &m136,
+        &m137,
+        &m138,
+        &m139,
+        &m140,
+        &m141,
+        &m142,
+        &m143,
+        &m144,
         &m145,
         &m146,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m147,
+        &m148,
+        &m149,
+        &m150,
+        &m151,
+        &m152,
+        &m153,
+        &m154,
+        &m155,
+        &m156,
+        &m157,
+        &m158,
+        &m159,
+        &m160,
+        &m161,
+        &m162,
+        &m163,
+        &m164,
+        &m165,
+        &m166,
+        &m167,
+        &m168,
+        &m169,
+        &m170,
+        &m171,
+        &m172,
         &m173,
         &m174,
-        nullptr,
+        &m175,
         &m176,
         &m177,
-        nullptr,
-        nullptr,
+        &m178,
+        &m179,
         &m180,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m181,
+        &m182,
+        &m183,
+        &m184,
+        &m185,
+        &m186,
         &m187,
         &m188,
-        nullptr,
-        nullptr,
+        &m189,
+        &m190,
         &m191,
         &m192,
         &m193,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m194,
+        &m195,
+        &m196,
+        &m197,
         &m198,
         &m199,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m200,
+        &m201,
+        &m202,
+        &m203,
+        &m204,
+        &m205,
+        &m206,
+        &m207,
+        &m208,
         &m209,
-        nullptr,
+        &m210,
         &m211,
         &m212,
         &m213,
-        nullptr,
+        &m214,
         &m215,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m216,
+        &m217,
+        &m218,
+        &m219,
         &m220,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m221,
+        &m222,
+        &m223,
+        &m224,
+        &m225,
+        &m226,
+        &m227,
+        &m228,
+        &m229,
         &m230,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m231,
+        &m232,
+        &m233,
+        &m234,
         &m235,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m236,
+        &m237,
+        &m238,
+        &m239,
+        &m240,
+        &m241,
         &m242,
-        nullptr,
+        &m243,
         &m244,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m245,
+        &m246,
+        &m247,
+        &m248,
+        &m249,
+        &m250,
+        &m251,
+        &m252,
+        &m253,
+        &m254,
+        &m255,
+        &m256,
+        &m257,
+        &m258,
+        &m259,
+        &m260,
+        &m261,
+        &m262,
+        &m263,
+        &m264,
         &m265,
         &m266,
         &m267,
-        nullptr,
+        &m268,
         &m269,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m270,
+        &m271,
+        &m272,
+        &m273,
         &m274,
         &m275,
         &m276,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m277,
+        &m278,
+        &m279,
+        &m280,
+        &m281,
+        &m282,
+        &m283,
+        &m284,
+        &m285,
+        &m286,
+        &m287,
         &m288,
-        nullptr,
+        &m289,
         &m290,
         &m291,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m292,
+        &m293,
+        &m294,
+        &m295,
+        &m296,
+        &m297,
+        &m298,
+        &m299,
+        &m300,
+        &m301,
+        &m302,
+        &m303,
         &m304,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m305,
+        &m306,
+        &m307,
+        &m308,
+        &m309,
+        &m310,
+        &m311,
+        &m312,
+        &m313,
+        &m314,
+        &m315,
+        &m316,
+        &m317,
+        &m318,
+        &m319,
+        &m320,
+        &m321,
+        &m322,
+        &m323,
+        &m324,
+        &m325,
+        &m326,
+        &m327,
+        &m328,
+        &m329,
+        &m330,
+        &m331,
+        &m332,
         &m333,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m334,
+        &m335,
+        &m336,
+        &m337,
+        &m338,
+        &m339,
         &m340,
         &m341,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m342,
+        &m343,
+        &m344,
+        &m345,
         &m346,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m347,
+        &m348,
+        &m349,
+        &m350,
+        &m351,
         &m352,
         &m353,
         &m354,
         &m355,
-        nullptr,
+        &m356,
         &m357,
-        nullptr,
+        &m358,
         &m359,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m360,
+        &m361,
+        &m362,
         &m363,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m364,
+        &m365,
+        &m366,
+        &m367,
+        &m368,
+        &m369,
+        &m370,
+        &m371,
+        &m372,
         &m373,
-        nullptr,
+        &m374,
         &m375,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m376,
+        &m377,
+        &m378,
+        &m379,
+        &m380,
+        &m381,
+        &m382,
+        &m383,
+        &m384,
+        &m385,
+        &m386,
+        &m387,
+        &m388,
+        &m389,
+        &m390,
+        &m391,
+        &m392,
+        &m393,
+        &m394,
+        &m395,
+        &m396,
+        &m397,
+        &m398,
+        &m399,
+        &m400,
+        &m401,
+        &m402,
+        &m403,
+        &m404,
+        &m405,
+        &m406,
+        &m407,
+        &m408,
+        &m409,
+        &m410,
+        &m411,
+        &m412,
+        &m413,
+        &m414,
         &m415,
-        nullptr,
-        nullptr,
+        &m416,
+        &m417,
         &m418,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m419,
+        &m420,
+        &m421,
+        &m422,
+        &m423,
+        &m424,
+        &m425,
+        &m426,
+        &m427,
+        &m428,
+        &m429,
+        &m430,
+        &m431,
+        &m432,
+        &m433,
+        &m434,
         &m435,
         &m436,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m437,
+        &m438,
+        &m439,
+        &m440,
+        &m441,
+        &m442,
+        &m443,
+        &m444,
+        &m445,
         &m446,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m447,
+        &m448,
+        &m449,
+        &m450,
         &m451,
-        nullptr,
+        &m452,
         &m453,
-        nullptr,
-        nullptr,
+        &m454,
+        &m455,
         &m456,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m457,
+        &m458,
+        &m459,
         &m460,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m461,
+        &m462,
+        &m463,
+        &m464,
+        &m465,
+        &m466,
+        &m467,
+        &m468,
+        &m469,
+        &m470,
+        &m471,
+        &m472,
+        &m473,
+        &m474,
+        &m475,
+        &m476,
         &m477,
-        nullptr,
+        &m478,
         &m479,
-        nullptr,
+        &m480,
         &m481,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m482,
+        &m483,
+        &m484,
+        &m485,
+        &m486,
+        &m487,
+        &m488,
+        &m489,
+        &m490,
         &m491,
-        nullptr,
-        nullptr,
+        &m492,
+        &m493,
         &m494,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m495,
+        &m496,
+        &m497,
+        &m498,
+        &m499,
+        &m500,
+        &m501,
+        &m502,
         &m503,
-        nullptr,
-        nullptr,
+        &m504,
+        &m505,
         &m506,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m507,
+        &m508,
+        &m509,
+        &m510,
+        &m511,
         &m512,
-        nullptr,
+        &m513,
         &m514,
         &m515,
         &m516,
@@ -1309,305 +5461,305 @@ constinit const MessageTable table{
         &m519,
         &m520,
         &m521,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m522,
+        &m523,
+        &m524,
+        &m525,
         &m526,
-        nullptr,
+        &m527,
         &m528,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m529,
+        &m530,
+        &m531,
+        &m532,
         &m533,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m534,
+        &m535,
+        &m536,
+        &m537,
+        &m538,
+        &m539,
         &m540,
         &m541,
-        nullptr,
+        &m542,
         &m543,
-        nullptr,
+        &m544,
         &m545,
         &m546,
         &m547,
         &m548,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m549,
+        &m550,
+        &m551,
+        &m552,
         &m553,
-        nullptr,
+        &m554,
         &m555,
         &m556,
         &m557,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m558,
+        &m559,
+        &m560,
+        &m561,
+        &m562,
+        &m563,
+        &m564,
+        &m565,
+        &m566,
+        &m567,
+        &m568,
+        &m569,
         &m570,
         &m571,
         &m572,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m573,
+        &m574,
+        &m575,
+        &m576,
+        &m577,
+        &m578,
+        &m579,
+        &m580,
         &m581,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m582,
+        &m583,
+        &m584,
+        &m585,
+        &m586,
+        &m587,
+        &m588,
+        &m589,
+        &m590,
+        &m591,
+        &m592,
+        &m593,
+        &m594,
+        &m595,
+        &m596,
+        &m597,
+        &m598,
+        &m599,
         &m600,
         &m601,
-        nullptr,
-        nullptr,
+        &m602,
+        &m603,
         &m604,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m605,
+        &m606,
+        &m607,
+        &m608,
+        &m609,
+        &m610,
+        &m611,
+        &m612,
         &m613,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m614,
+        &m615,
+        &m616,
+        &m617,
+        &m618,
+        &m619,
         &m620,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m621,
+        &m622,
+        &m623,
+        &m624,
+        &m625,
+        &m626,
+        &m627,
+        &m628,
+        &m629,
+        &m630,
+        &m631,
         &m632,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m633,
+        &m634,
+        &m635,
         &m636,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m637,
+        &m638,
+        &m639,
+        &m640,
+        &m641,
+        &m642,
+        &m643,
+        &m644,
+        &m645,
+        &m646,
+        &m647,
         &m648,
-        nullptr,
-        nullptr,
+        &m649,
+        &m650,
         &m651,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m652,
+        &m653,
+        &m654,
+        &m655,
+        &m656,
+        &m657,
+        &m658,
+        &m659,
         &m660,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m661,
+        &m662,
+        &m663,
+        &m664,
+        &m665,
+        &m666,
+        &m667,
+        &m668,
+        &m669,
+        &m670,
+        &m671,
+        &m672,
         &m673,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m674,
+        &m675,
+        &m676,
+        &m677,
+        &m678,
+        &m679,
+        &m680,
+        &m681,
+        &m682,
+        &m683,
+        &m684,
+        &m685,
+        &m686,
+        &m687,
+        &m688,
+        &m689,
+        &m690,
+        &m691,
+        &m692,
+        &m693,
+        &m694,
+        &m695,
+        &m696,
+        &m697,
+        &m698,
+        &m699,
+        &m700,
+        &m701,
         &m702,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m703,
+        &m704,
+        &m705,
+        &m706,
+        &m707,
+        &m708,
+        &m709,
+        &m710,
+        &m711,
+        &m712,
+        &m713,
+        &m714,
+        &m715,
+        &m716,
+        &m717,
+        &m718,
+        &m719,
+        &m720,
+        &m721,
+        &m722,
+        &m723,
+        &m724,
+        &m725,
+        &m726,
+        &m727,
+        &m728,
+        &m729,
+        &m730,
+        &m731,
+        &m732,
         &m733,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m734,
+        &m735,
+        &m736,
+        &m737,
+        &m738,
+        &m739,
+        &m740,
+        &m741,
+        &m742,
+        &m743,
+        &m744,
+        &m745,
+        &m746,
+        &m747,
+        &m748,
+        &m749,
         &m750,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m751,
+        &m752,
+        &m753,
+        &m754,
+        &m755,
+        &m756,
+        &m757,
+        &m758,
+        &m759,
+        &m760,
+        &m761,
+        &m762,
+        &m763,
+        &m764,
         &m765,
-        nullptr,
-        nullptr,
+        &m766,
+        &m767,
         &m768,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m769,
+        &m770,
+        &m771,
+        &m772,
+        &m773,
+        &m774,
+        &m775,
+        &m776,
+        &m777,
+        &m778,
+        &m779,
+        &m780,
         &m781,
         &m782,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m783,
+        &m784,
+        &m785,
         &m786,
         &m787,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m788,
+        &m789,
+        &m790,
+        &m791,
+        &m792,
+        &m793,
         &m794,
-        nullptr,
-        nullptr,
+        &m795,
+        &m796,
         &m797,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m798,
+        &m799,
+        &m800,
+        &m801,
+        &m802,
+        &m803,
+        &m804,
+        &m805,
+        &m806,
+        &m807,
         &m808,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m809,
+        &m810,
+        &m811,
         &m812,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
+        &m813,
+        &m814,
+        &m815,
+        &m816,
+        &m817,
         &m818,
         &m819,
-        nullptr,
+        &m820,
     }},
 };
 
