@@ -1,0 +1,167 @@
+// Writing a large engine configuration: our streaming writer beside the
+// floor (a JSON dump of the same tree) and yaml-cpp's emitter.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <yaml-cpp/yaml.h>
+
+#include "common/yaml.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A profile of the size of large real-world subscriptions.
+Json makeProfile(int proxyCount, int groupCount, int ruleCount)
+{
+    Json proxies = Json::array();
+    for (int i = 0; i < proxyCount; ++i) {
+        const std::string name = "\xF0\x9F\x87\xAD\xF0\x9F\x87\xB0 Hong Kong " + std::to_string(i) + " | x1.5";
+        Json proxy = {{"name", name},
+                      {"type", i % 3 == 0 ? "ss" : (i % 3 == 1 ? "vmess" : "trojan")},
+                      {"server", "node" + std::to_string(i) + ".example.com"},
+                      {"port", 10000 + i},
+                      {"udp", true}};
+        if (i % 3 == 0) {
+            proxy["cipher"] = "aes-256-gcm";
+            proxy["password"] = "p@ss:word#" + std::to_string(i);
+        } else if (i % 3 == 1) {
+            proxy["uuid"] = "0b8b3c8e-2d4f-4a8e-9d5c-" + std::to_string(100000000000 + i);
+            proxy["alterId"] = 0;
+            proxy["network"] = "ws";
+            proxy["ws-opts"] = {{"path", "/ws?ed=2048"}, {"headers", {{"Host", "cdn.example.com"}}}};
+        } else {
+            proxy["password"] = "trojan-" + std::to_string(i);
+            proxy["sni"] = "*.example.com";
+            proxy["skip-cert-verify"] = false;
+        }
+        proxies.push_back(std::move(proxy));
+    }
+    Json groups = Json::array();
+    for (int g = 0; g < groupCount; ++g) {
+        Json members = Json::array();
+        for (int m = 0; m < 50; ++m) {
+            members.push_back(proxies[static_cast<std::size_t>((g * 50 + m) % proxyCount)]["name"]);
+        }
+        groups.push_back({{"name", "Group " + std::to_string(g)},
+                          {"type", g % 2 == 0 ? "select" : "url-test"},
+                          {"url", "http://www.gstatic.com/generate_204"},
+                          {"interval", 300},
+                          {"proxies", std::move(members)}});
+    }
+    Json rules = Json::array();
+    for (int r = 0; r < ruleCount; ++r) {
+        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,Group " +
+                        std::to_string(r % groupCount));
+    }
+    rules.push_back("MATCH,DIRECT");
+    return {{"mixed-port", 7890},
+            {"allow-lan", false},
+            {"mode", "rule"},
+            {"log-level", "info"},
+            {"external-controller", ""},
+            {"hosts", {{"*.example.com", "127.0.0.1"}, {"router.lan", "192.168.1.1"}}},
+            {"dns",
+             {{"enable", true},
+              {"enhanced-mode", "fake-ip"},
+              {"nameserver", {"https://doh.pub/dns-query", "223.5.5.5"}},
+              {"nameserver-policy", {{"geosite:cn", "223.5.5.5"}, {"+.lan", "system"}}}}},
+            {"proxies", std::move(proxies)},
+            {"proxy-groups", std::move(groups)},
+            {"rules", std::move(rules)}};
+}
+
+const Json &profile()
+{
+    static const Json tree = makeProfile(3000, 200, 20000);
+    return tree;
+}
+
+void emitWithYamlCpp(YAML::Emitter &out, const Json &node)
+{
+    switch (node.type()) {
+    case Json::value_t::object:
+        out << YAML::BeginMap;
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            out << YAML::Key << it.key() << YAML::Value;
+            emitWithYamlCpp(out, it.value());
+        }
+        out << YAML::EndMap;
+        break;
+    case Json::value_t::array:
+        out << YAML::BeginSeq;
+        for (const auto &item : node) {
+            emitWithYamlCpp(out, item);
+        }
+        out << YAML::EndSeq;
+        break;
+    case Json::value_t::string:
+        out << YAML::DoubleQuoted << node.get_ref<const std::string &>();
+        break;
+    case Json::value_t::boolean:
+        out << node.get<bool>();
+        break;
+    case Json::value_t::number_integer:
+        out << node.get<std::int64_t>();
+        break;
+    case Json::value_t::number_unsigned:
+        out << node.get<std::uint64_t>();
+        break;
+    case Json::value_t::number_float:
+        out << node.get<double>();
+        break;
+    default:
+        out << YAML::Null;
+        break;
+    }
+}
+
+void yamlEncode(benchmark::State &state)
+{
+    const Json &tree = profile();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = common::Yaml::encode(tree);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["outputKB"] = static_cast<double>(bytes) / 1024;
+}
+
+void jsonDumpFloor(benchmark::State &state)
+{
+    const Json &tree = profile();
+    for (auto _ : state) {
+        const std::string text = tree.dump();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
+void jsonParse(benchmark::State &state)
+{
+    const std::string text = profile().dump();
+    for (auto _ : state) {
+        Json parsed = Json::parse(text);
+        benchmark::DoNotOptimize(parsed.size());
+    }
+}
+
+void yamlCppEmitter(benchmark::State &state)
+{
+    const Json &tree = profile();
+    for (auto _ : state) {
+        YAML::Emitter out;
+        out.SetIndent(2);
+        emitWithYamlCpp(out, tree);
+        benchmark::DoNotOptimize(out.c_str());
+    }
+}
+
+} // namespace
+
+BENCHMARK(yamlEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(jsonDumpFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(jsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(yamlCppEmitter)->Unit(benchmark::kMillisecond);
