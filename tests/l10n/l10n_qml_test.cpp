@@ -1,5 +1,7 @@
 // Qt Quick Test runner for the localization lookup: registers the lookup
 // object as the singleton the views use, over a fresh runtime.
+#include <cstdio>
+
 #include <QtQml/QQmlEngine>
 #include <QtQuickTest/quicktest.h>
 
