@@ -3257,7 +3257,7 @@ QString m535(const MessageArgs &)
 // profile
 QString m536(const MessageArgs &)
 {
-    return u"профиль"_s;
+    return u"Профиль"_s;
 }
 
 // providers
