@@ -1,0 +1,139 @@
+#include "credential_store.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+#include <QtCore/QFile>
+
+#include <nlohmann/json.hpp>
+
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/constants.h"
+#include "common/private_file.h"
+
+using namespace Qt::StringLiterals;
+
+namespace common {
+
+namespace {
+
+CredentialStore *currentStore = nullptr;
+
+} // namespace
+
+CredentialStore &CredentialStore::instance()
+{
+    if (currentStore) {
+        return *currentStore;
+    }
+    static FileCredentialStore defaultStore = [] {
+        const QString home = appPath().resolvedHomeDir();
+        return FileCredentialStore(home.isEmpty() ? QString() : home + u"/"_s + file_names::credentialsDir);
+    }();
+    return defaultStore;
+}
+
+void CredentialStore::setInstance(CredentialStore *store)
+{
+    currentStore = store;
+}
+
+FileCredentialStore::FileCredentialStore(QString directory) : _directory(std::move(directory)) {}
+
+QString FileCredentialStore::filePath() const
+{
+    return _directory + u"/"_s + file_names::credentialsFile;
+}
+
+std::optional<FileCredentialStore::Entries> FileCredentialStore::_load() const
+{
+    if (const QString error = ensurePrivateDirectory(_directory); !error.isEmpty()) {
+        commonPrint().log(u"credential store unavailable: "_s + error, LogLevel::warning);
+        return std::nullopt;
+    }
+    const FileReadResult file = readRegularFile(filePath());
+    if (file.status == FileReadResult::Status::missing) {
+        return Entries{};
+    }
+    if (file.status == FileReadResult::Status::failed) {
+        commonPrint().log(u"credential store unreadable: "_s + file.error, LogLevel::warning);
+        return std::nullopt;
+    }
+    Entries entries;
+    const auto document = nlohmann::json::parse(file.bytes.constData(), file.bytes.constData() + file.bytes.size(),
+                                                nullptr, false);
+    if (!document.is_object()) {
+        // Damaged beyond use: the entries are lost and get written anew.
+        commonPrint().log(u"credential store damaged, starting empty"_s, LogLevel::warning);
+        return entries;
+    }
+    for (const auto &[key, value] : document.items()) {
+        if (value.is_string()) {
+            entries.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+        }
+    }
+    return entries;
+}
+
+bool FileCredentialStore::_store(const Entries &entries) const
+{
+    nlohmann::json document = nlohmann::json::object();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        document[it.key().toStdString()] = it.value().toStdString();
+    }
+    const std::string text = document.dump();
+    const QString error = writeFileAtomically(filePath(), QByteArray::fromStdString(text), 0600);
+    if (!error.isEmpty()) {
+        commonPrint().log(u"credential store not written: "_s + error, LogLevel::warning);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> FileCredentialStore::read(QStringView key)
+{
+    const auto entries = _load();
+    if (!entries || !entries->contains(key.toString())) {
+        return std::nullopt;
+    }
+    return entries->value(key.toString());
+}
+
+bool FileCredentialStore::write(QStringView key, const QString &value)
+{
+    auto entries = _load();
+    if (!entries) {
+        return false;
+    }
+    entries->insert(key.toString(), value);
+    return _store(*entries);
+}
+
+bool FileCredentialStore::remove(QStringView key)
+{
+    auto entries = _load();
+    if (!entries) {
+        return false;
+    }
+    if (!entries->contains(key.toString())) {
+        return true;
+    }
+    entries->remove(key.toString());
+    return _store(*entries);
+}
+
+bool FileCredentialStore::removeAll()
+{
+    if (_directory.isEmpty()) {
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(filePath());
+    if (::unlink(path.constData()) == 0 || errno == ENOENT) {
+        return true;
+    }
+    return false;
+}
+
+} // namespace common

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include <QtCore/QMap>
+#include <QtCore/QString>
+
+namespace common {
+
+// The platform's store of secrets: one text entry per key. Account tokens,
+// the backup password and the statistics credential live here, never in the
+// preferences or the configuration document.
+class CredentialStore
+{
+public:
+    virtual ~CredentialStore() = default;
+
+    // The entry, or nothing when it is missing or the store is unusable.
+    [[nodiscard]] virtual std::optional<QString> read(QStringView key) = 0;
+    // True when the entry is stored.
+    virtual bool write(QStringView key, const QString &value) = 0;
+    // True when the entry is gone afterwards (also when it never existed).
+    virtual bool remove(QStringView key) = 0;
+    // Removes every entry; true when the store is empty afterwards.
+    virtual bool removeAll() = 0;
+
+    [[nodiscard]] static CredentialStore &instance();
+    // Installs the process-wide store (nullptr restores the default one).
+    static void setInstance(CredentialStore *store);
+};
+
+inline CredentialStore &credentialStore() { return CredentialStore::instance(); }
+
+// The store on systems without a keychain: one JSON file of mode 0600 inside
+// a directory of mode 0700 that only this user can enter. Each change
+// rewrites the file whole through a temporary file.
+class FileCredentialStore final : public CredentialStore
+{
+public:
+    explicit FileCredentialStore(QString directory);
+
+    [[nodiscard]] std::optional<QString> read(QStringView key) override;
+    bool write(QStringView key, const QString &value) override;
+    bool remove(QStringView key) override;
+    bool removeAll() override;
+
+    [[nodiscard]] QString filePath() const;
+
+private:
+    using Entries = QMap<QString, QString>;
+
+    // The stored entries; nothing when the store is unusable.
+    [[nodiscard]] std::optional<Entries> _load() const;
+    [[nodiscard]] bool _store(const Entries &entries) const;
+
+    QString _directory;
+};
+
+} // namespace common

@@ -1,0 +1,181 @@
+#include "private_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include "common/random_source.h"
+
+using namespace Qt::StringLiterals;
+
+namespace common {
+
+namespace {
+
+QString errnoText(const QString &what, const QString &path, int error)
+{
+    return what + u" "_s + path + u": "_s + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : _fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    [[nodiscard]] int get() const { return _fd; }
+    [[nodiscard]] bool isValid() const { return _fd >= 0; }
+    int release()
+    {
+        const int fd = _fd;
+        _fd = -1;
+        return fd;
+    }
+
+private:
+    int _fd;
+};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ensurePrivateDirectory(const QString &path)
+{
+    if (path.isEmpty()) {
+        return u"no directory given"_s;
+    }
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        return u"cannot create "_s + parent;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return errnoText(u"cannot create"_s, path, errno);
+    }
+    FileDescriptor dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.isValid()) {
+        return errnoText(u"cannot open directory"_s, path, errno);
+    }
+    struct stat info {};
+    if (::fstat(dir.get(), &info) != 0) {
+        return errnoText(u"cannot inspect"_s, path, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return path + u" is not a directory"_s;
+    }
+    if (info.st_uid != ::geteuid()) {
+        return path + u" belongs to another user"_s;
+    }
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(dir.get(), 0700) != 0) {
+        return errnoText(u"cannot restrict"_s, path, errno);
+    }
+    return {};
+}
+
+QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    const QFileInfo target(path);
+    const QString temporary = target.absolutePath() + u"/."_s + target.fileName() + u".tmp-"_s
+                              + QString::number(::getpid()) + u"-"_s
+                              + QString::number(RandomSource::instance().bounded(1u << 30));
+    const QByteArray nativeTemporary = QFile::encodeName(temporary);
+    FileDescriptor file(::open(nativeTemporary.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!file.isValid()) {
+        return errnoText(u"cannot create"_s, temporary, errno);
+    }
+    auto fail = [&](const QString &what) {
+        const int error = errno;
+        ::unlink(nativeTemporary.constData());
+        return errnoText(what, temporary, error);
+    };
+    if (::fchmod(file.get(), mode) != 0) {
+        return fail(u"cannot set the mode of"_s);
+    }
+    if (!writeAll(file.get(), bytes)) {
+        return fail(u"cannot write"_s);
+    }
+    if (::fsync(file.get()) != 0) {
+        return fail(u"cannot flush"_s);
+    }
+    if (::close(file.release()) != 0) {
+        return fail(u"cannot close"_s);
+    }
+    if (::rename(nativeTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        return fail(u"cannot move into place"_s);
+    }
+    return {};
+}
+
+FileReadResult readRegularFile(const QString &path)
+{
+    FileReadResult result;
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isValid()) {
+        result.status = errno == ENOENT ? FileReadResult::Status::missing : FileReadResult::Status::failed;
+        result.error = errnoText(u"cannot open"_s, path, errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        result.error = errnoText(u"cannot inspect"_s, path, errno);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = path + u" is not a regular file"_s;
+        return result;
+    }
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            result.error = errnoText(u"cannot read"_s, path, errno);
+            return result;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, got);
+    }
+    result.status = FileReadResult::Status::ok;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+} // namespace common

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+// File operations for data that belongs to this user alone. None of them
+// follows a symbolic link at the final path component, and none raises:
+// failures come back as an error text (empty on success).
+
+namespace common {
+
+// Makes `path` a directory that only this user can enter: created with mode
+// 0700 when missing (its parents with the default mode), refused when it is a
+// symbolic link, not a directory or owned by someone else, and set back to
+// 0700 when its mode is wider.
+[[nodiscard]] QString ensurePrivateDirectory(const QString &path);
+
+// Writes `bytes` whole to a new temporary file beside `path`, flushes it to
+// disk and renames it over `path`, so readers see the old or the new content,
+// never a mix. The file gets exactly `mode`.
+[[nodiscard]] QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t mode = 0600);
+
+struct FileReadResult
+{
+    enum class Status { ok, missing, failed };
+
+    Status status = Status::failed;
+    QByteArray bytes;
+    QString error;
+};
+
+// Reads a regular file whole. A missing file is told apart from one that
+// exists but cannot be read (or is a link, a directory, a device).
+[[nodiscard]] FileReadResult readRegularFile(const QString &path);
+
+} // namespace common

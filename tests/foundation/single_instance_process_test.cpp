@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QMap>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include "foundation_fixture.h"
+
+using namespace Qt::StringLiterals;
+using foundation_testing::readAll;
+using foundation_testing::writeAll;
+
+namespace {
+
+// Every file below `directory` with its content and its change and
+// modification times in nanoseconds.
+QMap<QString, QByteArray> snapshot(const QString &directory)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        files.insert(path, readAll(path) + "|" + QByteArray::number(qint64(info.st_mtim.tv_sec)) + "."
+                               + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + "|"
+                               + QByteArray::number(qint64(info.st_ctim.tv_sec)) + "."
+                               + QByteArray::number(qint64(info.st_ctim.tv_nsec)));
+    }
+    return files;
+}
+
+class ProbeEnvironment
+{
+public:
+    ProbeEnvironment()
+    {
+        QDir().mkpath(dataHome());
+        QDir().mkpath(runtimeDir());
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, _root.filePath(u"home"_s));
+        environment.insert(u"XDG_DATA_HOME"_s, dataHome());
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir());
+    }
+
+    [[nodiscard]] QString dataHome() const { return _root.filePath(u"data"_s); }
+    [[nodiscard]] QString runtimeDir() const { return _root.filePath(u"runtime"_s); }
+    [[nodiscard]] QString appHome() const { return dataHome() + u"/Qel"_s; }
+    [[nodiscard]] QString root() const { return _root.path(); }
+    [[nodiscard]] QString bootLog() const { return QString::fromUtf8(readAll(runtimeDir() + u"/qel/qel_startup.log"_s)); }
+
+    void start(QProcess &process) const
+    {
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QEL_SINGLE_INSTANCE_PROBE), {});
+    }
+
+    QProcessEnvironment environment;
+
+private:
+    QTemporaryDir _root;
+};
+
+} // namespace
+
+TEST(SingleInstanceProcess, secondInstanceExitsAtOnceWithZeroAndTouchesNoFileOfTheFirst)
+{
+    ProbeEnvironment env;
+    QProcess first;
+    env.start(first);
+    ASSERT_TRUE(first.waitForReadyRead(20000)) << first.readAllStandardError().constData();
+    EXPECT_EQ(first.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    const auto before = snapshot(env.appHome());
+    ASSERT_TRUE(before.contains(env.appHome() + u"/Kestrix.lock"_s));
+
+    QProcess second;
+    env.start(second);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(snapshot(env.appHome()), before);
+    EXPECT_TRUE(env.bootLog().contains(u"another instance is running"_s));
+
+    // The lock ends with its holder: the next start runs.
+    first.closeWriteChannel();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    QProcess third;
+    env.start(third);
+    ASSERT_TRUE(third.waitForReadyRead(20000));
+    EXPECT_EQ(third.readAllStandardOutput().trimmed(), QByteArray("locked"));
+    third.closeWriteChannel();
+    ASSERT_TRUE(third.waitForFinished(20000));
+}
+
+TEST(SingleInstanceProcess, unusableHomeEndsNonZeroWithABootLogLine)
+{
+    ProbeEnvironment env;
+    // The data directory is a file: the application-support directory cannot exist.
+    ASSERT_TRUE(QDir(env.dataHome()).removeRecursively());
+    ASSERT_TRUE(writeAll(env.dataHome(), "not a directory"));
+    QProcess probe;
+    env.start(probe);
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 1);
+    EXPECT_TRUE(env.bootLog().contains(u"FATAL: single-instance lock failed: "_s)) << env.bootLog().toStdString();
+}
