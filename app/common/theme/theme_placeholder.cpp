@@ -1,1 +1,0 @@
-// Theme code grows here.
