@@ -71,6 +71,12 @@ QEL_ENUM(RuleTarget, DIRECT, REJECT, MATCH);
 QEL_ENUM(RecoveryStrategy, compatible, override);
 QEL_ENUM(Language, yaml, javaScript, json);
 QEL_ENUM(QueryTag, proxies, profiles, logs, requests, access);
+// Theme settings as stored; the scheme variant names how a colour scheme is
+// generated from its seed colour.
+QEL_ENUM(ThemeMode, system, light, dark);
+QEL_ENUM(DynamicSchemeVariant, tonalSpot, fidelity, monochrome, neutral, vibrant, expressive, content, rainbow,
+         fruitSalad);
+QEL_ENUM(SystemBrightness, light, dark);
 
 // ResultType crosses the core wire and `Result` records as 0 and -1.
 [[nodiscard]] constexpr int resultTypeCode(ResultType type)

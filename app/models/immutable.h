@@ -375,4 +375,22 @@ private:
     ImmutableMap<T, bool> _map;
 };
 
+template<typename T>
+struct TypeName<ImmutableList<T>>
+{
+    static QString get() { return QStringLiteral("List<") + TypeName<T>::get() + u'>'; }
+};
+
+template<typename T>
+struct TypeName<ImmutableSet<T>>
+{
+    static QString get() { return QStringLiteral("Set<") + TypeName<T>::get() + u'>'; }
+};
+
+template<typename K, typename V>
+struct TypeName<ImmutableMap<K, V>>
+{
+    static QString get() { return QStringLiteral("Map<") + TypeName<K>::get() + QStringLiteral(", ") + TypeName<V>::get() + u'>'; }
+};
+
 } // namespace models

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include <QtCore/QString>
 
@@ -16,6 +17,8 @@ using Json = nlohmann::ordered_json;
 class JsonValue
 {
 public:
+    static constexpr std::string_view typeName = "JsonValue";
+
     JsonValue() = default;
     JsonValue(Json value) : _value(std::make_shared<const Json>(std::move(value))) {}
 

@@ -220,6 +220,55 @@ template<typename T>
     return Text<T>::of(value);
 }
 
+// The name of a value type in text forms of generic records ("Result<Group>").
+template<typename T>
+struct TypeName
+{
+    static QString get()
+        requires requires { T::typeName; }
+    {
+        return QString::fromLatin1(T::typeName.data(), static_cast<qsizetype>(T::typeName.size()));
+    }
+};
+
+template<QelEnum E>
+struct TypeName<E>
+{
+    static QString get()
+    {
+        const auto name = EnumInfo<E>::typeName;
+        return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    }
+};
+
+#define QEL_MODELS_TYPE_NAME(Type, Name)                                                                          \
+    template<>                                                                                                    \
+    struct TypeName<Type>                                                                                         \
+    {                                                                                                             \
+        static QString get() { return QStringLiteral(Name); }                                                     \
+    }
+
+QEL_MODELS_TYPE_NAME(bool, "bool");
+QEL_MODELS_TYPE_NAME(int, "int");
+QEL_MODELS_TYPE_NAME(qint64, "qint64");
+QEL_MODELS_TYPE_NAME(double, "double");
+QEL_MODELS_TYPE_NAME(QString, "QString");
+QEL_MODELS_TYPE_NAME(QSizeF, "QSizeF");
+
+#undef QEL_MODELS_TYPE_NAME
+
+template<typename T>
+struct TypeName<std::optional<T>>
+{
+    static QString get() { return TypeName<T>::get() + u'?'; }
+};
+
+template<typename T>
+[[nodiscard]] QString typeNameOf()
+{
+    return TypeName<T>::get();
+}
+
 // Lets test frameworks and streams print records by their text form.
 template<HasToString T>
 std::ostream &operator<<(std::ostream &stream, const T &value)
