@@ -178,6 +178,52 @@ TEST(ColorSchemeTest, lightAndDarkDiffer)
     }
 }
 
+TEST(ColorSchemeTest, pairedRolesKeepTheirDistanceAndAvoidMidTones)
+{
+    struct Pair
+    {
+        const char *name;
+        Argb ColorScheme::*a;
+        Argb ColorScheme::*b;
+    };
+    // Each accent and its container stay 10 tones apart; so do the fixed
+    // roles and their dim forms.
+    const Pair pairs[] = {
+        {"primary", &ColorScheme::primary, &ColorScheme::primaryContainer},
+        {"secondary", &ColorScheme::secondary, &ColorScheme::secondaryContainer},
+        {"tertiary", &ColorScheme::tertiary, &ColorScheme::tertiaryContainer},
+        {"error", &ColorScheme::error, &ColorScheme::errorContainer},
+        {"primaryFixed", &ColorScheme::primaryFixed, &ColorScheme::primaryFixedDim},
+        {"secondaryFixed", &ColorScheme::secondaryFixed, &ColorScheme::secondaryFixedDim},
+        {"tertiaryFixed", &ColorScheme::tertiaryFixed, &ColorScheme::tertiaryFixedDim},
+    };
+    for (SchemeVariant variant : allSchemeVariants) {
+        for (Brightness brightness : brightnesses) {
+            for (Argb seed : seeds) {
+                const ColorScheme scheme = colorSchemeFromSeed(seed, brightness, variant);
+                for (const Pair &pair : pairs) {
+                    const double a = Hct::fromInt(scheme.*pair.a).tone();
+                    const double b = Hct::fromInt(scheme.*pair.b).tone();
+                    EXPECT_GE(std::abs(a - b), 10.0 - 0.5) << label(seed, variant, brightness) << " " << pair.name;
+                    // Tones 50..59 contrast poorly with both black and white text.
+                    for (double tone : {a, b}) {
+                        EXPECT_FALSE(tone > 50.5 && tone < 59.5)
+                            << label(seed, variant, brightness) << " " << pair.name << " tone " << tone;
+                    }
+                }
+                // In light the accent is darker than its container, in dark lighter.
+                const double primary = Hct::fromInt(scheme.primary).tone();
+                const double container = Hct::fromInt(scheme.primaryContainer).tone();
+                if (brightness == Brightness::dark) {
+                    EXPECT_GT(primary, container) << label(seed, variant, brightness);
+                } else {
+                    EXPECT_LT(primary, container) << label(seed, variant, brightness);
+                }
+            }
+        }
+    }
+}
+
 TEST(ColorSchemeTest, monochromeIsGreyWhateverTheSeed)
 {
     for (Argb seed : seeds) {
