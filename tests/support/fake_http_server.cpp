@@ -1,6 +1,7 @@
 #include "fake_http_server.h"
 
 #include <QtCore/QPointer>
+#include <QtNetwork/QSslServer>
 #include <QtNetwork/QTcpSocket>
 
 #include "common/scheduler.h"
@@ -115,11 +116,20 @@ FakeResponse FakeResponse::text(const QByteArray &body, int status)
     return response;
 }
 
-FakeHttpServer::FakeHttpServer()
+FakeHttpServer::FakeHttpServer(std::optional<QSslConfiguration> tls) : _tls(tls.has_value())
 {
-    connect(&_server, &QTcpServer::newConnection, this, &FakeHttpServer::_onNewConnection);
-    if (!_server.listen(QHostAddress::LocalHost, 0)) {
-        qFatal("fake HTTP server could not listen: %s", qPrintable(_server.errorString()));
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        _server = std::move(server);
+    } else {
+        _server = std::make_unique<QTcpServer>();
+    }
+    connect(_server.get(), &QTcpServer::newConnection, this, &FakeHttpServer::_onNewConnection);
+    // A TLS connection becomes pending only after its handshake.
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::_onNewConnection);
+    if (!_server->listen(QHostAddress::LocalHost, 0)) {
+        qFatal("fake HTTP server could not listen: %s", qPrintable(_server->errorString()));
     }
 }
 
@@ -127,12 +137,12 @@ FakeHttpServer::~FakeHttpServer() = default;
 
 quint16 FakeHttpServer::port() const
 {
-    return _server.serverPort();
+    return _server->serverPort();
 }
 
 QUrl FakeHttpServer::url(const QString &path) const
 {
-    return QUrl(u"http://127.0.0.1:"_s + QString::number(port()) + path);
+    return QUrl((_tls ? u"https://127.0.0.1:"_s : u"http://127.0.0.1:"_s) + QString::number(port()) + path);
 }
 
 void FakeHttpServer::route(const QByteArray &method, const QByteArray &path, FakeResponse response)
@@ -158,7 +168,7 @@ QList<RecordedRequest> FakeHttpServer::requestsTo(const QByteArray &path) const
 
 void FakeHttpServer::_onNewConnection()
 {
-    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+    while (QTcpSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -190,6 +200,9 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
         }
         if (response.drop) {
             target->abort();
+            return;
+        }
+        if (response.stall) {
             return;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QtCore/QByteArray>
@@ -9,6 +10,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
+#include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QTcpServer>
 
 namespace testing_support {
@@ -35,13 +37,16 @@ struct FakeResponse
     std::chrono::milliseconds delay{0};
     // Close the connection without answering.
     bool drop = false;
+    // Never answer and keep the connection open.
+    bool stall = false;
 
     [[nodiscard]] static FakeResponse json(const QByteArray &body, int status = 200);
     [[nodiscard]] static FakeResponse text(const QByteArray &body, int status = 200);
 };
 
 // A plain HTTP/1.1 server on loopback with scripted routes. Unknown routes
-// answer 404. Every request is recorded in arrival order.
+// answer 404. Every request is recorded in arrival order. Given a TLS
+// configuration (certificate and key), it speaks HTTPS instead.
 class FakeHttpServer final : public QObject
 {
     Q_OBJECT
@@ -50,11 +55,11 @@ class FakeHttpServer final : public QObject
 public:
     using Handler = std::function<FakeResponse(const RecordedRequest &)>;
 
-    FakeHttpServer();
+    explicit FakeHttpServer(std::optional<QSslConfiguration> tls = std::nullopt);
     ~FakeHttpServer() override;
 
     [[nodiscard]] quint16 port() const;
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
     [[nodiscard]] QUrl url(const QString &path = {}) const;
 
     // Routes match the method and the path without the query.
@@ -73,7 +78,8 @@ private:
     void _onReadable(QTcpSocket *socket);
     void _respond(QTcpSocket *socket, const RecordedRequest &request);
 
-    QTcpServer _server;
+    std::unique_ptr<QTcpServer> _server;
+    bool _tls = false;
     QHash<QByteArray, Handler> _routes;
     QList<RecordedRequest> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
