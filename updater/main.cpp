@@ -1,23 +1,19 @@
-#include <cstdio>
-#include <cstring>
+// The update installer: verifies a signed update package, replaces the
+// installed application under a journal, restarts it and rolls back when the
+// new version does not come up healthy.
+#include <string>
+#include <vector>
 
-namespace {
+#include "run_flow.h"
 
-constexpr int usageExitCode = 2;
-
-void printUsage()
-{
-    std::fputs("usage: updater --manifest <path>\n", stderr);
-}
-
-} // namespace
+#ifndef QEL_RELEASE_PUBLIC_KEY
+#define QEL_RELEASE_PUBLIC_KEY ""
+#endif
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3 || std::strcmp(argv[1], "--manifest") != 0) {
-        printUsage();
-        return usageExitCode;
-    }
-    printUsage();
-    return usageExitCode;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    installer::RunOptions options;
+    options.releasePublicKey = QEL_RELEASE_PUBLIC_KEY;
+    return installer::run_installer(arguments, options);
 }

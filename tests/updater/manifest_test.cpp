@@ -1,9 +1,11 @@
-// The install manifest reader, the bundle-name rule and the signed build number.
+// The install manifest reader, the bundle-name rule, and the build numbers and
+// health marker the installer reads from files.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "install_manifest.h"
+#include "run_flow.h"
 #include "updater_test_support.h"
 #include "zip_extract.h"
 
@@ -203,4 +205,53 @@ TEST(BuildNumbers, signedBuildFromStagingDirectory)
             writeFile(tree / "QEL_BUILD", *c.content);
         EXPECT_EQ(installer::authoritative_build(tree.path()), c.build) << c.name;
     }
+}
+
+TEST(BuildNumbers, installedBuildRecordTreatsZeroAsAbsent)
+{
+    TempTree tree;
+    EXPECT_EQ(installer::installed_build_record(tree.path()), std::nullopt);
+    writeFile(tree / ".qel-installed-build", "0");
+    EXPECT_EQ(installer::installed_build_record(tree.path()), std::nullopt);
+    writeFile(tree / ".qel-installed-build", "garbage");
+    EXPECT_EQ(installer::installed_build_record(tree.path()), std::nullopt);
+    writeFile(tree / ".qel-installed-build", " 77\n");
+    EXPECT_EQ(installer::installed_build_record(tree.path()), 77u);
+
+    ASSERT_TRUE(installer::write_installed_build(tree.path(), 20261122));
+    EXPECT_EQ(readFile(tree / ".qel-installed-build"), "20261122");
+}
+
+TEST(HealthMarker, onlyTheExactBuildAsAnIntegerCounts)
+{
+    struct Case
+    {
+        const char *text;
+        bool healthy;
+    };
+    const Case cases[] = {
+        {R"({"build":5})", true},
+        {R"( {"core":"ok","build":5} )", true},
+        {R"({"build":"5"})", false},
+        {R"({"build":5.0})", false},
+        {R"({"build":-5})", false},
+        {R"({"build":6})", false},
+        {R"({"build":5,"build":5})", false},
+        {R"({"other":5})", false},
+        {R"([5])", false},
+        {R"({"build":5)", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(installer::isHealthyMarker(c.text, 5), c.healthy) << c.text;
+}
+
+TEST(UpdateResult, writtenCompactlyWithStatusThenBuild)
+{
+    TempTree tree;
+    const std::string updates = tree / "nested/updates";
+    installer::write_update_result(updates, "verify_failed", 20261122);
+    EXPECT_EQ(readFile(updates + "/last_result.json"), R"({"status":"verify_failed","build":20261122})");
+    installer::write_update_result(updates, "bad_manifest", 3);
+    EXPECT_EQ(readFile(updates + "/last_result.json"), R"({"status":"bad_manifest","build":3})");
 }
