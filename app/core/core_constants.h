@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+
+#include <QtCore/QStringView>
+
+#include "common/scheduler.h"
+
+// Limits and names of the link to the proxy core.
+namespace core {
+
+using namespace std::chrono_literals;
+
+// The core must connect back within this time after it was started.
+inline constexpr common::Duration connectTimeout = 30s;
+// A request waits this long for a connection before it gives up unsent.
+inline constexpr common::Duration socketWaitTimeout = 10s;
+// A request waits this long for its reply.
+inline constexpr common::Duration requestTimeout = 180s;
+// A delay test waits this long for its reply.
+inline constexpr common::Duration delayTestTimeout = 6s;
+// The core's own limit for one delay test, sent with the request.
+inline constexpr int delayTestCoreTimeoutMs = 5000;
+// Attempts to bind the server socket, without pause between them.
+inline constexpr int bindAttempts = 3;
+
+// The socket file: prefix, a number below the bound, suffix.
+inline constexpr QStringView socketFilePrefix = u"KestrixSocket_";
+inline constexpr QStringView socketFileSuffix = u".sock";
+inline constexpr int socketNumberBound = 10000;
+// The private directory that holds the socket file.
+inline constexpr QStringView socketDirectoryName = u"qel-core";
+
+// The crash message raised whenever the connection ends.
+inline constexpr QStringView socketDoneMessage = u"socket done";
+
+} // namespace core

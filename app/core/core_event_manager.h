@@ -1,0 +1,75 @@
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <nlohmann/json.hpp>
+
+#include "enum/enum.h"
+
+namespace core {
+
+using Json = nlohmann::ordered_json;
+
+// Receives the events the core pushes and the crash of the link.
+class CoreEventListener
+{
+public:
+    virtual ~CoreEventListener() = default;
+    virtual void onLog(const Json &log) = 0;
+    virtual void onDelay(const Json &delay) = 0;
+    virtual void onRequest(const Json &trackerInfo) = 0;
+    virtual void onLoaded(const QString &providerName) = 0;
+    virtual void onCrash(const QString &message) = 0;
+};
+
+// Fans pushed events out to the registered listeners: asynchronously, one
+// event at a time, in the order sent, each to every listener in the order of
+// registration. A burst is delivered in slices so the event loop stays
+// responsive.
+class CoreEventManager final : public QObject
+{
+public:
+    explicit CoreEventManager(QObject *parent = nullptr);
+    ~CoreEventManager() override;
+    Q_DISABLE_COPY_MOVE(CoreEventManager)
+
+    // Queues one event: {"type": one of the event types, "data": its payload}.
+    void sendEvent(CoreEventType type, Json data);
+
+    // A listener registered twice is called twice. Not to be called from
+    // inside a listener while an event is being delivered.
+    void addListener(CoreEventListener *listener);
+    void removeListener(CoreEventListener *listener);
+
+    [[nodiscard]] std::size_t queuedCount() const { return _queue.size(); }
+
+    [[nodiscard]] static CoreEventManager &instance();
+    // Installs the process-wide manager (nullptr removes it).
+    static void setInstance(CoreEventManager *manager);
+
+private:
+    struct Event
+    {
+        CoreEventType type;
+        Json data;
+    };
+
+    void _scheduleDrain();
+    void _drain();
+    void _dispatch(const Event &event);
+
+    std::deque<Event> _queue;
+    std::vector<CoreEventListener *> _listeners;
+    bool _drainScheduled = false;
+};
+
+[[nodiscard]] inline CoreEventManager &coreEventManager()
+{
+    return CoreEventManager::instance();
+}
+
+} // namespace core

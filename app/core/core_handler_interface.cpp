@@ -1,0 +1,232 @@
+#include "core_handler_interface.h"
+
+#include "common/common_print.h"
+#include "core/core_constants.h"
+
+using namespace Qt::StringLiterals;
+
+namespace core {
+
+namespace {
+
+std::string jsonText(const Json &record)
+{
+    return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void logUnexpected(ActionMethod method, const Json &data)
+{
+    common::commonPrint().log(u"Core reply to "_s + enumName(method) + u" carries "_s
+                                  + QString::fromLatin1(data.type_name()) + u", ignored"_s,
+                              LogLevel::error);
+}
+
+const Json &replyData(const Json &reply)
+{
+    static const Json none;
+    const auto found = reply.find("data");
+    return found == reply.end() ? none : *found;
+}
+
+} // namespace
+
+QCoro::Task<bool> CoreHandlerInterface::_invokeBool(ActionMethod method, Json data)
+{
+    auto task = _invoke(method, std::move(data), std::nullopt);
+    const std::optional<Json> reply = co_await std::move(task);
+    if (!reply) {
+        co_return false;
+    }
+    const Json &value = replyData(*reply);
+    if (value.is_boolean()) {
+        co_return value.get<bool>();
+    }
+    if (!value.is_null()) {
+        logUnexpected(method, value);
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::_invokeText(ActionMethod method, Json data,
+                                                                      std::optional<common::Duration> timeout)
+{
+    auto task = _invoke(method, std::move(data), timeout);
+    const std::optional<Json> reply = co_await std::move(task);
+    if (!reply) {
+        co_return std::nullopt;
+    }
+    const Json &value = replyData(*reply);
+    if (value.is_string()) {
+        co_return QString::fromStdString(value.get<std::string>());
+    }
+    if (!value.is_null()) {
+        logUnexpected(method, value);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> CoreHandlerInterface::init(const Json &initParams)
+{
+    auto task = _invokeBool(ActionMethod::initClash, jsonText(initParams));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::isInit()
+{
+    auto task = _invokeBool(ActionMethod::getIsInit);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::forceGc()
+{
+    auto task = _invokeBool(ActionMethod::forceGc);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::validateConfig(const QString &path)
+{
+    auto task = _invokeText(ActionMethod::validateConfig, path.toStdString());
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const Json &updateParams)
+{
+    auto task = _invokeText(ActionMethod::updateConfig, jsonText(updateParams));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<Json>> CoreHandlerInterface::getConfig(const QString &path)
+{
+    auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<Json> CoreHandlerInterface::getProxies()
+{
+    auto task = _invoke(ActionMethod::getProxies, nullptr, std::nullopt);
+    const std::optional<Json> reply = co_await std::move(task);
+    if (!reply) {
+        co_return Json::object();
+    }
+    const Json &value = replyData(*reply);
+    if (value.is_object()) {
+        co_return value;
+    }
+    if (!value.is_null()) {
+        logUnexpected(ActionMethod::getProxies, value);
+    }
+    co_return Json::object();
+}
+
+QCoro::Task<QString> CoreHandlerInterface::changeProxy(const Json &changeProxyParams)
+{
+    auto task = _invokeText(ActionMethod::changeProxy, jsonText(changeProxyParams));
+    co_return (co_await std::move(task)).value_or(QString());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy)
+{
+    auto task = _invokeText(ActionMethod::getTraffic, onlyStatisticsProxy);
+    co_return (co_await std::move(task)).value_or(QString());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy)
+{
+    auto task = _invokeText(ActionMethod::getTotalTraffic, onlyStatisticsProxy);
+    co_return (co_await std::move(task)).value_or(QString());
+}
+
+void CoreHandlerInterface::resetTraffic()
+{
+    _post(ActionMethod::resetTraffic, nullptr);
+}
+
+QString CoreHandlerInterface::failedDelayText(const QString &testUrl, const QString &proxyName)
+{
+    return QString::fromStdString(
+        jsonText(Json{{"name", proxyName.toStdString()}, {"url", testUrl.toStdString()}, {"value", -1}}));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(const QString &testUrl, const QString &proxyName)
+{
+    const Json params{{"proxy-name", proxyName.toStdString()},
+                      {"timeout", delayTestCoreTimeoutMs},
+                      {"test-url", testUrl.toStdString()}};
+    auto task = _invokeText(ActionMethod::asyncTestDelay, jsonText(params), _delayTestTimeout());
+    const std::optional<QString> reply = co_await std::move(task);
+    co_return reply.value_or(failedDelayText(testUrl, proxyName));
+}
+
+QCoro::Task<bool> CoreHandlerInterface::closeConnections()
+{
+    auto task = _invokeBool(ActionMethod::closeConnections);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getExternalProviders()
+{
+    auto task = _invokeText(ActionMethod::getExternalProviders, nullptr);
+    co_return (co_await std::move(task)).value_or(QString());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(const QString &providerName)
+{
+    auto task = _invokeText(ActionMethod::getExternalProvider, providerName.toStdString());
+    co_return (co_await std::move(task)).value_or(QString());
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateExternalProvider(const QString &providerName)
+{
+    auto task = _invokeText(ActionMethod::updateExternalProvider, providerName.toStdString());
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::sideLoadExternalProvider(const QString &providerName,
+                                                                                   const QString &data)
+{
+    const Json params{{"providerName", providerName.toStdString()}, {"data", data.toStdString()}};
+    auto task = _invokeText(ActionMethod::sideLoadExternalProvider, jsonText(params));
+    co_return co_await std::move(task);
+}
+
+void CoreHandlerInterface::startLog()
+{
+    _post(ActionMethod::startLog, nullptr);
+}
+
+void CoreHandlerInterface::stopLog()
+{
+    _post(ActionMethod::stopLog, nullptr);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::startListener()
+{
+    auto task = _invokeBool(ActionMethod::startListener);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::stopListener()
+{
+    auto task = _invokeBool(ActionMethod::stopListener);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getMemory()
+{
+    auto task = _invokeText(ActionMethod::getMemory, nullptr);
+    co_return (co_await std::move(task)).value_or(QString());
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(const QString &setupParamsText)
+{
+    auto task = _invokeText(ActionMethod::setupConfig, setupParamsText.toStdString());
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::deleteFile(const QString &path)
+{
+    auto task = _invokeText(ActionMethod::deleteFile, path.toStdString());
+    co_return co_await std::move(task);
+}
+
+} // namespace core

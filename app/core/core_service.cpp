@@ -1,0 +1,614 @@
+#include "core_service.h"
+
+#include <vector>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QStringDecoder>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/common_print.h"
+#include "common/random_source.h"
+#include "core/core_connection.h"
+#include "core/core_event_manager.h"
+#include "core/peer_credentials.h"
+
+using namespace Qt::StringLiterals;
+
+namespace core {
+
+namespace {
+
+CoreService *currentService = nullptr;
+
+void log(const QString &text, LogLevel level)
+{
+    common::commonPrint().log(text, level);
+}
+
+QString seconds(common::Duration duration)
+{
+    return QString::number(static_cast<double>(duration.count()) / 1000.0) + u" s"_s;
+}
+
+// The current time in microseconds, then eight random letters: unique even
+// for requests made in the same microsecond.
+QString newRequestId()
+{
+    QString text = QString::number(common::scheduler().nowMs() * 1000);
+    common::RandomSource &random = common::RandomSource::instance();
+    for (int i = 0; i < 8; ++i) {
+        text += QChar(u'a' + static_cast<char16_t>(random.bounded(26)));
+    }
+    return text;
+}
+
+// Makes `path` a directory only this user can enter: created with mode 0700
+// when missing, refused when it is a link, not a directory or someone
+// else's, narrowed to 0700 when wider. The error text, empty on success.
+QString ensurePrivateDirectory(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status{};
+    if (::lstat(native.constData(), &status) != 0) {
+        if (errno != ENOENT) {
+            return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+            return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (::lstat(native.constData(), &status) != 0) {
+            return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return path + u" is a symbolic link"_s;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return path + u" is not a directory"_s;
+    }
+    if (status.st_uid != ::geteuid()) {
+        return path + u" belongs to another user"_s;
+    }
+    if ((status.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+        return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return {};
+}
+
+// Checks one line as a reply or event object: a known method, a code of 0
+// or -1 when present, a text id when present. The reason, empty when fine.
+QString replyProblem(const Json &result)
+{
+    if (!result.is_object()) {
+        return u"not a JSON object"_s;
+    }
+    const auto method = result.find("method");
+    if (method == result.end() || method->is_null()) {
+        return u"method: missing"_s;
+    }
+    if (!method->is_string() || !enumFromName<ActionMethod>(method->get_ref<const std::string &>())) {
+        return u"method: unsupported value "_s + QString::fromStdString(method->dump());
+    }
+    const auto code = result.find("code");
+    if (code != result.end() && !code->is_null()) {
+        if (!code->is_number_integer() || (code->get<long long>() != 0 && code->get<long long>() != -1)) {
+            return u"code: unsupported value "_s + QString::fromStdString(code->dump());
+        }
+    }
+    const auto id = result.find("id");
+    if (id != result.end() && !id->is_null() && !id->is_string()) {
+        return u"id: not a text"_s;
+    }
+    return {};
+}
+
+void logParseFailure(const QString &error)
+{
+    log(u"Failed to parse core message: "_s + error, LogLevel::error);
+}
+
+QCoro::Task<std::optional<Json>> awaitReply(common::Completer<std::optional<Json>> completer)
+{
+    co_return co_await completer.future();
+}
+
+} // namespace
+
+QString defaultSocketDirectory()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty()) {
+        base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    }
+    return QDir(base).filePath(socketDirectoryName.toString());
+}
+
+QString newSocketPath(const QString &directory)
+{
+    const auto number = common::RandomSource::instance().bounded(socketNumberBound);
+    return QDir(directory).filePath(socketFilePrefix + QString::number(number) + socketFileSuffix);
+}
+
+CoreService::CoreService(CoreServiceOptions options, CoreEventManager &events, QObject *parent)
+    : QObject(parent), _options(std::move(options)), _events(events)
+{
+    _bindServer();
+}
+
+CoreService::~CoreService()
+{
+    if (currentService == this) {
+        currentService = nullptr;
+    }
+    _destroySocket();
+    std::vector<common::Completer<std::optional<Json>>> open;
+    for (auto &entry : _pendingCompleters) {
+        open.push_back(entry.completer);
+    }
+    for (auto &completer : open) {
+        completer.safeComplete();
+    }
+    if (_process) {
+        // Leave no core behind, whatever happens to the application.
+        QProcess *process = _process;
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(3000);
+        delete process;
+    }
+    if (_server) {
+        _server->close();
+    }
+}
+
+CoreService &CoreService::instance()
+{
+    Q_ASSERT_X(currentService, "coreService", "no core service installed");
+    return *currentService;
+}
+
+void CoreService::setInstance(CoreService *service)
+{
+    currentService = service;
+}
+
+std::optional<qint64> CoreService::processId() const
+{
+    if (!_process || _process->state() == QProcess::NotRunning) {
+        return std::nullopt;
+    }
+    return _process->processId();
+}
+
+QLocalServer *CoreService::_tryBind(QString &error)
+{
+    const QString &path = _options.socketPath;
+    const QString directoryError = ensurePrivateDirectory(QFileInfo(path).absolutePath());
+    if (!directoryError.isEmpty()) {
+        error = directoryError;
+        return nullptr;
+    }
+    const QFileInfo existing(path);
+    if (existing.exists() || existing.isSymLink()) {
+        // Left over from an earlier run.
+        QFile::remove(path);
+    }
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        error = server->errorString();
+        delete server;
+        return nullptr;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, this, [this] { _onNewConnection(); });
+    return server;
+}
+
+QCoro::Task<void> CoreService::_bindServer()
+{
+    QString lastError;
+    try {
+        // Binding does not wait, so all attempts run before the constructor returns.
+        auto attempts = common::retry(
+            [this, &lastError]() -> QCoro::Task<QLocalServer *> { co_return _tryBind(lastError); },
+            [](QLocalServer *bound) { return bound == nullptr; });
+        QLocalServer *server = co_await std::move(attempts);
+        _server = server;
+        _serverCompleter.complete({});
+    } catch (const std::exception &) {
+        const QString message = u"Core socket cannot be bound at "_s + _options.socketPath + u": "_s + lastError;
+        log(message, LogLevel::error);
+        _serverCompleter.completeError(std::make_exception_ptr(common::Error(message)));
+    }
+}
+
+QCoro::Task<void> CoreService::serverReady()
+{
+    co_await _serverCompleter.future();
+}
+
+QCoro::Task<QString> CoreService::preload()
+{
+    auto ready = serverReady();
+    co_await std::move(ready);
+    auto started = start();
+    co_await std::move(started);
+    co_return QString();
+}
+
+QCoro::Task<void> CoreService::start()
+{
+    if (_process) {
+        auto stopped = shutdown();
+        co_await std::move(stopped);
+    }
+    auto ready = serverReady();
+    co_await std::move(ready);
+
+    auto *process = new QProcess(this);
+    process->setProgram(_options.corePath);
+    process->setArguments({_options.socketPath});
+    if (_options.environment) {
+        process->setProcessEnvironment(*_options.environment);
+    }
+    process->setStandardOutputFile(QProcess::nullDevice());
+    auto decoder = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, decoder] {
+        const QString text = decoder->decode(process->readAllStandardError());
+        if (!text.isEmpty()) {
+            log(text, LogLevel::warning);
+        }
+    });
+    QObject::connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
+        log(u"Core process "_s + QString::number(process->processId()) + u" ended: "_s
+                + (status == QProcess::CrashExit ? u"killed"_s : u"exit code "_s + QString::number(exitCode)),
+            LogLevel::info);
+    });
+    common::Completer<QString> started;
+    QObject::connect(process, &QProcess::started, process, [started]() mutable { started.complete(QString()); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [started, process](QProcess::ProcessError error) mutable {
+        if (error == QProcess::FailedToStart) {
+            started.complete(process->errorString());
+        }
+    });
+    // Known from the fork on, so a connection is checked against it at once.
+    _process = process;
+    process->start();
+    QPointer<CoreService> self(this);
+    const QString startError = co_await started.future();
+    if (!self) {
+        co_return;
+    }
+    if (!startError.isEmpty()) {
+        if (_process == process) {
+            _process = nullptr;
+        }
+        process->deleteLater();
+        throw common::Error(u"Core cannot be started: "_s + startError);
+    }
+
+    if (!_socketCompleter.isCompleted()) {
+        auto waiting = common::withTimeout<bool>(_waitForSocket(), _options.connectTimeout, [] { return false; });
+        const bool connected = co_await std::move(waiting);
+        if (!self) {
+            co_return;
+        }
+        if (!connected) {
+            log(u"Core socket connection timeout"_s, LogLevel::error);
+            if (_process == process) {
+                _stopProcess();
+            }
+            throw common::Error(u"Core socket connection timeout"_s);
+        }
+    }
+}
+
+void CoreService::_stopProcess()
+{
+    QProcess *process = _process;
+    _process = nullptr;
+    if (!process) {
+        return;
+    }
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->terminate();
+}
+
+QCoro::Task<bool> CoreService::_waitForSocket()
+{
+    co_await _socketCompleter.future();
+    co_return true;
+}
+
+void CoreService::_onNewConnection()
+{
+    while (_server && _server->hasPendingConnections()) {
+        QLocalSocket *socket = _server->nextPendingConnection();
+        const QString refusal = _refusalReason(socket);
+        if (!refusal.isEmpty()) {
+            log(u"Core socket refused a connection: "_s + refusal, LogLevel::warning);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        _attachSocket(socket);
+    }
+}
+
+QString CoreService::_refusalReason(QLocalSocket *socket) const
+{
+    const auto peer = peerCredentials(socket->socketDescriptor());
+    if (!peer) {
+        return u"the peer process cannot be identified"_s;
+    }
+    // The core runs as this user, or as root once it was made set-uid for TUN.
+    if (peer->uid != static_cast<qint64>(::geteuid()) && peer->uid != 0) {
+        return u"the peer runs as user "_s + QString::number(peer->uid);
+    }
+    if (!_process || _process->processId() != peer->pid) {
+        return u"process "_s + QString::number(peer->pid) + u" is not the core that was started"_s;
+    }
+    if (_socketCompleter.isCompleted()) {
+        return u"a core connection is already attached"_s;
+    }
+    return {};
+}
+
+void CoreService::_attachSocket(QLocalSocket *socket)
+{
+    auto *connection = new CoreConnection(socket, ++_connectionSerial, this);
+    connection->onLine = [this](const QByteArray &line) { _handleLine(line); };
+    connection->onError = [](const QString &error) { log(u"Core socket error: "_s + error, LogLevel::error); };
+    connection->onEnd = [this, connection] { _onConnectionEnd(connection); };
+    _connection = connection;
+    _socketCompleter.complete({});
+}
+
+void CoreService::_destroySocket()
+{
+    if (!_socketCompleter.isCompleted()) {
+        return;
+    }
+    CoreConnection *connection = _connection;
+    _connection = nullptr;
+    _socketCompleter = common::Completer<common::Unit>();
+    if (connection) {
+        connection->close();
+    }
+}
+
+void CoreService::_onConnectionEnd(CoreConnection *connection)
+{
+    if (_connection == connection) {
+        // Gone for good: new requests wait for the next connection.
+        _connection = nullptr;
+        _socketCompleter = common::Completer<common::Unit>();
+    }
+    // Requests written to this connection can get no reply any more.
+    std::vector<common::Completer<std::optional<Json>>> orphaned;
+    for (auto &entry : _pendingCompleters) {
+        if (entry.sentOn == connection->serial()) {
+            orphaned.push_back(entry.completer);
+        }
+    }
+    connection->deleteLater();
+    _handleInvokeCrashEvent();
+    for (auto &completer : orphaned) {
+        completer.safeComplete();
+    }
+}
+
+void CoreService::_handleInvokeCrashEvent()
+{
+    _events.sendEvent(CoreEventType::crash, socketDoneMessage.toString().toStdString());
+}
+
+void CoreService::_handleLine(const QByteArray &line)
+{
+    Json result;
+    try {
+        result = Json::parse(line.cbegin(), line.cend());
+    } catch (const Json::exception &error) {
+        logParseFailure(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (const QString problem = replyProblem(result); !problem.isEmpty()) {
+        logParseFailure(problem);
+        return;
+    }
+    handleResult(result);
+}
+
+void CoreService::handleResult(const Json &result)
+{
+    const auto id = result.find("id");
+    if (id == result.end() || !id->is_string()) {
+        // Neither a reply nor an event.
+        return;
+    }
+    const std::string &idText = id->get_ref<const std::string &>();
+    if (idText.empty()) {
+        const auto data = result.find("data");
+        if (data == result.end() || !data->is_object()) {
+            logParseFailure(u"event data: not a JSON object"_s);
+            return;
+        }
+        const auto type = data->find("type");
+        const auto eventType = type != data->end() && type->is_string()
+                                   ? enumFromJsonText<CoreEventType>(type->get_ref<const std::string &>())
+                                   : std::nullopt;
+        if (!eventType) {
+            logParseFailure(u"event type: unsupported value "_s
+                            + (type == data->end() ? u"(missing)"_s : QString::fromStdString(type->dump())));
+            return;
+        }
+        const auto payload = data->find("data");
+        _events.sendEvent(*eventType, payload == data->end() ? Json() : *payload);
+        return;
+    }
+    const auto found = _pendingCompleters.find(QString::fromStdString(idText));
+    if (found == _pendingCompleters.end()) {
+        return;
+    }
+    auto completer = found->completer;
+    completer.complete(result);
+}
+
+QCoro::Task<std::optional<Json>> CoreService::invoke(ActionMethod method, Json data,
+                                                     std::optional<common::Duration> timeout)
+{
+    QPointer<CoreService> self(this);
+    const QString name = enumName(method);
+    if (!_socketCompleter.isCompleted()) {
+        const common::Duration wait = _options.socketWaitTimeout;
+        auto waiting = common::withTimeout<bool>(_waitForSocket(), wait, [] { return false; });
+        const bool connected = co_await std::move(waiting);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        if (!connected) {
+            log(u"Invoke pre "_s + name + u" timeout "_s + u"no core connection within "_s + seconds(wait),
+                LogLevel::error);
+            co_return std::nullopt;
+        }
+    }
+
+    const QString id = name + u'#' + newRequestId();
+    PendingRequest entry;
+    const auto completer = entry.completer;
+    _pendingCompleters.insert(id, entry);
+
+    Json action = Json::object();
+    action["method"] = name.toStdString();
+    action["data"] = std::move(data);
+    action["id"] = id.toStdString();
+    QByteArray line = QByteArray::fromStdString(action.dump(-1, ' ', false, Json::error_handler_t::replace));
+    line.append('\n');
+
+    auto expired = std::make_shared<bool>(false);
+    _writeWhenConnected(id, std::move(line), expired);
+
+    // The entry stays until its clean-up, so a late reply finds it answered
+    // and changes nothing; after the clean-up it finds nothing at all.
+    auto cleanup = [self, id] {
+        if (!self) {
+            return;
+        }
+        const auto found = self->_pendingCompleters.find(id);
+        if (found == self->_pendingCompleters.end()) {
+            return;
+        }
+        auto open = found->completer;
+        self->_pendingCompleters.erase(found);
+        open.safeComplete();
+    };
+    std::function<std::optional<Json>()> onTimeout = [expired] {
+        *expired = true;
+        return std::optional<Json>();
+    };
+    auto waiting = common::withTimeout<std::optional<Json>>(awaitReply(completer),
+                                                            timeout.value_or(_options.requestTimeout),
+                                                            std::move(onTimeout), std::move(cleanup));
+    co_return co_await std::move(waiting);
+}
+
+QCoro::Task<void> CoreService::_writeWhenConnected(QString id, QByteArray line, std::shared_ptr<bool> expired)
+{
+    QPointer<CoreService> self(this);
+    if (!_socketCompleter.isCompleted()) {
+        // The connection was dropped after the request began: the next one takes it.
+        co_await _socketCompleter.future();
+        if (!self || *expired) {
+            co_return;
+        }
+    }
+    const auto found = _pendingCompleters.find(id);
+    if (found == _pendingCompleters.end() || found->completer.isCompleted() || !_connection) {
+        co_return;
+    }
+    found->sentOn = _connection->serial();
+    _connection->write(line);
+}
+
+void CoreService::_post(ActionMethod method, Json data)
+{
+    // Not awaited: the coroutine runs on by itself.
+    auto task = invoke(method, std::move(data));
+    Q_UNUSED(task);
+}
+
+QCoro::Task<std::optional<Json>> CoreService::_invoke(ActionMethod method, Json data,
+                                                      std::optional<common::Duration> timeout)
+{
+    auto task = invoke(method, std::move(data), timeout);
+    co_return co_await std::move(task);
+}
+
+void CoreService::sendMessage(const QByteArray &line)
+{
+    if (_connection) {
+        QByteArray bytes = line;
+        if (!bytes.endsWith('\n')) {
+            bytes.append('\n');
+        }
+        _connection->write(bytes);
+    }
+}
+
+QCoro::Task<bool> CoreService::shutdown()
+{
+    _destroySocket();
+    std::vector<common::Completer<std::optional<Json>>> open;
+    for (auto &entry : _pendingCompleters) {
+        if (!entry.completer.isCompleted()) {
+            open.push_back(entry.completer);
+        }
+    }
+    _stopProcess();
+    for (auto &completer : open) {
+        completer.safeComplete();
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> CoreService::destroy()
+{
+    QPointer<CoreService> self(this);
+    try {
+        auto ready = serverReady();
+        co_await std::move(ready);
+    } catch (const std::exception &) {
+        // Never bound: nothing to close.
+    }
+    if (!self) {
+        co_return true;
+    }
+    auto stopped = shutdown();
+    co_await std::move(stopped);
+    if (_server) {
+        _server->close();
+        delete _server;
+        _server = nullptr;
+    }
+    if (QFileInfo::exists(_options.socketPath)) {
+        QFile::remove(_options.socketPath);
+    }
+    co_return true;
+}
+
+} // namespace core

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <optional>
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QString>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "common/future_ext.h"
+#include "core/core_constants.h"
+#include "core/core_handler_interface.h"
+
+class QLocalServer;
+class QLocalSocket;
+class QProcess;
+
+namespace core {
+
+class CoreConnection;
+class CoreEventManager;
+
+struct CoreServiceOptions
+{
+    // The core executable, started with the socket path as its one argument.
+    QString corePath;
+    // Where the server socket is bound; its directory is made private.
+    QString socketPath;
+    // The core's environment; none inherits the application's.
+    std::optional<QProcessEnvironment> environment;
+    common::Duration connectTimeout = core::connectTimeout;
+    common::Duration socketWaitTimeout = core::socketWaitTimeout;
+    common::Duration requestTimeout = core::requestTimeout;
+    common::Duration delayTestTimeout = core::delayTestTimeout;
+};
+
+// The private per-user directory that holds the core's socket file.
+[[nodiscard]] QString defaultSocketDirectory();
+// A socket path in `directory` named as the core expects it, with a number
+// below 10000 from the process-wide random source.
+[[nodiscard]] QString newSocketPath(const QString &directory);
+
+// The link to the proxy core: the server socket the core connects to, the
+// core process, the one accepted connection and the table of requests
+// waiting for their replies.
+//
+// Only the process this service started may connect, and only while no
+// other connection is attached. Every end of the attached connection is
+// reported to the event manager as the crash "socket done".
+class CoreService final : public QObject, public CoreHandlerInterface
+{
+public:
+    // Starts binding the server socket at once, without waiting for it.
+    CoreService(CoreServiceOptions options, CoreEventManager &events, QObject *parent = nullptr);
+    ~CoreService() override;
+    Q_DISABLE_COPY_MOVE(CoreService)
+
+    // Waits for the bound server, then starts the core and waits for it to
+    // connect. The empty text on success; fails like `start`.
+    QCoro::Task<QString> preload();
+    // Starts the core (after shutting down a running one) and waits for its
+    // connection. Fails when the server is not bound, the core cannot be
+    // started or it does not connect in time.
+    QCoro::Task<void> start();
+    // Sends one request and waits for its reply: the whole reply object, or
+    // none when no connection comes within the wait or no reply in time.
+    QCoro::Task<std::optional<Json>> invoke(ActionMethod method, Json data = nullptr,
+                                            std::optional<common::Duration> timeout = std::nullopt);
+    // Writes one line to the attached connection (nothing without one).
+    void sendMessage(const QByteArray &line);
+    // Dispatches one received reply or event object.
+    void handleResult(const Json &result);
+    // Drops the connection, ends the waiting requests with none and stops
+    // the core process. Always true.
+    QCoro::Task<bool> shutdown();
+    // As shutdown, then closes the server and deletes the socket file.
+    QCoro::Task<bool> destroy();
+
+    // Waits for the bound server; fails with the reason it could not be bound.
+    QCoro::Task<void> serverReady();
+
+    // True while a connection of the core is attached.
+    [[nodiscard]] bool isCompleted() const { return _socketCompleter.isCompleted(); }
+    [[nodiscard]] const QString &socketPath() const { return _options.socketPath; }
+    // The running core process, if any.
+    [[nodiscard]] std::optional<qint64> processId() const;
+    [[nodiscard]] qsizetype pendingCount() const { return _pendingCompleters.size(); }
+
+    [[nodiscard]] static CoreService &instance();
+    // Installs the process-wide service (start-up; tests). nullptr removes it.
+    static void setInstance(CoreService *service);
+
+protected:
+    QCoro::Task<std::optional<Json>> _invoke(ActionMethod method, Json data,
+                                             std::optional<common::Duration> timeout) override;
+    void _post(ActionMethod method, Json data) override;
+    [[nodiscard]] common::Duration _delayTestTimeout() const override { return _options.delayTestTimeout; }
+
+private:
+    struct PendingRequest
+    {
+        common::Completer<std::optional<Json>> completer;
+        quint64 sentOn = 0; // serial of the connection it was written to
+    };
+
+    QCoro::Task<void> _bindServer();
+    QLocalServer *_tryBind(QString &error);
+    void _onNewConnection();
+    [[nodiscard]] QString _refusalReason(QLocalSocket *socket) const;
+    void _attachSocket(QLocalSocket *socket);
+    void _destroySocket();
+    void _onConnectionEnd(CoreConnection *connection);
+    void _handleLine(const QByteArray &line);
+    void _handleInvokeCrashEvent();
+    QCoro::Task<bool> _waitForSocket();
+    QCoro::Task<void> _writeWhenConnected(QString id, QByteArray line, std::shared_ptr<bool> expired);
+    void _stopProcess();
+
+    CoreServiceOptions _options;
+    CoreEventManager &_events;
+    common::Completer<common::Unit> _serverCompleter;
+    common::Completer<common::Unit> _socketCompleter;
+    QHash<QString, PendingRequest> _pendingCompleters;
+    QPointer<QProcess> _process;
+    QLocalServer *_server = nullptr;
+    QPointer<CoreConnection> _connection;
+    quint64 _connectionSerial = 0;
+};
+
+[[nodiscard]] inline CoreService &coreService()
+{
+    return CoreService::instance();
+}
+
+} // namespace core

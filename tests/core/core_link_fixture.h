@@ -1,0 +1,154 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QtCore/QString>
+
+#include <gtest/gtest.h>
+
+#include "common/common_print.h"
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
+#include "standin_harness.h"
+#include "task_runner.h"
+#include "virtual_scheduler.h"
+
+namespace core_testing {
+
+using Json = nlohmann::ordered_json;
+
+// Every line the application logs while installed.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        _print.setLogSink([this](LogLevel level, const QString &payload, const QDateTime &) {
+            _lines.emplace_back(level, payload);
+        });
+        common::CommonPrint::setInstance(&_print);
+    }
+    ~LogCapture() { common::CommonPrint::setInstance(nullptr); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    [[nodiscard]] int count(const QString &fragment, std::optional<LogLevel> level = std::nullopt) const
+    {
+        int found = 0;
+        for (const auto &[lineLevel, text] : _lines) {
+            if (text.contains(fragment) && (!level || *level == lineLevel)) {
+                ++found;
+            }
+        }
+        return found;
+    }
+    [[nodiscard]] bool contains(const QString &fragment, std::optional<LogLevel> level = std::nullopt) const
+    {
+        return count(fragment, level) > 0;
+    }
+    [[nodiscard]] QString dump() const
+    {
+        QString text;
+        for (const auto &[level, line] : _lines) {
+            text += enumName(level) + u' ' + line + u'\n';
+        }
+        return text;
+    }
+    void clear() { _lines.clear(); }
+
+private:
+    common::CommonPrint _print;
+    std::vector<std::pair<LogLevel, QString>> _lines;
+};
+
+// Records every event it is given, in order.
+class RecordingListener final : public core::CoreEventListener
+{
+public:
+    struct Entry
+    {
+        CoreEventType type;
+        Json data;
+    };
+
+    void onLog(const Json &log) override { events.push_back({CoreEventType::log, log}); }
+    void onDelay(const Json &delay) override { events.push_back({CoreEventType::delay, delay}); }
+    void onRequest(const Json &trackerInfo) override { events.push_back({CoreEventType::request, trackerInfo}); }
+    void onLoaded(const QString &name) override { events.push_back({CoreEventType::loaded, name.toStdString()}); }
+    void onCrash(const QString &message) override { events.push_back({CoreEventType::crash, message.toStdString()}); }
+
+    [[nodiscard]] std::size_t count(CoreEventType type) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(events.begin(), events.end(), [type](const Entry &e) { return e.type == type; }));
+    }
+
+    std::vector<Entry> events;
+};
+
+// A link to a real stand-in core process. Time-outs run on virtual time, so
+// they fire only when a test moves the clock; replies and events are real.
+class CoreLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.isValid());
+        events.addListener(&listener);
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        events.removeListener(&listener);
+    }
+
+    [[nodiscard]] core::CoreServiceOptions options() const
+    {
+        core::CoreServiceOptions options;
+        options.corePath = standin::StandinHarness::corePath();
+        options.socketPath = harness.socketPath();
+        options.environment = harness.environment();
+        return options;
+    }
+
+    core::CoreService &makeService(core::CoreServiceOptions serviceOptions)
+    {
+        service = std::make_unique<core::CoreService>(std::move(serviceOptions), events);
+        return *service;
+    }
+
+    // A service whose core is started and connected.
+    core::CoreService &connectedService()
+    {
+        makeService(options());
+        const auto outcome = testing_support::runTask(service->preload());
+        EXPECT_TRUE(outcome.done);
+        EXPECT_FALSE(outcome.error) << outcome.errorText().toStdString();
+        EXPECT_TRUE(service->isCompleted());
+        return *service;
+    }
+
+    template<typename T>
+    testing_support::TaskOutcome<T> run(QCoro::Task<T> task)
+    {
+        return testing_support::runTask(std::move(task));
+    }
+
+    // Waits (really) until the listener holds at least `count` events.
+    bool waitForEvents(std::size_t count)
+    {
+        return testing_support::waitUntil([&] { return listener.events.size() >= count; });
+    }
+
+    testing_support::ScopedVirtualTime time;
+    standin::StandinHarness harness;
+    LogCapture logs;
+    core::CoreEventManager events;
+    RecordingListener listener;
+    std::unique_ptr<core::CoreService> service;
+};
+
+} // namespace core_testing

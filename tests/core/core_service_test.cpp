@@ -1,0 +1,468 @@
+// The link to the proxy core against the stand-in core as a real child
+// process over a real Unix-domain socket.
+#include <csignal>
+#include <functional>
+#include <regex>
+
+#include <QtCore/QFileInfo>
+#include <QtNetwork/QLocalSocket>
+
+#include <sys/stat.h>
+
+#include "core_link_fixture.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using core_testing::CoreLinkTest;
+using core_testing::Json;
+using core_testing::RecordingListener;
+using testing_support::runTask;
+using testing_support::waitUntil;
+using testing_support::watch;
+
+namespace {
+
+Json replyLine(const std::string &method, const Json &data, const std::string &id)
+{
+    return Json{{"method", method}, {"data", data}, {"id", id}, {"code", 0}};
+}
+
+std::string lineText(const Json &line)
+{
+    return line.dump() + "\n";
+}
+
+// The outcome of an operation that tells "no reply" (none) from a reply.
+const std::optional<std::optional<QString>> noReply{std::in_place};
+
+} // namespace
+
+TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
+{
+    connectedService();
+    const Json initParams{{"home-dir", harness.homeDir().toStdString()}, {"version", 14}};
+    EXPECT_EQ(run(service->init(initParams)).value, true);
+    EXPECT_EQ(run(service->isInit()).value, true);
+    EXPECT_EQ(run(service->getTraffic(true)).value, u"{\"up\":0,\"down\":0}"_s);
+
+    const auto requests = harness.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const std::regex idPattern(R"(^(initClash|getIsInit|getTraffic)#[0-9]+[a-z]{8}$)");
+    for (const auto &request : requests) {
+        const Json raw = Json::parse(request["raw"].get<std::string>());
+        std::vector<std::string> keys;
+        for (const auto &item : raw.items()) {
+            keys.push_back(item.key());
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"method", "data", "id"})) << request.dump();
+        const std::string id = raw["id"].get<std::string>();
+        EXPECT_TRUE(std::regex_match(id, idPattern)) << id;
+        EXPECT_EQ(id.substr(0, id.find('#')), raw["method"].get<std::string>());
+    }
+    // A record argument is JSON text inside JSON; a flag is a flag; no argument is null.
+    ASSERT_TRUE(requests[0]["data"].is_string());
+    EXPECT_EQ(Json::parse(requests[0]["data"].get<std::string>()), initParams);
+    EXPECT_TRUE(requests[1]["data"].is_null());
+    EXPECT_EQ(requests[2]["data"], Json(true));
+
+    // What the core writes on its standard error reaches the log as a warning.
+    EXPECT_TRUE(waitUntil([&] { return logs.contains(u"standin core: started"_s, LogLevel::warning); }));
+}
+
+TEST_F(CoreLinkTest, repliesSurviveAnyCuttingOfTheByteStream)
+{
+    struct Case
+    {
+        const char *name;
+        Json rule;
+        bool carriesEvent;
+    };
+    const std::vector<Case> cases = {
+        {"one line in three reads", Json{{"chunks", 3}, {"chunkPauseMs", 40}}, false},
+        {"one line in many small reads", Json{{"chunks", 12}, {"chunkPauseMs", 5}}, false},
+        {"carriage return and line feed", Json{{"lineEnd", "\r\n"}}, false},
+        {"carriage return alone", Json{{"lineEnd", "\r"}}, false},
+        {"carriage return and line feed in two reads",
+         Json{{"lineEnd", "\r\n"}, {"chunks", 2}, {"chunkPauseMs", 40}}, false},
+        {"blanks around the object", Json{{"before", {" \t "}}, {"lineEnd", "   \n"}}, false},
+        {"an event and the reply in one read",
+         Json{{"before", {standin::eventLine("log", Json{{"LogLevel", "info"}, {"Payload", "same read"}})}}}, true},
+        {"an event split across the reply's reads",
+         Json{{"before", {standin::eventLine("loaded", "provider-a")}}, {"chunks", 4}, {"chunkPauseMs", 20}}, true},
+    };
+    connectedService();
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        listener.events.clear();
+        harness.writeScript(Json{{"memory", "4096"}, {"methods", {{"getMemory", testCase.rule}}}});
+        const auto outcome = run(service->getMemory());
+        ASSERT_TRUE(outcome.done);
+        EXPECT_EQ(outcome.value, u"4096"_s);
+        if (testCase.carriesEvent) {
+            ASSERT_TRUE(waitForEvents(1));
+            EXPECT_EQ(listener.events.size(), 1u);
+        }
+    }
+    // Two replies in one write: the first is held back and goes out with the second.
+    harness.writeScript(Json{{"memory", "77"}, {"methods", {{"getMemory", {{"merge", true}}}}}});
+    auto held = watch(service->getMemory());
+    ASSERT_TRUE(harness.waitForRequest("getMemory", cases.size() + 1));
+    harness.writeScript(Json{{"traffic", {{"up", 5}, {"down", 6}}}});
+    auto traffic = watch(service->getTraffic(false));
+    ASSERT_TRUE(waitUntil([&] { return held.done() && traffic.done(); }));
+    EXPECT_EQ(held.outcome().value, u"77"_s);
+    EXPECT_EQ(traffic.outcome().value, u"{\"up\":5,\"down\":6}"_s);
+    EXPECT_FALSE(logs.contains(u"Failed to parse core message"_s)) << logs.dump().toStdString();
+}
+
+TEST_F(CoreLinkTest, repliesAreMatchedByIdWhateverTheirOrderOrMethod)
+{
+    connectedService();
+    harness.writeScript(Json{{"memory", "1234"},
+                             {"methods",
+                              {{"getIsInit", {{"delayMs", 300}, {"data", true}}},
+                               {"getMemory", {{"method", "message"}}}}}});
+    auto slow = watch(service->isInit());
+    auto fast = watch(service->getMemory());
+    ASSERT_TRUE(waitUntil([&] { return fast.done(); }));
+    EXPECT_FALSE(slow.done());
+    // The reply named another method, but its id is what counts.
+    EXPECT_EQ(fast.outcome().value, u"1234"_s);
+    ASSERT_TRUE(waitUntil([&] { return slow.done(); }));
+    EXPECT_EQ(slow.outcome().value, true);
+}
+
+TEST_F(CoreLinkTest, aLateOrRepeatedReplyChangesNothing)
+{
+    connectedService();
+    harness.writeScript(Json{{"methods", {{"getTraffic", {{"drop", true}}}}}});
+    auto traffic = watch(service->getTraffic(false));
+    ASSERT_TRUE(harness.waitForRequest("getTraffic"));
+    const std::string id = harness.requests("getTraffic").at(0)["id"].get<std::string>();
+
+    time->advance(core::requestTimeout);
+    ASSERT_TRUE(traffic.done());
+    EXPECT_EQ(traffic.outcome().value, QString());
+
+    // Between the time-out and the clean-up the entry is still there, already answered.
+    harness.writeScript(Json{{"memory", "1"}});
+    harness.send(Json{{"raw", {lineText(replyLine("getTraffic", "{\"up\":9,\"down\":9}", id))}}});
+    EXPECT_EQ(run(service->getMemory()).value, u"1"_s); // the late line was read before this reply
+    EXPECT_EQ(service->pendingCount(), 2);
+
+    // The clean-up comes 300 ms after the time-out.
+    time->advance(299ms);
+    EXPECT_EQ(service->pendingCount(), 2);
+    time->advance(1ms);
+    EXPECT_EQ(service->pendingCount(), 1);
+
+    // After the clean-up the same reply finds nothing at all.
+    harness.send(Json{{"raw", {lineText(replyLine("getTraffic", "{\"up\":9,\"down\":9}", id))}}});
+    EXPECT_EQ(run(service->getMemory()).value, u"1"_s);
+
+    // A reply sent twice answers once.
+    harness.writeScript(Json{{"memory", "2"}, {"methods", {{"getMemory", {{"repeat", 2}}}}}});
+    EXPECT_EQ(run(service->getMemory()).value, u"2"_s);
+    harness.writeScript(Json{{"memory", "3"}});
+    EXPECT_EQ(run(service->getMemory()).value, u"3"_s);
+    EXPECT_FALSE(logs.contains(u"Failed to parse core message"_s));
+    EXPECT_TRUE(listener.events.empty());
+}
+
+TEST_F(CoreLinkTest, onlyTheStartedCoreMayConnectAndOnlyOnce)
+{
+    // Before any core runs, nobody may connect.
+    makeService(options());
+    ASSERT_FALSE(run(service->serverReady()).error);
+    {
+        QLocalSocket intruder;
+        intruder.connectToServer(harness.socketPath());
+        ASSERT_TRUE(intruder.waitForConnected(2000));
+        ASSERT_TRUE(waitUntil([&] { return intruder.state() == QLocalSocket::UnconnectedState; }));
+    }
+    EXPECT_TRUE(logs.contains(u"Core socket refused a connection: process "_s, LogLevel::warning));
+    EXPECT_FALSE(service->isCompleted());
+
+    ASSERT_FALSE(run(service->preload()).error);
+    // Another process of this user, while the core is attached.
+    {
+        QLocalSocket intruder;
+        intruder.connectToServer(harness.socketPath());
+        ASSERT_TRUE(intruder.waitForConnected(2000));
+        intruder.write(QByteArray::fromStdString(standin::eventLine("crash", "intruder")));
+        intruder.flush();
+        ASSERT_TRUE(waitUntil([&] { return intruder.state() == QLocalSocket::UnconnectedState; }));
+    }
+    // The core itself, opening a second connection.
+    harness.send(Json{{"secondConnection", {{"lines", {standin::eventLine("crash", "second")}}}}});
+    ASSERT_TRUE(harness.waitForNote("secondConnectionClosed"));
+    EXPECT_TRUE(logs.contains(u"a core connection is already attached"_s, LogLevel::warning));
+
+    // The first connection carries on; nothing the others wrote was read.
+    harness.writeScript(Json{{"memory", "5"}});
+    EXPECT_EQ(run(service->getMemory()).value, u"5"_s);
+    EXPECT_TRUE(service->isCompleted());
+    EXPECT_TRUE(listener.events.empty());
+}
+
+TEST_F(CoreLinkTest, everyEndOfTheConnectionIsTheCrashSocketDone)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"the core is killed", [this] { ::kill(static_cast<pid_t>(*service->processId()), SIGKILL); }},
+        {"the core exits abruptly", [this] { harness.send(Json{{"crash", 3}}); }},
+        {"the core closes the socket and lives on", [this] { harness.send(Json{{"disconnect", true}}); }},
+        {"the application shuts the core down", [this] { (void)run(service->shutdown()); }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        listener.events.clear();
+        connectedService();
+        harness.writeScript(Json{{"methods", {{"getTraffic", {{"drop", true}}}}}});
+        auto waiting = watch(service->getTraffic(false));
+        ASSERT_TRUE(waitUntil([&] { return !harness.requests("getTraffic").empty(); }));
+
+        testCase.end();
+        ASSERT_TRUE(waitForEvents(1));
+        ASSERT_EQ(listener.events.at(0).type, CoreEventType::crash);
+        EXPECT_EQ(listener.events.at(0).data, Json("socket done"));
+        EXPECT_FALSE(service->isCompleted());
+        // The request sent on the lost connection ends at once, without waiting for its time-out.
+        ASSERT_TRUE(waitUntil([&] { return waiting.done(); }));
+        EXPECT_EQ(waiting.outcome().value, QString());
+
+        // Exactly one crash per connection.
+        harness.writeScript(Json::object());
+        testing_support::waitUntil([] { return false; }, 100ms);
+        EXPECT_EQ(listener.count(CoreEventType::crash), 1u);
+        service.reset();
+        QFile::remove(harness.rootPath() + u"/requests.jsonl"_s);
+    }
+}
+
+TEST_F(CoreLinkTest, withoutAConnectionRequestsGiveTheirEmptyValuesAfterTheWait)
+{
+    makeService(options()); // the core is never started
+    auto traffic = watch(service->getTraffic(false));
+    auto initialised = watch(service->isInit());
+    auto proxies = watch(service->getProxies());
+    auto delay = watch(service->asyncTestDelay(u"https://test.invalid/"_s, u"node-a"_s));
+    auto validation = watch(service->validateConfig(u"/nonexistent.yaml"_s));
+    testing_support::VirtualScheduler::flushEvents();
+
+    time->advance(core::socketWaitTimeout - 1ms);
+    EXPECT_FALSE(traffic.done());
+    time->advance(1ms);
+    ASSERT_TRUE(traffic.done() && initialised.done() && proxies.done() && delay.done() && validation.done());
+    EXPECT_EQ(traffic.outcome().value, QString());
+    EXPECT_EQ(initialised.outcome().value, false);
+    EXPECT_EQ(proxies.outcome().value, Json::object());
+    EXPECT_EQ(Json::parse(delay.outcome().value->toStdString()),
+              (Json{{"name", "node-a"}, {"url", "https://test.invalid/"}, {"value", -1}}));
+    // Not "valid": no reply is told apart from the empty text.
+    ASSERT_TRUE(validation.outcome().value.has_value());
+    EXPECT_EQ(*validation.outcome().value, std::nullopt);
+    EXPECT_TRUE(logs.contains(u"Invoke pre getTraffic timeout "_s, LogLevel::error)) << logs.dump().toStdString();
+    EXPECT_EQ(service->pendingCount(), 0); // nothing was sent
+}
+
+TEST_F(CoreLinkTest, aCoreThatNeverConnectsFailsTheStartAfterThirtySeconds)
+{
+    harness.writeScript(Json{{"connect", false}});
+    makeService(options());
+    auto preload = watch(service->preload());
+    ASSERT_TRUE(harness.waitForNote("notConnecting"));
+    ASSERT_TRUE(service->processId().has_value());
+
+    time->advance(core::connectTimeout - 1ms);
+    EXPECT_FALSE(preload.done());
+    time->advance(1ms);
+    ASSERT_TRUE(preload.done());
+    EXPECT_EQ(preload.outcome().errorText(), u"Core socket connection timeout"_s);
+    EXPECT_TRUE(logs.contains(u"Core socket connection timeout"_s, LogLevel::error));
+    EXPECT_FALSE(service->processId().has_value());
+}
+
+TEST_F(CoreLinkTest, aCoreThatCannotBeStartedFailsTheStart)
+{
+    auto serviceOptions = options();
+    serviceOptions.corePath = harness.rootPath() + u"/missing/KestrixCore"_s;
+    makeService(serviceOptions);
+    const auto outcome = run(service->preload());
+    ASSERT_TRUE(outcome.done);
+    EXPECT_TRUE(outcome.errorText().startsWith(u"Core cannot be started: "_s)) << outcome.errorText().toStdString();
+    EXPECT_FALSE(service->processId().has_value());
+}
+
+TEST_F(CoreLinkTest, malformedLinesAreLoggedAndDroppedWhileTheLinkStaysUp)
+{
+    struct Case
+    {
+        const char *name;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "hello core\n"},
+        {"an empty line", "\n"},
+        {"not an object", "[1,2,3]\n"},
+        {"no method", R"({"data":true,"id":"x"})" "\n"},
+        {"an unknown method", R"({"method":"fly","data":true,"id":"x"})" "\n"},
+        {"a code other than 0 and -1", R"({"method":"getIsInit","data":true,"id":"x","code":1})" "\n"},
+        {"an id that is not a text", R"({"method":"getIsInit","data":true,"id":7})" "\n"},
+        {"malformed UTF-8", "{\"method\":\"message\",\"data\":\"\xff\xfe\",\"id\":\"\"}\n"},
+        {"an event of an unknown type", R"({"method":"message","data":{"type":"boom","data":1},"id":""})" "\n"},
+        {"an event whose data is no object", R"({"method":"message","data":"log","id":""})" "\n"},
+    };
+    connectedService();
+    harness.writeScript(Json{{"memory", "9"}});
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        logs.clear();
+        harness.sendRaw({QByteArray::fromStdString(testCase.line)});
+        EXPECT_TRUE(waitUntil([&] { return logs.contains(u"Failed to parse core message: "_s, LogLevel::error); }));
+        EXPECT_EQ(logs.count(u"Failed to parse core message: "_s), 1);
+        EXPECT_EQ(run(service->getMemory()).value, u"9"_s);
+    }
+    // A line without a code, and one without an id, are no failures.
+    logs.clear();
+    harness.send(Json{{"raw", {R"({"method":"message","data":1})" "\n", R"({"method":"message","data":1,"id":"z"})" "\n"}}});
+    EXPECT_EQ(run(service->getMemory()).value, u"9"_s);
+    EXPECT_FALSE(logs.contains(u"Failed to parse"_s));
+    EXPECT_TRUE(listener.events.empty());
+    EXPECT_TRUE(service->isCompleted());
+}
+
+TEST_F(CoreLinkTest, pushedEventsReachEveryListenerInOrder)
+{
+    connectedService();
+    RecordingListener second;
+    events.addListener(&second);
+    const Json log{{"LogLevel", "warning"}, {"Payload", "slow upstream"}};
+    const Json delay{{"name", "node-a"}, {"url", "https://t.test/"}, {"value", 88}};
+    const Json request{{"id", "c1"}, {"metadata", Json::object()}, {"chains", Json::array()}};
+    harness.send(Json{{"events",
+                       {{{"type", "log"}, {"data", log}},
+                        {{"type", "delay"}, {"data", delay}},
+                        {{"type", "request"}, {"data", request}},
+                        {{"type", "loaded"}, {"data", "provider-a"}},
+                        {{"type", "loaded"}, {"data", Json::object()}}, // malformed: skipped
+                        {{"type", "crash"}, {"data", "core panic"}}}}});
+    ASSERT_TRUE(waitForEvents(5));
+    ASSERT_TRUE(waitUntil([&] { return second.events.size() >= 5; }));
+    for (const auto *recorded : {&listener, &second}) {
+        ASSERT_EQ(recorded->events.size(), 5u);
+        EXPECT_EQ(recorded->events[0].type, CoreEventType::log);
+        EXPECT_EQ(recorded->events[0].data, log);
+        EXPECT_EQ(recorded->events[1].type, CoreEventType::delay);
+        EXPECT_EQ(recorded->events[1].data, delay);
+        EXPECT_EQ(recorded->events[2].type, CoreEventType::request);
+        EXPECT_EQ(recorded->events[3].data, Json("provider-a"));
+        EXPECT_EQ(recorded->events[4].type, CoreEventType::crash);
+        EXPECT_EQ(recorded->events[4].data, Json("core panic"));
+    }
+    EXPECT_TRUE(logs.contains(u"Failed to dispatch core event: loaded"_s, LogLevel::error));
+    events.removeListener(&second);
+}
+
+TEST_F(CoreLinkTest, theServerLivesInAPrivateDirectoryAndReplacesAStaleSocketFile)
+{
+    const QString directory = QFileInfo(harness.socketPath()).absolutePath();
+    QDir().mkpath(directory);
+    ::chmod(QFile::encodeName(directory).constData(), 0755);
+    {
+        QFile stale(harness.socketPath());
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("left over");
+    }
+    makeService(options());
+    ASSERT_FALSE(run(service->serverReady()).error);
+    struct stat status{};
+    ASSERT_EQ(::stat(QFile::encodeName(directory).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat(QFile::encodeName(harness.socketPath()).constData(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+
+    ASSERT_FALSE(run(service->preload()).error);
+    EXPECT_EQ(run(service->destroy()).value, true);
+    EXPECT_FALSE(QFileInfo::exists(harness.socketPath()));
+}
+
+TEST_F(CoreLinkTest, aSocketThatCannotBeBoundFailsTheStartWithTheReason)
+{
+    // The socket's directory is taken by a plain file.
+    const QString blocked = harness.rootPath() + u"/blocked"_s;
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto serviceOptions = options();
+    serviceOptions.socketPath = blocked + u"/KestrixSocket_1.sock"_s;
+    makeService(serviceOptions);
+    const auto ready = run(service->serverReady());
+    EXPECT_TRUE(ready.errorText().startsWith(u"Core socket cannot be bound at "_s + serviceOptions.socketPath))
+        << ready.errorText().toStdString();
+    const auto preload = run(service->preload());
+    EXPECT_EQ(preload.errorText(), ready.errorText());
+    EXPECT_EQ(logs.count(u"Core socket cannot be bound at "_s, LogLevel::error), 1);
+}
+
+TEST_F(CoreLinkTest, noReplyIsToldApartFromTheEmptyTextOfSuccess)
+{
+    connectedService();
+    const QString valid = harness.homeDir() + u"/valid.yaml"_s;
+    {
+        QFile file(valid);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("proxies: []\n");
+    }
+    EXPECT_EQ(run(service->validateConfig(valid)).value, std::optional<QString>(QString()));
+
+    harness.writeScript(Json{{"methods", {{"validateConfig", {{"data", nullptr}}}}}});
+    EXPECT_EQ(run(service->validateConfig(valid)).value, noReply);
+
+    harness.writeScript(Json{{"methods", {{"deleteFile", {{"drop", true}}}}}});
+    auto deletion = watch(service->deleteFile(valid));
+    ASSERT_TRUE(harness.waitForRequest("deleteFile"));
+    time->advance(core::requestTimeout);
+    ASSERT_TRUE(deletion.done());
+    EXPECT_EQ(deletion.outcome().value, noReply);
+
+    // A reply whose data has the wrong kind is no answer either, and says so.
+    harness.writeScript(Json{{"methods", {{"setupConfig", {{"data", 12}}}}}});
+    EXPECT_EQ(run(service->setupConfig(u"{}"_s)).value, noReply);
+    EXPECT_TRUE(logs.contains(u"Core reply to setupConfig carries number"_s, LogLevel::error));
+}
+
+TEST_F(CoreLinkTest, aDelayTestWaitsSixSecondsForItsReply)
+{
+    connectedService();
+    harness.writeScript(Json{{"methods", {{"asyncTestDelay", {{"drop", true}}}}}});
+    auto delay = watch(service->asyncTestDelay(u"https://t.test/"_s, u"node-b"_s));
+    ASSERT_TRUE(harness.waitForRequest("asyncTestDelay"));
+    const Json sent = Json::parse(harness.requests("asyncTestDelay").at(0)["data"].get<std::string>());
+    EXPECT_EQ(sent, (Json{{"proxy-name", "node-b"}, {"timeout", 5000}, {"test-url", "https://t.test/"}}));
+    time->advance(core::delayTestTimeout - 1ms);
+    EXPECT_FALSE(delay.done());
+    time->advance(1ms);
+    ASSERT_TRUE(delay.done());
+    EXPECT_EQ(Json::parse(delay.outcome().value->toStdString()),
+              (Json{{"name", "node-b"}, {"url", "https://t.test/"}, {"value", -1}}));
+}
+
+TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)
+{
+    connectedService();
+    const qint64 first = *service->processId();
+    ASSERT_FALSE(run(service->start()).error);
+    EXPECT_TRUE(service->isCompleted());
+    EXPECT_NE(*service->processId(), first);
+    // The old connection's end was reported; the new one answers.
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(listener.events.at(0).data, Json("socket done"));
+    harness.writeScript(Json{{"memory", "11"}});
+    EXPECT_EQ(run(service->getMemory()).value, u"11"_s);
+}

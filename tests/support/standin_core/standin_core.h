@@ -1,0 +1,97 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QtNetwork/QLocalSocket>
+
+#include "standin_model.h"
+#include "standin_script.h"
+
+namespace standin {
+
+// Where the stand-in reads its script and control commands and writes the
+// record of every request: from the environment, so it starts exactly like
+// the real core with the socket path as its only argument.
+struct Environment
+{
+    QString scriptPath;  // QEL_STANDIN_SCRIPT
+    QString controlDir;  // QEL_STANDIN_CONTROL
+    QString requestLog;  // QEL_STANDIN_LOG
+
+    [[nodiscard]] static Environment fromProcess();
+};
+
+// The stand-in core: connects back to the application's socket, answers
+// every method of the protocol in its wire format and follows the script.
+class StandinCore final : public QObject
+{
+public:
+    StandinCore(QString socketPath, Environment environment);
+    ~StandinCore() override;
+    Q_DISABLE_COPY_MOVE(StandinCore)
+
+    // Connects back (unless the script says not to) and starts watching the
+    // control directory. The process ends when the connection ends.
+    void start();
+
+private:
+    struct Request
+    {
+        std::string method;
+        Json data;
+        std::string id;
+        MethodRule rule;
+    };
+    using Finish = std::function<void(Json data, int code)>;
+
+    void _connect(int attempt);
+    void _readAvailable();
+    void _handleLine(const QByteArray &line);
+    void _dispatch(const Request &request, const Finish &finish);
+    void _finish(const Request &request, Json data, int code);
+    void _emitReply(const Request &request, const std::string &line);
+    void _write(QByteArray bytes, int chunks, int chunkPauseMs);
+    void _queueWrite(QByteArray bytes, int pauseAfterMs);
+    void _pumpWrites();
+    void _pushEvents(const Json &events);
+    [[nodiscard]] static std::string _eventLine(const Json &event);
+    void _coreLog(const std::string &level, const std::string &payload);
+    void _pollControl();
+    void _runCommand(const Json &command);
+    void _openSecondConnection(const Json &options);
+    void _record(Json entry);
+    void _testDelay(const Request &request, const Finish &finish);
+    [[noreturn]] void _crash(int code);
+
+    QString _socketPath;
+    Environment _environment;
+    Script _script;
+    QLocalSocket *_socket = nullptr;
+    QByteArray _readBuffer;
+    bool _skipLineFeed = false;
+    std::deque<std::pair<QByteArray, int>> _writeQueue;
+    bool _writePaused = false;
+    QByteArray _heldWrite;
+    QTimer _controlTimer;
+    QFile _requestLog;
+
+    Model _model;
+    QString _homeDir;
+    bool _isInit = false;
+    bool _logging = false;
+    bool _listening = false;
+    qint64 _listenerStartedMs = 0;
+    std::string _logLevel = "info";
+    double _totalUp = 0;
+    double _totalDown = 0;
+};
+
+} // namespace standin

@@ -1,0 +1,155 @@
+#include "standin_harness.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace standin {
+
+namespace {
+
+void writeWhole(const QString &path, const std::string &text)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        file.commit();
+    }
+}
+
+} // namespace
+
+StandinHarness::StandinHarness()
+{
+    QDir root(_root.path());
+    root.mkpath(u"control"_s);
+    root.mkpath(u"home"_s);
+    _socketPath = root.filePath(u"sock/KestrixSocket_4242.sock"_s);
+}
+
+QString StandinHarness::corePath()
+{
+    return QStringLiteral(QEL_STANDIN_CORE);
+}
+
+QString StandinHarness::socketPath() const
+{
+    return _socketPath;
+}
+
+QString StandinHarness::homeDir() const
+{
+    return QDir(_root.path()).filePath(u"home"_s);
+}
+
+QProcessEnvironment StandinHarness::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QDir root(_root.path());
+    environment.insert(u"QEL_STANDIN_SCRIPT"_s, root.filePath(u"script.json"_s));
+    environment.insert(u"QEL_STANDIN_CONTROL"_s, root.filePath(u"control"_s));
+    environment.insert(u"QEL_STANDIN_LOG"_s, root.filePath(u"requests.jsonl"_s));
+    return environment;
+}
+
+void StandinHarness::writeScript(const Json &script) const
+{
+    writeWhole(QDir(_root.path()).filePath(u"script.json"_s), script.dump());
+}
+
+void StandinHarness::send(const Json &command) const
+{
+    // Written whole under a name the stand-in ignores, then renamed into place.
+    const QDir control(QDir(_root.path()).filePath(u"control"_s));
+    const QString name = u"%1"_s.arg(++_commandSerial, 6, 10, QLatin1Char('0'));
+    const QString temporary = control.filePath(name + u".tmp"_s);
+    writeWhole(temporary, command.dump());
+    QFile::rename(temporary, control.filePath(name + u".json"_s));
+}
+
+void StandinHarness::sendRaw(const std::vector<QByteArray> &writes) const
+{
+    Json encoded = Json::array();
+    for (const auto &bytes : writes) {
+        encoded.push_back(bytes.toBase64().toStdString());
+    }
+    send(Json{{"rawBase64", encoded}});
+}
+
+std::vector<Json> StandinHarness::records() const
+{
+    std::vector<Json> entries;
+    QFile file(QDir(_root.path()).filePath(u"requests.jsonl"_s));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return entries;
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        try {
+            entries.push_back(Json::parse(line.toStdString()));
+        } catch (const std::exception &) {
+            // A line still being written; the next read sees it whole.
+        }
+    }
+    return entries;
+}
+
+std::vector<Json> StandinHarness::requests(const std::string &method) const
+{
+    std::vector<Json> found;
+    for (auto &entry : records()) {
+        if (entry.value("kind", std::string()) == "request"
+            && (method.empty() || entry.value("method", std::string()) == method)) {
+            found.push_back(std::move(entry));
+        }
+    }
+    return found;
+}
+
+bool StandinHarness::hasNote(const std::string &note) const
+{
+    for (const auto &entry : records()) {
+        if (entry.value("kind", std::string()) == "note" && entry.value("note", std::string()) == note) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool StandinHarness::waitForRecords(const std::function<bool(const std::vector<Json> &)> &done,
+                                    std::chrono::milliseconds deadline) const
+{
+    QDeadlineTimer timer(deadline);
+    while (!done(records())) {
+        if (timer.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+bool StandinHarness::waitForNote(const std::string &note, std::chrono::milliseconds deadline) const
+{
+    return waitForRecords([&](const std::vector<Json> &) { return hasNote(note); }, deadline);
+}
+
+bool StandinHarness::waitForRequest(const std::string &method, std::size_t count,
+                                    std::chrono::milliseconds deadline) const
+{
+    return waitForRecords([&](const std::vector<Json> &) { return requests(method).size() >= count; }, deadline);
+}
+
+std::string eventLine(const std::string &type, const Json &data)
+{
+    return Json{{"method", "message"}, {"data", Json{{"type", type}, {"data", data}}}, {"id", ""}}.dump() + "\n";
+}
+
+} // namespace standin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+// The test side of the stand-in core: a private scratch directory with the
+// script file, the control directory, the request record and the socket
+// directory, and helpers that write scripts, send commands and read what
+// the stand-in received.
+namespace standin {
+
+using Json = nlohmann::ordered_json;
+
+class StandinHarness
+{
+public:
+    StandinHarness();
+
+    [[nodiscard]] static QString corePath();
+    [[nodiscard]] bool isValid() const { return _root.isValid(); }
+    [[nodiscard]] QString rootPath() const { return _root.path(); }
+    // A socket path in a private directory of the scratch area.
+    [[nodiscard]] QString socketPath() const;
+    // The application's environment plus the stand-in's three variables.
+    [[nodiscard]] QProcessEnvironment environment() const;
+    // A home directory for initClash.
+    [[nodiscard]] QString homeDir() const;
+
+    // Replaces the script; the stand-in reads it before every request.
+    void writeScript(const Json &script) const;
+    // Hands one command to the running stand-in (see README.md).
+    void send(const Json &command) const;
+    // Makes the stand-in write these bytes as they are, one write each.
+    void sendRaw(const std::vector<QByteArray> &writes) const;
+
+    // Every line of the request record, oldest first.
+    [[nodiscard]] std::vector<Json> records() const;
+    // The requests received, optionally only those of one method.
+    [[nodiscard]] std::vector<Json> requests(const std::string &method = {}) const;
+    [[nodiscard]] bool hasNote(const std::string &note) const;
+    // Processes events until `done` holds for the record or the time is up.
+    bool waitForRecords(const std::function<bool(const std::vector<Json> &)> &done,
+                        std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+    bool waitForNote(const std::string &note, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+    bool waitForRequest(const std::string &method, std::size_t count = 1,
+                        std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+
+private:
+    QTemporaryDir _root;
+    QString _socketPath;
+    mutable int _commandSerial = 0;
+};
+
+// The line the stand-in sends for an event of that type and payload.
+[[nodiscard]] std::string eventLine(const std::string &type, const Json &data);
+
+} // namespace standin

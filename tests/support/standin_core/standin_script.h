@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QtCore/QString>
+
+#include <nlohmann/json.hpp>
+
+// The test script of the stand-in core: a JSON file named by the environment
+// variable QEL_STANDIN_SCRIPT, read again before every request, so a test can
+// change the behaviour between two requests. See README.md for the keys.
+namespace standin {
+
+using Json = nlohmann::ordered_json;
+
+// How the stand-in answers one method.
+struct MethodRule
+{
+    int delayMs = 0;                // reply this much later
+    bool drop = false;              // never reply
+    std::optional<Json> data;       // reply data in place of the computed one
+    bool hasCode = false;           // "code" given: replaces the code (null leaves it out)
+    Json code;
+    std::optional<std::string> id;  // reply id in place of the request's
+    std::optional<std::string> method; // reply method in place of the request's
+    std::string lineEnd = "\n";     // what ends the reply line
+    std::vector<std::string> before; // raw texts written in the same write before the reply
+    std::vector<std::string> after;  // raw texts written in the same write after the reply
+    int chunks = 1;                 // the write is split into this many writes
+    int chunkPauseMs = 20;          // pause between split writes
+    bool merge = false;             // hold the write and send it with the next one
+    int repeat = 1;                 // send the reply this many times
+    std::optional<int> crash;       // exit abruptly with this code on receipt
+    std::optional<int> crashAfterReply;
+    Json events = Json::array();    // pushed right after the reply
+};
+
+struct Script
+{
+    std::map<std::string, MethodRule> methods;
+    bool silent = false;             // answer nothing at all
+    bool connect = true;             // false: never connect back (read at start)
+    int connectDelayMs = 0;          // wait before connecting back (read at start)
+    Json traffic = Json{{"up", 0}, {"down", 0}}; // every traffic sample
+    std::optional<std::string> memory;           // getMemory reply text
+    std::map<std::string, int> delays;           // fixed delay results by proxy name
+    std::optional<std::string> error;            // the script file could not be read
+};
+
+// Reads the script; a missing path gives the empty script.
+[[nodiscard]] Script readScript(const QString &path);
+
+[[nodiscard]] MethodRule readRule(const Json &object);
+
+} // namespace standin
