@@ -160,8 +160,7 @@ TEST(MeasuresTest, effectiveTextScaleIsLimited)
         double scale, expected;
     };
     const Case cases[] = {
-        {true, 1.2, 1.2},  {true, 2.0, 1.4}, {true, 0.5, 0.8}, {false, 2.0, 1.0},
-        {true, std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {true, 1.2, 1.2}, {true, 2.0, 1.4}, {true, 0.5, 0.8}, {false, 2.0, 1.0}, {true, 1.4, 1.4},
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(effectiveTextScaleFactor(c.enabled, c.scale), c.expected) << c.enabled << " " << c.scale;

@@ -1,7 +1,6 @@
 #include "common/theme/theme_constants.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace theme {
 
@@ -12,9 +11,7 @@ double defaultTextScaleFactor()
 
 double effectiveTextScaleFactor(bool customScaleEnabled, double customScale)
 {
-    // A stored scale that is not a number falls back to the platform's.
-    const double scale =
-        customScaleEnabled && std::isfinite(customScale) ? customScale : defaultTextScaleFactor();
+    const double scale = customScaleEnabled ? customScale : defaultTextScaleFactor();
     return std::clamp(scale, minTextScaleFactor, maxTextScaleFactor);
 }
 
