@@ -170,8 +170,10 @@ void FakeHttpServer::_onNewConnection()
 {
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
+        ++_openConnections;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --_openConnections;
             _buffers.remove(socket);
             socket->deleteLater();
         });

@@ -69,6 +69,8 @@ public:
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return _requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &path) const;
     void clearRequests() { _requests.clear(); }
+    // Connections accepted and not yet closed by either side.
+    [[nodiscard]] int openConnections() const { return _openConnections; }
 
 Q_SIGNALS:
     void requestReceived();
@@ -80,6 +82,7 @@ private:
 
     std::unique_ptr<QTcpServer> _server;
     bool _tls = false;
+    int _openConnections = 0;
     QHash<QByteArray, Handler> _routes;
     QList<RecordedRequest> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtNetwork/QHostAddress>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "common/cancel_token.h"
+
+class QNetworkAccessManager;
+class QNetworkInterface;
+
+namespace common {
+
+struct HttpResponse
+{
+    int statusCode = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The value of a header, compared without case; nothing when absent.
+    [[nodiscard]] std::optional<QByteArray> header(const QByteArray &name) const;
+    [[nodiscard]] QString text() const { return QString::fromUtf8(body); }
+};
+
+// The response shapes of the public IP services: the keys of the address and
+// of the country code.
+enum class IpInfoShape {
+    ipCountryCode, // "ip", "country_code"
+    ipCc, // "ip", "cc"
+    queryCountryCode, // "query", "countryCode"
+    ipCountry, // "ip", "country"
+};
+
+struct PublicIpInfo
+{
+    QString ip;
+    QString countryCode;
+
+    bool operator==(const PublicIpInfo &) const = default;
+};
+
+// Reads one service's reply; raises FormatException "invalid json" when a
+// key is missing or does not hold a text.
+[[nodiscard]] PublicIpInfo readPublicIpInfo(IpInfoShape shape, const nlohmann::json &reply);
+
+struct IpService
+{
+    QUrl url;
+    IpInfoShape shape = IpInfoShape::ipCountryCode;
+};
+
+// Success with an address, success with nothing (no service answered), or
+// the error "cancelled".
+struct IpCheckResult
+{
+    bool isSuccess = true;
+    std::optional<PublicIpInfo> ipInfo;
+    QString message;
+
+    [[nodiscard]] static IpCheckResult success(std::optional<PublicIpInfo> info) { return {true, std::move(info), {}}; }
+    [[nodiscard]] static IpCheckResult error(QString message) { return {false, std::nullopt, std::move(message)}; }
+};
+
+// "Qel/v" + version + "+" + build + " Platform/macos".
+[[nodiscard]] QString uaWithBuild(const QString &version, const QString &build);
+
+// The application's small HTTP facade: downloads of user-given addresses
+// with the application's user agent, and the public IP check. Every request
+// takes the process-wide proxy decision and trusted roots.
+class Request
+{
+public:
+    Request();
+    ~Request();
+    Request(const Request &) = delete;
+    Request &operator=(const Request &) = delete;
+
+    // GET of a byte body. Raises NetworkException for no answer, a status
+    // outside 200 to 299 or a cancellation; its text never holds the query.
+    [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
+                                                                   std::optional<CancelToken> cancelToken = {});
+    // The same for a text body (read with HttpResponse::text).
+    [[nodiscard]] QCoro::Task<HttpResponse> getTextResponseForUrl(QUrl url,
+                                                                   std::optional<CancelToken> cancelToken = {});
+
+    // Asks every IP service at once, each within 10 s, and gives the first
+    // good answer; the other requests are then aborted and their outcomes
+    // ignored. All failing gives success with nothing; a cancellation of the
+    // caller's token gives the error "cancelled". The caller's token is
+    // cancelled once the answer is known. Never raises.
+    [[nodiscard]] QCoro::Task<IpCheckResult> checkIp(std::optional<CancelToken> cancelToken = {});
+
+    void setIpServices(QList<IpService> services) { _ipServices = std::move(services); }
+    [[nodiscard]] const QList<IpService> &ipServices() const { return _ipServices; }
+    [[nodiscard]] static QList<IpService> defaultIpServices();
+
+    // The application user agent of downloads (the global state's "ua");
+    // by default the one of this build.
+    void setUserAgentSource(std::function<QString()> source) { _userAgentSource = std::move(source); }
+    [[nodiscard]] QString userAgent() const;
+
+    [[nodiscard]] static Request &instance();
+    // Installs the process-wide instance (nullptr restores the default one).
+    static void setInstance(Request *request);
+
+private:
+    [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken);
+
+    QNetworkAccessManager *_infoClient;
+    QNetworkAccessManager *_downloadClient;
+    QList<IpService> _ipServices;
+    std::function<QString()> _userAgentSource;
+};
+
+inline Request &request() { return Request::instance(); }
+
+// Interface tests of the local-address lookup.
+struct NetworkInterfaceExt
+{
+    // The name in lower case contains "wlan" or "wi-fi", or is "en0" or "eth0".
+    [[nodiscard]] static bool isWifi(const QString &interfaceName);
+    [[nodiscard]] static bool isWifi(const QNetworkInterface &networkInterface);
+    [[nodiscard]] static bool includesIPv4(const QList<QHostAddress> &addresses);
+    [[nodiscard]] static bool includesIPv4(const QNetworkInterface &networkInterface);
+};
+
+} // namespace common
