@@ -120,6 +120,7 @@ class ImmutableMap
 {
 public:
     using Entry = std::pair<K, V>;
+    using value_type = Entry;
     using const_iterator = typename std::vector<Entry>::const_iterator;
     using iterator = const_iterator;
 

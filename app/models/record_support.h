@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -65,6 +66,59 @@ private:
     Kind _kind = Kind::root;
 };
 
+namespace change_detail {
+
+template<typename T>
+concept Collection = requires { typename T::value_type; } && std::constructible_from<T, std::initializer_list<typename T::value_type>>;
+
+struct NoElements
+{
+};
+
+template<typename T>
+struct Element
+{
+    using type = NoElements;
+};
+
+template<Collection T>
+struct Element<T>
+{
+    using type = typename T::value_type;
+};
+
+template<typename T>
+using ElementOf = typename Element<T>::type;
+
+} // namespace change_detail
+
+// The copy-with argument of a required or defaulted field: left out keeps
+// the value, a value sets it. Collections can be given as braced lists
+// (`.bypassDomain = {u"localhost"_s}`); empty braces keep the value, so an
+// empty collection is given as such (`ImmutableList<QString>()`).
+template<typename T>
+class Change
+{
+public:
+    Change() = default;
+    template<typename U>
+        requires(std::constructible_from<T, U &&> && !std::same_as<std::remove_cvref_t<U>, Change>)
+    Change(U &&value) : _value(T(std::forward<U>(value)))
+    {
+    }
+    Change(std::initializer_list<change_detail::ElementOf<T>> items)
+        requires change_detail::Collection<T>
+        : _value(T(items))
+    {
+    }
+
+    explicit operator bool() const { return _value.has_value(); }
+    [[nodiscard]] const T &operator*() const { return *_value; }
+
+private:
+    std::optional<T> _value;
+};
+
 // The copy-with argument of an optional field: left out keeps the value,
 // `std::nullopt` makes the field absent, a value sets it.
 template<typename T>
@@ -79,6 +133,11 @@ public:
                  && !std::same_as<std::remove_cvref_t<U>, OptionalChange>
                  && !std::same_as<std::remove_cvref_t<U>, std::optional<T>>)
     OptionalChange(U &&value) : _isSet(true), _value(T(std::forward<U>(value)))
+    {
+    }
+    OptionalChange(std::initializer_list<change_detail::ElementOf<T>> items)
+        requires change_detail::Collection<T>
+        : _isSet(true), _value(T(items))
     {
     }
 

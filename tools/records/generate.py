@@ -257,7 +257,7 @@ class Field:
     def change_type(self):
         if self.optional:
             return "models::OptionalChange<%s>" % self.value_type
-        return "std::optional<%s>" % self.value_type
+        return "models::Change<%s>" % self.value_type
 
     def default_expr(self):
         """Expression of the default, or None for the type's own default."""

@@ -41,12 +41,12 @@ struct TunFields
 
 struct TunChanges
 {
-    std::optional<bool> enable;
-    std::optional<QString> device;
-    std::optional<bool> autoRoute;
-    std::optional<TunStack> stack;
-    std::optional<models::ImmutableList<QString>> dnsHijack;
-    std::optional<models::ImmutableList<QString>> routeAddress;
+    models::Change<bool> enable;
+    models::Change<QString> device;
+    models::Change<bool> autoRoute;
+    models::Change<TunStack> stack;
+    models::Change<models::ImmutableList<QString>> dnsHijack;
+    models::Change<models::ImmutableList<QString>> routeAddress;
 };
 
 class Tun
@@ -105,11 +105,11 @@ struct FallbackFilterFields
 
 struct FallbackFilterChanges
 {
-    std::optional<bool> geoip;
-    std::optional<QString> geoipCode;
-    std::optional<models::ImmutableList<QString>> geosite;
-    std::optional<models::ImmutableList<QString>> ipcidr;
-    std::optional<models::ImmutableList<QString>> domain;
+    models::Change<bool> geoip;
+    models::Change<QString> geoipCode;
+    models::Change<models::ImmutableList<QString>> geosite;
+    models::Change<models::ImmutableList<QString>> ipcidr;
+    models::Change<models::ImmutableList<QString>> domain;
 };
 
 class FallbackFilter
@@ -171,22 +171,22 @@ struct DnsFields
 
 struct DnsChanges
 {
-    std::optional<bool> enable;
-    std::optional<QString> listen;
-    std::optional<bool> preferH3;
-    std::optional<bool> useHosts;
-    std::optional<bool> useSystemHosts;
-    std::optional<bool> respectRules;
-    std::optional<bool> ipv6;
-    std::optional<models::ImmutableList<QString>> defaultNameserver;
-    std::optional<DnsMode> enhancedMode;
-    std::optional<QString> fakeIpRange;
-    std::optional<models::ImmutableList<QString>> fakeIpFilter;
-    std::optional<models::ImmutableMap<QString, QString>> nameserverPolicy;
-    std::optional<models::ImmutableList<QString>> nameserver;
-    std::optional<models::ImmutableList<QString>> fallback;
-    std::optional<models::ImmutableList<QString>> proxyServerNameserver;
-    std::optional<FallbackFilter> fallbackFilter;
+    models::Change<bool> enable;
+    models::Change<QString> listen;
+    models::Change<bool> preferH3;
+    models::Change<bool> useHosts;
+    models::Change<bool> useSystemHosts;
+    models::Change<bool> respectRules;
+    models::Change<bool> ipv6;
+    models::Change<models::ImmutableList<QString>> defaultNameserver;
+    models::Change<DnsMode> enhancedMode;
+    models::Change<QString> fakeIpRange;
+    models::Change<models::ImmutableList<QString>> fakeIpFilter;
+    models::Change<models::ImmutableMap<QString, QString>> nameserverPolicy;
+    models::Change<models::ImmutableList<QString>> nameserver;
+    models::Change<models::ImmutableList<QString>> fallback;
+    models::Change<models::ImmutableList<QString>> proxyServerNameserver;
+    models::Change<FallbackFilter> fallbackFilter;
 };
 
 class Dns
@@ -261,10 +261,10 @@ struct GeoXUrlFields
 
 struct GeoXUrlChanges
 {
-    std::optional<QString> mmdb;
-    std::optional<QString> asn;
-    std::optional<QString> geoip;
-    std::optional<QString> geosite;
+    models::Change<QString> mmdb;
+    models::Change<QString> asn;
+    models::Change<QString> geoip;
+    models::Change<QString> geosite;
 };
 
 class GeoXUrl
@@ -323,8 +323,8 @@ struct ProxyGroupFields
 
 struct ProxyGroupChanges
 {
-    std::optional<QString> name;
-    std::optional<GroupType> type;
+    models::Change<QString> name;
+    models::Change<GroupType> type;
     models::OptionalChange<models::ImmutableList<QString>> proxies;
     models::OptionalChange<models::ImmutableList<QString>> use;
     models::OptionalChange<qint64> interval;
@@ -399,8 +399,8 @@ private:
 // One user rule line with a stable identity.
 struct RuleChanges
 {
-    std::optional<QString> id;
-    std::optional<QString> value;
+    models::Change<QString> id;
+    models::Change<QString> value;
 };
 
 class Rule
@@ -448,13 +448,13 @@ struct ParsedRuleFields
 
 struct ParsedRuleChanges
 {
-    std::optional<RuleAction> ruleAction;
+    models::Change<RuleAction> ruleAction;
     models::OptionalChange<QString> content;
     models::OptionalChange<QString> ruleTarget;
     models::OptionalChange<QString> ruleProvider;
     models::OptionalChange<QString> subRule;
-    std::optional<bool> noResolve;
-    std::optional<bool> src;
+    models::Change<bool> noResolve;
+    models::Change<bool> src;
 };
 
 class ParsedRule
@@ -528,28 +528,28 @@ struct ClashConfigFields
 
 struct ClashConfigChanges
 {
-    std::optional<qint64> mixedPort;
-    std::optional<qint64> socksPort;
-    std::optional<qint64> port;
-    std::optional<qint64> redirPort;
-    std::optional<qint64> tproxyPort;
-    std::optional<Mode> mode;
-    std::optional<bool> allowLan;
-    std::optional<LogLevel> logLevel;
-    std::optional<bool> ipv6;
-    std::optional<FindProcessMode> findProcessMode;
-    std::optional<qint64> keepAliveInterval;
-    std::optional<bool> unifiedDelay;
-    std::optional<bool> tcpConcurrent;
-    std::optional<Tun> tun;
-    std::optional<Dns> dns;
-    std::optional<GeoXUrl> geoXUrl;
-    std::optional<GeodataLoader> geodataLoader;
-    std::optional<models::ImmutableList<ProxyGroup>> proxyGroups;
-    std::optional<models::ImmutableList<QString>> rule;
+    models::Change<qint64> mixedPort;
+    models::Change<qint64> socksPort;
+    models::Change<qint64> port;
+    models::Change<qint64> redirPort;
+    models::Change<qint64> tproxyPort;
+    models::Change<Mode> mode;
+    models::Change<bool> allowLan;
+    models::Change<LogLevel> logLevel;
+    models::Change<bool> ipv6;
+    models::Change<FindProcessMode> findProcessMode;
+    models::Change<qint64> keepAliveInterval;
+    models::Change<bool> unifiedDelay;
+    models::Change<bool> tcpConcurrent;
+    models::Change<Tun> tun;
+    models::Change<Dns> dns;
+    models::Change<GeoXUrl> geoXUrl;
+    models::Change<GeodataLoader> geodataLoader;
+    models::Change<models::ImmutableList<ProxyGroup>> proxyGroups;
+    models::Change<models::ImmutableList<QString>> rule;
     models::OptionalChange<QString> globalUa;
-    std::optional<ExternalControllerStatus> externalController;
-    std::optional<models::ImmutableMap<QString, QString>> hosts;
+    models::Change<ExternalControllerStatus> externalController;
+    models::Change<models::ImmutableMap<QString, QString>> hosts;
 };
 
 class ClashConfig

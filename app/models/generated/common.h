@@ -24,8 +24,8 @@ struct ProxyFields
 
 struct ProxyChanges
 {
-    std::optional<QString> name;
-    std::optional<QString> type;
+    models::Change<QString> name;
+    models::Change<QString> type;
     models::OptionalChange<QString> now;
 };
 
@@ -73,13 +73,13 @@ struct GroupFields
 
 struct GroupChanges
 {
-    std::optional<GroupType> type;
-    std::optional<models::ImmutableList<Proxy>> all;
+    models::Change<GroupType> type;
+    models::Change<models::ImmutableList<Proxy>> all;
     models::OptionalChange<QString> now;
     models::OptionalChange<bool> hidden;
     models::OptionalChange<QString> testUrl;
-    std::optional<QString> icon;
-    std::optional<QString> name;
+    models::Change<QString> icon;
+    models::Change<QString> name;
 };
 
 class Group
@@ -136,8 +136,8 @@ struct TrafficFields
 
 struct TrafficChanges
 {
-    std::optional<double> up;
-    std::optional<double> down;
+    models::Change<double> up;
+    models::Change<double> down;
 };
 
 class Traffic
@@ -196,23 +196,23 @@ struct MetadataFields
 
 struct MetadataChanges
 {
-    std::optional<qint64> uid;
-    std::optional<QString> network;
-    std::optional<QString> sourceIP;
-    std::optional<QString> sourcePort;
-    std::optional<QString> destinationIP;
-    std::optional<QString> destinationPort;
-    std::optional<QString> host;
+    models::Change<qint64> uid;
+    models::Change<QString> network;
+    models::Change<QString> sourceIP;
+    models::Change<QString> sourcePort;
+    models::Change<QString> destinationIP;
+    models::Change<QString> destinationPort;
+    models::Change<QString> host;
     models::OptionalChange<DnsMode> dnsMode;
-    std::optional<QString> process;
-    std::optional<QString> processPath;
-    std::optional<QString> remoteDestination;
-    std::optional<models::ImmutableList<QString>> sourceGeoIP;
-    std::optional<models::ImmutableList<QString>> destinationGeoIP;
-    std::optional<QString> destinationIPASN;
-    std::optional<QString> sourceIPASN;
-    std::optional<QString> specialRules;
-    std::optional<QString> specialProxy;
+    models::Change<QString> process;
+    models::Change<QString> processPath;
+    models::Change<QString> remoteDestination;
+    models::Change<models::ImmutableList<QString>> sourceGeoIP;
+    models::Change<models::ImmutableList<QString>> destinationGeoIP;
+    models::Change<QString> destinationIPASN;
+    models::Change<QString> sourceIPASN;
+    models::Change<QString> specialRules;
+    models::Change<QString> specialProxy;
 };
 
 class Metadata
@@ -286,14 +286,14 @@ struct TrackerInfoFields
 
 struct TrackerInfoChanges
 {
-    std::optional<QString> id;
-    std::optional<qint64> upload;
-    std::optional<qint64> download;
-    std::optional<models::DateTime> start;
-    std::optional<Metadata> metadata;
-    std::optional<models::ImmutableList<QString>> chains;
-    std::optional<QString> rule;
-    std::optional<QString> rulePayload;
+    models::Change<QString> id;
+    models::Change<qint64> upload;
+    models::Change<qint64> download;
+    models::Change<models::DateTime> start;
+    models::Change<Metadata> metadata;
+    models::Change<models::ImmutableList<QString>> chains;
+    models::Change<QString> rule;
+    models::Change<QString> rulePayload;
     models::OptionalChange<qint64> downloadSpeed;
     models::OptionalChange<qint64> uploadSpeed;
 };
@@ -355,9 +355,9 @@ struct LogFields
 
 struct LogChanges
 {
-    std::optional<LogLevel> logLevel;
-    std::optional<QString> payload;
-    std::optional<QString> dateTime;
+    models::Change<LogLevel> logLevel;
+    models::Change<QString> payload;
+    models::Change<QString> dateTime;
 };
 
 class Log
@@ -405,8 +405,8 @@ struct DelayStateFields
 
 struct DelayStateChanges
 {
-    std::optional<qint64> delay;
-    std::optional<bool> group;
+    models::Change<qint64> delay;
+    models::Change<bool> group;
 };
 
 class DelayState
@@ -443,8 +443,8 @@ private:
 // the answer of one of the public lookup services.
 struct IpInfoChanges
 {
-    std::optional<QString> ip;
-    std::optional<QString> countryCode;
+    models::Change<QString> ip;
+    models::Change<QString> countryCode;
 };
 
 class IpInfo
@@ -489,10 +489,10 @@ struct DAVFields
 
 struct DAVChanges
 {
-    std::optional<QString> uri;
-    std::optional<QString> user;
-    std::optional<QString> password;
-    std::optional<QString> fileName;
+    models::Change<QString> uri;
+    models::Change<QString> user;
+    models::Change<QString> password;
+    models::Change<QString> fileName;
 };
 
 class DAV
@@ -539,9 +539,9 @@ struct HotKeyActionFields
 
 struct HotKeyActionChanges
 {
-    std::optional<HotAction> action;
+    models::Change<HotAction> action;
     models::OptionalChange<qint64> key;
-    std::optional<models::ImmutableSet<KeyboardModifier>> modifiers;
+    models::Change<models::ImmutableSet<KeyboardModifier>> modifiers;
 };
 
 class HotKeyAction
@@ -579,9 +579,9 @@ private:
 // One overwrite script of the user.
 struct ScriptChanges
 {
-    std::optional<QString> id;
-    std::optional<QString> label;
-    std::optional<QString> content;
+    models::Change<QString> id;
+    models::Change<QString> label;
+    models::Change<QString> content;
 };
 
 class Script
@@ -630,13 +630,13 @@ struct NavigationItemFields
 
 struct NavigationItemChanges
 {
-    std::optional<QString> icon;
-    std::optional<PageLabel> label;
+    models::Change<QString> icon;
+    models::Change<PageLabel> label;
     models::OptionalChange<QString> description;
-    std::optional<QString> builder;
-    std::optional<bool> keep;
+    models::Change<QString> builder;
+    models::Change<bool> keep;
     models::OptionalChange<QString> path;
-    std::optional<models::ImmutableList<NavigationItemMode>> modes;
+    models::Change<models::ImmutableList<NavigationItemMode>> modes;
 };
 
 class NavigationItem
@@ -683,9 +683,9 @@ struct FieldFields
 
 struct FieldChanges
 {
-    std::optional<QString> label;
-    std::optional<QString> value;
-    std::optional<models::Callback<std::optional<QString>(const QString &)>> validator;
+    models::Change<QString> label;
+    models::Change<QString> value;
+    models::Change<models::Callback<std::optional<QString>(const QString &)>> validator;
 };
 
 class Field

@@ -52,25 +52,25 @@ struct AppSettingPropsFields
 struct AppSettingPropsChanges
 {
     models::OptionalChange<QString> locale;
-    std::optional<models::ImmutableList<DashboardWidget>> dashboardWidgets;
-    std::optional<bool> onlyStatisticsProxy;
-    std::optional<bool> autoLaunch;
-    std::optional<bool> silentLaunch;
-    std::optional<bool> autoRun;
-    std::optional<bool> openLogs;
-    std::optional<bool> closeConnections;
-    std::optional<QString> testUrl;
-    std::optional<bool> isAnimateToPage;
-    std::optional<bool> autoCheckUpdate;
-    std::optional<bool> showLabel;
-    std::optional<bool> disclaimerAccepted;
-    std::optional<bool> crashlyticsTip;
-    std::optional<bool> crashlytics;
-    std::optional<bool> minimizeOnExit;
-    std::optional<bool> hidden;
-    std::optional<bool> developerMode;
-    std::optional<RecoveryStrategy> recoveryStrategy;
-    std::optional<bool> showTrayTitle;
+    models::Change<models::ImmutableList<DashboardWidget>> dashboardWidgets;
+    models::Change<bool> onlyStatisticsProxy;
+    models::Change<bool> autoLaunch;
+    models::Change<bool> silentLaunch;
+    models::Change<bool> autoRun;
+    models::Change<bool> openLogs;
+    models::Change<bool> closeConnections;
+    models::Change<QString> testUrl;
+    models::Change<bool> isAnimateToPage;
+    models::Change<bool> autoCheckUpdate;
+    models::Change<bool> showLabel;
+    models::Change<bool> disclaimerAccepted;
+    models::Change<bool> crashlyticsTip;
+    models::Change<bool> crashlytics;
+    models::Change<bool> minimizeOnExit;
+    models::Change<bool> hidden;
+    models::Change<bool> developerMode;
+    models::Change<RecoveryStrategy> recoveryStrategy;
+    models::Change<bool> showTrayTitle;
 };
 
 class AppSettingProps
@@ -153,11 +153,11 @@ struct NetworkPropsFields
 
 struct NetworkPropsChanges
 {
-    std::optional<bool> systemProxy;
-    std::optional<models::ImmutableList<QString>> bypassDomain;
-    std::optional<RouteMode> routeMode;
-    std::optional<bool> autoSetSystemDns;
-    std::optional<bool> appendSystemDns;
+    models::Change<bool> systemProxy;
+    models::Change<models::ImmutableList<QString>> bypassDomain;
+    models::Change<RouteMode> routeMode;
+    models::Change<bool> autoSetSystemDns;
+    models::Change<bool> appendSystemDns;
 };
 
 class NetworkProps
@@ -210,13 +210,13 @@ struct AccessControlFields
 
 struct AccessControlChanges
 {
-    std::optional<bool> enable;
-    std::optional<AccessControlMode> mode;
-    std::optional<models::ImmutableList<QString>> acceptList;
-    std::optional<models::ImmutableList<QString>> rejectList;
-    std::optional<AccessSortType> sort;
-    std::optional<bool> isFilterSystemApp;
-    std::optional<bool> isFilterNonInternetApp;
+    models::Change<bool> enable;
+    models::Change<AccessControlMode> mode;
+    models::Change<models::ImmutableList<QString>> acceptList;
+    models::Change<models::ImmutableList<QString>> rejectList;
+    models::Change<AccessSortType> sort;
+    models::Change<bool> isFilterSystemApp;
+    models::Change<bool> isFilterNonInternetApp;
 };
 
 class AccessControl
@@ -272,12 +272,12 @@ struct VpnPropsFields
 
 struct VpnPropsChanges
 {
-    std::optional<bool> enable;
-    std::optional<bool> systemProxy;
-    std::optional<bool> ipv6;
-    std::optional<bool> allowBypass;
-    std::optional<bool> dnsHijacking;
-    std::optional<AccessControl> accessControl;
+    models::Change<bool> enable;
+    models::Change<bool> systemProxy;
+    models::Change<bool> ipv6;
+    models::Change<bool> allowBypass;
+    models::Change<bool> dnsHijacking;
+    models::Change<AccessControl> accessControl;
 };
 
 class VpnProps
@@ -327,8 +327,8 @@ struct TextScaleFields
 
 struct TextScaleChanges
 {
-    std::optional<bool> enable;
-    std::optional<double> scale;
+    models::Change<bool> enable;
+    models::Change<double> scale;
 };
 
 class TextScale
@@ -376,11 +376,11 @@ struct ThemePropsFields
 struct ThemePropsChanges
 {
     models::OptionalChange<qint64> primaryColor;
-    std::optional<models::ImmutableList<qint64>> primaryColors;
-    std::optional<ThemeMode> themeMode;
-    std::optional<DynamicSchemeVariant> schemeVariant;
-    std::optional<bool> pureBlack;
-    std::optional<TextScale> textScale;
+    models::Change<models::ImmutableList<qint64>> primaryColors;
+    models::Change<ThemeMode> themeMode;
+    models::Change<DynamicSchemeVariant> schemeVariant;
+    models::Change<bool> pureBlack;
+    models::Change<TextScale> textScale;
 };
 
 class ThemeProps
@@ -436,11 +436,11 @@ struct ProxiesStyleFields
 
 struct ProxiesStyleChanges
 {
-    std::optional<ProxiesType> type;
-    std::optional<ProxiesSortType> sortType;
-    std::optional<ProxiesLayout> layout;
-    std::optional<ProxiesIconStyle> iconStyle;
-    std::optional<ProxyCardType> cardType;
+    models::Change<ProxiesType> type;
+    models::Change<ProxiesSortType> sortType;
+    models::Change<ProxiesLayout> layout;
+    models::Change<ProxiesIconStyle> iconStyle;
+    models::Change<ProxyCardType> cardType;
 };
 
 class ProxiesStyle
@@ -490,8 +490,8 @@ struct WindowPropsFields
 
 struct WindowPropsChanges
 {
-    std::optional<double> width;
-    std::optional<double> height;
+    models::Change<double> width;
+    models::Change<double> height;
     models::OptionalChange<double> top;
     models::OptionalChange<double> left;
 };
@@ -555,20 +555,20 @@ struct ConfigFields
 
 struct ConfigChanges
 {
-    std::optional<AppSettingProps> appSetting;
-    std::optional<models::ImmutableList<Profile>> profiles;
-    std::optional<models::ImmutableList<HotKeyAction>> hotKeyActions;
+    models::Change<AppSettingProps> appSetting;
+    models::Change<models::ImmutableList<Profile>> profiles;
+    models::Change<models::ImmutableList<HotKeyAction>> hotKeyActions;
     models::OptionalChange<QString> currentProfileId;
-    std::optional<bool> overrideDns;
+    models::Change<bool> overrideDns;
     models::OptionalChange<DAV> dav;
-    std::optional<NetworkProps> networkProps;
-    std::optional<VpnProps> vpnProps;
-    std::optional<ThemeProps> themeProps;
-    std::optional<ProxiesStyle> proxiesStyle;
-    std::optional<WindowProps> windowProps;
-    std::optional<ClashConfig> patchClashConfig;
-    std::optional<models::ImmutableList<Script>> scripts;
-    std::optional<models::ImmutableList<Rule>> rules;
+    models::Change<NetworkProps> networkProps;
+    models::Change<VpnProps> vpnProps;
+    models::Change<ThemeProps> themeProps;
+    models::Change<ProxiesStyle> proxiesStyle;
+    models::Change<WindowProps> windowProps;
+    models::Change<ClashConfig> patchClashConfig;
+    models::Change<models::ImmutableList<Script>> scripts;
+    models::Change<models::ImmutableList<Rule>> rules;
 };
 
 class Config

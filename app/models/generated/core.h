@@ -26,9 +26,9 @@ struct ActionFields
 
 struct ActionChanges
 {
-    std::optional<ActionMethod> method;
+    models::Change<ActionMethod> method;
     models::OptionalChange<models::JsonValue> data;
-    std::optional<QString> id;
+    models::Change<QString> id;
 };
 
 class Action
@@ -70,10 +70,10 @@ struct ActionResultFields
 
 struct ActionResultChanges
 {
-    std::optional<ActionMethod> method;
+    models::Change<ActionMethod> method;
     models::OptionalChange<models::JsonValue> data;
     models::OptionalChange<QString> id;
-    std::optional<ResultType> code;
+    models::Change<ResultType> code;
 };
 
 class ActionResult
@@ -122,7 +122,7 @@ struct CoreEventFields
 
 struct CoreEventChanges
 {
-    std::optional<CoreEventType> type;
+    models::Change<CoreEventType> type;
     models::OptionalChange<models::JsonValue> data;
 };
 
@@ -158,8 +158,8 @@ private:
 
 struct InitParamsChanges
 {
-    std::optional<QString> homeDir;
-    std::optional<qint64> version;
+    models::Change<QString> homeDir;
+    models::Change<qint64> version;
 };
 
 class InitParams
@@ -189,8 +189,8 @@ private:
 
 struct SetupParamsChanges
 {
-    std::optional<models::ImmutableMap<QString, QString>> selectedMap;
-    std::optional<QString> testUrl;
+    models::Change<models::ImmutableMap<QString, QString>> selectedMap;
+    models::Change<QString> testUrl;
 };
 
 class SetupParams
@@ -221,16 +221,16 @@ private:
 // The engine settings that can change while the core runs.
 struct UpdateParamsChanges
 {
-    std::optional<Tun> tun;
-    std::optional<qint64> mixedPort;
-    std::optional<bool> allowLan;
-    std::optional<FindProcessMode> findProcessMode;
-    std::optional<Mode> mode;
-    std::optional<LogLevel> logLevel;
-    std::optional<bool> ipv6;
-    std::optional<bool> tcpConcurrent;
-    std::optional<ExternalControllerStatus> externalController;
-    std::optional<bool> unifiedDelay;
+    models::Change<Tun> tun;
+    models::Change<qint64> mixedPort;
+    models::Change<bool> allowLan;
+    models::Change<FindProcessMode> findProcessMode;
+    models::Change<Mode> mode;
+    models::Change<LogLevel> logLevel;
+    models::Change<bool> ipv6;
+    models::Change<bool> tcpConcurrent;
+    models::Change<ExternalControllerStatus> externalController;
+    models::Change<bool> unifiedDelay;
 };
 
 class UpdateParams
@@ -277,8 +277,8 @@ private:
 
 struct ChangeProxyParamsChanges
 {
-    std::optional<QString> groupName;
-    std::optional<QString> proxyName;
+    models::Change<QString> groupName;
+    models::Change<QString> proxyName;
 };
 
 class ChangeProxyParams
@@ -315,8 +315,8 @@ struct DelayFields
 
 struct DelayChanges
 {
-    std::optional<QString> name;
-    std::optional<QString> url;
+    models::Change<QString> name;
+    models::Change<QString> url;
     models::OptionalChange<qint64> value;
 };
 
@@ -364,14 +364,14 @@ struct ExternalProviderFields
 
 struct ExternalProviderChanges
 {
-    std::optional<QString> name;
-    std::optional<QString> type;
+    models::Change<QString> name;
+    models::Change<QString> type;
     models::OptionalChange<QString> path;
-    std::optional<qint64> count;
+    models::Change<qint64> count;
     models::OptionalChange<SubscriptionInfo> subscriptionInfo;
-    std::optional<bool> isUpdating;
-    std::optional<QString> vehicleType;
-    std::optional<models::DateTime> updateAt;
+    models::Change<bool> isUpdating;
+    models::Change<QString> vehicleType;
+    models::Change<models::DateTime> updateAt;
 };
 
 class ExternalProvider

@@ -28,10 +28,10 @@ struct SubscriptionInfoFields
 
 struct SubscriptionInfoChanges
 {
-    std::optional<qint64> upload;
-    std::optional<qint64> download;
-    std::optional<qint64> total;
-    std::optional<qint64> expire;
+    models::Change<qint64> upload;
+    models::Change<qint64> download;
+    models::Change<qint64> total;
+    models::Change<qint64> expire;
 };
 
 class SubscriptionInfo
@@ -80,8 +80,8 @@ struct StandardOverwriteFields
 
 struct StandardOverwriteChanges
 {
-    std::optional<models::ImmutableList<Rule>> addedRules;
-    std::optional<models::ImmutableList<QString>> disabledRuleIds;
+    models::Change<models::ImmutableList<Rule>> addedRules;
+    models::Change<models::ImmutableList<QString>> disabledRuleIds;
 };
 
 class StandardOverwrite
@@ -163,9 +163,9 @@ struct OverwriteFields
 
 struct OverwriteChanges
 {
-    std::optional<OverwriteType> type;
-    std::optional<StandardOverwrite> standardOverwrite;
-    std::optional<ScriptOverwrite> scriptOverwrite;
+    models::Change<OverwriteType> type;
+    models::Change<StandardOverwrite> standardOverwrite;
+    models::Change<ScriptOverwrite> scriptOverwrite;
 };
 
 class Overwrite
@@ -211,9 +211,9 @@ struct OverrideRuleFields
 
 struct OverrideRuleChanges
 {
-    std::optional<OverrideRuleType> type;
-    std::optional<models::ImmutableList<Rule>> overrideRules;
-    std::optional<models::ImmutableList<Rule>> addedRules;
+    models::Change<OverrideRuleType> type;
+    models::Change<models::ImmutableList<Rule>> overrideRules;
+    models::Change<models::ImmutableList<Rule>> addedRules;
 };
 
 class OverrideRule
@@ -256,8 +256,8 @@ struct OverrideDataFields
 
 struct OverrideDataChanges
 {
-    std::optional<bool> enable;
-    std::optional<OverrideRule> rule;
+    models::Change<bool> enable;
+    models::Change<OverrideRule> rule;
 };
 
 class OverrideData
@@ -310,19 +310,19 @@ struct ProfileFields
 
 struct ProfileChanges
 {
-    std::optional<QString> id;
+    models::Change<QString> id;
     models::OptionalChange<QString> label;
     models::OptionalChange<QString> currentGroupName;
-    std::optional<QString> url;
+    models::Change<QString> url;
     models::OptionalChange<models::DateTime> lastUpdateDate;
-    std::optional<std::chrono::microseconds> autoUpdateDuration;
+    models::Change<std::chrono::microseconds> autoUpdateDuration;
     models::OptionalChange<SubscriptionInfo> subscriptionInfo;
-    std::optional<bool> autoUpdate;
-    std::optional<models::ImmutableMap<QString, QString>> selectedMap;
-    std::optional<models::ImmutableSet<QString>> unfoldSet;
-    std::optional<OverrideData> overrideData;
-    std::optional<Overwrite> overwrite;
-    std::optional<bool> isUpdating;
+    models::Change<bool> autoUpdate;
+    models::Change<models::ImmutableMap<QString, QString>> selectedMap;
+    models::Change<models::ImmutableSet<QString>> unfoldSet;
+    models::Change<OverrideData> overrideData;
+    models::Change<Overwrite> overwrite;
+    models::Change<bool> isUpdating;
 };
 
 class Profile

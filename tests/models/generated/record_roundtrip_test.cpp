@@ -10,6 +10,8 @@
 #include "models/config.h"
 #include "models/core.h"
 #include "models/profile.h"
+#include "models/selector.h"
+#include "models/state.h"
 
 using namespace Qt::StringLiterals;
 using namespace models;
@@ -2608,6 +2610,755 @@ TEST(GeneratedRecords, Profile)
         EXPECT_FALSE(changed.isUpdating() == base.isUpdating());
         EXPECT_TRUE(changed.copyWith({.isUpdating = base.isUpdating()}) == base);
         EXPECT_TRUE(readBack(changed) == changed) << changed.toJson().dump();
+    }
+}
+
+TEST(GeneratedRecords, ProxyState)
+{
+    const ProxyState base = ProxyState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"ProxyState("_s));
+    {
+        SCOPED_TRACE("isStart");
+        const ProxyState changed = base.copyWith({.isStart = !(base.isStart())});
+        EXPECT_FALSE(changed.isStart() == base.isStart());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.isStart = base.isStart()}) == base);
+    }
+    {
+        SCOPED_TRACE("systemProxy");
+        const ProxyState changed = base.copyWith({.systemProxy = !(base.systemProxy())});
+        EXPECT_FALSE(changed.systemProxy() == base.systemProxy());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.systemProxy = base.systemProxy()}) == base);
+    }
+    {
+        SCOPED_TRACE("bassDomain");
+        const ProxyState changed = base.copyWith({.bassDomain = (base.bassDomain()).appended(u"sample"_s)});
+        EXPECT_FALSE(changed.bassDomain() == base.bassDomain());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.bassDomain = base.bassDomain()}) == base);
+    }
+    {
+        SCOPED_TRACE("port");
+        const ProxyState changed = base.copyWith({.port = (base.port()) + 1});
+        EXPECT_FALSE(changed.port() == base.port());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.port = base.port()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, TrayState)
+{
+    const TrayState base = TrayState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"TrayState("_s));
+    {
+        SCOPED_TRACE("mode");
+        const TrayState changed = base.copyWith({.mode = static_cast<Mode>((enumIndex(base.mode()) + 1) % static_cast<int>(enumCount<Mode>()))});
+        EXPECT_FALSE(changed.mode() == base.mode());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.mode = base.mode()}) == base);
+    }
+    {
+        SCOPED_TRACE("port");
+        const TrayState changed = base.copyWith({.port = (base.port()) + 1});
+        EXPECT_FALSE(changed.port() == base.port());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.port = base.port()}) == base);
+    }
+    {
+        SCOPED_TRACE("autoLaunch");
+        const TrayState changed = base.copyWith({.autoLaunch = !(base.autoLaunch())});
+        EXPECT_FALSE(changed.autoLaunch() == base.autoLaunch());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.autoLaunch = base.autoLaunch()}) == base);
+    }
+    {
+        SCOPED_TRACE("systemProxy");
+        const TrayState changed = base.copyWith({.systemProxy = !(base.systemProxy())});
+        EXPECT_FALSE(changed.systemProxy() == base.systemProxy());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.systemProxy = base.systemProxy()}) == base);
+    }
+    {
+        SCOPED_TRACE("tunEnable");
+        const TrayState changed = base.copyWith({.tunEnable = !(base.tunEnable())});
+        EXPECT_FALSE(changed.tunEnable() == base.tunEnable());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.tunEnable = base.tunEnable()}) == base);
+    }
+    {
+        SCOPED_TRACE("isStart");
+        const TrayState changed = base.copyWith({.isStart = !(base.isStart())});
+        EXPECT_FALSE(changed.isStart() == base.isStart());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.isStart = base.isStart()}) == base);
+    }
+    {
+        SCOPED_TRACE("locale");
+        const TrayState changed = base.copyWith({.locale = (base.locale()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.locale() == base.locale());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.locale = base.locale()}) == base);
+    }
+    {
+        SCOPED_TRACE("brightness");
+        const TrayState changed = base.copyWith({.brightness = static_cast<SystemBrightness>((enumIndex(base.brightness()) + 1) % static_cast<int>(enumCount<SystemBrightness>()))});
+        EXPECT_FALSE(changed.brightness() == base.brightness());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.brightness = base.brightness()}) == base);
+    }
+    {
+        SCOPED_TRACE("groups");
+        const TrayState changed = base.copyWith({.groups = (base.groups()).appended(Group(static_cast<GroupType>(enumCount<GroupType>() - 1), u"sample"_s))});
+        EXPECT_FALSE(changed.groups() == base.groups());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.groups = base.groups()}) == base);
+    }
+    {
+        SCOPED_TRACE("selectedMap");
+        const TrayState changed = base.copyWith({.selectedMap = (base.selectedMap()).with((u"sample"_s) + u"-changed"_s, u"sample"_s)});
+        EXPECT_FALSE(changed.selectedMap() == base.selectedMap());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.selectedMap = base.selectedMap()}) == base);
+    }
+    {
+        SCOPED_TRACE("showTrayTitle");
+        const TrayState changed = base.copyWith({.showTrayTitle = !(base.showTrayTitle())});
+        EXPECT_FALSE(changed.showTrayTitle() == base.showTrayTitle());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.showTrayTitle = base.showTrayTitle()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, TrayTitleState)
+{
+    const TrayTitleState base = TrayTitleState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"TrayTitleState("_s));
+    {
+        SCOPED_TRACE("traffic");
+        const TrayTitleState changed = base.copyWith({.traffic = (base.traffic()).copyWith({.up = ((base.traffic()).up()) + 1.5})});
+        EXPECT_FALSE(changed.traffic() == base.traffic());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.traffic = base.traffic()}) == base);
+    }
+    {
+        SCOPED_TRACE("showTrayTitle");
+        const TrayTitleState changed = base.copyWith({.showTrayTitle = !(base.showTrayTitle())});
+        EXPECT_FALSE(changed.showTrayTitle() == base.showTrayTitle());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.showTrayTitle = base.showTrayTitle()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, GroupsState)
+{
+    const GroupsState base = GroupsState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"GroupsState("_s));
+    {
+        SCOPED_TRACE("value");
+        const GroupsState changed = base.copyWith({.value = (base.value()).appended(Group(static_cast<GroupType>(enumCount<GroupType>() - 1), u"sample"_s))});
+        EXPECT_FALSE(changed.value() == base.value());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.value = base.value()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, SelectedProxyState)
+{
+    const SelectedProxyState base = SelectedProxyState(u"sample"_s);
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"SelectedProxyState("_s));
+    {
+        SCOPED_TRACE("proxyName");
+        const SelectedProxyState changed = base.copyWith({.proxyName = (base.proxyName()) + u"-changed"_s});
+        EXPECT_FALSE(changed.proxyName() == base.proxyName());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.proxyName = base.proxyName()}) == base);
+    }
+    {
+        SCOPED_TRACE("group");
+        const SelectedProxyState changed = base.copyWith({.group = !(base.group())});
+        EXPECT_FALSE(changed.group() == base.group());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.group = base.group()}) == base);
+    }
+    {
+        SCOPED_TRACE("testUrl");
+        const SelectedProxyState changed = base.copyWith({.testUrl = (base.testUrl()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.testUrl() == base.testUrl());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.testUrl = base.testUrl()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, ProxiesListState)
+{
+    const ProxiesListState base = ProxiesListState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"ProxiesListState("_s));
+    {
+        SCOPED_TRACE("groups");
+        const ProxiesListState changed = base.copyWith({.groups = (base.groups()).appended(Group(static_cast<GroupType>(enumCount<GroupType>() - 1), u"sample"_s))});
+        EXPECT_FALSE(changed.groups() == base.groups());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.groups = base.groups()}) == base);
+    }
+    {
+        SCOPED_TRACE("currentUnfoldSet");
+        const ProxiesListState changed = base.copyWith({.currentUnfoldSet = (base.currentUnfoldSet()).with((u"sample"_s) + u"-changed"_s)});
+        EXPECT_FALSE(changed.currentUnfoldSet() == base.currentUnfoldSet());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.currentUnfoldSet = base.currentUnfoldSet()}) == base);
+    }
+    {
+        SCOPED_TRACE("proxyCardType");
+        const ProxiesListState changed = base.copyWith({.proxyCardType = static_cast<ProxyCardType>((enumIndex(base.proxyCardType()) + 1) % static_cast<int>(enumCount<ProxyCardType>()))});
+        EXPECT_FALSE(changed.proxyCardType() == base.proxyCardType());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.proxyCardType = base.proxyCardType()}) == base);
+    }
+    {
+        SCOPED_TRACE("columns");
+        const ProxiesListState changed = base.copyWith({.columns = (base.columns()) + 1});
+        EXPECT_FALSE(changed.columns() == base.columns());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.columns = base.columns()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, ProxiesTabState)
+{
+    const ProxiesTabState base = ProxiesTabState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"ProxiesTabState("_s));
+    {
+        SCOPED_TRACE("groups");
+        const ProxiesTabState changed = base.copyWith({.groups = (base.groups()).appended(Group(static_cast<GroupType>(enumCount<GroupType>() - 1), u"sample"_s))});
+        EXPECT_FALSE(changed.groups() == base.groups());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.groups = base.groups()}) == base);
+    }
+    {
+        SCOPED_TRACE("currentGroupName");
+        const ProxiesTabState changed = base.copyWith({.currentGroupName = (base.currentGroupName()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.currentGroupName() == base.currentGroupName());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.currentGroupName = base.currentGroupName()}) == base);
+    }
+    {
+        SCOPED_TRACE("proxyCardType");
+        const ProxiesTabState changed = base.copyWith({.proxyCardType = static_cast<ProxyCardType>((enumIndex(base.proxyCardType()) + 1) % static_cast<int>(enumCount<ProxyCardType>()))});
+        EXPECT_FALSE(changed.proxyCardType() == base.proxyCardType());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.proxyCardType = base.proxyCardType()}) == base);
+    }
+    {
+        SCOPED_TRACE("columns");
+        const ProxiesTabState changed = base.copyWith({.columns = (base.columns()) + 1});
+        EXPECT_FALSE(changed.columns() == base.columns());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.columns = base.columns()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, ProxiesListHeaderSelectorState)
+{
+    const ProxiesListHeaderSelectorState base = ProxiesListHeaderSelectorState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"ProxiesListHeaderSelectorState("_s));
+    {
+        SCOPED_TRACE("offset");
+        const ProxiesListHeaderSelectorState changed = base.copyWith({.offset = (base.offset()) + 1.5});
+        EXPECT_FALSE(changed.offset() == base.offset());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.offset = base.offset()}) == base);
+    }
+    {
+        SCOPED_TRACE("currentIndex");
+        const ProxiesListHeaderSelectorState changed = base.copyWith({.currentIndex = (base.currentIndex()) + 1});
+        EXPECT_FALSE(changed.currentIndex() == base.currentIndex());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.currentIndex = base.currentIndex()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, NavigationItemsState)
+{
+    const NavigationItemsState base = NavigationItemsState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"NavigationItemsState("_s));
+    {
+        SCOPED_TRACE("value");
+        const NavigationItemsState changed = base.copyWith({.value = (base.value()).appended(NavigationItem(u"sample"_s, static_cast<PageLabel>(enumCount<PageLabel>() - 1), u"sample"_s, models::ImmutableList<NavigationItemMode>{static_cast<NavigationItemMode>(enumCount<NavigationItemMode>() - 1)}))});
+        EXPECT_FALSE(changed.value() == base.value());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.value = base.value()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, NavigationState)
+{
+    const NavigationState base = NavigationState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"NavigationState("_s));
+    {
+        SCOPED_TRACE("pageLabel");
+        const NavigationState changed = base.copyWith({.pageLabel = static_cast<PageLabel>((enumIndex(base.pageLabel()) + 1) % static_cast<int>(enumCount<PageLabel>()))});
+        EXPECT_FALSE(changed.pageLabel() == base.pageLabel());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.pageLabel = base.pageLabel()}) == base);
+    }
+    {
+        SCOPED_TRACE("navigationItems");
+        const NavigationState changed = base.copyWith({.navigationItems = (base.navigationItems()).appended(NavigationItem(u"sample"_s, static_cast<PageLabel>(enumCount<PageLabel>() - 1), u"sample"_s, models::ImmutableList<NavigationItemMode>{static_cast<NavigationItemMode>(enumCount<NavigationItemMode>() - 1)}))});
+        EXPECT_FALSE(changed.navigationItems() == base.navigationItems());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.navigationItems = base.navigationItems()}) == base);
+    }
+    {
+        SCOPED_TRACE("viewMode");
+        const NavigationState changed = base.copyWith({.viewMode = static_cast<ViewMode>((enumIndex(base.viewMode()) + 1) % static_cast<int>(enumCount<ViewMode>()))});
+        EXPECT_FALSE(changed.viewMode() == base.viewMode());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.viewMode = base.viewMode()}) == base);
+    }
+    {
+        SCOPED_TRACE("locale");
+        const NavigationState changed = base.copyWith({.locale = (base.locale()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.locale() == base.locale());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.locale = base.locale()}) == base);
+    }
+    {
+        SCOPED_TRACE("currentIndex");
+        const NavigationState changed = base.copyWith({.currentIndex = (base.currentIndex()) + 1});
+        EXPECT_FALSE(changed.currentIndex() == base.currentIndex());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.currentIndex = base.currentIndex()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, MoreToolsSelectorState)
+{
+    const MoreToolsSelectorState base = MoreToolsSelectorState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"MoreToolsSelectorState("_s));
+    {
+        SCOPED_TRACE("navigationItems");
+        const MoreToolsSelectorState changed = base.copyWith({.navigationItems = (base.navigationItems()).appended(NavigationItem(u"sample"_s, static_cast<PageLabel>(enumCount<PageLabel>() - 1), u"sample"_s, models::ImmutableList<NavigationItemMode>{static_cast<NavigationItemMode>(enumCount<NavigationItemMode>() - 1)}))});
+        EXPECT_FALSE(changed.navigationItems() == base.navigationItems());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.navigationItems = base.navigationItems()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, DashboardState)
+{
+    const DashboardState base = DashboardState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"DashboardState("_s));
+    {
+        SCOPED_TRACE("dashboardWidgets");
+        const DashboardState changed = base.copyWith({.dashboardWidgets = (base.dashboardWidgets()).appended(static_cast<DashboardWidget>(enumCount<DashboardWidget>() - 1))});
+        EXPECT_FALSE(changed.dashboardWidgets() == base.dashboardWidgets());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.dashboardWidgets = base.dashboardWidgets()}) == base);
+    }
+    {
+        SCOPED_TRACE("contentWidth");
+        const DashboardState changed = base.copyWith({.contentWidth = (base.contentWidth()) + 1.5});
+        EXPECT_FALSE(changed.contentWidth() == base.contentWidth());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.contentWidth = base.contentWidth()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, NetworkDetectionState)
+{
+    const NetworkDetectionState base = NetworkDetectionState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"NetworkDetectionState("_s));
+    {
+        SCOPED_TRACE("isLoading");
+        const NetworkDetectionState changed = base.copyWith({.isLoading = !(base.isLoading())});
+        EXPECT_FALSE(changed.isLoading() == base.isLoading());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.isLoading = base.isLoading()}) == base);
+    }
+    {
+        SCOPED_TRACE("ipInfo");
+        const NetworkDetectionState changed = base.copyWith({.ipInfo = (base.ipInfo()) ? std::optional<IpInfo>() : std::optional<IpInfo>(IpInfo(u"sample"_s, u"sample"_s))});
+        EXPECT_FALSE(changed.ipInfo() == base.ipInfo());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.ipInfo = base.ipInfo()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, SetupState)
+{
+    const SetupState base = SetupState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"SetupState("_s));
+    {
+        SCOPED_TRACE("profileId");
+        const SetupState changed = base.copyWith({.profileId = (base.profileId()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.profileId() == base.profileId());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.profileId = base.profileId()}) == base);
+    }
+    {
+        SCOPED_TRACE("profileLastUpdateDate");
+        const SetupState changed = base.copyWith({.profileLastUpdateDate = (base.profileLastUpdateDate()) ? std::optional<qint64>() : std::optional<qint64>(qint64(42))});
+        EXPECT_FALSE(changed.profileLastUpdateDate() == base.profileLastUpdateDate());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.profileLastUpdateDate = base.profileLastUpdateDate()}) == base);
+    }
+    {
+        SCOPED_TRACE("overwriteType");
+        const SetupState changed = base.copyWith({.overwriteType = static_cast<OverwriteType>((enumIndex(base.overwriteType()) + 1) % static_cast<int>(enumCount<OverwriteType>()))});
+        EXPECT_FALSE(changed.overwriteType() == base.overwriteType());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.overwriteType = base.overwriteType()}) == base);
+    }
+    {
+        SCOPED_TRACE("addedRules");
+        const SetupState changed = base.copyWith({.addedRules = (base.addedRules()).appended(Rule(u"sample"_s, u"sample"_s))});
+        EXPECT_FALSE(changed.addedRules() == base.addedRules());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.addedRules = base.addedRules()}) == base);
+    }
+    {
+        SCOPED_TRACE("scriptContent");
+        const SetupState changed = base.copyWith({.scriptContent = (base.scriptContent()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.scriptContent() == base.scriptContent());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.scriptContent = base.scriptContent()}) == base);
+    }
+    {
+        SCOPED_TRACE("overrideDns");
+        const SetupState changed = base.copyWith({.overrideDns = !(base.overrideDns())});
+        EXPECT_FALSE(changed.overrideDns() == base.overrideDns());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.overrideDns = base.overrideDns()}) == base);
+    }
+    {
+        SCOPED_TRACE("dns");
+        const SetupState changed = base.copyWith({.dns = (base.dns()).copyWith({.enable = !((base.dns()).enable())})});
+        EXPECT_FALSE(changed.dns() == base.dns());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.dns = base.dns()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, MessageAction)
+{
+    const MessageAction base = MessageAction(u"sample"_s);
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"MessageAction("_s));
+    {
+        SCOPED_TRACE("label");
+        const MessageAction changed = base.copyWith({.label = (base.label()) + u"-changed"_s});
+        EXPECT_FALSE(changed.label() == base.label());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.label = base.label()}) == base);
+    }
+    {
+        SCOPED_TRACE("onPressed");
+        const MessageAction changed = base.copyWith({.onPressed = models::Callback<void()>([] {})});
+        EXPECT_FALSE(changed.onPressed() == base.onPressed());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.onPressed = base.onPressed()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, CommonMessage)
+{
+    const CommonMessage base = CommonMessage(u"sample"_s, u"sample"_s);
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"CommonMessage("_s));
+    {
+        SCOPED_TRACE("id");
+        const CommonMessage changed = base.copyWith({.id = (base.id()) + u"-changed"_s});
+        EXPECT_FALSE(changed.id() == base.id());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.id = base.id()}) == base);
+    }
+    {
+        SCOPED_TRACE("text");
+        const CommonMessage changed = base.copyWith({.text = (base.text()) + u"-changed"_s});
+        EXPECT_FALSE(changed.text() == base.text());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.text = base.text()}) == base);
+    }
+    {
+        SCOPED_TRACE("duration");
+        const CommonMessage changed = base.copyWith({.duration = (base.duration()) + std::chrono::microseconds(1)});
+        EXPECT_FALSE(changed.duration() == base.duration());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.duration = base.duration()}) == base);
+    }
+    {
+        SCOPED_TRACE("actionState");
+        const CommonMessage changed = base.copyWith({.actionState = (base.actionState()) ? std::optional<MessageAction>() : std::optional<MessageAction>(MessageAction(u"sample"_s))});
+        EXPECT_FALSE(changed.actionState() == base.actionState());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.actionState = base.actionState()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, AppBarSearchState)
+{
+    const AppBarSearchState base = AppBarSearchState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"AppBarSearchState("_s));
+    {
+        SCOPED_TRACE("onSearch");
+        const AppBarSearchState changed = base.copyWith({.onSearch = models::Callback<void(const QString &)>([](const QString &) {})});
+        EXPECT_FALSE(changed.onSearch() == base.onSearch());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.onSearch = base.onSearch()}) == base);
+    }
+    {
+        SCOPED_TRACE("autoAddSearch");
+        const AppBarSearchState changed = base.copyWith({.autoAddSearch = !(base.autoAddSearch())});
+        EXPECT_FALSE(changed.autoAddSearch() == base.autoAddSearch());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.autoAddSearch = base.autoAddSearch()}) == base);
+    }
+    {
+        SCOPED_TRACE("query");
+        const AppBarSearchState changed = base.copyWith({.query = (base.query()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.query() == base.query());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.query = base.query()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, AppBarState)
+{
+    const AppBarState base = AppBarState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"AppBarState("_s));
+    {
+        SCOPED_TRACE("searchState");
+        const AppBarState changed = base.copyWith({.searchState = (base.searchState()) ? std::optional<AppBarSearchState>() : std::optional<AppBarSearchState>(AppBarSearchState())});
+        EXPECT_FALSE(changed.searchState() == base.searchState());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.searchState = base.searchState()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, SystemUiOverlayStyle)
+{
+    const SystemUiOverlayStyle base = SystemUiOverlayStyle();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"SystemUiOverlayStyle("_s));
+    {
+        SCOPED_TRACE("statusBarColor");
+        const SystemUiOverlayStyle changed = base.copyWith({.statusBarColor = (base.statusBarColor()) ? std::optional<qint64>() : std::optional<qint64>(qint64(42))});
+        EXPECT_FALSE(changed.statusBarColor() == base.statusBarColor());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.statusBarColor = base.statusBarColor()}) == base);
+    }
+    {
+        SCOPED_TRACE("systemNavigationBarColor");
+        const SystemUiOverlayStyle changed = base.copyWith({.systemNavigationBarColor = (base.systemNavigationBarColor()) ? std::optional<qint64>() : std::optional<qint64>(qint64(42))});
+        EXPECT_FALSE(changed.systemNavigationBarColor() == base.systemNavigationBarColor());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.systemNavigationBarColor = base.systemNavigationBarColor()}) == base);
+    }
+    {
+        SCOPED_TRACE("statusBarIconBrightness");
+        const SystemUiOverlayStyle changed = base.copyWith({.statusBarIconBrightness = (base.statusBarIconBrightness()) ? std::optional<SystemBrightness>() : std::optional<SystemBrightness>(static_cast<SystemBrightness>(enumCount<SystemBrightness>() - 1))});
+        EXPECT_FALSE(changed.statusBarIconBrightness() == base.statusBarIconBrightness());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.statusBarIconBrightness = base.statusBarIconBrightness()}) == base);
+    }
+}
+
+TEST(GeneratedRecords, AppState)
+{
+    const AppState base = AppState();
+    EXPECT_TRUE(base.copyWith() == base);
+    EXPECT_TRUE(base.toString().startsWith(u"AppState("_s));
+    {
+        SCOPED_TRACE("isInit");
+        const AppState changed = base.copyWith({.isInit = !(base.isInit())});
+        EXPECT_FALSE(changed.isInit() == base.isInit());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.isInit = base.isInit()}) == base);
+    }
+    {
+        SCOPED_TRACE("backBlock");
+        const AppState changed = base.copyWith({.backBlock = !(base.backBlock())});
+        EXPECT_FALSE(changed.backBlock() == base.backBlock());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.backBlock = base.backBlock()}) == base);
+    }
+    {
+        SCOPED_TRACE("pageLabel");
+        const AppState changed = base.copyWith({.pageLabel = static_cast<PageLabel>((enumIndex(base.pageLabel()) + 1) % static_cast<int>(enumCount<PageLabel>()))});
+        EXPECT_FALSE(changed.pageLabel() == base.pageLabel());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.pageLabel = base.pageLabel()}) == base);
+    }
+    {
+        SCOPED_TRACE("sortNum");
+        const AppState changed = base.copyWith({.sortNum = (base.sortNum()) + 1});
+        EXPECT_FALSE(changed.sortNum() == base.sortNum());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.sortNum = base.sortNum()}) == base);
+    }
+    {
+        SCOPED_TRACE("viewSize");
+        const AppState changed = base.copyWith({.viewSize = QSizeF((base.viewSize()).width() + 1, (base.viewSize()).height())});
+        EXPECT_FALSE(changed.viewSize() == base.viewSize());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.viewSize = base.viewSize()}) == base);
+    }
+    {
+        SCOPED_TRACE("sideWidth");
+        const AppState changed = base.copyWith({.sideWidth = (base.sideWidth()) + 1.5});
+        EXPECT_FALSE(changed.sideWidth() == base.sideWidth());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.sideWidth = base.sideWidth()}) == base);
+    }
+    {
+        SCOPED_TRACE("delayMap");
+        const AppState changed = base.copyWith({.delayMap = (base.delayMap()).with((u"sample"_s) + u"-changed"_s, models::ImmutableMap<QString, std::optional<qint64>>{{u"sample"_s, std::optional<qint64>(qint64(42))}})});
+        EXPECT_FALSE(changed.delayMap() == base.delayMap());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.delayMap = base.delayMap()}) == base);
+    }
+    {
+        SCOPED_TRACE("groups");
+        const AppState changed = base.copyWith({.groups = (base.groups()).appended(Group(static_cast<GroupType>(enumCount<GroupType>() - 1), u"sample"_s))});
+        EXPECT_FALSE(changed.groups() == base.groups());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.groups = base.groups()}) == base);
+    }
+    {
+        SCOPED_TRACE("checkIpNum");
+        const AppState changed = base.copyWith({.checkIpNum = (base.checkIpNum()) + 1});
+        EXPECT_FALSE(changed.checkIpNum() == base.checkIpNum());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.checkIpNum = base.checkIpNum()}) == base);
+    }
+    {
+        SCOPED_TRACE("brightness");
+        const AppState changed = base.copyWith({.brightness = static_cast<SystemBrightness>((enumIndex(base.brightness()) + 1) % static_cast<int>(enumCount<SystemBrightness>()))});
+        EXPECT_FALSE(changed.brightness() == base.brightness());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.brightness = base.brightness()}) == base);
+    }
+    {
+        SCOPED_TRACE("runTime");
+        const AppState changed = base.copyWith({.runTime = (base.runTime()) ? std::optional<qint64>() : std::optional<qint64>(qint64(42))});
+        EXPECT_FALSE(changed.runTime() == base.runTime());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.runTime = base.runTime()}) == base);
+    }
+    {
+        SCOPED_TRACE("providers");
+        const AppState changed = base.copyWith({.providers = (base.providers()).appended(ExternalProvider(u"sample"_s, u"sample"_s, qint64(42), u"sample"_s, models::DateTime::fromMicrosecondsSinceEpoch(1714530030123456)))});
+        EXPECT_FALSE(changed.providers() == base.providers());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.providers = base.providers()}) == base);
+    }
+    {
+        SCOPED_TRACE("localIp");
+        const AppState changed = base.copyWith({.localIp = (base.localIp()) ? std::optional<QString>() : std::optional<QString>(u"sample"_s)});
+        EXPECT_FALSE(changed.localIp() == base.localIp());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.localIp = base.localIp()}) == base);
+    }
+    {
+        SCOPED_TRACE("requests");
+        const AppState changed = base.copyWith({.requests = (base.requests()).copyWith()});
+        EXPECT_FALSE(changed.requests() == base.requests());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.requests = base.requests()}) == base);
+    }
+    {
+        SCOPED_TRACE("version");
+        const AppState changed = base.copyWith({.version = (base.version()) + 1});
+        EXPECT_FALSE(changed.version() == base.version());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.version = base.version()}) == base);
+    }
+    {
+        SCOPED_TRACE("logs");
+        const AppState changed = base.copyWith({.logs = (base.logs()).copyWith()});
+        EXPECT_FALSE(changed.logs() == base.logs());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.logs = base.logs()}) == base);
+    }
+    {
+        SCOPED_TRACE("traffics");
+        const AppState changed = base.copyWith({.traffics = (base.traffics()).copyWith()});
+        EXPECT_FALSE(changed.traffics() == base.traffics());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.traffics = base.traffics()}) == base);
+    }
+    {
+        SCOPED_TRACE("totalTraffic");
+        const AppState changed = base.copyWith({.totalTraffic = (base.totalTraffic()).copyWith({.up = ((base.totalTraffic()).up()) + 1.5})});
+        EXPECT_FALSE(changed.totalTraffic() == base.totalTraffic());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.totalTraffic = base.totalTraffic()}) == base);
+    }
+    {
+        SCOPED_TRACE("realTunEnable");
+        const AppState changed = base.copyWith({.realTunEnable = !(base.realTunEnable())});
+        EXPECT_FALSE(changed.realTunEnable() == base.realTunEnable());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.realTunEnable = base.realTunEnable()}) == base);
+    }
+    {
+        SCOPED_TRACE("loading");
+        const AppState changed = base.copyWith({.loading = !(base.loading())});
+        EXPECT_FALSE(changed.loading() == base.loading());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.loading = base.loading()}) == base);
+    }
+    {
+        SCOPED_TRACE("systemUiOverlayStyle");
+        const AppState changed = base.copyWith({.systemUiOverlayStyle = (base.systemUiOverlayStyle()).copyWith({.statusBarColor = ((base.systemUiOverlayStyle()).statusBarColor()) ? std::optional<qint64>() : std::optional<qint64>(qint64(42))})});
+        EXPECT_FALSE(changed.systemUiOverlayStyle() == base.systemUiOverlayStyle());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.systemUiOverlayStyle = base.systemUiOverlayStyle()}) == base);
+    }
+    {
+        SCOPED_TRACE("queryMap");
+        const AppState changed = base.copyWith({.queryMap = (base.queryMap()).with(static_cast<QueryTag>(0), u"sample"_s)});
+        EXPECT_FALSE(changed.queryMap() == base.queryMap());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.queryMap = base.queryMap()}) == base);
+    }
+    {
+        SCOPED_TRACE("selectedItemMap");
+        const AppState changed = base.copyWith({.selectedItemMap = (base.selectedItemMap()).with((u"sample"_s) + u"-changed"_s, u"sample"_s)});
+        EXPECT_FALSE(changed.selectedItemMap() == base.selectedItemMap());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.selectedItemMap = base.selectedItemMap()}) == base);
+    }
+    {
+        SCOPED_TRACE("selectedItemsMap");
+        const AppState changed = base.copyWith({.selectedItemsMap = (base.selectedItemsMap()).with((u"sample"_s) + u"-changed"_s, models::ImmutableSet<QString>{u"sample"_s})});
+        EXPECT_FALSE(changed.selectedItemsMap() == base.selectedItemsMap());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.selectedItemsMap = base.selectedItemsMap()}) == base);
+    }
+    {
+        SCOPED_TRACE("coreStatus");
+        const AppState changed = base.copyWith({.coreStatus = static_cast<CoreStatus>((enumIndex(base.coreStatus()) + 1) % static_cast<int>(enumCount<CoreStatus>()))});
+        EXPECT_FALSE(changed.coreStatus() == base.coreStatus());
+        EXPECT_FALSE(changed == base);
+        EXPECT_TRUE(changed.copyWith({.coreStatus = base.coreStatus()}) == base);
     }
 }
 
