@@ -178,7 +178,10 @@ Status extract_zip(const std::string &packageZip, const std::string &stagingDir)
     Status created = createDirectories(stagingDir);
     if (!created.ok())
         return Status::failure("create staging: " + created.error());
-    UniqueFd stagingFd = openDirectory(stagingDir);
+    // Opened without following a link, like every directory below it.
+    UniqueFd stagingParent = openDirectory(parentPath(stagingDir));
+    UniqueFd stagingFd = stagingParent.valid() ? openSubdirectoryNoFollow(stagingParent.get(), fileName(stagingDir))
+                                               : UniqueFd();
     if (!stagingFd.valid())
         return Status::failure("create staging: " + systemErrorText(errno));
 
