@@ -453,6 +453,7 @@ TEST_F(InstallerRun, shippedProgramWithoutAKeyFailsClosed)
     EXPECT_TRUE(contains(log(), "package verification failed: release public key not embedded (fail-closed); abort"))
         << log();
     EXPECT_EQ(installedStubBuild(), 100u);
+    EXPECT_TRUE(waitForRuns(1));
 }
 
 TEST_F(InstallerRun, alreadyInstalledBuildIsANoOp)
@@ -497,6 +498,7 @@ TEST_F(InstallerRun, installDirectoryProblems)
     EXPECT_TRUE(contains(log(), "preflight: not writable: ")) << log();
     EXPECT_TRUE(contains(log(), "; refuse (reinstall to per-user required)")) << log();
     EXPECT_EQ(installedStubBuild(), 100u);
+    EXPECT_TRUE(waitForRuns(1));
 }
 
 TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
