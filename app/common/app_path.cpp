@@ -15,6 +15,7 @@
 #include "common/constants.h"
 #include "common/future_ext.h"
 #include "common/private_file.h"
+#include "common/utils.h"
 #include "common/random_source.h"
 #include "common/scheduler.h"
 
@@ -51,16 +52,6 @@ bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
            && !name.contains(u'\\') && !name.contains(QChar(u'\0'));
-}
-
-// A unique text: the time in microseconds and eight random lower-case letters.
-QString uniqueId()
-{
-    QString letters;
-    for (int i = 0; i < 8; ++i) {
-        letters.append(QChar(u'a' + static_cast<char16_t>(RandomSource::instance().bounded(26))));
-    }
-    return QString::number(scheduler().nowMs() * 1000) + letters;
 }
 
 } // namespace
@@ -139,7 +130,7 @@ QCoro::Task<QString> AppPath::getProvidersDirPath(const QString &profileId) cons
 QCoro::Task<QString> AppPath::validateFilePath() const
 {
     co_return join(join(_requireHome(), file_names::tempDir),
-                   file_names::validatePrefix + uniqueId() + file_names::profileSuffix);
+                   file_names::validatePrefix + Utils::id() + file_names::profileSuffix);
 }
 
 QCoro::Task<QString> AppPath::lockFilePath() const

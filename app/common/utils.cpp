@@ -8,6 +8,7 @@
 #include <QtNetwork/QNetworkInterface>
 
 #include "common/random_source.h"
+#include "common/request.h"
 #include "common/scheduler.h"
 
 using namespace Qt::StringLiterals;
@@ -15,12 +16,6 @@ using namespace Qt::StringLiterals;
 namespace common {
 
 namespace {
-
-bool isWifiName(const QString &name)
-{
-    const QString lower = name.toLower();
-    return lower.contains(u"wlan") || lower.contains(u"wi-fi") || lower == u"en0" || lower == u"eth0";
-}
 
 bool hasIpv4(const InterfaceAddresses &interface)
 {
@@ -235,8 +230,8 @@ QString Utils::pickLocalIpAddress(QList<InterfaceAddresses> interfaces)
     }
     std::stable_sort(interfaces.begin(), interfaces.end(),
                      [](const InterfaceAddresses &a, const InterfaceAddresses &b) {
-                         const bool aWifi = isWifiName(a.name);
-                         const bool bWifi = isWifiName(b.name);
+                         const bool aWifi = NetworkInterfaceExt::isWifi(a.name);
+                         const bool bWifi = NetworkInterfaceExt::isWifi(b.name);
                          if (aWifi != bWifi) {
                              return aWifi;
                          }
