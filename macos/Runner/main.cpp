@@ -9,8 +9,11 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Qel"_s);
-    QApplication::setOrganizationName(u"Qel"_s);
     QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
+
+    if (const auto exitCode = app::startUp()) {
+        return *exitCode;
+    }
 
     QQmlApplicationEngine engine;
     const QUrl root = app::prepareEngine(engine);

@@ -7,7 +7,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include "foundation_fixture.h"
 
@@ -55,10 +57,10 @@ public:
     [[nodiscard]] QString root() const { return _root.path(); }
     [[nodiscard]] QString bootLog() const { return QString::fromUtf8(readAll(runtimeDir() + u"/qel/qel_startup.log"_s)); }
 
-    void start(QProcess &process) const
+    void start(QProcess &process, const QString &program = QStringLiteral(QEL_SINGLE_INSTANCE_PROBE)) const
     {
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QEL_SINGLE_INSTANCE_PROBE), {});
+        process.start(program, {});
     }
 
     QProcessEnvironment environment;
@@ -112,4 +114,33 @@ TEST(SingleInstanceProcess, unusableHomeEndsNonZeroWithABootLogLine)
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 1);
     EXPECT_TRUE(env.bootLog().contains(u"FATAL: single-instance lock failed: "_s)) << env.bootLog().toStdString();
+}
+
+TEST(SingleInstanceProcess, secondQelExitsAtOnceWhileTheFirstRuns)
+{
+    ProbeEnvironment env;
+    env.environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    const QString qel = QStringLiteral(QEL_HOST_PROGRAM);
+    QProcess first;
+    env.start(first, qel);
+    ASSERT_TRUE(first.waitForStarted(20000));
+    const QString lockFile = env.appHome() + u"/Kestrix.lock"_s;
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(lockFile) && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(QFile::exists(lockFile)) << env.bootLog().toStdString();
+    const auto before = snapshot(env.appHome());
+
+    QProcess second;
+    env.start(second, qel);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(snapshot(env.appHome()), before);
+    EXPECT_TRUE(env.bootLog().contains(u"another instance is running"_s));
+
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(20000));
 }
