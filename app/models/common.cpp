@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 
+#include "common/extensions.h"
 #include "common/scheduler.h"
 #include "models/uuid.h"
 
@@ -29,6 +30,18 @@ std::optional<Group> getGroup(const ImmutableList<Group> &groups, const QString 
 }
 
 } // namespace GroupsExt
+
+QString Traffic::speedText() const
+{
+    return QStringLiteral("↑ ") + common::NumExt::traffic(_up).show() + QStringLiteral("/s   ↓ ")
+           + common::NumExt::traffic(_down).show() + QStringLiteral("/s");
+}
+
+QString Traffic::trayTitle() const
+{
+    return common::NumExt::shortTraffic(_up).show() + QStringLiteral("/s \n ")
+           + common::NumExt::shortTraffic(_down).show() + QStringLiteral("/s");
+}
 
 int DelayState::compareTo(const DelayState &other) const
 {

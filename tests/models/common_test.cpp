@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/extensions.h"
 #include "models/common.h"
 #include "models/result.h"
 #include "models/vm.h"
@@ -53,6 +54,18 @@ TEST(Delays, MeasuredComeFirstThenUntestedThenFailed)
     });
     EXPECT_EQ(delays, (std::vector<qint64>{35, 120, 0, 0, -5, -1}));
     EXPECT_EQ(models::DelayState({.delay = 5, .group = true}).compareTo(models::DelayState({.delay = 5})), 0);
+}
+
+TEST(TrafficFigures, FormatBothDirections)
+{
+    const models::Traffic traffic({.up = 1536, .down = 0});
+    EXPECT_EQ(traffic.speed(), 1536);
+    EXPECT_EQ(traffic.speedText(), u"\u2191 "_s + common::NumExt::traffic(1536).show() + u"/s   \u2193 "_s
+                                       + common::NumExt::traffic(0).show() + u"/s"_s);
+    EXPECT_TRUE(traffic.trayTitle().contains(u"/s \n "_s));
+    // Integers stay integers in the written form.
+    EXPECT_EQ(traffic.toJson().dump(), R"({"up":1536,"down":0})");
+    EXPECT_EQ(models::Traffic({.up = 0.5}).toJson().dump(), R"({"up":0.5,"down":0})");
 }
 
 TEST(Connections, ReadTheCoreFormTruncatingNumbers)

@@ -166,6 +166,10 @@ public:
     [[nodiscard]] models::Json toJson() const;
 
     [[nodiscard]] double speed() const { return _up + _down; }
+    // "↑ 1.5KB/s   ↓ 0B/s": both directions by the traffic formatter.
+    [[nodiscard]] QString speedText() const;
+    // Two lines for the menu-bar title, by the short traffic formatter.
+    [[nodiscard]] QString trayTitle() const;
 
 private:
     double _up;
