@@ -2,7 +2,7 @@
 
 #include <QtCore/QStringList>
 
-#include "models/uuid.h"
+#include "common/utils.h"
 
 namespace models {
 
@@ -45,7 +45,7 @@ Tun Tun::getRealTun(RouteMode routeMode) const
 
 Rule Rule::value(const QString &line)
 {
-    return Rule(uuidV4(), line);
+    return Rule(common::Utils::uuidV4(), line);
 }
 
 ParsedRule ParsedRule::parseString(const QString &line)

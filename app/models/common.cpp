@@ -4,7 +4,7 @@
 
 #include "common/extensions.h"
 #include "common/scheduler.h"
-#include "models/uuid.h"
+#include "common/utils.h"
 
 namespace models {
 
@@ -111,7 +111,7 @@ Log Log::app(const QString &payload)
 
 Script Script::create(const QString &label, const QString &content)
 {
-    return Script(uuidV4(), label, content);
+    return Script(common::Utils::uuidV4(), label, content);
 }
 
 namespace ScriptsExt {

@@ -1,6 +1,6 @@
 #include "models/selector.h"
 
-#include "models/uuid.h"
+#include "common/utils.h"
 
 namespace models {
 
@@ -30,7 +30,7 @@ bool SetupState::needSetup(const std::optional<SetupState> &lastState) const
 
 CommonMessage CommonMessage::create(const QString &text, std::optional<MessageAction> actionState)
 {
-    return CommonMessage(uuidV4(), text, {.actionState = std::move(actionState)});
+    return CommonMessage(common::Utils::uuidV4(), text, {.actionState = std::move(actionState)});
 }
 
 } // namespace models
