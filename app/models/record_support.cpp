@@ -6,7 +6,7 @@
 namespace models {
 
 JsonReadError::JsonReadError(std::string path, std::string reason)
-    : std::runtime_error(reason + " at " + path), _path(std::move(path)), _reason(std::move(reason))
+    : common::FormatException(QString::fromStdString(reason + " at " + path)), _path(std::move(path)), _reason(std::move(reason))
 {
 }
 

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/format_exception.h"
 #include "enum/enum.h"
 #include "models/date_time.h"
 #include "models/immutable.h"
@@ -31,8 +32,9 @@
 namespace models {
 
 // The one error of every record reader: what was wrong and at which key
-// ("$.patchClashConfig.tun.stack", "$.profiles[2].id").
-class JsonReadError : public std::runtime_error
+// ("$.patchClashConfig.tun.stack", "$.profiles[2].id"). It is a format
+// failure, so fetch outcomes classify it as malformed.
+class JsonReadError : public common::FormatException
 {
 public:
     JsonReadError(std::string path, std::string reason);
