@@ -1,8 +1,18 @@
 #include "core_connection.h"
 
+#include <QtCore/QPointer>
 #include <QtNetwork/QLocalSocket>
 
+#include "common/scheduler.h"
+
 namespace core {
+
+namespace {
+
+// Longest run of line handling before the loop gets a turn.
+constexpr qint64 sliceMs = 2;
+
+} // namespace
 
 CoreConnection::CoreConnection(QLocalSocket *socket, quint64 serial, QObject *parent)
     : QObject(parent), _socket(socket), _serial(serial)
@@ -53,14 +63,39 @@ void CoreConnection::_read()
         return;
     }
     const QByteArray chunk = _socket->readAll();
-    const QList<QByteArray> lines = _splitter.add(chunk);
-    for (const QByteArray &line : lines) {
+    for (QByteArray &line : _splitter.add(chunk)) {
+        _lines.push_back(std::move(line));
+    }
+    _deliver(false);
+}
+
+void CoreConnection::_deliver(bool all)
+{
+    _deliveryScheduled = false;
+    const qint64 start = common::scheduler().monotonicMs();
+    while (!_lines.empty()) {
         // A handler may have closed the connection; the rest is not read.
         if (_ended) {
+            _lines.clear();
             return;
         }
+        const QByteArray line = std::move(_lines.front());
+        _lines.pop_front();
         if (onLine) {
             onLine(line);
+        }
+        if (!all && !_lines.empty() && common::scheduler().monotonicMs() - start >= sliceMs) {
+            if (!_deliveryScheduled) {
+                // A timer, not a posted call: posted calls run back to back
+                // and would keep timers and input waiting.
+                _deliveryScheduled = true;
+                _continuation = common::scheduler().singleShot(common::Duration(0), [self = QPointer(this)] {
+                    if (self) {
+                        self->_deliver(false);
+                    }
+                });
+            }
+            return;
         }
     }
 }
@@ -72,15 +107,13 @@ void CoreConnection::_end(bool byPeer)
     }
     if (byPeer) {
         // What came before the end still counts, an unfinished last line too.
-        _read();
-        if (_ended) {
-            return;
+        for (QByteArray &line : _splitter.add(_socket->readAll())) {
+            _lines.push_back(std::move(line));
         }
-        for (const QByteArray &line : _splitter.finish()) {
-            if (onLine && !_ended) {
-                onLine(line);
-            }
+        for (QByteArray &line : _splitter.finish()) {
+            _lines.push_back(std::move(line));
         }
+        _deliver(true);
         if (_ended) {
             return;
         }

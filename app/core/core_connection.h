@@ -1,11 +1,13 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include "common/scheduler.h"
 #include "core/line_splitter.h"
 
 class QLocalSocket;
@@ -13,7 +15,8 @@ class QLocalSocket;
 namespace core {
 
 // One accepted connection of the core: writes lines, cuts what it reads into
-// lines and reports its end exactly once, whoever ends it.
+// lines and reports its end exactly once, whoever ends it. A long burst of
+// lines is handed on in slices, so the event loop gets a turn in between.
 class CoreConnection final : public QObject
 {
 public:
@@ -35,11 +38,16 @@ public:
 
 private:
     void _read();
+    // Hands queued lines on until the queue is empty or the slice is used up.
+    void _deliver(bool all);
     void _end(bool byPeer);
 
     QLocalSocket *_socket;
     quint64 _serial;
     LineSplitter _splitter;
+    std::deque<QByteArray> _lines;
+    bool _deliveryScheduled = false;
+    common::Timer _continuation;
     bool _ended = false;
 };
 

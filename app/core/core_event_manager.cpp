@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
 
 #include "common/common_print.h"
 #include "common/scheduler.h"
@@ -17,7 +18,7 @@ namespace {
 CoreEventManager *currentManager = nullptr;
 
 // Longest run of deliveries before the loop gets a turn.
-constexpr qint64 drainSliceMs = 8;
+constexpr qint64 drainSliceMs = 2;
 
 } // namespace
 
@@ -66,12 +67,17 @@ void CoreEventManager::_drain()
         const Event event = std::move(_queue.front());
         _queue.pop_front();
         _dispatch(event);
-        if (common::scheduler().monotonicMs() - start >= drainSliceMs) {
-            break;
+        if (!_queue.empty() && common::scheduler().monotonicMs() - start >= drainSliceMs) {
+            // The rest after the loop's next turn: a timer, since posted calls
+            // run back to back and would keep timers and input waiting.
+            _drainScheduled = true;
+            _continuation = common::scheduler().singleShot(common::Duration(0), [self = QPointer(this)] {
+                if (self) {
+                    self->_drain();
+                }
+            });
+            return;
         }
-    }
-    if (!_queue.empty()) {
-        _scheduleDrain();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/scheduler.h"
 #include "enum/enum.h"
 
 namespace core {
@@ -65,6 +66,7 @@ private:
     std::deque<Event> _queue;
     std::vector<CoreEventListener *> _listeners;
     bool _drainScheduled = false;
+    common::Timer _continuation;
 };
 
 [[nodiscard]] inline CoreEventManager &coreEventManager()

@@ -152,13 +152,7 @@ CoreService::~CoreService()
         currentService = nullptr;
     }
     _destroySocket();
-    std::vector<common::Completer<std::optional<Json>>> open;
-    for (auto &entry : _pendingCompleters) {
-        open.push_back(entry.completer);
-    }
-    for (auto &completer : open) {
-        completer.safeComplete();
-    }
+    _abandonPending(std::nullopt);
     if (_process) {
         // Leave no core behind, whatever happens to the application.
         QProcess *process = _process;
@@ -399,17 +393,38 @@ void CoreService::_onConnectionEnd(CoreConnection *connection)
         _connection = nullptr;
         _socketCompleter = common::Completer<common::Unit>();
     }
-    // Requests written to this connection can get no reply any more.
-    std::vector<common::Completer<std::optional<Json>>> orphaned;
-    for (auto &entry : _pendingCompleters) {
-        if (entry.sentOn == connection->serial()) {
-            orphaned.push_back(entry.completer);
-        }
-    }
     connection->deleteLater();
     _handleInvokeCrashEvent();
-    for (auto &completer : orphaned) {
-        completer.safeComplete();
+    // Requests written to this connection can get no reply any more.
+    _abandonPending(connection->serial());
+}
+
+void CoreService::_finishPending(const QString &id, std::optional<Json> reply)
+{
+    const auto found = _pendingCompleters.find(id);
+    if (found == _pendingCompleters.end()) {
+        return;
+    }
+    auto completer = found->completer;
+    common::Timer cleanup = found->cleanup;
+    _pendingCompleters.erase(found);
+    if (cleanup) {
+        cleanup->cancel();
+    }
+    // Resumes the caller, which may send new requests: the table is settled by now.
+    completer.complete(std::move(reply));
+}
+
+void CoreService::_abandonPending(std::optional<quint64> connectionSerial)
+{
+    QStringList ids;
+    for (auto entry = _pendingCompleters.cbegin(); entry != _pendingCompleters.cend(); ++entry) {
+        if (!connectionSerial || entry->sentOn == *connectionSerial) {
+            ids.append(entry.key());
+        }
+    }
+    for (const QString &id : ids) {
+        _finishPending(id, std::nullopt);
     }
 }
 
@@ -461,12 +476,9 @@ void CoreService::handleResult(const Json &result)
         _events.sendEvent(*eventType, payload == data->end() ? Json() : *payload);
         return;
     }
-    const auto found = _pendingCompleters.find(QString::fromStdString(idText));
-    if (found == _pendingCompleters.end()) {
-        return;
-    }
-    auto completer = found->completer;
-    completer.complete(result);
+    // A reply whose entry is gone (answered, or cleaned up after its
+    // time-out) changes nothing.
+    _finishPending(QString::fromStdString(idText), result);
 }
 
 QCoro::Task<std::optional<Json>> CoreService::invoke(ActionMethod method, Json data,
@@ -489,8 +501,16 @@ QCoro::Task<std::optional<Json>> CoreService::invoke(ActionMethod method, Json d
     }
 
     const QString id = name + u'#' + newRequestId();
+    const common::Duration limit = timeout.value_or(_options.requestTimeout);
     PendingRequest entry;
     const auto completer = entry.completer;
+    // After a time-out the entry stays a little longer, so a reply on its way
+    // finds it and changes nothing; then it goes. A reply removes it at once.
+    entry.cleanup = common::scheduler().singleShot(limit + common::cleanupGrace, [self, id] {
+        if (self) {
+            self->_finishPending(id, std::nullopt);
+        }
+    });
     _pendingCompleters.insert(id, entry);
 
     Json action = Json::object();
@@ -503,27 +523,11 @@ QCoro::Task<std::optional<Json>> CoreService::invoke(ActionMethod method, Json d
     auto expired = std::make_shared<bool>(false);
     _writeWhenConnected(id, std::move(line), expired);
 
-    // The entry stays until its clean-up, so a late reply finds it answered
-    // and changes nothing; after the clean-up it finds nothing at all.
-    auto cleanup = [self, id] {
-        if (!self) {
-            return;
-        }
-        const auto found = self->_pendingCompleters.find(id);
-        if (found == self->_pendingCompleters.end()) {
-            return;
-        }
-        auto open = found->completer;
-        self->_pendingCompleters.erase(found);
-        open.safeComplete();
-    };
     std::function<std::optional<Json>()> onTimeout = [expired] {
         *expired = true;
         return std::optional<Json>();
     };
-    auto waiting = common::withTimeout<std::optional<Json>>(awaitReply(completer),
-                                                            timeout.value_or(_options.requestTimeout),
-                                                            std::move(onTimeout), std::move(cleanup));
+    auto waiting = common::withTimeout<std::optional<Json>>(awaitReply(completer), limit, std::move(onTimeout));
     co_return co_await std::move(waiting);
 }
 
@@ -573,16 +577,8 @@ void CoreService::sendMessage(const QByteArray &line)
 QCoro::Task<bool> CoreService::shutdown()
 {
     _destroySocket();
-    std::vector<common::Completer<std::optional<Json>>> open;
-    for (auto &entry : _pendingCompleters) {
-        if (!entry.completer.isCompleted()) {
-            open.push_back(entry.completer);
-        }
-    }
     _stopProcess();
-    for (auto &completer : open) {
-        completer.safeComplete();
-    }
+    _abandonPending(std::nullopt);
     co_return true;
 }
 

@@ -104,6 +104,7 @@ private:
     struct PendingRequest
     {
         common::Completer<std::optional<Json>> completer;
+        common::Timer cleanup;
         quint64 sentOn = 0; // serial of the connection it was written to
     };
 
@@ -119,6 +120,10 @@ private:
     QCoro::Task<bool> _waitForSocket();
     QCoro::Task<void> _writeWhenConnected(QString id, QByteArray line, std::shared_ptr<bool> expired);
     void _stopProcess();
+    // Removes the entry and completes it (none when `reply` is none).
+    void _finishPending(const QString &id, std::optional<Json> reply);
+    // Ends every open request, or those written to one connection, with none.
+    void _abandonPending(std::optional<quint64> connectionSerial);
 
     CoreServiceOptions _options;
     CoreEventManager &_events;

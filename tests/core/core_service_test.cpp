@@ -143,22 +143,31 @@ TEST_F(CoreLinkTest, aLateOrRepeatedReplyChangesNothing)
     time->advance(core::requestTimeout);
     ASSERT_TRUE(traffic.done());
     EXPECT_EQ(traffic.outcome().value, QString());
+    EXPECT_EQ(service->pendingCount(), 1); // kept a little longer for a reply on its way
 
-    // Between the time-out and the clean-up the entry is still there, already answered.
+    // A reply between the time-out and the clean-up finds the entry and changes nothing.
     harness.writeScript(Json{{"memory", "1"}});
-    harness.send(Json{{"raw", {lineText(replyLine("getTraffic", "{\"up\":9,\"down\":9}", id))}}});
+    ASSERT_TRUE(harness.sendAndWait(Json{{"raw", {lineText(replyLine("getTraffic", "{\"up\":9,\"down\":9}", id))}}}));
     EXPECT_EQ(run(service->getMemory()).value, u"1"_s); // the late line was read before this reply
-    EXPECT_EQ(service->pendingCount(), 2);
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(traffic.outcome().value, QString());
 
-    // The clean-up comes 300 ms after the time-out.
-    time->advance(299ms);
-    EXPECT_EQ(service->pendingCount(), 2);
-    time->advance(1ms);
+    // Unanswered, the entry goes 300 ms after its time-out.
+    harness.writeScript(Json{{"methods", {{"getTraffic", {{"drop", true}}}}}});
+    auto second = watch(service->getTraffic(false));
+    ASSERT_TRUE(harness.waitForRequest("getTraffic", 2));
+    const std::string secondId = harness.requests("getTraffic").at(1)["id"].get<std::string>();
+    time->advance(core::requestTimeout + 299ms);
     EXPECT_EQ(service->pendingCount(), 1);
+    time->advance(1ms);
+    EXPECT_EQ(service->pendingCount(), 0);
 
     // After the clean-up the same reply finds nothing at all.
-    harness.send(Json{{"raw", {lineText(replyLine("getTraffic", "{\"up\":9,\"down\":9}", id))}}});
+    harness.writeScript(Json{{"memory", "1"}});
+    ASSERT_TRUE(
+        harness.sendAndWait(Json{{"raw", {lineText(replyLine("getTraffic", "{\"up\":9,\"down\":9}", secondId))}}}));
     EXPECT_EQ(run(service->getMemory()).value, u"1"_s);
+    EXPECT_EQ(second.outcome().value, QString());
 
     // A reply sent twice answers once.
     harness.writeScript(Json{{"memory", "2"}, {"methods", {{"getMemory", {{"repeat", 2}}}}}});
@@ -329,7 +338,8 @@ TEST_F(CoreLinkTest, malformedLinesAreLoggedAndDroppedWhileTheLinkStaysUp)
     }
     // A line without a code, and one without an id, are no failures.
     logs.clear();
-    harness.send(Json{{"raw", {R"({"method":"message","data":1})" "\n", R"({"method":"message","data":1,"id":"z"})" "\n"}}});
+    ASSERT_TRUE(harness.sendAndWait(
+        Json{{"raw", {R"({"method":"message","data":1})" "\n", R"({"method":"message","data":1,"id":"z"})" "\n"}}}));
     EXPECT_EQ(run(service->getMemory()).value, u"9"_s);
     EXPECT_FALSE(logs.contains(u"Failed to parse"_s));
     EXPECT_TRUE(listener.events.empty());

@@ -71,6 +71,20 @@ void StandinHarness::send(const Json &command) const
     QFile::rename(temporary, control.filePath(name + u".json"_s));
 }
 
+bool StandinHarness::sendAndWait(const Json &command, std::chrono::milliseconds deadline) const
+{
+    const auto commandsRun = [this] {
+        std::size_t count = 0;
+        for (const auto &entry : records()) {
+            count += entry.value("kind", std::string()) == "command" ? 1 : 0;
+        }
+        return count;
+    };
+    const std::size_t before = commandsRun();
+    send(command);
+    return waitForRecords([&](const std::vector<Json> &) { return commandsRun() > before; }, deadline);
+}
+
 void StandinHarness::sendRaw(const std::vector<QByteArray> &writes) const
 {
     Json encoded = Json::array();

@@ -38,6 +38,9 @@ public:
     void writeScript(const Json &script) const;
     // Hands one command to the running stand-in (see README.md).
     void send(const Json &command) const;
+    // As send, then waits until the stand-in has run the command, so what
+    // it wrote comes before the reply to any request made afterwards.
+    bool sendAndWait(const Json &command, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
     // Makes the stand-in write these bytes as they are, one write each.
     void sendRaw(const std::vector<QByteArray> &writes) const;
 

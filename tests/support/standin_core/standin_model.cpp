@@ -97,7 +97,8 @@ Json nodeToJson(const YAML::Node &node)
         for (const auto &entry : node) {
             const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : YAML::Dump(entry.first);
             if (key == "<<" && entry.second.IsMap()) {
-                for (auto &[mergedKey, value] : nodeToJson(entry.second).items()) {
+                const Json base = nodeToJson(entry.second);
+                for (const auto &[mergedKey, value] : base.items()) {
                     merged[mergedKey] = value;
                 }
                 continue;
