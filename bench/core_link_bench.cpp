@@ -68,15 +68,15 @@ struct Link
 class CountingListener final : public core::CoreEventListener
 {
 public:
-    void onLog(const core::Json &) override
+    void onLog(const models::Log &) override
     {
         if (count == 0) {
             first.start();
         }
         ++count;
     }
-    void onDelay(const core::Json &) override {}
-    void onRequest(const core::Json &) override {}
+    void onDelay(const models::Delay &) override {}
+    void onRequest(const models::TrackerInfo &) override {}
     void onLoaded(const QString &) override {}
     void onCrash(const QString &) override {}
 

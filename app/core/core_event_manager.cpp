@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <stdexcept>
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
@@ -31,9 +33,9 @@ CoreEventManager::~CoreEventManager()
     }
 }
 
-void CoreEventManager::sendEvent(CoreEventType type, Json data)
+void CoreEventManager::sendEvent(models::CoreEvent event)
 {
-    _queue.push_back({type, std::move(data)});
+    _queue.push_back(std::move(event));
     _scheduleDrain();
 }
 
@@ -64,7 +66,7 @@ void CoreEventManager::_drain()
     _drainScheduled = false;
     const qint64 start = common::scheduler().monotonicMs();
     while (!_queue.empty()) {
-        const Event event = std::move(_queue.front());
+        const models::CoreEvent event = std::move(_queue.front());
         _queue.pop_front();
         _dispatch(event);
         if (!_queue.empty() && common::scheduler().monotonicMs() - start >= drainSliceMs) {
@@ -81,37 +83,52 @@ void CoreEventManager::_drain()
     }
 }
 
-void CoreEventManager::_dispatch(const Event &event)
+void CoreEventManager::_dispatch(const models::CoreEvent &event)
 {
-    const bool wantsObject =
-        event.type == CoreEventType::log || event.type == CoreEventType::delay || event.type == CoreEventType::request;
-    if (wantsObject ? !event.data.is_object() : !event.data.is_string()) {
-        common::commonPrint().log(u"Failed to dispatch core event: "_s + enumName(event.type)
-                                      + u" carries "_s + QString::fromLatin1(event.data.type_name()),
+    static const models::Json none;
+    const models::Json &data = event.data() ? event.data()->json() : none;
+    // Read once, then handed to every listener in the order they registered;
+    // a copy of the list, so a listener that leaves does not upset the walk.
+    std::function<void(CoreEventListener *)> deliver;
+    try {
+        switch (event.type()) {
+        case CoreEventType::log:
+            deliver = [log = models::Log::fromJson(data)](CoreEventListener *listener) { listener->onLog(log); };
+            break;
+        case CoreEventType::delay:
+            deliver = [delay = models::Delay::fromJson(data)](CoreEventListener *listener) {
+                listener->onDelay(delay);
+            };
+            break;
+        case CoreEventType::request:
+            deliver = [info = models::TrackerInfo::fromJson(data)](CoreEventListener *listener) {
+                listener->onRequest(info);
+            };
+            break;
+        case CoreEventType::loaded:
+        case CoreEventType::crash: {
+            if (!data.is_string()) {
+                throw std::invalid_argument("expected a text, got " + std::string(data.type_name()));
+            }
+            const QString text = QString::fromStdString(data.get<std::string>());
+            if (event.type() == CoreEventType::loaded) {
+                deliver = [text](CoreEventListener *listener) { listener->onLoaded(text); };
+            } else {
+                deliver = [text](CoreEventListener *listener) { listener->onCrash(text); };
+            }
+            break;
+        }
+        }
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"Failed to dispatch core event: "_s + enumName(event.type()) + u": "_s
+                                      + QString::fromUtf8(error.what()),
                                   LogLevel::error);
         return;
     }
-    // A copy, so a listener that leaves during delivery does not upset the walk.
     const std::vector<CoreEventListener *> listeners = _listeners;
     for (CoreEventListener *listener : listeners) {
         try {
-            switch (event.type) {
-            case CoreEventType::log:
-                listener->onLog(event.data);
-                break;
-            case CoreEventType::delay:
-                listener->onDelay(event.data);
-                break;
-            case CoreEventType::request:
-                listener->onRequest(event.data);
-                break;
-            case CoreEventType::loaded:
-                listener->onLoaded(QString::fromStdString(event.data.get<std::string>()));
-                break;
-            case CoreEventType::crash:
-                listener->onCrash(QString::fromStdString(event.data.get<std::string>()));
-                break;
-            }
+            deliver(listener);
         } catch (const std::exception &error) {
             common::commonPrint().log(u"Core event listener failed: "_s + QString::fromUtf8(error.what()),
                                       LogLevel::error);

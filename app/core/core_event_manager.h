@@ -6,23 +6,21 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
-#include <nlohmann/json.hpp>
-
 #include "common/scheduler.h"
 #include "enum/enum.h"
+#include "models/common.h"
+#include "models/core.h"
 
 namespace core {
-
-using Json = nlohmann::ordered_json;
 
 // Receives the events the core pushes and the crash of the link.
 class CoreEventListener
 {
 public:
     virtual ~CoreEventListener() = default;
-    virtual void onLog(const Json &log) = 0;
-    virtual void onDelay(const Json &delay) = 0;
-    virtual void onRequest(const Json &trackerInfo) = 0;
+    virtual void onLog(const models::Log &log) = 0;
+    virtual void onDelay(const models::Delay &delay) = 0;
+    virtual void onRequest(const models::TrackerInfo &trackerInfo) = 0;
     virtual void onLoaded(const QString &providerName) = 0;
     virtual void onCrash(const QString &message) = 0;
 };
@@ -38,8 +36,8 @@ public:
     ~CoreEventManager() override;
     Q_DISABLE_COPY_MOVE(CoreEventManager)
 
-    // Queues one event: {"type": one of the event types, "data": its payload}.
-    void sendEvent(CoreEventType type, Json data);
+    // Queues one event for delivery.
+    void sendEvent(models::CoreEvent event);
 
     // A listener registered twice is called twice. Not to be called from
     // inside a listener while an event is being delivered.
@@ -53,17 +51,11 @@ public:
     static void setInstance(CoreEventManager *manager);
 
 private:
-    struct Event
-    {
-        CoreEventType type;
-        Json data;
-    };
-
     void _scheduleDrain();
     void _drain();
-    void _dispatch(const Event &event);
+    void _dispatch(const models::CoreEvent &event);
 
-    std::deque<Event> _queue;
+    std::deque<models::CoreEvent> _queue;
     std::vector<CoreEventListener *> _listeners;
     bool _drainScheduled = false;
     common::Timer _continuation;

@@ -14,6 +14,12 @@ std::string jsonText(const Json &record)
     return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+template<typename Record>
+std::string recordText(const Record &record)
+{
+    return jsonText(record.toJson());
+}
+
 void logUnexpected(ActionMethod method, const Json &data)
 {
     common::commonPrint().log(u"Core reply to "_s + enumName(method) + u" carries "_s
@@ -21,23 +27,22 @@ void logUnexpected(ActionMethod method, const Json &data)
                               LogLevel::error);
 }
 
-const Json &replyData(const Json &reply)
+} // namespace
+
+const Json &CoreHandlerInterface::parasResult(const models::ActionResult &result)
 {
     static const Json none;
-    const auto found = reply.find("data");
-    return found == reply.end() ? none : *found;
+    return result.data() ? result.data()->json() : none;
 }
-
-} // namespace
 
 QCoro::Task<bool> CoreHandlerInterface::_invokeBool(ActionMethod method, Json data)
 {
     auto task = _invoke(method, std::move(data), std::nullopt);
-    const std::optional<Json> reply = co_await std::move(task);
+    const std::optional<models::ActionResult> reply = co_await std::move(task);
     if (!reply) {
         co_return false;
     }
-    const Json &value = replyData(*reply);
+    const Json &value = parasResult(*reply);
     if (value.is_boolean()) {
         co_return value.get<bool>();
     }
@@ -51,11 +56,11 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::_invokeText(ActionMeth
                                                                       std::optional<common::Duration> timeout)
 {
     auto task = _invoke(method, std::move(data), timeout);
-    const std::optional<Json> reply = co_await std::move(task);
+    const std::optional<models::ActionResult> reply = co_await std::move(task);
     if (!reply) {
         co_return std::nullopt;
     }
-    const Json &value = replyData(*reply);
+    const Json &value = parasResult(*reply);
     if (value.is_string()) {
         co_return QString::fromStdString(value.get<std::string>());
     }
@@ -65,9 +70,9 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::_invokeText(ActionMeth
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> CoreHandlerInterface::init(const Json &initParams)
+QCoro::Task<bool> CoreHandlerInterface::init(const models::InitParams &params)
 {
-    auto task = _invokeBool(ActionMethod::initClash, jsonText(initParams));
+    auto task = _invokeBool(ActionMethod::initClash, recordText(params));
     co_return co_await std::move(task);
 }
 
@@ -89,26 +94,30 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::validateConfig(const Q
     co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const Json &updateParams)
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const models::UpdateParams &params)
 {
-    auto task = _invokeText(ActionMethod::updateConfig, jsonText(updateParams));
+    auto task = _invokeText(ActionMethod::updateConfig, recordText(params));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<std::optional<Json>> CoreHandlerInterface::getConfig(const QString &path)
+QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(const QString &path)
 {
     auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
-    co_return co_await std::move(task);
+    const std::optional<models::ActionResult> reply = co_await std::move(task);
+    if (!reply || (reply->code() == ResultType::success && parasResult(*reply).is_null())) {
+        co_return models::Result<models::JsonValue>::success(models::JsonValue(Json::object()));
+    }
+    co_return reply->toResult();
 }
 
 QCoro::Task<Json> CoreHandlerInterface::getProxies()
 {
     auto task = _invoke(ActionMethod::getProxies, nullptr, std::nullopt);
-    const std::optional<Json> reply = co_await std::move(task);
+    const std::optional<models::ActionResult> reply = co_await std::move(task);
     if (!reply) {
         co_return Json::object();
     }
-    const Json &value = replyData(*reply);
+    const Json &value = parasResult(*reply);
     if (value.is_object()) {
         co_return value;
     }
@@ -118,9 +127,9 @@ QCoro::Task<Json> CoreHandlerInterface::getProxies()
     co_return Json::object();
 }
 
-QCoro::Task<QString> CoreHandlerInterface::changeProxy(const Json &changeProxyParams)
+QCoro::Task<QString> CoreHandlerInterface::changeProxy(const models::ChangeProxyParams &params)
 {
-    auto task = _invokeText(ActionMethod::changeProxy, jsonText(changeProxyParams));
+    auto task = _invokeText(ActionMethod::changeProxy, recordText(params));
     co_return (co_await std::move(task)).value_or(QString());
 }
 
@@ -215,6 +224,12 @@ QCoro::Task<QString> CoreHandlerInterface::getMemory()
 {
     auto task = _invokeText(ActionMethod::getMemory, nullptr);
     co_return (co_await std::move(task)).value_or(QString());
+}
+
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(const models::SetupParams &params)
+{
+    auto task = setupConfig(QString::fromStdString(recordText(params)));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(const QString &setupParamsText)

@@ -4,38 +4,38 @@
 
 #include <QtCore/QString>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "common/scheduler.h"
 #include "enum/enum.h"
+#include "models/core.h"
 
 namespace core {
 
-using Json = nlohmann::ordered_json;
+using Json = models::Json;
 
 // The typed requests to the proxy core. Each sends one method and turns the
 // reply's data into the caller's type. Without a usable reply (no connection,
 // no reply in time, data null or of another type) an operation gives its
-// fixed empty value, except the operations whose empty text would mean
-// success: those give none, so callers can tell "no reply" from "done".
+// fixed empty value, except the operations whose empty text means success:
+// those give none, so callers can tell "no reply" from "done".
 class CoreHandlerInterface
 {
 public:
     virtual ~CoreHandlerInterface() = default;
 
-    // Record arguments are JSON objects; they travel as JSON text.
-    QCoro::Task<bool> init(const Json &initParams);
+    QCoro::Task<bool> init(const models::InitParams &params);
     QCoro::Task<bool> isInit();
     QCoro::Task<bool> forceGc();
     // The core's error text, empty when the file is a usable configuration.
     QCoro::Task<std::optional<QString>> validateConfig(const QString &path);
-    QCoro::Task<std::optional<QString>> updateConfig(const Json &updateParams);
-    // The whole reply (method, data, id, code) or none; read by the caller.
-    QCoro::Task<std::optional<Json>> getConfig(const QString &path);
+    QCoro::Task<std::optional<QString>> updateConfig(const models::UpdateParams &params);
+    // Success with the parsed configuration, or an error with the core's
+    // message; without a reply a success holding an empty object.
+    QCoro::Task<models::Result<models::JsonValue>> getConfig(const QString &path);
     // Every proxy and group by name; an empty object without a reply.
     QCoro::Task<Json> getProxies();
-    QCoro::Task<QString> changeProxy(const Json &changeProxyParams);
+    QCoro::Task<QString> changeProxy(const models::ChangeProxyParams &params);
     // JSON text of a traffic amount; empty without a reply.
     QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);
     QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy);
@@ -53,19 +53,22 @@ public:
     QCoro::Task<bool> stopListener();
     // Decimal number of bytes; empty without a reply.
     QCoro::Task<QString> getMemory();
-    // `setupParamsText` is the JSON text of the set-up parameters, encoded
-    // by the caller (off the event loop for large selections).
+    QCoro::Task<std::optional<QString>> setupConfig(const models::SetupParams &params);
+    // As above with the parameters already encoded as JSON text (off the
+    // event loop, for large selections).
     QCoro::Task<std::optional<QString>> setupConfig(const QString &setupParamsText);
     QCoro::Task<std::optional<QString>> deleteFile(const QString &path);
 
+    // The reply's value: its data, null when it carries none.
+    [[nodiscard]] static const Json &parasResult(const models::ActionResult &result);
     // The JSON text of a failed delay test for that proxy and address.
     [[nodiscard]] static QString failedDelayText(const QString &testUrl, const QString &proxyName);
 
 protected:
-    // Sends one request and waits for its reply: the whole reply object, or
-    // none without one. `timeout` defaults to the request time-out.
-    virtual QCoro::Task<std::optional<Json>> _invoke(ActionMethod method, Json data,
-                                                     std::optional<common::Duration> timeout) = 0;
+    // Sends one request and waits for its reply, or none without one.
+    // `timeout` defaults to the request time-out.
+    virtual QCoro::Task<std::optional<models::ActionResult>> _invoke(ActionMethod method, Json data,
+                                                                     std::optional<common::Duration> timeout) = 0;
     // Sends one request without waiting for its reply.
     virtual void _post(ActionMethod method, Json data) = 0;
     [[nodiscard]] virtual common::Duration _delayTestTimeout() const = 0;

@@ -86,39 +86,14 @@ QString ensurePrivateDirectory(const QString &path)
     return {};
 }
 
-// Checks one line as a reply or event object: a known method, a code of 0
-// or -1 when present, a text id when present. The reason, empty when fine.
-QString replyProblem(const Json &result)
-{
-    if (!result.is_object()) {
-        return u"not a JSON object"_s;
-    }
-    const auto method = result.find("method");
-    if (method == result.end() || method->is_null()) {
-        return u"method: missing"_s;
-    }
-    if (!method->is_string() || !enumFromName<ActionMethod>(method->get_ref<const std::string &>())) {
-        return u"method: unsupported value "_s + QString::fromStdString(method->dump());
-    }
-    const auto code = result.find("code");
-    if (code != result.end() && !code->is_null()) {
-        if (!code->is_number_integer() || (code->get<long long>() != 0 && code->get<long long>() != -1)) {
-            return u"code: unsupported value "_s + QString::fromStdString(code->dump());
-        }
-    }
-    const auto id = result.find("id");
-    if (id != result.end() && !id->is_null() && !id->is_string()) {
-        return u"id: not a text"_s;
-    }
-    return {};
-}
-
 void logParseFailure(const QString &error)
 {
     log(u"Failed to parse core message: "_s + error, LogLevel::error);
 }
 
-QCoro::Task<std::optional<Json>> awaitReply(common::Completer<std::optional<Json>> completer)
+using Reply = std::optional<models::ActionResult>;
+
+QCoro::Task<Reply> awaitReply(common::Completer<Reply> completer)
 {
     co_return co_await completer.future();
 }
@@ -399,7 +374,7 @@ void CoreService::_onConnectionEnd(CoreConnection *connection)
     _abandonPending(connection->serial());
 }
 
-void CoreService::_finishPending(const QString &id, std::optional<Json> reply)
+void CoreService::_finishPending(const QString &id, std::optional<models::ActionResult> reply)
 {
     const auto found = _pendingCompleters.find(id);
     if (found == _pendingCompleters.end()) {
@@ -430,59 +405,45 @@ void CoreService::_abandonPending(std::optional<quint64> connectionSerial)
 
 void CoreService::_handleInvokeCrashEvent()
 {
-    _events.sendEvent(CoreEventType::crash, socketDoneMessage.toString().toStdString());
+    _events.sendEvent(
+        models::CoreEvent(CoreEventType::crash, {models::JsonValue(Json(socketDoneMessage.toString().toStdString()))}));
 }
 
 void CoreService::_handleLine(const QByteArray &line)
 {
-    Json result;
+    std::optional<models::ActionResult> result;
     try {
-        result = Json::parse(line.cbegin(), line.cend());
-    } catch (const Json::exception &error) {
+        result = models::ActionResult::fromJson(Json::parse(line.cbegin(), line.cend()));
+    } catch (const std::exception &error) {
+        // Not JSON, not UTF-8, not an object, an unknown method, a code other than 0 and -1.
         logParseFailure(QString::fromUtf8(error.what()));
         return;
     }
-    if (const QString problem = replyProblem(result); !problem.isEmpty()) {
-        logParseFailure(problem);
-        return;
-    }
-    handleResult(result);
+    handleResult(*result);
 }
 
-void CoreService::handleResult(const Json &result)
+void CoreService::handleResult(const models::ActionResult &result)
 {
-    const auto id = result.find("id");
-    if (id == result.end() || !id->is_string()) {
+    if (!result.id()) {
         // Neither a reply nor an event.
         return;
     }
-    const std::string &idText = id->get_ref<const std::string &>();
-    if (idText.empty()) {
-        const auto data = result.find("data");
-        if (data == result.end() || !data->is_object()) {
-            logParseFailure(u"event data: not a JSON object"_s);
-            return;
+    if (result.id()->isEmpty()) {
+        try {
+            static const Json none;
+            _events.sendEvent(models::CoreEvent::fromJson(result.data() ? result.data()->json() : none));
+        } catch (const std::exception &error) {
+            logParseFailure(u"event: "_s + QString::fromUtf8(error.what()));
         }
-        const auto type = data->find("type");
-        const auto eventType = type != data->end() && type->is_string()
-                                   ? enumFromJsonText<CoreEventType>(type->get_ref<const std::string &>())
-                                   : std::nullopt;
-        if (!eventType) {
-            logParseFailure(u"event type: unsupported value "_s
-                            + (type == data->end() ? u"(missing)"_s : QString::fromStdString(type->dump())));
-            return;
-        }
-        const auto payload = data->find("data");
-        _events.sendEvent(*eventType, payload == data->end() ? Json() : *payload);
         return;
     }
     // A reply whose entry is gone (answered, or cleaned up after its
     // time-out) changes nothing.
-    _finishPending(QString::fromStdString(idText), result);
+    _finishPending(*result.id(), result);
 }
 
-QCoro::Task<std::optional<Json>> CoreService::invoke(ActionMethod method, Json data,
-                                                     std::optional<common::Duration> timeout)
+QCoro::Task<std::optional<models::ActionResult>> CoreService::invoke(ActionMethod method, Json data,
+                                                                     std::optional<common::Duration> timeout)
 {
     QPointer<CoreService> self(this);
     const QString name = enumName(method);
@@ -513,21 +474,19 @@ QCoro::Task<std::optional<Json>> CoreService::invoke(ActionMethod method, Json d
     });
     _pendingCompleters.insert(id, entry);
 
-    Json action = Json::object();
-    action["method"] = name.toStdString();
-    action["data"] = std::move(data);
-    action["id"] = id.toStdString();
-    QByteArray line = QByteArray::fromStdString(action.dump(-1, ' ', false, Json::error_handler_t::replace));
+    const models::Action action(method, id, {models::JsonValue(std::move(data))});
+    QByteArray line =
+        QByteArray::fromStdString(action.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
     line.append('\n');
 
     auto expired = std::make_shared<bool>(false);
     _writeWhenConnected(id, std::move(line), expired);
 
-    std::function<std::optional<Json>()> onTimeout = [expired] {
+    std::function<Reply()> onTimeout = [expired] {
         *expired = true;
-        return std::optional<Json>();
+        return Reply();
     };
-    auto waiting = common::withTimeout<std::optional<Json>>(awaitReply(completer), limit, std::move(onTimeout));
+    auto waiting = common::withTimeout<Reply>(awaitReply(completer), limit, std::move(onTimeout));
     co_return co_await std::move(waiting);
 }
 
@@ -556,8 +515,8 @@ void CoreService::_post(ActionMethod method, Json data)
     Q_UNUSED(task);
 }
 
-QCoro::Task<std::optional<Json>> CoreService::_invoke(ActionMethod method, Json data,
-                                                      std::optional<common::Duration> timeout)
+QCoro::Task<std::optional<models::ActionResult>> CoreService::_invoke(ActionMethod method, Json data,
+                                                                      std::optional<common::Duration> timeout)
 {
     auto task = invoke(method, std::move(data), timeout);
     co_return co_await std::move(task);

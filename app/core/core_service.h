@@ -8,12 +8,12 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
 #include "core/core_constants.h"
 #include "core/core_handler_interface.h"
+#include "models/core.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -66,14 +66,14 @@ public:
     // connection. Fails when the server is not bound, the core cannot be
     // started or it does not connect in time.
     QCoro::Task<void> start();
-    // Sends one request and waits for its reply: the whole reply object, or
-    // none when no connection comes within the wait or no reply in time.
-    QCoro::Task<std::optional<Json>> invoke(ActionMethod method, Json data = nullptr,
-                                            std::optional<common::Duration> timeout = std::nullopt);
+    // Sends one request and waits for its reply, or none when no
+    // connection comes within the wait or no reply in time.
+    QCoro::Task<std::optional<models::ActionResult>> invoke(ActionMethod method, Json data = nullptr,
+                                                            std::optional<common::Duration> timeout = std::nullopt);
     // Writes one line to the attached connection (nothing without one).
     void sendMessage(const QByteArray &line);
-    // Dispatches one received reply or event object.
-    void handleResult(const Json &result);
+    // Dispatches one received reply or event.
+    void handleResult(const models::ActionResult &result);
     // Drops the connection, ends the waiting requests with none and stops
     // the core process. Always true.
     QCoro::Task<bool> shutdown();
@@ -95,15 +95,15 @@ public:
     static void setInstance(CoreService *service);
 
 protected:
-    QCoro::Task<std::optional<Json>> _invoke(ActionMethod method, Json data,
-                                             std::optional<common::Duration> timeout) override;
+    QCoro::Task<std::optional<models::ActionResult>> _invoke(ActionMethod method, Json data,
+                                                             std::optional<common::Duration> timeout) override;
     void _post(ActionMethod method, Json data) override;
     [[nodiscard]] common::Duration _delayTestTimeout() const override { return _options.delayTestTimeout; }
 
 private:
     struct PendingRequest
     {
-        common::Completer<std::optional<Json>> completer;
+        common::Completer<std::optional<models::ActionResult>> completer;
         common::Timer cleanup;
         quint64 sentOn = 0; // serial of the connection it was written to
     };
@@ -121,7 +121,7 @@ private:
     QCoro::Task<void> _writeWhenConnected(QString id, QByteArray line, std::shared_ptr<bool> expired);
     void _stopProcess();
     // Removes the entry and completes it (none when `reply` is none).
-    void _finishPending(const QString &id, std::optional<Json> reply);
+    void _finishPending(const QString &id, std::optional<models::ActionResult> reply);
     // Ends every open request, or those written to one connection, with none.
     void _abandonPending(std::optional<quint64> connectionSerial);
 

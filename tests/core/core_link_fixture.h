@@ -73,9 +73,13 @@ public:
         Json data;
     };
 
-    void onLog(const Json &log) override { events.push_back({CoreEventType::log, log}); }
-    void onDelay(const Json &delay) override { events.push_back({CoreEventType::delay, delay}); }
-    void onRequest(const Json &trackerInfo) override { events.push_back({CoreEventType::request, trackerInfo}); }
+    // Records as JSON, so tests compare them field by field.
+    void onLog(const models::Log &log) override { events.push_back({CoreEventType::log, log.toJson()}); }
+    void onDelay(const models::Delay &delay) override { events.push_back({CoreEventType::delay, delay.toJson()}); }
+    void onRequest(const models::TrackerInfo &info) override
+    {
+        events.push_back({CoreEventType::request, info.toJson()});
+    }
     void onLoaded(const QString &name) override { events.push_back({CoreEventType::loaded, name.toStdString()}); }
     void onCrash(const QString &message) override { events.push_back({CoreEventType::crash, message.toStdString()}); }
 

@@ -40,8 +40,7 @@ const std::optional<std::optional<QString>> noReply{std::in_place};
 TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
 {
     connectedService();
-    const Json initParams{{"home-dir", harness.homeDir().toStdString()}, {"version", 14}};
-    EXPECT_EQ(run(service->init(initParams)).value, true);
+    EXPECT_EQ(run(service->init(models::InitParams(harness.homeDir(), 14))).value, true);
     EXPECT_EQ(run(service->isInit()).value, true);
     EXPECT_EQ(run(service->getTraffic(true)).value, u"{\"up\":0,\"down\":0}"_s);
 
@@ -61,7 +60,8 @@ TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
     }
     // A record argument is JSON text inside JSON; a flag is a flag; no argument is null.
     ASSERT_TRUE(requests[0]["data"].is_string());
-    EXPECT_EQ(Json::parse(requests[0]["data"].get<std::string>()), initParams);
+    EXPECT_EQ(Json::parse(requests[0]["data"].get<std::string>()),
+              (Json{{"home-dir", harness.homeDir().toStdString()}, {"version", 14}}));
     EXPECT_TRUE(requests[1]["data"].is_null());
     EXPECT_EQ(requests[2]["data"], Json(true));
 
@@ -353,11 +353,17 @@ TEST_F(CoreLinkTest, pushedEventsReachEveryListenerInOrder)
     events.addListener(&second);
     const Json log{{"LogLevel", "warning"}, {"Payload", "slow upstream"}};
     const Json delay{{"name", "node-a"}, {"url", "https://t.test/"}, {"value", 88}};
-    const Json request{{"id", "c1"}, {"metadata", Json::object()}, {"chains", Json::array()}};
+    const Json request{{"id", "c1"},
+                       {"start", "2026-01-01T00:00:00.000Z"},
+                       {"metadata", {{"host", "example.test"}}},
+                       {"chains", {"node-a"}},
+                       {"rule", "Match"},
+                       {"rulePayload", ""}};
     harness.send(Json{{"events",
                        {{{"type", "log"}, {"data", log}},
                         {{"type", "delay"}, {"data", delay}},
                         {{"type", "request"}, {"data", request}},
+                        {{"type", "request"}, {"data", {{"id", "c2"}}}}, // malformed: skipped
                         {{"type", "loaded"}, {"data", "provider-a"}},
                         {{"type", "loaded"}, {"data", Json::object()}}, // malformed: skipped
                         {{"type", "crash"}, {"data", "core panic"}}}}});
@@ -366,15 +372,19 @@ TEST_F(CoreLinkTest, pushedEventsReachEveryListenerInOrder)
     for (const auto *recorded : {&listener, &second}) {
         ASSERT_EQ(recorded->events.size(), 5u);
         EXPECT_EQ(recorded->events[0].type, CoreEventType::log);
-        EXPECT_EQ(recorded->events[0].data, log);
+        EXPECT_EQ(recorded->events[0].data["LogLevel"], Json("warning"));
+        EXPECT_EQ(recorded->events[0].data["Payload"], Json("slow upstream"));
         EXPECT_EQ(recorded->events[1].type, CoreEventType::delay);
         EXPECT_EQ(recorded->events[1].data, delay);
         EXPECT_EQ(recorded->events[2].type, CoreEventType::request);
+        EXPECT_EQ(recorded->events[2].data["metadata"]["host"], Json("example.test"));
+        EXPECT_EQ(recorded->events[2].data["chains"], Json({"node-a"}));
         EXPECT_EQ(recorded->events[3].data, Json("provider-a"));
         EXPECT_EQ(recorded->events[4].type, CoreEventType::crash);
         EXPECT_EQ(recorded->events[4].data, Json("core panic"));
     }
     EXPECT_TRUE(logs.contains(u"Failed to dispatch core event: loaded"_s, LogLevel::error));
+    EXPECT_TRUE(logs.contains(u"Failed to dispatch core event: request"_s, LogLevel::error));
     events.removeListener(&second);
 }
 

@@ -77,8 +77,7 @@ protected:
         _configPath = harness.homeDir() + u"/config.yaml"_s;
         writeFile(_configPath, profile(_open.serverPort(), _closedPort));
         connectedService();
-        const Json init{{"home-dir", harness.homeDir().toStdString()}, {"version", 14}};
-        ASSERT_EQ(run(service->init(init)).value, true);
+        ASSERT_EQ(run(service->init(models::InitParams(harness.homeDir(), 14))).value, true);
     }
 
     QString _configPath;
@@ -116,17 +115,19 @@ TEST_F(StandinCoreTest, validatesAndParsesProfiles)
     }
 
     const auto parsed = run(service->getConfig(_configPath)).value;
-    ASSERT_TRUE(parsed && *parsed);
-    EXPECT_EQ((**parsed)["code"], Json(0));
-    EXPECT_EQ((**parsed)["data"]["mixed-port"], Json(7890));
-    EXPECT_EQ((**parsed)["data"]["allow-lan"], Json(false));
-    EXPECT_EQ((**parsed)["data"]["proxy-groups"][1]["url"], Json("https://t.test/"));
+    ASSERT_TRUE(parsed && parsed->isSuccess() && parsed->data());
+    const Json &config = parsed->data()->json();
+    EXPECT_EQ(config["mixed-port"], Json(7890));
+    EXPECT_EQ(config["allow-lan"], Json(false));
+    EXPECT_EQ(config["proxy-groups"][1]["url"], Json("https://t.test/"));
 
+    // An error reply carries the core's message.
     writeFile(broken, "proxies: [\n");
     const auto failed = run(service->getConfig(broken)).value;
-    ASSERT_TRUE(failed && *failed);
-    EXPECT_EQ((**failed)["code"], Json(-1));
-    EXPECT_TRUE((**failed)["data"].is_string());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->type(), ResultType::error);
+    EXPECT_FALSE(failed->message().isEmpty());
+    EXPECT_NE(failed->message(), u"null"_s);
 }
 
 TEST_F(StandinCoreTest, loadsGroupsKeepsSelectionsAndTestsDelaysOnLoopbackOnly)
@@ -145,7 +146,8 @@ TEST_F(StandinCoreTest, loadsGroupsKeepsSelectionsAndTestsDelaysOnLoopbackOnly)
     EXPECT_EQ(proxies["local-a"]["type"], Json("Shadowsocks"));
 
     const auto change = [&](const char *group, const char *proxy) {
-        return run(service->changeProxy(Json{{"group-name", group}, {"proxy-name", proxy}})).value.value_or(u"?"_s);
+        const models::ChangeProxyParams params(QString::fromLatin1(group), QString::fromLatin1(proxy));
+        return run(service->changeProxy(params)).value.value_or(u"?"_s);
     };
     EXPECT_EQ(change("Proxy", "local-a"), QString());
     EXPECT_TRUE(change("Auto", "far").contains(u"not a selector"_s));
@@ -204,7 +206,7 @@ TEST_F(StandinCoreTest, logsEachRequestOnceTheLogIsStarted)
     service->startLog();
     ASSERT_TRUE(harness.waitForRequest("startLog"));
     // The core's own log lines follow its log level, info by default.
-    (void)run(service->updateConfig(Json{{"log-level", "debug"}}));
+    (void)run(service->invoke(ActionMethod::updateConfig, "{\"log-level\":\"debug\"}"));
     (void)run(service->isInit());
     ASSERT_TRUE(waitUntil([&] { return listener.count(CoreEventType::log) >= 1; }));
     EXPECT_EQ(listener.events.back().data["Payload"], Json("[standin] getIsInit"));
