@@ -24,13 +24,6 @@ inline constexpr int delayTestCoreTimeoutMs = 5000;
 // Attempts to bind the server socket, without pause between them.
 inline constexpr int bindAttempts = 3;
 
-// The socket file: prefix, a number below the bound, suffix.
-inline constexpr QStringView socketFilePrefix = u"KestrixSocket_";
-inline constexpr QStringView socketFileSuffix = u".sock";
-inline constexpr int socketNumberBound = 10000;
-// The private directory that holds the socket file.
-inline constexpr QStringView socketDirectoryName = u"qel-core";
-
 // The crash message raised whenever the connection ends.
 inline constexpr QStringView socketDoneMessage = u"socket done";
 

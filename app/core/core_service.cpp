@@ -6,18 +6,15 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QStringDecoder>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/common_print.h"
-#include "common/random_source.h"
+#include "common/private_file.h"
+#include "common/utils.h"
 #include "core/core_connection.h"
 #include "core/core_event_manager.h"
 #include "core/peer_credentials.h"
@@ -40,52 +37,6 @@ QString seconds(common::Duration duration)
     return QString::number(static_cast<double>(duration.count()) / 1000.0) + u" s"_s;
 }
 
-// The current time in microseconds, then eight random letters: unique even
-// for requests made in the same microsecond.
-QString newRequestId()
-{
-    QString text = QString::number(common::scheduler().nowMs() * 1000);
-    common::RandomSource &random = common::RandomSource::instance();
-    for (int i = 0; i < 8; ++i) {
-        text += QChar(u'a' + static_cast<char16_t>(random.bounded(26)));
-    }
-    return text;
-}
-
-// Makes `path` a directory only this user can enter: created with mode 0700
-// when missing, refused when it is a link, not a directory or someone
-// else's, narrowed to 0700 when wider. The error text, empty on success.
-QString ensurePrivateDirectory(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat status{};
-    if (::lstat(native.constData(), &status) != 0) {
-        if (errno != ENOENT) {
-            return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
-        }
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-            return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
-        }
-        if (::lstat(native.constData(), &status) != 0) {
-            return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
-        }
-    }
-    if (S_ISLNK(status.st_mode)) {
-        return path + u" is a symbolic link"_s;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return path + u" is not a directory"_s;
-    }
-    if (status.st_uid != ::geteuid()) {
-        return path + u" belongs to another user"_s;
-    }
-    if ((status.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        return path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    return {};
-}
-
 void logParseFailure(const QString &error)
 {
     log(u"Failed to parse core message: "_s + error, LogLevel::error);
@@ -99,21 +50,6 @@ QCoro::Task<Reply> awaitReply(common::Completer<Reply> completer)
 }
 
 } // namespace
-
-QString defaultSocketDirectory()
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty()) {
-        base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    }
-    return QDir(base).filePath(socketDirectoryName.toString());
-}
-
-QString newSocketPath(const QString &directory)
-{
-    const auto number = common::RandomSource::instance().bounded(socketNumberBound);
-    return QDir(directory).filePath(socketFilePrefix + QString::number(number) + socketFileSuffix);
-}
 
 CoreService::CoreService(CoreServiceOptions options, CoreEventManager &events, QObject *parent)
     : QObject(parent), _options(std::move(options)), _events(events)
@@ -163,7 +99,7 @@ std::optional<qint64> CoreService::processId() const
 QLocalServer *CoreService::_tryBind(QString &error)
 {
     const QString &path = _options.socketPath;
-    const QString directoryError = ensurePrivateDirectory(QFileInfo(path).absolutePath());
+    const QString directoryError = common::ensurePrivateDirectory(QFileInfo(path).absolutePath());
     if (!directoryError.isEmpty()) {
         error = directoryError;
         return nullptr;
@@ -461,7 +397,7 @@ QCoro::Task<std::optional<models::ActionResult>> CoreService::invoke(ActionMetho
         }
     }
 
-    const QString id = name + u'#' + newRequestId();
+    const QString id = name + u'#' + common::Utils::id();
     const common::Duration limit = timeout.value_or(_options.requestTimeout);
     PendingRequest entry;
     const auto completer = entry.completer;

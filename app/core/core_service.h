@@ -28,7 +28,8 @@ struct CoreServiceOptions
 {
     // The core executable, started with the socket path as its one argument.
     QString corePath;
-    // Where the server socket is bound; its directory is made private.
+    // Where the server socket is bound (the application's unixSocketPath);
+    // its directory is made private to this user before binding.
     QString socketPath;
     // The core's environment; none inherits the application's.
     std::optional<QProcessEnvironment> environment;
@@ -37,12 +38,6 @@ struct CoreServiceOptions
     common::Duration requestTimeout = core::requestTimeout;
     common::Duration delayTestTimeout = core::delayTestTimeout;
 };
-
-// The private per-user directory that holds the core's socket file.
-[[nodiscard]] QString defaultSocketDirectory();
-// A socket path in `directory` named as the core expects it, with a number
-// below 10000 from the process-wide random source.
-[[nodiscard]] QString newSocketPath(const QString &directory);
 
 // The link to the proxy core: the server socket the core connects to, the
 // core process, the one accepted connection and the table of requests
