@@ -1,0 +1,318 @@
+// Generating config.yaml from the core's answer for large profiles: parsing
+// the core's JSON, the merge and the YAML text, beside the floor measured in
+// the same run (parsing the same JSON and dumping the same tree as JSON).
+//
+// Time: BM_Generation and BM_Floor. Peak memory: BM_PeakMemory runs one pass
+// in a fresh child process (this program started again with --peak-child)
+// and reports the child's peak resident set above what it held before the
+// pass (the JSON text of the answer). BM_ScriptRoundTrip: a user script that
+// changes nothing, for the watchdog's limit.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include "common/yaml.h"
+#include "core/config_generation.h"
+#include "core/config_merge.h"
+#include "core/script_evaluator.h"
+
+extern char **environ;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Size
+{
+    int proxies;
+    int groups;
+    int rules;
+};
+
+constexpr Size sizes[] = {{3000, 200, 20000}, {30000, 300, 100000}};
+
+// A subscription of the shape large real-world ones have, as the core
+// returns it: the rule lines under "rule".
+std::string coreAnswer(const Size &size)
+{
+    Json proxies = Json::array();
+    for (int i = 0; i < size.proxies; ++i) {
+        const std::string name = "\xF0\x9F\x87\xAD\xF0\x9F\x87\xB0 Hong Kong " + std::to_string(i) + " | x1.5";
+        Json proxy = {{"name", name},
+                      {"type", i % 3 == 0 ? "ss" : (i % 3 == 1 ? "vmess" : "trojan")},
+                      {"server", "node" + std::to_string(i) + ".example.com"},
+                      {"port", 10000 + i % 50000},
+                      {"udp", true}};
+        if (i % 3 == 0) {
+            proxy["cipher"] = "aes-256-gcm";
+            proxy["password"] = "p@ss:word#" + std::to_string(i);
+        } else if (i % 3 == 1) {
+            proxy["uuid"] = "0b8b3c8e-2d4f-4a8e-9d5c-" + std::to_string(100000000000 + i);
+            proxy["alterId"] = 0;
+            proxy["network"] = "ws";
+            proxy["ws-opts"] = {{"path", "/ws?ed=2048"}, {"headers", {{"Host", "cdn.example.com"}}}};
+        } else {
+            proxy["password"] = "trojan-" + std::to_string(i);
+            proxy["sni"] = "*.example.com";
+            proxy["skip-cert-verify"] = false;
+        }
+        proxies.push_back(std::move(proxy));
+    }
+    Json groups = Json::array();
+    for (int g = 0; g < size.groups; ++g) {
+        Json members = Json::array();
+        for (int m = 0; m < 50; ++m) {
+            members.push_back(proxies[static_cast<std::size_t>((g * 50 + m) % size.proxies)]["name"]);
+        }
+        groups.push_back({{"name", "Group " + std::to_string(g)},
+                          {"type", g % 2 == 0 ? "select" : "url-test"},
+                          {"url", "http://www.gstatic.com/generate_204"},
+                          {"interval", 300},
+                          {"proxies", std::move(members)}});
+    }
+    Json rules = Json::array();
+    for (int r = 0; r < size.rules; ++r) {
+        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,Group " +
+                        std::to_string(r % size.groups));
+    }
+    rules.push_back("MATCH,Group 0");
+    const Json answer = {
+        {"mixed-port", 7890},
+        {"allow-lan", false},
+        {"mode", "rule"},
+        {"log-level", "info"},
+        {"external-controller", "0.0.0.0:9090"},
+        {"secret", "provider"},
+        {"hosts", {{"*.example.com", "127.0.0.1"}, {"router.lan", "192.168.1.1"}}},
+        {"sniffer", {{"enable", true}, {"sniff", {{"HTTP", {{"ports", {80, "8080-8880"}}}}, {"TLS", {{"ports", {443}}}}}}}},
+        {"dns",
+         {{"enable", true},
+          {"enhanced-mode", "fake-ip"},
+          {"nameserver", {"https://doh.pub/dns-query", "223.5.5.5"}},
+          {"nameserver-policy", {{"geosite:cn", "223.5.5.5"}, {"+.lan", "system"}}}}},
+        {"proxies", std::move(proxies)},
+        {"proxy-groups", std::move(groups)},
+        {"proxy-providers",
+         {{"remote", {{"type", "http"}, {"url", "https://sub.example.com/nodes"}, {"path", "./remote.yaml"}}}}},
+        {"rule-providers",
+         {{"ads", {{"type", "http"}, {"behavior", "domain"}, {"url", "https://rules.example.com/ads.yaml"}}}}},
+        {"rule", std::move(rules)}};
+    return answer.dump();
+}
+
+const std::string &answerText(int index)
+{
+    static std::string texts[std::size(sizes)];
+    if (texts[index].empty()) {
+        texts[index] = coreAnswer(sizes[index]);
+    }
+    return texts[index];
+}
+
+core::MergeInputs mergeInputs()
+{
+    const models::ClashConfig patch(
+        {.tun = models::Tun({.enable = true}),
+         .rule = {u"DOMAIN,panel.example.com,DIRECT"_s, u"DOMAIN,download.example.com,DIRECT"_s},
+         .hosts = {{u"api.example.com"_s, u"1.1.1.1, 8.8.8.8"_s}}});
+    return core::MergeInputs{
+        .patch = patch,
+        .realTun = patch.tun().getRealTun(RouteMode::config),
+        .userAgent = u"Qel/1.0.0"_s,
+        .appendSystemDns = true,
+        .overrideDns = false,
+        .profilesDir = u"/home/user/.local/share/Qel/profiles"_s,
+        .profileId = u"1700000000000"_s,
+        .addedRules = {models::Rule(u"a1"_s, u"DOMAIN,a.example.com,MATCH"_s),
+                       models::Rule(u"a2"_s, u"DOMAIN,b.example.com,DIRECT"_s)},
+    };
+}
+
+// One generation: the core's answer parsed, the merge, the YAML text.
+std::string generate(const std::string &answer, const core::MergeInputs &inputs)
+{
+    Json config = Json::parse(answer);
+    core::moveRuleToRules(config);
+    config = core::mergeConfig(std::move(config), inputs);
+    return common::Yaml::encode(config);
+}
+
+// The floor: the same answer parsed and the same tree written bare.
+std::string floorPass(const std::string &answer)
+{
+    const Json config = Json::parse(answer);
+    return config.dump();
+}
+
+long statusKb(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0) {
+            return std::stol(line.substr(length + 1));
+        }
+    }
+    return -1;
+}
+
+// The child: prepares the answer, forgets the peak so far, runs one pass and
+// prints the peak above the resident set it started from, in kB.
+int peakChild(int sizeIndex, const std::string &mode)
+{
+    std::string answer = coreAnswer(sizes[sizeIndex]);
+    const core::MergeInputs inputs = mergeInputs();
+    malloc_trim(0);
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+    }
+    const long before = statusKb("VmRSS:");
+    const std::string out = mode == "generation" ? generate(answer, inputs) : floorPass(answer);
+    const long peak = statusKb("VmHWM:");
+    std::printf("%ld %ld %zu\n", peak - before, before, out.size());
+    return 0;
+}
+
+// Starts this program again as a peak child; gives its figures.
+bool runPeakChild(int sizeIndex, const char *mode, long &peakKb, long &baseKb)
+{
+    const std::string sizeArg = std::to_string(sizeIndex);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char self[] = "/proc/self/exe";
+    char flag[] = "--peak-child";
+    std::string sizeCopy = sizeArg;
+    std::string modeCopy = mode;
+    char *argv[] = {self, flag, sizeCopy.data(), modeCopy.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return false;
+    }
+    std::string output;
+    char buffer[256];
+    ssize_t count = 0;
+    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::sscanf(output.c_str(), "%ld %ld", &peakKb, &baseKb) == 2;
+}
+
+void BM_Generation(benchmark::State &state)
+{
+    const std::string &answer = answerText(static_cast<int>(state.range(0)));
+    const core::MergeInputs inputs = mergeInputs();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generate(answer, inputs));
+    }
+    state.counters["answer_MB"] = static_cast<double>(answer.size()) / 1e6;
+}
+
+void BM_Floor(benchmark::State &state)
+{
+    const std::string &answer = answerText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(floorPass(answer));
+    }
+}
+
+// The whole generation as setupConfig runs it on its worker, with the file
+// written through a temporary file and renamed.
+void BM_GenerationToFile(benchmark::State &state)
+{
+    const std::string &answer = answerText(static_cast<int>(state.range(0)));
+    const core::MergeInputs inputs = mergeInputs();
+    QTemporaryDir dir;
+    const QString path = dir.path() + u"/config.yaml"_s;
+    for (auto _ : state) {
+        Json config = Json::parse(answer);
+        core::moveRuleToRules(config);
+        config = core::mergeConfig(std::move(config), inputs);
+        if (!core::writeConfigFile(path, config).isEmpty()) {
+            state.SkipWithError("cannot write config.yaml");
+        }
+    }
+}
+
+// A user script that returns the configuration unchanged: the cost of the
+// round trip through the JavaScript engine, which the watchdog's limit must
+// leave room for.
+void BM_ScriptRoundTrip(benchmark::State &state)
+{
+    Json config = Json::parse(answerText(static_cast<int>(state.range(0))));
+    core::moveRuleToRules(config);
+    const QString script = u"function main(config) { return config; }"_s;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(core::ScriptEvaluator::evaluate(script, config, std::chrono::minutes(10)));
+    }
+}
+
+void BM_PeakMemory(benchmark::State &state)
+{
+    const int sizeIndex = static_cast<int>(state.range(0));
+    long generationKb = 0;
+    long floorKb = 0;
+    long baseKb = 0;
+    for (auto _ : state) {
+        if (!runPeakChild(sizeIndex, "generation", generationKb, baseKb) ||
+            !runPeakChild(sizeIndex, "floor", floorKb, baseKb)) {
+            state.SkipWithError("peak child failed");
+            return;
+        }
+    }
+    state.counters["generation_peak_MB"] = static_cast<double>(generationKb) / 1024.0;
+    state.counters["floor_peak_MB"] = static_cast<double>(floorKb) / 1024.0;
+    state.counters["ratio"] = floorKb > 0 ? static_cast<double>(generationKb) / static_cast<double>(floorKb) : 0.0;
+    state.counters["answer_rss_MB"] = static_cast<double>(baseKb) / 1024.0;
+}
+
+// Argument: 0 is 3,000 proxies, 200 groups and 20,000 rules; 1 is 30,000
+// proxies, 300 groups and 100,000 rules.
+BENCHMARK(BM_Generation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerationToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) {
+        return peakChild(std::atoi(argv[2]), argv[3]);
+    }
+    QCoreApplication application(argc, argv); // the JavaScript engine needs one
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
