@@ -1,0 +1,422 @@
+#include "core_controller.h"
+
+#include <exception>
+#include <memory>
+#include <unordered_map>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <qcoro/qcorofuture.h>
+
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/future_ext.h"
+#include "common/private_file.h"
+#include "core/core_service.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace core {
+
+namespace {
+
+CoreController *currentController = nullptr;
+
+// Runs `work` on a short-lived worker; it must own everything it reads.
+// Its failure is raised again in the awaiting coroutine.
+template<typename Work>
+QCoro::Task<std::invoke_result_t<Work &>> onWorker(Work work)
+{
+    using Value = std::invoke_result_t<Work &>;
+    struct Outcome
+    {
+        std::optional<Value> value;
+        std::exception_ptr error;
+    };
+    auto future = QtConcurrent::run([work = std::move(work)]() mutable {
+        auto outcome = std::make_shared<Outcome>();
+        try {
+            outcome->value.emplace(work());
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        return outcome;
+    });
+    std::shared_ptr<Outcome> outcome = co_await std::move(future);
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    co_return std::move(*outcome->value);
+}
+
+models::Json parseReplyText(const QString &text)
+{
+    return models::Json::parse(text.toStdString());
+}
+
+} // namespace
+
+CoreController::CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options)
+    : _interface(service), _paths(paths), _options(std::move(options))
+{
+}
+
+CoreController &CoreController::instance()
+{
+    Q_ASSERT_X(currentController, "coreController", "no core controller installed");
+    return *currentController;
+}
+
+void CoreController::setInstance(CoreController *controller)
+{
+    currentController = controller;
+}
+
+QCoro::Task<QString> CoreController::preload()
+{
+    auto task = _interface.preload();
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> CoreController::init(qint64 version)
+{
+    auto geo = initGeo();
+    co_await std::move(geo);
+    auto home = _paths.homeDirPath();
+    const QString homeDir = co_await std::move(home);
+    auto task = _interface.init(models::InitParams(homeDir, version));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> CoreController::initGeo()
+{
+    auto home = _paths.homeDirPath();
+    const QString homeDir = co_await std::move(home);
+    auto copy = onWorker([homeDir, assets = _options.geoAssetsDir]() -> bool {
+        if (!QDir().mkpath(homeDir)) {
+            throw common::Error(u"Cannot create the home directory "_s + homeDir);
+        }
+        for (const QStringView name : geoDataFileNames) {
+            const QString target = QDir(homeDir).filePath(name.toString());
+            if (QFileInfo::exists(target)) {
+                // Possibly updated by the core since: never replaced.
+                continue;
+            }
+            QFile asset(QDir(assets).filePath(name.toString()));
+            if (!asset.open(QIODevice::ReadOnly)) {
+                throw common::Error(u"Geo data asset "_s + name + u" cannot be read: "_s + asset.errorString());
+            }
+            const QString error = common::writeFileAtomically(target, asset.readAll(), 0644);
+            if (!error.isEmpty()) {
+                throw common::Error(u"Geo data file "_s + name + u" cannot be written: "_s + error);
+            }
+        }
+        return true;
+    });
+    co_await std::move(copy);
+}
+
+QCoro::Task<bool> CoreController::isInit()
+{
+    auto task = _interface.isInit();
+    co_return co_await std::move(task);
+}
+
+bool CoreController::isCompleted() const
+{
+    return _interface.isCompleted();
+}
+
+QCoro::Task<std::optional<QString>> CoreController::setupConfig(models::SetupParams params)
+{
+    // A large selection map is encoded off the event loop.
+    auto encode = onWorker([params = std::move(params)] {
+        return QString::fromStdString(params.toJson().dump(-1, ' ', false, models::Json::error_handler_t::replace));
+    });
+    const QString text = co_await std::move(encode);
+    auto task = _interface.setupConfig(text);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> CoreController::updateConfig(const models::UpdateParams &params)
+{
+    auto task = _interface.updateConfig(params);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<models::Json> CoreController::getConfig(const QString &profileId)
+{
+    auto pathTask = _paths.getProfilePath(profileId);
+    const QString path = co_await std::move(pathTask);
+    auto task = _interface.getConfig(path);
+    const models::Result<models::JsonValue> result = co_await std::move(task);
+    if (!result.isSuccess()) {
+        throw common::Error(result.message());
+    }
+    co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
+}
+
+QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByteArray bytes)
+{
+    auto pathTask = _paths.validateFilePath();
+    const QString path = co_await std::move(pathTask);
+    auto write = onWorker([path, bytes = std::move(bytes)]() -> bool {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString error = common::writeFileAtomically(path, bytes, 0600);
+        if (!error.isEmpty()) {
+            throw common::Error(error);
+        }
+        return true;
+    });
+    co_await std::move(write);
+    auto validation = _interface.validateConfig(path);
+    std::optional<QString> reply = co_await std::move(validation);
+    QFile::remove(path);
+    co_return reply;
+}
+
+models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies)
+{
+    if (!proxies.is_object() || proxies.empty()) {
+        return {};
+    }
+    // The map of a large subscription holds thousands of entries: look them
+    // up through an index, not by walking the object.
+    std::unordered_map<std::string, const models::Json *> byName;
+    byName.reserve(proxies.size());
+    for (const auto &[name, value] : proxies.items()) {
+        byName.emplace(name, &value);
+    }
+    const auto find = [&](const std::string &name) -> const models::Json * {
+        const auto found = byName.find(name);
+        return found == byName.end() ? nullptr : found->second;
+    };
+    const models::Json *global = find("GLOBAL");
+    if (!global || !global->is_object() || !global->contains("all") || !(*global)["all"].is_array()) {
+        throw common::Error(u"The core's proxies lack GLOBAL with its \"all\" list"_s);
+    }
+    const QStringList &groupTypes = GroupTypeExtension::valueList();
+    std::vector<std::string> names = {"GLOBAL"};
+    for (const auto &entry : (*global)["all"]) {
+        if (!entry.is_string()) {
+            continue;
+        }
+        const models::Json *object = find(entry.get<std::string>());
+        if (!object || !object->is_object()) {
+            continue;
+        }
+        const auto type = object->find("type");
+        if (type != object->end() && type->is_string()
+            && groupTypes.contains(QString::fromStdString(type->get<std::string>()))) {
+            names.push_back(entry.get<std::string>());
+        }
+    }
+    std::vector<models::Group> groups;
+    groups.reserve(names.size());
+    for (const std::string &name : names) {
+        models::Json group = *find(name);
+        models::Json members = models::Json::array();
+        const auto all = group.find("all");
+        if (all != group.end() && all->is_array()) {
+            for (const auto &member : *all) {
+                const models::Json *object = member.is_string() ? find(member.get<std::string>()) : nullptr;
+                if (object) {
+                    members.push_back(*object);
+                }
+            }
+        }
+        group["all"] = std::move(members);
+        groups.push_back(models::Group::fromJson(group));
+    }
+    return models::ImmutableList<models::Group>(std::move(groups));
+}
+
+QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGroups(QString defaultTestUrl,
+                                                                                   models::DelayMap delayMap,
+                                                                                   models::SelectedMap selectedMap,
+                                                                                   ProxiesSortType sortType)
+{
+    auto request = _interface.getProxies();
+    models::Json proxies = co_await std::move(request);
+    auto build = onWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
+                           delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
+        return models::computeSort(defaultTestUrl, delayMap, readProxyGroups(proxies), selectedMap, sortType);
+    });
+    co_return co_await std::move(build);
+}
+
+QCoro::Task<QString> CoreController::changeProxy(const models::ChangeProxyParams &params)
+{
+    auto task = _interface.changeProxy(params);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<models::Delay> CoreController::getDelay(const QString &testUrl, const QString &proxyName)
+{
+    auto task = _interface.asyncTestDelay(testUrl, proxyName);
+    const QString text = co_await std::move(task);
+    co_return models::Delay::fromJson(parseReplyText(text));
+}
+
+QCoro::Task<models::Traffic> CoreController::getTraffic(bool onlyStatisticsProxy)
+{
+    auto task = _interface.getTraffic(onlyStatisticsProxy);
+    const QString text = co_await std::move(task);
+    co_return text.isEmpty() ? models::Traffic() : models::Traffic::fromJson(parseReplyText(text));
+}
+
+QCoro::Task<models::Traffic> CoreController::getTotalTraffic(bool onlyStatisticsProxy)
+{
+    auto task = _interface.getTotalTraffic(onlyStatisticsProxy);
+    const QString text = co_await std::move(task);
+    co_return text.isEmpty() ? models::Traffic() : models::Traffic::fromJson(parseReplyText(text));
+}
+
+void CoreController::resetTraffic()
+{
+    _interface.resetTraffic();
+}
+
+QCoro::Task<bool> CoreController::startListener()
+{
+    auto task = _interface.startListener();
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> CoreController::stopListener()
+{
+    auto task = _interface.stopListener();
+    co_return co_await std::move(task);
+}
+
+void CoreController::startLog()
+{
+    _interface.startLog();
+}
+
+void CoreController::stopLog()
+{
+    _interface.stopLog();
+}
+
+void CoreController::closeConnections()
+{
+    // Not awaited: the request runs on by itself.
+    auto task = _interface.closeConnections();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::getExternalProviders()
+{
+    auto task = _interface.getExternalProviders();
+    QString text = co_await std::move(task);
+    if (text.isEmpty()) {
+        co_return models::ImmutableList<models::ExternalProvider>();
+    }
+    auto read = onWorker([text = std::move(text)] {
+        const models::Json array = parseReplyText(text);
+        if (!array.is_array()) {
+            throw common::Error(u"The core's providers are not a JSON array"_s);
+        }
+        std::vector<models::ExternalProvider> providers;
+        providers.reserve(array.size());
+        for (const auto &item : array) {
+            providers.push_back(models::ExternalProvider::fromJson(item));
+        }
+        return models::ImmutableList<models::ExternalProvider>(std::move(providers));
+    });
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternalProvider(const QString &providerName)
+{
+    auto task = _interface.getExternalProvider(providerName);
+    const QString text = co_await std::move(task);
+    if (text.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return models::ExternalProvider::fromJson(parseReplyText(text));
+}
+
+QCoro::Task<std::optional<QString>> CoreController::updateExternalProvider(const QString &providerName)
+{
+    auto task = _interface.updateExternalProvider(providerName);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> CoreController::sideLoadExternalProvider(const QString &data,
+                                                                             const QString &providerName)
+{
+    auto task = _interface.sideLoadExternalProvider(providerName, data);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> CoreController::requestGc()
+{
+    auto task = _interface.forceGc();
+    co_await std::move(task);
+}
+
+QCoro::Task<qint64> CoreController::getMemory()
+{
+    auto task = _interface.getMemory();
+    const QString text = co_await std::move(task);
+    if (text.isEmpty()) {
+        co_return 0;
+    }
+    bool isNumber = false;
+    const qint64 bytes = text.toLongLong(&isNumber);
+    if (!isNumber) {
+        common::commonPrint().log(u"Core memory reply is not a decimal number: "_s + text.left(64), LogLevel::warning);
+        co_return 0;
+    }
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QString>> CoreController::deleteFile(const QString &path)
+{
+    auto task = _interface.deleteFile(path);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> CoreController::shutdown()
+{
+    auto task = _interface.shutdown();
+    co_await std::move(task);
+}
+
+QCoro::Task<void> CoreController::destroy()
+{
+    auto task = _interface.destroy();
+    co_await std::move(task);
+}
+
+QCoro::Task<void> connectCore(CoreController &controller, ConnectStepHooks hooks)
+{
+    if (hooks.setCoreStatus) {
+        hooks.setCoreStatus(CoreStatus::connecting);
+    }
+    // Both run at once; the step waits for both, so it lasts at least 300 ms.
+    auto preload = controller.preload();
+    auto pause = common::delay(300ms);
+    co_await std::move(pause);
+    const QString message = co_await std::move(preload);
+    if (!message.isEmpty()) {
+        if (hooks.setCoreStatus) {
+            hooks.setCoreStatus(CoreStatus::disconnected);
+        }
+        if (hooks.showMessage) {
+            hooks.showMessage(message);
+        }
+        co_return;
+    }
+    if (hooks.setCoreStatus) {
+        hooks.setCoreStatus(CoreStatus::connected);
+    }
+}
+
+} // namespace core

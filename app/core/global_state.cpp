@@ -1,0 +1,196 @@
+#include "global_state.h"
+
+#include <exception>
+
+#include "common/common_print.h"
+#include "common/constants.h"
+#include "common/preferences.h"
+#include "core/core_controller.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace core {
+
+namespace {
+
+GlobalState *currentState = nullptr;
+
+// The pause between the end of one pass of the update loop and the next.
+constexpr common::Duration updateInterval = 1s;
+
+template<typename T>
+void detach(QCoro::Task<T> task)
+{
+    // Runs on by itself; its outcome is not awaited.
+    Q_UNUSED(task);
+}
+
+} // namespace
+
+GlobalState::GlobalState() : _config(models::ThemeProps()) {}
+
+GlobalState::~GlobalState()
+{
+    stopUpdateTasks();
+    if (currentState == this) {
+        currentState = nullptr;
+    }
+}
+
+GlobalState &GlobalState::instance()
+{
+    Q_ASSERT_X(currentState, "globalState", "no global state installed");
+    return *currentState;
+}
+
+void GlobalState::setInstance(GlobalState *state)
+{
+    currentState = state;
+}
+
+void GlobalState::setAppController(AppControllerLink link)
+{
+    _appController = std::move(link);
+    _appControllerReady = true;
+}
+
+QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks)
+{
+    const std::optional<QDateTime> previousStart = _startTime;
+    if (!_startTime) {
+        _startTime = common::scheduler().now();
+    }
+    auto listener = coreController().startListener();
+    const bool listening = co_await std::move(listener);
+    if (!listening) {
+        // Nothing listens: the proxy does not run, whatever the caller shows.
+        common::commonPrint().log(u"Core listener did not start"_s, LogLevel::error);
+        _startTime = previousStart;
+        co_return false;
+    }
+    auto loop = startUpdateTasks(std::move(tasks));
+    co_await std::move(loop);
+    co_return true;
+}
+
+QCoro::Task<void> GlobalState::handleStop()
+{
+    _startTime.reset();
+    auto listener = coreController().stopListener();
+    co_await std::move(listener);
+    stopUpdateTasks();
+}
+
+QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<std::vector<UpdateTask>> tasks)
+{
+    if (_updateTasksTimer) {
+        // Armed: the loop runs.
+        co_return;
+    }
+    if (_passRunning) {
+        // A pass of this chain is under way; its end arms the next one. After
+        // a stop during that pass, this start lets the chain go on.
+        if (!_loopWanted) {
+            if (tasks) {
+                _updateTasks = std::move(*tasks);
+            }
+            _loopWanted = !_updateTasks.empty();
+        }
+        co_return;
+    }
+    if (tasks) {
+        _updateTasks = std::move(*tasks);
+    }
+    if (_updateTasks.empty()) {
+        co_return;
+    }
+    _loopWanted = true;
+    auto pass = executorUpdateTask();
+    co_await std::move(pass);
+    _armNextPass();
+}
+
+void GlobalState::_armNextPass()
+{
+    if (!_loopWanted || _updateTasksTimer || _updateTasks.empty()) {
+        return;
+    }
+    // One-shot timers in a chain: the next pass starts 1 s after this one ended.
+    _updateTasksTimer = common::scheduler().singleShot(updateInterval, [this] {
+        _updateTasksTimer.reset();
+        detach(startUpdateTasks());
+    });
+}
+
+void GlobalState::stopUpdateTasks()
+{
+    _loopWanted = false;
+    if (_updateTasksTimer) {
+        _updateTasksTimer->cancel();
+        _updateTasksTimer.reset();
+    }
+}
+
+QCoro::Task<void> GlobalState::executorUpdateTask()
+{
+    _passRunning = true;
+    // The registered list as the pass began.
+    const std::vector<UpdateTask> tasks = _updateTasks;
+    for (const UpdateTask &task : tasks) {
+        try {
+            auto run = task();
+            co_await std::move(run);
+        } catch (const std::exception &error) {
+            // One failing task does not stop the loop.
+            common::commonPrint().log(u"Update task failed: "_s + QString::fromUtf8(error.what()), LogLevel::error);
+        }
+    }
+    _passRunning = false;
+}
+
+QString GlobalState::ua() const
+{
+    return u"Qel/v"_s + _packageInfo.version + u'+' + QString::number(_buildNumber) + u" Platform/macos"_s;
+}
+
+void GlobalState::login(const QString &accessToken)
+{
+    _accessToken = accessToken;
+    _isLoggedIn = true;
+    detach(common::preferences().saveIsLoggedIn(true));
+    _loginStateListenable.setValue(true);
+}
+
+void GlobalState::logout()
+{
+    _accessToken.reset();
+    _isLoggedIn = false;
+    namespace keys = common::preference_keys;
+    common::Preferences &preferences = common::preferences();
+    for (const QString &key : {keys::accessToken, keys::userInfo, keys::isLoggedIn, keys::lastSyncedPlanId,
+                               keys::rememberedPassword, keys::userInvite}) {
+        detach(preferences.clearStringByKey(key));
+    }
+    if (_appControllerReady && _appController.clearUserSession) {
+        [](std::function<QCoro::Task<void>()> clear) -> QCoro::Task<void> {
+            try {
+                auto run = clear();
+                co_await std::move(run);
+            } catch (const std::exception &error) {
+                common::commonPrint().log(u"Clearing the user session failed: "_s + QString::fromUtf8(error.what()),
+                                          LogLevel::warning);
+            }
+        }(_appController.clearUserSession);
+    }
+    _loginStateListenable.setValue(false);
+}
+
+void GlobalState::showNotifier(const QString &text)
+{
+    if (!text.isEmpty() && _notifierSink) {
+        _notifierSink(text);
+    }
+}
+
+} // namespace core

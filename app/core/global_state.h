@@ -1,0 +1,181 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/scheduler.h"
+#include "models/config.h"
+#include "models/selector.h"
+#include "models/state.h"
+
+namespace core {
+
+// A value that tells its listeners when it changes (to an unequal value).
+template<typename T>
+class ObservableValue
+{
+public:
+    using Listener = std::function<void(const T &)>;
+
+    explicit ObservableValue(T value = {}) : _value(std::move(value)) {}
+
+    [[nodiscard]] const T &value() const { return _value; }
+    void setValue(T value)
+    {
+        if (value == _value) {
+            return;
+        }
+        _value = std::move(value);
+        // A copy: a listener may leave while being told.
+        const auto listeners = _listeners;
+        for (const auto &[id, listener] : listeners) {
+            listener(_value);
+        }
+    }
+    int addListener(Listener listener)
+    {
+        _listeners.emplace(++_lastId, std::move(listener));
+        return _lastId;
+    }
+    void removeListener(int id) { _listeners.erase(id); }
+
+private:
+    T _value;
+    std::map<int, Listener> _listeners;
+    int _lastId = 0;
+};
+
+// Name, version and build of the application.
+struct PackageInfo
+{
+    QString appName;
+    QString version;
+    QString buildNumber;
+};
+
+// What the state needs of the application controller once it exists.
+struct AppControllerLink
+{
+    // Clears the signed-in user's session state; its failure is ignored.
+    std::function<QCoro::Task<void>()> clearUserSession;
+};
+
+// The process-wide state: the mirrors of the configuration and the runtime
+// state that the slices keep current, the start time and the one-second
+// update loop of the running proxy, the sign-in state and the flags the
+// core's life cycle needs.
+class GlobalState
+{
+public:
+    using UpdateTask = std::function<QCoro::Task<void>()>;
+
+    GlobalState();
+    ~GlobalState();
+    GlobalState(const GlobalState &) = delete;
+    GlobalState &operator=(const GlobalState &) = delete;
+
+    // The mirrors (written by the slices before their watchers hear).
+    [[nodiscard]] const models::Config &config() const { return _config; }
+    void setConfig(models::Config config) { _config = std::move(config); }
+    [[nodiscard]] const models::AppState &appState() const { return _appState; }
+    void setAppState(models::AppState appState) { _appState = std::move(appState); }
+
+    [[nodiscard]] bool isPre() const { return _isPre; }
+    void setIsPre(bool value) { _isPre = value; }
+    [[nodiscard]] const PackageInfo &packageInfo() const { return _packageInfo; }
+    void setPackageInfo(PackageInfo info) { _packageInfo = std::move(info); }
+    [[nodiscard]] qint64 buildNumber() const { return _buildNumber; }
+    void setBuildNumber(qint64 value) { _buildNumber = value; }
+    [[nodiscard]] const QString &panelBaseUrl() const { return _panelBaseUrl; }
+    void setPanelBaseUrl(QString url) { _panelBaseUrl = std::move(url); }
+    [[nodiscard]] const std::optional<models::SetupState> &lastSetupState() const { return _lastSetupState; }
+    void setLastSetupState(std::optional<models::SetupState> state) { _lastSetupState = std::move(state); }
+
+    // Set before the core is connected again on purpose, so the crash of the
+    // old connection is not shown; cleared by the crash handling.
+    [[nodiscard]] bool isCoreRestarting() const { return _isCoreRestarting; }
+    void setIsCoreRestarting(bool value) { _isCoreRestarting = value; }
+
+    // When the proxy was started; none while stopped.
+    [[nodiscard]] const std::optional<QDateTime> &startTime() const { return _startTime; }
+    [[nodiscard]] const std::vector<UpdateTask> &updateTasks() const { return _updateTasks; }
+    // True while the loop runs: a pass is running or the next one is armed.
+    [[nodiscard]] bool isUpdateLoopRunning() const { return _passRunning || _updateTasksTimer != nullptr; }
+
+    // The application controller exists: from now on it can be asked to
+    // clear the user's session at sign-out.
+    void setAppController(AppControllerLink link);
+    [[nodiscard]] bool appControllerReady() const { return _appControllerReady; }
+
+    // Starts the proxy's run: the start time (kept when already set), the
+    // core's listener, then the loop with the given tasks (or the registered
+    // ones). True once the listener runs; false when the core did not start
+    // it, and then the start time is as before and no loop runs.
+    QCoro::Task<bool> handleStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
+    // Clears the start time first, then stops the core's listener and the loop.
+    QCoro::Task<void> handleStop();
+    // Runs a pass and arms the next one 1 s after it ended; nothing when the
+    // loop already runs. Given tasks replace the registered ones.
+    QCoro::Task<void> startUpdateTasks(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
+    // Cancels the armed pass; a running pass completes, but no next one comes.
+    void stopUpdateTasks();
+    // One pass: every task in order, each awaited. A failing task is logged
+    // and the pass goes on with the next.
+    QCoro::Task<void> executorUpdateTask();
+
+    // "Qel/v" + version + "+" + build number + " Platform/macos".
+    [[nodiscard]] QString ua() const;
+
+    [[nodiscard]] bool isLoggedIn() const { return _isLoggedIn; }
+    [[nodiscard]] const std::optional<QString> &accessToken() const { return _accessToken; }
+    void login(const QString &accessToken);
+    void logout();
+    // The sign-in flag that the sign-in slice mirrors.
+    [[nodiscard]] ObservableValue<bool> &loginStateListenable() { return _loginStateListenable; }
+
+    // Shows a transient status message through the sink the status messages
+    // install; an empty text, or no sink yet, shows nothing.
+    void showNotifier(const QString &text);
+    void setNotifierSink(std::function<void(const QString &)> sink) { _notifierSink = std::move(sink); }
+
+    [[nodiscard]] static GlobalState &instance();
+    // Installs the process-wide state (start-up; tests). nullptr removes it.
+    static void setInstance(GlobalState *state);
+
+private:
+    void _armNextPass();
+
+    common::Timer _updateTasksTimer;
+    models::Config _config;
+    models::AppState _appState;
+    bool _isPre = true;
+    PackageInfo _packageInfo;
+    std::optional<QDateTime> _startTime;
+    std::vector<UpdateTask> _updateTasks;
+    AppControllerLink _appController;
+    bool _appControllerReady = false;
+    bool _isCoreRestarting = false;
+    bool _isLoggedIn = false;
+    std::optional<QString> _accessToken;
+    QString _panelBaseUrl;
+    std::optional<models::SetupState> _lastSetupState;
+    qint64 _buildNumber = 0;
+    ObservableValue<bool> _loginStateListenable{false};
+    std::function<void(const QString &)> _notifierSink;
+    bool _passRunning = false;
+    bool _loopWanted = false;
+};
+
+[[nodiscard]] inline GlobalState &globalState()
+{
+    return GlobalState::instance();
+}
+
+} // namespace core
