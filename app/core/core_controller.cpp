@@ -4,18 +4,17 @@
 #include <memory>
 #include <unordered_map>
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-#include <qcoro/qcorofuture.h>
 
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
 #include "common/private_file.h"
 #include "core/core_service.h"
+#include "core/worker_task.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -25,33 +24,6 @@ namespace core {
 namespace {
 
 CoreController *currentController = nullptr;
-
-// Runs `work` on a short-lived worker; it must own everything it reads.
-// Its failure is raised again in the awaiting coroutine.
-template<typename Work>
-QCoro::Task<std::invoke_result_t<Work &>> onWorker(Work work)
-{
-    using Value = std::invoke_result_t<Work &>;
-    struct Outcome
-    {
-        std::optional<Value> value;
-        std::exception_ptr error;
-    };
-    auto future = QtConcurrent::run([work = std::move(work)]() mutable {
-        auto outcome = std::make_shared<Outcome>();
-        try {
-            outcome->value.emplace(work());
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        return outcome;
-    });
-    std::shared_ptr<Outcome> outcome = co_await std::move(future);
-    if (outcome->error) {
-        std::rethrow_exception(outcome->error);
-    }
-    co_return std::move(*outcome->value);
-}
 
 models::Json parseReplyText(const QString &text)
 {
@@ -96,7 +68,7 @@ QCoro::Task<void> CoreController::initGeo()
 {
     auto home = _paths.homeDirPath();
     const QString homeDir = co_await std::move(home);
-    auto copy = onWorker([homeDir, assets = _options.geoAssetsDir]() -> bool {
+    auto copy = runOnWorker([homeDir, assets = _options.geoAssetsDir]() -> bool {
         if (!QDir().mkpath(homeDir)) {
             throw common::Error(u"Cannot create the home directory "_s + homeDir);
         }
@@ -134,7 +106,7 @@ bool CoreController::isCompleted() const
 QCoro::Task<std::optional<QString>> CoreController::setupConfig(models::SetupParams params)
 {
     // A large selection map is encoded off the event loop.
-    auto encode = onWorker([params = std::move(params)] {
+    auto encode = runOnWorker([params = std::move(params)] {
         return QString::fromStdString(params.toJson().dump(-1, ' ', false, models::Json::error_handler_t::replace));
     });
     const QString text = co_await std::move(encode);
@@ -164,7 +136,7 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByt
 {
     auto pathTask = _paths.validateFilePath();
     const QString path = co_await std::move(pathTask);
-    auto write = onWorker([path, bytes = std::move(bytes)]() -> bool {
+    auto write = runOnWorker([path, bytes = std::move(bytes)]() -> bool {
         QDir().mkpath(QFileInfo(path).absolutePath());
         const QString error = common::writeFileAtomically(path, bytes, 0600);
         if (!error.isEmpty()) {
@@ -242,7 +214,7 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
 {
     auto request = _interface.getProxies();
     models::Json proxies = co_await std::move(request);
-    auto build = onWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
+    auto build = runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
                            delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
         return models::computeSort(defaultTestUrl, delayMap, readProxyGroups(proxies), selectedMap, sortType);
     });
@@ -317,7 +289,7 @@ QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::get
     if (text.isEmpty()) {
         co_return models::ImmutableList<models::ExternalProvider>();
     }
-    auto read = onWorker([text = std::move(text)] {
+    auto read = runOnWorker([text = std::move(text)] {
         const models::Json array = parseReplyText(text);
         if (!array.is_array()) {
             throw common::Error(u"The core's providers are not a JSON array"_s);
