@@ -25,6 +25,7 @@
 #include "core/config_generation.h"
 #include "core/config_merge.h"
 #include "core/script_evaluator.h"
+#include "large_profile.h"
 
 extern char **environ;
 
@@ -47,47 +48,7 @@ constexpr Size sizes[] = {{3000, 200, 20000}, {30000, 300, 100000}};
 // returns it: the rule lines under "rule".
 std::string coreAnswer(const Size &size)
 {
-    Json proxies = Json::array();
-    for (int i = 0; i < size.proxies; ++i) {
-        const std::string name = "\xF0\x9F\x87\xAD\xF0\x9F\x87\xB0 Hong Kong " + std::to_string(i) + " | x1.5";
-        Json proxy = {{"name", name},
-                      {"type", i % 3 == 0 ? "ss" : (i % 3 == 1 ? "vmess" : "trojan")},
-                      {"server", "node" + std::to_string(i) + ".example.com"},
-                      {"port", 10000 + i % 50000},
-                      {"udp", true}};
-        if (i % 3 == 0) {
-            proxy["cipher"] = "aes-256-gcm";
-            proxy["password"] = "p@ss:word#" + std::to_string(i);
-        } else if (i % 3 == 1) {
-            proxy["uuid"] = "0b8b3c8e-2d4f-4a8e-9d5c-" + std::to_string(100000000000 + i);
-            proxy["alterId"] = 0;
-            proxy["network"] = "ws";
-            proxy["ws-opts"] = {{"path", "/ws?ed=2048"}, {"headers", {{"Host", "cdn.example.com"}}}};
-        } else {
-            proxy["password"] = "trojan-" + std::to_string(i);
-            proxy["sni"] = "*.example.com";
-            proxy["skip-cert-verify"] = false;
-        }
-        proxies.push_back(std::move(proxy));
-    }
-    Json groups = Json::array();
-    for (int g = 0; g < size.groups; ++g) {
-        Json members = Json::array();
-        for (int m = 0; m < 50; ++m) {
-            members.push_back(proxies[static_cast<std::size_t>((g * 50 + m) % size.proxies)]["name"]);
-        }
-        groups.push_back({{"name", "Group " + std::to_string(g)},
-                          {"type", g % 2 == 0 ? "select" : "url-test"},
-                          {"url", "http://www.gstatic.com/generate_204"},
-                          {"interval", 300},
-                          {"proxies", std::move(members)}});
-    }
-    Json rules = Json::array();
-    for (int r = 0; r < size.rules; ++r) {
-        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,Group " +
-                        std::to_string(r % size.groups));
-    }
-    rules.push_back("MATCH,Group 0");
+    auto parts = bench_support::makeLargeProfileParts(size.proxies, size.groups, size.rules, "Group 0");
     const Json answer = {
         {"mixed-port", 7890},
         {"allow-lan", false},
@@ -102,13 +63,13 @@ std::string coreAnswer(const Size &size)
           {"enhanced-mode", "fake-ip"},
           {"nameserver", {"https://doh.pub/dns-query", "223.5.5.5"}},
           {"nameserver-policy", {{"geosite:cn", "223.5.5.5"}, {"+.lan", "system"}}}}},
-        {"proxies", std::move(proxies)},
-        {"proxy-groups", std::move(groups)},
+        {"proxies", std::move(parts.proxies)},
+        {"proxy-groups", std::move(parts.groups)},
         {"proxy-providers",
          {{"remote", {{"type", "http"}, {"url", "https://sub.example.com/nodes"}, {"path", "./remote.yaml"}}}}},
         {"rule-providers",
          {{"ads", {{"type", "http"}, {"behavior", "domain"}, {"url", "https://rules.example.com/ads.yaml"}}}}},
-        {"rule", std::move(rules)}};
+        {"rule", std::move(parts.rules)}};
     return answer.dump();
 }
 

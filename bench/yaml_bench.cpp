@@ -7,6 +7,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "common/yaml.h"
+#include "large_profile.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -15,47 +16,7 @@ namespace {
 // A profile of the size of large real-world subscriptions.
 Json makeProfile(int proxyCount, int groupCount, int ruleCount)
 {
-    Json proxies = Json::array();
-    for (int i = 0; i < proxyCount; ++i) {
-        const std::string name = "\xF0\x9F\x87\xAD\xF0\x9F\x87\xB0 Hong Kong " + std::to_string(i) + " | x1.5";
-        Json proxy = {{"name", name},
-                      {"type", i % 3 == 0 ? "ss" : (i % 3 == 1 ? "vmess" : "trojan")},
-                      {"server", "node" + std::to_string(i) + ".example.com"},
-                      {"port", 10000 + i},
-                      {"udp", true}};
-        if (i % 3 == 0) {
-            proxy["cipher"] = "aes-256-gcm";
-            proxy["password"] = "p@ss:word#" + std::to_string(i);
-        } else if (i % 3 == 1) {
-            proxy["uuid"] = "0b8b3c8e-2d4f-4a8e-9d5c-" + std::to_string(100000000000 + i);
-            proxy["alterId"] = 0;
-            proxy["network"] = "ws";
-            proxy["ws-opts"] = {{"path", "/ws?ed=2048"}, {"headers", {{"Host", "cdn.example.com"}}}};
-        } else {
-            proxy["password"] = "trojan-" + std::to_string(i);
-            proxy["sni"] = "*.example.com";
-            proxy["skip-cert-verify"] = false;
-        }
-        proxies.push_back(std::move(proxy));
-    }
-    Json groups = Json::array();
-    for (int g = 0; g < groupCount; ++g) {
-        Json members = Json::array();
-        for (int m = 0; m < 50; ++m) {
-            members.push_back(proxies[static_cast<std::size_t>((g * 50 + m) % proxyCount)]["name"]);
-        }
-        groups.push_back({{"name", "Group " + std::to_string(g)},
-                          {"type", g % 2 == 0 ? "select" : "url-test"},
-                          {"url", "http://www.gstatic.com/generate_204"},
-                          {"interval", 300},
-                          {"proxies", std::move(members)}});
-    }
-    Json rules = Json::array();
-    for (int r = 0; r < ruleCount; ++r) {
-        rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,Group " +
-                        std::to_string(r % groupCount));
-    }
-    rules.push_back("MATCH,DIRECT");
+    auto parts = bench_support::makeLargeProfileParts(proxyCount, groupCount, ruleCount, "DIRECT");
     return {{"mixed-port", 7890},
             {"allow-lan", false},
             {"mode", "rule"},
@@ -67,9 +28,9 @@ Json makeProfile(int proxyCount, int groupCount, int ruleCount)
               {"enhanced-mode", "fake-ip"},
               {"nameserver", {"https://doh.pub/dns-query", "223.5.5.5"}},
               {"nameserver-policy", {{"geosite:cn", "223.5.5.5"}, {"+.lan", "system"}}}}},
-            {"proxies", std::move(proxies)},
-            {"proxy-groups", std::move(groups)},
-            {"rules", std::move(rules)}};
+            {"proxies", std::move(parts.proxies)},
+            {"proxy-groups", std::move(parts.groups)},
+            {"rules", std::move(parts.rules)}};
 }
 
 const Json &profile()
