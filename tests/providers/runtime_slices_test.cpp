@@ -1,0 +1,211 @@
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include <QtCore/QTemporaryDir>
+
+#include "app_state_test_support.h"
+#include "common/credential_store.h"
+#include "common/preferences.h"
+#include "providers/runtime_providers.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace app_state_test;
+using namespace providers;
+
+namespace {
+
+using RuntimeTest = AppStateTest;
+
+models::Traffic traffic(double up, double down)
+{
+    return models::Traffic({.up = up, .down = down});
+}
+
+std::vector<double> ups(const common::FixedList<models::Traffic> &list)
+{
+    std::vector<double> result;
+    for (const models::Traffic &item : list) {
+        result.push_back(item.up());
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(RuntimeTest, appendingToAFullListDropsTheOldestAndNotifiesEveryTime)
+{
+    state.setAppState(state.appState().copyWith({.traffics = common::FixedList<models::Traffic>(3)}));
+    Heard<common::FixedList<models::Traffic>> heard;
+    auto subscription = listen(trafficsProvider, heard.callback());
+    for (int i = 1; i <= 5; ++i) {
+        notifier(trafficsProvider)->addTraffic(traffic(i, 0));
+    }
+    EXPECT_EQ(heard.count(), 5u);
+    EXPECT_EQ(ups(state.appState().traffics()), (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(state.appState().traffics().maxLength(), 3);
+    // Each published list is a new object over the same items.
+    EXPECT_TRUE(heard.next[3].sharesItemsWith(heard.next[4]));
+    EXPECT_FALSE(heard.next[3] == heard.next[4]);
+}
+
+TEST_F(RuntimeTest, setDelayRecordsOneResultPerUrlAndProxy)
+{
+    Heard<models::DelayMap> heard;
+    auto subscription = listen(delayDataSourceProvider, heard.callback());
+    auto delays = notifier(delayDataSourceProvider);
+
+    delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 80}));
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 120}));
+    delays->setDelay(models::Delay(u"HK"_s, u"T2"_s, {.value = -1}));
+    delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 80}));
+    EXPECT_EQ(heard.count(), 3u);
+
+    const models::DelayMap &map = state.appState().delayMap();
+    ASSERT_NE(map.find(u"T1"_s), nullptr);
+    EXPECT_EQ(map.find(u"T1"_s)->size(), 2u);
+    EXPECT_EQ(map.find(u"T2"_s)->value(u"HK"_s), std::optional<std::optional<qint64>>(-1));
+    // A failed test after a success is a change.
+    delays->setDelay(models::Delay(u"HK"_s, u"T1"_s));
+    EXPECT_EQ(heard.count(), 4u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->value(u"HK"_s),
+              std::optional<std::optional<qint64>>(std::in_place, std::nullopt));
+}
+
+TEST_F(RuntimeTest, setProviderOnADisposedNotifierChangesNothing)
+{
+    const auto provider = [](qint64 count) {
+        return models::ExternalProvider(u"p"_s, u"Proxy"_s, count, u"HTTP"_s, models::DateTime());
+    };
+    state.setAppState(
+        state.appState().copyWith({.providers = models::ImmutableList<models::ExternalProvider>{provider(1)}}));
+    auto held = notifier(providersProvider);
+    settle();
+    ASSERT_FALSE(held->isAttached());
+    held->setProvider(provider(2));
+    EXPECT_EQ(state.appState().providers()[0].count(), 1);
+    // The getter reads the mirror whether or not the notifier is attached.
+    EXPECT_EQ(held->value().size(), 1u);
+}
+
+TEST_F(RuntimeTest, theBusyIndicatorStaysOnForOneSecondAfterItsStart)
+{
+    Heard<bool> heard;
+    auto subscription = listen(loadingProvider, heard.callback());
+    auto loading = notifier(loadingProvider);
+
+    // Off at once without any start.
+    loading->stop();
+    EXPECT_FALSE(state.appState().loading());
+
+    loading->start();
+    time->advance(200ms);
+    loading->stop();
+    EXPECT_TRUE(state.appState().loading());
+    time->advance(799ms);
+    EXPECT_TRUE(state.appState().loading());
+    time->advance(1ms);
+    EXPECT_FALSE(state.appState().loading());
+
+    // Started again within the second: the pending stop is cancelled.
+    loading->start();
+    time->advance(300ms);
+    loading->stop();
+    time->advance(100ms);
+    loading->start();
+    time->advance(2s);
+    EXPECT_TRUE(state.appState().loading());
+
+    // A stop long after the start clears at once.
+    loading->stop();
+    EXPECT_FALSE(state.appState().loading());
+    EXPECT_EQ(heard.next, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(RuntimeTest, aPendingStopReachesTheMirrorAfterTheSliceWasDisposed)
+{
+    {
+        auto subscription = listen(loadingProvider, [](const auto &, const auto &) {});
+        notifier(loadingProvider)->start();
+        notifier(loadingProvider)->stop();
+    }
+    settle();
+    ASSERT_FALSE(container->exists(loadingProvider));
+    EXPECT_TRUE(state.appState().loading());
+    time->advance(1s);
+    EXPECT_FALSE(state.appState().loading());
+    EXPECT_FALSE(read(loadingProvider));
+}
+
+TEST_F(RuntimeTest, countersGiveThePreviousNumber)
+{
+    auto checkIp = notifier(checkIpNumProvider);
+    EXPECT_EQ(checkIp->add(), 0);
+    EXPECT_EQ(checkIp->add(), 1);
+    EXPECT_EQ(state.appState().checkIpNum(), 2);
+}
+
+TEST_F(RuntimeTest, familySlicesKeepTheirOwnEntries)
+{
+    notifier(queryProvider(QueryTag::proxies))->setValue(u"hk"_s);
+    notifier(queryProvider(QueryTag::logs))->setValue(u"error"_s);
+    notifier(queryProvider(QueryTag::proxies))->setValue(QString());
+    // An empty search text stays as an entry; the other tag is untouched.
+    EXPECT_EQ(state.appState().queryMap().value(QueryTag::proxies), std::optional<QString>(QString()));
+    EXPECT_EQ(state.appState().queryMap().value(QueryTag::logs), std::optional<QString>(u"error"_s));
+
+    notifier(selectedItemsProvider(u"rules"_s))->setValue(models::ImmutableSet<QString>{u"r1"_s, u"r2"_s});
+    notifier(selectedItemsProvider(u"hosts"_s))->setValue(models::ImmutableSet<QString>{u"h"_s});
+    notifier(selectedItemsProvider(u"rules"_s))->setValue(models::ImmutableSet<QString>());
+    EXPECT_FALSE(state.appState().selectedItemsMap().contains(u"rules"_s));
+    EXPECT_TRUE(state.appState().selectedItemsMap().contains(u"hosts"_s));
+
+    notifier(selectedItemProvider(u"scripts"_s))->setValue(u"s1"_s);
+    notifier(selectedItemProvider(u"scripts"_s))->setValue(QString());
+    EXPECT_FALSE(state.appState().selectedItemMap().contains(u"scripts"_s));
+
+    settle();
+    EXPECT_TRUE(read(selectedItemsProvider(u"rules"_s)).empty());
+    EXPECT_EQ(read(selectedItemsProvider(u"hosts"_s)).size(), 1u);
+    EXPECT_EQ(read(selectedItemProvider(u"scripts"_s)), QString());
+    EXPECT_EQ(read(queryProvider(QueryTag::logs)), u"error"_s);
+}
+
+TEST_F(RuntimeTest, theBackBlockHoldsWhileAnyBlockingViewRemains)
+{
+    // Two views block the close request; nothing watches the slice.
+    notifier(backBlockProvider)->block();
+    notifier(backBlockProvider)->block();
+    settle();
+    notifier(backBlockProvider)->unblock();
+    EXPECT_TRUE(state.appState().backBlock());
+    EXPECT_TRUE(read(backBlockProvider));
+    settle();
+    notifier(backBlockProvider)->unblock();
+    EXPECT_FALSE(state.appState().backBlock());
+    // An extra lift does not go below zero: the next block holds again.
+    notifier(backBlockProvider)->unblock();
+    notifier(backBlockProvider)->block();
+    EXPECT_TRUE(state.appState().backBlock());
+    notifier(backBlockProvider)->unblock();
+    EXPECT_FALSE(state.appState().backBlock());
+    settle();
+    EXPECT_FALSE(container->exists(backBlockProvider));
+}
+
+TEST_F(RuntimeTest, theSignInSliceFollowsLoginAndLogout)
+{
+    // Sign-in writes its flag to the preferences: keep them in a temporary place.
+    QTemporaryDir directory;
+    common::FileCredentialStore credentials(directory.filePath(u"credentials"_s));
+    common::Preferences preferences(
+        common::PreferencesOptions{directory.filePath(u"preferences.json"_s), &credentials});
+    common::Preferences::setInstance(&preferences);
+    Heard<bool> heard;
+    auto subscription = listen(loginStateProvider, heard.callback(), {.fireImmediately = true});
+    state.login(u"token"_s);
+    state.logout();
+    EXPECT_EQ(heard.next, (std::vector<bool>{false, true, false}));
+    common::Preferences::setInstance(nullptr);
+}
