@@ -33,8 +33,9 @@ struct Row
 template<typename P>
 std::function<Subscription(int &)> watching(const P &provider)
 {
-    return [&provider](int &heard) {
-        return listen(provider, [&heard](const auto &, const auto &) { ++heard; });
+    // Family members are temporaries: keep a copy.
+    return [source = SourceHolder<P>(provider)](int &heard) {
+        return listen(source, [&heard](const auto &, const auto &) { ++heard; });
     };
 }
 
