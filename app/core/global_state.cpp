@@ -154,6 +154,22 @@ QString GlobalState::ua() const
     return u"Qel/v"_s + _packageInfo.version + u'+' + QString::number(_buildNumber) + u" Platform/macos"_s;
 }
 
+bool GlobalState::isStart() const
+{
+    return _startTime.has_value() && *_startTime < common::scheduler().now();
+}
+
+QString GlobalState::getSelectedProxyName(const QString &groupName) const
+{
+    const std::optional<models::Group> group = models::GroupsExt::getGroup(_appState.groups(), groupName);
+    if (!group) {
+        return {};
+    }
+    const std::optional<models::Profile> profile = _config.currentProfile();
+    const QString stored = profile ? profile->selectedMap().value(groupName).value_or(QString()) : QString();
+    return group->getCurrentSelectedName(stored);
+}
+
 void GlobalState::login(const QString &accessToken)
 {
     _accessToken = accessToken;

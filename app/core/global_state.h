@@ -133,6 +133,14 @@ public:
     // "Qel/v" + version + "+" + build number + " Platform/macos".
     [[nodiscard]] QString ua() const;
 
+    // For code that does not watch the state: the proxy runs (its start time
+    // is set and lies before now).
+    [[nodiscard]] bool isStart() const;
+    // The proxy the group really selects, from the mirrors: the group of the
+    // runtime state with the current profile's stored choice; the empty text
+    // for a group the core does not report.
+    [[nodiscard]] QString getSelectedProxyName(const QString &groupName) const;
+
     [[nodiscard]] bool isLoggedIn() const { return _isLoggedIn; }
     [[nodiscard]] const std::optional<QString> &accessToken() const { return _accessToken; }
     void login(const QString &accessToken);
