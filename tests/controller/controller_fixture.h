@@ -1,0 +1,284 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include "command_standins.h"
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/debouncer.h"
+#include "common/kestrix_http_overrides.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
+#include "core/global_state.h"
+#include "core_container.h"
+#include "models/config.h"
+#include "providers/providers.h"
+#include "providers/settings_providers.h"
+#include "standin_harness.h"
+#include "system.h"
+#include "task_runner.h"
+#include "virtual_scheduler.h"
+
+namespace controller_testing {
+
+using Json = nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// A profile of two proxies on loopback and two selector groups.
+inline const QByteArray twoGroupProfile = R"(proxies:
+  - name: "a"
+    type: "socks5"
+    server: "127.0.0.1"
+    port: 1
+  - name: "b"
+    type: "socks5"
+    server: "127.0.0.1"
+    port: 2
+proxy-groups:
+  - name: "Proxy"
+    type: "select"
+    proxies:
+      - "a"
+      - "b"
+  - name: "Other"
+    type: "select"
+    proxies:
+      - "a"
+      - "b"
+rules:
+  - "DOMAIN,profile.test,Proxy"
+  - "MATCH,Proxy"
+)";
+
+inline const QString profileId = u"p1"_s;
+inline const QString testUrl = u"http://127.0.0.1:9/generate_204"_s;
+inline const QString authorisedStat = u"root:admin -rwsr-x---\n"_s;
+inline const QString userStat = u"kim:staff -rwxr-xr-x\n"_s;
+
+// Every line the application logs while installed.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        _print.setLogSink([this](LogLevel level, const QString &payload, const QDateTime &) {
+            _lines.emplace_back(level, payload);
+        });
+        common::CommonPrint::setInstance(&_print);
+    }
+    ~LogCapture() { common::CommonPrint::setInstance(nullptr); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    [[nodiscard]] int count(const QString &fragment, std::optional<LogLevel> level = std::nullopt) const
+    {
+        int found = 0;
+        for (const auto &[lineLevel, text] : _lines) {
+            found += text.contains(fragment) && (!level || *level == lineLevel) ? 1 : 0;
+        }
+        return found;
+    }
+
+private:
+    common::CommonPrint _print;
+    std::vector<std::pair<LogLevel, QString>> _lines;
+};
+
+// The controller with everything it reaches: the process-wide state and its
+// slices on a fresh container, the debouncer, the directories, a real
+// stand-in core process behind the core link, and the system commands as
+// recording stand-ins. Timers run on virtual time; replies are real.
+class ControllerTest : public ::testing::Test
+{
+protected:
+    ControllerTest()
+    {
+        common::KestrixHttpOverrides::resetHosts();
+        core::GlobalState::setInstance(&state);
+        common::Debouncer::setInstance(&debouncer);
+        common::AppPath::setInstance(&paths);
+        state.setNotifierSink([this](const QString &text) { notified.push_back(text); });
+        state.setPanelBaseUrl(u"https://panel.test"_s);
+        state.setAppState(state.appState().copyWith({.version = 14}));
+        commands.script(u"stat"_s, userStat.toUtf8());
+    }
+
+    void SetUp() override { ASSERT_TRUE(harness.isValid()); }
+
+    void TearDown() override
+    {
+        coreContainer.reset();
+        // The link goes first, while everything its waiting requests come
+        // back to is still there.
+        if (service) {
+            testing_support::runTask(service->shutdown());
+        }
+        controller.reset();
+        app::System::setInstance(nullptr);
+        core::CoreController::setInstance(nullptr);
+        coreController.reset();
+        core::CoreService::setInstance(nullptr);
+        service.reset();
+        common::KestrixHttpOverrides::resetHosts();
+    }
+
+    // The link, the core controller, the system seam and the controller.
+    app::AppController &makeController(app::AppControllerOptions options = {})
+    {
+        core::CoreServiceOptions serviceOptions;
+        serviceOptions.corePath = standin::StandinHarness::corePath();
+        serviceOptions.socketPath = harness.socketPath();
+        serviceOptions.environment = harness.environment();
+        service = std::make_unique<core::CoreService>(std::move(serviceOptions), events);
+        core::CoreService::setInstance(service.get());
+        coreController = std::make_unique<core::CoreController>(*service, paths);
+        core::CoreController::setInstance(coreController.get());
+        app::System::setInstance(&system);
+        if (!options.showMessage) {
+            options.showMessage = [this](const QString &title, const QString &text) {
+                dialogs.emplace_back(title, text);
+            };
+        }
+        controller = std::make_unique<app::AppController>(std::move(options));
+        app::AppController::setInstance(controller.get());
+        return *controller;
+    }
+
+    // As makeController, with the core container listening.
+    app::AppController &makeControllerWithContainer(app::AppControllerOptions options = {})
+    {
+        makeController(std::move(options));
+        coreContainer = std::make_unique<app::CoreContainer>(*controller, events, *coreController, state);
+        return *controller;
+    }
+
+    // Writes the profile file and makes the profile current.
+    void useProfile(const QByteArray &yaml = twoGroupProfile, models::ProfileFields fields = {})
+    {
+        QDir().mkpath(home() + u"/profiles"_s);
+        QFile file(home() + u"/profiles/"_s + profileId + u".yaml"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(yaml);
+        file.close();
+        fields.label = u"Profile"_s;
+        const models::Profile profile(profileId, std::chrono::microseconds(0), std::move(fields));
+        const models::Config &config = state.config();
+        state.setConfig(config.copyWith({.profiles = models::ImmutableList<models::Profile>({profile}),
+                                         .currentProfileId = profileId})
+                            .copyWith({.appSetting = config.appSetting().copyWith({.testUrl = testUrl})}));
+    }
+
+    void setPatch(const models::ClashConfig &patch)
+    {
+        providers::notifier(providers::patchClashConfigProvider)->setValue(patch);
+    }
+
+    [[nodiscard]] QString home() const { return harness.homeDir(); }
+
+    // Lets real replies in while virtual time moves on in small steps, until
+    // `done` holds or the real deadline passes.
+    template<typename Done>
+    bool drive(Done done, common::Duration step = 10ms, std::chrono::milliseconds deadline = 30s)
+    {
+        QDeadlineTimer timer(deadline);
+        while (!done()) {
+            if (timer.hasExpired()) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            if (!done()) {
+                time->advance(step);
+            }
+        }
+        return true;
+    }
+
+    // Drives a task to its end (see drive).
+    template<typename T>
+    testing_support::TaskOutcome<T> driveTask(QCoro::Task<T> task)
+    {
+        auto watched = testing_support::watch(std::move(task));
+        EXPECT_TRUE(drive([&] { return watched.done(); }));
+        return watched.outcome();
+    }
+
+    // Starts the proxy and waits until its first pass is through.
+    void startProxy()
+    {
+        const auto started = driveTask(controller->updateStatus(true));
+        ASSERT_TRUE(started.done);
+        ASSERT_FALSE(started.error) << started.errorText().toStdString();
+    }
+
+    // The requests of one method the stand-in received, their data read back
+    // from the JSON text they carry.
+    [[nodiscard]] std::vector<Json> sent(const std::string &method) const
+    {
+        std::vector<Json> result;
+        for (const Json &request : harness.requests(method)) {
+            const Json &data = request["data"];
+            result.push_back(data.is_string() && !data.get<std::string>().empty()
+                                 ? Json::parse(data.get<std::string>(), nullptr, false)
+                                 : data);
+        }
+        return result;
+    }
+
+    [[nodiscard]] YAML::Node configYaml() const
+    {
+        return YAML::LoadFile(QString(home() + u"/config.yaml"_s).toStdString());
+    }
+
+    [[nodiscard]] std::vector<std::string> configRules() const
+    {
+        std::vector<std::string> rules;
+        for (const auto &rule : configYaml()["rules"]) {
+            rules.push_back(rule.as<std::string>());
+        }
+        return rules;
+    }
+
+    testing_support::ScopedVirtualTime time;
+    standin::StandinHarness harness;
+    testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s}};
+    LogCapture logs;
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            common::AppPath::setInstance(nullptr);
+            common::Debouncer::setInstance(nullptr);
+            core::GlobalState::setInstance(nullptr);
+        }
+    } uninstall;
+    core::GlobalState state;
+    common::Debouncer debouncer;
+    common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
+    providers::ScopedContainer container;
+    core::CoreEventManager events;
+    app::System system{[] { return standin::StandinHarness::corePath(); }};
+    std::unique_ptr<core::CoreService> service;
+    std::unique_ptr<core::CoreController> coreController;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<app::CoreContainer> coreContainer;
+    std::vector<QString> notified;
+    std::vector<std::pair<QString, QString>> dialogs;
+};
+
+} // namespace controller_testing
