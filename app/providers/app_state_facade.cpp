@@ -1,0 +1,682 @@
+#include "app_state_facade.h"
+
+#include <exception>
+#include <vector>
+
+#include <QtCore/QStringList>
+
+#include "common/common_print.h"
+#include "providers/config_save.h"
+#include "providers/derived_providers.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
+#include "providers/state_variant.h"
+
+using namespace Qt::StringLiterals;
+
+namespace providers {
+
+namespace {
+
+using models::Json;
+
+QVariant toVariant(const Json &json)
+{
+    switch (json.type()) {
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (const auto &[key, value] : json.items()) {
+            map.insert(QString::fromStdString(key), toVariant(value));
+        }
+        return map;
+    }
+    case Json::value_t::array: {
+        QVariantList list;
+        list.reserve(static_cast<qsizetype>(json.size()));
+        for (const Json &value : json) {
+            list.append(toVariant(value));
+        }
+        return list;
+    }
+    case Json::value_t::string:
+        return QString::fromStdString(json.get_ref<const std::string &>());
+    case Json::value_t::boolean:
+        return json.get<bool>();
+    case Json::value_t::number_integer:
+        return QVariant::fromValue(json.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QVariant::fromValue(static_cast<qint64>(json.get<quint64>()));
+    case Json::value_t::number_float:
+        return json.get<double>();
+    default:
+        return {};
+    }
+}
+
+Json toJson(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        Json object = Json::object();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            object[it.key().toStdString()] = toJson(it.value());
+        }
+        return object;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        Json array = Json::array();
+        for (const QVariant &item : value.toList()) {
+            array.push_back(toJson(item));
+        }
+        return array;
+    }
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return static_cast<std::int64_t>(value.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return static_cast<std::uint64_t>(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    default:
+        if (!value.isValid() || value.isNull()) {
+            return nullptr;
+        }
+        if (value.canConvert<QVariantMap>()) {
+            return toJson(QVariant(value.toMap()));
+        }
+        if (value.canConvert<QVariantList>()) {
+            return toJson(QVariant(value.toList()));
+        }
+        return value.toString().toStdString();
+    }
+}
+
+template<typename T>
+QVariantMap recordMap(const T &record)
+{
+    return toVariant(record.toJson()).toMap();
+}
+
+template<typename List>
+QVariantList recordList(const List &records)
+{
+    QVariantList list;
+    for (const auto &record : records) {
+        list.append(toVariant(record.toJson()));
+    }
+    return list;
+}
+
+QStringList textList(const models::ImmutableList<QString> &texts)
+{
+    QStringList list;
+    for (const QString &text : texts) {
+        list.append(text);
+    }
+    return list;
+}
+
+QVariantList navigationList(const models::ImmutableList<models::NavigationItem> &items)
+{
+    QVariantList list;
+    for (const models::NavigationItem &item : items) {
+        QStringList modes;
+        for (NavigationItemMode mode : item.modes()) {
+            modes.append(enumName(mode));
+        }
+        list.append(QVariantMap{{u"label"_s, enumName(item.label())},
+                                {u"icon"_s, item.icon()},
+                                {u"builder"_s, item.builder()},
+                                {u"keep"_s, item.keep()},
+                                {u"modes"_s, modes}});
+    }
+    return list;
+}
+
+QVariant optionalText(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+QVariant optionalNumber(const std::optional<qint64> &number)
+{
+    return number ? QVariant::fromValue(*number) : QVariant();
+}
+
+QString argbText(theme::Argb color)
+{
+    return u'#' + QString::number(color, 16).toUpper().rightJustified(8, u'0');
+}
+
+QVariantMap schemeMap(const theme::ColorScheme &scheme)
+{
+    QVariantMap map;
+    for (const theme::ColorRole &role : theme::colorRoles) {
+        map.insert(QString::fromLatin1(role.name.data(), static_cast<qsizetype>(role.name.size())),
+                   argbText(scheme.*role.member));
+    }
+    map.insert(u"brightness"_s, scheme.isDark() ? u"dark"_s : u"light"_s);
+    return map;
+}
+
+// Merges `changes` into the record's JSON form and reads the result back.
+template<typename T>
+std::optional<T> patched(const T &current, const QVariantMap &changes, const char *what)
+{
+    Json json = current.toJson();
+    json.merge_patch(toJson(QVariant(changes)));
+    try {
+        return T::fromJson(json);
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"state: refused "_s + QString::fromLatin1(what) + u": "_s
+                                      + QString::fromUtf8(error.what()),
+                                  LogLevel::warning);
+        return std::nullopt;
+    }
+}
+
+template<typename T>
+std::optional<T> readRecord(const QVariantMap &map, const char *what)
+{
+    try {
+        return T::fromJson(toJson(QVariant(map)));
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"state: refused "_s + QString::fromLatin1(what) + u": "_s
+                                      + QString::fromUtf8(error.what()),
+                                  LogLevel::warning);
+        return std::nullopt;
+    }
+}
+
+template<typename N>
+bool updateRecord(ProviderContainer &container, const SliceProvider<N> &provider, const QVariantMap &changes,
+                  const char *what)
+{
+    auto notifier = container.notifier(provider);
+    const std::optional<typename N::Value> next = patched(notifier->state(), changes, what);
+    if (!next) {
+        return false;
+    }
+    notifier->setValue(*next);
+    return true;
+}
+
+} // namespace
+
+AppStateFacade::AppStateFacade(QObject *parent)
+    : AppStateFacade(providers::container(), parent)
+{
+}
+
+AppStateFacade::AppStateFacade(ProviderContainer &c, QObject *parent)
+    : StateFacade(c, parent)
+    , _realTunEnable(this, &F::realTunEnableChanged, realTunEnableProvider, c)
+    , _logs(this, &F::logsChanged, logsProvider, c)
+    , _requests(this, &F::requestsChanged, requestsProvider, c)
+    , _providers(this, &F::providersChanged, providersProvider, c)
+    , _systemBrightness(this, &F::systemBrightnessChanged, systemBrightnessProvider, c)
+    , _traffics(this, &F::trafficsChanged, trafficsProvider, c)
+    , _totalTraffic(this, &F::totalTrafficChanged, totalTrafficProvider, c)
+    , _localIp(this, &F::localIpChanged, localIpProvider, c)
+    , _runTime(this, &F::runTimeChanged, runTimeProvider, c)
+    , _viewSize(this, &F::viewSizeChanged, viewSizeProvider, c)
+    , _sideWidth(this, &F::sideWidthChanged, sideWidthProvider, c)
+    , _isInit(this, &F::isInitChanged, initProvider, c)
+    , _currentPageLabel(this, &F::currentPageLabelChanged, currentPageLabelProvider, c)
+    , _sortNum(this, &F::sortNumChanged, sortNumProvider, c)
+    , _checkIpNum(this, &F::checkIpNumChanged, checkIpNumProvider, c)
+    , _backBlock(this, &F::backBlockChanged, backBlockProvider, c)
+    , _loading(this, &F::loadingChanged, loadingProvider, c)
+    , _version(this, &F::versionChanged, versionProvider, c)
+    , _groups(this, &F::groupsChanged, groupsProvider, c)
+    , _delayMap(this, &F::delayMapChanged, delayDataSourceProvider, c)
+    , _coreStatus(this, &F::coreStatusChanged, coreStatusProvider, c)
+    , _signedIn(this, &F::signedInChanged, loginStateProvider, c)
+    , _appSetting(this, &F::appSettingChanged, appSettingProvider, c)
+    , _windowSetting(this, &F::windowSettingChanged, windowSettingProvider, c)
+    , _vpnSetting(this, &F::vpnSettingChanged, vpnSettingProvider, c)
+    , _networkSetting(this, &F::networkSettingChanged, networkSettingProvider, c)
+    , _themeSetting(this, &F::themeSettingChanged, themeSettingProvider, c)
+    , _proxiesStyleSetting(this, &F::proxiesStyleSettingChanged, proxiesStyleSettingProvider, c)
+    , _patchClashConfig(this, &F::patchClashConfigChanged, patchClashConfigProvider, c)
+    , _profiles(this, &F::profilesChanged, profilesProvider, c)
+    , _currentProfileId(this, &F::currentProfileIdChanged, currentProfileIdProvider, c)
+    , _appDAVSetting(this, &F::appDAVSettingChanged, appDAVSettingProvider, c)
+    , _overrideDns(this, &F::overrideDnsChanged, overrideDnsProvider, c)
+    , _hotKeyActions(this, &F::hotKeyActionsChanged, hotKeyActionsProvider, c)
+    , _scripts(this, &F::scriptsChanged, scriptsProvider, c)
+    , _rules(this, &F::rulesChanged, rulesProvider, c)
+    , _viewMode(this, &F::viewModeChanged, viewModeProvider, c)
+    , _isMobileView(this, &F::isMobileViewChanged, isMobileViewProvider, c)
+    , _contentWidth(this, &F::contentWidthChanged, contentWidthProvider, c)
+    , _overlayTopOffset(this, &F::overlayTopOffsetChanged, overlayTopOffsetProvider, c)
+    , _isStart(this, &F::isStartChanged, isStartProvider, c)
+    , _currentProfile(this, &F::currentProfileChanged, currentProfileProvider, c)
+    , _navigation(this, &F::navigationChanged, navigationStateProvider, c)
+    , _moreTools(this, &F::moreToolsChanged, moreToolsSelectorStateProvider, c)
+    , _dashboard(this, &F::dashboardChanged, dashboardStateProvider, c)
+    , _proxiesColumns(this, &F::proxiesColumnsChanged, getProxiesColumnsProvider, c)
+    , _proxiesList(this, &F::proxiesListChanged, proxiesListStateProvider, c)
+    , _proxiesTab(this, &F::proxiesTabChanged, proxiesTabStateProvider, c)
+    , _proxiesTabController(this, &F::proxiesTabControllerChanged, proxiesTabControllerStateProvider, c)
+    , _trayTitle(this, &F::trayTitleChanged, trayTitleStateProvider, c)
+{
+}
+
+AppStateFacade::~AppStateFacade() = default;
+
+// --- Runtime slices -----------------------------------------------------------------
+
+QVariantList AppStateFacade::logs() const
+{
+    return recordList(_logs.value());
+}
+
+QVariantList AppStateFacade::requests() const
+{
+    return recordList(_requests.value());
+}
+
+QVariantList AppStateFacade::providers() const
+{
+    return recordList(_providers.value());
+}
+
+QString AppStateFacade::systemBrightness() const
+{
+    return enumName(_systemBrightness.value());
+}
+
+QVariantList AppStateFacade::traffics() const
+{
+    return recordList(_traffics.value());
+}
+
+QVariantMap AppStateFacade::totalTraffic() const
+{
+    return recordMap(_totalTraffic.value());
+}
+
+QVariant AppStateFacade::runTime() const
+{
+    return optionalNumber(_runTime.value());
+}
+
+QString AppStateFacade::currentPageLabel() const
+{
+    return enumName(_currentPageLabel.value());
+}
+
+QVariantList AppStateFacade::groups() const
+{
+    return recordList(_groups.value());
+}
+
+QVariantMap AppStateFacade::delayMap() const
+{
+    QVariantMap map;
+    for (const auto &[url, delays] : _delayMap.value()) {
+        QVariantMap inner;
+        for (const auto &[name, delay] : delays) {
+            inner.insert(name, optionalNumber(delay));
+        }
+        map.insert(url, inner);
+    }
+    return map;
+}
+
+QString AppStateFacade::coreStatus() const
+{
+    return enumName(_coreStatus.value());
+}
+
+// --- Settings slices ----------------------------------------------------------------
+
+QVariantMap AppStateFacade::appSetting() const
+{
+    return recordMap(_appSetting.value());
+}
+
+QVariantMap AppStateFacade::windowSetting() const
+{
+    return recordMap(_windowSetting.value());
+}
+
+QVariantMap AppStateFacade::vpnSetting() const
+{
+    return recordMap(_vpnSetting.value());
+}
+
+QVariantMap AppStateFacade::networkSetting() const
+{
+    return recordMap(_networkSetting.value());
+}
+
+QVariantMap AppStateFacade::themeSetting() const
+{
+    return recordMap(_themeSetting.value());
+}
+
+QVariantMap AppStateFacade::proxiesStyleSetting() const
+{
+    return recordMap(_proxiesStyleSetting.value());
+}
+
+QVariantMap AppStateFacade::patchClashConfig() const
+{
+    return recordMap(_patchClashConfig.value());
+}
+
+QVariantList AppStateFacade::profiles() const
+{
+    return recordList(_profiles.value());
+}
+
+QVariant AppStateFacade::appDAVSetting() const
+{
+    if (!_appDAVSetting.value()) {
+        return {};
+    }
+    // The password stays in the credential store.
+    QVariantMap map = recordMap(*_appDAVSetting.value());
+    map.remove(u"password"_s);
+    return map;
+}
+
+QVariantList AppStateFacade::hotKeyActions() const
+{
+    return recordList(_hotKeyActions.value());
+}
+
+QVariantList AppStateFacade::scripts() const
+{
+    return recordList(_scripts.value());
+}
+
+QVariantList AppStateFacade::rules() const
+{
+    return recordList(_rules.value());
+}
+
+// --- Derived states -------------------------------------------------------------------
+
+QString AppStateFacade::viewMode() const
+{
+    return enumName(_viewMode.value());
+}
+
+QVariant AppStateFacade::currentProfile() const
+{
+    const auto &profile = _currentProfile.value();
+    return profile ? QVariant(recordMap(*profile)) : QVariant();
+}
+
+QVariantMap AppStateFacade::navigation() const
+{
+    const models::NavigationState &state = _navigation.value();
+    return {{u"pageLabel"_s, enumName(state.pageLabel())},
+            {u"viewMode"_s, enumName(state.viewMode())},
+            {u"locale"_s, optionalText(state.locale())},
+            {u"currentIndex"_s, QVariant::fromValue(state.currentIndex())},
+            {u"items"_s, navigationList(state.navigationItems())}};
+}
+
+QVariantList AppStateFacade::moreTools() const
+{
+    return navigationList(_moreTools.value().navigationItems());
+}
+
+QVariantMap AppStateFacade::dashboard() const
+{
+    const models::DashboardState &state = _dashboard.value();
+    QStringList widgets;
+    for (DashboardWidget widget : state.dashboardWidgets()) {
+        widgets.append(enumName(widget));
+    }
+    return {{u"dashboardWidgets"_s, widgets}, {u"contentWidth"_s, state.contentWidth()}};
+}
+
+QVariantMap AppStateFacade::proxiesList() const
+{
+    const models::ProxiesListState &state = _proxiesList.value();
+    QStringList unfolded;
+    for (const QString &name : state.currentUnfoldSet()) {
+        unfolded.append(name);
+    }
+    return {{u"groups"_s, recordList(state.groups())},
+            {u"currentUnfoldSet"_s, unfolded},
+            {u"proxyCardType"_s, enumName(state.proxyCardType())},
+            {u"columns"_s, QVariant::fromValue(state.columns())}};
+}
+
+QVariantMap AppStateFacade::proxiesTab() const
+{
+    const models::ProxiesTabState &state = _proxiesTab.value();
+    return {{u"groups"_s, recordList(state.groups())},
+            {u"currentGroupName"_s, optionalText(state.currentGroupName())},
+            {u"proxyCardType"_s, enumName(state.proxyCardType())},
+            {u"columns"_s, QVariant::fromValue(state.columns())}};
+}
+
+QVariantMap AppStateFacade::proxiesTabController() const
+{
+    const auto &state = _proxiesTabController.value();
+    return {{u"names"_s, textList(state.a())}, {u"currentGroupName"_s, optionalText(state.b())}};
+}
+
+QString AppStateFacade::trayTitle() const
+{
+    return trayTitleText(_trayTitle.value());
+}
+
+// --- Update operations ------------------------------------------------------------------
+
+bool AppStateFacade::updateAppSetting(const QVariantMap &changes)
+{
+    return updateRecord(stateContainer(), appSettingProvider, changes, "application settings");
+}
+
+bool AppStateFacade::updateWindowSetting(const QVariantMap &changes)
+{
+    return updateRecord(stateContainer(), windowSettingProvider, changes, "window settings");
+}
+
+bool AppStateFacade::updateVpnSetting(const QVariantMap &changes)
+{
+    return updateRecord(stateContainer(), vpnSettingProvider, changes, "VPN settings");
+}
+
+bool AppStateFacade::updateNetworkSetting(const QVariantMap &changes)
+{
+    return updateRecord(stateContainer(), networkSettingProvider, changes, "network settings");
+}
+
+bool AppStateFacade::updateThemeSetting(const QVariantMap &changes)
+{
+    return updateRecord(stateContainer(), themeSettingProvider, changes, "theme settings");
+}
+
+bool AppStateFacade::updateProxiesStyleSetting(const QVariantMap &changes)
+{
+    return updateRecord(stateContainer(), proxiesStyleSettingProvider, changes, "proxies style");
+}
+
+bool AppStateFacade::updatePatchClashConfig(const QVariantMap &changes)
+{
+    return updateRecord(stateContainer(), patchClashConfigProvider, changes, "engine settings");
+}
+
+bool AppStateFacade::setProfile(const QVariantMap &profile)
+{
+    const auto record = readRecord<models::Profile>(profile, "profile");
+    if (!record) {
+        return false;
+    }
+    stateContainer().notifier(profilesProvider)->setProfile(*record);
+    return true;
+}
+
+void AppStateFacade::deleteProfileById(const QString &id)
+{
+    stateContainer().notifier(profilesProvider)->deleteProfileById(id);
+}
+
+void AppStateFacade::setCurrentProfileId(const QString &id)
+{
+    stateContainer().notifier(currentProfileIdProvider)->setValue(id.isEmpty() ? std::nullopt
+                                                                               : std::optional<QString>(id));
+}
+
+void AppStateFacade::setOverrideDns(bool value)
+{
+    stateContainer().notifier(overrideDnsProvider)->setValue(value);
+}
+
+bool AppStateFacade::setScript(const QVariantMap &script)
+{
+    const auto record = readRecord<models::Script>(script, "script");
+    if (!record) {
+        return false;
+    }
+    stateContainer().notifier(scriptsProvider)->setScript(*record);
+    return true;
+}
+
+void AppStateFacade::deleteScript(const QString &id)
+{
+    stateContainer().notifier(scriptsProvider)->del(id);
+}
+
+bool AppStateFacade::isScriptLabelUsed(const QString &label) const
+{
+    return stateContainer().notifier(scriptsProvider)->isExits(label);
+}
+
+bool AppStateFacade::setRules(const QVariantList &rules)
+{
+    std::vector<models::Rule> records;
+    for (const QVariant &rule : rules) {
+        const auto record = readRecord<models::Rule>(rule.toMap(), "rule");
+        if (!record) {
+            return false;
+        }
+        records.push_back(*record);
+    }
+    stateContainer().notifier(rulesProvider)->setValue(models::ImmutableList<models::Rule>(std::move(records)));
+    return true;
+}
+
+void AppStateFacade::setSideWidth(double width)
+{
+    stateContainer().notifier(sideWidthProvider)->setValue(width);
+}
+
+bool AppStateFacade::setQuery(const QString &tag, const QString &text)
+{
+    const std::optional<QueryTag> queryTag = enumFromName<QueryTag>(tag);
+    if (!queryTag) {
+        common::commonPrint().log(u"state: no search list "_s + tag, LogLevel::warning);
+        return false;
+    }
+    stateContainer().notifier(queryProvider(*queryTag))->setValue(text);
+    return true;
+}
+
+void AppStateFacade::setSelectedItems(const QString &key, const QStringList &items)
+{
+    stateContainer()
+        .notifier(selectedItemsProvider(key))
+        ->setValue(models::ImmutableSet<QString>(std::vector<QString>(items.begin(), items.end())));
+}
+
+void AppStateFacade::setSelectedItem(const QString &key, const QString &item)
+{
+    stateContainer().notifier(selectedItemProvider(key))->setValue(item);
+}
+
+// --- Family members ---------------------------------------------------------------------
+
+StateVariant *AppStateFacade::query(const QString &tag)
+{
+    const std::optional<QueryTag> queryTag = enumFromName<QueryTag>(tag);
+    if (!queryTag) {
+        return nullptr;
+    }
+    return StateVariant::follow(
+        queryProvider(*queryTag), [](const QString &text) { return QVariant(text); }, stateContainer());
+}
+
+StateVariant *AppStateFacade::selectedItems(const QString &key)
+{
+    return StateVariant::follow(
+        selectedItemsProvider(key),
+        [](const models::ImmutableSet<QString> &items) {
+            QStringList list;
+            for (const QString &item : items) {
+                list.append(item);
+            }
+            return QVariant(list);
+        },
+        stateContainer());
+}
+
+StateVariant *AppStateFacade::selectedItem(const QString &key)
+{
+    return StateVariant::follow(
+        selectedItemProvider(key), [](const QString &item) { return QVariant(item); }, stateContainer());
+}
+
+StateVariant *AppStateFacade::delay(const QString &proxyName, const QString &testUrl)
+{
+    return StateVariant::follow(getDelayProvider({proxyName, testUrl.isEmpty() ? std::nullopt : std::optional(testUrl)}),
+                                &optionalNumber, stateContainer());
+}
+
+StateVariant *AppStateFacade::proxyDesc(const QString &name, const QString &type)
+{
+    return StateVariant::follow(
+        getProxyDescProvider(models::Proxy(name, type)), [](const QString &text) { return QVariant(text); },
+        stateContainer());
+}
+
+StateVariant *AppStateFacade::proxyName(const QString &groupName)
+{
+    return StateVariant::follow(getProxyNameProvider(groupName), &optionalText, stateContainer());
+}
+
+StateVariant *AppStateFacade::selectedProxyName(const QString &groupName)
+{
+    return StateVariant::follow(getSelectedProxyNameProvider(groupName), &optionalText, stateContainer());
+}
+
+StateVariant *AppStateFacade::colorScheme(const QString &brightness, const QString &color, bool ignoreConfig)
+{
+    GenColorSchemeArgs args{.brightness = brightness == u"dark"_s ? theme::Brightness::dark : theme::Brightness::light,
+                            .ignoreConfig = ignoreConfig};
+    if (!color.isEmpty()) {
+        QString digits = color.startsWith(u'#') ? color.mid(1) : color;
+        bool ok = false;
+        theme::Argb value = digits.toUInt(&ok, 16);
+        if (ok && digits.size() <= 6) {
+            value |= 0xFF000000u;
+        }
+        if (ok) {
+            args.color = value;
+        }
+    }
+    return StateVariant::follow(genColorSchemeProvider(args), &schemeMap, stateContainer());
+}
+
+} // namespace providers

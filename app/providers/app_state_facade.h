@@ -1,0 +1,306 @@
+#pragma once
+
+#include <optional>
+
+#include <QtCore/QObject>
+#include <QtCore/QSizeF>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+#include "common/fixed_list.h"
+#include "models/config.h"
+#include "models/proxy_ordering.h"
+#include "models/selector.h"
+#include "models/state.h"
+#include "providers/property_value.h"
+#include "providers/state_facade.h"
+#include "providers/state_variant.h"
+
+namespace providers {
+
+// The application's state for the views. Every slice reads as a property
+// that follows it; records and lists arrive as maps and lists in their JSON
+// form (enumerations by name), converted when read. Nothing is written
+// through a property: the views call the slice's update operation, which
+// passes the slice's change test, reaches the mirror and tells every other
+// watcher, and the property follows from that. The derived states the
+// screens need read as further properties; family members (a card's delay,
+// a list's search text) come as objects of their own with a `value`.
+class AppStateFacade final : public StateFacade
+{
+    Q_OBJECT
+
+    // Runtime slices.
+    Q_PROPERTY(bool realTunEnable READ realTunEnable NOTIFY realTunEnableChanged)
+    Q_PROPERTY(QVariantList logs READ logs NOTIFY logsChanged)
+    Q_PROPERTY(QVariantList requests READ requests NOTIFY requestsChanged)
+    Q_PROPERTY(QVariantList providers READ providers NOTIFY providersChanged)
+    Q_PROPERTY(QString systemBrightness READ systemBrightness NOTIFY systemBrightnessChanged)
+    Q_PROPERTY(QVariantList traffics READ traffics NOTIFY trafficsChanged)
+    Q_PROPERTY(QVariantMap totalTraffic READ totalTraffic NOTIFY totalTrafficChanged)
+    Q_PROPERTY(QString localIp READ localIp NOTIFY localIpChanged)
+    Q_PROPERTY(QVariant runTime READ runTime NOTIFY runTimeChanged)
+    Q_PROPERTY(QSizeF viewSize READ viewSize NOTIFY viewSizeChanged)
+    Q_PROPERTY(double sideWidth READ sideWidth NOTIFY sideWidthChanged)
+    Q_PROPERTY(bool isInit READ isInit NOTIFY isInitChanged)
+    Q_PROPERTY(QString currentPageLabel READ currentPageLabel NOTIFY currentPageLabelChanged)
+    Q_PROPERTY(qint64 sortNum READ sortNum NOTIFY sortNumChanged)
+    Q_PROPERTY(qint64 checkIpNum READ checkIpNum NOTIFY checkIpNumChanged)
+    Q_PROPERTY(bool backBlock READ backBlock NOTIFY backBlockChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(qint64 version READ version NOTIFY versionChanged)
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
+    Q_PROPERTY(QVariantMap delayMap READ delayMap NOTIFY delayMapChanged)
+    Q_PROPERTY(QString coreStatus READ coreStatus NOTIFY coreStatusChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
+
+    // Settings slices.
+    Q_PROPERTY(QVariantMap appSetting READ appSetting NOTIFY appSettingChanged)
+    Q_PROPERTY(QVariantMap windowSetting READ windowSetting NOTIFY windowSettingChanged)
+    Q_PROPERTY(QVariantMap vpnSetting READ vpnSetting NOTIFY vpnSettingChanged)
+    Q_PROPERTY(QVariantMap networkSetting READ networkSetting NOTIFY networkSettingChanged)
+    Q_PROPERTY(QVariantMap themeSetting READ themeSetting NOTIFY themeSettingChanged)
+    Q_PROPERTY(QVariantMap proxiesStyleSetting READ proxiesStyleSetting NOTIFY proxiesStyleSettingChanged)
+    Q_PROPERTY(QVariantMap patchClashConfig READ patchClashConfig NOTIFY patchClashConfigChanged)
+    Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
+    Q_PROPERTY(QString currentProfileId READ currentProfileId NOTIFY currentProfileIdChanged)
+    Q_PROPERTY(QVariant appDAVSetting READ appDAVSetting NOTIFY appDAVSettingChanged)
+    Q_PROPERTY(bool overrideDns READ overrideDns NOTIFY overrideDnsChanged)
+    Q_PROPERTY(QVariantList hotKeyActions READ hotKeyActions NOTIFY hotKeyActionsChanged)
+    Q_PROPERTY(QVariantList scripts READ scripts NOTIFY scriptsChanged)
+    Q_PROPERTY(QVariantList rules READ rules NOTIFY rulesChanged)
+
+    // Derived states.
+    Q_PROPERTY(QString viewMode READ viewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(bool isMobileView READ isMobileView NOTIFY isMobileViewChanged)
+    Q_PROPERTY(double contentWidth READ contentWidth NOTIFY contentWidthChanged)
+    Q_PROPERTY(double overlayTopOffset READ overlayTopOffset NOTIFY overlayTopOffsetChanged)
+    Q_PROPERTY(bool isStart READ isStart NOTIFY isStartChanged)
+    Q_PROPERTY(QVariant currentProfile READ currentProfile NOTIFY currentProfileChanged)
+    Q_PROPERTY(QVariantMap navigation READ navigation NOTIFY navigationChanged)
+    Q_PROPERTY(QVariantList moreTools READ moreTools NOTIFY moreToolsChanged)
+    Q_PROPERTY(QVariantMap dashboard READ dashboard NOTIFY dashboardChanged)
+    Q_PROPERTY(qint64 proxiesColumns READ proxiesColumns NOTIFY proxiesColumnsChanged)
+    Q_PROPERTY(QVariantMap proxiesList READ proxiesList NOTIFY proxiesListChanged)
+    Q_PROPERTY(QVariantMap proxiesTab READ proxiesTab NOTIFY proxiesTabChanged)
+    Q_PROPERTY(QVariantMap proxiesTabController READ proxiesTabController NOTIFY proxiesTabControllerChanged)
+    Q_PROPERTY(QString trayTitle READ trayTitle NOTIFY trayTitleChanged)
+
+public:
+    explicit AppStateFacade(QObject *parent = nullptr);
+    explicit AppStateFacade(ProviderContainer &container, QObject *parent = nullptr);
+    ~AppStateFacade() override;
+    Q_DISABLE_COPY_MOVE(AppStateFacade)
+
+    [[nodiscard]] bool realTunEnable() const { return _realTunEnable.value(); }
+    [[nodiscard]] QVariantList logs() const;
+    [[nodiscard]] QVariantList requests() const;
+    [[nodiscard]] QVariantList providers() const;
+    [[nodiscard]] QString systemBrightness() const;
+    [[nodiscard]] QVariantList traffics() const;
+    [[nodiscard]] QVariantMap totalTraffic() const;
+    [[nodiscard]] QString localIp() const { return _localIp.value().value_or(QString()); }
+    // Milliseconds since the start; undefined while stopped.
+    [[nodiscard]] QVariant runTime() const;
+    [[nodiscard]] QSizeF viewSize() const { return _viewSize.value(); }
+    [[nodiscard]] double sideWidth() const { return _sideWidth.value(); }
+    [[nodiscard]] bool isInit() const { return _isInit.value(); }
+    [[nodiscard]] QString currentPageLabel() const;
+    [[nodiscard]] qint64 sortNum() const { return _sortNum.value(); }
+    [[nodiscard]] qint64 checkIpNum() const { return _checkIpNum.value(); }
+    [[nodiscard]] bool backBlock() const { return _backBlock.value(); }
+    [[nodiscard]] bool loading() const { return _loading.value(); }
+    [[nodiscard]] qint64 version() const { return _version.value(); }
+    [[nodiscard]] QVariantList groups() const;
+    [[nodiscard]] QVariantMap delayMap() const;
+    [[nodiscard]] QString coreStatus() const;
+    [[nodiscard]] bool signedIn() const { return _signedIn.value(); }
+
+    [[nodiscard]] QVariantMap appSetting() const;
+    [[nodiscard]] QVariantMap windowSetting() const;
+    [[nodiscard]] QVariantMap vpnSetting() const;
+    [[nodiscard]] QVariantMap networkSetting() const;
+    [[nodiscard]] QVariantMap themeSetting() const;
+    [[nodiscard]] QVariantMap proxiesStyleSetting() const;
+    [[nodiscard]] QVariantMap patchClashConfig() const;
+    [[nodiscard]] QVariantList profiles() const;
+    [[nodiscard]] QString currentProfileId() const { return _currentProfileId.value().value_or(QString()); }
+    // The backup account without its password; undefined when there is none.
+    [[nodiscard]] QVariant appDAVSetting() const;
+    [[nodiscard]] bool overrideDns() const { return _overrideDns.value(); }
+    [[nodiscard]] QVariantList hotKeyActions() const;
+    [[nodiscard]] QVariantList scripts() const;
+    [[nodiscard]] QVariantList rules() const;
+
+    [[nodiscard]] QString viewMode() const;
+    [[nodiscard]] bool isMobileView() const { return _isMobileView.value(); }
+    [[nodiscard]] double contentWidth() const { return _contentWidth.value(); }
+    [[nodiscard]] double overlayTopOffset() const { return _overlayTopOffset.value(); }
+    [[nodiscard]] bool isStart() const { return _isStart.value(); }
+    [[nodiscard]] QVariant currentProfile() const;
+    // pageLabel, viewMode, locale, currentIndex and items (label, icon,
+    // builder, keep, modes).
+    [[nodiscard]] QVariantMap navigation() const;
+    [[nodiscard]] QVariantList moreTools() const;
+    [[nodiscard]] QVariantMap dashboard() const;
+    [[nodiscard]] qint64 proxiesColumns() const { return _proxiesColumns.value(); }
+    [[nodiscard]] QVariantMap proxiesList() const;
+    [[nodiscard]] QVariantMap proxiesTab() const;
+    // names (the tab names in order) and currentGroupName.
+    [[nodiscard]] QVariantMap proxiesTabController() const;
+    [[nodiscard]] QString trayTitle() const;
+
+    // The update operations. A settings record is changed by a map of the
+    // fields to change (in the record's JSON form, merged into the current
+    // one); a result that does not read as the record is refused: logged,
+    // nothing stored, false given.
+    Q_INVOKABLE bool updateAppSetting(const QVariantMap &changes);
+    Q_INVOKABLE bool updateWindowSetting(const QVariantMap &changes);
+    Q_INVOKABLE bool updateVpnSetting(const QVariantMap &changes);
+    Q_INVOKABLE bool updateNetworkSetting(const QVariantMap &changes);
+    Q_INVOKABLE bool updateThemeSetting(const QVariantMap &changes);
+    Q_INVOKABLE bool updateProxiesStyleSetting(const QVariantMap &changes);
+    Q_INVOKABLE bool updatePatchClashConfig(const QVariantMap &changes);
+    Q_INVOKABLE bool setProfile(const QVariantMap &profile);
+    Q_INVOKABLE void deleteProfileById(const QString &id);
+    // The empty text stores none.
+    Q_INVOKABLE void setCurrentProfileId(const QString &id);
+    Q_INVOKABLE void setOverrideDns(bool value);
+    Q_INVOKABLE bool setScript(const QVariantMap &script);
+    Q_INVOKABLE void deleteScript(const QString &id);
+    Q_INVOKABLE bool isScriptLabelUsed(const QString &label) const;
+    Q_INVOKABLE bool setRules(const QVariantList &rules);
+    Q_INVOKABLE void setSideWidth(double width);
+    // Tags by name ("proxies", "profiles", ...); an unknown tag is refused.
+    Q_INVOKABLE bool setQuery(const QString &tag, const QString &text);
+    Q_INVOKABLE void setSelectedItems(const QString &key, const QStringList &items);
+    Q_INVOKABLE void setSelectedItem(const QString &key, const QString &item);
+
+    // Family members, each an object whose `value` follows its state. The
+    // caller owns it (QML: the JavaScript engine); dropping it releases the
+    // member. Null for an unknown tag.
+    Q_INVOKABLE providers::StateVariant *query(const QString &tag);
+    Q_INVOKABLE providers::StateVariant *selectedItems(const QString &key);
+    Q_INVOKABLE providers::StateVariant *selectedItem(const QString &key);
+    // The delay in ms of the proxy a name really uses; undefined when untested.
+    Q_INVOKABLE providers::StateVariant *delay(const QString &proxyName, const QString &testUrl = QString());
+    Q_INVOKABLE providers::StateVariant *proxyDesc(const QString &name, const QString &type);
+    Q_INVOKABLE providers::StateVariant *proxyName(const QString &groupName);
+    Q_INVOKABLE providers::StateVariant *selectedProxyName(const QString &groupName);
+    // Every colour role as "#AARRGGBB", for "light" or "dark"; `color` as
+    // "#RRGGBB" or "#AARRGGBB", the empty text for none.
+    Q_INVOKABLE providers::StateVariant *colorScheme(const QString &brightness, const QString &color = QString(),
+                                                     bool ignoreConfig = false);
+
+Q_SIGNALS:
+    void realTunEnableChanged();
+    void logsChanged();
+    void requestsChanged();
+    void providersChanged();
+    void systemBrightnessChanged();
+    void trafficsChanged();
+    void totalTrafficChanged();
+    void localIpChanged();
+    void runTimeChanged();
+    void viewSizeChanged();
+    void sideWidthChanged();
+    void isInitChanged();
+    void currentPageLabelChanged();
+    void sortNumChanged();
+    void checkIpNumChanged();
+    void backBlockChanged();
+    void loadingChanged();
+    void versionChanged();
+    void groupsChanged();
+    void delayMapChanged();
+    void coreStatusChanged();
+    void signedInChanged();
+    void appSettingChanged();
+    void windowSettingChanged();
+    void vpnSettingChanged();
+    void networkSettingChanged();
+    void themeSettingChanged();
+    void proxiesStyleSettingChanged();
+    void patchClashConfigChanged();
+    void profilesChanged();
+    void currentProfileIdChanged();
+    void appDAVSettingChanged();
+    void overrideDnsChanged();
+    void hotKeyActionsChanged();
+    void scriptsChanged();
+    void rulesChanged();
+    void viewModeChanged();
+    void isMobileViewChanged();
+    void contentWidthChanged();
+    void overlayTopOffsetChanged();
+    void isStartChanged();
+    void currentProfileChanged();
+    void navigationChanged();
+    void moreToolsChanged();
+    void dashboardChanged();
+    void proxiesColumnsChanged();
+    void proxiesListChanged();
+    void proxiesTabChanged();
+    void proxiesTabControllerChanged();
+    void trayTitleChanged();
+
+private:
+    using F = AppStateFacade;
+
+    PropertyValue<bool> _realTunEnable;
+    PropertyValue<common::FixedList<models::Log>> _logs;
+    PropertyValue<common::FixedList<models::TrackerInfo>> _requests;
+    PropertyValue<models::ImmutableList<models::ExternalProvider>> _providers;
+    PropertyValue<SystemBrightness> _systemBrightness;
+    PropertyValue<common::FixedList<models::Traffic>> _traffics;
+    PropertyValue<models::Traffic> _totalTraffic;
+    PropertyValue<std::optional<QString>> _localIp;
+    PropertyValue<std::optional<qint64>> _runTime;
+    PropertyValue<QSizeF> _viewSize;
+    PropertyValue<double> _sideWidth;
+    PropertyValue<bool> _isInit;
+    PropertyValue<PageLabel> _currentPageLabel;
+    PropertyValue<qint64> _sortNum;
+    PropertyValue<qint64> _checkIpNum;
+    PropertyValue<bool> _backBlock;
+    PropertyValue<bool> _loading;
+    PropertyValue<qint64> _version;
+    PropertyValue<models::ImmutableList<models::Group>> _groups;
+    PropertyValue<models::DelayMap> _delayMap;
+    PropertyValue<CoreStatus> _coreStatus;
+    PropertyValue<bool> _signedIn;
+
+    PropertyValue<models::AppSettingProps> _appSetting;
+    PropertyValue<models::WindowProps> _windowSetting;
+    PropertyValue<models::VpnProps> _vpnSetting;
+    PropertyValue<models::NetworkProps> _networkSetting;
+    PropertyValue<models::ThemeProps> _themeSetting;
+    PropertyValue<models::ProxiesStyle> _proxiesStyleSetting;
+    PropertyValue<models::ClashConfig> _patchClashConfig;
+    PropertyValue<models::ImmutableList<models::Profile>> _profiles;
+    PropertyValue<std::optional<QString>> _currentProfileId;
+    PropertyValue<std::optional<models::DAV>> _appDAVSetting;
+    PropertyValue<bool> _overrideDns;
+    PropertyValue<models::ImmutableList<models::HotKeyAction>> _hotKeyActions;
+    PropertyValue<models::ImmutableList<models::Script>> _scripts;
+    PropertyValue<models::ImmutableList<models::Rule>> _rules;
+
+    PropertyValue<ViewMode> _viewMode;
+    PropertyValue<bool> _isMobileView;
+    PropertyValue<double> _contentWidth;
+    PropertyValue<double> _overlayTopOffset;
+    PropertyValue<bool> _isStart;
+    PropertyValue<std::optional<models::Profile>> _currentProfile;
+    PropertyValue<models::NavigationState> _navigation;
+    PropertyValue<models::MoreToolsSelectorState> _moreTools;
+    PropertyValue<models::DashboardState> _dashboard;
+    PropertyValue<qint64> _proxiesColumns;
+    PropertyValue<models::ProxiesListState> _proxiesList;
+    PropertyValue<models::ProxiesTabState> _proxiesTab;
+    PropertyValue<models::VM2<models::ImmutableList<QString>, std::optional<QString>>> _proxiesTabController;
+    PropertyValue<models::TrayTitleState> _trayTitle;
+};
+
+} // namespace providers

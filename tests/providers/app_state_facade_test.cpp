@@ -1,0 +1,148 @@
+#include <memory>
+
+
+#include "app_state_test_support.h"
+#include "common/theme/scheme_variant.h"
+#include "providers/app_state_facade.h"
+#include "providers/derived_providers.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
+#include "providers/state_variant.h"
+
+using namespace Qt::StringLiterals;
+using namespace app_state_test;
+using namespace providers;
+
+namespace {
+
+using FacadeTest = AppStateTest;
+
+// Counts the emissions of one signal.
+struct SignalCount
+{
+    template<typename Object, typename Signal>
+    SignalCount(Object *object, Signal signal)
+    {
+        QObject::connect(object, signal, [this] { ++value; });
+    }
+    [[nodiscard]] int count() const { return value; }
+    int value = 0;
+};
+
+} // namespace
+
+TEST_F(FacadeTest, aPropertyFollowsItsSliceAfterTheMirrorIsWritten)
+{
+    AppStateFacade facade(*container);
+    bool mirrorSeen = false;
+    QObject::connect(&facade, &AppStateFacade::loadingChanged,
+                     [&] { mirrorSeen = state.appState().loading() && facade.loading(); });
+    notifier(viewSizeProvider)->setValue(QSizeF(1000, 400));
+    SignalCount mobile(&facade, &AppStateFacade::isMobileViewChanged);
+
+    notifier(loadingProvider)->start();
+    EXPECT_TRUE(mirrorSeen);
+    notifier(viewSizeProvider)->setValue(QSizeF(500, 400));
+    EXPECT_TRUE(facade.isMobileView());
+    notifier(viewSizeProvider)->setValue(QSizeF(550, 400));
+    EXPECT_EQ(mobile.count(), 1);
+    EXPECT_EQ(facade.viewMode(), u"mobile"_s);
+}
+
+TEST_F(FacadeTest, settingsChangeOnlyThroughTheirUpdateOperations)
+{
+    AppStateFacade facade(*container);
+    SignalCount patch(&facade, &AppStateFacade::patchClashConfigChanged);
+
+    EXPECT_TRUE(facade.updatePatchClashConfig({{u"mode"_s, u"global"_s}, {u"tun"_s, QVariantMap{{u"enable"_s, true}}}}));
+    EXPECT_EQ(state.config().patchClashConfig().mode(), Mode::global);
+    EXPECT_TRUE(state.config().patchClashConfig().tun().enable());
+    // The rest of the nested record is kept.
+    EXPECT_EQ(state.config().patchClashConfig().tun().device(), u"Qel"_s);
+    EXPECT_EQ(facade.patchClashConfig().value(u"mode"_s).toString(), u"global"_s);
+    EXPECT_EQ(patch.count(), 1);
+
+    // A value that does not read as the record is refused whole.
+    EXPECT_FALSE(facade.updatePatchClashConfig({{u"mode"_s, u"sideways"_s}, {u"mixed-port"_s, 1}}));
+    EXPECT_EQ(state.config().patchClashConfig().mode(), Mode::global);
+    EXPECT_EQ(state.config().patchClashConfig().mixedPort(), 7890);
+    EXPECT_EQ(patch.count(), 1);
+
+    // An update that changes nothing tells nobody.
+    EXPECT_TRUE(facade.updatePatchClashConfig({{u"mode"_s, u"global"_s}}));
+    EXPECT_EQ(patch.count(), 1);
+
+    // Properties cannot be written.
+    EXPECT_FALSE(facade.setProperty("overrideDns", true));
+    EXPECT_FALSE(state.config().overrideDns());
+    facade.setOverrideDns(true);
+    EXPECT_TRUE(facade.overrideDns());
+}
+
+TEST_F(FacadeTest, profilesScriptsAndTheBackupAccount)
+{
+    AppStateFacade facade(*container);
+    EXPECT_TRUE(facade.setProfile({{u"id"_s, u"p1"_s}, {u"label"_s, u"Home"_s}, {u"autoUpdateDuration"_s, 0}}));
+    EXPECT_FALSE(facade.setProfile({{u"label"_s, u"no id"_s}}));
+    facade.setCurrentProfileId(u"p1"_s);
+    EXPECT_EQ(facade.currentProfile().toMap().value(u"label"_s).toString(), u"Home"_s);
+    facade.setCurrentProfileId(QString());
+    EXPECT_FALSE(state.config().currentProfileId().has_value());
+    EXPECT_FALSE(facade.currentProfile().isValid());
+
+    EXPECT_TRUE(facade.setScript({{u"id"_s, u"s1"_s}, {u"label"_s, u"one"_s}, {u"content"_s, u"x"_s}}));
+    EXPECT_TRUE(facade.isScriptLabelUsed(u"one"_s));
+    facade.deleteScript(u"s1"_s);
+    EXPECT_TRUE(facade.scripts().isEmpty());
+
+    notifier(appDAVSettingProvider)->setValue(models::DAV::fromJson(
+        {{"uri", "https://dav.example"}, {"user", "u"}, {"password", "secret"}}));
+    const QVariantMap dav = facade.appDAVSetting().toMap();
+    EXPECT_EQ(dav.value(u"user"_s).toString(), u"u"_s);
+    EXPECT_FALSE(dav.contains(u"password"_s));
+}
+
+TEST_F(FacadeTest, aFamilyMemberObjectFollowsItsStateAndReleasesItWhenGone)
+{
+    AppStateFacade facade(*container);
+    notifier(groupsProvider)->setValue(models::ImmutableList<models::Group>{models::Group(
+        GroupType::Selector, u"G"_s, {.all = models::ImmutableList<models::Proxy>{models::Proxy(u"HK"_s, u"ss"_s)}})});
+    std::unique_ptr<StateVariant> delay(facade.delay(u"HK"_s));
+    ASSERT_TRUE(delay);
+    EXPECT_FALSE(delay->value().isValid());
+    SignalCount changed(delay.get(), &StateVariant::valueChanged);
+
+    notifier(delayDataSourceProvider)->setDelay(models::Delay(u"HK"_s, read(getRealTestUrlProvider(std::nullopt)), {.value = 120}));
+    EXPECT_EQ(delay->value().toLongLong(), 120);
+    EXPECT_EQ(changed.count(), 1);
+
+    EXPECT_TRUE(facade.setQuery(u"proxies"_s, u"hk"_s));
+    EXPECT_FALSE(facade.setQuery(u"nowhere"_s, u"hk"_s));
+    std::unique_ptr<StateVariant> query(facade.query(u"proxies"_s));
+    EXPECT_EQ(query->value().toString(), u"hk"_s);
+    EXPECT_EQ(facade.query(u"nowhere"_s), nullptr);
+
+    delay.reset();
+    settle();
+    EXPECT_FALSE(container->exists(getDelayProvider({u"HK"_s, std::nullopt})));
+}
+
+TEST_F(FacadeTest, theNavigationAndTheColourSchemeForTheViews)
+{
+    AppStateFacade facade(*container);
+    notifier(viewSizeProvider)->setValue(QSizeF(1000, 700));
+    const QVariantMap navigation = facade.navigation();
+    EXPECT_EQ(navigation.value(u"viewMode"_s).toString(), u"desktop"_s);
+    const QVariantList items = navigation.value(u"items"_s).toList();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0].toMap().value(u"label"_s).toString(), u"dashboard"_s);
+
+    std::unique_ptr<StateVariant> scheme(facade.colorScheme(u"dark"_s, u"#336699"_s));
+    const QVariantMap roles = scheme->value().toMap();
+    EXPECT_EQ(roles.value(u"brightness"_s).toString(), u"dark"_s);
+    const auto variant = theme::schemeVariantFromName(enumNameView(state.config().themeProps().schemeVariant()));
+    ASSERT_TRUE(variant.has_value());
+    const theme::ColorScheme expected = theme::colorSchemeFromSeed(0xFF336699u, theme::Brightness::dark, *variant);
+    EXPECT_EQ(roles.value(u"primary"_s).toString(),
+              QString(u'#' + QString::number(expected.primary, 16).toUpper().rightJustified(8, u'0')));
+}

@@ -1,0 +1,75 @@
+// Qt Quick Test runner for the state facade: registers the facade as the
+// singleton the views use, over a fresh process-wide state and container,
+// and a driver that writes slices from C++ as the controller does.
+#include <cstdio>
+#include <memory>
+
+#include <QtCore/QObject>
+#include <QtCore/QSizeF>
+#include <QtQml/QQmlEngine>
+#include <QtQuickTest/quicktest.h>
+
+#include "core/global_state.h"
+#include "providers/app_state_facade.h"
+#include "providers/runtime_providers.h"
+
+namespace {
+
+void failOnWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        qt_assert("no QML warnings", __FILE__, __LINE__);
+}
+
+} // namespace
+
+// Writes slices the way the controller does, outside QML.
+class Driver : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void setLoading(bool on)
+    {
+        auto loading = providers::notifier(providers::loadingProvider);
+        loading->setValue(on);
+    }
+    Q_INVOKABLE void setViewWidth(double width)
+    {
+        providers::notifier(providers::viewSizeProvider)->setValue(QSizeF(width, 600));
+    }
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable() { qInstallMessageHandler(failOnWarnings); }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        _state = std::make_unique<core::GlobalState>();
+        core::GlobalState::setInstance(_state.get());
+        _container = std::make_unique<providers::ScopedContainer>();
+        auto *facade = new providers::AppStateFacade(**_container, engine);
+        qmlRegisterSingletonInstance("Qel.State", 1, 0, "AppState", facade);
+        qmlRegisterSingletonInstance("Qel.State", 1, 0, "Driver", new Driver(engine));
+    }
+
+    void cleanupTestCase()
+    {
+        // The facade goes with the engine, before the container and state.
+    }
+
+private:
+    std::unique_ptr<core::GlobalState> _state;
+    std::unique_ptr<providers::ScopedContainer> _container;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(app_state, Setup)
+
+#include "app_state_qml_test.moc"

@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtTest
+import Qel.State
+
+TestCase {
+    id: root
+    name: "AppStateBindings"
+
+    Item {
+        id: probe
+        property bool busy: AppState.loading
+        property bool mobile: AppState.isMobileView
+        property string mode: AppState.patchClashConfig.mode
+        property int columns: AppState.proxiesColumns
+    }
+
+    function test_aBindingFollowsASliceWrittenElsewhere() {
+        compare(probe.busy, false)
+        Driver.setLoading(true)
+        compare(probe.busy, true)
+        Driver.setLoading(false)
+        compare(probe.busy, false)
+    }
+
+    function test_aBindingFollowsADerivedState() {
+        Driver.setViewWidth(500)
+        compare(probe.mobile, true)
+        compare(probe.columns, 2)
+        Driver.setViewWidth(1000)
+        compare(probe.mobile, false)
+        compare(probe.columns, 4)
+    }
+
+    function test_aViewWritesThroughTheUpdateOperation() {
+        verify(AppState.updatePatchClashConfig({ "mode": "global" }))
+        compare(probe.mode, "global")
+        verify(!AppState.updatePatchClashConfig({ "mode": "sideways" }))
+        compare(probe.mode, "global")
+    }
+
+    function test_aFamilyMemberFollowsItsState() {
+        const search = AppState.query("proxies")
+        compare(search.value, "")
+        verify(AppState.setQuery("proxies", "hk"))
+        compare(search.value, "hk")
+    }
+}
