@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QString>
@@ -191,19 +191,25 @@ protected:
 
     [[nodiscard]] QString home() const { return harness.homeDir(); }
 
-    // Lets real replies in while virtual time moves on in small steps, until
-    // `done` holds or the real deadline passes.
+    // Lets real replies in while virtual time follows real time (at twice
+    // its pace), until `done` holds or the real deadline passes. Virtual
+    // time never runs far ahead of the real process, so the link's time-outs
+    // do not fire while the core is merely starting.
     template<typename Done>
-    bool drive(Done done, common::Duration step = 10ms, std::chrono::milliseconds deadline = 30s)
+    bool drive(Done done, std::chrono::milliseconds deadline = 30s)
     {
-        QDeadlineTimer timer(deadline);
+        QElapsedTimer real;
+        real.start();
+        qint64 moved = 0;
         while (!done()) {
-            if (timer.hasExpired()) {
+            if (real.elapsed() > deadline.count()) {
                 return false;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            if (!done()) {
-                time->advance(step);
+            const qint64 target = real.elapsed() * 2;
+            if (!done() && target > moved) {
+                time->advance(common::Duration(target - moved));
+                moved = target;
             }
         }
         return true;

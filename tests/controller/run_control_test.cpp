@@ -60,10 +60,11 @@ TEST_F(ControllerTest, theMainRoadFromStartToStop)
         const std::optional<qint64> runTime = state.appState().runTime();
         ASSERT_TRUE(runTime.has_value());
         EXPECT_LE(*runTime, common::scheduler().nowMs() - startMs);
-        if (tick > 2) {
-            // One pass a second, each 1 s after the previous one ended (the
-            // first passes ended while time still moved on).
-            EXPECT_EQ(*runTime - *lastRunTime, 1000);
+        if (lastRunTime) {
+            // One pass a second, each 1 s after the previous one ended
+            // (which may be a little after it began, while time moved on).
+            EXPECT_GE(*runTime - *lastRunTime, 1000);
+            EXPECT_LT(*runTime - *lastRunTime, 1100);
         }
         lastRunTime = runTime;
     }
