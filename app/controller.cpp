@@ -339,6 +339,11 @@ void AppController::setDelay(const models::Delay &delay)
     providers::notifier(providers::delayDataSourceProvider)->setDelay(delay);
 }
 
+QString AppController::getRealTestUrl(const std::optional<QString> &testUrl) const
+{
+    return providers::read(providers::getRealTestUrlProvider(testUrl));
+}
+
 void AppController::_loadingStart()
 {
     providers::notifier(providers::loadingProvider)->start();

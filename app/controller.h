@@ -121,6 +121,9 @@ public:
     void updateBrightness();
     // Stores a delay result under its test address and proxy name.
     void setDelay(const models::Delay &delay);
+    // The given test address when it is not empty, else the one of the
+    // application settings.
+    [[nodiscard]] QString getRealTestUrl(const std::optional<QString> &testUrl = std::nullopt) const;
 
     // --- Profile application and groups ------------------------------------
 

@@ -132,6 +132,41 @@ TEST_F(ControllerTest, settingTogglesAndTheModeCycle)
     EXPECT_EQ(state.config().patchClashConfig().mode(), Mode::rule);
 }
 
+TEST_F(ControllerTest, aRefusedOrUnansweredSettingsUpdateIsShown)
+{
+    useProfile();
+    makeController();
+    ASSERT_TRUE(driveTask(controller->tryStartCore()).done);
+    const struct
+    {
+        const char *name;
+        Json rule;
+        QString shown;
+    } cases[] = {
+        {"the core's error", Json{{"data", "port in use"}, {"code", -1}}, u"port in use"_s},
+        {"no reply", Json{{"drop", true}}, u"The core did not answer the settings update"_s},
+    };
+    for (const auto &row : cases) {
+        harness.writeScript(Json{{"methods", {{"updateConfig", row.rule}}}});
+        notified.clear();
+        const std::size_t asked = harness.requests("updateConfig").size();
+        auto update = watch(controller->updateClashConfig());
+        ASSERT_TRUE(harness.waitForRequest("updateConfig", asked + 1)) << row.name;
+        time->advance(core::requestTimeout);
+        ASSERT_TRUE(drive([&] { return update.done(); })) << row.name;
+        EXPECT_EQ(notified, std::vector<QString>{row.shown}) << row.name;
+    }
+}
+
+TEST_F(ControllerTest, theRealTestUrlFallsBackToTheSettings)
+{
+    useProfile();
+    makeController();
+    EXPECT_EQ(controller->getRealTestUrl(), testUrl);
+    EXPECT_EQ(controller->getRealTestUrl(QString()), testUrl);
+    EXPECT_EQ(controller->getRealTestUrl(u"http://127.0.0.1:8/t"_s), u"http://127.0.0.1:8/t"_s);
+}
+
 TEST_F(ControllerTest, windowVisibilityFollowsTheWindowService)
 {
     std::optional<bool> visible;
