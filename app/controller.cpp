@@ -134,7 +134,7 @@ QCoro::Task<void> AppController::_start()
         if (!state().startTime()) {
             providers::notifier(providers::runTimeProvider)->setValue(std::nullopt);
         }
-        throw common::Error(u"The core did not start its listener"_s);
+        throw common::Error(l10n::appLocalizations().coreListenerNotStarted());
     }
     if (!wasConnected) {
         addCheckIpNumDebounce();
@@ -212,7 +212,7 @@ QCoro::Task<void> AppController::_connectCore()
     auto step = core::connectCore(core::coreController(), std::move(hooks));
     co_await std::move(step);
     if (!core::coreController().isCompleted()) {
-        throw common::Error(u"The core is not connected"_s);
+        throw common::Error(l10n::appLocalizations().coreNotConnected());
     }
 }
 
@@ -699,7 +699,7 @@ QCoro::Task<void> AppController::_updateClashConfig()
     auto update = core::coreController().updateConfig(params.copyWithTun({.enable = realTunEnable}));
     const std::optional<QString> answer = co_await std::move(update);
     if (!answer) {
-        throw common::Error(u"The core did not answer the settings update"_s);
+        throw common::Error(l10n::appLocalizations().coreSettingsNoAnswer());
     }
     if (!answer->isEmpty()) {
         throw common::Error(*answer);

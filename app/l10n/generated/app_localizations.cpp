@@ -650,6 +650,21 @@ QString AppLocalizations::forceRestartCoreTip() const
     return translate(MessageKey::forceRestartCoreTip, {});
 }
 
+QString AppLocalizations::coreListenerNotStarted() const
+{
+    return translate(MessageKey::coreListenerNotStarted, {});
+}
+
+QString AppLocalizations::coreNotConnected() const
+{
+    return translate(MessageKey::coreNotConnected, {});
+}
+
+QString AppLocalizations::coreSettingsNoAnswer() const
+{
+    return translate(MessageKey::coreSettingsNoAnswer, {});
+}
+
 QString AppLocalizations::startButtonLoginToConnect() const
 {
     return translate(MessageKey::startButtonLoginToConnect, {});
@@ -4379,6 +4394,12 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return restartCoreTip();
     case MessageKey::forceRestartCoreTip:
         return forceRestartCoreTip();
+    case MessageKey::coreListenerNotStarted:
+        return coreListenerNotStarted();
+    case MessageKey::coreNotConnected:
+        return coreNotConnected();
+    case MessageKey::coreSettingsNoAnswer:
+        return coreSettingsNoAnswer();
     case MessageKey::startButtonLoginToConnect:
         return startButtonLoginToConnect();
     case MessageKey::startButtonAuthExpired:

@@ -280,6 +280,12 @@ public:
     [[nodiscard]] QString restartCoreTip() const;
     // "Are you sure you want to force restart the core?"
     [[nodiscard]] QString forceRestartCoreTip() const;
+    // "The core did not start its listener"
+    [[nodiscard]] QString coreListenerNotStarted() const;
+    // "The core is not connected"
+    [[nodiscard]] QString coreNotConnected() const;
+    // "The core did not answer the settings update"
+    [[nodiscard]] QString coreSettingsNoAnswer() const;
     // "Sign in to connect"
     [[nodiscard]] QString startButtonLoginToConnect() const;
     // "Session expired, sign in again"

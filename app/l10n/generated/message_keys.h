@@ -85,6 +85,9 @@ enum class MessageKey : std::uint16_t {
     copyEnvVar,
     copyLink,
     copyText,
+    coreListenerNotStarted,
+    coreNotConnected,
+    coreSettingsNoAnswer,
     coreStatus,
     create,
     cut,
@@ -834,7 +837,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 821;
+inline constexpr std::size_t kMessageKeyCount = 824;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
