@@ -336,11 +336,18 @@ CleanupOutcome Workspace::cleanup_success()
         (void)remove_recursive(staging_dir());
     const std::string backup = backup_dir();
     if (entryExists(backup)) {
+        // The marker goes first: a backup that a removal (or a crash during
+        // it) leaves half deleted must never be restored over the new
+        // version. When it cannot be written the backup stays whole, so a
+        // later recovery restores a complete previous version.
+        if (!writeWholeFile(committed_marker_path(), "1", /*sync=*/true).ok())
+            return CleanupOutcome::LeftUnmarked;
+        UniqueFd installFd = openDirectory(_installDir);
+        if (installFd.valid())
+            (void)fullSync(installFd.get());
         Status removed = remove_recursive(backup);
-        if (!removed.ok() && entryExists(backup)) {
-            Status marked = writeWholeFile(committed_marker_path(), "1");
-            return marked.ok() ? CleanupOutcome::LeftMarked : CleanupOutcome::LeftUnmarked;
-        }
+        if (!removed.ok() && entryExists(backup))
+            return CleanupOutcome::LeftMarked;
     }
     if (entryExists(committed_marker_path()))
         (void)::unlink(committed_marker_path().c_str());

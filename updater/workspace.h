@@ -68,6 +68,8 @@ public:
     // left in the backup.
     Status recover_pending();
 
+    // Removes the workspace after a healthy start. The committed marker is
+    // written before the backup is touched; LeftUnmarked keeps the backup whole.
     CleanupOutcome cleanup_success();
 
 private:

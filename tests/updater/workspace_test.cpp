@@ -335,6 +335,32 @@ TEST_F(Replacement, cleanupThatCanNeitherRemoveNorMarkSaysSo)
     ASSERT_EQ(result, 0);
 }
 
+TEST_F(Replacement, unmarkedBackupIsLeftWholeForTheNextRecovery)
+{
+    // The old bundle's Contents holds only MacOS, so a removal that cannot
+    // take Contents apart always gets as far as deleting the old executable.
+    ASSERT_EQ(::unlink((install + "/Qel.app/Contents/Info.plist").c_str()), 0);
+    const int result = runUnprivileged([&] {
+        Workspace workspace(install);
+        if (!workspace.backup_and_replace(staging).ok())
+            return 1;
+        ::chmod((backup + "/Qel.app/Contents").c_str(), 0555);
+        ::chmod(install.c_str(), 0555);
+        const CleanupOutcome outcome = workspace.cleanup_success();
+        ::chmod(install.c_str(), 0755);
+        ::chmod((backup + "/Qel.app/Contents").c_str(), 0755);
+        if (outcome != CleanupOutcome::LeftUnmarked)
+            return 2;
+        // Without the marker the next run restores the backup, so it must
+        // still be a complete old version.
+        return Workspace(install).recover_pending().ok() ? 0 : 3;
+    });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(readFile(install + "/Qel.app/Contents/MacOS/Qel"), "old-exe");
+    EXPECT_EQ(readFile(install + "/Readme"), "old-readme");
+    EXPECT_FALSE(exists(backup));
+}
+
 TEST(Preflight, writeCheckOfTheInstallationDirectory)
 {
     TempTree tree;
