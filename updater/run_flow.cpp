@@ -1,6 +1,7 @@
 #include "run_flow.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -320,6 +321,11 @@ std::string applicationExecutable(const std::string &installDir, std::string_vie
 
 int run_installer(const std::vector<std::string> &arguments, const RunOptions &options)
 {
+    // An ignored SIGCHLD, handed down by whoever started the installer, makes
+    // the system reap children on its own: every wait for pgrep would then
+    // fail and a running application would count as ended.
+    (void)::signal(SIGCHLD, SIG_DFL);
+
     std::optional<std::string> manifestPath;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--manifest") {

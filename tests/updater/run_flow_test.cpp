@@ -198,6 +198,8 @@ public:
             env.insert(QString::fromStdString(name), QString::fromStdString(value));
         QProcess process;
         process.setProcessEnvironment(env);
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
         process.start(command, args);
         EXPECT_TRUE(process.waitForStarted(5000));
         EXPECT_TRUE(process.waitForFinished(30000));
@@ -262,6 +264,9 @@ public:
     std::string manifestPath = tree / "updates/install.json";
     std::string runLog = tree / "runs.log";
     ManifestFields manifest{{}, {}, {}, install, appName + ".app", {}, 0, 0, updates};
+    // Runs in the installer's process (or its privilege-dropping wrapper)
+    // before the program starts: what the application may hand down.
+    std::function<void()> childSetup;
 };
 
 } // namespace
@@ -507,11 +512,16 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
     {
         const char *name;
         bool waitedProcessIsTheApp;
+        bool childSignalsIgnored;
     };
-    for (const Case &c : {Case{"otherProcess", false}, Case{"theAppItself", true}}) {
+    // An installer started with SIGCHLD ignored still learns pgrep's status.
+    for (const Case &c : {Case{"otherProcess", false, false}, Case{"theAppItself", true, false},
+                          Case{"childSignalsIgnored", false, true}}) {
         SCOPED_TRACE(c.name);
         ::unlink(runLog.c_str());
         prepareUpdate(100, 200);
+        childSetup = c.childSignalsIgnored ? std::function<void()>([] { ::signal(SIGCHLD, SIG_IGN); })
+                                           : std::function<void()>();
         const std::string sleeperName = c.waitedProcessIsTheApp ? appName : shortProcessName("Qw");
         const std::string sleeper = tree / ("bin/" + sleeperName);
         writeFile(sleeper, readFile(stubApp), 0755);
