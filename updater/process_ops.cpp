@@ -23,6 +23,32 @@ int makeCloexecPipe(int fds[2])
 #endif
 }
 
+// The highest descriptor number to mark before an exec where the system has
+// no call that marks them all at once.
+int descriptorLimit()
+{
+    const long limit = ::sysconf(_SC_OPEN_MAX);
+    constexpr long cap = 1L << 20;
+    return static_cast<int>(limit <= 0 || limit > cap ? cap : limit);
+}
+
+// In the child, between fork and exec: every descriptor beyond the standard
+// streams closes on exec, so none that the installer was handed (by the
+// application that started it, say) reaches a command or the restarted
+// application. The exec-failure pipe closes on exec already.
+void markDescriptorsCloseOnExec(int limit)
+{
+#if defined(__linux__) && defined(CLOSE_RANGE_CLOEXEC)
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+#endif
+    for (int fd = STDERR_FILENO + 1; fd < limit; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            (void)::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 } // namespace
 
 SpawnResult spawnProcess(const std::string &program, const std::vector<std::string> &arguments,
@@ -37,6 +63,7 @@ SpawnResult spawnProcess(const std::string &program, const std::vector<std::stri
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     const char *directory = workingDirectory ? workingDirectory->c_str() : nullptr;
+    const int limit = descriptorLimit();
 
     // The child reports a failed exec through a pipe that closes on success.
     int reportPipe[2];
@@ -63,6 +90,7 @@ SpawnResult spawnProcess(const std::string &program, const std::vector<std::stri
                     ::close(devNull);
             }
         }
+        markDescriptorsCloseOnExec(limit);
         if (directory != nullptr && ::chdir(directory) != 0) {
             error = errno;
         } else {

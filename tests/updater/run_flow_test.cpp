@@ -4,6 +4,7 @@
 // runs as an unprivileged user, since it refuses to run as root.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,14 +227,26 @@ public:
         return builds;
     }
 
-    [[nodiscard]] pid_t pidOfRun(std::size_t index) const
+    [[nodiscard]] std::string runLine(std::size_t index) const
     {
         const std::string text = readFile(runLog);
         std::size_t start = 0;
         for (std::size_t i = 0; i < index; ++i)
             start = text.find('\n', start) + 1;
-        const std::string line = text.substr(start, text.find('\n', start) - start);
+        return text.substr(start, text.find('\n', start) - start);
+    }
+
+    [[nodiscard]] pid_t pidOfRun(std::size_t index) const
+    {
+        const std::string line = runLine(index);
         return static_cast<pid_t>(std::stol(line.substr(line.find(' ') + 1)));
+    }
+
+    // The descriptors beyond the standard streams that a start inherited.
+    [[nodiscard]] std::string descriptorsOfRun(std::size_t index) const
+    {
+        const std::string line = runLine(index);
+        return line.substr(line.rfind(' ') + 1);
     }
 
     bool waitForRuns(std::size_t count)
@@ -322,6 +335,8 @@ TEST_F(InstallerRun, successfulUpdateInstallsAndRestartsTheNewBuild)
 {
     prepareUpdate(100, 200);
     writeFile(updates + "/last_result.json", "{\"status\":\"verify_failed\",\"build\":150}");
+    // A descriptor the installer was started with, not marked close-on-exec.
+    childSetup = [] { (void)::open("/dev/null", O_RDONLY); };
     const RunOutcome outcome = run(testUpdater);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError << log();
 
@@ -336,6 +351,8 @@ TEST_F(InstallerRun, successfulUpdateInstallsAndRestartsTheNewBuild)
     // Success leaves an older result file alone.
     EXPECT_EQ(result(), "{\"status\":\"verify_failed\",\"build\":150}");
     EXPECT_EQ(runs(), std::vector<std::string>{"200"});
+    // The restarted application gets the standard streams and nothing more.
+    EXPECT_EQ(descriptorsOfRun(0), "-");
 
     const std::string text = log();
     for (const std::string &line : std::vector<std::string>{"start build=200 (app reports from_build=100)", "package verified",

@@ -4,8 +4,11 @@
 //           (never report health), "string" (report the build as a string)
 //   line 2: its build number
 //   line 3: the update directory
-//   line 4: a file it appends "<build> <pid>" to at every start
+//   line 4: a file it appends "<build> <pid> <descriptors>" to at every
+//           start, the descriptors being those it was started with beyond
+//           the standard streams ("-" for none)
 // Started as "stub --sleep <seconds>" it only sleeps (a process to wait for).
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,10 +40,27 @@ void writeMarker(const std::string &updatesDir, const std::string &buildJson)
     std::rename(temporary.c_str(), target.c_str());
 }
 
+std::string inheritedDescriptors()
+{
+    std::string list;
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return "?";
+    while (const dirent *entry = ::readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd <= STDERR_FILENO || fd == ::dirfd(dir))
+            continue;
+        list += (list.empty() ? "" : ",") + std::to_string(fd);
+    }
+    ::closedir(dir);
+    return list.empty() ? "-" : list;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const std::string descriptors = inheritedDescriptors();
     // Do not hold the installer's output pipes open after it ends.
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull >= 0) {
@@ -63,7 +83,7 @@ int main(int argc, char *argv[])
     std::getline(config, runLog);
     {
         std::ofstream log(runLog, std::ios::app);
-        log << build << " " << ::getpid() << "\n";
+        log << build << " " << ::getpid() << " " << descriptors << "\n";
     }
     if (mode == "healthy") {
         writeMarker(updatesDir, build);
