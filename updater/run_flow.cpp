@@ -51,6 +51,34 @@ void appendOperand(std::vector<std::string> &arguments, const std::string &opera
     arguments.push_back(operand);
 }
 
+// Holds back the usual termination signals while the installation is being
+// changed: an installer ended half-way through moving the old version aside
+// leaves no working application, and nothing starts it again. A signal that
+// arrives meanwhile takes effect when the change is complete.
+class TerminationDeferral
+{
+public:
+    TerminationDeferral()
+    {
+        sigset_t deferred;
+        sigemptyset(&deferred);
+        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+            sigaddset(&deferred, signal);
+        _active = ::sigprocmask(SIG_BLOCK, &deferred, &_previous) == 0;
+    }
+    ~TerminationDeferral()
+    {
+        if (_active)
+            (void)::sigprocmask(SIG_SETMASK, &_previous, nullptr);
+    }
+    TerminationDeferral(const TerminationDeferral &) = delete;
+    TerminationDeferral &operator=(const TerminationDeferral &) = delete;
+
+private:
+    sigset_t _previous {};
+    bool _active = false;
+};
+
 class InstallerRun
 {
 public:
@@ -114,6 +142,7 @@ int InstallerRun::_abort_restarting(std::string_view token) const
 
 void InstallerRun::_rollback()
 {
+    const TerminationDeferral deferral;
     Status rolledBack = _workspace.rollback();
     if (!rolledBack.ok())
         _log_line(rolledBack.error());
@@ -148,9 +177,12 @@ int InstallerRun::run()
         return exitFailure;
     }
 
-    Status recovered = _workspace.recover_pending();
-    if (!recovered.ok())
-        _log_line(recovered.error());
+    {
+        const TerminationDeferral deferral;
+        Status recovered = _workspace.recover_pending();
+        if (!recovered.ok())
+            _log_line(recovered.error());
+    }
 
     Status verified = verify_package(_manifest.package_zip, _manifest.package_sha256, _manifest.signature,
                                      _options.releasePublicKey);
@@ -207,13 +239,20 @@ int InstallerRun::run()
         }
     }
 
-    const auto replaced = _workspace.backup_and_replace(stagingDir);
-    if (!replaced.ok()) {
-        _log_line("replace failed: " + replaced.error() + "; rolling back");
-        _rollback();
-        return _abort_restarting("replace_failed");
+    std::optional<std::size_t> replacedCount;
+    {
+        const TerminationDeferral deferral;
+        const auto replaced = _workspace.backup_and_replace(stagingDir);
+        if (replaced.ok()) {
+            replacedCount = replaced.value().size();
+        } else {
+            _log_line("replace failed: " + replaced.error() + "; rolling back");
+            _rollback();
+        }
     }
-    _log_line("replaced " + std::to_string(replaced.value().size()) + " entries");
+    if (!replacedCount)
+        return _abort_restarting("replace_failed");
+    _log_line("replaced " + std::to_string(*replacedCount) + " entries");
 
     _removeQuarantine();
     (void)::unlink(joinPath(_manifest.updates_dir, healthMarkerName).c_str());

@@ -618,3 +618,24 @@ TEST_F(InstallerRun, nextRunRecoversFromACrashMidReplacement)
         expectNoWorkspace();
     }
 }
+
+TEST_F(InstallerRun, terminationRequestWaitsForTheReplacementToFinish)
+{
+    prepareUpdate(100, 200);
+    // SIGTERM arrives once the old bundle has moved into the backup.
+    const RunOutcome terminated = run(testUpdater, {}, true,
+                                      {{"QEL_UPDATER_TEST_CRASH", "journaled:" + appName + ".app"},
+                                       {"QEL_UPDATER_TEST_CRASH_SIGNAL", "TERM"}});
+    ASSERT_TRUE(terminated.crashed) << log();
+    // The installer ends only after the replacement: a whole new version is
+    // in place, never a missing or half-copied bundle.
+    EXPECT_EQ(readFile(bundle() + "/Contents/Resources/stub.cfg"), stubConfig(200, "healthy"));
+    EXPECT_EQ(readFile(bundle() + "/Contents/MacOS/updater"), "installer");
+    EXPECT_EQ(readFile(install + "/Readme"), "readme 200");
+    EXPECT_EQ(readFile(install + "/Extra/readme"), "extra 200");
+
+    // The next run settles the unconfirmed replacement and installs again.
+    EXPECT_EQ(run(testUpdater).exitCode, 0) << log();
+    EXPECT_EQ(installedStubBuild(), 200u);
+    expectNoWorkspace();
+}

@@ -5,6 +5,8 @@
 //   QEL_UPDATER_TEST_TIMING   e.g. "process_wait=800,health_wait=1500" (ms)
 //   QEL_UPDATER_TEST_CRASH    "journaled:<name>" or "copied:<name>": the
 //                             process kills itself at that point
+//   QEL_UPDATER_TEST_CRASH_SIGNAL  "TERM" to send itself SIGTERM there
+//                             instead of SIGKILL
 #include <signal.h>
 #include <unistd.h>
 
@@ -64,10 +66,11 @@ int main(int argc, char *argv[])
     if (colon != std::string::npos) {
         const std::string point = crash.substr(0, colon);
         const std::string target = crash.substr(colon + 1);
-        options.replaceHook = [point, target](installer::ReplaceStep step, std::string_view name) {
+        const int signal = environmentValue("QEL_UPDATER_TEST_CRASH_SIGNAL") == "TERM" ? SIGTERM : SIGKILL;
+        options.replaceHook = [point, target, signal](installer::ReplaceStep step, std::string_view name) {
             const std::string_view stepName = step == installer::ReplaceStep::Journaled ? "journaled" : "copied";
             if (stepName == point && name == target)
-                ::kill(::getpid(), SIGKILL);
+                ::kill(::getpid(), signal);
         };
     }
     return installer::run_installer(arguments, options);
