@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace installer {
 
@@ -47,6 +48,20 @@ void markDescriptorsCloseOnExec(int limit)
         if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
             (void)::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
+}
+
+// pgrep reads its operand as an extended regular expression; every
+// character that means something there is escaped so the name matches only
+// itself.
+std::string literalPattern(const std::string &name)
+{
+    std::string pattern;
+    for (const char c : name) {
+        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos)
+            pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    return pattern;
 }
 
 } // namespace
@@ -136,7 +151,7 @@ bool process_running(const std::string &name)
     std::vector<std::string> arguments = {"-x"};
     if (!name.empty() && name.front() == '-')
         arguments.emplace_back("--");
-    arguments.push_back(name);
+    arguments.push_back(literalPattern(name));
     const CommandOutcome outcome = runCommand("pgrep", arguments);
     return outcome.started && outcome.exitStatus == 0;
 }

@@ -34,7 +34,8 @@ struct CommandOutcome
 // Runs an outside command with its output discarded and waits for it.
 [[nodiscard]] CommandOutcome runCommand(const std::string &name, const std::vector<std::string> &arguments);
 
-// True when `pgrep -x <name>` starts and exits with status 0.
+// True when `pgrep -x <name>` starts and exits with status 0; the name is
+// matched literally, not as a pattern.
 [[nodiscard]] bool process_running(const std::string &name);
 
 // Runs `kill -9 <pid>` and waits for it; the outcome is ignored.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStringList>
 
+#include "process_ops.h"
 #include "updater_test_support.h"
 
 using namespace updater_testing;
@@ -638,4 +640,39 @@ TEST_F(InstallerRun, terminationRequestWaitsForTheReplacementToFinish)
     EXPECT_EQ(run(testUpdater).exitCode, 0) << log();
     EXPECT_EQ(installedStubBuild(), 200u);
     expectNoWorkspace();
+}
+
+TEST(ProcessRunning, namesAreMatchedLiterallyNotAsPatterns)
+{
+    // pgrep reads its operand as a regular expression; a process name holding
+    // "+", "(" or "." must still match itself and only itself.
+    TempTree tree;
+    const std::string suffix = shortProcessName("");
+    const std::string plain = "Qa" + suffix.substr(0, 5);
+    const std::string special = "Qb+(" + suffix.substr(0, 4) + ")";
+    std::vector<std::unique_ptr<QProcess>> sleepers;
+    for (const std::string &name : {plain, special}) {
+        const std::string path = tree / name;
+        writeFile(path, readFile(stubApp), 0755);
+        sleepers.push_back(std::make_unique<QProcess>());
+        sleepers.back()->start(QString::fromStdString(path), {QStringLiteral("--sleep"), QStringLiteral("20")});
+        ASSERT_TRUE(sleepers.back()->waitForStarted());
+    }
+    struct Case
+    {
+        std::string name;
+        bool running;
+    };
+    const Case cases[] = {
+        {plain, true},
+        {special, true},
+        {"Qa." + suffix.substr(1, 4), false}, // "." is no wildcard
+        {"Qa" + suffix.substr(0, 4) + ".*", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(installer::process_running(c.name), c.running) << c.name;
+    for (const auto &sleeper : sleepers) {
+        sleeper->kill();
+        sleeper->waitForFinished();
+    }
 }
