@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QThreadPool>
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -128,6 +129,13 @@ protected:
         // back to is still there.
         if (service) {
             testing_support::runTask(service->shutdown());
+        }
+        // Work a test left in flight (a group list sorted on a worker, say)
+        // comes back now, while the controller and the core controller are
+        // still installed, not in the middle of the next test.
+        for (int round = 0; round < 3; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            testing_support::VirtualScheduler::flushEvents();
         }
         controller.reset();
         app::System::setInstance(nullptr);
