@@ -113,6 +113,34 @@ TEST(FakeHttpServer, scriptedRouteAnswersAndRecordsTheRequest)
     EXPECT_EQ(runTask(missing()).value, 404);
 }
 
+TEST(FakeHttpServer, droppedAnswerClosesOnlyThatConnection)
+{
+    FakeHttpServer server;
+    FakeResponse dropped;
+    dropped.drop = true;
+    server.route("GET", "/drop", dropped);
+    server.route("GET", "/ok", FakeResponse::text("fine"));
+    QNetworkAccessManager manager;
+    auto get = [&](const QString &path) -> QCoro::Task<std::pair<QNetworkReply::NetworkError, QByteArray>> {
+        QNetworkReply *reply = co_await manager.get(QNetworkRequest(server.url(path)));
+        reply->deleteLater();
+        co_return std::make_pair(reply->error(), reply->readAll());
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto lost = runTask(get(QStringLiteral("/drop")));
+        ASSERT_TRUE(lost.done);
+        EXPECT_EQ(lost.value->first, QNetworkReply::RemoteHostClosedError);
+        auto served = runTask(get(QStringLiteral("/ok")));
+        ASSERT_TRUE(served.done);
+        EXPECT_EQ(served.value->second, QByteArray("fine"));
+    }
+    // Qt sends a dropped GET once more on a new connection before it gives up.
+    EXPECT_GE(server.requestsTo("/drop").size(), 3);
+    EXPECT_EQ(server.requestsTo("/ok").size(), 3);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return server.openConnections() <= 1; }));
+}
+
 TEST(FakeHttpServer, delayedResponseWaitsForVirtualTime)
 {
     ScopedVirtualTime time;

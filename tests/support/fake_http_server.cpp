@@ -182,13 +182,19 @@ void FakeHttpServer::_onNewConnection()
 
 void FakeHttpServer::_onReadable(QTcpSocket *socket)
 {
-    QByteArray &buffer = _buffers[socket];
+    // Held here, not by reference into the table: an answer that drops the
+    // connection removes the socket's entry while the loop still runs.
+    QByteArray buffer = _buffers.take(socket);
     buffer.append(socket->readAll());
     while (auto request = takeRequest(buffer)) {
         _requests.append(*request);
         Q_EMIT requestReceived();
         _respond(socket, *request);
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            return;
+        }
     }
+    _buffers.insert(socket, buffer);
 }
 
 void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request)
