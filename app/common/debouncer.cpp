@@ -7,7 +7,7 @@ namespace {
 Debouncer *currentDebouncer = nullptr;
 Throttler *currentThrottler = nullptr;
 
-void cancelEntry(std::map<FunctionTag, Timer> &timers, FunctionTag tag)
+void cancelEntry(TagTimers &timers, FunctionTag tag)
 {
     const auto found = timers.find(tag);
     if (found != timers.end() && found->second) {
@@ -20,25 +20,30 @@ void cancelEntry(std::map<FunctionTag, Timer> &timers, FunctionTag tag)
 
 void Debouncer::call(FunctionTag tag, std::function<void()> function, std::optional<Duration> duration)
 {
-    cancelEntry(_timers, tag);
-    _timers[tag] = scheduler().singleShot(duration.value_or(defaultDebounce),
-                                          [this, tag, function = std::move(function)] {
-                                              // Removed before the run, so the function may debounce its own tag.
-                                              cancelEntry(_timers, tag);
-                                              _timers.erase(tag);
-                                              function();
-                                          });
+    cancelEntry(*_timers, tag);
+    (*_timers)[tag] = scheduler().singleShot(
+        duration.value_or(defaultDebounce),
+        [weakTimers = std::weak_ptr<TagTimers>(_timers), tag, function = std::move(function)] {
+            const auto timers = weakTimers.lock();
+            if (!timers) {
+                return;
+            }
+            // Removed before the run, so the function may debounce its own tag.
+            cancelEntry(*timers, tag);
+            timers->erase(tag);
+            function();
+        });
 }
 
 void Debouncer::cancel(FunctionTag tag)
 {
-    cancelEntry(_timers, tag);
+    cancelEntry(*_timers, tag);
 }
 
 bool Debouncer::isPending(FunctionTag tag) const
 {
-    const auto found = _timers.find(tag);
-    return found != _timers.end() && found->second && found->second->isActive();
+    const auto found = _timers->find(tag);
+    return found != _timers->end() && found->second && found->second->isActive();
 }
 
 Debouncer &Debouncer::instance()
@@ -54,21 +59,30 @@ void Debouncer::setInstance(Debouncer *debouncer)
 
 bool Throttler::call(FunctionTag tag, std::function<void()> function, Duration duration, bool fire)
 {
-    const auto found = _timers.find(tag);
-    if (found != _timers.end() && found->second) {
+    const auto found = _timers->find(tag);
+    if (found != _timers->end() && found->second) {
         return true;
     }
+    const std::weak_ptr<TagTimers> weakTimers = _timers;
     if (fire) {
         function();
-        _timers[tag] = scheduler().singleShot(duration, [this, tag] {
-            cancelEntry(_timers, tag);
-            _timers.erase(tag);
+        (*_timers)[tag] = scheduler().singleShot(duration, [weakTimers, tag] {
+            if (const auto timers = weakTimers.lock()) {
+                cancelEntry(*timers, tag);
+                timers->erase(tag);
+            }
         });
     } else {
-        _timers[tag] = scheduler().singleShot(duration, [this, tag, function = std::move(function)] {
+        (*_timers)[tag] = scheduler().singleShot(duration, [weakTimers, tag, function = std::move(function)] {
+            if (weakTimers.expired()) {
+                return;
+            }
             function();
-            cancelEntry(_timers, tag);
-            _timers.erase(tag);
+            // The function may have dropped the last reference to the throttler.
+            if (const auto timers = weakTimers.lock()) {
+                cancelEntry(*timers, tag);
+                timers->erase(tag);
+            }
         });
     }
     return false;
@@ -76,7 +90,7 @@ bool Throttler::call(FunctionTag tag, std::function<void()> function, Duration d
 
 void Throttler::cancel(FunctionTag tag)
 {
-    cancelEntry(_timers, tag);
+    cancelEntry(*_timers, tag);
 }
 
 Throttler &Throttler::instance()

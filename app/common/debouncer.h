@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "common/scheduler.h"
@@ -11,11 +12,18 @@ namespace common {
 
 inline constexpr Duration defaultDebounce = Duration(600);
 
+using TagTimers = std::map<FunctionTag, Timer>;
+
 // Collapses bursts of calls: at most one pending call per tag, run once
 // `duration` after the last call of the burst, with that call's function.
+// A timer that fires after its debouncer is gone runs nothing.
 class Debouncer
 {
 public:
+    Debouncer() = default;
+    Debouncer(const Debouncer &) = delete;
+    Debouncer &operator=(const Debouncer &) = delete;
+
     // The function receives the call's arguments by capture; bind them into it.
     void call(FunctionTag tag, std::function<void()> function, std::optional<Duration> duration = {});
     void cancel(FunctionTag tag);
@@ -25,13 +33,18 @@ public:
     static void setInstance(Debouncer *debouncer);
 
 private:
-    std::map<FunctionTag, Timer> _timers;
+    std::shared_ptr<TagTimers> _timers = std::make_shared<TagTimers>();
 };
 
-// Drops calls while the window of their tag is open.
+// Drops calls while the window of their tag is open. A window that closes
+// after its throttler is gone runs nothing.
 class Throttler
 {
 public:
+    Throttler() = default;
+    Throttler(const Throttler &) = delete;
+    Throttler &operator=(const Throttler &) = delete;
+
     // Returns true when the call was dropped. With `fire` the function runs at
     // once and the window only blocks; otherwise it runs when the window closes.
     bool call(FunctionTag tag, std::function<void()> function, Duration duration = defaultDebounce, bool fire = false);
@@ -41,7 +54,7 @@ public:
     static void setInstance(Throttler *throttler);
 
 private:
-    std::map<FunctionTag, Timer> _timers;
+    std::shared_ptr<TagTimers> _timers = std::make_shared<TagTimers>();
 };
 
 inline Debouncer &debouncer() { return Debouncer::instance(); }

@@ -117,3 +117,19 @@ TEST(Throttler, fireRunsAtOnceAndCancelDropsTheDeferredRun)
     EXPECT_EQ(deferred, 0);
     EXPECT_FALSE(throttler.call(FunctionTag::renderPause, [&] { ++deferred; }, 5s));
 }
+
+TEST(Debouncer, timersThatOutliveTheirDebouncerOrThrottlerRunNothing)
+{
+    ScopedVirtualTime time;
+    int runs = 0;
+    {
+        Debouncer debouncer;
+        debouncer.call(FunctionTag::checkIp, [&] { ++runs; }, 1200ms);
+        Throttler throttler;
+        EXPECT_FALSE(throttler.call(FunctionTag::renderPause, [&] { ++runs; }, 5s));
+        EXPECT_FALSE(throttler.call(FunctionTag::checkIp, [&] { ++runs; }, 5s, true));
+        EXPECT_EQ(runs, 1);
+    }
+    time->advance(10s);
+    EXPECT_EQ(runs, 1);
+}
