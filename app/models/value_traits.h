@@ -106,6 +106,19 @@ template<typename T>
     return Hash<T>{}(value);
 }
 
+// Sizes compare their two numbers exactly. QSizeF's own == is fuzzy: it calls
+// sizes equal that hash differently, and a width just past a view-mode
+// boundary equal to one on it.
+[[nodiscard]] inline bool sameSize(const QSizeF &a, const QSizeF &b)
+{
+    return a.width() == b.width() && a.height() == b.height();
+}
+
+[[nodiscard]] inline bool sameSize(const std::optional<QSizeF> &a, const std::optional<QSizeF> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameSize(*a, *b));
+}
+
 // Text form: records and collections by their own `toString()`.
 template<typename T>
 struct Text

@@ -97,11 +97,15 @@ public:
     RunTime();
 };
 
-// The window content size.
+// The window content size; a change of either number is a change.
 class ViewSize final : public MirroredSlice<QSizeF>
 {
 public:
     ViewSize();
+    [[nodiscard]] bool changed(const QSizeF &previous, const QSizeF &next) const override
+    {
+        return !models::sameSize(previous, next);
+    }
 };
 
 // The width of the navigation side bar; NaN counts as a change every time.

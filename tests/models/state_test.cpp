@@ -23,6 +23,20 @@ TEST(RuntimeState, ViewModeFollowsTheContentWidth)
     EXPECT_EQ(AppState().viewMode(), ViewMode::mobile);
 }
 
+TEST(RuntimeState, SizesCompareTheirNumbersExactly)
+{
+    // A width a hair past the mobile boundary is another view mode, so it is
+    // another state; equal sizes give equal states with equal hashes.
+    // (Copies of one state, so that they share their bounded lists.)
+    const AppState onTheLine({.viewSize = QSizeF(600, 500)});
+    const AppState pastIt = onTheLine.copyWith({.viewSize = QSizeF(600.0000000001, 500)});
+    EXPECT_NE(onTheLine.viewMode(), pastIt.viewMode());
+    EXPECT_NE(onTheLine, pastIt);
+    const AppState again = pastIt.copyWith({.viewSize = QSizeF(600, 500)});
+    EXPECT_EQ(onTheLine, again);
+    EXPECT_EQ(onTheLine.hash(), again.hash());
+}
+
 TEST(RuntimeState, StartsStoppedAndConnectingWithBoundedLists)
 {
     const AppState state({.version = 14});

@@ -83,6 +83,9 @@ std::vector<Row> rows()
         {"view size: an equal size", watching(viewSizeProvider),
          [] { notifier(viewSizeProvider)->setValue(QSizeF(800, 600)); }, false, false,
          [] { notifier(viewSizeProvider)->setValue(QSizeF(800, 600)); }},
+        {"view size: a hair past the mobile width", watching(viewSizeProvider),
+         [] { notifier(viewSizeProvider)->setValue(QSizeF(600.0000000001, 600)); }, true, true,
+         [] { notifier(viewSizeProvider)->setValue(QSizeF(600, 600)); }},
         // Flags, numbers, texts.
         {"core status: the same value", watching(coreStatusProvider),
          [] { notifier(coreStatusProvider)->setValue(CoreStatus::connecting); }, false, false},

@@ -579,6 +579,13 @@ def source_writer(record, out):
     out.append("")
 
 
+def equality_term(field):
+    if field.type.kind == "scalar" and field.type.name == "size":
+        # QSizeF's own == is fuzzy and would disagree with the hash.
+        return "models::sameSize(a.%s, b.%s)" % (field.member, field.member)
+    return "a.%s == b.%s" % (field.member, field.member)
+
+
 def source_record(record, out):
     name = record.name
     params = ["%s %s" % (field.cpp_type, field.name) for field in record.required]
@@ -626,7 +633,7 @@ def source_record(record, out):
         out.append("    if (&a == &b) {")
         out.append("        return true;")
         out.append("    }")
-        terms = ["a.%s == b.%s" % (field.member, field.member) for field in compared]
+        terms = [equality_term(field) for field in compared]
         out.append("    return " + "\n        && ".join(terms) + ";")
     else:
         out.append("    (void)a;")

@@ -196,7 +196,7 @@ bool operator==(const AppState &a, const AppState &b)
         && a._backBlock == b._backBlock
         && a._pageLabel == b._pageLabel
         && a._sortNum == b._sortNum
-        && a._viewSize == b._viewSize
+        && models::sameSize(a._viewSize, b._viewSize)
         && a._sideWidth == b._sideWidth
         && a._delayMap == b._delayMap
         && a._groups == b._groups
