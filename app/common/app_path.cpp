@@ -185,10 +185,14 @@ QString AppPath::corePath() const
 
 QString AppPath::unixSocketPath() const
 {
+    const QString directory = privateTempDirPath();
+    if (directory.isEmpty()) {
+        return {};
+    }
     if (!_socketNumber) {
         _socketNumber = static_cast<int>(RandomSource::instance().bounded(limits::socketNumberBound));
     }
-    return privateTempDirPath() + u"/"_s + file_names::socketPrefix + QString::number(*_socketNumber)
+    return directory + u"/"_s + file_names::socketPrefix + QString::number(*_socketNumber)
            + file_names::socketSuffix;
 }
 

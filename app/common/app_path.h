@@ -54,7 +54,7 @@ public:
     // The proxy core beside the executable, or the path in QEL_CORE_PATH.
     [[nodiscard]] QString corePath() const;
     // The core's socket: "KestrixSocket_" + a number drawn once + ".sock" in
-    // the private directory.
+    // the private directory; empty when that is unusable.
     [[nodiscard]] QString unixSocketPath() const;
     // The per-user private directory (mode 0700) that replaces the shared
     // temporary directory; empty when it cannot be made private.

@@ -87,6 +87,21 @@ TEST(AppPath, homeThatCannotBeCreatedFailsEveryHomeAccessor)
     EXPECT_EQ(finish(appPath.downloadDirPath()), QDir(root.filePath(u"downloads"_s)).absolutePath());
 }
 
+TEST(AppPath, unusablePrivateDirectoryGivesNoSocketOrBootLogPath)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(writeAll(root.filePath(u"file"_s), "x"));
+    AppPath appPath({root.filePath(u"home"_s), root.filePath(u"downloads"_s), root.filePath(u"file/private"_s), {}});
+    EXPECT_EQ(appPath.privateTempDirPath(), QString());
+    // Never a socket in the file system's root.
+    EXPECT_EQ(appPath.unixSocketPath(), QString());
+    EXPECT_EQ(appPath.bootLogPath(), QString());
+    AppPath::setInstance(&appPath);
+    common::bootLog(u"nowhere to go"_s);
+    AppPath::setInstance(nullptr);
+    EXPECT_EQ(readAll(root.filePath(u"file"_s)), QByteArray("x"));
+}
+
 TEST(AppPath, corePathFollowsTheEnvironmentOverride)
 {
     ScopedFoundationPaths paths;
