@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
@@ -40,7 +41,10 @@ QCoro::Task<bool> savePreferences()
     const std::optional<models::DAV> &dav = config.dav();
     const std::optional<QString> backupPassword = dav ? std::optional<QString>(dav->password()) : std::nullopt;
     try {
-        const bool saved = co_await common::preferences().saveConfig(config.toJson(), backupPassword);
+        // The task first, then the await: no temporary lives inside the
+        // co_await expression (GCC 12 destroys such temporaries twice).
+        auto save = common::preferences().saveConfig(config.toJson(), backupPassword);
+        const bool saved = co_await std::move(save);
         if (!saved) {
             common::commonPrint().log(u"save preferences failed: the store is unavailable"_s, LogLevel::warning);
         }
