@@ -1,8 +1,14 @@
 #include "scheduler.h"
 
+#include <exception>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+#include "common/common_print.h"
+
+using namespace Qt::StringLiterals;
 
 namespace common {
 
@@ -29,7 +35,14 @@ public:
             if (!repeat) {
                 timer->deleteLater();
             }
-            callback();
+            // An exception must not reach the event loop, which would end the process.
+            try {
+                callback();
+            } catch (const std::exception &error) {
+                commonPrint().log(u"timer callback failed: "_s + QString::fromUtf8(error.what()), LogLevel::error);
+            } catch (...) {
+                commonPrint().log(u"timer callback failed"_s, LogLevel::error);
+            }
         });
         _timer->start();
     }

@@ -31,6 +31,29 @@ TEST(QtScheduler, singleShotFiresOnTheEventLoopAndCancelStopsIt)
     EXPECT_FALSE(cancelledFired);
 }
 
+TEST(QtScheduler, failingCallbackIsLoggedAndTheLoopRunsOn)
+{
+    common::CommonPrint print;
+    common::CommonPrint::setInstance(&print);
+    QStringList logged;
+    print.setLogSink([&](LogLevel, const QString &line, const QDateTime &) { logged.append(line); });
+    common::QtScheduler scheduler;
+    int ticks = 0;
+    bool later = false;
+    auto failing = scheduler.singleShot(1ms, [] { throw std::runtime_error("broken step"); });
+    auto ticker = scheduler.periodic(1ms, [&] {
+        if (++ticks == 1) {
+            throw 7;
+        }
+    });
+    auto after = scheduler.singleShot(5ms, [&] { later = true; });
+    EXPECT_TRUE(testing_support::waitUntil([&] { return later && ticks >= 2; }));
+    ticker->cancel();
+    common::CommonPrint::setInstance(nullptr);
+    EXPECT_TRUE(logged.contains(QStringLiteral("[APP] timer callback failed: broken step"))) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("[APP] timer callback failed")));
+}
+
 TEST(VirtualScheduler, periodicTimersFireOnceEveryIntervalInOrderWithOneShots)
 {
     ScopedVirtualTime time;
