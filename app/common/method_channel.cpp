@@ -109,6 +109,9 @@ QCoro::Task<MethodResult> BinaryMessenger::send(const QString &channel, MethodCa
             handler(call, [reply](MethodResult result) { reply->send(std::move(result)); });
         } catch (const std::exception &error) {
             reply->send(MethodResult::error(u"error"_s, QString::fromStdString(error.what())));
+        } catch (...) {
+            // Nothing may reach the event loop.
+            reply->send(MethodResult::error(u"error"_s, u"The handler failed"_s));
         }
     });
     reply.reset();

@@ -73,6 +73,9 @@ TEST(MethodChannel, handlerThatDropsTheCallOrThrowsAnswersWithAnError)
         if (call.method == QLatin1String("throw")) {
             throw std::runtime_error("handler failed");
         }
+        if (call.method == QLatin1String("throwOther")) {
+            throw 42;
+        }
     });
     auto dropped = runTask(channel.invokeMethod(QStringLiteral("drop")));
     ASSERT_TRUE(dropped.done);
@@ -80,4 +83,8 @@ TEST(MethodChannel, handlerThatDropsTheCallOrThrowsAnswersWithAnError)
     auto thrown = runTask(channel.invokeMethod(QStringLiteral("throw")));
     ASSERT_TRUE(thrown.done);
     EXPECT_EQ(thrown.value->message, QStringLiteral("handler failed"));
+    auto other = runTask(channel.invokeMethod(QStringLiteral("throwOther")));
+    ASSERT_TRUE(other.done);
+    EXPECT_TRUE(other.value->isError());
+    EXPECT_EQ(other.value->code, QStringLiteral("error"));
 }
