@@ -18,6 +18,8 @@ CommonPrint *currentPrint = nullptr;
 
 QString redactSecrets(const QString &text)
 {
+    // The user information of an address ("user:password@" after the scheme).
+    static const QRegularExpression userInfo(uR"re((\b[a-zA-Z][a-zA-Z0-9+.-]*://)[^\s/?#@"']+@)re"_s);
     // The query part of an address: everything after "?" up to white space or a quote.
     static const QRegularExpression query(uR"re((\b[a-zA-Z][a-zA-Z0-9+.-]*://[^\s?"']*)\?[^\s"']*)re"_s);
     // key=value, key: value and "key":"value" forms of secret-bearing keys.
@@ -25,6 +27,7 @@ QString redactSecrets(const QString &text)
         uR"re(((?:access_?token|user_?token|auth_?data|authorization|password|passwd|secret|token)"?\s*[:=]\s*"?)(?:Bearer\s+)?[^\s"&,;}]+)re"_s,
         QRegularExpression::CaseInsensitiveOption);
     QString result = text;
+    result.replace(userInfo, u"\\1<redacted>@"_s);
     result.replace(query, u"\\1?<redacted>"_s);
     result.replace(secretField, u"\\1<redacted>"_s);
     return result;

@@ -12,8 +12,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
 namespace common {
 
-// Removes secrets from a text before it is logged: query strings of
-// addresses and the values of token, password and secret fields.
+// Removes secrets from a text before it is logged: the user information and
+// query strings of addresses and the values of token, password and secret
+// fields.
 [[nodiscard]] QString redactSecrets(const QString &text);
 
 // The application's one logging function. Every line goes to the debug

@@ -194,11 +194,14 @@ TEST(CommonPrint, linesReachTheLogListOnlyOnceASinkExistsAndSecretsAreRedacted)
     print.setLogSink([&](LogLevel level, const QString &payload, const QDateTime &) { entries.emplace_back(level, payload); });
     print.log(QStringLiteral("fetch https://panel.example/api/v1/client/subscribe?token=abc123 done"), LogLevel::warning);
     print.log(QStringLiteral("auth_data=Bearer xyz; password: hunter2"));
-    ASSERT_EQ(entries.size(), 2u);
+    print.log(QStringLiteral("backup to https://me:s3cret@dav.example/qel/ and https://t0ken@sub.example?x=1 failed"));
+    ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].first, LogLevel::warning);
     EXPECT_EQ(entries[0].second,
               QStringLiteral("[APP] fetch https://panel.example/api/v1/client/subscribe?<redacted> done"));
     EXPECT_FALSE(entries[1].second.contains(QStringLiteral("xyz")));
     EXPECT_FALSE(entries[1].second.contains(QStringLiteral("hunter2")));
     EXPECT_EQ(entries[1].first, LogLevel::info);
+    EXPECT_EQ(entries[2].second, QStringLiteral("[APP] backup to https://<redacted>@dav.example/qel/ and "
+                                                 "https://<redacted>@sub.example?<redacted> failed"));
 }
