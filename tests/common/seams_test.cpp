@@ -67,6 +67,20 @@ TEST(VirtualScheduler, periodicTimersFireOnceEveryIntervalInOrderWithOneShots)
                                           QStringLiteral("tick@2000"), QStringLiteral("tick@3000")}));
 }
 
+TEST(VirtualScheduler, scopedVirtualTimeRestoresTheSchedulerBeforeIt)
+{
+    common::Scheduler *const original = &common::scheduler();
+    {
+        ScopedVirtualTime outer;
+        {
+            ScopedVirtualTime inner;
+            EXPECT_EQ(&common::scheduler(), &*inner);
+        }
+        EXPECT_EQ(&common::scheduler(), &*outer);
+    }
+    EXPECT_EQ(&common::scheduler(), original);
+}
+
 TEST(CommandRunner, standInRecordsArgumentsAndPrintsScriptedOutput)
 {
     CommandStandins standins({QStringLiteral("networksetup")});

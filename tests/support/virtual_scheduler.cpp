@@ -126,14 +126,14 @@ std::size_t VirtualScheduler::pendingCount() const
     return count;
 }
 
-ScopedVirtualTime::ScopedVirtualTime()
+ScopedVirtualTime::ScopedVirtualTime() : _previous(&common::Scheduler::instance())
 {
     common::Scheduler::setInstance(&_scheduler);
 }
 
 ScopedVirtualTime::~ScopedVirtualTime()
 {
-    common::Scheduler::setInstance(nullptr);
+    common::Scheduler::setInstance(_previous);
 }
 
 } // namespace testing_support

@@ -56,6 +56,7 @@ public:
     VirtualScheduler *operator->() { return &_scheduler; }
 
 private:
+    common::Scheduler *_previous;
     VirtualScheduler _scheduler;
 };
 
