@@ -1,5 +1,6 @@
 #include "request.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QtCore/QPointer>

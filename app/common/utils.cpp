@@ -17,13 +17,6 @@ namespace common {
 
 namespace {
 
-bool hasIpv4(const InterfaceAddresses &interface)
-{
-    return std::any_of(interface.addresses.cbegin(), interface.addresses.cend(), [](const QHostAddress &address) {
-        return address.protocol() == QAbstractSocket::IPv4Protocol;
-    });
-}
-
 // The decimal text plus one, at any length; leading zeros are dropped first.
 QString incrementDecimal(QStringView digits)
 {
@@ -235,7 +228,8 @@ QString Utils::pickLocalIpAddress(QList<InterfaceAddresses> interfaces)
                          if (aWifi != bWifi) {
                              return aWifi;
                          }
-                         return hasIpv4(a) && !hasIpv4(b);
+                         return NetworkInterfaceExt::includesIPv4(a.addresses)
+                                && !NetworkInterfaceExt::includesIPv4(b.addresses);
                      });
     for (InterfaceAddresses &interface : interfaces) {
         if (interface.addresses.isEmpty()) {
