@@ -142,7 +142,10 @@ public:
         -> QCoro::Task<std::optional<std::invoke_result_t<Reader, const nlohmann::ordered_json &>>>
     {
         std::optional<std::invoke_result_t<Reader, const nlohmann::ordered_json &>> result;
-        co_await _readLegacyClashConfig([&](const nlohmann::ordered_json &json) { result = reader(json); });
+        // Named, not a temporary inside the co_await: the compiler destroys such
+        // temporaries twice.
+        auto read = _readLegacyClashConfig([&](const nlohmann::ordered_json &json) { result = reader(json); });
+        co_await std::move(read);
         co_return result;
     }
     QCoro::Task<void> clearClashConfig();
