@@ -24,7 +24,7 @@ QString redactSecrets(const QString &text)
     static const QRegularExpression query(uR"re((\b[a-zA-Z][a-zA-Z0-9+.-]*://[^\s?"']*)\?[^\s"']*)re"_s);
     // key=value, key: value and "key":"value" forms of secret-bearing keys.
     static const QRegularExpression secretField(
-        uR"re(((?:access_?token|user_?token|auth_?data|authorization|password|passwd|secret|token)"?\s*[:=]\s*"?)(?:Bearer\s+)?[^\s"&,;}]+)re"_s,
+        uR"re(((?:access_?token|user_?token|auth_?data|authorization|password|passwd|secret|token)"?\s*[:=]\s*"?)(?:(?:Bearer|Basic)\s+)?[^\s"&,;}]+)re"_s,
         QRegularExpression::CaseInsensitiveOption);
     QString result = text;
     result.replace(userInfo, u"\\1<redacted>@"_s);

@@ -209,7 +209,8 @@ TEST(CommonPrint, linesReachTheLogListOnlyOnceASinkExistsAndSecretsAreRedacted)
     print.log(QStringLiteral("fetch https://panel.example/api/v1/client/subscribe?token=abc123 done"), LogLevel::warning);
     print.log(QStringLiteral("auth_data=Bearer xyz; password: hunter2"));
     print.log(QStringLiteral("backup to https://me:s3cret@dav.example/qel/ and https://t0ken@sub.example?x=1 failed"));
-    ASSERT_EQ(entries.size(), 3u);
+    print.log(QStringLiteral("Authorization: Basic bWU6czNjcmV0 sent"));
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].first, LogLevel::warning);
     EXPECT_EQ(entries[0].second,
               QStringLiteral("[APP] fetch https://panel.example/api/v1/client/subscribe?<redacted> done"));
@@ -218,4 +219,5 @@ TEST(CommonPrint, linesReachTheLogListOnlyOnceASinkExistsAndSecretsAreRedacted)
     EXPECT_EQ(entries[1].first, LogLevel::info);
     EXPECT_EQ(entries[2].second, QStringLiteral("[APP] backup to https://<redacted>@dav.example/qel/ and "
                                                  "https://<redacted>@sub.example?<redacted> failed"));
+    EXPECT_EQ(entries[3].second, QStringLiteral("[APP] Authorization: <redacted> sent"));
 }
