@@ -152,6 +152,11 @@ QCoro::Task<void> AppController::_stop()
     providers::notifier(providers::runTimeProvider)->setValue(std::nullopt);
     auto handleStop = state().handleStop();
     co_await std::move(handleStop);
+    if (state().startTime()) {
+        // Started again while the core took its time to stop: that run
+        // keeps its traffic.
+        co_return;
+    }
     core::coreController().resetTraffic();
     providers::notifier(providers::trafficsProvider)->clear();
     providers::notifier(providers::totalTrafficProvider)->setValue(models::Traffic());

@@ -77,9 +77,11 @@ QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>
 QCoro::Task<void> GlobalState::handleStop()
 {
     _startTime.reset();
+    // The loop stops before the core is asked: a core that is slow to answer
+    // must not leave it polling, nor stop the loop of a start made meanwhile.
+    stopUpdateTasks();
     auto listener = coreController().stopListener();
     co_await std::move(listener);
-    stopUpdateTasks();
 }
 
 QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<std::vector<UpdateTask>> tasks)

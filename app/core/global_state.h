@@ -119,7 +119,7 @@ public:
     // ones). True once the listener runs; false when the core did not start
     // it, and then the start time is as before and no loop runs.
     QCoro::Task<bool> handleStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
-    // Clears the start time first, then stops the core's listener and the loop.
+    // Clears the start time and stops the loop first, then the core's listener.
     QCoro::Task<void> handleStop();
     // Runs a pass and arms the next one 1 s after it ended; nothing when the
     // loop already runs. Given tasks replace the registered ones.

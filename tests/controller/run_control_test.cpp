@@ -297,3 +297,34 @@ TEST_F(ControllerTest, aCrashedCoreIsConnectedAgainByTheNextStart)
     // The end of the old connection was not shown again.
     EXPECT_EQ(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
 }
+
+TEST_F(ControllerTest, aStopStillWaitingForTheCoreLeavesAStartMadeMeanwhileRunning)
+{
+    useProfile();
+    makeController();
+    startProxy();
+
+    // The core does not answer the stop; the proxy shows stopped at once and
+    // polls no more.
+    harness.writeScript(Json{{"methods", {{"stopListener", {{"drop", true}}}}}});
+    auto stop = watch(controller->updateStatus(false));
+    ASSERT_TRUE(harness.waitForRequest("stopListener"));
+    EXPECT_FALSE(stop.done());
+    EXPECT_FALSE(state.isUpdateLoopRunning());
+
+    // Started again before the stop's request times out.
+    harness.writeScript(Json::object());
+    startProxy();
+    const qint64 startedMs = state.startTime()->toMSecsSinceEpoch();
+    time->advance(core::requestTimeout);
+    ASSERT_TRUE(drive([&] { return stop.done(); }));
+
+    // The late end of the stop leaves that run alone: its loop goes on and
+    // the core's counters are not reset under it.
+    EXPECT_TRUE(state.isUpdateLoopRunning());
+    EXPECT_EQ(state.startTime(), std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(startedMs)));
+    const std::size_t polled = harness.requests("getTraffic").size();
+    ASSERT_TRUE(drive([&] { return harness.requests("getTraffic").size() >= polled + 2; }, 10s));
+    EXPECT_TRUE(state.appState().runTime().has_value());
+    EXPECT_TRUE(harness.requests("resetTraffic").empty());
+}
