@@ -171,6 +171,37 @@ QVariantMap schemeMap(const theme::ColorScheme &scheme)
     return map;
 }
 
+// Some sections of a record read leniently: a bad value inside a stored one
+// gives that section's default. A change from a view must not reset a
+// section that way, so those sections are read strictly first.
+template<typename T>
+void checkLenientSections(const Json &)
+{
+}
+
+template<>
+void checkLenientSections<models::ClashConfig>(const Json &json)
+{
+    if (const Json *tun = models::json_detail::member(json, "tun")) {
+        (void)models::Tun::readJson(*tun, models::JsonPath(models::JsonPath(), "tun"));
+    }
+    if (const Json *dns = models::json_detail::member(json, "dns")) {
+        (void)models::Dns::readJson(*dns, models::JsonPath(models::JsonPath(), "dns"));
+    }
+    if (const Json *geoXUrl = models::json_detail::member(json, "geox-url")) {
+        (void)models::GeoXUrl::readJson(*geoXUrl, models::JsonPath(models::JsonPath(), "geox-url"));
+    }
+}
+
+template<>
+void checkLenientSections<models::AppSettingProps>(const Json &json)
+{
+    if (const Json *widgets = models::json_detail::member(json, "dashboardWidgets")) {
+        (void)models::JsonCodec<models::ImmutableList<DashboardWidget>>::read(
+            *widgets, models::JsonPath(models::JsonPath(), "dashboardWidgets"));
+    }
+}
+
 // Merges `changes` into the record's JSON form and reads the result back.
 template<typename T>
 std::optional<T> patched(const T &current, const QVariantMap &changes, const char *what)
@@ -178,6 +209,7 @@ std::optional<T> patched(const T &current, const QVariantMap &changes, const cha
     Json json = current.toJson();
     json.merge_patch(toJson(QVariant(changes)));
     try {
+        checkLenientSections<T>(json);
         return T::fromJson(json);
     } catch (const std::exception &error) {
         common::commonPrint().log(u"state: refused "_s + QString::fromLatin1(what) + u": "_s

@@ -67,6 +67,19 @@ TEST_F(FacadeTest, settingsChangeOnlyThroughTheirUpdateOperations)
     EXPECT_EQ(state.config().patchClashConfig().mode(), Mode::global);
     EXPECT_EQ(state.config().patchClashConfig().mixedPort(), 7890);
     EXPECT_EQ(patch.count(), 1);
+    // So is a bad value in a section that a stored patch would read as its
+    // default: the section keeps what it holds.
+    EXPECT_FALSE(facade.updatePatchClashConfig({{u"tun"_s, QVariantMap{{u"stack"_s, u"lwip"_s}}}}));
+    EXPECT_FALSE(facade.updatePatchClashConfig({{u"dns"_s, QVariantMap{{u"enhanced-mode"_s, u"fakeIp"_s}}}}));
+    EXPECT_FALSE(facade.updatePatchClashConfig({{u"geox-url"_s, QVariantMap{{u"mmdb"_s, 5}}}}));
+    EXPECT_TRUE(state.config().patchClashConfig().tun().enable());
+    EXPECT_EQ(state.config().patchClashConfig().dns(), models::Dns());
+    EXPECT_EQ(patch.count(), 1);
+    const auto widgets = state.config().appSetting().dashboardWidgets();
+    EXPECT_FALSE(facade.updateAppSetting({{u"dashboardWidgets"_s, QStringList{u"networkSpeed"_s, u"clock"_s}}}));
+    EXPECT_EQ(state.config().appSetting().dashboardWidgets(), widgets);
+    EXPECT_TRUE(facade.updateAppSetting({{u"dashboardWidgets"_s, QStringList{u"networkSpeed"_s}}}));
+    EXPECT_EQ(state.config().appSetting().dashboardWidgets().size(), 1u);
 
     // An update that changes nothing tells nobody.
     EXPECT_TRUE(facade.updatePatchClashConfig({{u"mode"_s, u"global"_s}}));
