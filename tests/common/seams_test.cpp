@@ -24,9 +24,13 @@ TEST(QtScheduler, singleShotFiresOnTheEventLoopAndCancelStopsIt)
     common::QtScheduler scheduler;
     bool fired = false;
     bool cancelledFired = false;
-    auto kept = scheduler.singleShot(1ms, [&] { fired = true; });
+    // The kept timer is due after the cancelled one, so waiting for it also
+    // gives the cancelled one every chance to fire.
     auto cancelled = scheduler.singleShot(1ms, [&] { cancelledFired = true; });
+    auto kept = scheduler.singleShot(5ms, [&] { fired = true; });
     cancelled->cancel();
+    EXPECT_FALSE(cancelled->isActive());
+    EXPECT_TRUE(kept->isActive());
     EXPECT_TRUE(testing_support::waitUntil([&] { return fired; }));
     EXPECT_FALSE(cancelledFired);
 }
