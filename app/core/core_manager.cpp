@@ -4,6 +4,7 @@
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
+#include "core/core_constants.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
 
@@ -99,6 +100,12 @@ void CoreManager::onCrash(const QString &message)
         _targets.showMessage(message);
     }
     _state.setIsCoreRestarting(false);
+    if (message == socketDoneMessage && _controller.isCompleted()) {
+        // The end of an earlier connection, told only after a newer one was
+        // attached (events queue behind a burst): the core that runs now is
+        // fine and stays.
+        return;
+    }
     if (_targets.coreStatus && _targets.coreStatus() == CoreStatus::connected) {
         if (_targets.setCoreStatus) {
             _targets.setCoreStatus(CoreStatus::disconnected);

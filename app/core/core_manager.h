@@ -55,7 +55,8 @@ public:
     void onLoaded(const QString &providerName) override;
     // Shown unless the core is being restarted on purpose or the application
     // is in the background; a connected core then counts as disconnected and
-    // is shut down.
+    // is shut down, unless the crash is the end of an earlier connection and
+    // a newer one is attached.
     void onCrash(const QString &message) override;
 
 private:

@@ -149,6 +149,27 @@ TEST_F(CoreManagerTest, killingTheConnectedCoreShowsSocketDoneAndShutsTheLinkDow
     EXPECT_EQ(status, CoreStatus::disconnected);
 }
 
+TEST_F(CoreManagerTest, theLateEndOfAnEarlierConnectionLeavesTheAttachedCoreAlone)
+{
+    start();
+    const qint64 pid = *service->processId();
+    state.setIsCoreRestarting(true);
+    // A restart's "socket done" that reaches the listeners only once the new
+    // core is attached and connected (the events queued behind a burst).
+    events.sendEvent(models::CoreEvent(CoreEventType::crash, {models::JsonValue(Json("socket done"))}));
+    ASSERT_TRUE(waitUntil([&] { return !state.isCoreRestarting(); }));
+    EXPECT_EQ(status, CoreStatus::connected);
+    EXPECT_TRUE(service->isCompleted());
+    EXPECT_EQ(service->processId(), std::optional<qint64>(pid));
+    EXPECT_TRUE(shown.empty());
+
+    // The core's own crash report still takes it down.
+    manager->onCrash(u"core panic"_s);
+    EXPECT_EQ(shown, std::vector<QString>{u"core panic"_s});
+    EXPECT_EQ(status, CoreStatus::disconnected);
+    EXPECT_FALSE(service->isCompleted());
+}
+
 TEST_F(CoreManagerTest, aRestartOrTheBackgroundSilencesTheCrash)
 {
     struct Case
