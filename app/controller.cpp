@@ -181,15 +181,8 @@ QCoro::Task<void> AppController::tryStartCore()
     }
     // The end of the old connection is no crash to show.
     state().setIsCoreRestarting(true);
-    auto connect = _connectCore();
-    co_await std::move(connect);
-    auto init = _initCore();
-    co_await std::move(init);
-    providers::notifier(providers::initProvider)->setValue(true);
-    if (_isStart()) {
-        auto handleStart = state().handleStart();
-        co_await std::move(handleStart);
-    }
+    auto reconnect = _reconnectCore();
+    co_await std::move(reconnect);
 }
 
 QCoro::Task<void> AppController::restartCore()
@@ -197,14 +190,28 @@ QCoro::Task<void> AppController::restartCore()
     state().setIsCoreRestarting(true);
     auto shutdown = core::coreController().shutdown();
     co_await std::move(shutdown);
+    auto reconnect = _reconnectCore();
+    co_await std::move(reconnect);
+}
+
+QCoro::Task<void> AppController::_reconnectCore()
+{
     auto connect = _connectCore();
     co_await std::move(connect);
     auto init = _initCore();
     co_await std::move(init);
     providers::notifier(providers::initProvider)->setValue(true);
-    if (_isStart()) {
-        auto handleStart = state().handleStart();
-        co_await std::move(handleStart);
+    if (!_isStart()) {
+        co_return;
+    }
+    // The proxy was running: the new core takes the run over.
+    auto handleStart = state().handleStart();
+    if (!co_await std::move(handleStart)) {
+        // Nothing listens on the proxy port any more: the run ends, so the
+        // system proxy is cleared instead of pointing at nothing.
+        auto stop = _stop();
+        co_await std::move(stop);
+        throw common::Error(l10n::appLocalizations().coreListenerNotStarted());
     }
 }
 

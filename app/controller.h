@@ -99,7 +99,9 @@ public:
     // Connects and initialises the core when its connection is not
     // established; nothing when it is.
     QCoro::Task<void> tryStartCore();
-    // Shuts the core down, connects it again and initialises it.
+    // Shuts the core down, connects it again and initialises it. A running
+    // proxy whose listener does not come up on the new core is stopped, and
+    // the restart fails with a message.
     QCoro::Task<void> restartCore();
     // One tick of the running time.
     void updateRunTime();
@@ -201,6 +203,9 @@ private:
     // The per-second tasks of the running proxy.
     [[nodiscard]] std::vector<std::function<QCoro::Task<void>()>> _updateTasks();
     QCoro::Task<void> _connectCore();
+    // The connect step, the initialisation, and a running proxy's listener
+    // and loop on the new core; a run whose listener does not come back ends.
+    QCoro::Task<void> _reconnectCore();
     QCoro::Task<void> _initCore();
     QCoro::Task<void> _start();
     QCoro::Task<void> _stop();

@@ -119,6 +119,35 @@ TEST_F(TunTest, aGrantRestartsTheCoreWhoseApplyCarriesTun)
     EXPECT_EQ(prompts(), 1);
 }
 
+TEST_F(TunTest, aRunWhoseListenerDoesNotComeBackAfterTheRestartEnds)
+{
+    requestTun(false);
+    makeControllerWithContainer();
+    startProxy();
+    ASSERT_TRUE(state.appState().runTime().has_value());
+
+    // TUN is granted while the proxy runs; the restarted core does not start
+    // its listener again.
+    commands.script(u"stat"_s, userStat.toUtf8(), 0, 1);
+    commands.script(u"stat"_s, authorisedStat.toUtf8());
+    harness.writeScript(Json{{"methods", {{"startListener", {{"data", false}}}}}});
+    controller->updateTun();
+    time->advance(600ms);
+    ASSERT_TRUE(drive([&] { return !notified.empty(); }));
+    EXPECT_EQ(notified.back(), u"The core did not start its listener"_s);
+    EXPECT_EQ(harness.requests("initClash").size(), 2u);
+    EXPECT_EQ(state.appState().coreStatus(), CoreStatus::connected);
+
+    // Nothing is reported running while nothing listens.
+    EXPECT_FALSE(state.appState().runTime().has_value());
+    EXPECT_FALSE(state.startTime().has_value());
+    EXPECT_FALSE(state.isUpdateLoopRunning());
+    const std::size_t polled = harness.requests("getTraffic").size();
+    time->advance(5s);
+    testing_support::waitUntil([] { return false; }, 50ms);
+    EXPECT_EQ(harness.requests("getTraffic").size(), polled);
+}
+
 TEST_F(TunTest, concurrentAppliesShareOneAuthorisationAndOneRestart)
 {
     requestTun(false);
