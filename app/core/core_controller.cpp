@@ -13,6 +13,7 @@
 #include "common/common_print.h"
 #include "common/future_ext.h"
 #include "common/private_file.h"
+#include "core/config_generation.h"
 #include "core/core_service.h"
 #include "core/worker_task.h"
 
@@ -136,14 +137,7 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByt
 {
     auto pathTask = _paths.validateFilePath();
     const QString path = co_await std::move(pathTask);
-    auto write = runOnWorker([path, bytes = std::move(bytes)]() -> bool {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        const QString error = common::writeFileAtomically(path, bytes, 0600);
-        if (!error.isEmpty()) {
-            throw common::Error(error);
-        }
-        return true;
-    });
+    auto write = genValidateFileFormBytes(path, std::move(bytes));
     co_await std::move(write);
     auto validation = _interface.validateConfig(path);
     std::optional<QString> reply = co_await std::move(validation);
