@@ -175,11 +175,6 @@ QCoro::Task<void> CoreService::start()
             log(text, LogLevel::warning);
         }
     });
-    QObject::connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
-        log(u"Core process "_s + QString::number(process->processId()) + u" ended: "_s
-                + (status == QProcess::CrashExit ? u"killed"_s : u"exit code "_s + QString::number(exitCode)),
-            LogLevel::info);
-    });
     common::Completer<QString> started;
     QObject::connect(process, &QProcess::started, process, [started]() mutable { started.complete(QString()); });
     QObject::connect(process, &QProcess::errorOccurred, process, [started, process](QProcess::ProcessError error) mutable {
@@ -190,6 +185,13 @@ QCoro::Task<void> CoreService::start()
     // Known from the fork on, so a connection is checked against it at once.
     _process = process;
     process->start();
+    // Read now: a finished process no longer has an id.
+    const qint64 pid = process->processId();
+    QObject::connect(process, &QProcess::finished, process, [pid](int exitCode, QProcess::ExitStatus status) {
+        log(u"Core process "_s + QString::number(pid) + u" ended: "_s
+                + (status == QProcess::CrashExit ? u"killed"_s : u"exit code "_s + QString::number(exitCode)),
+            LogLevel::info);
+    });
     QPointer<CoreService> self(this);
     const QString startError = co_await started.future();
     if (!self) {

@@ -222,7 +222,14 @@ TEST_F(CoreLinkTest, everyEndOfTheConnectionIsTheCrashSocketDone)
         std::function<void()> end;
     };
     const std::vector<Case> cases = {
-        {"the core is killed", [this] { ::kill(static_cast<pid_t>(*service->processId()), SIGKILL); }},
+        {"the core is killed",
+         [this] {
+             const qint64 pid = *service->processId();
+             ::kill(static_cast<pid_t>(pid), SIGKILL);
+             EXPECT_TRUE(waitUntil([&] {
+                 return logs.contains(u"Core process "_s + QString::number(pid) + u" ended: killed"_s, LogLevel::info);
+             })) << logs.dump().toStdString();
+         }},
         {"the core exits abruptly", [this] { harness.send(Json{{"crash", 3}}); }},
         {"the core closes the socket and lives on", [this] { harness.send(Json{{"disconnect", true}}); }},
         {"the application shuts the core down", [this] { (void)run(service->shutdown()); }},
