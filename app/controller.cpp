@@ -38,13 +38,6 @@ constexpr qsizetype changedProfileListCapacity = 500;
 // The group the core offers for the global mode.
 const QString globalGroupName = u"GLOBAL"_s;
 
-template<typename T>
-void detach(QCoro::Task<T> task)
-{
-    // Runs on by itself; its outcome is not awaited.
-    Q_UNUSED(task);
-}
-
 QCoro::Task<void> done()
 {
     co_return;
@@ -117,7 +110,7 @@ QCoro::Task<void> AppController::updateStatus(bool isStart)
 void AppController::updateStart()
 {
     const bool start = !_isStart();
-    detach(safeRun([this, start] { return updateStatus(start); }));
+    common::detach(safeRun([this, start] { return updateStatus(start); }));
 }
 
 QCoro::Task<void> AppController::_start()
@@ -394,7 +387,7 @@ QString AppController::_failureText(std::exception_ptr error)
 void AppController::applyProfileDebounce(bool silence)
 {
     common::debouncer().call(FunctionTag::applyProfile, [this, silence] {
-        detach(safeRun([this, silence] { return applyProfile(silence); }));
+        common::detach(safeRun([this, silence] { return applyProfile(silence); }));
     });
 }
 
@@ -518,7 +511,7 @@ QCoro::Task<void> AppController::updateGroups()
 
 void AppController::updateGroupsDebounce()
 {
-    common::debouncer().call(FunctionTag::updateGroups, [this] { detach(updateGroups()); });
+    common::debouncer().call(FunctionTag::updateGroups, [this] { common::detach(updateGroups()); });
 }
 
 QCoro::Task<void> AppController::updateProviders()
@@ -690,7 +683,7 @@ void AppController::unBackBlock()
 
 void AppController::updateClashConfigDebounce()
 {
-    common::debouncer().call(FunctionTag::updateClashConfig, [this] { detach(updateClashConfig()); });
+    common::debouncer().call(FunctionTag::updateClashConfig, [this] { common::detach(updateClashConfig()); });
 }
 
 QCoro::Task<void> AppController::updateClashConfig()
@@ -722,7 +715,7 @@ void AppController::handleChangeProfile()
 {
     providers::notifier(providers::delayDataSourceProvider)->setValue(models::DelayMap());
     // Not awaited; it shows its own failures.
-    detach(applyProfile());
+    common::detach(applyProfile());
     providers::notifier(providers::logsProvider)->setValue(common::FixedList<models::Log>(changedProfileListCapacity));
     providers::notifier(providers::requestsProvider)
         ->setValue(common::FixedList<models::TrackerInfo>(changedProfileListCapacity));
@@ -754,7 +747,7 @@ void AppController::changeProxyDebounce(const QString &groupName, const QString 
     if (!replaced) {
         _pendingProxyChanges.emplace_back(groupName, proxyName);
     }
-    common::debouncer().call(FunctionTag::changeProxy, [this] { detach(_flushProxyChanges()); });
+    common::debouncer().call(FunctionTag::changeProxy, [this] { common::detach(_flushProxyChanges()); });
 }
 
 QCoro::Task<void> AppController::_flushProxyChanges()

@@ -127,6 +127,13 @@ inline QCoro::Task<void> delay(Duration duration)
     co_await done.future();
 }
 
+// Lets a started coroutine run on by itself; its outcome is not awaited.
+template<typename T>
+void detach(QCoro::Task<T> task)
+{
+    Q_UNUSED(task);
+}
+
 inline constexpr Duration defaultTimeout = std::chrono::seconds(180);
 inline constexpr Duration cleanupGrace = Duration(300);
 

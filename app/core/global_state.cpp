@@ -4,6 +4,7 @@
 
 #include "common/common_print.h"
 #include "common/constants.h"
+#include "common/future_ext.h"
 #include "common/preferences.h"
 #include "core/core_controller.h"
 
@@ -18,13 +19,6 @@ GlobalState *currentState = nullptr;
 
 // The pause between the end of one pass of the update loop and the next.
 constexpr common::Duration updateInterval = 1s;
-
-template<typename T>
-void detach(QCoro::Task<T> task)
-{
-    // Runs on by itself; its outcome is not awaited.
-    Q_UNUSED(task);
-}
 
 } // namespace
 
@@ -121,7 +115,7 @@ void GlobalState::_armNextPass()
     // One-shot timers in a chain: the next pass starts 1 s after this one ended.
     _updateTasksTimer = common::scheduler().singleShot(updateInterval, [this] {
         _updateTasksTimer.reset();
-        detach(startUpdateTasks());
+        common::detach(startUpdateTasks());
     });
 }
 
@@ -176,7 +170,7 @@ void GlobalState::login(const QString &accessToken)
 {
     _accessToken = accessToken;
     _isLoggedIn = true;
-    detach(common::preferences().saveIsLoggedIn(true));
+    common::detach(common::preferences().saveIsLoggedIn(true));
     _loginStateListenable.setValue(true);
 }
 
@@ -188,7 +182,7 @@ void GlobalState::logout()
     common::Preferences &preferences = common::preferences();
     for (const QString &key : {keys::accessToken, keys::userInfo, keys::isLoggedIn, keys::lastSyncedPlanId,
                                keys::rememberedPassword, keys::userInvite}) {
-        detach(preferences.clearStringByKey(key));
+        common::detach(preferences.clearStringByKey(key));
     }
     if (_appControllerReady && _appController.clearUserSession) {
         [](std::function<QCoro::Task<void>()> clear) -> QCoro::Task<void> {

@@ -34,6 +34,7 @@
 #include "system.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
+#include "log_capture.h"
 
 namespace controller_testing {
 
@@ -72,34 +73,7 @@ inline const QString testUrl = u"http://127.0.0.1:9/generate_204"_s;
 inline const QString authorisedStat = u"root:admin -rwsr-x---\n"_s;
 inline const QString userStat = u"kim:staff -rwxr-xr-x\n"_s;
 
-// Every line the application logs while installed.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        _print.setLogSink([this](LogLevel level, const QString &payload, const QDateTime &) {
-            _lines.emplace_back(level, payload);
-        });
-        common::CommonPrint::setInstance(&_print);
-    }
-    ~LogCapture() { common::CommonPrint::setInstance(nullptr); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    [[nodiscard]] int count(const QString &fragment, std::optional<LogLevel> level = std::nullopt) const
-    {
-        int found = 0;
-        for (const auto &[lineLevel, text] : _lines) {
-            found += text.contains(fragment) && (!level || *level == lineLevel) ? 1 : 0;
-        }
-        return found;
-    }
-
-private:
-    common::CommonPrint _print;
-    std::vector<std::pair<LogLevel, QString>> _lines;
-};
+using testing_support::LogCapture;
 
 // The controller with everything it reaches: the process-wide state and its
 // slices on a fresh container, the debouncer, the directories, a real

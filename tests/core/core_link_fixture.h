@@ -14,54 +14,13 @@
 #include "standin_harness.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
+#include "log_capture.h"
 
 namespace core_testing {
 
 using Json = nlohmann::ordered_json;
 
-// Every line the application logs while installed.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        _print.setLogSink([this](LogLevel level, const QString &payload, const QDateTime &) {
-            _lines.emplace_back(level, payload);
-        });
-        common::CommonPrint::setInstance(&_print);
-    }
-    ~LogCapture() { common::CommonPrint::setInstance(nullptr); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    [[nodiscard]] int count(const QString &fragment, std::optional<LogLevel> level = std::nullopt) const
-    {
-        int found = 0;
-        for (const auto &[lineLevel, text] : _lines) {
-            if (text.contains(fragment) && (!level || *level == lineLevel)) {
-                ++found;
-            }
-        }
-        return found;
-    }
-    [[nodiscard]] bool contains(const QString &fragment, std::optional<LogLevel> level = std::nullopt) const
-    {
-        return count(fragment, level) > 0;
-    }
-    [[nodiscard]] QString dump() const
-    {
-        QString text;
-        for (const auto &[level, line] : _lines) {
-            text += enumName(level) + u' ' + line + u'\n';
-        }
-        return text;
-    }
-    void clear() { _lines.clear(); }
-
-private:
-    common::CommonPrint _print;
-    std::vector<std::pair<LogLevel, QString>> _lines;
-};
+using testing_support::LogCapture;
 
 // Records every event it is given, in order.
 class RecordingListener final : public core::CoreEventListener

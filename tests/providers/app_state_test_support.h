@@ -14,6 +14,7 @@
 #include "models/state.h"
 #include "providers/providers.h"
 #include "virtual_scheduler.h"
+#include "log_capture.h"
 
 namespace app_state_test {
 
@@ -46,32 +47,7 @@ protected:
     providers::ScopedContainer container;
 };
 
-// Collects the lines of the application log for the life of the capture.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        _print.setLogSink([this](LogLevel, const QString &payload, const QDateTime &) { _lines.push_back(payload); });
-        common::CommonPrint::setInstance(&_print);
-    }
-    ~LogCapture() { common::CommonPrint::setInstance(nullptr); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    [[nodiscard]] int count(const QString &fragment) const
-    {
-        int found = 0;
-        for (const QString &line : _lines) {
-            found += line.contains(fragment) ? 1 : 0;
-        }
-        return found;
-    }
-
-private:
-    common::CommonPrint _print;
-    std::vector<QString> _lines;
-};
+using testing_support::LogCapture;
 
 // Records what a listener heard.
 template<typename T>
