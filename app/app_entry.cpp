@@ -1,5 +1,8 @@
 #include "app_entry.h"
 
+#include <exception>
+#include <memory>
+
 #include <QtCore/QCoreApplication>
 #include <QtQml/QQmlEngine>
 
@@ -7,15 +10,70 @@
 
 #include "common/app_path.h"
 #include "common/single_instance_lock.h"
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
 
 using namespace Qt::StringLiterals;
 
 namespace app {
 
+namespace {
+
+// Exit code when the core's socket cannot be served.
+constexpr int coreSocketFailureExitCode = 1;
+
+// The link to the core lives as long as the application.
+struct CoreLink
+{
+    core::CoreEventManager events;
+    std::unique_ptr<core::CoreService> service;
+};
+
+std::unique_ptr<CoreLink> coreLink;
+
+// Binds the socket the core connects to; gives the failure's text, or none.
+std::optional<QString> serveCoreSocket()
+{
+    coreLink = std::make_unique<CoreLink>();
+    const common::AppPath &paths = common::appPath();
+    coreLink->service = std::make_unique<core::CoreService>(
+        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()},
+        coreLink->events);
+    core::CoreService::setInstance(coreLink->service.get());
+    // QCoro::waitFor never returns when the awaited task throws: catch inside.
+    auto bound = [](core::CoreService *service) -> QCoro::Task<QString> {
+        try {
+            auto ready = service->serverReady();
+            co_await std::move(ready);
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    }(coreLink->service.get());
+    const QString failure = QCoro::waitFor(bound);
+    if (failure.isEmpty()) {
+        return std::nullopt;
+    }
+    return failure;
+}
+
+} // namespace
+
 std::optional<int> startUp()
 {
     common::bootLog(u"=== boot pid="_s + QString::number(QCoreApplication::applicationPid()) + u" ==="_s);
-    return QCoro::waitFor(common::acquireSingleInstanceOrExitCode());
+    if (const auto exitCode = QCoro::waitFor(common::acquireSingleInstanceOrExitCode())) {
+        return exitCode;
+    }
+    if (const auto failure = serveCoreSocket()) {
+        common::bootLog(u"FATAL: "_s + *failure);
+        return coreSocketFailureExitCode;
+    }
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        core::CoreService::setInstance(nullptr);
+        coreLink.reset();
+    });
+    return std::nullopt;
 }
 
 QUrl prepareEngine(QQmlEngine &engine)

@@ -8,9 +8,10 @@ class QQmlEngine;
 
 namespace app {
 
-// The first start-up steps, before any window exists: the boot-log line and
-// the single-instance lock. Gives the exit code when the process must end
-// (a second instance, or a lock that could not be taken).
+// The first start-up steps, before any window exists: the boot-log line, the
+// single-instance lock and the socket the core will connect to. Gives the exit
+// code when the process must end (a second instance, a lock that could not be
+// taken, or a socket that cannot be bound).
 [[nodiscard]] std::optional<int> startUp();
 
 // Prepares a QML engine to load the application's views and returns the

@@ -144,3 +144,21 @@ TEST(SingleInstanceProcess, secondQelExitsAtOnceWhileTheFirstRuns)
     first.terminate();
     EXPECT_TRUE(first.waitForFinished(20000));
 }
+
+TEST(SingleInstanceProcess, qelEndsNonZeroWithABootLogLineWhenTheCoreSocketCannotBeBound)
+{
+    ProbeEnvironment env;
+    env.environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    // A runtime directory whose socket path exceeds what a Unix-domain address holds.
+    const QString deep = env.root() + u"/"_s + QString(120, u'r');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.environment.insert(u"XDG_RUNTIME_DIR"_s, deep);
+    QProcess qel;
+    env.start(qel, QStringLiteral(QEL_HOST_PROGRAM));
+    ASSERT_TRUE(qel.waitForFinished(30000));
+    EXPECT_EQ(qel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(qel.exitCode(), 1);
+    const QString bootLog = QString::fromUtf8(readAll(deep + u"/qel/qel_startup.log"_s));
+    EXPECT_TRUE(bootLog.contains(u"FATAL: "_s)) << bootLog.toStdString();
+}
