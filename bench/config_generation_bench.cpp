@@ -26,6 +26,7 @@
 #include "core/config_merge.h"
 #include "core/script_evaluator.h"
 #include "large_profile.h"
+#include "qt_benchmark_main.h"
 
 extern char **environ;
 
@@ -268,12 +269,6 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) {
         return peakChild(std::atoi(argv[2]), argv[3]);
     }
-    QCoreApplication application(argc, argv); // the JavaScript engine needs one
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The JavaScript engine and the timers need an application object.
+    return bench_support::runBenchmarksWithApplication(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
+#include "qt_benchmark_main.h"
 
 using namespace Qt::StringLiterals;
 using namespace providers;
@@ -132,12 +133,5 @@ BENCHMARK(delayResultsOverFiveThousandProxies)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarksWithApplication(argc, argv);
 }

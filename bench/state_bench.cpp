@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "providers/providers.h"
+#include "qt_benchmark_main.h"
 
 using namespace Qt::StringLiterals;
 using providers::Derived;
@@ -198,12 +199,5 @@ BENCHMARK(chainOfThousand)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarksWithApplication(argc, argv);
 }

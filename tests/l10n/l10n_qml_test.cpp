@@ -1,30 +1,19 @@
 // Qt Quick Test runner for the localization lookup: registers the lookup
 // object as the singleton the views use, over a fresh runtime.
-#include <cstdio>
 
 #include <QtQml/QQmlEngine>
 #include <QtQuickTest/quicktest.h>
 
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
-
-namespace {
-
-void failOnWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    fprintf(stderr, "%s\n", qPrintable(message));
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        qt_assert("no QML warnings", __FILE__, __LINE__);
-}
-
-} // namespace
+#include "qml_warnings.h"
 
 class Setup : public QObject
 {
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable() { qInstallMessageHandler(failOnWarnings); }
+    void applicationAvailable() { qInstallMessageHandler(testing_support::failOnWarnings); }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {

@@ -1,7 +1,6 @@
 // Qt Quick Test runner for the state facade: registers the facade as the
 // singleton the views use, over a fresh process-wide state and container,
 // and a driver that writes slices from C++ as the controller does.
-#include <cstdio>
 #include <memory>
 
 #include <QtCore/QObject>
@@ -12,17 +11,7 @@
 #include "core/global_state.h"
 #include "providers/app_state_facade.h"
 #include "providers/runtime_providers.h"
-
-namespace {
-
-void failOnWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    fprintf(stderr, "%s\n", qPrintable(message));
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        qt_assert("no QML warnings", __FILE__, __LINE__);
-}
-
-} // namespace
+#include "qml_warnings.h"
 
 // Writes slices the way the controller does, outside QML.
 class Driver : public QObject
@@ -48,7 +37,7 @@ class Setup : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable() { qInstallMessageHandler(failOnWarnings); }
+    void applicationAvailable() { qInstallMessageHandler(testing_support::failOnWarnings); }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
