@@ -51,8 +51,7 @@ void CoreController::setInstance(CoreController *controller)
 
 QCoro::Task<QString> CoreController::preload()
 {
-    auto task = _interface.preload();
-    co_return co_await std::move(task);
+    return _interface.preload();
 }
 
 QCoro::Task<bool> CoreController::init(qint64 version)
@@ -95,8 +94,7 @@ QCoro::Task<void> CoreController::initGeo()
 
 QCoro::Task<bool> CoreController::isInit()
 {
-    auto task = _interface.isInit();
-    co_return co_await std::move(task);
+    return _interface.isInit();
 }
 
 bool CoreController::isCompleted() const
@@ -117,8 +115,7 @@ QCoro::Task<std::optional<QString>> CoreController::setupConfig(models::SetupPar
 
 QCoro::Task<std::optional<QString>> CoreController::updateConfig(const models::UpdateParams &params)
 {
-    auto task = _interface.updateConfig(params);
-    co_return co_await std::move(task);
+    return _interface.updateConfig(params);
 }
 
 QCoro::Task<models::Json> CoreController::getConfig(const QString &profileId)
@@ -217,8 +214,7 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
 
 QCoro::Task<QString> CoreController::changeProxy(const models::ChangeProxyParams &params)
 {
-    auto task = _interface.changeProxy(params);
-    co_return co_await std::move(task);
+    return _interface.changeProxy(params);
 }
 
 QCoro::Task<models::Delay> CoreController::getDelay(const QString &testUrl, const QString &proxyName)
@@ -249,14 +245,12 @@ void CoreController::resetTraffic()
 
 QCoro::Task<bool> CoreController::startListener()
 {
-    auto task = _interface.startListener();
-    co_return co_await std::move(task);
+    return _interface.startListener();
 }
 
 QCoro::Task<bool> CoreController::stopListener()
 {
-    auto task = _interface.stopListener();
-    co_return co_await std::move(task);
+    return _interface.stopListener();
 }
 
 void CoreController::startLog()
@@ -310,15 +304,13 @@ QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternal
 
 QCoro::Task<std::optional<QString>> CoreController::updateExternalProvider(const QString &providerName)
 {
-    auto task = _interface.updateExternalProvider(providerName);
-    co_return co_await std::move(task);
+    return _interface.updateExternalProvider(providerName);
 }
 
 QCoro::Task<std::optional<QString>> CoreController::sideLoadExternalProvider(const QString &data,
                                                                              const QString &providerName)
 {
-    auto task = _interface.sideLoadExternalProvider(providerName, data);
-    co_return co_await std::move(task);
+    return _interface.sideLoadExternalProvider(providerName, data);
 }
 
 QCoro::Task<void> CoreController::requestGc()
@@ -345,8 +337,7 @@ QCoro::Task<qint64> CoreController::getMemory()
 
 QCoro::Task<std::optional<QString>> CoreController::deleteFile(const QString &path)
 {
-    auto task = _interface.deleteFile(path);
-    co_return co_await std::move(task);
+    return _interface.deleteFile(path);
 }
 
 QCoro::Task<void> CoreController::shutdown()

@@ -72,32 +72,27 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::_invokeText(ActionMeth
 
 QCoro::Task<bool> CoreHandlerInterface::init(const models::InitParams &params)
 {
-    auto task = _invokeBool(ActionMethod::initClash, recordText(params));
-    co_return co_await std::move(task);
+    return _invokeBool(ActionMethod::initClash, recordText(params));
 }
 
 QCoro::Task<bool> CoreHandlerInterface::isInit()
 {
-    auto task = _invokeBool(ActionMethod::getIsInit);
-    co_return co_await std::move(task);
+    return _invokeBool(ActionMethod::getIsInit);
 }
 
 QCoro::Task<bool> CoreHandlerInterface::forceGc()
 {
-    auto task = _invokeBool(ActionMethod::forceGc);
-    co_return co_await std::move(task);
+    return _invokeBool(ActionMethod::forceGc);
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::validateConfig(const QString &path)
 {
-    auto task = _invokeText(ActionMethod::validateConfig, path.toStdString());
-    co_return co_await std::move(task);
+    return _invokeText(ActionMethod::validateConfig, path.toStdString());
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const models::UpdateParams &params)
 {
-    auto task = _invokeText(ActionMethod::updateConfig, recordText(params));
-    co_return co_await std::move(task);
+    return _invokeText(ActionMethod::updateConfig, recordText(params));
 }
 
 QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(const QString &path)
@@ -168,8 +163,7 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(const QString &testUrl
 
 QCoro::Task<bool> CoreHandlerInterface::closeConnections()
 {
-    auto task = _invokeBool(ActionMethod::closeConnections);
-    co_return co_await std::move(task);
+    return _invokeBool(ActionMethod::closeConnections);
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getExternalProviders()
@@ -186,8 +180,7 @@ QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(const QString &pr
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateExternalProvider(const QString &providerName)
 {
-    auto task = _invokeText(ActionMethod::updateExternalProvider, providerName.toStdString());
-    co_return co_await std::move(task);
+    return _invokeText(ActionMethod::updateExternalProvider, providerName.toStdString());
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::sideLoadExternalProvider(const QString &providerName,
@@ -210,14 +203,12 @@ void CoreHandlerInterface::stopLog()
 
 QCoro::Task<bool> CoreHandlerInterface::startListener()
 {
-    auto task = _invokeBool(ActionMethod::startListener);
-    co_return co_await std::move(task);
+    return _invokeBool(ActionMethod::startListener);
 }
 
 QCoro::Task<bool> CoreHandlerInterface::stopListener()
 {
-    auto task = _invokeBool(ActionMethod::stopListener);
-    co_return co_await std::move(task);
+    return _invokeBool(ActionMethod::stopListener);
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getMemory()
@@ -228,20 +219,17 @@ QCoro::Task<QString> CoreHandlerInterface::getMemory()
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(const models::SetupParams &params)
 {
-    auto task = setupConfig(QString::fromStdString(recordText(params)));
-    co_return co_await std::move(task);
+    return setupConfig(QString::fromStdString(recordText(params)));
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::setupConfig(const QString &setupParamsText)
 {
-    auto task = _invokeText(ActionMethod::setupConfig, setupParamsText.toStdString());
-    co_return co_await std::move(task);
+    return _invokeText(ActionMethod::setupConfig, setupParamsText.toStdString());
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::deleteFile(const QString &path)
 {
-    auto task = _invokeText(ActionMethod::deleteFile, path.toStdString());
-    co_return co_await std::move(task);
+    return _invokeText(ActionMethod::deleteFile, path.toStdString());
 }
 
 } // namespace core
