@@ -14,6 +14,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libsodium-dev libzip-dev
   libsqlite3-dev libqrencode-dev ca-certificates openssl python3
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  clang-format-16 clang-tidy-16
 )
 
 missing=()
@@ -36,12 +37,18 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 
+# Tests run on the optimised build users get (with debug information), so
+# undefined behaviour that a Debug build hides shows in CI.
+build_type="${QEL_BUILD_TYPE:-RelWithDebInfo}"
 build="$root/build"
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_BUILD_TYPE:STRING=$build_type\$" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_BUILD_TYPE="$build_type" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi
-jobs="$(nproc)"
+jobs="${QEL_BUILD_JOBS:-$(nproc)}"
 cmake --build "$build" --parallel "$jobs" "$@"
