@@ -25,21 +25,11 @@ namespace {
 
 Request *currentRequest = nullptr;
 
-struct ReplyOutcome
-{
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;
-    int statusCode = 0;
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    bool timedOut = false;
-    bool cancelled = false;
-};
+} // namespace
 
-// Sends a GET and waits for its end. The reply is aborted when `timeout`
-// passes (on the scheduler's time) or `token` is cancelled first.
-QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest request,
-                                  std::optional<CancelToken> token, std::optional<Duration> timeout)
+QCoro::Task<HttpExchangeOutcome> exchange(QNetworkAccessManager *client, QNetworkRequest request, QByteArray method,
+                                          QByteArray body, std::optional<CancelToken> token,
+                                          std::optional<Duration> timeout)
 {
     struct Flags
     {
@@ -47,7 +37,8 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
         bool cancelled = false;
     };
     auto flags = std::make_shared<Flags>();
-    QPointer<QNetworkReply> reply = client->get(request);
+    QPointer<QNetworkReply> reply =
+        method == "GET" ? client->get(request) : client->sendCustomRequest(request, method, body);
     Completer<Unit> finished;
     QObject::connect(reply, &QNetworkReply::finished, reply, [finished]() mutable { finished.complete({}); });
     QObject::connect(reply, &QObject::destroyed, client, [finished]() mutable { finished.complete({}); });
@@ -76,7 +67,7 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
     if (token && registration != 0) {
         token->removeCallback(registration);
     }
-    ReplyOutcome outcome;
+    HttpExchangeOutcome outcome;
     outcome.timedOut = flags->timedOut;
     outcome.cancelled = flags->cancelled;
     if (!reply) {
@@ -110,6 +101,8 @@ QString redactedErrorText(QString text, const QUrl &url)
     return redactSecrets(text);
 }
 
+namespace {
+
 struct IpCheckState
 {
     Completer<IpCheckResult> result;
@@ -124,7 +117,8 @@ QCoro::Task<void> runIpAttempt(QNetworkAccessManager *client, IpService service,
 {
     QNetworkRequest request(service.url);
     request.setRawHeader("User-Agent", http::browserUserAgent.toUtf8());
-    const ReplyOutcome outcome = co_await sendGet(client, request, state->attempts, limits::ipCheckTimeout);
+    const HttpExchangeOutcome outcome =
+        co_await exchange(client, request, "GET", {}, state->attempts, limits::ipCheckTimeout);
     if (state->result.isCompleted()) {
         co_return; // a loser: its outcome does not count
     }
@@ -136,8 +130,8 @@ QCoro::Task<void> runIpAttempt(QNetworkAccessManager *client, IpService service,
     }
     if (outcome.error == QNetworkReply::NoError && outcome.statusCode == 200 && !outcome.body.isEmpty()) {
         try {
-            const auto reply = nlohmann::json::parse(outcome.body.constData(),
-                                                     outcome.body.constData() + outcome.body.size());
+            const auto reply =
+                nlohmann::json::parse(outcome.body.constData(), outcome.body.constData() + outcome.body.size());
             state->result.complete(IpCheckResult::success(readPublicIpInfo(service.shape, reply)));
             co_return;
         } catch (const std::exception &) {
@@ -167,13 +161,18 @@ PublicIpInfo readPublicIpInfo(IpInfoShape shape, const nlohmann::json &reply)
     const char *ipKey = "ip";
     const char *countryKey = "country_code";
     switch (shape) {
-    case IpInfoShape::ipCountryCode: break;
-    case IpInfoShape::ipCc: countryKey = "cc"; break;
+    case IpInfoShape::ipCountryCode:
+        break;
+    case IpInfoShape::ipCc:
+        countryKey = "cc";
+        break;
     case IpInfoShape::queryCountryCode:
         ipKey = "query";
         countryKey = "countryCode";
         break;
-    case IpInfoShape::ipCountry: countryKey = "country"; break;
+    case IpInfoShape::ipCountry:
+        countryKey = "country";
+        break;
     }
     if (!reply.is_object()) {
         throw FormatException(u"invalid json"_s);
@@ -195,8 +194,7 @@ Request::Request()
     : _infoClient(KestrixHttpOverrides::createHttpClient()),
       _downloadClient(KestrixHttpOverrides::createHttpClient()),
       _ipServices(defaultIpServices())
-{
-}
+{ }
 
 Request::~Request()
 {
@@ -229,7 +227,8 @@ QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken
 {
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
-    const ReplyOutcome outcome = co_await sendGet(_downloadClient, request, cancelToken, std::nullopt);
+    const HttpExchangeOutcome outcome =
+        co_await exchange(_downloadClient, request, "GET", {}, cancelToken, std::nullopt);
     if (outcome.cancelled) {
         throw NetworkException(NetworkException::Kind::cancelled, u"cancelled"_s);
     }
@@ -314,9 +313,8 @@ bool NetworkInterfaceExt::isWifi(const QNetworkInterface &networkInterface)
 
 bool NetworkInterfaceExt::includesIPv4(const QList<QHostAddress> &addresses)
 {
-    return std::any_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
-        return address.protocol() == QAbstractSocket::IPv4Protocol;
-    });
+    return std::any_of(addresses.cbegin(), addresses.cend(),
+                       [](const QHostAddress &address) { return address.protocol() == QAbstractSocket::IPv4Protocol; });
 }
 
 bool NetworkInterfaceExt::includesIPv4(const QNetworkInterface &networkInterface)

@@ -8,11 +8,14 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "common/cancel_token.h"
+#include "common/scheduler.h"
 
 class QNetworkAccessManager;
 class QNetworkInterface;
@@ -29,6 +32,33 @@ struct HttpResponse
     [[nodiscard]] std::optional<QByteArray> header(const QByteArray &name) const;
     [[nodiscard]] QString text() const { return QString::fromUtf8(body); }
 };
+
+// How one HTTP exchange ended, as the transport saw it.
+struct HttpExchangeOutcome
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    // 0 when no reply arrived.
+    int statusCode = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    bool timedOut = false;
+    bool cancelled = false;
+};
+
+// Sends one request with `method` (and `body` unless it is a GET) and waits
+// for its end, reading the whole reply. The reply is aborted when `timeout`
+// passes on the scheduler's time or `token` is cancelled first. Never
+// raises; `client` must outlive the exchange.
+[[nodiscard]] QCoro::Task<HttpExchangeOutcome> exchange(QNetworkAccessManager *client, QNetworkRequest request,
+                                                        QByteArray method = QByteArrayLiteral("GET"),
+                                                        QByteArray body = {},
+                                                        std::optional<CancelToken> token = std::nullopt,
+                                                        std::optional<Duration> timeout = std::nullopt);
+
+// A transport error text with the address's query and user information
+// replaced, as loggableUrl shows the address, and secrets redacted.
+[[nodiscard]] QString redactedErrorText(QString text, const QUrl &url);
 
 // The response shapes of the public IP services: the keys of the address and
 // of the country code.
@@ -86,10 +116,10 @@ public:
     // GET of a byte body. Raises NetworkException for no answer, a status
     // outside 200 to 299 or a cancellation; its text never holds the query.
     [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+                                                                  std::optional<CancelToken> cancelToken = {});
     // The same for a text body (read with HttpResponse::text).
     [[nodiscard]] QCoro::Task<HttpResponse> getTextResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+                                                                  std::optional<CancelToken> cancelToken = {});
 
     // Asks every IP service at once, each within 10 s, and gives the first
     // good answer; the other requests are then aborted and their outcomes
@@ -120,7 +150,10 @@ private:
     std::function<QString()> _userAgentSource;
 };
 
-inline Request &request() { return Request::instance(); }
+inline Request &request()
+{
+    return Request::instance();
+}
 
 // Interface tests of the local-address lookup.
 struct NetworkInterfaceExt

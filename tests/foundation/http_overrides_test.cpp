@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 using common::KestrixHttpOverrides;
 using common::ProxyRunState;
 using foundation_testing::finish;
-using foundation_testing::TestCertificates;
+using testing_support::TestCertificates;
 using testing_support::FakeHttpServer;
 using testing_support::FakeResponse;
 
