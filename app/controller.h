@@ -197,6 +197,15 @@ public:
     // this controller.
     [[nodiscard]] core::CoreEventTargets coreEventTargets();
 
+    // --- Account session ---------------------------------------------------
+
+    // Clears the signed-in user's session state at sign-out: the account
+    // record and the subscription.
+    void clearUserSession();
+    // What the process-wide state may ask of this controller; start-up
+    // hands it to GlobalState::setAppController.
+    [[nodiscard]] core::AppControllerLink link();
+
     [[nodiscard]] static AppController &instance();
     // Installs the process-wide controller (start-up; tests). nullptr removes it.
     static void setInstance(AppController *controller);
