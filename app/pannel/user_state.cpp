@@ -158,6 +158,7 @@ QCoro::Task<UserSubscribeNotifier::Result> UserSubscribeNotifier::_fetch(std::sh
     ++self->_inFlight;
     self->setValue(self->state().copyWith(true));
     std::exception_ptr failure;
+    bool loadingEnded = false;
     try {
         const std::optional<QString> token = co_await storedAccessToken();
         if (!token) {
@@ -170,7 +171,9 @@ QCoro::Task<UserSubscribeNotifier::Result> UserSubscribeNotifier::_fetch(std::sh
             self->_endLoading();
             co_return common::FetchResultTransient{};
         }
+        // The subscription and the end of loading in one state.
         --self->_inFlight;
+        loadingEnded = true;
         self->setValue(UserSubscribeState{.isLoading = self->_inFlight > 0, .subscription = subscription});
         co_await common::preferences().saveStringByKey(keys::userSubscribe, jsonText(subscription.toJson()));
         if (self->_fetchEpoch != epoch) {
@@ -184,12 +187,14 @@ QCoro::Task<UserSubscribeNotifier::Result> UserSubscribeNotifier::_fetch(std::sh
         failure = std::current_exception();
     }
     common::commonPrint().log(u"subscription fetch failed: "_s + failureText(failure), LogLevel::warning);
-    self->_endLoading();
+    if (!loadingEnded) {
+        self->_endLoading();
+    }
     Result result = common::classifyFetchException<UserSubscribe>(failure);
     if (std::holds_alternative<common::FetchResultAuthInvalid>(result)) {
         // The rejection has started the sign-out, which may already have
         // cleared the state: the outcome stands all the same.
-        self->setValue(UserSubscribeState{.isLoading = false, .subscription = std::nullopt});
+        self->setValue(UserSubscribeState{.isLoading = self->_inFlight > 0, .subscription = std::nullopt});
         co_return result;
     }
     if (self->_fetchEpoch != epoch) {
