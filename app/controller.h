@@ -27,6 +27,10 @@
 #include "models/result.h"
 #include "models/selector.h"
 
+namespace core {
+struct AppControllerLink;
+}
+
 namespace app {
 
 // How AppController::safeRun runs a task.
