@@ -247,7 +247,7 @@ std::string engineTime(qint64 ms)
         return text + "Z";
     }
     const int minutes = std::abs(offset) / 60;
-    char zone[8];
+    char zone[16];
     std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
     return text + zone;
 }
