@@ -765,6 +765,8 @@ enum class MessageKey : std::uint16_t {
     system,
     systemProxy,
     systemProxyDesc,
+    systemProxyRestoreFailed,
+    systemProxySetFailed,
     tab,
     tabAnimation,
     tabAnimationDesc,
@@ -837,7 +839,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 824;
+inline constexpr std::size_t kMessageKeyCount = 826;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
