@@ -284,6 +284,8 @@ enum class MessageKey : std::uint16_t {
     dedicatedTermsVersion,
     dedicatedTrafficThisMonth,
     dedicatedUsuallyWithin,
+    deepLinkPrompt,
+    deepLinkTitle,
     defaultNameserver,
     defaultNameserverDesc,
     defaultText,
@@ -839,7 +841,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 826;
+inline constexpr std::size_t kMessageKeyCount = 828;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
