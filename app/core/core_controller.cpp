@@ -8,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
@@ -35,8 +34,7 @@ models::Json parseReplyText(const QString &text)
 
 CoreController::CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options)
     : _interface(service), _paths(paths), _options(std::move(options))
-{
-}
+{ }
 
 CoreController &CoreController::instance()
 {
@@ -206,7 +204,7 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
     auto request = _interface.getProxies();
     models::Json proxies = co_await std::move(request);
     auto build = runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
-                           delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
+                              delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
         return models::computeSort(defaultTestUrl, delayMap, readProxyGroups(proxies), selectedMap, sortType);
     });
     co_return co_await std::move(build);
@@ -266,8 +264,7 @@ void CoreController::stopLog()
 void CoreController::closeConnections()
 {
     // Not awaited: the request runs on by itself.
-    auto task = _interface.closeConnections();
-    Q_UNUSED(task);
+    common::detach(_interface.closeConnections());
 }
 
 QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::getExternalProviders()

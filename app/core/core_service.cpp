@@ -125,9 +125,9 @@ QCoro::Task<void> CoreService::_bindServer()
     QString lastError;
     try {
         // Binding does not wait, so all attempts run before the constructor returns.
-        auto attempts = common::retry(
-            [this, &lastError]() -> QCoro::Task<QLocalServer *> { co_return _tryBind(lastError); },
-            [](QLocalServer *bound) { return bound == nullptr; });
+        auto attempts =
+            common::retry([this, &lastError]() -> QCoro::Task<QLocalServer *> { co_return _tryBind(lastError); },
+                          [](QLocalServer *bound) { return bound == nullptr; });
         QLocalServer *server = co_await std::move(attempts);
         _server = server;
         _serverCompleter.complete({});
@@ -177,7 +177,8 @@ QCoro::Task<void> CoreService::start()
     });
     common::Completer<QString> started;
     QObject::connect(process, &QProcess::started, process, [started]() mutable { started.complete(QString()); });
-    QObject::connect(process, &QProcess::errorOccurred, process, [started, process](QProcess::ProcessError error) mutable {
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [started, process](QProcess::ProcessError error) mutable {
         if (error == QProcess::FailedToStart) {
             started.complete(process->errorString());
         }
@@ -413,8 +414,7 @@ QCoro::Task<std::optional<models::ActionResult>> CoreService::invoke(ActionMetho
     _pendingCompleters.insert(id, entry);
 
     const models::Action action(method, id, {models::JsonValue(std::move(data))});
-    QByteArray line =
-        QByteArray::fromStdString(action.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
+    QByteArray line = QByteArray::fromStdString(action.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
     line.append('\n');
 
     auto expired = std::make_shared<bool>(false);
@@ -449,8 +449,7 @@ QCoro::Task<void> CoreService::_writeWhenConnected(QString id, QByteArray line, 
 void CoreService::_post(ActionMethod method, Json data)
 {
     // Not awaited: the coroutine runs on by itself.
-    auto task = invoke(method, std::move(data));
-    Q_UNUSED(task);
+    common::detach(invoke(method, std::move(data)));
 }
 
 QCoro::Task<std::optional<models::ActionResult>> CoreService::_invoke(ActionMethod method, Json data,
