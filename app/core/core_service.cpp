@@ -39,10 +39,13 @@ QString seconds(common::Duration duration)
 
 void logParseFailure(const QString &error)
 {
-    log(u"Failed to parse core message: "_s + error, LogLevel::error);
+    // The reason may quote a large part of the line.
+    constexpr qsizetype longest = 300;
+    log(u"Failed to parse core message: "_s + (error.size() > longest ? error.left(longest) + u"…"_s : error),
+        LogLevel::error);
 }
 
-using Reply = std::optional<models::ActionResult>;
+using Reply = std::optional<CoreMessage>;
 
 QCoro::Task<Reply> awaitReply(common::Completer<Reply> completer)
 {
@@ -279,8 +282,9 @@ QString CoreService::_refusalReason(QLocalSocket *socket) const
 
 void CoreService::_attachSocket(QLocalSocket *socket)
 {
-    auto *connection = new CoreConnection(socket, ++_connectionSerial, this);
-    connection->onLine = [this](const QByteArray &line) { _handleLine(line); };
+    auto *connection = new CoreConnection(socket, ++_connectionSerial, _options.lineLimits, this);
+    connection->onMessage = [this](const CoreMessage &message) { handleResult(message); };
+    connection->onUnreadable = [](const QString &error) { logParseFailure(error); };
     connection->onError = [](const QString &error) { log(u"Core socket error: "_s + error, LogLevel::error); };
     connection->onEnd = [this, connection] { _onConnectionEnd(connection); };
     _connection = connection;
@@ -313,7 +317,7 @@ void CoreService::_onConnectionEnd(CoreConnection *connection)
     _abandonPending(connection->serial());
 }
 
-void CoreService::_finishPending(const QString &id, std::optional<models::ActionResult> reply)
+void CoreService::_finishPending(const QString &id, std::optional<CoreMessage> reply)
 {
     const auto found = _pendingCompleters.find(id);
     if (found == _pendingCompleters.end()) {
@@ -348,41 +352,29 @@ void CoreService::_handleInvokeCrashEvent()
         models::CoreEvent(CoreEventType::crash, {models::JsonValue(Json(socketDoneMessage.toString().toStdString()))}));
 }
 
-void CoreService::_handleLine(const QByteArray &line)
+void CoreService::handleResult(const CoreMessage &message)
 {
-    std::optional<models::ActionResult> result;
-    try {
-        result = models::ActionResult::fromJson(Json::parse(line.cbegin(), line.cend()));
-    } catch (const std::exception &error) {
-        // Not JSON, not UTF-8, not an object, an unknown method, a code other than 0 and -1.
-        logParseFailure(QString::fromUtf8(error.what()));
-        return;
-    }
-    handleResult(*result);
-}
-
-void CoreService::handleResult(const models::ActionResult &result)
-{
-    if (!result.id()) {
-        // Neither a reply nor an event.
-        return;
-    }
-    if (result.id()->isEmpty()) {
-        try {
-            static const Json none;
-            _events.sendEvent(models::CoreEvent::fromJson(result.data() ? result.data()->json() : none));
-        } catch (const std::exception &error) {
-            logParseFailure(u"event: "_s + QString::fromUtf8(error.what()));
-        }
+    if (message.isEvent()) {
+        _dispatchEvent(message);
         return;
     }
     // A reply whose entry is gone (answered, or cleaned up after its
     // time-out) changes nothing.
-    _finishPending(*result.id(), result);
+    _finishPending(*message.id(), message);
 }
 
-QCoro::Task<std::optional<models::ActionResult>> CoreService::invoke(ActionMethod method, Json data,
-                                                                     std::optional<common::Duration> timeout)
+void CoreService::_dispatchEvent(const CoreMessage &message)
+{
+    try {
+        // Events are small: read into the record as the ordered kind.
+        _events.sendEvent(models::CoreEvent::fromJson(models::Json(message.data())));
+    } catch (const std::exception &error) {
+        logParseFailure(u"event: "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<std::optional<CoreMessage>> CoreService::invoke(ActionMethod method, Json data,
+                                                            std::optional<common::Duration> timeout)
 {
     QPointer<CoreService> self(this);
     const QString name = enumName(method);
@@ -452,8 +444,8 @@ void CoreService::_post(ActionMethod method, Json data)
     common::detach(invoke(method, std::move(data)));
 }
 
-QCoro::Task<std::optional<models::ActionResult>> CoreService::_invoke(ActionMethod method, Json data,
-                                                                      std::optional<common::Duration> timeout)
+QCoro::Task<std::optional<CoreMessage>> CoreService::_invoke(ActionMethod method, Json data,
+                                                             std::optional<common::Duration> timeout)
 {
     auto task = invoke(method, std::move(data), timeout);
     co_return co_await std::move(task);
