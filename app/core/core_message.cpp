@@ -45,7 +45,13 @@ CoreMessage CoreMessage::read(QByteArrayView line)
             // Freeing the tree of a large reply takes as long as a frame or
             // more; whoever lets go of it last, it goes on a worker.
             data = SharedJson(tree, [](const UnorderedJson *large) {
-                QThreadPool::globalInstance()->start([large] { delete large; });
+                QThreadPool *pool = QThreadPool::globalInstance();
+                if (pool) {
+                    pool->start([large] { delete large; });
+                } else {
+                    // At the very end of the process the pool is gone.
+                    delete large;
+                }
             });
         }
     }
