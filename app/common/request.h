@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -14,10 +15,14 @@
 
 #include "common/cancel_token.h"
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkInterface;
 
 namespace common {
+
+// A streamed download fails when the server sends nothing for this long.
+inline constexpr std::chrono::milliseconds downloadIdleTimeout{60000};
 
 struct HttpResponse
 {
@@ -86,10 +91,17 @@ public:
     // GET of a byte body. Raises NetworkException for no answer, a status
     // outside 200 to 299 or a cancellation; its text never holds the query.
     [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+                                                                  std::optional<CancelToken> cancelToken = {});
+    // The same GET with the body written to `sink` (open for writing, kept
+    // alive by the caller) piece by piece as it arrives; the response comes
+    // back without a body. Also raises NetworkException (time-out) when the
+    // server sends nothing for a minute, and Error when the sink refuses a
+    // write. What reached the sink before a failure stays there.
+    [[nodiscard]] QCoro::Task<HttpResponse> downloadToDevice(QUrl url, QIODevice *sink,
+                                                             std::optional<CancelToken> cancelToken = {});
     // The same for a text body (read with HttpResponse::text).
     [[nodiscard]] QCoro::Task<HttpResponse> getTextResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+                                                                  std::optional<CancelToken> cancelToken = {});
 
     // Asks every IP service at once, each within 10 s, and gives the first
     // good answer; the other requests are then aborted and their outcomes
@@ -112,7 +124,8 @@ public:
     static void setInstance(Request *request);
 
 private:
-    [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken);
+    [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken,
+                                                      QIODevice *sink);
 
     QNetworkAccessManager *_infoClient;
     QNetworkAccessManager *_downloadClient;
@@ -120,7 +133,10 @@ private:
     std::function<QString()> _userAgentSource;
 };
 
-inline Request &request() { return Request::instance(); }
+inline Request &request()
+{
+    return Request::instance();
+}
 
 // Interface tests of the local-address lookup.
 struct NetworkInterfaceExt

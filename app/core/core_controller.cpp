@@ -8,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
@@ -35,8 +34,7 @@ models::Json parseReplyText(const QString &text)
 
 CoreController::CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options)
     : _interface(service), _paths(paths), _options(std::move(options))
-{
-}
+{ }
 
 CoreController &CoreController::instance()
 {
@@ -130,6 +128,11 @@ QCoro::Task<models::Json> CoreController::getConfig(const QString &profileId)
     co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
 }
 
+QCoro::Task<std::optional<QString>> CoreController::validateConfig(const QString &path)
+{
+    return _interface.validateConfig(path);
+}
+
 QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByteArray bytes)
 {
     auto pathTask = _paths.validateFilePath();
@@ -206,7 +209,7 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
     auto request = _interface.getProxies();
     models::Json proxies = co_await std::move(request);
     auto build = runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
-                           delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
+                              delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
         return models::computeSort(defaultTestUrl, delayMap, readProxyGroups(proxies), selectedMap, sortType);
     });
     co_return co_await std::move(build);

@@ -2,13 +2,16 @@
 // directory put first on PATH, it appends its argument list as one JSON line
 // to $QEL_STANDIN_DIR/calls.jsonl and answers with the scripted output:
 // <name>.<n>.out / .err / .rc for its n-th call (from 1), else <name>.out /
-// .err / .rc, else nothing and exit code 0.
+// .err / .rc, else nothing and exit code 0. A <name>.sleep file makes every
+// call wait that many milliseconds before it answers.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -17,11 +20,21 @@ std::string jsonQuote(const std::string &text)
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buffer[8];
@@ -90,6 +103,9 @@ int main(int argc, char *argv[])
     const std::string numbered = dir + "/" + name + "." + std::to_string(call);
     const std::string plain = dir + "/" + name;
     std::string content;
+    if (readFile(plain + ".sleep", content)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(content.c_str())));
+    }
     if (readFile(numbered + ".out", content) || readFile(plain + ".out", content)) {
         std::cout << content;
     }

@@ -61,6 +61,11 @@ void CommandStandins::script(const QString &program, const QByteArray &standardO
     writeFile(base + u".rc"_s, QByteArray::number(exitCode));
 }
 
+void CommandStandins::delay(const QString &program, std::chrono::milliseconds pause)
+{
+    writeFile(_dir.path() + u'/' + program + u".sleep"_s, QByteArray::number(pause.count()));
+}
+
 QList<RecordedCall> CommandStandins::calls() const
 {
     QList<RecordedCall> result;

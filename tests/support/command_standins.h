@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -26,6 +28,10 @@ public:
     // Scripts every call of `program` (call = 0) or only its n-th call (from 1).
     void script(const QString &program, const QByteArray &standardOutput, int exitCode = 0, int call = 0,
                 const QByteArray &standardError = {});
+
+    // Makes every call of `program` wait this long (real time) after it was
+    // recorded and before it answers.
+    void delay(const QString &program, std::chrono::milliseconds pause);
 
     [[nodiscard]] QList<RecordedCall> calls() const;
     [[nodiscard]] QList<RecordedCall> callsOf(const QString &program) const;
