@@ -18,6 +18,7 @@
 #include "common/utils.h"
 #include "core/core_controller.h"
 #include "core/worker_task.h"
+#include "l10n/l10n.h"
 #include "models/date_time.h"
 
 using namespace Qt::StringLiterals;
@@ -31,7 +32,7 @@ namespace {
 void requireValid(const std::optional<QString> &reply)
 {
     if (!reply) {
-        throw common::Error(u"The core did not answer the validation of the profile"_s);
+        throw common::Error(l10n::appLocalizations().profileValidationNoAnswer());
     }
     if (!reply->isEmpty()) {
         throw common::Error(*reply);

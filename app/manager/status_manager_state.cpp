@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "common/common_print.h"
+#include "core/global_state.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,11 +14,20 @@ StatusManagerState::StatusManagerState(QObject *parent) : QAbstractListModel(par
 
 StatusManagerState::~StatusManagerState()
 {
+    if (_installedIn) {
+        _installedIn->setNotifierSink({});
+    }
     for (auto &[id, timer] : _timers) {
         timer->cancel();
     }
     _timers.clear();
     _queue.clear();
+}
+
+void StatusManagerState::install(core::GlobalState &state)
+{
+    _installedIn = &state;
+    state.setNotifierSink([this](const QString &text) { message(text); });
 }
 
 void StatusManagerState::message(const QString &text, std::optional<models::MessageAction> actionState)

@@ -11,6 +11,10 @@
 #include "common/scheduler.h"
 #include "models/selector.h"
 
+namespace core {
+class GlobalState;
+}
+
 namespace manager {
 
 // The transient status messages: one line of text shown for its duration
@@ -50,6 +54,9 @@ public:
     // Stops every pending timer without running it.
     ~StatusManagerState() override;
 
+    // Makes this the sink of state.showNotifier until it is destroyed.
+    void install(core::GlobalState &state);
+
     // Queues a message and shows it once the ones before it are gone. Logs
     // "message: " and the text. An empty text queues nothing.
     void message(const QString &text, std::optional<models::MessageAction> actionState = std::nullopt);
@@ -82,6 +89,7 @@ private:
     std::deque<models::CommonMessage> _queue;
     std::map<QString, common::Timer> _timers;
     bool _isShowing = false;
+    core::GlobalState *_installedIn = nullptr;
 };
 
 } // namespace manager

@@ -164,7 +164,7 @@ TEST_F(ProfileExtensionTest, aFailedDownloadOrARejectedProfileLeavesTheStoredFil
     ASSERT_TRUE(harness.waitForRequest("validateConfig", 3));
     time->advance(core::requestTimeout);
     ASSERT_TRUE(silent.done());
-    EXPECT_TRUE(silent.outcome().errorText().contains(u"did not answer"_s))
+    EXPECT_TRUE(silent.outcome().errorText().contains(u"did not answer the profile check"_s))
         << silent.outcome().errorText().toStdString();
     EXPECT_EQ(readFile(profileFile()), validProfile);
     EXPECT_EQ(profilesDirEntries(), QStringList({u"1767225600000.yaml"_s}));
@@ -190,12 +190,10 @@ TEST_F(ProfileExtensionTest, anEmptyBodyIsValidatedAsAnEmptyConfiguration)
 {
     server.route("GET", "/sub", subscription(QByteArray()));
     const auto outcome = run(ProfileExtension::update(profile()));
+    // The core sees an empty file, which the stand-in refuses as no map.
     ASSERT_EQ(harness.requests("validateConfig").size(), 1u);
-    if (!outcome.error) {
-        EXPECT_TRUE(readFile(profileFile()).isEmpty());
-    } else {
-        EXPECT_FALSE(QFileInfo::exists(profileFile()));
-    }
+    EXPECT_TRUE(outcome.errorText().contains(u"not a map"_s)) << outcome.errorText().toStdString();
+    EXPECT_TRUE(profilesDirEntries().isEmpty());
 }
 
 TEST_F(ProfileExtensionTest, checkAndUpdateDownloadsOnlyAMissingFileOfAProfileWithAnAddress)
@@ -203,7 +201,7 @@ TEST_F(ProfileExtensionTest, checkAndUpdateDownloadsOnlyAMissingFileOfAProfileWi
     server.route("GET", "/sub", subscription(validProfile, {{"Subscription-Userinfo", "upload=1; total=5"}}));
     // No address: nothing.
     EXPECT_EQ(run(ProfileExtension::checkAndUpdate(models::Profile(u"9"_s, 3600s))).value,
-              std::optional<std::optional<models::Profile>>(std::nullopt));
+              std::optional<std::optional<models::Profile>>(std::in_place));
     // Missing file: downloaded, and the caller gets what to store.
     const auto first = run(ProfileExtension::checkAndUpdate(profile()));
     ASSERT_FALSE(first.error) << first.errorText().toStdString();
@@ -212,7 +210,7 @@ TEST_F(ProfileExtensionTest, checkAndUpdateDownloadsOnlyAMissingFileOfAProfileWi
     EXPECT_EQ((**first.value).subscriptionInfo()->total(), 5);
     // Present file: nothing more.
     EXPECT_EQ(run(ProfileExtension::checkAndUpdate(profile())).value,
-              std::optional<std::optional<models::Profile>>(std::nullopt));
+              std::optional<std::optional<models::Profile>>(std::in_place));
     EXPECT_EQ(server.requestsTo("/sub").size(), 1);
 }
 

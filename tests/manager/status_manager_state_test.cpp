@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/global_state.h"
 #include "log_capture.h"
 #include "virtual_scheduler.h"
 
@@ -22,13 +23,15 @@ protected:
 
     testing_support::ScopedVirtualTime time;
     testing_support::LogCapture logs;
+    core::GlobalState state;
     StatusManagerState messages;
     QAbstractItemModelTester tester{&messages, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(StatusManagerStateTest, messagesRaisedTogetherShowOneAfterAnotherForThreeSecondsEach)
 {
-    messages.message(u"one"_s);
+    messages.install(state);
+    state.showNotifier(u"one"_s);
     messages.message(u"two"_s);
     messages.message(u"three"_s);
     EXPECT_EQ(messages.rowCount(), 1);
@@ -71,6 +74,8 @@ TEST_F(StatusManagerStateTest, aSwipeShowsTheNextAtOnceAndAWaitingMessageCanBeCa
 
 TEST_F(StatusManagerStateTest, anEmptyTextQueuesNothing)
 {
+    messages.install(state);
+    state.showNotifier(QString());
     messages.message(QString());
     EXPECT_EQ(messages.rowCount(), 0);
     EXPECT_EQ(messages.waitingCount(), 0u);

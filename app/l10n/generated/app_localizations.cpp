@@ -665,6 +665,11 @@ QString AppLocalizations::coreSettingsNoAnswer() const
     return translate(MessageKey::coreSettingsNoAnswer, {});
 }
 
+QString AppLocalizations::profileValidationNoAnswer() const
+{
+    return translate(MessageKey::profileValidationNoAnswer, {});
+}
+
 QString AppLocalizations::startButtonLoginToConnect() const
 {
     return translate(MessageKey::startButtonLoginToConnect, {});
@@ -4400,6 +4405,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return coreNotConnected();
     case MessageKey::coreSettingsNoAnswer:
         return coreSettingsNoAnswer();
+    case MessageKey::profileValidationNoAnswer:
+        return profileValidationNoAnswer();
     case MessageKey::startButtonLoginToConnect:
         return startButtonLoginToConnect();
     case MessageKey::startButtonAuthExpired:

@@ -286,6 +286,8 @@ public:
     [[nodiscard]] QString coreNotConnected() const;
     // "The core did not answer the settings update"
     [[nodiscard]] QString coreSettingsNoAnswer() const;
+    // "The core did not answer the profile check"
+    [[nodiscard]] QString profileValidationNoAnswer() const;
     // "Sign in to connect"
     [[nodiscard]] QString startButtonLoginToConnect() const;
     // "Session expired, sign in again"

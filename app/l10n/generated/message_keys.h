@@ -551,6 +551,7 @@ enum class MessageKey : std::uint16_t {
     preferH3Desc,
     preparingDownload,
     profile,
+    profileValidationNoAnswer,
     providers,
     proxies,
     proxyBrowserAuthenticationRequired,
@@ -837,7 +838,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 824;
+inline constexpr std::size_t kMessageKeyCount = 825;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
