@@ -231,28 +231,29 @@ QCoro::Task<void> AppController::updateProfile(models::Profile profile)
 {
     auto download = core::ProfileExtension::update(profile);
     const models::Profile updated = co_await std::move(download);
-    _storeDownloaded(updated);
+    if (_storeDownloaded(updated)
+        && providers::read(providers::currentProfileIdProvider) == std::optional<QString>(updated.id())) {
+        applyProfileDebounce(true);
+    }
 }
 
-void AppController::_storeDownloaded(const models::Profile &downloaded)
+bool AppController::_storeDownloaded(const models::Profile &downloaded)
 {
     // What the download brought goes onto the profile as it is stored now:
     // changes made while it ran are kept, and a profile deleted meanwhile is
-    // not brought back.
+    // not brought back (nor its file).
     const std::optional<models::Profile> current =
         models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), downloaded.id());
     if (!current) {
         common::detach(clearEffect(downloaded.id()));
-        return;
+        return false;
     }
     setProfile(current->copyWith({
         .label = current->label() ? current->label() : downloaded.label(),
         .lastUpdateDate = downloaded.lastUpdateDate(),
         .subscriptionInfo = downloaded.subscriptionInfo(),
     }));
-    if (providers::read(providers::currentProfileIdProvider) == std::optional<QString>(downloaded.id())) {
-        applyProfileDebounce(true);
-    }
+    return true;
 }
 
 bool AppController::isProfileDue(const models::Profile &profile, qint64 nowMs)

@@ -73,6 +73,15 @@ protected:
         return profile;
     }
 
+    // The controller with its core connected, which validates the downloads.
+    void makeConnectedController(app::AppControllerOptions options = {})
+    {
+        makeController(std::move(options));
+        const auto connected = driveTask(controller->tryStartCore());
+        ASSERT_TRUE(connected.done);
+        ASSERT_FALSE(connected.error) << connected.errorText().toStdString();
+    }
+
     [[nodiscard]] QString profileFile(const QString &id) const { return home() + u"/profiles/"_s + id + u".yaml"_s; }
     [[nodiscard]] QStringList profileIds() const
     {
@@ -99,9 +108,7 @@ protected:
 
 TEST_F(ProfileSyncTest, anAddedAddressIsDownloadedValidatedStoredAndMadeCurrent)
 {
-    makeController();
-    harness.writeScript(Json::object());
-    ASSERT_TRUE(driveTask(controller->tryStartCore()).done);
+    makeConnectedController();
     const QString url = server.url(u"/plain.yaml"_s).toString();
     const auto added = driveTask(controller->addProfileFormURL(url));
     ASSERT_EQ(added.value, std::optional<bool>(true)) << added.errorText().toStdString();
@@ -119,7 +126,7 @@ TEST_F(ProfileSyncTest, anAddedAddressIsDownloadedValidatedStoredAndMadeCurrent)
 
 TEST_F(ProfileSyncTest, twoAddsOfOneAddressShareOneDownload)
 {
-    makeController();
+    makeConnectedController();
     FakeResponse slow = subscriptionAnswer();
     slow.delay = 2s;
     server.route("GET", "/plain.yaml", slow);
@@ -152,7 +159,7 @@ TEST_F(ProfileSyncTest, eachReplaceScopeRemovesItsProfilesAfterTheNewOneIsCurren
         {"subscription only", ReplaceScope::subscriptionOnly, {u"other-host"_s, u"file"_s}},
         {"all", ReplaceScope::all, {}},
     };
-    makeController();
+    makeConnectedController();
     for (const auto &row : rows) {
         providers::notifier(providers::profilesProvider)->setValue({});
         storeProfile(u"old-sub"_s, subscriptionUrl(u"old token"_s));
@@ -187,7 +194,7 @@ TEST_F(ProfileSyncTest, replacingTheSubscriptionProfileNeverStopsTheRunningProxy
     EXPECT_EQ(profileIds().size(), 1);
     EXPECT_NE(currentId(), std::optional<QString>(u"old-sub"_s));
     EXPECT_TRUE(providers::read(providers::runTimeProvider).has_value());
-    EXPECT_TRUE(state.isStart());
+    EXPECT_TRUE(state.startTime().has_value());
     // The synced plan is remembered.
     const auto stored = driveTask(preferences.getStringByKey(common::preference_keys::lastSyncedPlanId));
     EXPECT_EQ(stored.value, std::optional<std::optional<QString>>(u"7"_s));
@@ -204,8 +211,8 @@ TEST_F(ProfileSyncTest, deletingTheCurrentProfileMovesToTheFirstAndTheLastStopsT
     EXPECT_EQ(currentId(), std::optional<QString>(u"a"_s));
     ASSERT_TRUE(drive([&] { return !QFileInfo::exists(profileFile(u"b"_s)); }));
     ASSERT_TRUE(harness.waitForRequest("deleteFile"));
-    EXPECT_EQ(harness.requests("deleteFile")[0]["data"], (home() + u"/profiles/providers/b"_s).toStdString());
-    EXPECT_TRUE(state.isStart());
+    EXPECT_EQ(harness.requests("deleteFile")[0]["data"], QString(home() + u"/profiles/providers/b"_s).toStdString());
+    EXPECT_TRUE(state.startTime().has_value());
 
     ASSERT_FALSE(driveTask(controller->deleteProfile(u"a"_s)).error);
     EXPECT_EQ(currentId(), std::nullopt);
@@ -214,7 +221,7 @@ TEST_F(ProfileSyncTest, deletingTheCurrentProfileMovesToTheFirstAndTheLastStopsT
 
 TEST_F(ProfileSyncTest, aFailedUpdateLeavesTheProfileAndItsFile)
 {
-    makeController();
+    makeConnectedController();
     const models::Profile stored = storeProfile(u"s"_s, server.url(u"/plain.yaml"_s).toString());
     for (const FakeResponse &answer : {FakeResponse::text(updatedBody, 500), FakeResponse::text("proxies: [\n")}) {
         server.route("GET", "/plain.yaml", answer);
@@ -253,13 +260,20 @@ TEST_F(ProfileSyncTest, autoUpdateTakesOnlyTheProfilesThatAreDue)
                      {.lastUpdateDate = row.lastUpdate, .autoUpdate = row.autoUpdate});
         server.route("GET", "/p/" + id.toUtf8(), subscriptionAnswer(updatedBody));
     }
-    makeController();
+    makeConnectedController();
     // The timer: nothing before 1200 s, one pass then, none while syncing.
     bool syncing = false;
     controller->startProfileAutoUpdate([&] { return syncing; });
     time->advance(1199s);
     EXPECT_TRUE(server.requests().isEmpty());
-    ASSERT_TRUE(drive([&] { return server.requests().size() == 2; }));
+    const qint64 armed = time->nowMs();
+    const auto downloaded = [&](const char *id) {
+        const auto stored =
+            models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), QString::fromLatin1(id));
+        return stored && stored->lastUpdateDate() && stored->lastUpdateDate()->millisecondsSinceEpoch() > armed;
+    };
+    ASSERT_TRUE(drive([&] { return downloaded("never-downloaded") && downloaded("overdue"); }));
+    EXPECT_EQ(server.requests().size(), 2);
     for (const auto &row : rows) {
         EXPECT_EQ(server.requestsTo("/p/" + QByteArray(row.id)).size(), row.due ? 1 : 0) << row.id;
     }
@@ -268,15 +282,17 @@ TEST_F(ProfileSyncTest, autoUpdateTakesOnlyTheProfilesThatAreDue)
             models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), QString::fromLatin1(row.id));
         EXPECT_EQ(stored->lastUpdateDate().has_value(), row.due || row.lastUpdate.has_value()) << row.id;
     }
-    // The next pass comes 1200 s after this one; while syncing it is skipped,
-    // and the one after that finds everything fresh.
+    // The next pass comes 1200 s after this one and is skipped while
+    // syncing; the one after it, an hour after the start, finds the profile
+    // that was fresh then due.
     syncing = true;
     time->advance(1200s);
     testing_support::VirtualScheduler::flushEvents();
+    EXPECT_EQ(server.requests().size(), 2);
     syncing = false;
     time->advance(1200s);
-    testing_support::VirtualScheduler::flushEvents();
-    EXPECT_EQ(server.requests().size(), 2);
+    ASSERT_TRUE(drive([&] { return server.requests().size() == 3; }));
+    EXPECT_EQ(server.requestsTo("/p/fresh").size(), 1);
     controller->stopProfileAutoUpdate();
 }
 
@@ -290,7 +306,7 @@ TEST_F(ProfileSyncTest, theSubscriptionRulesAndThePlanRecord)
         S subscription;
         bool valid;
     } rows[] = {
-        {"no quota, no end", S{.transferEnable = 0, .expiredAt = 0}, true},
+        {"no quota, no end", S{.expiredAt = 0, .transferEnable = 0}, true},
         {"used exactly up", S{.u = 40, .d = 60, .transferEnable = 100}, false},
         {"one byte left", S{.u = 40, .d = 59, .transferEnable = 100}, true},
         {"expired", S{.expiredAt = nowSeconds - 1}, false},
@@ -306,7 +322,7 @@ TEST_F(ProfileSyncTest, theSubscriptionRulesAndThePlanRecord)
     makeController();
     ASSERT_FALSE(driveTask(controller->recordSyncedPlanId(0)).error);
     EXPECT_EQ(driveTask(preferences.getStringByKey(common::preference_keys::lastSyncedPlanId)).value,
-              std::optional<std::optional<QString>>(std::nullopt));
+              std::optional<std::optional<QString>>(std::in_place));
 }
 
 TEST_F(ProfileSyncTest, theSignInAgainPromptShowsAtMostOncePerRunAndNeverWhenSignedOut)
