@@ -284,6 +284,8 @@ enum class MessageKey : std::uint16_t {
     dedicatedTermsVersion,
     dedicatedTrafficThisMonth,
     dedicatedUsuallyWithin,
+    deepLinkPrompt,
+    deepLinkTitle,
     defaultNameserver,
     defaultNameserverDesc,
     defaultText,
@@ -838,7 +840,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 825;
+inline constexpr std::size_t kMessageKeyCount = 827;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
