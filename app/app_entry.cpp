@@ -12,6 +12,7 @@
 #include "common/single_instance_lock.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
+#include "plugins/system_settings_recovery.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,8 +38,7 @@ std::optional<QString> serveCoreSocket()
     coreLink = std::make_unique<CoreLink>();
     const common::AppPath &paths = common::appPath();
     coreLink->service = std::make_unique<core::CoreService>(
-        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()},
-        coreLink->events);
+        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()}, coreLink->events);
     core::CoreService::setInstance(coreLink->service.get());
     // QCoro::waitFor never returns when the awaited task throws: catch inside.
     auto bound = [](core::CoreService *service) -> QCoro::Task<QString> {
@@ -65,6 +65,9 @@ std::optional<int> startUp()
     if (const auto exitCode = QCoro::waitFor(common::acquireSingleInstanceOrExitCode())) {
         return exitCode;
     }
+    // Only the one instance may touch the system settings; before anything
+    // else, what a run that did not end cleanly left behind goes back.
+    QCoro::waitFor(plugins::restoreAfterUncleanExit());
     if (const auto failure = serveCoreSocket()) {
         common::bootLog(u"FATAL: "_s + *failure);
         return coreSocketFailureExitCode;

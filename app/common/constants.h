@@ -60,6 +60,11 @@ inline const QString coreExecutable = QStringLiteral("KestrixCore");
 inline const QString socketPrefix = QStringLiteral("KestrixSocket_");
 inline const QString socketSuffix = QStringLiteral(".sock");
 inline const QString bootLogFile = QStringLiteral("qel_startup.log");
+// What Qel changed in the system's proxy and DNS settings, and the values it
+// replaced; present only while something is to be restored.
+inline const QString systemSettingsJournal = QStringLiteral("system_settings_journal.json");
+// A journal that could not be applied is kept beside it under this suffix.
+inline const QString rejectedSuffix = QStringLiteral(".rejected");
 // The per-user private directory inside the runtime directory on Linux.
 inline const QString privateTempDir = QStringLiteral("qel");
 
@@ -89,8 +94,8 @@ inline const QString directDirective = QStringLiteral("DIRECT");
 inline const QString proxyDirectivePrefix = QStringLiteral("PROXY localhost:");
 // The user agent of the public IP check.
 inline const QString browserUserAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) "
-                                                      "AppleWebKit/537.36 (KHTML, like Gecko) "
-                                                      "Chrome/120.0.0.0 Safari/537.36");
+                                                       "AppleWebKit/537.36 (KHTML, like Gecko) "
+                                                       "Chrome/120.0.0.0 Safari/537.36");
 // The two trusted roots added to the system trust store.
 inline const QString isrgRootX1Asset = QStringLiteral("assets/certs/isrgrootx1.pem");
 inline const QString isrgRootX2Asset = QStringLiteral("assets/certs/isrg-root-x2.pem");

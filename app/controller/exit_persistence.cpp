@@ -5,6 +5,7 @@
 #include "common/mac_os.h"
 #include "controller.h"
 #include "core/core_controller.h"
+#include "core/global_state.h"
 #include "plugins/system_proxy.h"
 #include "providers/config_save.h"
 #include "providers/runtime_providers.h"
@@ -54,7 +55,8 @@ std::vector<common::ExitStep> AppController::_exitSteps()
         {u"systemProxy"_s,
          []() -> QCoro::Task<void> {
              if (plugins::ProxyPlatform *proxy = plugins::Proxy::instance()) {
-                 auto stop = proxy->stopProxy();
+                 auto stop =
+                     proxy->stopProxy(static_cast<int>(core::globalState().config().patchClashConfig().mixedPort()));
                  co_await std::move(stop);
              }
          },

@@ -18,7 +18,7 @@ class RecordingProxy final : public plugins::ProxyPlatform
 {
 public:
     QCoro::Task<std::optional<bool>> startProxy(int, QStringList) override { co_return true; }
-    QCoro::Task<std::optional<bool>> stopProxy() override
+    QCoro::Task<std::optional<bool>> stopProxy(int) override
     {
         ++stops;
         co_return true;

@@ -681,6 +681,16 @@ QString AppLocalizations::profileValidationNoAnswer() const
     return translate(MessageKey::profileValidationNoAnswer, {});
 }
 
+QString AppLocalizations::systemProxySetFailed() const
+{
+    return translate(MessageKey::systemProxySetFailed, {});
+}
+
+QString AppLocalizations::systemProxyRestoreFailed() const
+{
+    return translate(MessageKey::systemProxyRestoreFailed, {});
+}
+
 QString AppLocalizations::startButtonLoginToConnect() const
 {
     return translate(MessageKey::startButtonLoginToConnect, {});
@@ -4422,6 +4432,10 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return coreSettingsNoAnswer();
     case MessageKey::profileValidationNoAnswer:
         return profileValidationNoAnswer();
+    case MessageKey::systemProxySetFailed:
+        return systemProxySetFailed();
+    case MessageKey::systemProxyRestoreFailed:
+        return systemProxyRestoreFailed();
     case MessageKey::startButtonLoginToConnect:
         return startButtonLoginToConnect();
     case MessageKey::startButtonAuthExpired:

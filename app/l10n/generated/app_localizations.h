@@ -292,6 +292,10 @@ public:
     [[nodiscard]] QString coreSettingsNoAnswer() const;
     // "The core did not answer the profile check"
     [[nodiscard]] QString profileValidationNoAnswer() const;
+    // "The system proxy could not be set"
+    [[nodiscard]] QString systemProxySetFailed() const;
+    // "The system proxy settings could not be restored"
+    [[nodiscard]] QString systemProxyRestoreFailed() const;
     // "Sign in to connect"
     [[nodiscard]] QString startButtonLoginToConnect() const;
     // "Session expired, sign in again"
