@@ -34,23 +34,37 @@ struct ReplyOutcome
     QByteArray body;
     bool timedOut = false;
     bool cancelled = false;
+    bool tooLarge = false;
 };
 
 // Sends a GET and waits for its end. The reply is aborted when `timeout`
-// passes (on the scheduler's time) or `token` is cancelled first.
+// passes (on the scheduler's time), `token` is cancelled first, or the reply
+// announces or brings more than `maxBytes`.
 QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest request,
-                                  std::optional<CancelToken> token, std::optional<Duration> timeout)
+                                  std::optional<CancelToken> token, std::optional<Duration> timeout,
+                                  std::optional<qint64> maxBytes = std::nullopt)
 {
     struct Flags
     {
         bool timedOut = false;
         bool cancelled = false;
+        bool tooLarge = false;
     };
     auto flags = std::make_shared<Flags>();
     QPointer<QNetworkReply> reply = client->get(request);
     Completer<Unit> finished;
     QObject::connect(reply, &QNetworkReply::finished, reply, [finished]() mutable { finished.complete({}); });
     QObject::connect(reply, &QObject::destroyed, client, [finished]() mutable { finished.complete({}); });
+    if (maxBytes) {
+        const qint64 limit = *maxBytes;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, flags, limit](qint64 received, qint64 total) {
+            if ((received > limit || total > limit) && reply && reply->isRunning()) {
+                flags->tooLarge = true;
+                reply->abort();
+            }
+        });
+    }
     Timer timer;
     if (timeout) {
         timer = scheduler().singleShot(*timeout, [reply, flags] {
@@ -79,6 +93,7 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
     ReplyOutcome outcome;
     outcome.timedOut = flags->timedOut;
     outcome.cancelled = flags->cancelled;
+    outcome.tooLarge = flags->tooLarge;
     if (!reply) {
         outcome.error = QNetworkReply::OperationCanceledError;
         outcome.errorText = u"the request was discarded"_s;
@@ -136,8 +151,8 @@ QCoro::Task<void> runIpAttempt(QNetworkAccessManager *client, IpService service,
     }
     if (outcome.error == QNetworkReply::NoError && outcome.statusCode == 200 && !outcome.body.isEmpty()) {
         try {
-            const auto reply = nlohmann::json::parse(outcome.body.constData(),
-                                                     outcome.body.constData() + outcome.body.size());
+            const auto reply =
+                nlohmann::json::parse(outcome.body.constData(), outcome.body.constData() + outcome.body.size());
             state->result.complete(IpCheckResult::success(readPublicIpInfo(service.shape, reply)));
             co_return;
         } catch (const std::exception &) {
@@ -167,13 +182,18 @@ PublicIpInfo readPublicIpInfo(IpInfoShape shape, const nlohmann::json &reply)
     const char *ipKey = "ip";
     const char *countryKey = "country_code";
     switch (shape) {
-    case IpInfoShape::ipCountryCode: break;
-    case IpInfoShape::ipCc: countryKey = "cc"; break;
+    case IpInfoShape::ipCountryCode:
+        break;
+    case IpInfoShape::ipCc:
+        countryKey = "cc";
+        break;
     case IpInfoShape::queryCountryCode:
         ipKey = "query";
         countryKey = "countryCode";
         break;
-    case IpInfoShape::ipCountry: countryKey = "country"; break;
+    case IpInfoShape::ipCountry:
+        countryKey = "country";
+        break;
     }
     if (!reply.is_object()) {
         throw FormatException(u"invalid json"_s);
@@ -195,8 +215,7 @@ Request::Request()
     : _infoClient(KestrixHttpOverrides::createHttpClient()),
       _downloadClient(KestrixHttpOverrides::createHttpClient()),
       _ipServices(defaultIpServices())
-{
-}
+{ }
 
 Request::~Request()
 {
@@ -225,13 +244,19 @@ QString Request::userAgent() const
     return uaWithBuild(QStringLiteral(QEL_VERSION), QStringLiteral(QEL_BUILD_NUMBER));
 }
 
-QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken> cancelToken)
+QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken> cancelToken, DownloadLimits limits)
 {
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
-    const ReplyOutcome outcome = co_await sendGet(_downloadClient, request, cancelToken, std::nullopt);
+    const ReplyOutcome outcome =
+        co_await sendGet(_downloadClient, request, cancelToken, limits.timeout, limits.maxBytes);
     if (outcome.cancelled) {
         throw NetworkException(NetworkException::Kind::cancelled, u"cancelled"_s);
+    }
+    if (outcome.tooLarge || (limits.maxBytes && outcome.body.size() > *limits.maxBytes)) {
+        throw NetworkException(NetworkException::Kind::tooLarge, u"the reply from "_s + loggableUrl(url)
+                                                                     + u" is larger than "_s
+                                                                     + QString::number(*limits.maxBytes) + u" bytes"_s);
     }
     if (outcome.statusCode != 0 && (outcome.statusCode < 200 || outcome.statusCode > 299)) {
         throw NetworkException(NetworkException::Kind::badResponse,
@@ -246,14 +271,15 @@ QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken
     co_return HttpResponse{outcome.statusCode, outcome.headers, outcome.body};
 }
 
-QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken)
+QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken,
+                                                         DownloadLimits limits)
 {
-    co_return co_await _download(std::move(url), std::move(cancelToken));
+    return _download(std::move(url), std::move(cancelToken), limits);
 }
 
 QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken)
 {
-    co_return co_await _download(std::move(url), std::move(cancelToken));
+    return _download(std::move(url), std::move(cancelToken), {});
 }
 
 QCoro::Task<IpCheckResult> Request::checkIp(std::optional<CancelToken> cancelToken)
@@ -314,9 +340,8 @@ bool NetworkInterfaceExt::isWifi(const QNetworkInterface &networkInterface)
 
 bool NetworkInterfaceExt::includesIPv4(const QList<QHostAddress> &addresses)
 {
-    return std::any_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
-        return address.protocol() == QAbstractSocket::IPv4Protocol;
-    });
+    return std::any_of(addresses.cbegin(), addresses.cend(),
+                       [](const QHostAddress &address) { return address.protocol() == QAbstractSocket::IPv4Protocol; });
 }
 
 bool NetworkInterfaceExt::includesIPv4(const QNetworkInterface &networkInterface)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -72,6 +73,15 @@ struct IpCheckResult
 // "Qel/v" + version + "+" + build + " Platform/macos".
 [[nodiscard]] QString uaWithBuild(const QString &version, const QString &build);
 
+// Bounds of one download. A reply that announces or delivers more than
+// `maxBytes` is aborted as it arrives; one that has not ended after `timeout`
+// (on the scheduler's time) is aborted as timed out.
+struct DownloadLimits
+{
+    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<qint64> maxBytes;
+};
+
 // The application's small HTTP facade: downloads of user-given addresses
 // with the application's user agent, and the public IP check. Every request
 // takes the process-wide proxy decision and trusted roots.
@@ -84,12 +94,13 @@ public:
     Request &operator=(const Request &) = delete;
 
     // GET of a byte body. Raises NetworkException for no answer, a status
-    // outside 200 to 299 or a cancellation; its text never holds the query.
-    [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+    // outside 200 to 299, a cancellation or a reply beyond the limits; its
+    // text never holds the query.
+    [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken = {},
+                                                                  DownloadLimits limits = {});
     // The same for a text body (read with HttpResponse::text).
     [[nodiscard]] QCoro::Task<HttpResponse> getTextResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+                                                                  std::optional<CancelToken> cancelToken = {});
 
     // Asks every IP service at once, each within 10 s, and gives the first
     // good answer; the other requests are then aborted and their outcomes
@@ -112,7 +123,8 @@ public:
     static void setInstance(Request *request);
 
 private:
-    [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken);
+    [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken,
+                                                      DownloadLimits limits);
 
     QNetworkAccessManager *_infoClient;
     QNetworkAccessManager *_downloadClient;
@@ -120,7 +132,10 @@ private:
     std::function<QString()> _userAgentSource;
 };
 
-inline Request &request() { return Request::instance(); }
+inline Request &request()
+{
+    return Request::instance();
+}
 
 // Interface tests of the local-address lookup.
 struct NetworkInterfaceExt
