@@ -9,6 +9,7 @@
 #include "common/kestrix_http_overrides.h"
 #include "controller.h"
 #include "controller/controller_parts.h"
+#include "core/config_answer.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
 #include "providers/derived_providers.h"
@@ -87,9 +88,9 @@ QCoro::Task<void> AppController::_setupClashConfig()
 
     const models::SetupState setup = _currentSetupState();
     auto generation = _generator.setupConfig(effective, setup);
-    const QString answer = co_await std::move(generation);
-    if (!answer.isEmpty()) {
-        throw common::Error(answer);
+    const QString reply = co_await std::move(generation);
+    if (const core::ConfigAnswer answer = core::ConfigAnswer::fromReply(reply); !answer.isAccepted()) {
+        throw common::Error(answer.refusal());
     }
     // Recorded only once the core runs this configuration, so that a failed
     // apply is made again at the next start.

@@ -298,8 +298,7 @@ void CoreController::stopLog()
 void CoreController::closeConnections()
 {
     // Not awaited: the request runs on by itself.
-    auto task = _interface.closeConnections();
-    Q_UNUSED(task);
+    common::detach(_interface.closeConnections());
 }
 
 QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::getExternalProviders()
