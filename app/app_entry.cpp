@@ -16,6 +16,7 @@
 #include "common/single_instance_lock.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
+#include "plugins/system_settings_recovery.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,9 @@ std::optional<int> startUp()
     if (const auto exitCode = QCoro::waitFor(common::acquireSingleInstanceOrExitCode())) {
         return exitCode;
     }
+    // Only the one instance may touch the system settings; before anything
+    // else, what a run that did not end cleanly left behind goes back.
+    QCoro::waitFor(plugins::restoreAfterUncleanExit());
     if (const auto failure = serveCoreSocket()) {
         common::bootLog(u"FATAL: "_s + *failure);
         return coreSocketFailureExitCode;

@@ -60,6 +60,11 @@ inline const QString coreExecutable = QStringLiteral("KestrixCore");
 inline const QString socketPrefix = QStringLiteral("KestrixSocket_");
 inline const QString socketSuffix = QStringLiteral(".sock");
 inline const QString bootLogFile = QStringLiteral("qel_startup.log");
+// What Qel changed in the system's proxy and DNS settings, and the values it
+// replaced; present only while something is to be restored.
+inline const QString systemSettingsJournal = QStringLiteral("system_settings_journal.json");
+// A journal that could not be applied is kept beside it under this suffix.
+inline const QString rejectedSuffix = QStringLiteral(".rejected");
 // The per-user private directory inside the runtime directory on Linux.
 inline const QString privateTempDir = QStringLiteral("qel");
 // The downloaded-file cache: its folder in the per-user cache location and

@@ -763,6 +763,8 @@ constexpr std::array<MessageKeyInfo, kMessageKeyCount> keyInfo{{
     {u"system", 0, false, true},
     {u"systemProxy", 0, false, true},
     {u"systemProxyDesc", 0, false, true},
+    {u"systemProxyRestoreFailed", 0, false, true},
+    {u"systemProxySetFailed", 0, false, true},
     {u"tab", 0, false, false},
     {u"tabAnimation", 0, false, true},
     {u"tabAnimationDesc", 0, false, true},

@@ -767,6 +767,8 @@ enum class MessageKey : std::uint16_t {
     system,
     systemProxy,
     systemProxyDesc,
+    systemProxyRestoreFailed,
+    systemProxySetFailed,
     tab,
     tabAnimation,
     tabAnimationDesc,
@@ -839,7 +841,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 826;
+inline constexpr std::size_t kMessageKeyCount = 828;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

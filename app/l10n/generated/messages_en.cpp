@@ -4558,416 +4558,428 @@ QString m755(const MessageArgs &)
     return u"Attach HTTP proxy to VpnService"_s;
 }
 
-// tab
+// systemProxyRestoreFailed
 QString m756(const MessageArgs &)
+{
+    return u"The system proxy settings could not be restored"_s;
+}
+
+// systemProxySetFailed
+QString m757(const MessageArgs &)
+{
+    return u"The system proxy could not be set"_s;
+}
+
+// tab
+QString m758(const MessageArgs &)
 {
     return u"Tab"_s;
 }
 
 // tabAnimation
-QString m757(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Tab animation"_s;
 }
 
 // tabAnimationDesc
-QString m758(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Effective only in mobile view"_s;
 }
 
 // tcpConcurrent
-QString m759(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"TCP concurrent"_s;
 }
 
 // tcpConcurrentDesc
-QString m760(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Enabling it will allow TCP concurrency"_s;
 }
 
 // testUrl
-QString m761(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Test url"_s;
 }
 
 // textScale
-QString m762(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Text Scaling"_s;
 }
 
 // theme
-QString m763(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Theme"_s;
 }
 
 // themeColor
-QString m764(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Theme color"_s;
 }
 
 // themeDesc
-QString m765(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Set dark mode,adjust the color"_s;
 }
 
 // themeMode
-QString m766(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Theme mode"_s;
 }
 
 // tight
-QString m767(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Tight"_s;
 }
 
 // tip
-QString m768(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"tip"_s;
 }
 
 // tonalSpotScheme
-QString m769(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"TonalSpot"_s;
 }
 
 // tools
-QString m770(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"Setting"_s;
 }
 
 // tproxyPort
-QString m771(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Tproxy Port"_s;
 }
 
 // trafficUsage
-QString m772(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Traffic usage"_s;
 }
 
 // tun
-QString m773(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m774(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"only effective in administrator mode"_s;
 }
 
 // undo
-QString m775(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"undo"_s;
 }
 
 // unifiedDelay
-QString m776(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Unified delay"_s;
 }
 
 // unifiedDelayDesc
-QString m777(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Remove extra delays such as handshaking"_s;
 }
 
 // unknown
-QString m778(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Unknown"_s;
 }
 
 // unnamed
-QString m779(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Unnamed"_s;
 }
 
 // updateCheckFailed
-QString m780(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Failed to fetch update info, please try again later"_s;
 }
 
 // updateFailedTip
-QString m781(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Automatic update failed. Your current version is not affected"_s;
 }
 
 // updateLater
-QString m782(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // updateNow
-QString m783(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Update now"_s;
 }
 
 // updateReadyTip
-QString m784(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Update package downloaded and verified"_s;
 }
 
 // upload
-QString m785(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Upload"_s;
 }
 
 // url
-QString m786(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m787(const MessageArgs &a)
+QString m789(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a url"_s);
 }
 
 // useHosts
-QString m788(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Use hosts"_s;
 }
 
 // useSystemHosts
-QString m789(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Use system hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m790(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Auto-renewal"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m791(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"When auto-renewal is enabled, your plan renews automatically at expiry so service is never interrupted — as long as your account has sufficient balance."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m792(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"About auto-renewal"_s;
 }
 
 // userCenterBalanceCommission
-QString m793(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Balance / Commission"_s;
 }
 
 // userCenterClientDownload
-QString m794(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Client downloads"_s;
 }
 
 // userCenterDeposit
-QString m795(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Account top-up"_s;
 }
 
 // userCenterDepositAction
-QString m796(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"Top up"_s;
 }
 
 // userCenterDepositFailed
-QString m797(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Top-up failed, please try again later"_s;
 }
 
 // userCenterDepositHint
-QString m798(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Enter top-up amount (min 10 CNY)"_s;
 }
 
 // userCenterDepositMinError
-QString m799(const MessageArgs &a)
+QString m801(const MessageArgs &a)
 {
     return QString(u"Top-up amount must be at least "_s % a.text(0) % u" CNY"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m800(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Failed to create the top-up order, please try again later"_s;
 }
 
 // userCenterDepositSubtitle
-QString m801(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Top up to enable auto-renewal"_s;
 }
 
 // userCenterExpiryTag
-QString m802(const MessageArgs &a)
+QString m804(const MessageArgs &a)
 {
     return QString(u"Expires: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m803(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Find answers quickly"_s;
 }
 
 // userCenterFaqTitle
-QString m804(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // userCenterHelpSupport
-QString m805(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Help & Support"_s;
 }
 
 // userCenterJoinGroup
-QString m806(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Join group"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m807(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Network error, update failed"_s;
 }
 
 // userCenterNoExpiry
-QString m808(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // userCenterOfficialWebsite
-QString m809(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Official website"_s;
 }
 
 // userCenterOnlineSupport
-QString m810(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"Online support"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m811(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"Describe your issue clearly and attach screenshots"_s;
 }
 
 // userCenterPlanExpired
-QString m812(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"Plan expired, please purchase a plan"_s;
 }
 
 // userCenterPlanTag
-QString m813(const MessageArgs &a)
+QString m815(const MessageArgs &a)
 {
     return QString(u"Plan: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m814(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Expiry email reminder"_s;
 }
 
 // userCenterRemindTraffic
-QString m815(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Traffic email reminder"_s;
 }
 
 // userCenterUpdateFailed
-QString m816(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Update failed"_s;
 }
 
 // userCenterValidUntilTag
-QString m817(const MessageArgs &a)
+QString m819(const MessageArgs &a)
 {
     return QString(u"Validity: "_s % a.text(0));
 }
 
 // userInfo
-QString m818(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"My"_s;
 }
 
 // value
-QString m819(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Value"_s;
 }
 
 // verifyingUpdate
-QString m820(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"Verifying update package"_s;
 }
 
 // vibrantScheme
-QString m821(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Vibrant"_s;
 }
 
 // vpnEnableDesc
-QString m822(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Auto routes all system traffic through VpnService"_s;
 }
 
 // vpnInvitation
-QString m823(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"VPN Invitation"_s;
 }
 
 // yearsAgo
-QString m824(const MessageArgs &a)
+QString m826(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -4976,7 +4988,7 @@ QString m824(const MessageArgs &a)
 }
 
 // zh_CN
-QString m825(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Simplified Chinese"_s;
 }
@@ -5810,6 +5822,8 @@ constinit const MessageTable table{
         &m823,
         &m824,
         &m825,
+        &m826,
+        &m827,
     }},
 };
 

@@ -4546,422 +4546,434 @@ QString m755(const MessageArgs &)
     return u"VpnService に HTTP プロキシを設定します"_s;
 }
 
-// tab
+// systemProxyRestoreFailed
 QString m756(const MessageArgs &)
+{
+    return u"システムプロキシの設定を復元できませんでした"_s;
+}
+
+// systemProxySetFailed
+QString m757(const MessageArgs &)
+{
+    return u"システムプロキシを設定できませんでした"_s;
+}
+
+// tab
+QString m758(const MessageArgs &)
 {
     return u"タブ"_s;
 }
 
 // tabAnimation
-QString m757(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"タブアニメーション"_s;
 }
 
 // tabAnimationDesc
-QString m758(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"モバイル表示でのみ有効です"_s;
 }
 
 // tcpConcurrent
-QString m759(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"TCP 同時接続"_s;
 }
 
 // tcpConcurrentDesc
-QString m760(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"有効にすると TCP の同時接続を許可します"_s;
 }
 
 // testUrl
-QString m761(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"テスト URL"_s;
 }
 
 // textScale
-QString m762(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"文字の拡大縮小"_s;
 }
 
 // theme
-QString m763(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"テーマ"_s;
 }
 
 // themeColor
-QString m764(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"テーマカラー"_s;
 }
 
 // themeDesc
-QString m765(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"ダークモードの設定、色の調整"_s;
 }
 
 // themeMode
-QString m766(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"テーマモード"_s;
 }
 
 // tight
-QString m767(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"狭め"_s;
 }
 
 // tip
-QString m768(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"お知らせ"_s;
 }
 
 // tonalSpotScheme
-QString m769(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"トーナルスポット"_s;
 }
 
 // tools
-QString m770(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"ツール"_s;
 }
 
 // tproxyPort
-QString m771(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Tproxy ポート"_s;
 }
 
 // trafficUsage
-QString m772(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"通信量"_s;
 }
 
 // tun
-QString m773(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m774(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"管理者モードでのみ有効です"_s;
 }
 
 // undo
-QString m775(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"元に戻す"_s;
 }
 
 // unifiedDelay
-QString m776(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"統一遅延"_s;
 }
 
 // unifiedDelayDesc
-QString m777(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"ハンドシェイクなどの余分な遅延を除外します"_s;
 }
 
 // unknown
-QString m778(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"不明"_s;
 }
 
 // unnamed
-QString m779(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"名称未設定"_s;
 }
 
 // updateCheckFailed
-QString m780(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"アップデート情報を取得できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // updateFailedTip
-QString m781(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"自動アップデートに失敗しました。現在のバージョンには影響ありません"_s;
 }
 
 // updateLater
-QString m782(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // updateNow
-QString m783(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"今すぐアップデート"_s;
 }
 
 // updateReadyTip
-QString m784(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"アップデートパッケージのダウンロードと検証が完了しました"_s;
 }
 
 // upload
-QString m785(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"アップロード"_s;
 }
 
 // url
-QString m786(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m787(const MessageArgs &a)
+QString m789(const MessageArgs &a)
 {
     return QString(a.text(0) % u"はURLである必要があります"_s);
 }
 
 // useHosts
-QString m788(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Hosts を使用"_s;
 }
 
 // useSystemHosts
-QString m789(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"システムの Hosts を使用"_s;
 }
 
 // userCenterAutoRenewal
-QString m790(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"自動更新"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m791(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"自動更新を有効にすると、有効期限にプランが自動で更新され、サービスが途切れません（アカウントに十分な残高がある場合）。"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m792(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"自動更新について"_s;
 }
 
 // userCenterBalanceCommission
-QString m793(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"残高 / コミッション"_s;
 }
 
 // userCenterClientDownload
-QString m794(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"クライアントのダウンロード"_s;
 }
 
 // userCenterDeposit
-QString m795(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"アカウントへのチャージ"_s;
 }
 
 // userCenterDepositAction
-QString m796(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"チャージ"_s;
 }
 
 // userCenterDepositFailed
-QString m797(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"チャージに失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositHint
-QString m798(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"チャージ金額を入力（10元以上）"_s;
 }
 
 // userCenterDepositMinError
-QString m799(const MessageArgs &a)
+QString m801(const MessageArgs &a)
 {
     return QString(u"チャージ金額は"_s % a.text(0) % u"元以上にしてください"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m800(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"チャージの注文を作成できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositSubtitle
-QString m801(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"チャージして自動更新を有効にしましょう"_s;
 }
 
 // userCenterExpiryTag
-QString m802(const MessageArgs &a)
+QString m804(const MessageArgs &a)
 {
     return QString(u"期限："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m803(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"すぐに答えが見つかります"_s;
 }
 
 // userCenterFaqTitle
-QString m804(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"よくある質問"_s;
 }
 
 // userCenterHelpSupport
-QString m805(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"ヘルプとサポート"_s;
 }
 
 // userCenterJoinGroup
-QString m806(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"グループに参加"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m807(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"ネットワークエラーのため更新に失敗しました"_s;
 }
 
 // userCenterNoExpiry
-QString m808(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // userCenterOfficialWebsite
-QString m809(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"公式サイト"_s;
 }
 
 // userCenterOnlineSupport
-QString m810(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"オンラインサポート"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m811(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"問題を具体的に説明し、スクリーンショットを添付してください"_s;
 }
 
 // userCenterPlanExpired
-QString m812(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"プランの有効期限が切れました。プランを購入してください"_s;
 }
 
 // userCenterPlanTag
-QString m813(const MessageArgs &a)
+QString m815(const MessageArgs &a)
 {
     return QString(u"プラン："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m814(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"有効期限のメール通知"_s;
 }
 
 // userCenterRemindTraffic
-QString m815(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"通信量のメール通知"_s;
 }
 
 // userCenterUpdateFailed
-QString m816(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"更新に失敗しました"_s;
 }
 
 // userCenterValidUntilTag
-QString m817(const MessageArgs &a)
+QString m819(const MessageArgs &a)
 {
     return QString(u"有効期間："_s % a.text(0));
 }
 
 // userInfo
-QString m818(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"マイページ"_s;
 }
 
 // value
-QString m819(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"値"_s;
 }
 
 // verifyingUpdate
-QString m820(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"アップデートパッケージを検証中"_s;
 }
 
 // vibrantScheme
-QString m821(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"ビビッド"_s;
 }
 
 // vpnEnableDesc
-QString m822(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"VpnService を通じてシステムのすべての通信を自動でルーティングします"_s;
 }
 
 // vpnInvitation
-QString m823(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"VPN への招待"_s;
 }
 
 // yearsAgo
-QString m824(const MessageArgs &a)
+QString m826(const MessageArgs &a)
 {
     return QString(a.text(0) % u"年前"_s);
 }
 
 // zh_CN
-QString m825(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"簡体字中国語"_s;
 }
@@ -5795,6 +5807,8 @@ constinit const MessageTable table{
         &m823,
         &m824,
         &m825,
+        &m826,
+        &m827,
     }},
 };
 

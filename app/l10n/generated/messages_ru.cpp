@@ -4574,416 +4574,428 @@ QString m755(const MessageArgs &)
     return u"Подключить HTTP-прокси к VpnService"_s;
 }
 
-// tab
+// systemProxyRestoreFailed
 QString m756(const MessageArgs &)
+{
+    return u"Не удалось восстановить настройки системного прокси"_s;
+}
+
+// systemProxySetFailed
+QString m757(const MessageArgs &)
+{
+    return u"Не удалось настроить системный прокси"_s;
+}
+
+// tab
+QString m758(const MessageArgs &)
 {
     return u"Вкладки"_s;
 }
 
 // tabAnimation
-QString m757(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Анимация вкладок"_s;
 }
 
 // tabAnimationDesc
-QString m758(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Действует только в мобильном виде"_s;
 }
 
 // tcpConcurrent
-QString m759(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Параллельный TCP"_s;
 }
 
 // tcpConcurrentDesc
-QString m760(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Включение разрешит параллельные TCP-подключения"_s;
 }
 
 // testUrl
-QString m761(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"URL для проверки"_s;
 }
 
 // textScale
-QString m762(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Масштаб текста"_s;
 }
 
 // theme
-QString m763(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Тема"_s;
 }
 
 // themeColor
-QString m764(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Цвет темы"_s;
 }
 
 // themeDesc
-QString m765(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Тёмный режим, настройка цвета"_s;
 }
 
 // themeMode
-QString m766(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Режим темы"_s;
 }
 
 // tight
-QString m767(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Плотно"_s;
 }
 
 // tip
-QString m768(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"внимание"_s;
 }
 
 // tonalSpotScheme
-QString m769(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"Тональный акцент"_s;
 }
 
 // tools
-QString m770(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"Инструменты"_s;
 }
 
 // tproxyPort
-QString m771(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Порт Tproxy"_s;
 }
 
 // trafficUsage
-QString m772(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Расход трафика"_s;
 }
 
 // tun
-QString m773(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m774(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"работает только в режиме администратора"_s;
 }
 
 // undo
-QString m775(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"отменить"_s;
 }
 
 // unifiedDelay
-QString m776(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Единая задержка"_s;
 }
 
 // unifiedDelayDesc
-QString m777(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Исключать дополнительные задержки, например рукопожатие"_s;
 }
 
 // unknown
-QString m778(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Неизвестно"_s;
 }
 
 // unnamed
-QString m779(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Без имени"_s;
 }
 
 // updateCheckFailed
-QString m780(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Не удалось получить сведения об обновлении, повторите попытку позже"_s;
 }
 
 // updateFailedTip
-QString m781(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Автоматическое обновление не удалось. Текущая версия не затронута"_s;
 }
 
 // updateLater
-QString m782(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // updateNow
-QString m783(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Обновить сейчас"_s;
 }
 
 // updateReadyTip
-QString m784(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Пакет обновления загружен и проверен"_s;
 }
 
 // upload
-QString m785(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Отправка"_s;
 }
 
 // url
-QString m786(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m787(const MessageArgs &a)
+QString m789(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть URL"_s);
 }
 
 // useHosts
-QString m788(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Использовать hosts"_s;
 }
 
 // useSystemHosts
-QString m789(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Использовать системный hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m790(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Автопродление"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m791(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"При включённом автопродлении тариф продлевается автоматически в момент окончания, и доступ не прерывается — если на балансе аккаунта достаточно средств."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m792(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Об автопродлении"_s;
 }
 
 // userCenterBalanceCommission
-QString m793(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Баланс / Комиссия"_s;
 }
 
 // userCenterClientDownload
-QString m794(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Скачать клиенты"_s;
 }
 
 // userCenterDeposit
-QString m795(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Пополнение счёта"_s;
 }
 
 // userCenterDepositAction
-QString m796(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"Пополнить"_s;
 }
 
 // userCenterDepositFailed
-QString m797(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Не удалось пополнить счёт, повторите попытку позже"_s;
 }
 
 // userCenterDepositHint
-QString m798(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Введите сумму пополнения (мин. 10 юаней)"_s;
 }
 
 // userCenterDepositMinError
-QString m799(const MessageArgs &a)
+QString m801(const MessageArgs &a)
 {
     return QString(u"Сумма пополнения должна быть не менее "_s % a.text(0) % u" юаней"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m800(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Не удалось создать заказ на пополнение, повторите попытку позже"_s;
 }
 
 // userCenterDepositSubtitle
-QString m801(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Пополните счёт, чтобы включить автопродление"_s;
 }
 
 // userCenterExpiryTag
-QString m802(const MessageArgs &a)
+QString m804(const MessageArgs &a)
 {
     return QString(u"Истекает: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m803(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Быстро найдите ответ"_s;
 }
 
 // userCenterFaqTitle
-QString m804(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"Частые вопросы"_s;
 }
 
 // userCenterHelpSupport
-QString m805(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Помощь и поддержка"_s;
 }
 
 // userCenterJoinGroup
-QString m806(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Вступить в группу"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m807(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Ошибка сети, не удалось обновить"_s;
 }
 
 // userCenterNoExpiry
-QString m808(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // userCenterOfficialWebsite
-QString m809(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Официальный сайт"_s;
 }
 
 // userCenterOnlineSupport
-QString m810(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"Онлайн-поддержка"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m811(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"Чётко опишите проблему и приложите скриншоты"_s;
 }
 
 // userCenterPlanExpired
-QString m812(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"Тариф истёк, купите тариф"_s;
 }
 
 // userCenterPlanTag
-QString m813(const MessageArgs &a)
+QString m815(const MessageArgs &a)
 {
     return QString(u"Тариф: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m814(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Напоминание об окончании по почте"_s;
 }
 
 // userCenterRemindTraffic
-QString m815(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Напоминание о трафике по почте"_s;
 }
 
 // userCenterUpdateFailed
-QString m816(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Не удалось обновить"_s;
 }
 
 // userCenterValidUntilTag
-QString m817(const MessageArgs &a)
+QString m819(const MessageArgs &a)
 {
     return QString(u"Срок действия: "_s % a.text(0));
 }
 
 // userInfo
-QString m818(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Аккаунт"_s;
 }
 
 // value
-QString m819(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Значение"_s;
 }
 
 // verifyingUpdate
-QString m820(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"Проверка пакета обновления"_s;
 }
 
 // vibrantScheme
-QString m821(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Яркая"_s;
 }
 
 // vpnEnableDesc
-QString m822(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Автоматически направлять весь системный трафик через VpnService"_s;
 }
 
 // vpnInvitation
-QString m823(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Приглашение в VPN"_s;
 }
 
 // yearsAgo
-QString m824(const MessageArgs &a)
+QString m826(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -4996,7 +5008,7 @@ QString m824(const MessageArgs &a)
 }
 
 // zh_CN
-QString m825(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Китайский (упрощённый)"_s;
 }
@@ -5830,6 +5842,8 @@ constinit const MessageTable table{
         &m823,
         &m824,
         &m825,
+        &m826,
+        &m827,
     }},
 };
 

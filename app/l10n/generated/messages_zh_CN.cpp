@@ -4546,422 +4546,434 @@ QString m755(const MessageArgs &)
     return u"设置系统代理"_s;
 }
 
-// tab
+// systemProxyRestoreFailed
 QString m756(const MessageArgs &)
+{
+    return u"无法恢复系统代理设置"_s;
+}
+
+// systemProxySetFailed
+QString m757(const MessageArgs &)
+{
+    return u"无法设置系统代理"_s;
+}
+
+// tab
+QString m758(const MessageArgs &)
 {
     return u"标签页"_s;
 }
 
 // tabAnimation
-QString m757(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"标签页动画"_s;
 }
 
 // tabAnimationDesc
-QString m758(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"仅在移动视图中生效"_s;
 }
 
 // tcpConcurrent
-QString m759(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"TCP 并发"_s;
 }
 
 // tcpConcurrentDesc
-QString m760(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"开启后将允许 TCP 并发连接"_s;
 }
 
 // testUrl
-QString m761(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"测试链接"_s;
 }
 
 // textScale
-QString m762(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"文字缩放"_s;
 }
 
 // theme
-QString m763(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"主题"_s;
 }
 
 // themeColor
-QString m764(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"主题色"_s;
 }
 
 // themeDesc
-QString m765(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"设置深色模式，调整色彩"_s;
 }
 
 // themeMode
-QString m766(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"主题模式"_s;
 }
 
 // tight
-QString m767(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"紧密"_s;
 }
 
 // tip
-QString m768(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"提示"_s;
 }
 
 // tonalSpotScheme
-QString m769(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"色调点缀"_s;
 }
 
 // tools
-QString m770(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
 // tproxyPort
-QString m771(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Tproxy 端口"_s;
 }
 
 // trafficUsage
-QString m772(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"流量统计"_s;
 }
 
 // tun
-QString m773(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"虚拟网卡"_s;
 }
 
 // tunDesc
-QString m774(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"仅在管理员模式下生效"_s;
 }
 
 // undo
-QString m775(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"撤销"_s;
 }
 
 // unifiedDelay
-QString m776(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"统一延迟"_s;
 }
 
 // unifiedDelayDesc
-QString m777(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"去除握手等额外延迟"_s;
 }
 
 // unknown
-QString m778(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"未知"_s;
 }
 
 // unnamed
-QString m779(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"未命名"_s;
 }
 
 // updateCheckFailed
-QString m780(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"获取更新信息失败，请稍后重试"_s;
 }
 
 // updateFailedTip
-QString m781(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"自动更新失败，当前版本不受影响"_s;
 }
 
 // updateLater
-QString m782(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"稍后"_s;
 }
 
 // updateNow
-QString m783(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"立即更新"_s;
 }
 
 // updateReadyTip
-QString m784(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"更新包已下载并校验通过"_s;
 }
 
 // upload
-QString m785(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"上传"_s;
 }
 
 // url
-QString m786(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m787(const MessageArgs &a)
+QString m789(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为URL"_s);
 }
 
 // useHosts
-QString m788(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"使用 hosts"_s;
 }
 
 // useSystemHosts
-QString m789(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"使用系统 hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m790(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"自动续费"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m791(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"启用自动续费后,套餐到期后会自动续费,\n保证服务不中断. 前提是账号有足够余额"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m792(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"自动续费说明:"_s;
 }
 
 // userCenterBalanceCommission
-QString m793(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"余额 / 佣金"_s;
 }
 
 // userCenterClientDownload
-QString m794(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"客户端下载"_s;
 }
 
 // userCenterDeposit
-QString m795(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"账户充值"_s;
 }
 
 // userCenterDepositAction
-QString m796(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // userCenterDepositFailed
-QString m797(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"充值失败，请稍后重试"_s;
 }
 
 // userCenterDepositHint
-QString m798(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"输入充值金额（最低 10 元）"_s;
 }
 
 // userCenterDepositMinError
-QString m799(const MessageArgs &a)
+QString m801(const MessageArgs &a)
 {
     return QString(u"充值金额不得少于 "_s % a.text(0) % u" 元"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m800(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"创建充值订单失败，请稍后重试"_s;
 }
 
 // userCenterDepositSubtitle
-QString m801(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"充值后即可开启自动续费"_s;
 }
 
 // userCenterExpiryTag
-QString m802(const MessageArgs &a)
+QString m804(const MessageArgs &a)
 {
     return QString(u"过期："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m803(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"快速找到答案"_s;
 }
 
 // userCenterFaqTitle
-QString m804(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"常见问题"_s;
 }
 
 // userCenterHelpSupport
-QString m805(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"帮助与支持"_s;
 }
 
 // userCenterJoinGroup
-QString m806(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"加入群组"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m807(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"网络错误，更新失败"_s;
 }
 
 // userCenterNoExpiry
-QString m808(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"永不过期"_s;
 }
 
 // userCenterOfficialWebsite
-QString m809(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"官方网站"_s;
 }
 
 // userCenterOnlineSupport
-QString m810(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"在线客服"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m811(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"请清楚描述问题并附上截图"_s;
 }
 
 // userCenterPlanExpired
-QString m812(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"套餐已过期，请购买套餐"_s;
 }
 
 // userCenterPlanTag
-QString m813(const MessageArgs &a)
+QString m815(const MessageArgs &a)
 {
     return QString(u"套餐："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m814(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"到期邮件提醒"_s;
 }
 
 // userCenterRemindTraffic
-QString m815(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"流量邮件提醒"_s;
 }
 
 // userCenterUpdateFailed
-QString m816(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"更新失败"_s;
 }
 
 // userCenterValidUntilTag
-QString m817(const MessageArgs &a)
+QString m819(const MessageArgs &a)
 {
     return QString(u"有效期："_s % a.text(0));
 }
 
 // userInfo
-QString m818(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"我的"_s;
 }
 
 // value
-QString m819(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"值"_s;
 }
 
 // verifyingUpdate
-QString m820(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"正在校验更新包"_s;
 }
 
 // vibrantScheme
-QString m821(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"鲜艳"_s;
 }
 
 // vpnEnableDesc
-QString m822(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"通过 VpnService 自动路由系统所有流量"_s;
 }
 
 // vpnInvitation
-QString m823(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"梯子邀请"_s;
 }
 
 // yearsAgo
-QString m824(const MessageArgs &a)
+QString m826(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 年前"_s);
 }
 
 // zh_CN
-QString m825(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"简体中文"_s;
 }
@@ -5795,6 +5807,8 @@ constinit const MessageTable table{
         &m823,
         &m824,
         &m825,
+        &m826,
+        &m827,
     }},
 };
 
