@@ -35,20 +35,23 @@ struct ReplyOutcome
     bool timedOut = false;
     bool cancelled = false;
     bool sinkFailed = false;
+    bool tooLarge = false;
 };
 
-// How sendGet treats a reply: an overall time-out, and a sink that takes the
-// body as it arrives, with a limit on the silence between two pieces.
+// How sendGet treats a reply: an overall time-out, a cap on the bytes a reply
+// may announce or bring, and a sink that takes the body as it arrives, with a
+// limit on the silence between two pieces.
 struct GetOptions
 {
     std::optional<Duration> timeout;
+    std::optional<qint64> maxBytes;
     QIODevice *sink = nullptr;
     std::optional<Duration> idleTimeout;
 };
 
 // Sends a GET and waits for its end. The reply is aborted when a time-out
-// passes (on the scheduler's time), `token` is cancelled first, or the sink
-// refuses a piece of the body.
+// passes (on the scheduler's time), `token` is cancelled first, the reply
+// announces or brings more than the cap, or the sink refuses a piece of the body.
 QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest request,
                                   std::optional<CancelToken> token, GetOptions options)
 {
@@ -57,6 +60,7 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
         bool timedOut = false;
         bool cancelled = false;
         bool sinkFailed = false;
+        bool tooLarge = false;
         Timer idleTimer;
     };
     auto flags = std::make_shared<Flags>();
@@ -72,6 +76,16 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
             }
         });
     };
+    if (options.maxBytes) {
+        const qint64 limit = *options.maxBytes;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, flags, limit](qint64 received, qint64 total) {
+            if ((received > limit || total > limit) && reply && reply->isRunning()) {
+                flags->tooLarge = true;
+                reply->abort();
+            }
+        });
+    }
     Timer timer;
     if (options.timeout) {
         timer = abortAfter(*options.timeout);
@@ -119,6 +133,7 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
     outcome.timedOut = flags->timedOut;
     outcome.cancelled = flags->cancelled;
     outcome.sinkFailed = flags->sinkFailed;
+    outcome.tooLarge = flags->tooLarge;
     if (!reply) {
         outcome.error = QNetworkReply::OperationCanceledError;
         outcome.errorText = u"the request was discarded"_s;
@@ -275,11 +290,12 @@ QString Request::userAgent() const
     return uaWithBuild(QStringLiteral(QEL_VERSION), QStringLiteral(QEL_BUILD_NUMBER));
 }
 
-QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken> cancelToken, QIODevice *sink)
+QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken> cancelToken, DownloadLimits limits,
+                                             QIODevice *sink)
 {
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
-    GetOptions options;
+    GetOptions options{.timeout = limits.timeout, .maxBytes = limits.maxBytes};
     if (sink) {
         options.sink = sink;
         options.idleTimeout = downloadIdleTimeout;
@@ -287,6 +303,11 @@ QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken
     const ReplyOutcome outcome = co_await sendGet(_downloadClient, request, cancelToken, options);
     if (outcome.cancelled) {
         throw NetworkException(NetworkException::Kind::cancelled, u"cancelled"_s);
+    }
+    if (outcome.tooLarge || (limits.maxBytes && outcome.body.size() > *limits.maxBytes)) {
+        throw NetworkException(NetworkException::Kind::tooLarge, u"the reply from "_s + loggableUrl(url)
+                                                                     + u" is larger than "_s
+                                                                     + QString::number(*limits.maxBytes) + u" bytes"_s);
     }
     if (outcome.statusCode != 0 && (outcome.statusCode < 200 || outcome.statusCode > 299)) {
         throw NetworkException(NetworkException::Kind::badResponse,
@@ -304,19 +325,20 @@ QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken
     co_return HttpResponse{outcome.statusCode, outcome.headers, outcome.body};
 }
 
-QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken)
+QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken,
+                                                         DownloadLimits limits)
 {
-    co_return co_await _download(std::move(url), std::move(cancelToken), nullptr);
+    return _download(std::move(url), std::move(cancelToken), limits, nullptr);
 }
 
 QCoro::Task<HttpResponse> Request::downloadToDevice(QUrl url, QIODevice *sink, std::optional<CancelToken> cancelToken)
 {
-    co_return co_await _download(std::move(url), std::move(cancelToken), sink);
+    return _download(std::move(url), std::move(cancelToken), {}, sink);
 }
 
 QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken)
 {
-    co_return co_await _download(std::move(url), std::move(cancelToken), nullptr);
+    return _download(std::move(url), std::move(cancelToken), {}, nullptr);
 }
 
 QCoro::Task<IpCheckResult> Request::checkIp(std::optional<CancelToken> cancelToken)

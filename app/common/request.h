@@ -77,6 +77,15 @@ struct IpCheckResult
 // "Qel/v" + version + "+" + build + " Platform/macos".
 [[nodiscard]] QString uaWithBuild(const QString &version, const QString &build);
 
+// Bounds of one download. A reply that announces or delivers more than
+// `maxBytes` is aborted as it arrives; one that has not ended after `timeout`
+// (on the scheduler's time) is aborted as timed out.
+struct DownloadLimits
+{
+    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<qint64> maxBytes;
+};
+
 // The application's small HTTP facade: downloads of user-given addresses
 // with the application's user agent, and the public IP check. Every request
 // takes the process-wide proxy decision and trusted roots.
@@ -89,9 +98,10 @@ public:
     Request &operator=(const Request &) = delete;
 
     // GET of a byte body. Raises NetworkException for no answer, a status
-    // outside 200 to 299 or a cancellation; its text never holds the query.
-    [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
-                                                                  std::optional<CancelToken> cancelToken = {});
+    // outside 200 to 299, a cancellation or a reply beyond the limits; its
+    // text never holds the query.
+    [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken = {},
+                                                                  DownloadLimits limits = {});
     // The same GET with the body written to `sink` (open for writing, kept
     // alive by the caller) piece by piece as it arrives; the response comes
     // back without a body. Also raises NetworkException (time-out) when the
@@ -125,7 +135,7 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken,
-                                                      QIODevice *sink);
+                                                      DownloadLimits limits, QIODevice *sink);
 
     QNetworkAccessManager *_infoClient;
     QNetworkAccessManager *_downloadClient;
