@@ -4,11 +4,15 @@
 #include <memory>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtQml/QQmlEngine>
 
 #include <qcoro/qcorotask.h>
 
 #include "common/app_path.h"
+#include "common/constants.h"
+#include "common/file_cache.h"
 #include "common/single_instance_lock.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
@@ -31,6 +35,7 @@ struct CoreLink
 };
 
 std::unique_ptr<CoreLink> coreLink;
+std::unique_ptr<common::FileCache> fileCache;
 
 // Binds the socket the core connects to; gives the failure's text, or none.
 std::optional<QString> serveCoreSocket()
@@ -72,7 +77,12 @@ std::optional<int> startUp()
         common::bootLog(u"FATAL: "_s + *failure);
         return coreSocketFailureExitCode;
     }
+    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir));
+    common::FileCache::setInstance(fileCache.get());
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        common::FileCache::setInstance(nullptr);
+        fileCache.reset();
         core::CoreService::setInstance(nullptr);
         coreLink.reset();
     });

@@ -67,6 +67,10 @@ inline const QString systemSettingsJournal = QStringLiteral("system_settings_jou
 inline const QString rejectedSuffix = QStringLiteral(".rejected");
 // The per-user private directory inside the runtime directory on Linux.
 inline const QString privateTempDir = QStringLiteral("qel");
+// The downloaded-file cache: its folder in the per-user cache location and
+// its index inside that folder.
+inline const QString fileCacheDir = QStringLiteral("file_cache");
+inline const QString fileCacheIndex = QStringLiteral("index.sqlite");
 
 // Points the core path at another executable (the stand-in core in tests).
 inline constexpr char corePathVariable[] = "QEL_CORE_PATH";
@@ -85,6 +89,13 @@ inline constexpr std::chrono::milliseconds preferencesRetryDelay{200};
 inline constexpr std::chrono::milliseconds authStopTimeout{3000};
 // Time-out of each request of the public IP check.
 inline constexpr std::chrono::milliseconds ipCheckTimeout{10000};
+// The downloaded-file cache: files past this many bytes in all give way, the
+// least recently used first.
+inline constexpr std::int64_t fileCacheCapacityBytes = 100LL * 1024 * 1024;
+// Time-out of one download into the cache.
+inline constexpr std::chrono::milliseconds fileCacheDownloadTimeout{30000};
+// How long a cached file stays fresh when its reply says nothing about it.
+inline constexpr std::chrono::milliseconds fileCacheDefaultLifetime{7LL * 24 * 60 * 60 * 1000};
 
 } // namespace common::limits
 

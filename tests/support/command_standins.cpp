@@ -89,6 +89,11 @@ void CommandStandins::_writeScript(const QString &base, const QByteArray &standa
     writeFile(base + u".rc"_s, QByteArray::number(exitCode));
 }
 
+void CommandStandins::delay(const QString &program, std::chrono::milliseconds pause)
+{
+    writeFile(_dir.path() + u'/' + program + u".sleep"_s, QByteArray::number(pause.count()));
+}
+
 QList<RecordedCall> CommandStandins::calls() const
 {
     QList<RecordedCall> result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -30,6 +32,10 @@ public:
     // script of the call still comes first.
     void scriptFor(const QString &program, const QStringList &arguments, const QByteArray &standardOutput,
                    int exitCode = 0, const QByteArray &standardError = {});
+
+    // Makes every call of `program` wait this long (real time) after it was
+    // recorded and before it answers.
+    void delay(const QString &program, std::chrono::milliseconds pause);
 
     [[nodiscard]] QList<RecordedCall> calls() const;
     [[nodiscard]] QList<RecordedCall> callsOf(const QString &program) const;

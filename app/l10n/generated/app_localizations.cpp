@@ -676,6 +676,11 @@ QString AppLocalizations::coreSettingsNoAnswer() const
     return translate(MessageKey::coreSettingsNoAnswer, {});
 }
 
+QString AppLocalizations::profileValidationNoAnswer() const
+{
+    return translate(MessageKey::profileValidationNoAnswer, {});
+}
+
 QString AppLocalizations::systemProxySetFailed() const
 {
     return translate(MessageKey::systemProxySetFailed, {});
@@ -4425,6 +4430,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return coreNotConnected();
     case MessageKey::coreSettingsNoAnswer:
         return coreSettingsNoAnswer();
+    case MessageKey::profileValidationNoAnswer:
+        return profileValidationNoAnswer();
     case MessageKey::systemProxySetFailed:
         return systemProxySetFailed();
     case MessageKey::systemProxyRestoreFailed:

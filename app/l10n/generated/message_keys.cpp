@@ -549,6 +549,7 @@ constexpr std::array<MessageKeyInfo, kMessageKeyCount> keyInfo{{
     {u"preferH3Desc", 0, false, true},
     {u"preparingDownload", 0, false, true},
     {u"profile", 0, false, true},
+    {u"profileValidationNoAnswer", 0, false, true},
     {u"providers", 0, false, true},
     {u"proxies", 0, false, true},
     {u"proxyBrowserAuthenticationRequired", 0, false, true},

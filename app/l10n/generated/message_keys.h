@@ -553,6 +553,7 @@ enum class MessageKey : std::uint16_t {
     preferH3Desc,
     preparingDownload,
     profile,
+    profileValidationNoAnswer,
     providers,
     proxies,
     proxyBrowserAuthenticationRequired,
@@ -841,7 +842,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 828;
+inline constexpr std::size_t kMessageKeyCount = 829;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
