@@ -72,9 +72,6 @@ inline const QString privateTempDir = QStringLiteral("qel");
 inline const QString fileCacheDir = QStringLiteral("file_cache");
 inline const QString fileCacheIndex = QStringLiteral("index.sqlite");
 
-// Points the core path at another executable (the stand-in core in tests).
-inline constexpr char corePathVariable[] = "QEL_CORE_PATH";
-
 } // namespace common::file_names
 
 namespace common::limits {
