@@ -25,15 +25,9 @@ namespace {
 
 Request *currentRequest = nullptr;
 
-struct ReplyOutcome
+// The exchange's outcome with what only downloads can meet.
+struct ReplyOutcome : HttpExchangeOutcome
 {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;
-    int statusCode = 0;
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    bool timedOut = false;
-    bool cancelled = false;
     bool sinkFailed = false;
     bool tooLarge = false;
 };
@@ -174,15 +168,7 @@ QCoro::Task<HttpExchangeOutcome> exchange(QNetworkAccessManager *client, QNetwor
     options.body = std::move(body);
     options.timeout = timeout;
     ReplyOutcome outcome = co_await sendGet(client, std::move(request), std::move(token), std::move(options));
-    HttpExchangeOutcome result;
-    result.error = outcome.error;
-    result.errorText = std::move(outcome.errorText);
-    result.statusCode = outcome.statusCode;
-    result.headers = std::move(outcome.headers);
-    result.body = std::move(outcome.body);
-    result.timedOut = outcome.timedOut;
-    result.cancelled = outcome.cancelled;
-    co_return result;
+    co_return std::move(static_cast<HttpExchangeOutcome &>(outcome));
 }
 
 // Qt's error texts name the full address; keep the query out of them.
