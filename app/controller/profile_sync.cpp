@@ -20,6 +20,7 @@
 #include "core/worker_task.h"
 #include "l10n/l10n.h"
 #include "models/date_time.h"
+#include "pannel/subscription_sync.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 
@@ -44,9 +45,8 @@ const QString reloginNoPanel = u"服务初始化异常，请重新登录以同�
 
 QString subscriptionProfileUrl(const QString &panelBaseUrl, const QString &token)
 {
-    // The token is a query value: every character outside the unreserved set
-    // is percent-encoded, so no token can change the address's structure.
-    return panelBaseUrl + subscribePath + u"?token="_s + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    // One builder of the address for the controller and the account state.
+    return pannel::subscriptionProfileUrl(panelBaseUrl, token);
 }
 
 SubscriptionUsability subscriptionUsability(const SubscriptionSnapshot &subscription, qint64 nowMs)

@@ -45,6 +45,8 @@ bool isSubscriptionValid(const UserSubscribe &subscription)
 
 QString subscriptionProfileUrl(const QString &panelAddress, const QString &token)
 {
+    // The token is a query value: every character outside the unreserved set
+    // is percent-encoded, so no token can change the address's structure.
     return panelAddress + paths::subscriptionProfile + QString::fromLatin1(QUrl::toPercentEncoding(token));
 }
 
