@@ -155,6 +155,42 @@ void FakeHttpServer::route(const QByteArray &method, const QByteArray &path, Han
     _routes.insert(routeKey(method, path), std::move(handler));
 }
 
+void FakeHttpServer::fileRoute(const QByteArray &path, std::shared_ptr<FakeFile> file)
+{
+    route("GET", path, [file](const RecordedRequest &request) {
+        FakeResponse response = file->shape;
+        const auto size = file->content.size();
+        if (!file->etag.isEmpty()) {
+            response.headers.append({QByteArrayLiteral("ETag"), file->etag});
+        }
+        const QByteArray range = request.header("Range").trimmed();
+        const QByteArray ifRange = request.header("If-Range").trimmed();
+        const bool useRange = !file->ignoreRange && range.startsWith("bytes=") && range.endsWith('-')
+                              && (ifRange.isEmpty() || ifRange == file->etag);
+        bool ok = false;
+        const qsizetype from = useRange ? range.mid(6, range.size() - 7).toLongLong(&ok) : 0;
+        if (!useRange || !ok) {
+            response.status = 200;
+            response.body = file->content;
+            return response;
+        }
+        if (from >= size) {
+            response.status = 416;
+            response.headers.append({QByteArrayLiteral("Content-Range"), "bytes */" + QByteArray::number(size)});
+            response.body.clear();
+            response.paceBytes = 0;
+            response.stallAfterBytes.reset();
+            return response;
+        }
+        response.status = 206;
+        response.headers.append({QByteArrayLiteral("Content-Range"), "bytes " + QByteArray::number(from) + '-'
+                                                                         + QByteArray::number(size - 1) + '/'
+                                                                         + QByteArray::number(size)});
+        response.body = file->content.mid(from);
+        return response;
+    });
+}
+
 QList<RecordedRequest> FakeHttpServer::requestsTo(const QByteArray &path) const
 {
     QList<RecordedRequest> found;
@@ -197,6 +233,30 @@ void FakeHttpServer::_onReadable(QTcpSocket *socket)
     _buffers.insert(socket, buffer);
 }
 
+namespace {
+
+// Writes `body` piece by piece on the scheduler's time, the first piece now.
+void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, std::chrono::milliseconds interval,
+               bool closeAtEnd)
+{
+    if (!target) {
+        return;
+    }
+    target->write(body.left(piece));
+    target->flush();
+    if (body.size() <= piece) {
+        if (closeAtEnd) {
+            target->disconnectFromHost();
+        }
+        return;
+    }
+    common::scheduler().singleShot(interval, [target, rest = body.mid(piece), piece, interval, closeAtEnd] {
+        sendPaced(target, rest, piece, interval, closeAtEnd);
+    });
+}
+
+} // namespace
+
 void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request)
 {
     const Handler handler = _routes.value(routeKey(request.method, request.path()));
@@ -219,12 +279,27 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
             head += name + ": " + value + "\r\n";
             hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
         }
-        if (!hasLength) {
+        if (response.omitLength) {
+            head += "Connection: close\r\n";
+        } else if (!hasLength) {
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
         head += "\r\n";
+        if (response.stallAfterBytes) {
+            target->write(head + response.body.left(*response.stallAfterBytes));
+            target->flush();
+            return;
+        }
+        if (response.paceBytes > 0 && response.body.size() > response.paceBytes) {
+            target->write(head);
+            sendPaced(target, response.body, response.paceBytes, response.paceInterval, response.omitLength);
+            return;
+        }
         target->write(head + response.body);
         target->flush();
+        if (response.omitLength) {
+            target->disconnectFromHost();
+        }
     };
     if (response.delay.count() > 0) {
         common::scheduler().singleShot(response.delay, send);

@@ -39,9 +39,30 @@ struct FakeResponse
     bool drop = false;
     // Never answer and keep the connection open.
     bool stall = false;
+    // Send the head and this many bytes of the body, then nothing more while
+    // keeping the connection open (0: stall right after the head).
+    std::optional<qsizetype> stallAfterBytes;
+    // Send the body in pieces of `paceBytes`, one every `paceInterval` of
+    // virtual time, the first one with the head.
+    qsizetype paceBytes = 0;
+    std::chrono::milliseconds paceInterval{0};
+    // Send no "Content-Length"; the body then ends when the connection closes.
+    bool omitLength = false;
 
     [[nodiscard]] static FakeResponse json(const QByteArray &body, int status = 200);
     [[nodiscard]] static FakeResponse text(const QByteArray &body, int status = 200);
+};
+
+// A file served with ranges: "Range: bytes=N-" gives 206 with
+// "Content-Range", a start at or past the end gives 416, and an "If-Range"
+// that is not the current ETag gives the whole file with 200. `shape` adds
+// pacing, stalls and the like to every answer.
+struct FakeFile
+{
+    QByteArray content;
+    QByteArray etag; // empty: no "ETag" header
+    bool ignoreRange = false;
+    FakeResponse shape;
 };
 
 // A plain HTTP/1.1 server on loopback with scripted routes. Unknown routes
@@ -65,6 +86,8 @@ public:
     // Routes match the method and the path without the query.
     void route(const QByteArray &method, const QByteArray &path, FakeResponse response);
     void route(const QByteArray &method, const QByteArray &path, Handler handler);
+    // GET of `path` answers from `file`, which the test may change between requests.
+    void fileRoute(const QByteArray &path, std::shared_ptr<FakeFile> file);
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return _requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &path) const;

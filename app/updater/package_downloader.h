@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <QtCore/QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/future_ext.h"
+
+class QIODevice;
+class QNetworkAccessManager;
+
+namespace updater {
+
+// The server answered a range request with 416.
+class RangeNotSatisfiableException : public common::Error
+{
+public:
+    RangeNotSatisfiableException() : common::Error(QStringLiteral("range not satisfiable")) { }
+};
+
+// The server sent the whole file, or a range that does not continue the
+// bytes on disk.
+class RangeIgnoredException : public common::Error
+{
+public:
+    RangeIgnoredException() : common::Error(QStringLiteral("range ignored")) { }
+};
+
+struct PackageDownloadRequest
+{
+    QString url;
+    // The open partial file at its end; the caller flushes and closes it.
+    QIODevice *sink = nullptr;
+    qint64 resumeFrom = 0;
+    std::optional<QString> ifRangeEtag;
+    std::function<QCoro::Task<void>(std::optional<QString>)> onResponseEtag;
+    std::function<void(qint64 received, qint64 total)> onReceive;
+    std::function<bool()> isCancelled;
+};
+
+// One package request: the response's ETag, or none when it had none or the
+// request was cancelled. Raises the transport's failure, a range exception or
+// common::NetworkException "download stalled".
+using PackageDownloader = std::function<QCoro::Task<std::optional<QString>>(PackageDownloadRequest)>;
+
+class HttpPackageDownloader
+{
+public:
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> _download(PackageDownloadRequest request);
+    [[nodiscard]] static QString _ua();
+
+private:
+    [[nodiscard]] static QNetworkAccessManager *_client();
+};
+
+} // namespace updater
