@@ -467,7 +467,7 @@ QCoro::Task<std::shared_ptr<OperationsService>> initializeOperations(bool signed
         store = co_await FileOperationsStore::create();
     } catch (const std::exception &error) {
         logDebug(u"not started: "_s + QString::fromUtf8(error.what()));
-        co_return nullptr;
+        co_return std::shared_ptr<OperationsService>();
     }
     const core::GlobalState &global = core::globalState();
     auto service = std::make_shared<OperationsService>(store, std::make_shared<HttpOperationsApi>(panelOrigin),

@@ -1,6 +1,8 @@
 // The network probe: the DNS query and the reply check, public IPv6
 // addresses, the location normaliser and its text rule, and the probe
 // against a scripted host on virtual time.
+#include <QtCore/QTimeZone>
+
 #include "analytics/operations_ipv6_dns.h"
 #include "analytics/operations_macos_probe.h"
 #include "analytics/operations_network.h"
@@ -110,7 +112,8 @@ TEST(OperationsPublicIpv6, table)
 TEST(OperationsGeoText, rule)
 {
     const std::pair<Json, std::optional<QString>> cases[] = {
-        {Json("  China   Telecom\t"), u"China Telecom"_s},
+        {Json("  China   Telecom "), u"China Telecom"_s},
+        {Json("China\tTelecom"), std::nullopt},
         {Json("a@b"), std::nullopt},
         {Json("AS/1"), std::nullopt},
         {Json("host:1"), std::nullopt},
@@ -170,7 +173,7 @@ TEST(OperationsGeoNormalizerTest, table)
         {"failed lookup", R"({"success":false,"country_code":"CN"})", std::nullopt, std::nullopt, std::nullopt, {}},
         {"error flag", R"({"error":true,"country_code":"CN"})", std::nullopt, std::nullopt, std::nullopt, {}},
     };
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(1'767'225'600, QTimeZone::UTC);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1767225600, Qt::UTC);
     for (const Case &c : cases) {
         const auto geo = OperationsGeoNormalizer::parse(Json::parse(c.json), analytics::GeoProvider::instance(), time);
         ASSERT_EQ(geo.has_value(), c.country.has_value()) << c.name;

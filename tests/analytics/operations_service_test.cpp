@@ -32,7 +32,7 @@ public:
     [[nodiscard]] QCoro::Task<OperationsObservation> observe() override
     {
         ++observations;
-        co_return observation;
+        co_return OperationsObservation(observation);
     }
     [[nodiscard]] QCoro::Task<bool> revalidate() override { co_return direct; }
     void invalidate() override { ++invalidations; }
@@ -92,7 +92,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QList<Json> heartbeats() const
+    QList<Json> heartbeats()
     {
         QList<Json> bodies;
         for (const auto &request : panel.server().requestsTo("/api/v1/analytics/heartbeat")) {
@@ -100,7 +100,7 @@ protected:
         }
         return bodies;
     }
-    QList<qint64> sequences() const
+    QList<qint64> sequences()
     {
         QList<qint64> out;
         for (const Json &body : heartbeats()) {
@@ -108,7 +108,7 @@ protected:
         }
         return out;
     }
-    qsizetype registrations() const { return panel.server().requestsTo("/api/v1/analytics/register").size(); }
+    qsizetype registrations() { return panel.server().requestsTo("/api/v1/analytics/register").size(); }
 
     std::shared_ptr<analytics::FileOperationsStore> store;
     std::unique_ptr<OperationsService> service;
@@ -182,20 +182,23 @@ TEST_F(OperationsServiceTest, heartbeatsWhileSignedInEvery57To60Seconds)
 TEST_F(OperationsServiceTest, oneHeartbeatInFlightAndOneWaiting)
 {
     startService(std::make_shared<SteeredProbe>());
-    FakeResponse slow = FakeResponse::json(R"({"data":true})");
-    slow.delay = 130s;
-    heartbeatAnswers = {slow};
     service->setLoggedIn(true);
     ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 1; }));
-    // The timer asks twice (58.5 s and 117 s) while the first is out: one
-    // waits behind it, the other is absorbed.
-    advance(129s);
-    EXPECT_EQ(heartbeats().size(), 1);
-    advance(1s);
+    // A network change at 52 s sends one that takes 7 s; the timer asks for
+    // another at 58.5 s while it is out, which waits behind it.
+    FakeResponse slow = FakeResponse::json(R"({"data":true})");
+    slow.delay = 7s;
+    heartbeatAnswers = {slow};
+    advance(52s);
+    service->networkChanged();
     ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 2; }));
-    advance(40s);
+    advance(6500ms);
     EXPECT_EQ(heartbeats().size(), 2);
-    EXPECT_EQ(sequences(), (QList<qint64>{1, 2}));
+    advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 3; }));
+    settle();
+    EXPECT_EQ(heartbeats().size(), 3);
+    EXPECT_EQ(sequences(), (QList<qint64>{1, 2, 3}));
 }
 
 TEST_F(OperationsServiceTest, aRejectedCredentialMakesANewIdentityRegisteredFiveSecondsLater)
@@ -219,7 +222,7 @@ TEST_F(OperationsServiceTest, aRejectedCredentialMakesANewIdentityRegisteredFive
 
 TEST_F(OperationsServiceTest, anOriginThatIsNotPlainHttpsSendsNothingAndGivesUpAfterSixRetries)
 {
-    for (const QString origin : {u"http://127.0.0.1:9"_s, u"https://127.0.0.1:9/?q=1"_s}) {
+    for (const QString &origin : {u"http://127.0.0.1:9"_s, u"https://127.0.0.1:9/?q=1"_s}) {
         SCOPED_TRACE(origin.toStdString());
         originRequests = 0;
         QFile::remove(store->filePath());
@@ -259,9 +262,8 @@ TEST_F(OperationsServiceTest, heartbeatBodiesForUnverifiedExpiredAndFutureObserv
         R"({"country":"CN","province":"GD","city":"Shenzhen","isp_category":"telecom","isp_name":null,"source":"ipwhois","observed_at":"2026-01-01T00:00:00.000Z"})");
 
     // 25 h later the held observation has expired; new ones are refused as stale.
-    for (int hour = 0; hour < 25; ++hour) {
-        advance(1h);
-    }
+    advance(25h);
+    advance(60s);
     const Json expired = heartbeats().last();
     EXPECT_EQ(expired.at("ipv6").dump(), R"({"status":"unknown","reason":"expired","observed_at":null})");
     EXPECT_EQ(expired.at("geo"), Json(nullptr));

@@ -209,7 +209,8 @@ FakeResponse FakeSupportDesk::_apply(const RecordedRequest &request)
     }
     if (path == accessUrlPath) {
         const qint64 id = body.value("attachment_id", qint64(0));
-        return _data(Json{{"access_url", (_panel.origin() + u"/files/"_s + QString::number(id)).toStdString()}});
+        const QString url = _panel.origin() + u"/files/"_s + QString::number(id);
+        return _data(Json{{"access_url", url.toStdString()}});
     }
     return FakeResponse::text("not found", 404);
 }

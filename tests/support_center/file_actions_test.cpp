@@ -109,7 +109,7 @@ protected:
         return a;
     }
 
-    QUrl address() const { return panel.server().url(u"/files/7"_s); }
+    QUrl address() { return panel.server().url(u"/files/7"_s); }
 
     QTemporaryDir scratch;
     std::unique_ptr<common::AppPath> paths;
@@ -172,7 +172,8 @@ TEST_F(FileActionsTest, accessAddressesAreKeptFor540Seconds)
     EXPECT_EQ(fetches, 1);
     EXPECT_EQ(one.outcome().value, two.outcome().value);
 
-    advance(538s);
+    // Fetched at 1 s: 539 s later it is reused, 540 s later fetched again.
+    advance(539s);
     auto reused = testing_support::watch(cache.urlFor(3));
     EXPECT_TRUE(reused.done());
     EXPECT_EQ(fetches, 1);
@@ -227,7 +228,7 @@ TEST_F(FileActionsTest, pendingAttachmentAndPastedImage)
     EXPECT_TRUE(pending->localId.startsWith(u"att-"_s + QString::number(time->nowMs() * 1000) + u"-"));
     EXPECT_EQ(pending->mimeType, u"video/quicktime");
     EXPECT_TRUE(pending->isVideo());
-    EXPECT_NE(pannel::support::toPending({}).localId, pending->localId);
+    EXPECT_NE(pannel::support::toPending({})->localId, pending->localId);
 
     pannel::support::setClipboardImageSource([] { return QByteArray("\x89PNG-bytes"); });
     const auto pasted = run(pannel::support::readClipboardImage());

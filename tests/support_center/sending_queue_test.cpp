@@ -108,6 +108,8 @@ TEST_F(SendingQueueTest, lostCreateIsFoundNotPostedTwiceWhateverTheClock)
     for (const qint64 skew : {qint64(0), qint64(-30), qint64(30)}) {
         SCOPED_TRACE(skew);
         chat()->reset();
+        // The desk's own clock moves on between the rounds.
+        advance(60s);
         desk.setClockSkew(skew);
         const qsizetype ticketsBefore = desk.tickets().size();
         // An older identical message, already loaded, is not mistaken for it.

@@ -92,7 +92,8 @@ TEST(SupportRecords, writtenInTableOrderAndReadBack)
     EXPECT_EQ(written.dump(), source.dump());
 
     std::vector<std::string> keys;
-    for (const auto &[key, value] : SupportTicket{}.toJson().items()) {
+    const Json blankTicket = SupportTicket{}.toJson();
+    for (const auto &[key, value] : blankTicket.items()) {
         keys.push_back(key);
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "status", "reply_status", "subject", "created_at", "updated_at",

@@ -18,6 +18,7 @@
 #include "pannel/support/support_timeline.h"
 #include "pannel/support/ticket_attachment_service.h"
 #include "pannel/support/ticket_service.h"
+#include "providers/change_test.h"
 #include "providers/slice.h"
 
 namespace pannel::support {
@@ -70,6 +71,22 @@ struct SupportChatState
     [[nodiscard]] std::vector<TimelineItem> timeline() const { return buildTimeline(ticketsAsc, pending); }
 };
 
+} // namespace pannel::support
+
+// Every replacement of the chat state notifies: its pending messages change
+// in place.
+template<>
+struct providers::ChangeTest<pannel::support::SupportChatState>
+{
+    [[nodiscard]] static bool changed(const pannel::support::SupportChatState &,
+                                      const pannel::support::SupportChatState &)
+    {
+        return true;
+    }
+};
+
+namespace pannel::support {
+
 // The support conversation of the signed-in user: every ticket as one
 // running conversation, the newest one cached, polled while the page is
 // open and the application in the foreground (5, 10, 30 or 60 s by
@@ -91,7 +108,6 @@ public:
 
     [[nodiscard]] SupportChatState build() const override { return {}; }
     void onUpdate(const SupportChatState &) override { }
-    [[nodiscard]] bool changed(const SupportChatState &, const SupportChatState &) const override { return true; }
 
     // Activates, shows the cached newest ticket when nothing is loaded,
     // refreshes fully and schedules polling.

@@ -160,7 +160,7 @@ QCoro::Task<QString> downloadSupportAttachment(SupportAttachment attachment, QUr
         const common::Completer<QString> shared = *running;
         co_return co_await shared.future();
     }
-    const common::Completer<QString> done;
+    common::Completer<QString> done;
     inFlight.insert(id, done);
     try {
         auto run = runDownload(std::move(attachment), std::move(accessUrl), std::move(progress));
@@ -259,7 +259,7 @@ QCoro::Task<QString> SupportAccessUrlCache::_urlFor(std::shared_ptr<State> state
         const common::Completer<QString> shared = *running;
         co_return co_await shared.future();
     }
-    const common::Completer<QString> done;
+    common::Completer<QString> done;
     state->inFlight.insert(attachmentId, done);
     const int generation = state->generation;
     try {

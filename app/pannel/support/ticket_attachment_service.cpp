@@ -76,7 +76,8 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
     const common::Timer overall = abortAfter(limits::transferTotal);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [moved, progress, body](qint64 sent, qint64 total) {
         moved();
-        if (body && progress) {
+        // Qt reports (0, 0) once the body is out; that is no progress.
+        if (body && progress && (sent > 0 || total > 0)) {
             progress(sent, total);
         }
     });
