@@ -56,7 +56,7 @@ TEST(ProcReaders, Cmdline)
 
 TEST(ProcReaders, Stat)
 {
-    const QByteArray tail = " 0 0 0 0 0 0 0 0 20 0 1 0 1641394 3133440 357 0";
+    const QByteArray tail = " 0 0 0 0 0 0 0 20 0 1 0 1641394 3133440 357 0";
     const struct
     {
         const char *name;
