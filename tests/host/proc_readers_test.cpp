@@ -119,13 +119,12 @@ TEST(ProcReaders, DefaultRoutes)
     }
 
     const QByteArray zero = "00000000000000000000000000000000";
-    const auto ipv6Line = [&](const char *metric, const char *flags, const char *name) {
+    const auto ipv6Line = [&](const char *metric, const char *flags, const char *name) -> QByteArray {
         return zero + " 00 " + zero + " 00 " + zero + " " + metric + " 00000001 00000000 " + flags + "     " + name
                + "\n";
     };
-    EXPECT_EQ(proc::defaultRouteInterfaceIpv6(ipv6Line("00000400", "00000003", "wlan0")
-                                              + ipv6Line("00000100", "00000003", "eth0")),
-              u"eth0"_s);
+    const QByteArray twoDefaults = ipv6Line("00000400", "00000003", "wlan0") + ipv6Line("00000100", "00000003", "eth0");
+    EXPECT_EQ(proc::defaultRouteInterfaceIpv6(twoDefaults), u"eth0"_s);
     EXPECT_EQ(proc::defaultRouteInterfaceIpv6(ipv6Line("ffffffff", "00200200", "lo")), std::nullopt);
 }
 
