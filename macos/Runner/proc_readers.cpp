@@ -1,6 +1,7 @@
 #include "proc_readers.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFile>
 #include <QtCore/QList>
 #include <QtCore/QStringDecoder>
 
@@ -77,6 +78,21 @@ std::optional<QString> lowestRoute(QByteArrayView file, qsizetype skipLines, Lin
         return std::nullopt;
     }
     return best->interfaceName;
+}
+
+std::optional<QByteArray> readSmallFile(const QString &path)
+{
+    // Routing tables are small; a bound keeps a strange file from filling memory.
+    constexpr qint64 maxTableBytes = 4 * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray content = file.read(maxTableBytes + 1);
+    if (content.size() > maxTableBytes) {
+        return std::nullopt;
+    }
+    return content;
 }
 
 bool usable(std::optional<std::uint64_t> flags)
@@ -165,6 +181,18 @@ std::optional<QString> defaultRouteInterfaceIpv6(QByteArrayView ipv6RouteFile)
         }
         return Route{QString::fromUtf8(f[9]), *metric};
     });
+}
+
+OperationsRouteSnapshot readRouteSnapshot(const QString &procNetDir)
+{
+    OperationsRouteSnapshot snapshot;
+    if (const std::optional<QByteArray> table = readSmallFile(procNetDir + QStringLiteral("/route"))) {
+        snapshot.ipv4 = defaultRouteInterfaceIpv4(*table);
+    }
+    if (const std::optional<QByteArray> table = readSmallFile(procNetDir + QStringLiteral("/ipv6_route"))) {
+        snapshot.ipv6 = defaultRouteInterfaceIpv6(*table);
+    }
+    return snapshot;
 }
 
 } // namespace runner::proc

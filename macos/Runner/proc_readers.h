@@ -36,4 +36,15 @@ struct ProcStat
 [[nodiscard]] std::optional<QString> defaultRouteInterfaceIpv4(QByteArrayView routeFile);
 [[nodiscard]] std::optional<QString> defaultRouteInterfaceIpv6(QByteArrayView ipv6RouteFile);
 
+// The primary interface of each address family, from the kernel's routing
+// tables in `procNetDir`. An unreadable table gives no interface.
+struct OperationsRouteSnapshot
+{
+    std::optional<QString> ipv4;
+    std::optional<QString> ipv6;
+
+    friend bool operator==(const OperationsRouteSnapshot &, const OperationsRouteSnapshot &) = default;
+};
+[[nodiscard]] OperationsRouteSnapshot readRouteSnapshot(const QString &procNetDir = QStringLiteral("/proc/net"));
+
 } // namespace runner::proc

@@ -128,6 +128,17 @@ TEST(ProcReaders, DefaultRoutes)
     EXPECT_EQ(proc::defaultRouteInterfaceIpv6(ipv6Line("ffffffff", "00200200", "lo")), std::nullopt);
 }
 
+TEST(ProcReaders, RouteSnapshotFromTheTables)
+{
+    const proc::OperationsRouteSnapshot captured = proc::readRouteSnapshot(QStringLiteral(QEL_HOST_FIXTURES));
+    EXPECT_EQ(captured, (proc::OperationsRouteSnapshot{u"eth0"_s, u"eth0"_s}));
+    // Missing tables give no primary interface.
+    EXPECT_EQ(proc::readRouteSnapshot(u"/nonexistent"_s), proc::OperationsRouteSnapshot{});
+    // The running kernel's tables are readable and name an interface or none.
+    const proc::OperationsRouteSnapshot live = proc::readRouteSnapshot();
+    EXPECT_NE(live.ipv4, u""_s);
+}
+
 TEST(SipHash, KnownAnswers)
 {
     // The authors' key 00 01 .. 0f: SipHash-2-4 of the empty message and of 00 .. 0e.
