@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 using namespace Qt::StringLiterals;
 
 namespace runner {
@@ -93,6 +97,34 @@ void addOptionalText(SipHash &hash, const std::optional<QString> &text)
 }
 
 } // namespace
+
+std::optional<QList<InterfaceEntry>> readInterfaceList(const InterfaceTypes &types)
+{
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return std::nullopt;
+    }
+    QList<InterfaceEntry> entries;
+    QHash<QString, bool> tunnelLinks;
+    for (const ifaddrs *item = list; item; item = item->ifa_next) {
+        InterfaceEntry entry;
+        entry.name = QString::fromUtf8(item->ifa_name);
+        entry.up = (item->ifa_flags & IFF_UP) != 0;
+        if (const auto known = tunnelLinks.constFind(entry.name); known != tunnelLinks.cend()) {
+            entry.tunnelLink = *known;
+        } else {
+            entry.tunnelLink = types.isTunnelLink(entry.name);
+            tunnelLinks.insert(entry.name, entry.tunnelLink);
+        }
+        const sockaddr *address = item->ifa_addr;
+        if (address && (address->sa_family == AF_INET || address->sa_family == AF_INET6)) {
+            entry.address = QHostAddress(address);
+        }
+        entries.append(std::move(entry));
+    }
+    ::freeifaddrs(list);
+    return entries;
+}
 
 namespace OperationsInterfacePolicy {
 

@@ -9,6 +9,7 @@
 #include <QtCore/QVariantMap>
 #include <QtNetwork/QHostAddress>
 
+#include "interface_types.h"
 #include "siphash.h"
 
 namespace runner {
@@ -23,6 +24,11 @@ struct InterfaceEntry
     bool tunnelLink = false;
     std::optional<QHostAddress> address;
 };
+
+// The system's interface address list (getifaddrs), each link marked when it
+// is a tunnel; none when the list cannot be read. Entries without an IPv4 or
+// IPv6 address keep no address.
+[[nodiscard]] std::optional<QList<InterfaceEntry>> readInterfaceList(const InterfaceTypes &types);
 
 namespace OperationsInterfacePolicy {
 

@@ -1,7 +1,7 @@
 // The pure rules of the network identity: proxy settings, tunnels, the token.
-#include <gtest/gtest.h>
-
 #include "network_identity.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using runner::InterfaceEntry;
@@ -21,8 +21,12 @@ TEST(NetworkIdentity, ProxySettingsSafe)
     } cases[] = {
         {"absent", std::nullopt, false},
         {"empty", QVariantMap{}, true},
-        {"all switches 0", QVariantMap{{u"HTTPEnable"_s, 0}, {u"HTTPSEnable"_s, 0LL}, {u"SOCKSEnable"_s, 0U},
-                                       {u"ProxyAutoConfigEnable"_s, 0.0}, {u"ProxyAutoDiscoveryEnable"_s, 0}},
+        {"all switches 0",
+         QVariantMap{{u"HTTPEnable"_s, 0},
+                     {u"HTTPSEnable"_s, 0LL},
+                     {u"SOCKSEnable"_s, 0U},
+                     {u"ProxyAutoConfigEnable"_s, 0.0},
+                     {u"ProxyAutoDiscoveryEnable"_s, 0}},
          true},
         {"HTTP on", QVariantMap{{u"HTTPEnable"_s, 1}}, false},
         {"SOCKS on", QVariantMap{{u"SOCKSEnable"_s, 1}, {u"HTTPEnable"_s, 0}}, false},
@@ -69,6 +73,16 @@ TEST(NetworkIdentity, ActiveTunnels)
     }
 }
 
+TEST(NetworkIdentity, LiveInterfaceListHoldsLoopback)
+{
+    const std::optional<QList<InterfaceEntry>> live = runner::readInterfaceList(runner::InterfaceTypes());
+    ASSERT_TRUE(live.has_value());
+    const bool loopback = std::any_of(live->begin(), live->end(), [](const InterfaceEntry &entry) {
+        return entry.name == u"lo"_s && entry.up && !entry.tunnelLink && entry.address == QHostAddress::LocalHost;
+    });
+    EXPECT_TRUE(loopback);
+}
+
 TEST(NetworkIdentity, Token)
 {
     const runner::SipHash::Key zero{};
@@ -83,7 +97,8 @@ TEST(NetworkIdentity, Token)
               u"-2959202570307865816"_s);
     runner::SipHash::Key other{};
     other[0] = 1;
-    EXPECT_NE(runner::identityToken(other, 1, u"eth0"_s, u"eth0"_s, std::nullopt, addresses), u"-2959202570307865816"_s);
+    EXPECT_NE(runner::identityToken(other, 1, u"eth0"_s, u"eth0"_s, std::nullopt, addresses),
+              u"-2959202570307865816"_s);
     // Absent and empty texts differ.
     EXPECT_NE(runner::identityToken(zero, 1, u"eth0"_s, u""_s, std::nullopt, addresses),
               runner::identityToken(zero, 1, u"eth0"_s, std::nullopt, std::nullopt, addresses));
