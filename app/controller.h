@@ -238,6 +238,8 @@ public:
     // Stores the profile and makes it the current one.
     void addProfile(const models::Profile &profile);
     void toProfiles();
+    // Shows a page of the home view (the current page label).
+    void toPage(PageLabel label);
     // Removes the profile and (in the background) its files; a deleted
     // current profile gives way to the first one left, and with none left the
     // proxy stops.

@@ -18,6 +18,7 @@ core::AppControllerLink AppController::link()
         clearUserSession();
         co_return;
     };
+    link.toPage = [this](PageLabel label) { toPage(label); };
     return link;
 }
 

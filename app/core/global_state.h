@@ -77,6 +77,8 @@ struct AppControllerLink
     // Replaces the subscription profile from the subscription's address and
     // records its plan; true when replaced. One replacement at a time.
     std::function<QCoro::Task<bool>(pannel::UserSubscribe subscription)> replaceProfileFromSubscription;
+    // Shows a page of the home view.
+    std::function<void(PageLabel label)> toPage;
 };
 
 // The process-wide state: the mirrors of the configuration and the runtime
