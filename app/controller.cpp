@@ -212,9 +212,9 @@ QCoro::Task<void> AppController::_connectCore()
 {
     core::ConnectStepHooks hooks{
         .setCoreStatus = [](CoreStatus status) { providers::notifier(providers::coreStatusProvider)->setValue(status); },
-        .showMessage = [](const QString &text) { state().showNotifier(text); },
+        .showMessage = [](QString text) { state().showNotifier(text); },
     };
-    auto step = core::connectCore(core::coreController(), std::move(hooks));
+    auto step = core::connectCore(&core::coreController(), std::move(hooks));
     co_await std::move(step);
     if (!core::coreController().isCompleted()) {
         throw common::Error(l10n::appLocalizations().coreNotConnected());
@@ -500,7 +500,7 @@ QCoro::Task<void> AppController::updateGroups()
             [testUrl, delayMap, selectedMap, sortType] {
                 return core::coreController().getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
             },
-            [](const models::ImmutableList<models::Group> &list) { return list.empty(); });
+            [](models::ImmutableList<models::Group> list) { return list.empty(); });
         groups = co_await std::move(fetch);
     } catch (const std::exception &error) {
         // No groups rather than stale ones.
@@ -723,7 +723,7 @@ void AppController::handleChangeProfile()
 
 // --- Proxy selection and providers -------------------------------------------
 
-QCoro::Task<void> AppController::changeProxy(const QString &groupName, const QString &proxyName)
+QCoro::Task<void> AppController::changeProxy(QString groupName, QString proxyName)
 {
     auto change = core::coreController().changeProxy(models::ChangeProxyParams(groupName, proxyName));
     co_await std::move(change);

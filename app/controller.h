@@ -178,7 +178,7 @@ public:
     // Selects the proxy in the group in the core, then closes the
     // connections when the setting asks for it and asks for a connection
     // check.
-    QCoro::Task<void> changeProxy(const QString &groupName, const QString &proxyName);
+    QCoro::Task<void> changeProxy(QString groupName, QString proxyName);
     // Collects choices for 600 ms after the last one; then every pending
     // choice, one per group, reaches the core and the groups are refreshed.
     void changeProxyDebounce(const QString &groupName, const QString &proxyName);

@@ -14,7 +14,7 @@ MacOS *currentMacOS = nullptr;
 
 const QString noDnsServersPrefix = u"There aren't any DNS Servers set on"_s;
 
-QCoro::Task<QString> outputOf(const QString &program, const QStringList &arguments)
+QCoro::Task<QString> outputOf(QString program, QStringList arguments)
 {
     auto run = commandRunner().run(program, arguments);
     const CommandResult result = co_await std::move(run);

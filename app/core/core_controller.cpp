@@ -8,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
@@ -35,8 +34,7 @@ models::Json parseReplyText(const QString &text)
 
 CoreController::CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options)
     : _interface(service), _paths(paths), _options(std::move(options))
-{
-}
+{ }
 
 CoreController &CoreController::instance()
 {
@@ -118,7 +116,7 @@ QCoro::Task<std::optional<QString>> CoreController::updateConfig(const models::U
     return _interface.updateConfig(params);
 }
 
-QCoro::Task<models::Json> CoreController::getConfig(const QString &profileId)
+QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
 {
     auto pathTask = _paths.getProfilePath(profileId);
     const QString path = co_await std::move(pathTask);
@@ -206,7 +204,7 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
     auto request = _interface.getProxies();
     models::Json proxies = co_await std::move(request);
     auto build = runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
-                           delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
+                              delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
         return models::computeSort(defaultTestUrl, delayMap, readProxyGroups(proxies), selectedMap, sortType);
     });
     co_return co_await std::move(build);
@@ -217,7 +215,7 @@ QCoro::Task<QString> CoreController::changeProxy(const models::ChangeProxyParams
     return _interface.changeProxy(params);
 }
 
-QCoro::Task<models::Delay> CoreController::getDelay(const QString &testUrl, const QString &proxyName)
+QCoro::Task<models::Delay> CoreController::getDelay(QString testUrl, QString proxyName)
 {
     auto task = _interface.asyncTestDelay(testUrl, proxyName);
     const QString text = co_await std::move(task);
@@ -292,7 +290,7 @@ QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::get
     co_return co_await std::move(read);
 }
 
-QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternalProvider(const QString &providerName)
+QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternalProvider(QString providerName)
 {
     auto task = _interface.getExternalProvider(providerName);
     const QString text = co_await std::move(task);
@@ -352,13 +350,13 @@ QCoro::Task<void> CoreController::destroy()
     co_await std::move(task);
 }
 
-QCoro::Task<void> connectCore(CoreController &controller, ConnectStepHooks hooks)
+QCoro::Task<void> connectCore(CoreController *controller, ConnectStepHooks hooks)
 {
     if (hooks.setCoreStatus) {
         hooks.setCoreStatus(CoreStatus::connecting);
     }
     // Both run at once; the step waits for both, so it lasts at least 300 ms.
-    auto preload = controller.preload();
+    auto preload = controller->preload();
     auto pause = common::delay(300ms);
     co_await std::move(pause);
     const QString message = co_await std::move(preload);

@@ -95,7 +95,7 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const mod
     return _invokeText(ActionMethod::updateConfig, recordText(params));
 }
 
-QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(const QString &path)
+QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(QString path)
 {
     auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
     const std::optional<models::ActionResult> reply = co_await std::move(task);
@@ -122,7 +122,7 @@ QCoro::Task<Json> CoreHandlerInterface::getProxies()
     co_return Json::object();
 }
 
-QCoro::Task<QString> CoreHandlerInterface::changeProxy(const models::ChangeProxyParams &params)
+QCoro::Task<QString> CoreHandlerInterface::changeProxy(models::ChangeProxyParams params)
 {
     auto task = _invokeText(ActionMethod::changeProxy, recordText(params));
     co_return (co_await std::move(task)).value_or(QString());
@@ -151,7 +151,7 @@ QString CoreHandlerInterface::failedDelayText(const QString &testUrl, const QStr
         jsonText(Json{{"name", proxyName.toStdString()}, {"url", testUrl.toStdString()}, {"value", -1}}));
 }
 
-QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(const QString &testUrl, const QString &proxyName)
+QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString testUrl, QString proxyName)
 {
     const Json params{{"proxy-name", proxyName.toStdString()},
                       {"timeout", delayTestCoreTimeoutMs},
@@ -172,7 +172,7 @@ QCoro::Task<QString> CoreHandlerInterface::getExternalProviders()
     co_return (co_await std::move(task)).value_or(QString());
 }
 
-QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(const QString &providerName)
+QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString providerName)
 {
     auto task = _invokeText(ActionMethod::getExternalProvider, providerName.toStdString());
     co_return (co_await std::move(task)).value_or(QString());
@@ -183,8 +183,7 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateExternalProvider
     return _invokeText(ActionMethod::updateExternalProvider, providerName.toStdString());
 }
 
-QCoro::Task<std::optional<QString>> CoreHandlerInterface::sideLoadExternalProvider(const QString &providerName,
-                                                                                   const QString &data)
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::sideLoadExternalProvider(QString providerName, QString data)
 {
     const Json params{{"providerName", providerName.toStdString()}, {"data", data.toStdString()}};
     auto task = _invokeText(ActionMethod::sideLoadExternalProvider, jsonText(params));

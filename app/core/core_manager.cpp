@@ -4,6 +4,7 @@
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
+#include "common/future_ext.h"
 #include "core/core_constants.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
@@ -18,6 +19,33 @@ namespace {
 // A burst of delay results or provider loads refreshes the groups once, this
 // long after the last of them.
 constexpr common::Duration burstDebounce = 5s;
+
+// Reads a provider the core reports loaded and refreshes the groups once a
+// burst of such reports is over.
+QCoro::Task<void> readLoadedProvider(CoreController *controller, CoreEventTargets targets, QString name)
+{
+    std::optional<models::ExternalProvider> provider;
+    try {
+        auto read = controller->getExternalProvider(name);
+        provider = co_await std::move(read);
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"Reading the loaded provider "_s + name + u" failed: "_s
+                                      + QString::fromUtf8(error.what()),
+                                  LogLevel::error);
+        co_return;
+    }
+    if (targets.setProvider) {
+        targets.setProvider(provider);
+    }
+    common::debouncer().call(
+        FunctionTag::loadedProvider,
+        [refresh = targets.updateGroupsDebounce] {
+        if (refresh) {
+            refresh();
+        }
+        },
+        burstDebounce);
+}
 
 } // namespace
 
@@ -51,9 +79,9 @@ void CoreManager::onDelay(const models::Delay &delay)
     common::debouncer().call(
         FunctionTag::updateDelay,
         [refresh = _targets.updateGroupsDebounce] {
-            if (refresh) {
-                refresh();
-            }
+        if (refresh) {
+            refresh();
+        }
         },
         burstDebounce);
 }
@@ -68,29 +96,7 @@ void CoreManager::onRequest(const models::TrackerInfo &trackerInfo)
 void CoreManager::onLoaded(const QString &providerName)
 {
     // Not awaited by the event manager: later events go on meanwhile.
-    [](CoreController &controller, CoreEventTargets targets, QString name) -> QCoro::Task<void> {
-        std::optional<models::ExternalProvider> provider;
-        try {
-            auto read = controller.getExternalProvider(name);
-            provider = co_await std::move(read);
-        } catch (const std::exception &error) {
-            common::commonPrint().log(u"Reading the loaded provider "_s + name + u" failed: "_s
-                                          + QString::fromUtf8(error.what()),
-                                      LogLevel::error);
-            co_return;
-        }
-        if (targets.setProvider) {
-            targets.setProvider(provider);
-        }
-        common::debouncer().call(
-            FunctionTag::loadedProvider,
-            [refresh = targets.updateGroupsDebounce] {
-                if (refresh) {
-                    refresh();
-                }
-            },
-            burstDebounce);
-    }(_controller, _targets, providerName);
+    common::detach(readLoadedProvider(&_controller, _targets, providerName));
 }
 
 void CoreManager::onCrash(const QString &message)

@@ -51,7 +51,7 @@ QCoro::Task<void> runTogether(std::vector<QStringList> runs)
 }
 
 template<typename RunsOf>
-QCoro::Task<std::optional<bool>> forEachService(RunsOf runsOf, const QString &what)
+QCoro::Task<std::optional<bool>> forEachService(RunsOf runsOf, QString what)
 {
     try {
         auto list = listEnabledServices();
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<bool>> Proxy::startProxy(int port, QStringList bypassD
     const QString portText = QString::number(port);
     const QString bypass = bypassDomains.join(u',');
     auto run = forEachService(
-        [&](const QString &service) {
+        [&](QString service) {
             return std::vector<QStringList>{
                 {u"-setwebproxystate"_s, service, u"on"_s},
                 {u"-setwebproxy"_s, service, localHost, portText},
@@ -103,7 +103,7 @@ QCoro::Task<std::optional<bool>> Proxy::startProxy(int port, QStringList bypassD
 QCoro::Task<std::optional<bool>> Proxy::stopProxy()
 {
     auto run = forEachService(
-        [](const QString &service) {
+        [](QString service) {
             return std::vector<QStringList>{
                 {u"-setautoproxystate"_s, service, u"off"_s},
                 {u"-setwebproxystate"_s, service, u"off"_s},

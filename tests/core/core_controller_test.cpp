@@ -1,10 +1,11 @@
 // The typed access to the core, over the link to the stand-in core.
+#include "core/core_controller.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include "common/app_path.h"
-#include "core/core_controller.h"
 #include "core_link_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -127,7 +128,7 @@ TEST_F(CoreControllerTest, validationGoesThroughAScratchFileThatIsGoneAfterwards
     harness.writeScript(Json{{"methods", {{"validateConfig", {{"drop", true}}}}}});
     auto silent = watch(_controller->validateConfigFormBytes("proxies: []\n"));
     ASSERT_TRUE(harness.waitForRequest("validateConfig", 3));
-    time->advance(core::requestTimeout);
+    time->advance(180s);
     ASSERT_TRUE(silent.done());
     EXPECT_EQ(silent.outcome().value, std::optional<std::optional<QString>>(std::in_place));
     EXPECT_TRUE(QDir(home() + u"/temp"_s).isEmpty());
@@ -179,8 +180,7 @@ proxy-groups:
 )");
     const models::SetupParams params(models::ImmutableMap<QString, QString>(), u"https://t.test/"_s);
     ASSERT_EQ(run(_controller->setupConfig(params)).value, std::optional<QString>(QString()));
-    const auto sorted =
-        run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::name)).value;
+    const auto sorted = run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::name)).value;
     ASSERT_TRUE(sorted);
     ASSERT_EQ(sorted->size(), 2u);
     EXPECT_EQ((*sorted)[1].name(), u"Proxy"_s);
@@ -225,11 +225,11 @@ TEST_F(CoreControllerTest, repliesBecomeRecordsAndMissingRepliesTheirEmptyValues
     auto silentDelay = watch(_controller->getDelay(u"https://t.test/"_s, u"node-a"_s));
     auto silentConfig = watch(_controller->getConfig(u"p1"_s));
     ASSERT_TRUE(harness.waitForRequest("getConfig", 3));
-    time->advance(core::delayTestTimeout);
+    time->advance(6s);
     ASSERT_TRUE(silentDelay.done());
     EXPECT_EQ(silentDelay.outcome().value->value(), std::optional<qint64>(-1));
     EXPECT_EQ(silentDelay.outcome().value->name(), u"node-a"_s);
-    time->advance(core::requestTimeout);
+    time->advance(180s);
     ASSERT_TRUE(silentTraffic.done() && silentConfig.done());
     EXPECT_EQ(silentTraffic.outcome().value->up(), 0);
     EXPECT_EQ(silentTraffic.outcome().value->down(), 0);
@@ -243,7 +243,7 @@ TEST_F(CoreControllerTest, theConnectStepGoesConnectingThenConnectedAndTakesAtLe
     std::vector<QString> messages;
     core::ConnectStepHooks hooks{[&](CoreStatus status) { statuses.push_back(status); },
                                  [&](const QString &message) { messages.push_back(message); }};
-    auto step = watch(core::connectCore(*_controller, hooks));
+    auto step = watch(core::connectCore(_controller.get(), hooks));
     ASSERT_TRUE(waitUntil([&] { return service->isCompleted(); }));
     EXPECT_EQ(statuses, std::vector<CoreStatus>{CoreStatus::connecting});
     // Connected already, but the step lasts its 300 ms.
@@ -263,7 +263,7 @@ TEST_F(CoreControllerTest, aFailingConnectStepLeavesTheStatusConnecting)
     makeService(serviceOptions);
     core::CoreController failing(*service, _paths, core::CoreControllerOptions{_assets});
     std::vector<CoreStatus> statuses;
-    auto step = watch(core::connectCore(failing, {[&](CoreStatus status) { statuses.push_back(status); }, {}}));
+    auto step = watch(core::connectCore(&failing, {[&](CoreStatus status) { statuses.push_back(status); }, {}}));
     testing_support::waitUntil([] { return false; }, 100ms);
     time->advance(300ms);
     ASSERT_TRUE(waitUntil([&] { return step.done(); }));

@@ -179,7 +179,7 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
         ASSERT_EQ(runTask(preferences.saveStringByKey(key, u"v-"_s + key)).value, std::optional<std::optional<bool>>(true));
     }
     std::vector<bool> heard;
-    state.loginStateListenable().addListener([&](const bool &value) { heard.push_back(value); });
+    state.loginStateListenable().addListener([&](bool value) { heard.push_back(value); });
 
     state.login(u"token-1"_s);
     EXPECT_TRUE(state.isLoggedIn());

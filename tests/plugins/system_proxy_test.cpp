@@ -1,7 +1,9 @@
+#include "plugins/system_proxy.h"
+
 #include <gtest/gtest.h>
 
 #include "command_standins.h"
-#include "plugins/system_proxy.h"
+#include "log_capture.h"
 #include "task_runner.h"
 
 using plugins::Proxy;
@@ -49,9 +51,11 @@ TEST(SystemProxy, startPointsEveryEnabledServiceAtTheLocalPortWithTheBypassList)
             QStringList{QStringLiteral("-setwebproxystate"), service, QStringLiteral("on")},
             QStringList{QStringLiteral("-setwebproxy"), service, QStringLiteral("127.0.0.1"), QStringLiteral("7890")},
             QStringList{QStringLiteral("-setsecurewebproxystate"), service, QStringLiteral("on")},
-            QStringList{QStringLiteral("-setsecurewebproxy"), service, QStringLiteral("127.0.0.1"), QStringLiteral("7890")},
+            QStringList{QStringLiteral("-setsecurewebproxy"), service, QStringLiteral("127.0.0.1"),
+                        QStringLiteral("7890")},
             QStringList{QStringLiteral("-setsocksfirewallproxystate"), service, QStringLiteral("on")},
-            QStringList{QStringLiteral("-setsocksfirewallproxy"), service, QStringLiteral("127.0.0.1"), QStringLiteral("7890")},
+            QStringList{QStringLiteral("-setsocksfirewallproxy"), service, QStringLiteral("127.0.0.1"),
+                        QStringLiteral("7890")},
             QStringList{QStringLiteral("-setproxybypassdomains"), service, QStringLiteral("localhost,*.local")},
         };
         std::sort(expected.begin(), expected.end());
@@ -84,7 +88,8 @@ TEST(SystemProxy, noEnabledServiceRunsNothingAndAMissingToolGivesFalse)
 {
     {
         CommandStandins standins({QStringLiteral("networksetup")});
-        standins.script(QStringLiteral("networksetup"), "An asterisk (*) denotes that a network service is disabled.\n*Wi-Fi\n");
+        standins.script(QStringLiteral("networksetup"),
+                        "An asterisk (*) denotes that a network service is disabled.\n*Wi-Fi\n");
         Proxy proxy;
         EXPECT_EQ(runTask(proxy.startProxy(7890, {})).value, std::optional<std::optional<bool>>(true));
         EXPECT_EQ(standins.callsOf(QStringLiteral("networksetup")).size(), 1);
@@ -93,8 +98,13 @@ TEST(SystemProxy, noEnabledServiceRunsNothingAndAMissingToolGivesFalse)
         // An empty PATH: the tool cannot be started at all.
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", "/nonexistent-qel-path");
+        testing_support::LogCapture log;
         Proxy proxy;
+        // The failure is logged under the operation's name, which the run
+        // still holds after its first wait.
         EXPECT_EQ(runTask(proxy.stopProxy()).value, std::optional<std::optional<bool>>(false));
+        EXPECT_TRUE(log.contains(QStringLiteral("clear system proxy failed: "), LogLevel::warning))
+            << log.dump().toStdString();
         qputenv("PATH", path);
     }
     EXPECT_EQ(Proxy::enabledServices(QStringLiteral("*Disabled\nWi-Fi\n")), QStringList{QStringLiteral("Wi-Fi")});
