@@ -63,9 +63,6 @@ inline const QString bootLogFile = QStringLiteral("qel_startup.log");
 // The per-user private directory inside the runtime directory on Linux.
 inline const QString privateTempDir = QStringLiteral("qel");
 
-// Points the core path at another executable (the stand-in core in tests).
-inline constexpr char corePathVariable[] = "QEL_CORE_PATH";
-
 } // namespace common::file_names
 
 namespace common::limits {
@@ -89,8 +86,8 @@ inline const QString directDirective = QStringLiteral("DIRECT");
 inline const QString proxyDirectivePrefix = QStringLiteral("PROXY localhost:");
 // The user agent of the public IP check.
 inline const QString browserUserAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) "
-                                                      "AppleWebKit/537.36 (KHTML, like Gecko) "
-                                                      "Chrome/120.0.0.0 Safari/537.36");
+                                                       "AppleWebKit/537.36 (KHTML, like Gecko) "
+                                                       "Chrome/120.0.0.0 Safari/537.36");
 // The two trusted roots added to the system trust store.
 inline const QString isrgRootX1Asset = QStringLiteral("assets/certs/isrgrootx1.pem");
 inline const QString isrgRootX2Asset = QStringLiteral("assets/certs/isrg-root-x2.pem");
