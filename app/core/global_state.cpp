@@ -22,7 +22,7 @@ constexpr common::Duration updateInterval = 1s;
 
 } // namespace
 
-GlobalState::GlobalState() : _config(models::ThemeProps()) {}
+GlobalState::GlobalState() : _config(models::ThemeProps()) { }
 
 GlobalState::~GlobalState()
 {
@@ -180,8 +180,9 @@ void GlobalState::logout()
     _isLoggedIn = false;
     namespace keys = common::preference_keys;
     common::Preferences &preferences = common::preferences();
-    for (const QString &key : {keys::accessToken, keys::userInfo, keys::isLoggedIn, keys::lastSyncedPlanId,
-                               keys::rememberedPassword, keys::userInvite}) {
+    // Both tokens go on every sign-out.
+    for (const QString &key : {keys::accessToken, keys::userToken, keys::userInfo, keys::isLoggedIn,
+                               keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite}) {
         common::detach(preferences.clearStringByKey(key));
     }
     if (_appControllerReady && _appController.clearUserSession) {
