@@ -152,7 +152,7 @@ TEST_F(ControllerTest, aRefusedOrUnansweredSettingsUpdateIsShown)
         const std::size_t asked = harness.requests("updateConfig").size();
         auto update = watch(controller->updateClashConfig());
         ASSERT_TRUE(harness.waitForRequest("updateConfig", asked + 1)) << row.name;
-        time->advance(core::requestTimeout);
+        time->advance(180s);
         ASSERT_TRUE(drive([&] { return update.done(); })) << row.name;
         EXPECT_EQ(notified, std::vector<QString>{row.shown}) << row.name;
     }

@@ -214,7 +214,7 @@ TEST_F(ControllerTest, aStartWhoseListenerDoesNotComeUpLeavesNothingRunning)
         controller->updateStart();
         ASSERT_TRUE(drive([&] { return harness.requests("startListener").size() > asked; })) << row.name;
         if (row.silent) {
-            time->advance(core::requestTimeout);
+            time->advance(180s);
         }
         ASSERT_TRUE(drive([&] { return !notified.empty(); })) << row.name;
         EXPECT_EQ(notified.back(), u"The core did not start its listener"_s) << row.name;
@@ -316,7 +316,7 @@ TEST_F(ControllerTest, aStopStillWaitingForTheCoreLeavesAStartMadeMeanwhileRunni
     harness.writeScript(Json::object());
     startProxy();
     const qint64 startedMs = state.startTime()->toMSecsSinceEpoch();
-    time->advance(core::requestTimeout);
+    time->advance(180s);
     ASSERT_TRUE(drive([&] { return stop.done(); }));
 
     // The late end of the stop leaves that run alone: its loop goes on and
