@@ -586,6 +586,24 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
     }
 }
 
+TEST_F(InstallerRun, aReplacementThatFailsRollsBackAndStartsTheOldVersion)
+{
+    prepareUpdate(100, 200);
+    // "Readme" is moved into the backup, then something takes its place.
+    const RunOutcome outcome = run(testUpdater, {}, true, {{"QEL_UPDATER_TEST_BLOCK", install + "/Readme"}});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(result(), resultFor("replace_failed", 200));
+    EXPECT_TRUE(contains(log(), "replace failed: copy Readme: ")) << log();
+    EXPECT_EQ(installedStubBuild(), 100u);
+    EXPECT_EQ(readFile(install + "/Readme"), "readme 100");
+    EXPECT_FALSE(isSymlink(install + "/Readme"));
+    EXPECT_FALSE(exists(install + "/Extra"));
+    EXPECT_EQ(readFile(install + "/.qel-installed-build"), "100");
+    expectNoWorkspace();
+    ASSERT_TRUE(waitForRuns(1));
+    EXPECT_EQ(runs().front(), "100");
+}
+
 TEST_F(InstallerRun, aPgrepThatFailsAbortsWithTheOldVersionUntouched)
 {
     prepareUpdate(100, 200);
