@@ -214,6 +214,10 @@ private:
     QCoro::Task<void> _initCore();
     QCoro::Task<void> _start();
     QCoro::Task<void> _stop();
+    // The core crashed while the proxy ran: the run ends as a stop does,
+    // without asking the core, which is gone.
+    void _endRunAfterCrash();
+    void _clearTraffic();
     QCoro::Task<void> _applySteps();
     QCoro::Task<void> _setupClashConfig();
     QCoro::Task<void> _updateClashConfig();

@@ -99,6 +99,7 @@ core::CoreEventTargets AppController::coreEventTargets()
     targets.setCoreStatus = &controller_parts::setCoreStatus;
     targets.isForeground = [this] { return _options.isForeground ? _options.isForeground() : true; };
     targets.showMessage = &controller_parts::showStatusMessage;
+    targets.endRun = [this] { _endRunAfterCrash(); };
     return targets;
 }
 

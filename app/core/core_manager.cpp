@@ -101,8 +101,9 @@ void CoreManager::onLoaded(const QString &providerName)
 
 void CoreManager::onCrash(const QString &message)
 {
+    const bool restarting = _state.isCoreRestarting();
     const bool foreground = _targets.isForeground ? _targets.isForeground() : true;
-    if (!_state.isCoreRestarting() && foreground && _targets.showMessage) {
+    if (!restarting && foreground && _targets.showMessage) {
         _targets.showMessage(message);
     }
     _state.setIsCoreRestarting(false);
@@ -111,6 +112,12 @@ void CoreManager::onCrash(const QString &message)
         // attached (events queue behind a burst): the core that runs now is
         // fine and stays.
         return;
+    }
+    if (!restarting && _state.startTime() && _targets.endRun) {
+        // Nothing listens on the proxy port any more: the run ends, so the
+        // system proxy no longer points at it. A restart's new core takes
+        // the run over instead.
+        _targets.endRun();
     }
     if (_targets.coreStatus && _targets.coreStatus() == CoreStatus::connected) {
         if (_targets.setCoreStatus) {

@@ -3,7 +3,9 @@
 // core's listener does not come up.
 #include <QtCore/QFileInfo>
 
+#include "command_standins.h"
 #include "controller_fixture.h"
+#include "manager/proxy_manager.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -259,6 +261,56 @@ TEST_F(ControllerTest, aCrashedCoreIsConnectedAgainByTheNextStart)
     EXPECT_TRUE(state.appState().runTime().has_value());
     // The end of the old connection was not shown again.
     EXPECT_EQ(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
+}
+
+TEST_F(ControllerTest, aCoreCrashWhileRunningEndsTheRunAndClearsTheSystemProxyAtOnce)
+{
+    // Left running, the machine's proxy would point at a port where nothing
+    // listens and the user would have no network until they pressed stop.
+    testing_support::CommandStandins network({u"networksetup"_s});
+    network.script(u"networksetup"_s, "Wi-Fi\n");
+    providers::notifier(providers::networkSettingProvider)->updateState([](const models::NetworkProps &props) {
+        return props.copyWith({.systemProxy = true});
+    });
+    manager::ProxyManager proxyManager;
+    useProfile();
+    harness.writeScript(Json{{"traffic", {{"up", 100}, {"down", 250}}}});
+    makeControllerWithContainer();
+    startProxy();
+    const auto calls = [&] { return network.callsOf(u"networksetup"_s); };
+    const auto turnedOffAfter = [&](qsizetype from) {
+        const auto recorded = calls();
+        for (qsizetype i = from; i < recorded.size(); ++i) {
+            if (recorded[i].arguments == QStringList{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"off"_s}) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(calls().begin(), calls().end(), [](const testing_support::RecordedCall &call) {
+            return call.arguments == QStringList{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"on"_s};
+        });
+    }));
+    time->advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return state.appState().totalTraffic().up() > 0; }));
+    const qsizetype beforeCrash = calls().size();
+
+    harness.send(Json{{"crash", 9}});
+    // Cleared without a tick of the loop.
+    ASSERT_TRUE(waitUntil([&] { return turnedOffAfter(beforeCrash); }));
+    EXPECT_EQ(state.appState().coreStatus(), CoreStatus::disconnected);
+    EXPECT_FALSE(state.appState().runTime().has_value());
+    EXPECT_FALSE(state.startTime().has_value());
+    EXPECT_FALSE(state.isUpdateLoopRunning());
+    EXPECT_EQ(state.appState().totalTraffic(), models::Traffic());
+    EXPECT_NE(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
+
+    // The next start connects a new core.
+    startProxy();
+    EXPECT_EQ(state.appState().coreStatus(), CoreStatus::connected);
+    EXPECT_EQ(harness.requests("initClash").size(), 2u);
+    EXPECT_TRUE(state.appState().runTime().has_value());
 }
 
 TEST_F(ControllerTest, aStopStillWaitingForTheCoreLeavesAStartMadeMeanwhileRunning)
