@@ -106,7 +106,7 @@ TEST_F(ControllerTest, theMainRoadFromStartToStop)
     EXPECT_EQ(harness.requests("stopListener").size(), 1u);
     const std::size_t finalPolls = harness.requests("getTraffic").size();
     time->advance(5s);
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     EXPECT_EQ(harness.requests("getTraffic").size(), finalPolls);
     EXPECT_EQ(state.appState().traffics().size(), 0);
     EXPECT_FALSE(state.appState().runTime().has_value());
@@ -151,7 +151,7 @@ TEST_F(ControllerTest, runtimeSettingsReachTheCoreOnceAfterTheirDebounce)
             return patch.copyWith({.hosts = {{u"a.test"_s, u"127.0.0.1"_s}}});
         });
     time->advance(2s);
-    testing_support::waitUntil([] { return false; }, 100ms);
+    settleWithTheCore();
     EXPECT_EQ(harness.requests("updateConfig").size(), 2u);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ControllerTest, aFailedApplyIsMadeAgainAtTheNextStart)
     // The start that connected the core has just applied; it does not try
     // again at once.
     time->advance(2s);
-    testing_support::waitUntil([] { return false; }, 100ms);
+    settleWithTheCore();
     ASSERT_EQ(sent("setupConfig").size(), 1u);
     EXPECT_EQ(logs.count(u"null===> rejected by the core"_s, LogLevel::warning), 1);
 
@@ -226,7 +226,7 @@ TEST_F(ControllerTest, aFailedApplyIsMadeAgainAtTheNextStart)
     ASSERT_TRUE(driveTask(controller->updateStatus(false)).done);
     startProxy();
     time->advance(2s);
-    testing_support::waitUntil([] { return false; }, 100ms);
+    settleWithTheCore();
     EXPECT_EQ(sent("setupConfig").size(), 2u);
 }
 
