@@ -136,9 +136,13 @@ def main():
 
     sources = chosen or coroutine_sources(root)
     missing = [path for path in sources if path not in commands]
-    if missing:
+    if chosen and missing:
         print("No compile command for: " + ", ".join(missing), file=sys.stderr)
         return 1
+    # A source no target builds is no part of any program.
+    for path in missing:
+        print("Coroutine check: not built, not checked: " + os.path.relpath(path, root))
+    sources = [path for path in sources if path in commands]
 
     # A file whose text, compile command and project headers are as at its
     # last clean run is not checked again.

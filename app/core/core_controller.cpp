@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <memory>
-#include <unordered_map>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -140,23 +139,38 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByt
     co_return reply;
 }
 
-models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies)
+namespace {
+
+// A member as its record reads it: the keys of `Proxy` only. The core adds
+// a delay history and more to every proxy, which nobody reads here; copying
+// them for the thousands of members of GLOBAL would cost more than reading
+// the whole reply.
+models::Json memberObject(const UnorderedJson &member)
+{
+    if (!member.is_object()) {
+        return models::Json(member);
+    }
+    models::Json object = models::Json::object();
+    for (const char *key : {"name", "type", "now"}) {
+        if (const auto found = member.find(key); found != member.end()) {
+            object[key] = models::Json(*found);
+        }
+    }
+    return object;
+}
+
+} // namespace
+
+models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxies)
 {
     if (!proxies.is_object() || proxies.empty()) {
         return {};
     }
-    // The map of a large subscription holds thousands of entries: look them
-    // up through an index, not by walking the object.
-    std::unordered_map<std::string, const models::Json *> byName;
-    byName.reserve(proxies.size());
-    for (const auto &[name, value] : proxies.items()) {
-        byName.emplace(name, &value);
-    }
-    const auto find = [&](const std::string &name) -> const models::Json * {
-        const auto found = byName.find(name);
-        return found == byName.end() ? nullptr : found->second;
+    const auto find = [&](const std::string &name) -> const UnorderedJson * {
+        const auto found = proxies.find(name);
+        return found == proxies.end() ? nullptr : &*found;
     };
-    const models::Json *global = find("GLOBAL");
+    const UnorderedJson *global = find("GLOBAL");
     if (!global || !global->is_object() || !global->contains("all") || !(*global)["all"].is_array()) {
         throw common::Error(u"The core's proxies lack GLOBAL with its \"all\" list"_s);
     }
@@ -166,7 +180,7 @@ models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies
         if (!entry.is_string()) {
             continue;
         }
-        const models::Json *object = find(entry.get<std::string>());
+        const UnorderedJson *object = find(entry.get<std::string>());
         if (!object || !object->is_object()) {
             continue;
         }
@@ -179,14 +193,20 @@ models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies
     std::vector<models::Group> groups;
     groups.reserve(names.size());
     for (const std::string &name : names) {
-        models::Json group = *find(name);
+        const UnorderedJson &source = *find(name);
+        models::Json group = models::Json::object();
+        for (const auto &[key, value] : source.items()) {
+            if (key != "all") {
+                group[key] = models::Json(value);
+            }
+        }
         models::Json members = models::Json::array();
-        const auto all = group.find("all");
-        if (all != group.end() && all->is_array()) {
+        const auto all = source.find("all");
+        if (all != source.end() && all->is_array()) {
             for (const auto &member : *all) {
-                const models::Json *object = member.is_string() ? find(member.get<std::string>()) : nullptr;
+                const UnorderedJson *object = member.is_string() ? find(member.get<std::string>()) : nullptr;
                 if (object) {
-                    members.push_back(*object);
+                    members.push_back(memberObject(*object));
                 }
             }
         }
@@ -202,11 +222,15 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
                                                                                    ProxiesSortType sortType)
 {
     auto request = _interface.getProxies();
-    models::Json proxies = co_await std::move(request);
-    auto build = runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
-                              delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
-        return models::computeSort(defaultTestUrl, delayMap, readProxyGroups(proxies), selectedMap, sortType);
-    });
+    SharedJson proxies = co_await std::move(request);
+    auto build =
+        runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
+                     delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType]() mutable {
+            models::ImmutableList<models::Group> groups = readProxyGroups(*proxies);
+            // Usually the last holder of the reply: its tree is freed here, not on the loop.
+            proxies.reset();
+            return models::computeSort(defaultTestUrl, delayMap, std::move(groups), selectedMap, sortType);
+        });
     co_return co_await std::move(build);
 }
 
@@ -277,6 +301,10 @@ QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::get
     }
     auto read = runOnWorker([text = std::move(text)] {
         const models::Json array = parseReplyText(text);
+        if (array.is_null()) {
+            // The core's nil list.
+            return models::ImmutableList<models::ExternalProvider>();
+        }
         if (!array.is_array()) {
             throw common::Error(u"The core's providers are not a JSON array"_s);
         }
@@ -297,7 +325,12 @@ QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternal
     if (text.isEmpty()) {
         co_return std::nullopt;
     }
-    co_return models::ExternalProvider::fromJson(parseReplyText(text));
+    const models::Json provider = parseReplyText(text);
+    if (provider.is_null()) {
+        // The core's nil record: no such provider.
+        co_return std::nullopt;
+    }
+    co_return models::ExternalProvider::fromJson(provider);
 }
 
 QCoro::Task<std::optional<QString>> CoreController::updateExternalProvider(const QString &providerName)

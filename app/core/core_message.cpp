@@ -1,0 +1,43 @@
+#include "core_message.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "models/core.h"
+
+namespace core {
+
+CoreMessage::CoreMessage(ActionMethod method, std::optional<QString> id, ResultType code, SharedJson data)
+    : _method(method), _id(std::move(id)), _code(code), _data(std::move(data))
+{ }
+
+const UnorderedJson &CoreMessage::data() const
+{
+    static const UnorderedJson none;
+    return _data ? *_data : none;
+}
+
+CoreMessage CoreMessage::read(QByteArrayView line)
+{
+    UnorderedJson root = UnorderedJson::parse(line.begin(), line.end());
+    if (!root.is_object()) {
+        throw std::invalid_argument("expected a JSON object, got " + std::string(root.type_name()));
+    }
+    // The envelope is read by the record's own reader; the data, which may be
+    // large, is moved out as it is.
+    models::Json envelope = models::Json::object();
+    for (const char *key : {"method", "id", "code"}) {
+        const auto found = root.find(key);
+        if (found != root.end()) {
+            envelope[key] = models::Json(*found);
+        }
+    }
+    const models::ActionResult result = models::ActionResult::fromJson(envelope);
+    SharedJson data;
+    if (const auto found = root.find("data"); found != root.end() && !found->is_null()) {
+        data = std::make_shared<const UnorderedJson>(std::move(*found));
+    }
+    return CoreMessage(result.method(), result.id(), result.code(), std::move(data));
+}
+
+} // namespace core
