@@ -4,14 +4,19 @@
 #include <memory>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtQml/QQmlEngine>
 
 #include <qcoro/qcorotask.h>
 
 #include "common/app_path.h"
+#include "common/constants.h"
+#include "common/file_cache.h"
 #include "common/single_instance_lock.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
+#include "plugins/system_settings_recovery.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +35,7 @@ struct CoreLink
 };
 
 std::unique_ptr<CoreLink> coreLink;
+std::unique_ptr<common::FileCache> fileCache;
 
 // Binds the socket the core connects to; gives the failure's text, or none.
 std::optional<QString> serveCoreSocket()
@@ -37,8 +43,7 @@ std::optional<QString> serveCoreSocket()
     coreLink = std::make_unique<CoreLink>();
     const common::AppPath &paths = common::appPath();
     coreLink->service = std::make_unique<core::CoreService>(
-        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()},
-        coreLink->events);
+        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()}, coreLink->events);
     core::CoreService::setInstance(coreLink->service.get());
     // QCoro::waitFor never returns when the awaited task throws: catch inside.
     auto bound = [](core::CoreService *service) -> QCoro::Task<QString> {
@@ -65,11 +70,19 @@ std::optional<int> startUp()
     if (const auto exitCode = QCoro::waitFor(common::acquireSingleInstanceOrExitCode())) {
         return exitCode;
     }
+    // Only the one instance may touch the system settings; before anything
+    // else, what a run that did not end cleanly left behind goes back.
+    QCoro::waitFor(plugins::restoreAfterUncleanExit());
     if (const auto failure = serveCoreSocket()) {
         common::bootLog(u"FATAL: "_s + *failure);
         return coreSocketFailureExitCode;
     }
+    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir));
+    common::FileCache::setInstance(fileCache.get());
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        common::FileCache::setInstance(nullptr);
+        fileCache.reset();
         core::CoreService::setInstance(nullptr);
         coreLink.reset();
     });

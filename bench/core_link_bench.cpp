@@ -222,6 +222,9 @@ void largeProxyMapToGroups(benchmark::State &state)
     double toStateMs = 0;
     double floorMs = 0;
     double slowestStallMs = 0;
+    double setStateMs = 0;
+    double readGroupsMs = 0;
+    double lineMegabytes = 0;
     std::size_t groups = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -251,8 +254,14 @@ void largeProxyMapToGroups(benchmark::State &state)
         const std::string line = reply["raw"].get<std::string>();
         QElapsedTimer parse;
         parse.start();
-        benchmark::DoNotOptimize(core::UnorderedJson::parse(line));
+        const core::UnorderedJson parsed = core::UnorderedJson::parse(line);
         floorMs += static_cast<double>(parse.nsecsElapsed()) / 1e6;
+        // The part of the way that reads the groups, alone.
+        QElapsedTimer reading;
+        reading.start();
+        benchmark::DoNotOptimize(core::readProxyGroups(parsed["data"]));
+        readGroupsMs += static_cast<double>(reading.nsecsElapsed()) / 1e6;
+        lineMegabytes = static_cast<double>(line.size()) / 1e6;
         slowestStallMs = std::max(slowestStallMs, static_cast<double>(stall));
         // Each reply is recorded; start the next run with an empty record.
         QFile::resize(link.harness.rootPath() + QStringLiteral("/requests.jsonl"), 0);
@@ -262,6 +271,9 @@ void largeProxyMapToGroups(benchmark::State &state)
     state.counters["unordered_parse_floor_ms"] = floorMs / runs;
     state.counters["ratio_to_floor"] = toStateMs / floorMs;
     state.counters["longest_stall_ms"] = slowestStallMs;
+    state.counters["read_groups_ms"] = readGroupsMs / runs;
+    state.counters["set_state_ms"] = setStateMs / runs;
+    state.counters["line_mb"] = lineMegabytes;
     state.counters["groups"] = static_cast<double>(groups);
     state.counters["heard"] = static_cast<double>(heard);
     core::GlobalState::setInstance(nullptr);

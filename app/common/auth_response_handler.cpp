@@ -17,13 +17,13 @@ QCoro::Task<void> runBounded(AuthResponseHandler::AsyncStep step, Duration limit
 {
     Completer<bool> done;
     Timer timer = scheduler().singleShot(limit, [done]() mutable { done.complete(false); });
-    [](AuthResponseHandler::AsyncStep stepCopy, Completer<bool> target) -> QCoro::Task<void> {
+    detach([](AuthResponseHandler::AsyncStep stepCopy, Completer<bool> target) -> QCoro::Task<void> {
         try {
             co_await stepCopy();
         } catch (...) {
         }
         target.complete(true);
-    }(step, done);
+    }(step, done));
     const bool finished = co_await done.future();
     timer->cancel();
     if (!finished) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <unordered_map>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -127,6 +128,11 @@ QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
     co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
 }
 
+QCoro::Task<std::optional<QString>> CoreController::validateConfig(const QString &path)
+{
+    return _interface.validateConfig(path);
+}
+
 QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByteArray bytes)
 {
     auto pathTask = _paths.validateFilePath();
@@ -190,6 +196,9 @@ models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxie
             names.push_back(entry.get<std::string>());
         }
     }
+    // A proxy is read once, however many groups list it: GLOBAL and the
+    // groups of a large subscription share tens of thousands of members.
+    std::unordered_map<const UnorderedJson *, models::Proxy> readMembers;
     std::vector<models::Group> groups;
     groups.reserve(names.size());
     for (const std::string &name : names) {
@@ -200,18 +209,25 @@ models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxie
                 group[key] = models::Json(value);
             }
         }
-        models::Json members = models::Json::array();
+        group["all"] = models::Json::array();
+        std::vector<models::Proxy> members;
         const auto all = source.find("all");
         if (all != source.end() && all->is_array()) {
+            members.reserve(all->size());
             for (const auto &member : *all) {
                 const UnorderedJson *object = member.is_string() ? find(member.get<std::string>()) : nullptr;
-                if (object) {
-                    members.push_back(memberObject(*object));
+                if (!object) {
+                    continue;
                 }
+                auto known = readMembers.find(object);
+                if (known == readMembers.end()) {
+                    known = readMembers.emplace(object, models::Proxy::fromJson(memberObject(*object))).first;
+                }
+                members.push_back(known->second);
             }
         }
-        group["all"] = std::move(members);
-        groups.push_back(models::Group::fromJson(group));
+        groups.push_back(
+            models::Group::fromJson(group).copyWith({.all = models::ImmutableList<models::Proxy>(std::move(members))}));
     }
     return models::ImmutableList<models::Group>(std::move(groups));
 }
@@ -227,7 +243,6 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
         runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
                      delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType]() mutable {
             models::ImmutableList<models::Group> groups = readProxyGroups(*proxies);
-            // Usually the last holder of the reply: its tree is freed here, not on the loop.
             proxies.reset();
             return models::computeSort(defaultTestUrl, delayMap, std::move(groups), selectedMap, sortType);
         });
@@ -288,8 +303,7 @@ void CoreController::stopLog()
 void CoreController::closeConnections()
 {
     // Not awaited: the request runs on by itself.
-    auto task = _interface.closeConnections();
-    Q_UNUSED(task);
+    common::detach(_interface.closeConnections());
 }
 
 QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::getExternalProviders()

@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <QtCore/QThreadPool>
+
+#include "core/core_constants.h"
 #include "models/core.h"
 
 namespace core {
@@ -35,7 +38,22 @@ CoreMessage CoreMessage::read(QByteArrayView line)
     const models::ActionResult result = models::ActionResult::fromJson(envelope);
     SharedJson data;
     if (const auto found = root.find("data"); found != root.end() && !found->is_null()) {
-        data = std::make_shared<const UnorderedJson>(std::move(*found));
+        auto *tree = new UnorderedJson(std::move(*found));
+        if (line.size() < workerLineBytes) {
+            data = SharedJson(tree);
+        } else {
+            // Freeing the tree of a large reply takes as long as a frame or
+            // more; whoever lets go of it last, it goes on a worker.
+            data = SharedJson(tree, [](const UnorderedJson *large) {
+                QThreadPool *pool = QThreadPool::globalInstance();
+                if (pool) {
+                    pool->start([large] { delete large; });
+                } else {
+                    // At the very end of the process the pool is gone.
+                    delete large;
+                }
+            });
+        }
     }
     return CoreMessage(result.method(), result.id(), result.code(), std::move(data));
 }

@@ -220,8 +220,9 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     EXPECT_FALSE(state.accessToken().has_value());
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
-    const QStringList removed = {keys::accessToken,      keys::userToken,          keys::userInfo,  keys::isLoggedIn,
-                                 keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite};
+    const QStringList removed = {keys::accessToken,        keys::userToken,  keys::userInfo,
+                                 keys::userSubscribe,      keys::isLoggedIn, keys::lastSyncedPlanId,
+                                 keys::rememberedPassword, keys::userInvite};
     EXPECT_TRUE(waitUntil([&] {
         for (const QString &key : removed) {
             if (runTask(preferences.getStringByKey(key)).value
@@ -231,10 +232,8 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
         }
         return true;
     }));
-    for (const QString &key : {keys::rememberedEmail, keys::userSubscribe}) {
-        EXPECT_EQ(runTask(preferences.getStringByKey(key)).value->value_or(QString()), u"v-"_s + key)
-            << key.toStdString();
-    }
+    EXPECT_EQ(runTask(preferences.getStringByKey(keys::rememberedEmail)).value->value_or(QString()),
+              u"v-"_s + keys::rememberedEmail);
     common::Preferences::setInstance(nullptr);
 }
 

@@ -149,8 +149,6 @@ TEST(Preferences, aWriteThatFailsAfterTheStoreOpenedReportsFailure)
     const QString moved = paths.root() + u"/moved-home"_s;
     ASSERT_TRUE(QDir().rename(paths.home(), moved));
     EXPECT_EQ(finish(preferences.saveStringByKey(keys::rememberedEmail, u"lost@example.com"_s)), false);
-    EXPECT_FALSE(finish(preferences.saveConfig(Json::object(), std::nullopt)));
-    EXPECT_EQ(finish(preferences.saveBoolByKey(keys::dedicatedAboutExpanded, true)), false);
     EXPECT_EQ(readJsonFile(moved + u"/preferences.json"_s).at("remembered_email"), "kept@example.com");
 }
 

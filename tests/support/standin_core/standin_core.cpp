@@ -763,13 +763,8 @@ void StandinCore::_finish(const Request &request, Json data, int code)
 void StandinCore::_emitReply(const Request &request, const std::string &line)
 {
     const MethodRule &rule = request.rule;
-    if (_script.recordReplies) {
-        _record(Json{{"kind", "reply"},
-                     {"method", request.method},
-                     {"id", request.id},
-                     {"timeUs", wallClockMicros()},
-                     {"raw", line}});
-    }
+    // Stamped before the write, recorded after it: a large record takes time.
+    const std::int64_t writtenUs = wallClockMicros();
     std::string text;
     for (const auto &before : rule.before) {
         text += substituteId(before, request.id);
@@ -784,6 +779,10 @@ void StandinCore::_emitReply(const Request &request, const std::string &line)
         _heldWrite.append(QByteArray::fromStdString(text));
     } else {
         _write(QByteArray::fromStdString(text), rule.chunks, rule.chunkPauseMs);
+    }
+    if (_script.recordReplies) {
+        _record(Json{
+            {"kind", "reply"}, {"method", request.method}, {"id", request.id}, {"timeUs", writtenUs}, {"raw", line}});
     }
     _pushEvents(rule.events);
     if (rule.crashAfterReply) {
