@@ -76,10 +76,11 @@ def project_headers_digest(root):
 
 
 def is_implicit_member(path, line, column):
-    """clang-tidy 16 also reports the parameters of the implicit copy and move
-    constructors of a lambda or a local class declared inside a coroutine (it
-    points at the `[` or at the class name). Those are no coroutine
-    parameters."""
+    """clang-tidy 16 reports every reference parameter inside a function whose
+    body holds a `co_await` anywhere, so also the parameters of the implicit
+    copy and move constructors of a lambda or a local class declared there
+    (it points at the `[`, at the class name or at the keyword of an unnamed
+    class). Those are no coroutine parameters."""
     try:
         with open(path, encoding="utf-8", errors="replace") as source:
             text = source.read().split("\n")[line - 1]
@@ -87,6 +88,9 @@ def is_implicit_member(path, line, column):
         return False
     at = column - 1
     if text[at:at + 1] == "[":
+        return True
+    if re.match(r"(struct|class|union)\b", text[at:]):
+        # An unnamed class: the finding points at its keyword.
         return True
     return re.search(r"\b(struct|class|union)\s+$", text[:at]) is not None
 

@@ -38,6 +38,10 @@ QCoro::Task<void> AppController::_reconnectCore()
 {
     auto connect = _connectCore();
     co_await std::move(connect);
+    // The new core is attached: an end of the old connection told from now
+    // on is recognised as such, and a crash of this core is a crash again
+    // (shown, and ending a run).
+    state().setIsCoreRestarting(false);
     auto init = _initCore();
     co_await std::move(init);
     providers::notifier(providers::initProvider)->setValue(true);

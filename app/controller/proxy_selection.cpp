@@ -31,8 +31,9 @@ void AppController::changeProxyDebounce(const QString &groupName, const QString 
 
 QCoro::Task<void> AppController::_flushProxyChanges()
 {
-    auto flush = _proxyChoices.flush(
-        [this](const QString &groupName, const QString &proxyName) { return changeProxy(groupName, proxyName); });
+    auto flush = _proxyChoices.flush([this](QString groupName, QString proxyName) {
+        return changeProxy(std::move(groupName), std::move(proxyName));
+    });
     co_await std::move(flush);
     updateGroupsDebounce();
 }

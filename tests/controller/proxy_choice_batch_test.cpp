@@ -45,8 +45,8 @@ TEST(ProxyChoiceBatchOrder, onePendingChoicePerGroupInTheOrderTheGroupsWereChose
             batch.add(group, proxy);
         }
         Choices sent;
-        const auto flushed = testing_support::watch(
-            batch.flush([&sent, &row](const QString &group, const QString &proxy) -> QCoro::Task<void> {
+        const auto flushed =
+            testing_support::watch(batch.flush([&sent, &row](QString group, QString proxy) -> QCoro::Task<void> {
                 sent.emplace_back(group, proxy);
                 if (group == row.failingGroup) {
                     throw common::Error(u"refused"_s);

@@ -3,8 +3,8 @@
 // core's listener does not come up.
 #include <QtCore/QFileInfo>
 
-#include "command_standins.h"
 #include "controller_fixture.h"
+#include "mac_machine.h"
 #include "manager/proxy_manager.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
@@ -248,8 +248,8 @@ TEST_F(ControllerTest, aCrashedCoreIsConnectedAgainByTheNextStart)
     makeControllerWithContainer();
     startProxy();
     ASSERT_TRUE(driveTask(controller->updateStatus(false)).done);
-    state.setIsCoreRestarting(false);
 
+    // The connect that the start made is over: this crash is shown.
     harness.send(Json{{"crash", 9}});
     ASSERT_TRUE(waitUntil([&] { return state.appState().coreStatus() == CoreStatus::disconnected; }));
     EXPECT_NE(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
@@ -267,8 +267,8 @@ TEST_F(ControllerTest, aCoreCrashWhileRunningEndsTheRunAndClearsTheSystemProxyAt
 {
     // Left running, the machine's proxy would point at a port where nothing
     // listens and the user would have no network until they pressed stop.
-    testing_support::CommandStandins network({u"networksetup"_s});
-    network.script(u"networksetup"_s, "Wi-Fi\n");
+    testing_support::MacMachine machine;
+    machine.setServices({u"Wi-Fi"_s});
     providers::notifier(providers::networkSettingProvider)->updateState([](const models::NetworkProps &props) {
         return props.copyWith({.systemProxy = true});
     });
@@ -277,28 +277,16 @@ TEST_F(ControllerTest, aCoreCrashWhileRunningEndsTheRunAndClearsTheSystemProxyAt
     harness.writeScript(Json{{"traffic", {{"up", 100}, {"down", 250}}}});
     makeControllerWithContainer();
     startProxy();
-    const auto calls = [&] { return network.callsOf(u"networksetup"_s); };
-    const auto turnedOffAfter = [&](qsizetype from) {
-        const auto recorded = calls();
-        for (qsizetype i = from; i < recorded.size(); ++i) {
-            if (recorded[i].arguments == QStringList{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"off"_s}) {
-                return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        return std::any_of(calls().begin(), calls().end(), [](const testing_support::RecordedCall &call) {
-            return call.arguments == QStringList{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"on"_s};
-        });
-    }));
+    const QStringList turnedOn{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"on"_s};
+    const QStringList turnedOff{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"off"_s};
+    ASSERT_TRUE(waitUntil([&] { return machine.changes().contains(turnedOn); }));
     time->advance(1s);
     ASSERT_TRUE(waitUntil([&] { return state.appState().totalTraffic().up() > 0; }));
-    const qsizetype beforeCrash = calls().size();
+    const qsizetype beforeCrash = machine.changes().size();
 
     harness.send(Json{{"crash", 9}});
     // Cleared without a tick of the loop.
-    ASSERT_TRUE(waitUntil([&] { return turnedOffAfter(beforeCrash); }));
+    ASSERT_TRUE(waitUntil([&] { return machine.changes().mid(beforeCrash).contains(turnedOff); }));
     EXPECT_EQ(state.appState().coreStatus(), CoreStatus::disconnected);
     EXPECT_FALSE(state.appState().runTime().has_value());
     EXPECT_FALSE(state.startTime().has_value());
