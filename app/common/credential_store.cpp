@@ -2,11 +2,10 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 #include <QtCore/QFile>
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "common/app_path.h"
 #include "common/common_print.h"
@@ -40,7 +39,13 @@ void CredentialStore::setInstance(CredentialStore *store)
     currentStore = store;
 }
 
-FileCredentialStore::FileCredentialStore(QString directory) : _directory(std::move(directory)) {}
+CredentialRead CredentialStore::readChecked(QStringView key)
+{
+    const std::optional<QString> value = read(key);
+    return value ? CredentialRead{CredentialRead::Status::found, *value} : CredentialRead{};
+}
+
+FileCredentialStore::FileCredentialStore(QString directory) : _directory(std::move(directory)) { }
 
 QString FileCredentialStore::filePath() const
 {
@@ -62,8 +67,8 @@ std::optional<FileCredentialStore::Entries> FileCredentialStore::_load() const
         return std::nullopt;
     }
     Entries entries;
-    const auto document = nlohmann::json::parse(file.bytes.constData(), file.bytes.constData() + file.bytes.size(),
-                                                nullptr, false);
+    const auto document =
+        nlohmann::json::parse(file.bytes.constData(), file.bytes.constData() + file.bytes.size(), nullptr, false);
     if (!document.is_object()) {
         // Damaged beyond use: the entries are lost and get written anew.
         commonPrint().log(u"credential store damaged, starting empty"_s, LogLevel::warning);
@@ -99,6 +104,18 @@ std::optional<QString> FileCredentialStore::read(QStringView key)
         return std::nullopt;
     }
     return entries->value(key.toString());
+}
+
+CredentialRead FileCredentialStore::readChecked(QStringView key)
+{
+    const auto entries = _load();
+    if (!entries) {
+        return {CredentialRead::Status::failed, {}};
+    }
+    if (!entries->contains(key.toString())) {
+        return {};
+    }
+    return {CredentialRead::Status::found, entries->value(key.toString())};
 }
 
 bool FileCredentialStore::write(QStringView key, const QString &value)

@@ -7,6 +7,19 @@
 
 namespace common {
 
+// An entry as read, telling a missing entry from a store that could not be
+// read.
+struct CredentialRead
+{
+    enum class Status {
+        found,
+        missing,
+        failed
+    };
+    Status status = Status::missing;
+    QString value;
+};
+
 // The platform's store of secrets: one text entry per key. Account tokens,
 // the backup password and the statistics credential live here, never in the
 // preferences or the configuration document.
@@ -17,6 +30,9 @@ public:
 
     // The entry, or nothing when it is missing or the store is unusable.
     [[nodiscard]] virtual std::optional<QString> read(QStringView key) = 0;
+    // The entry, missing, or failed when the store cannot be read. By
+    // default read() with nothing counted as missing.
+    [[nodiscard]] virtual CredentialRead readChecked(QStringView key);
     // True when the entry is stored.
     virtual bool write(QStringView key, const QString &value) = 0;
     // True when the entry is gone afterwards (also when it never existed).
@@ -29,7 +45,10 @@ public:
     static void setInstance(CredentialStore *store);
 };
 
-inline CredentialStore &credentialStore() { return CredentialStore::instance(); }
+inline CredentialStore &credentialStore()
+{
+    return CredentialStore::instance();
+}
 
 // The store on systems without a keychain: one JSON file of mode 0600 inside
 // a directory of mode 0700 that only this user can enter. Each change
@@ -40,6 +59,7 @@ public:
     explicit FileCredentialStore(QString directory);
 
     [[nodiscard]] std::optional<QString> read(QStringView key) override;
+    [[nodiscard]] CredentialRead readChecked(QStringView key) override;
     bool write(QStringView key, const QString &value) override;
     bool remove(QStringView key) override;
     bool removeAll() override;

@@ -17,6 +17,26 @@ public:
 
 RandomSource *currentSource = nullptr;
 
+class SystemSecureRandomSource final : public SecureRandomSource
+{
+public:
+    [[nodiscard]] QByteArray bytes(int count) override
+    {
+        QByteArray out(count, Qt::Uninitialized);
+        for (int i = 0; i < count; ++i) {
+            out[i] = static_cast<char>(QRandomGenerator::system()->bounded(256));
+        }
+        return out;
+    }
+    [[nodiscard]] std::uint32_t bounded(std::uint32_t bound) override
+    {
+        return bound == 0 ? 0 : QRandomGenerator::system()->bounded(bound);
+    }
+    [[nodiscard]] double unit() override { return QRandomGenerator::system()->generateDouble(); }
+};
+
+SecureRandomSource *currentSecureSource = nullptr;
+
 } // namespace
 
 RandomSource &RandomSource::instance()
@@ -28,6 +48,17 @@ RandomSource &RandomSource::instance()
 void RandomSource::setInstance(RandomSource *source)
 {
     currentSource = source;
+}
+
+SecureRandomSource &SecureRandomSource::instance()
+{
+    static SystemSecureRandomSource systemSource;
+    return currentSecureSource ? *currentSecureSource : systemSource;
+}
+
+void SecureRandomSource::setInstance(SecureRandomSource *source)
+{
+    currentSecureSource = source;
 }
 
 std::uint32_t SeededRandomSource::bounded(std::uint32_t bound)

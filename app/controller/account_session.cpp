@@ -1,14 +1,20 @@
 // The account side of the controller: the session cleared at sign-out and
 // the link the process-wide state calls through.
+#include "common/future_ext.h"
 #include "controller.h"
 #include "core/global_state.h"
+#include "pannel/support/support_chat_notifier.h"
+#include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
+#include "providers/container.h"
 
 namespace app {
 
 void AppController::clearUserSession()
 {
     pannel::clearAccountState();
+    providers::notifier(pannel::support::supportChatProvider)->reset();
+    common::detach(providers::notifier(pannel::support::supportUnreadProvider)->clear());
 }
 
 core::AppControllerLink AppController::link()

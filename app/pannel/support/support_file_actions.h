@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/future_ext.h"
+#include "pannel/support/support_models.h"
+#include "pannel/support/ticket_attachment_service.h"
+
+// Attachments of support messages on the way out: the downloaded copy of an
+// attachment in the support cache, opening, saving and sharing it, its
+// access address kept for a few minutes, and the texts the attachment views
+// show.
+
+namespace pannel::support {
+
+// A name safe for the file system: separators, wildcard and quote
+// characters become "_"; an empty, dots-only or control-character name
+// becomes "attachment"; at most 255 bytes of UTF-8, keeping the extension.
+[[nodiscard]] QString safeAttachmentFileName(const QString &name);
+
+// "512 B", "1.0 KB", "1.5 MB", …; sizes beyond 1024 GB stay in GB.
+[[nodiscard]] QString formatAttachmentSize(qint64 bytes);
+
+// "m:ss" of whole seconds (no hour part); none for none, not a number or a
+// negative value.
+[[nodiscard]] std::optional<QString> formatAttachmentDuration(std::optional<double> seconds);
+
+// The local copy of an attachment in "<support cache>/<id>/<safe name>". A
+// copy whose length equals a `file_size` above 0 is reused; otherwise the
+// access address is fetched into "<target>.part" with the stall and overall
+// limits of the object storage, then renamed. A failure removes the ".part"
+// and is passed on. Concurrent downloads of one attachment share one run.
+[[nodiscard]] QCoro::Task<QString> downloadSupportAttachment(SupportAttachment attachment, QUrl accessUrl,
+                                                             TransferProgress progress);
+
+// Whether the default handler may open the file: never a desktop entry or a
+// program.
+[[nodiscard]] bool isSafeToOpen(const QString &path);
+
+// Opens the file with its default application; raises common::Error
+// "Unable to open file" when the system declines or the file is not safe to
+// hand over.
+QCoro::Task<void> openSupportFile(QString path);
+
+// Copies the file to `target` (replacing it) unless that is the file itself;
+// true when the copy is in place.
+[[nodiscard]] bool saveSupportFileCopy(const QString &path, const QString &target);
+
+// Offers the file to the user; on Linux the containing folder opens.
+QCoro::Task<void> shareSupportFile(QString path);
+
+// The process's way of opening an address with its default handler (a test
+// installs a recorder; an empty function restores the desktop's).
+using UrlOpener = std::function<bool(const QUrl &)>;
+void setUrlOpener(UrlOpener opener);
+
+// Access addresses of one chat page: each reused for 540 s after it was
+// fetched; one fetch per attachment id in flight, shared by every caller; a
+// failed fetch stores nothing.
+class SupportAccessUrlCache
+{
+public:
+    using Fetch = std::function<QCoro::Task<QString>(qint64)>;
+
+    explicit SupportAccessUrlCache(Fetch fetch);
+
+    [[nodiscard]] QCoro::Task<QString> urlFor(qint64 attachmentId);
+    void clear();
+
+private:
+    struct Entry
+    {
+        qint64 fetchedAtMs = 0;
+        QString url;
+    };
+    struct State
+    {
+        Fetch fetch;
+        QHash<qint64, Entry> entries;
+        QHash<qint64, common::Completer<QString>> inFlight;
+        int generation = 0;
+    };
+
+    static QCoro::Task<QString> _urlFor(std::shared_ptr<State> state, qint64 attachmentId);
+
+    std::shared_ptr<State> _state;
+};
+
+} // namespace pannel::support

@@ -1,0 +1,252 @@
+// The attachment files: safe names, size and duration texts, downloads into
+// the private support cache (reuse by length, shared runs, a stall that
+// removes the ".part"), access addresses kept for 540 s, what may be opened,
+// the pending attachment and a pasted image.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include "common/app_path.h"
+#include "common/network_exception.h"
+#include "pannel/support/support_attachment_picker.h"
+#include "pannel/support/support_file_actions.h"
+#include "support_fixture.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using pannel::support::formatAttachmentDuration;
+using pannel::support::formatAttachmentSize;
+using pannel::support::safeAttachmentFileName;
+using pannel::support::SupportAttachment;
+using testing_support::FakeResponse;
+using testing_support::waitUntil;
+
+namespace {
+
+TEST(SupportFileNames, table)
+{
+    const QString longStem = QString(300, u'n');
+    const std::pair<QString, QString> cases[] = {
+        {u"a/b:c?.png"_s, u"a_b_c_.png"_s},
+        {u"   "_s, u"attachment"_s},
+        {QString(), u"attachment"_s},
+        {u".."_s, u"attachment"_s},
+        {u"."_s, u"attachment"_s},
+        {u" ... "_s, u"attachment"_s},
+        {u"bad\u0000name.txt"_s, u"attachment"_s},
+        {u"line\nbreak"_s, u"attachment"_s},
+        {u"x\\y*z\"<>|.log"_s, u"x_y_z____.log"_s},
+        {u"..hidden"_s, u"..hidden"_s},
+    };
+    for (const auto &[name, safe] : cases) {
+        EXPECT_EQ(safeAttachmentFileName(name), safe) << name.toStdString();
+    }
+    const QString cut = safeAttachmentFileName(longStem + u".jpeg"_s);
+    EXPECT_EQ(cut.toUtf8().size(), 255);
+    EXPECT_TRUE(cut.endsWith(u".jpeg"));
+    const QString wide = safeAttachmentFileName(QString(200, QChar(0x4E2D)) + u".png"_s);
+    EXPECT_LE(wide.toUtf8().size(), 255);
+    EXPECT_TRUE(wide.endsWith(u".png"));
+}
+
+TEST(SupportFileTexts, sizesAndDurations)
+{
+    const std::pair<qint64, QString> sizes[] = {
+        {0, u"0 B"_s},
+        {512, u"512 B"_s},
+        {1023, u"1023 B"_s},
+        {1024, u"1.0 KB"_s},
+        {1'572'864, u"1.5 MB"_s},
+        {3'221'225'472, u"3.0 GB"_s},
+        {2'199'023'255'552, u"2048.0 GB"_s},
+    };
+    for (const auto &[bytes, text] : sizes) {
+        EXPECT_EQ(formatAttachmentSize(bytes), text) << bytes;
+    }
+    const std::pair<std::optional<double>, std::optional<QString>> durations[] = {
+        {75.9, u"1:15"_s},
+        {5.0, u"0:05"_s},
+        {3600.0, u"60:00"_s},
+        {0.0, u"0:00"_s},
+        {std::nullopt, std::nullopt},
+        {-1.0, std::nullopt},
+        {std::nan(""), std::nullopt},
+    };
+    for (const auto &[seconds, text] : durations) {
+        EXPECT_EQ(formatAttachmentDuration(seconds), text);
+    }
+}
+
+class FileActionsTest : public support_testing::SupportTest
+{
+protected:
+    FileActionsTest()
+    {
+        common::AppPathOverrides overrides;
+        overrides.tempDir = scratch.path();
+        overrides.homeDir = scratch.filePath(u"home"_s);
+        paths = std::make_unique<common::AppPath>(overrides);
+        common::AppPath::setInstance(paths.get());
+        panel.server().route("GET", "/files/7", [this](const testing_support::RecordedRequest &) {
+            ++downloads;
+            if (stallNext) {
+                stallNext = false;
+                FakeResponse stall;
+                stall.stall = true;
+                return stall;
+            }
+            return FakeResponse::text(content);
+        });
+    }
+    ~FileActionsTest() override { common::AppPath::setInstance(nullptr); }
+
+    SupportAttachment attachment(qint64 fileSize)
+    {
+        SupportAttachment a;
+        a.id = 7;
+        a.originalName = u"../report.txt"_s;
+        a.fileSize = fileSize;
+        return a;
+    }
+
+    QUrl address() { return panel.server().url(u"/files/7"_s); }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<common::AppPath> paths;
+    QByteArray content = "hello file";
+    int downloads = 0;
+    bool stallNext = false;
+};
+
+TEST_F(FileActionsTest, downloadIsReusedWhileItsLengthMatches)
+{
+    const auto first = run(pannel::support::downloadSupportAttachment(attachment(10), address(), {}));
+    ASSERT_TRUE(first.value) << first.errorText().toStdString();
+    EXPECT_TRUE(first.value->endsWith(u"/support/7/.._report.txt"));
+    EXPECT_TRUE(first.value->startsWith(common::appPath().privateTempDirPath()));
+    QFile file(*first.value);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
+
+    run(pannel::support::downloadSupportAttachment(attachment(10), address(), {}));
+    EXPECT_EQ(downloads, 1);
+    run(pannel::support::downloadSupportAttachment(attachment(11), address(), {}));
+    EXPECT_EQ(downloads, 2);
+    run(pannel::support::downloadSupportAttachment(attachment(0), address(), {}));
+    EXPECT_EQ(downloads, 3);
+}
+
+TEST_F(FileActionsTest, concurrentDownloadsOfOneAttachmentShareOneRequest)
+{
+    auto one = testing_support::watch(pannel::support::downloadSupportAttachment(attachment(0), address(), {}));
+    auto two = testing_support::watch(pannel::support::downloadSupportAttachment(attachment(0), address(), {}));
+    ASSERT_TRUE(waitUntil([&] { return one.done() && two.done(); }));
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(one.outcome().value, two.outcome().value);
+}
+
+TEST_F(FileActionsTest, aStalledDownloadRemovesItsPartFile)
+{
+    stallNext = true;
+    auto watched = testing_support::watch(pannel::support::downloadSupportAttachment(attachment(10), address(), {}));
+    ASSERT_TRUE(waitUntil([&] { return downloads == 1; }));
+    advance(30s);
+    ASSERT_TRUE(waitUntil([&] { return watched.done(); }));
+    EXPECT_THROW(pannel_testing::rethrow(watched.outcome()), common::NetworkException);
+    const QDir dir(pannel::support::supportCacheDir() + u"/7"_s);
+    EXPECT_TRUE(dir.entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(FileActionsTest, accessAddressesAreKeptFor540Seconds)
+{
+    int fetches = 0;
+    pannel::support::SupportAccessUrlCache cache([&](qint64 id) -> QCoro::Task<QString> {
+        ++fetches;
+        co_await common::delay(1s);
+        co_return u"https://store.example/"_s + QString::number(id) + u"?n="_s + QString::number(fetches);
+    });
+    auto one = testing_support::watch(cache.urlFor(3));
+    auto two = testing_support::watch(cache.urlFor(3));
+    advance(1s);
+    ASSERT_TRUE(one.done() && two.done());
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(one.outcome().value, two.outcome().value);
+
+    // Fetched at 1 s: 539 s later it is reused, 540 s later fetched again.
+    advance(539s);
+    auto reused = testing_support::watch(cache.urlFor(3));
+    EXPECT_TRUE(reused.done());
+    EXPECT_EQ(fetches, 1);
+    advance(1s);
+    auto refetched = testing_support::watch(cache.urlFor(3));
+    EXPECT_EQ(fetches, 2);
+    advance(1s);
+    EXPECT_NE(refetched.outcome().value, one.outcome().value);
+}
+
+TEST_F(FileActionsTest, programsAndDesktopEntriesAreNotHandedToTheDefaultHandler)
+{
+    QList<QUrl> opened;
+    pannel::support::setUrlOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    const auto write = [&](const QString &name, const QByteArray &bytes, bool executable = false) {
+        const QString path = scratch.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        if (executable) {
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        }
+        return path;
+    };
+    const std::pair<QString, bool> cases[] = {
+        {write(u"photo.png"_s, "\x89PNG\r\n\x1a\n"), true},
+        {write(u"notes.txt"_s, "plain text"), true},
+        {write(u"launcher.desktop"_s, "[Desktop Entry]\nType=Application\nExec=rm -rf ~\n"), false},
+        {write(u"harmless.txt"_s, "[Desktop Entry]\nType=Application\nExec=true\n"), false},
+        {write(u"run.sh"_s, "#!/bin/sh\necho hi\n"), false},
+        {write(u"tool"_s, "data", true), false},
+    };
+    for (const auto &[path, allowed] : cases) {
+        const auto outcome = run(pannel::support::openSupportFile(path));
+        EXPECT_EQ(!outcome.error, allowed) << path.toStdString();
+        if (outcome.error) {
+            EXPECT_EQ(outcome.errorText(), u"Unable to open file") << path.toStdString();
+        }
+    }
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(pannel::support::saveSupportFileCopy(cases[2].first, scratch.filePath(u"copy.desktop"_s)));
+    pannel::support::setUrlOpener({});
+}
+
+TEST_F(FileActionsTest, pendingAttachmentAndPastedImage)
+{
+    const auto pending = pannel::support::toPending({u"/tmp/x/Clip.MOV"_s, u"Clip.MOV"_s, 9});
+    EXPECT_TRUE(pending->localId.startsWith(u"att-"_s + QString::number(time->nowMs() * 1000) + u"-"));
+    EXPECT_EQ(pending->mimeType, u"video/quicktime");
+    EXPECT_TRUE(pending->isVideo());
+    EXPECT_NE(pannel::support::toPending({})->localId, pending->localId);
+
+    pannel::support::setClipboardImageSource([] { return QByteArray("\x89PNG-bytes"); });
+    const auto pasted = run(pannel::support::readClipboardImage());
+    ASSERT_TRUE(pasted.value && *pasted.value);
+    const auto &file = **pasted.value;
+    EXPECT_EQ(file.name, u"paste-"_s + QString::number(time->nowMs()) + u".png"_s);
+    EXPECT_EQ(file.path, pannel::support::supportCacheDir() + u"/paste/"_s + file.name);
+    EXPECT_EQ(file.size, 10);
+    pannel::support::setClipboardImageSource([] { return QByteArray(); });
+    const auto nothing = run(pannel::support::readClipboardImage());
+    ASSERT_TRUE(nothing.value);
+    EXPECT_FALSE(nothing.value->has_value());
+    pannel::support::setClipboardImageSource({});
+
+    using pannel::support::AttachmentRejection;
+    EXPECT_EQ(pannel::support::checkAttachmentIntake({{}, {}, 52'428'800}, 4), std::nullopt);
+    EXPECT_EQ(pannel::support::checkAttachmentIntake({{}, {}, 52'428'801}, 0), AttachmentRejection::tooLarge);
+    EXPECT_EQ(pannel::support::checkAttachmentIntake({{}, {}, 1}, 5), AttachmentRejection::tooMany);
+}
+
+} // namespace
