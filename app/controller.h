@@ -234,6 +234,8 @@ public:
     // Stores the profile and makes it the current one.
     void addProfile(const models::Profile &profile);
     void toProfiles();
+    // Shows a page of the home view (the current page label).
+    void toPage(PageLabel label);
     // Removes the profile and (in the background) its files; a deleted
     // current profile gives way to the first one left, and with none left the
     // proxy stops.
@@ -308,7 +310,7 @@ public:
     // Selects the proxy in the group in the core, then closes the
     // connections when the setting asks for it and asks for a connection
     // check.
-    QCoro::Task<void> changeProxy(const QString &groupName, const QString &proxyName);
+    QCoro::Task<void> changeProxy(QString groupName, QString proxyName);
     // Collects choices for 600 ms after the last one; then every pending
     // choice, one per group, reaches the core and the groups are refreshed.
     void changeProxyDebounce(const QString &groupName, const QString &proxyName);
@@ -348,6 +350,10 @@ private:
     QCoro::Task<void> _initCore();
     QCoro::Task<void> _start();
     QCoro::Task<void> _stop();
+    // The core crashed while the proxy ran: the run ends as a stop does,
+    // without asking the core, which is gone.
+    void _endRunAfterCrash();
+    void _clearTraffic();
     QCoro::Task<void> _applySteps();
     QCoro::Task<void> _setupClashConfig();
     QCoro::Task<void> _updateClashConfig();

@@ -13,7 +13,7 @@ namespace {
 AuthResponseHandler *currentHandler = nullptr;
 
 // Waits for `step` at most `limit`; its failure or lateness is ignored.
-QCoro::Task<void> runBounded(const AuthResponseHandler::AsyncStep &step, Duration limit)
+QCoro::Task<void> runBounded(AuthResponseHandler::AsyncStep step, Duration limit)
 {
     Completer<bool> done;
     Timer timer = scheduler().singleShot(limit, [done]() mutable { done.complete(false); });

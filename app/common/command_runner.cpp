@@ -43,8 +43,7 @@ void CommandRunner::setInstance(CommandRunner *runner)
     currentRunner = runner;
 }
 
-QCoro::Task<CommandResult> ProcessCommandRunner::run(const QString &program,
-                                                     const QStringList &arguments,
+QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringList arguments,
                                                      std::optional<std::chrono::milliseconds> timeout)
 {
     auto process = std::make_unique<QProcess>();

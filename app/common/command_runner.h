@@ -31,8 +31,7 @@ public:
 
     // Runs `program` with `arguments` and waits for it to end. A program given
     // without a directory is looked up on PATH.
-    [[nodiscard]] virtual QCoro::Task<CommandResult> run(const QString &program,
-                                                         const QStringList &arguments,
+    [[nodiscard]] virtual QCoro::Task<CommandResult> run(QString program, QStringList arguments,
                                                          std::optional<std::chrono::milliseconds> timeout = {}) = 0;
 
     // Starts `program` detached; true when it started.
@@ -45,12 +44,14 @@ public:
 class ProcessCommandRunner final : public CommandRunner
 {
 public:
-    [[nodiscard]] QCoro::Task<CommandResult> run(const QString &program,
-                                                 const QStringList &arguments,
+    [[nodiscard]] QCoro::Task<CommandResult> run(QString program, QStringList arguments,
                                                  std::optional<std::chrono::milliseconds> timeout = {}) override;
     [[nodiscard]] bool startDetached(const QString &program, const QStringList &arguments) override;
 };
 
-inline CommandRunner &commandRunner() { return CommandRunner::instance(); }
+inline CommandRunner &commandRunner()
+{
+    return CommandRunner::instance();
+}
 
 } // namespace common

@@ -27,7 +27,7 @@ void postToMain(std::function<void()> work)
 class PendingReply
 {
 public:
-    explicit PendingReply(Completer<MethodResult> completer) : _completer(std::move(completer)) {}
+    explicit PendingReply(Completer<MethodResult> completer) : _completer(std::move(completer)) { }
     ~PendingReply()
     {
         if (!_sent.exchange(true)) {
@@ -44,9 +44,8 @@ public:
 private:
     void _deliver(MethodResult result)
     {
-        postToMain([completer = _completer, result = std::move(result)]() mutable {
-            completer.complete(std::move(result));
-        });
+        postToMain(
+            [completer = _completer, result = std::move(result)]() mutable { completer.complete(std::move(result)); });
     }
 
     Completer<MethodResult> _completer;
@@ -95,7 +94,7 @@ bool BinaryMessenger::hasHandler(const QString &channel) const
     return _handlers.contains(channel);
 }
 
-QCoro::Task<MethodResult> BinaryMessenger::send(const QString &channel, MethodCall call)
+QCoro::Task<MethodResult> BinaryMessenger::send(QString channel, MethodCall call)
 {
     Completer<MethodResult> completer;
     auto reply = std::make_shared<PendingReply>(completer);
@@ -120,8 +119,7 @@ QCoro::Task<MethodResult> BinaryMessenger::send(const QString &channel, MethodCa
 
 MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger)
     : _name(std::move(name)), _explicitMessenger(messenger)
-{
-}
+{ }
 
 BinaryMessenger &MethodChannel::_messenger() const
 {
@@ -144,14 +142,14 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncMethodCallHandler handler) co
         _messenger().setHandler(_name, {});
         return;
     }
-    _messenger().setHandler(_name, [handler = std::move(handler)](const MethodCall &call, ReplyCallback reply) {
+    _messenger().setHandler(_name, [handler = std::move(handler)](MethodCall call, ReplyCallback reply) {
         [](AsyncMethodCallHandler run, MethodCall input, ReplyCallback send) -> QCoro::Task<void> {
             try {
                 send(co_await run(std::move(input)));
             } catch (const std::exception &error) {
                 send(MethodResult::error(u"error"_s, QString::fromStdString(error.what())));
             }
-        }(handler, call, std::move(reply));
+        }(handler, std::move(call), std::move(reply));
     });
 }
 

@@ -21,7 +21,11 @@ struct MethodCall
 // "not implemented" when nobody handles the method.
 struct MethodResult
 {
-    enum class Kind { success, error, notImplemented };
+    enum class Kind {
+        success,
+        error,
+        notImplemented
+    };
 
     Kind kind = Kind::notImplemented;
     QVariant value;
@@ -61,7 +65,7 @@ public:
     // An empty handler removes the channel's handler.
     void setHandler(const QString &channel, MethodCallHandler handler);
     [[nodiscard]] bool hasHandler(const QString &channel) const;
-    [[nodiscard]] QCoro::Task<MethodResult> send(const QString &channel, MethodCall call);
+    [[nodiscard]] QCoro::Task<MethodResult> send(QString channel, MethodCall call);
 
 private:
     QHash<QString, MethodCallHandler> _handlers;

@@ -144,7 +144,7 @@ public:
         std::optional<std::invoke_result_t<Reader, const nlohmann::ordered_json &>> result;
         // Named, not a temporary inside the co_await: the compiler destroys such
         // temporaries twice.
-        auto read = _readLegacyClashConfig([&](const nlohmann::ordered_json &json) { result = reader(json); });
+        auto read = _readLegacyClashConfig([&](nlohmann::ordered_json json) { result = reader(json); });
         co_await std::move(read);
         co_return result;
     }
@@ -180,7 +180,8 @@ private:
     [[nodiscard]] bool _setValue(const QString &key, nlohmann::ordered_json value);
     [[nodiscard]] bool _removeValue(const QString &key);
     void _dropWronglyTyped(const QString &key, const nlohmann::ordered_json &value, const QString &expected);
-    QCoro::Task<void> _readLegacyClashConfig(std::function<void(const nlohmann::ordered_json &)> consume);
+    using JsonConsumer = std::function<void(const nlohmann::ordered_json &)>;
+    QCoro::Task<void> _readLegacyClashConfig(JsonConsumer consume);
     [[nodiscard]] static QString _configParseFailed(const std::exception &error);
 
     PreferencesOptions _options;
@@ -193,7 +194,10 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-inline Preferences &preferences() { return Preferences::instance(); }
+inline Preferences &preferences()
+{
+    return Preferences::instance();
+}
 
 // Start-up calls this when no configuration is stored: with a non-empty
 // profiles directory that means the stored preferences were lost.

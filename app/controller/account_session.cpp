@@ -10,6 +10,24 @@
 
 namespace app {
 
+namespace {
+
+// What the profile sync reads of the account's subscription.
+SubscriptionSnapshot snapshotOf(const pannel::UserSubscribe &subscription)
+{
+    return {
+        .planId = subscription.planId,
+        .token = subscription.token,
+        .expiredAt = subscription.expiredAt,
+        .u = subscription.u,
+        .d = subscription.d,
+        .transferEnable = subscription.transferEnable,
+        .planName = subscription.plan.name,
+    };
+}
+
+} // namespace
+
 void AppController::clearUserSession()
 {
     pannel::clearAccountState();
@@ -24,6 +42,12 @@ core::AppControllerLink AppController::link()
         clearUserSession();
         co_return;
     };
+    link.autoAddProfileFromURL = [this] { return autoAddProfileFromURL(); };
+    link.recordSyncedPlanId = [this](qint64 planId) { return recordSyncedPlanId(planId); };
+    link.replaceProfileFromSubscription = [this](pannel::UserSubscribe subscription) {
+        return replaceProfileFromSubscription(snapshotOf(subscription));
+    };
+    link.toPage = [this](PageLabel label) { toPage(label); };
     return link;
 }
 

@@ -38,6 +38,10 @@ QCoro::Task<void> AppController::_reconnectCore()
 {
     auto connect = _connectCore();
     co_await std::move(connect);
+    // The new core is attached: an end of the old connection told from now
+    // on is recognised as such, and a crash of this core is a crash again
+    // (shown, and ending a run).
+    state().setIsCoreRestarting(false);
     auto init = _initCore();
     co_await std::move(init);
     providers::notifier(providers::initProvider)->setValue(true);
@@ -61,7 +65,7 @@ QCoro::Task<void> AppController::_connectCore()
         .setCoreStatus = &controller_parts::setCoreStatus,
         .showMessage = &controller_parts::showStatusMessage,
     };
-    auto step = core::connectCore(core::coreController(), std::move(hooks));
+    auto step = core::connectCore(&core::coreController(), std::move(hooks));
     co_await std::move(step);
     if (!core::coreController().isCompleted()) {
         throw common::Error(l10n::appLocalizations().coreNotConnected());
@@ -99,6 +103,7 @@ core::CoreEventTargets AppController::coreEventTargets()
     targets.setCoreStatus = &controller_parts::setCoreStatus;
     targets.isForeground = [this] { return _options.isForeground ? _options.isForeground() : true; };
     targets.showMessage = &controller_parts::showStatusMessage;
+    targets.endRun = [this] { _endRunAfterCrash(); };
     return targets;
 }
 

@@ -142,7 +142,7 @@ QCoro::Task<void> AppController::updateGroups()
             [testUrl, delayMap, selectedMap, sortType] {
             return core::coreController().getProxiesGroups(testUrl, delayMap, selectedMap, sortType);
             },
-            [](const models::ImmutableList<models::Group> &list) { return list.empty(); });
+            [](models::ImmutableList<models::Group> list) { return list.empty(); });
         groups = co_await std::move(fetch);
     } catch (const std::exception &error) {
         // No groups rather than stale ones.

@@ -173,7 +173,12 @@ void AppController::addProfile(const models::Profile &profile)
 
 void AppController::toProfiles()
 {
-    providers::notifier(providers::currentPageLabelProvider)->setValue(PageLabel::profiles);
+    toPage(PageLabel::profiles);
+}
+
+void AppController::toPage(PageLabel label)
+{
+    providers::notifier(providers::currentPageLabelProvider)->setValue(label);
 }
 
 QCoro::Task<void> AppController::deleteProfile(QString id)
@@ -389,7 +394,7 @@ QCoro::Task<void> AppController::showReloginPromptIfNeeded(QString message)
     _reloginPromptShown = true;
     auto dialog = _options.showReloginPrompt(message);
     if (co_await std::move(dialog)) {
-        providers::notifier(providers::currentPageLabelProvider)->setValue(PageLabel::userInfo);
+        toPage(PageLabel::userInfo);
     }
 }
 

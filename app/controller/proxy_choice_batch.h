@@ -17,7 +17,7 @@ class ProxyChoiceBatch
 {
 public:
     using Choice = std::pair<QString, QString>;
-    using Send = std::function<QCoro::Task<void>(const QString &groupName, const QString &proxyName)>;
+    using Send = std::function<QCoro::Task<void>(QString groupName, QString proxyName)>;
 
     void add(const QString &groupName, const QString &proxyName);
     [[nodiscard]] const std::vector<Choice> &pending() const { return _pending; }

@@ -13,7 +13,7 @@ namespace app {
 
 using controller_parts::state;
 
-QCoro::Task<void> AppController::changeProxy(const QString &groupName, const QString &proxyName)
+QCoro::Task<void> AppController::changeProxy(QString groupName, QString proxyName)
 {
     auto change = core::coreController().changeProxy(models::ChangeProxyParams(groupName, proxyName));
     co_await std::move(change);
@@ -31,8 +31,9 @@ void AppController::changeProxyDebounce(const QString &groupName, const QString 
 
 QCoro::Task<void> AppController::_flushProxyChanges()
 {
-    auto flush = _proxyChoices.flush(
-        [this](const QString &groupName, const QString &proxyName) { return changeProxy(groupName, proxyName); });
+    auto flush = _proxyChoices.flush([this](QString groupName, QString proxyName) {
+        return changeProxy(std::move(groupName), std::move(proxyName));
+    });
     co_await std::move(flush);
     updateGroupsDebounce();
 }

@@ -86,9 +86,25 @@ QCoro::Task<void> AppController::_stop()
         co_return;
     }
     core::coreController().resetTraffic();
+    _clearTraffic();
+    addCheckIpNumDebounce();
+}
+
+void AppController::_endRunAfterCrash()
+{
+    // The running time first, so the system proxy is cleared at once rather
+    // than pointing at a port where nothing listens; then the loop; then the
+    // traffic. The next start connects a new core.
+    providers::notifier(providers::runTimeProvider)->setValue(std::nullopt);
+    state().endRun();
+    _clearTraffic();
+    addCheckIpNumDebounce();
+}
+
+void AppController::_clearTraffic()
+{
     providers::notifier(providers::trafficsProvider)->clear();
     providers::notifier(providers::totalTrafficProvider)->setValue(models::Traffic());
-    addCheckIpNumDebounce();
 }
 
 std::vector<std::function<QCoro::Task<void>()>> AppController::_updateTasks()

@@ -116,7 +116,7 @@ QCoro::Task<std::optional<QString>> CoreController::updateConfig(const models::U
     return _interface.updateConfig(params);
 }
 
-QCoro::Task<models::Json> CoreController::getConfig(const QString &profileId)
+QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
 {
     auto pathTask = _paths.getProfilePath(profileId);
     const QString path = co_await std::move(pathTask);
@@ -254,7 +254,7 @@ QCoro::Task<QString> CoreController::changeProxy(const models::ChangeProxyParams
     return _interface.changeProxy(params);
 }
 
-QCoro::Task<models::Delay> CoreController::getDelay(const QString &testUrl, const QString &proxyName)
+QCoro::Task<models::Delay> CoreController::getDelay(QString testUrl, QString proxyName)
 {
     auto task = _interface.asyncTestDelay(testUrl, proxyName);
     const QString text = co_await std::move(task);
@@ -332,7 +332,7 @@ QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::get
     co_return co_await std::move(read);
 }
 
-QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternalProvider(const QString &providerName)
+QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternalProvider(QString providerName)
 {
     auto task = _interface.getExternalProvider(providerName);
     const QString text = co_await std::move(task);
@@ -397,13 +397,13 @@ QCoro::Task<void> CoreController::destroy()
     co_await std::move(task);
 }
 
-QCoro::Task<void> connectCore(CoreController &controller, ConnectStepHooks hooks)
+QCoro::Task<void> connectCore(CoreController *controller, ConnectStepHooks hooks)
 {
     if (hooks.setCoreStatus) {
         hooks.setCoreStatus(CoreStatus::connecting);
     }
     // Both run at once; the step waits for both, so it lasts at least 300 ms.
-    auto preload = controller.preload();
+    auto preload = controller->preload();
     auto pause = common::delay(300ms);
     co_await std::move(pause);
     const QString message = co_await std::move(preload);

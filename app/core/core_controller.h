@@ -69,7 +69,7 @@ public:
     // The profile file of that id parsed by the core; fails with the core's
     // message on an error reply and when the core's success carries no
     // object; an empty object without a reply.
-    QCoro::Task<models::Json> getConfig(const QString &profileId);
+    QCoro::Task<models::Json> getConfig(QString profileId);
     // Has the core validate the configuration file at `path`: the empty text
     // when it is valid, the core's message otherwise, none without a reply.
     QCoro::Task<std::optional<QString>> validateConfig(const QString &path);
@@ -84,7 +84,7 @@ public:
                                                                        ProxiesSortType sortType);
     QCoro::Task<QString> changeProxy(const models::ChangeProxyParams &params);
     // The delay; value -1 when the test failed or no reply came in 6 s.
-    QCoro::Task<models::Delay> getDelay(const QString &testUrl, const QString &proxyName);
+    QCoro::Task<models::Delay> getDelay(QString testUrl, QString proxyName);
     // Up 0 and down 0 without a reply.
     QCoro::Task<models::Traffic> getTraffic(bool onlyStatisticsProxy);
     QCoro::Task<models::Traffic> getTotalTraffic(bool onlyStatisticsProxy);
@@ -95,7 +95,7 @@ public:
     void stopLog();
     void closeConnections();
     QCoro::Task<models::ImmutableList<models::ExternalProvider>> getExternalProviders();
-    QCoro::Task<std::optional<models::ExternalProvider>> getExternalProvider(const QString &providerName);
+    QCoro::Task<std::optional<models::ExternalProvider>> getExternalProvider(QString providerName);
     QCoro::Task<std::optional<QString>> updateExternalProvider(const QString &providerName);
     QCoro::Task<std::optional<QString>> sideLoadExternalProvider(const QString &data, const QString &providerName);
     QCoro::Task<void> requestGc();
@@ -142,6 +142,6 @@ struct ConnectStepHooks
 // then the status becomes connected, or disconnected with the core's text
 // shown. A failing start passes its failure on and leaves the status at
 // connecting.
-QCoro::Task<void> connectCore(CoreController &controller, ConnectStepHooks hooks);
+QCoro::Task<void> connectCore(CoreController *controller, ConnectStepHooks hooks);
 
 } // namespace core

@@ -99,7 +99,7 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const mod
     return _invokeText(ActionMethod::updateConfig, recordText(params));
 }
 
-QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(const QString &path)
+QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(QString path)
 {
     using ConfigResult = models::Result<models::JsonValue>;
     auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
@@ -142,7 +142,7 @@ QCoro::Task<SharedJson> CoreHandlerInterface::getProxies()
     co_return none;
 }
 
-QCoro::Task<QString> CoreHandlerInterface::changeProxy(const models::ChangeProxyParams &params)
+QCoro::Task<QString> CoreHandlerInterface::changeProxy(models::ChangeProxyParams params)
 {
     auto task = _invokeText(ActionMethod::changeProxy, recordText(params));
     co_return (co_await std::move(task)).value_or(QString());
@@ -171,7 +171,7 @@ QString CoreHandlerInterface::failedDelayText(const QString &testUrl, const QStr
         jsonText(Json{{"name", proxyName.toStdString()}, {"url", testUrl.toStdString()}, {"value", -1}}));
 }
 
-QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(const QString &testUrl, const QString &proxyName)
+QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString testUrl, QString proxyName)
 {
     const Json params{{"proxy-name", proxyName.toStdString()},
                       {"timeout", delayTestCoreTimeoutMs},
@@ -193,7 +193,7 @@ QCoro::Task<QString> CoreHandlerInterface::getExternalProviders()
     co_return (co_await std::move(task)).value_or(QString());
 }
 
-QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(const QString &providerName)
+QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString providerName)
 {
     auto task = _invokeText(ActionMethod::getExternalProvider, providerName.toStdString());
     co_return (co_await std::move(task)).value_or(QString());
@@ -204,8 +204,7 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateExternalProvider
     return _invokeText(ActionMethod::updateExternalProvider, providerName.toStdString());
 }
 
-QCoro::Task<std::optional<QString>> CoreHandlerInterface::sideLoadExternalProvider(const QString &providerName,
-                                                                                   const QString &data)
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::sideLoadExternalProvider(QString providerName, QString data)
 {
     const Json params{{"providerName", providerName.toStdString()}, {"data", data.toStdString()}};
     auto task = _invokeText(ActionMethod::sideLoadExternalProvider, jsonText(params));

@@ -37,21 +37,21 @@ public:
     // message; without a reply a success holding an empty object. A success
     // whose data is no object (null included) is an error: the core gave no
     // configuration to build on.
-    QCoro::Task<models::Result<models::JsonValue>> getConfig(const QString &path);
+    QCoro::Task<models::Result<models::JsonValue>> getConfig(QString path);
     // Every proxy and group by name; an empty object without a reply.
     QCoro::Task<SharedJson> getProxies();
-    QCoro::Task<QString> changeProxy(const models::ChangeProxyParams &params);
+    QCoro::Task<QString> changeProxy(models::ChangeProxyParams params);
     // JSON text of a traffic amount; empty without a reply.
     QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);
     QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy);
     void resetTraffic();
     // JSON text of the delay; without a reply the delay with value -1.
-    QCoro::Task<QString> asyncTestDelay(const QString &testUrl, const QString &proxyName);
+    QCoro::Task<QString> asyncTestDelay(QString testUrl, QString proxyName);
     QCoro::Task<bool> closeConnections();
     QCoro::Task<QString> getExternalProviders();
-    QCoro::Task<QString> getExternalProvider(const QString &providerName);
+    QCoro::Task<QString> getExternalProvider(QString providerName);
     QCoro::Task<std::optional<QString>> updateExternalProvider(const QString &providerName);
-    QCoro::Task<std::optional<QString>> sideLoadExternalProvider(const QString &providerName, const QString &data);
+    QCoro::Task<std::optional<QString>> sideLoadExternalProvider(QString providerName, QString data);
     void startLog();
     void stopLog();
     QCoro::Task<bool> startListener();

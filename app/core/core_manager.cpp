@@ -20,6 +20,33 @@ namespace {
 // long after the last of them.
 constexpr common::Duration burstDebounce = 5s;
 
+// Reads a provider the core reports loaded and refreshes the groups once a
+// burst of such reports is over.
+QCoro::Task<void> readLoadedProvider(CoreController *controller, CoreEventTargets targets, QString name)
+{
+    std::optional<models::ExternalProvider> provider;
+    try {
+        auto read = controller->getExternalProvider(name);
+        provider = co_await std::move(read);
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"Reading the loaded provider "_s + name + u" failed: "_s
+                                      + QString::fromUtf8(error.what()),
+                                  LogLevel::error);
+        co_return;
+    }
+    if (targets.setProvider) {
+        targets.setProvider(provider);
+    }
+    common::debouncer().call(
+        FunctionTag::loadedProvider,
+        [refresh = targets.updateGroupsDebounce] {
+        if (refresh) {
+            refresh();
+        }
+        },
+        burstDebounce);
+}
+
 } // namespace
 
 CoreManager::CoreManager(CoreEventManager &events, CoreController &controller, GlobalState &state,
@@ -69,35 +96,14 @@ void CoreManager::onRequest(const models::TrackerInfo &trackerInfo)
 void CoreManager::onLoaded(const QString &providerName)
 {
     // Not awaited by the event manager: later events go on meanwhile.
-    common::detach([](CoreController &controller, CoreEventTargets targets, QString name) -> QCoro::Task<void> {
-        std::optional<models::ExternalProvider> provider;
-        try {
-            auto read = controller.getExternalProvider(name);
-            provider = co_await std::move(read);
-        } catch (const std::exception &error) {
-            common::commonPrint().log(u"Reading the loaded provider "_s + name + u" failed: "_s
-                                          + QString::fromUtf8(error.what()),
-                                      LogLevel::error);
-            co_return;
-        }
-        if (targets.setProvider) {
-            targets.setProvider(provider);
-        }
-        common::debouncer().call(
-            FunctionTag::loadedProvider,
-            [refresh = targets.updateGroupsDebounce] {
-            if (refresh) {
-                refresh();
-            }
-            },
-            burstDebounce);
-    }(_controller, _targets, providerName));
+    common::detach(readLoadedProvider(&_controller, _targets, providerName));
 }
 
 void CoreManager::onCrash(const QString &message)
 {
+    const bool restarting = _state.isCoreRestarting();
     const bool foreground = _targets.isForeground ? _targets.isForeground() : true;
-    if (!_state.isCoreRestarting() && foreground && _targets.showMessage) {
+    if (!restarting && foreground && _targets.showMessage) {
         _targets.showMessage(message);
     }
     _state.setIsCoreRestarting(false);
@@ -106,6 +112,12 @@ void CoreManager::onCrash(const QString &message)
         // attached (events queue behind a burst): the core that runs now is
         // fine and stays.
         return;
+    }
+    if (!restarting && _state.startTime() && _targets.endRun) {
+        // Nothing listens on the proxy port any more: the run ends, so the
+        // system proxy no longer points at it. A restart's new core takes
+        // the run over instead.
+        _targets.endRun();
     }
     if (_targets.coreStatus && _targets.coreStatus() == CoreStatus::connected) {
         if (_targets.setCoreStatus) {

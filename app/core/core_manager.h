@@ -33,6 +33,9 @@ struct CoreEventTargets
     std::function<bool()> isForeground;
     // Shows a status message from the view's own context.
     std::function<void(const QString &)> showMessage;
+    // Ends the proxy's run as a stop does, without asking the core (which
+    // is gone): running time first, then the loop, then the traffic.
+    std::function<void()> endRun;
 };
 
 // The reactions to the core's pushed events and to the end of its
@@ -56,7 +59,8 @@ public:
     // Shown unless the core is being restarted on purpose or the application
     // is in the background; a connected core then counts as disconnected and
     // is shut down, unless the crash is the end of an earlier connection and
-    // a newer one is attached.
+    // a newer one is attached. A crash while the proxy runs (not one of a
+    // restart) ends the run.
     void onCrash(const QString &message) override;
 
 private:

@@ -64,6 +64,16 @@ QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>
         _startTime = previousStart;
         co_return false;
     }
+    if (!_startTime) {
+        // Stopped while the core started its listener (a slow core, the exit
+        // sequence, the tray's stop): the stop wins. Its request may have
+        // reached the core before this start's, so the listener is stopped
+        // again, and no loop polls for a run that the view shows stopped.
+        common::commonPrint().log(u"Start given up: stopped while the core started its listener"_s);
+        auto stop = coreController().stopListener();
+        co_await std::move(stop);
+        co_return true;
+    }
     auto loop = startUpdateTasks(std::move(tasks));
     co_await std::move(loop);
     co_return true;
@@ -71,12 +81,17 @@ QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>
 
 QCoro::Task<void> GlobalState::handleStop()
 {
-    _startTime.reset();
     // The loop stops before the core is asked: a core that is slow to answer
     // must not leave it polling, nor stop the loop of a start made meanwhile.
-    stopUpdateTasks();
+    endRun();
     auto listener = coreController().stopListener();
     co_await std::move(listener);
+}
+
+void GlobalState::endRun()
+{
+    _startTime.reset();
+    stopUpdateTasks();
 }
 
 QCoro::Task<void> GlobalState::startUpdateTasks(std::optional<std::vector<UpdateTask>> tasks)

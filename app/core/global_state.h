@@ -77,6 +77,8 @@ struct AppControllerLink
     // Replaces the subscription profile from the subscription's address and
     // records its plan; true when replaced. One replacement at a time.
     std::function<QCoro::Task<bool>(pannel::UserSubscribe subscription)> replaceProfileFromSubscription;
+    // Shows a page of the home view.
+    std::function<void(PageLabel label)> toPage;
 };
 
 // The process-wide state: the mirrors of the configuration and the runtime
@@ -132,10 +134,15 @@ public:
     // Starts the proxy's run: the start time (kept when already set), the
     // core's listener, then the loop with the given tasks (or the registered
     // ones). True once the listener runs; false when the core did not start
-    // it, and then the start time is as before and no loop runs.
+    // it, and then the start time is as before and no loop runs. A stop that
+    // came while the core started the listener wins: no loop, the listener
+    // is stopped again, and the start gives true (no failure to show).
     QCoro::Task<bool> handleStart(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);
     // Clears the start time and stops the loop first, then the core's listener.
     QCoro::Task<void> handleStop();
+    // Ends the run without asking the core (which is gone): the start time
+    // is cleared and the loop stopped.
+    void endRun();
     // Runs a pass and arms the next one 1 s after it ended; nothing when the
     // loop already runs. Given tasks replace the registered ones.
     QCoro::Task<void> startUpdateTasks(std::optional<std::vector<UpdateTask>> tasks = std::nullopt);

@@ -1,5 +1,6 @@
 #include "panel_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -206,6 +207,41 @@ qint64 readWholeNumber(const Json &value, qint64 fallback)
         return ok ? number : fallback;
     }
     return fallback;
+}
+
+std::optional<qint64> asIntOrNull(const Json &value)
+{
+    if (value.is_number()) {
+        return truncated(value);
+    }
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    QStringView literal = QStringView(text(value)).trimmed();
+    bool negative = false;
+    if (literal.startsWith(u'+') || literal.startsWith(u'-')) {
+        negative = literal.startsWith(u'-');
+        literal = literal.mid(1);
+    }
+    int base = 10;
+    if (literal.startsWith(u"0x"_s, Qt::CaseInsensitive)) {
+        base = 16;
+        literal = literal.mid(2);
+    }
+    const auto isDigit = [base](QChar c) {
+        return (c >= u'0' && c <= u'9') || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    };
+    if (literal.isEmpty() || !std::all_of(literal.begin(), literal.end(), isDigit)) {
+        return std::nullopt;
+    }
+    // Parsed without its sign so that the smallest value fits too.
+    bool ok = false;
+    const qulonglong magnitude = literal.toULongLong(&ok, base);
+    const qulonglong limit = qulonglong(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    if (!ok || magnitude > limit) {
+        return std::nullopt;
+    }
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
 }
 
 std::optional<qint64> readTruncatedNumber(const Json &value)

@@ -70,6 +70,12 @@ public:
 // A JSON integer; another JSON number truncated toward zero; a text holding
 // a decimal integer, optionally signed; anything else `fallback`.
 [[nodiscard]] qint64 readWholeNumber(const Json &value, qint64 fallback = 0);
+// The lenient integer of the order records: a JSON integer unchanged;
+// another JSON number truncated toward zero; a text, trimmed, that is an
+// integer literal (an optional sign, then decimal digits or "0x" and
+// hexadecimal digits) within the 64-bit range; anything else, null and
+// absence included, none.
+[[nodiscard]] std::optional<qint64> asIntOrNull(const Json &value);
 // A JSON number truncated toward zero; anything else, a text too, none.
 [[nodiscard]] std::optional<qint64> readTruncatedNumber(const Json &value);
 // A text that is not empty; anything else none.

@@ -37,6 +37,15 @@ inline const QString rechargeCardCreate = QStringLiteral("/api/v1/user/recharge-
 inline const QString rechargeCardConfig = QStringLiteral("/api/v1/user/recharge-card/config");
 inline const QString giftCardCheck = QStringLiteral("/api/v1/user/gift-card/check");
 inline const QString giftCardRedeem = QStringLiteral("/api/v1/user/gift-card/redeem");
+inline const QString orderSave = QStringLiteral("/api/v1/user/order/save");
+inline const QString orderFetch = QStringLiteral("/api/v1/user/order/fetch");
+inline const QString orderCancel = QStringLiteral("/api/v1/user/order/cancel");
+inline const QString orderDetail = QStringLiteral("/api/v1/user/order/detail?trade_no=");
+inline const QString couponCheck = QStringLiteral("/api/v1/user/coupon/check");
+inline const QString planFetch = QStringLiteral("/api/v1/user/plan/fetch");
+inline const QString orderCheckout = QStringLiteral("/api/v1/user/order/checkout");
+inline const QString paymentMethods = QStringLiteral("/api/v1/user/order/getPaymentMethod");
+inline const QString userConfig = QStringLiteral("/api/v1/user/comm/config");
 
 } // namespace pannel::paths
 
@@ -56,6 +65,9 @@ namespace pannel::limits {
 inline constexpr std::chrono::milliseconds discoveryTimeout{4000};
 // One panel request, from connecting to the last byte of the reply.
 inline constexpr std::chrono::milliseconds requestTimeout{20000};
+// The smallest amount a payment gateway takes, in cents, until the panel
+// says otherwise.
+inline constexpr qint64 defaultPaymentMinimumCents = 200;
 
 } // namespace pannel::limits
 
@@ -68,5 +80,7 @@ inline const QString userInfoMissing = QStringLiteral("Failed to retrieve user i
 inline const QString subscribeInfoMissing = QStringLiteral("Failed to retrieve subscribe info");
 inline const QString unexpectedRechargeCardResponse = QStringLiteral("Unexpected recharge card response: ");
 inline const QString unexpectedGiftCardResponse = QStringLiteral("Unexpected gift card response: ");
+inline const QString userOrdersFailed = QStringLiteral("Failed to fetch user orders: ");
+inline const QString noAccessToken = QStringLiteral("No access token found.");
 
 } // namespace pannel::texts

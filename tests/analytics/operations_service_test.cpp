@@ -264,6 +264,8 @@ TEST_F(OperationsServiceTest, heartbeatBodiesForUnverifiedExpiredAndFutureObserv
     // 25 h later the held observation has expired; new ones are refused as stale.
     advance(25h);
     advance(60s);
+    // The heartbeat's answer may still be on its way after the settling.
+    ASSERT_TRUE(waitUntil([&] { return heartbeats().last().at("ipv6").at("reason") == "expired"; }));
     const Json expired = heartbeats().last();
     EXPECT_EQ(expired.at("ipv6").dump(), R"({"status":"unknown","reason":"expired","observed_at":null})");
     EXPECT_EQ(expired.at("geo"), Json(nullptr));

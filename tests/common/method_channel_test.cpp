@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "common/method_channel.h"
 
 #include <thread>
 
 #include <QtCore/QThread>
 
-#include "common/method_channel.h"
+#include <gtest/gtest.h>
+
 #include "task_runner.h"
 
 using common::BinaryMessenger;
@@ -33,7 +34,7 @@ TEST(MethodChannel, replyFromAWorkerThreadArrivesOnTheMainThread)
 {
     BinaryMessenger messenger;
     MethodChannel host(QStringLiteral("qel/operations_ipv6"), &messenger);
-    host.setMethodCallHandler([](const MethodCall &call, ReplyCallback reply) {
+    host.setMethodCallHandler([](MethodCall call, ReplyCallback reply) {
         std::thread([reply, argument = call.arguments.toString()] {
             reply(MethodResult::success(QString(argument + QStringLiteral(" done"))));
         }).detach();

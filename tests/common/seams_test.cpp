@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "command_standins.h"
@@ -54,7 +53,8 @@ TEST(QtScheduler, failingCallbackIsLoggedAndTheLoopRunsOn)
     EXPECT_TRUE(testing_support::waitUntil([&] { return later && ticks >= 2; }));
     ticker->cancel();
     common::CommonPrint::setInstance(nullptr);
-    EXPECT_TRUE(logged.contains(QStringLiteral("[APP] timer callback failed: broken step"))) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("[APP] timer callback failed: broken step")))
+        << logged.join(u'\n').toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("[APP] timer callback failed")));
 }
 
@@ -67,8 +67,8 @@ TEST(VirtualScheduler, periodicTimersFireOnceEveryIntervalInOrderWithOneShots)
     time->advance(3s);
     ticker->cancel();
     time->advance(3s);
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("tick@1000"), QStringLiteral("once@1500"),
-                                          QStringLiteral("tick@2000"), QStringLiteral("tick@3000")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("tick@1000"), QStringLiteral("once@1500"), QStringLiteral("tick@2000"),
+                                 QStringLiteral("tick@3000")}));
 }
 
 TEST(VirtualScheduler, scopedVirtualTimeRestoresTheSchedulerBeforeIt)
@@ -162,7 +162,7 @@ TEST(FakeHttpServer, droppedAnswerClosesOnlyThatConnection)
     server.route("GET", "/drop", dropped);
     server.route("GET", "/ok", FakeResponse::text("fine"));
     QNetworkAccessManager manager;
-    auto get = [&](const QString &path) -> QCoro::Task<std::pair<QNetworkReply::NetworkError, QByteArray>> {
+    auto get = [&](QString path) -> QCoro::Task<std::pair<QNetworkReply::NetworkError, QByteArray>> {
         QNetworkReply *reply = co_await manager.get(QNetworkRequest(server.url(path)));
         reply->deleteLater();
         co_return std::make_pair(reply->error(), reply->readAll());
@@ -209,8 +209,10 @@ TEST(CommonPrint, linesReachTheLogListOnlyOnceASinkExistsAndSecretsAreRedacted)
     common::CommonPrint print;
     print.log(QStringLiteral("before the controller"));
     std::vector<std::pair<LogLevel, QString>> entries;
-    print.setLogSink([&](LogLevel level, const QString &payload, const QDateTime &) { entries.emplace_back(level, payload); });
-    print.log(QStringLiteral("fetch https://panel.example/api/v1/client/subscribe?token=abc123 done"), LogLevel::warning);
+    print.setLogSink(
+        [&](LogLevel level, const QString &payload, const QDateTime &) { entries.emplace_back(level, payload); });
+    print.log(QStringLiteral("fetch https://panel.example/api/v1/client/subscribe?token=abc123 done"),
+              LogLevel::warning);
     print.log(QStringLiteral("auth_data=Bearer xyz; password: hunter2"));
     print.log(QStringLiteral("backup to https://me:s3cret@dav.example/qel/ and https://t0ken@sub.example?x=1 failed"));
     print.log(QStringLiteral("Authorization: Basic bWU6czNjcmV0 sent"));
@@ -222,6 +224,6 @@ TEST(CommonPrint, linesReachTheLogListOnlyOnceASinkExistsAndSecretsAreRedacted)
     EXPECT_FALSE(entries[1].second.contains(QStringLiteral("hunter2")));
     EXPECT_EQ(entries[1].first, LogLevel::info);
     EXPECT_EQ(entries[2].second, QStringLiteral("[APP] backup to https://<redacted>@dav.example/qel/ and "
-                                                 "https://<redacted>@sub.example?<redacted> failed"));
+                                                "https://<redacted>@sub.example?<redacted> failed"));
     EXPECT_EQ(entries[3].second, QStringLiteral("[APP] Authorization: <redacted> sent"));
 }

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "common/utils.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "common/byte_chunk_converter.h"
 #include "common/random_source.h"
-#include "common/utils.h"
 #include "common/validators.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
@@ -45,7 +45,8 @@ TEST(Utils, idIsTheTimeInMicrosecondsThenEightLetters)
     static const QRegularExpression shape(u"^(\\d+)([a-z]{8})$"_s);
     const auto match = shape.match(id);
     ASSERT_TRUE(match.hasMatch()) << id.toStdString();
-    EXPECT_EQ(match.captured(1).toLongLong(), time->nowMs() * 1000);
+    // The virtual clock starts at 2026-01-01T00:00:00Z.
+    EXPECT_EQ(match.captured(1), u"1767225600000000"_s);
     EXPECT_NE(Utils::id(), id);
 
     AllOnesRandom ones;
@@ -55,8 +56,7 @@ TEST(Utils, idIsTheTimeInMicrosecondsThenEightLetters)
 
 TEST(Utils, uuidV4HasTheVersionAndVariantBits)
 {
-    static const QRegularExpression shape(
-        u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+    static const QRegularExpression shape(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
     QSet<QString> seen;
     for (int i = 0; i < 2000; ++i) {
         const QString uuid = Utils::uuidV4();
@@ -109,7 +109,8 @@ TEST(Utils, pickLocalIpAddressPrefersWifiThenIpv4)
     const Case cases[] = {
         {"noInterfaces", {}, ""},
         {"onlyLoopbackAndLinkLocal",
-         {{u"lo"_s, {address("127.0.0.1"), address("::1")}}, {u"enp3s0"_s, {address("fe80::1"), address("169.254.3.4")}}},
+         {{u"lo"_s, {address("127.0.0.1"), address("::1")}},
+          {u"enp3s0"_s, {address("fe80::1"), address("169.254.3.4")}}},
          ""},
         {"wifiBeatsWiredListedFirst",
          {{u"enp3s0"_s, {address("192.168.1.20")}}, {u"wlan0"_s, {address("10.0.0.5")}}},
@@ -117,7 +118,9 @@ TEST(Utils, pickLocalIpAddressPrefersWifiThenIpv4)
         {"en0AndEth0CountAsWifi",
          {{u"docker0"_s, {address("172.17.0.1")}}, {u"eth0"_s, {address("10.1.1.1")}}},
          "10.1.1.1"},
-        {"wifiNameIgnoresCase", {{u"utun3"_s, {address("10.8.0.2")}}, {u"Wi-Fi"_s, {address("192.168.0.9")}}}, "192.168.0.9"},
+        {"wifiNameIgnoresCase",
+         {{u"utun3"_s, {address("10.8.0.2")}}, {u"Wi-Fi"_s, {address("192.168.0.9")}}},
+         "192.168.0.9"},
         {"anInterfaceWithIpv4BeatsOneWithout",
          {{u"tun0"_s, {address("2001:db8::2")}}, {u"enp3s0"_s, {address("192.168.1.20")}}},
          "192.168.1.20"},
@@ -205,8 +208,8 @@ TEST(Utils, closeWindowShortcutAndHandleWatch)
     EXPECT_EQ(activator.sequenceText(), u"Ctrl+W"_s);
 
     EXPECT_EQ(Utils::handleWatch([] { return 42; }), 42);
-    const auto outcome = testing_support::runTask(
-        Utils::handleWatch([]() -> QCoro::Task<QString> { co_return u"reply"_s; }));
+    const auto outcome =
+        testing_support::runTask(Utils::handleWatch([]() -> QCoro::Task<QString> { co_return u"reply"_s; }));
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(outcome.value, u"reply"_s);
 }
@@ -218,10 +221,10 @@ TEST(Validators, isValidEmail)
         {"  user.name+tag@mail.example.co  ", true},
         {"\tuser@example.io\n", true},
         {"user@example.x-1", true},
-        {"user@examplecom", false},          // no point after the "@" part
-        {"user@@example.com", false},        // two "@" in a row
-        {"user@example.c", false},           // one-letter top-level part
-        {"user@example.1com", false},        // top-level part starts with a digit
+        {"user@examplecom", false}, // no point after the "@" part
+        {"user@@example.com", false}, // two "@" in a row
+        {"user@example.c", false}, // one-letter top-level part
+        {"user@example.1com", false}, // top-level part starts with a digit
         {"user name@example.com", false},
         {"@example.com", false},
         {"user@", false},

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QThreadPool>
@@ -27,6 +27,7 @@
 #include "core/core_service.h"
 #include "core/global_state.h"
 #include "core_container.h"
+#include "log_capture.h"
 #include "models/config.h"
 #include "providers/providers.h"
 #include "providers/settings_providers.h"
@@ -34,7 +35,6 @@
 #include "system.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
-#include "log_capture.h"
 
 namespace controller_testing {
 
@@ -161,8 +161,9 @@ protected:
         fields.label = u"Profile"_s;
         const models::Profile profile(profileId, std::chrono::microseconds(0), std::move(fields));
         const models::Config &config = state.config();
-        state.setConfig(config.copyWith({.profiles = models::ImmutableList<models::Profile>({profile}),
-                                         .currentProfileId = profileId})
+        state.setConfig(config
+                            .copyWith({.profiles = models::ImmutableList<models::Profile>({profile}),
+                                       .currentProfileId = profileId})
                             .copyWith({.appSetting = config.appSetting().copyWith({.testUrl = testUrl})}));
     }
 
@@ -204,6 +205,20 @@ protected:
         auto watched = testing_support::watch(std::move(task));
         EXPECT_TRUE(drive([&] { return watched.done(); }));
         return watched.outcome();
+    }
+
+    // Lets the work that is due run out, without moving time, then proves
+    // that nothing more goes to the core: a request sent after everything
+    // else comes back only once the stand-in has recorded all that came
+    // before it on the one connection. Three rounds let work that hops
+    // between a worker thread and the core finish.
+    void settleWithTheCore()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            testing_support::VirtualScheduler::flushEvents();
+            ASSERT_TRUE(testing_support::runTask(core::coreController().getMemory()).done);
+        }
     }
 
     // Starts the proxy and waits until its first pass is through.

@@ -152,7 +152,7 @@ TEST_F(ControllerTest, aRefusedOrUnansweredSettingsUpdateIsShown)
         const std::size_t asked = harness.requests("updateConfig").size();
         auto update = watch(controller->updateClashConfig());
         ASSERT_TRUE(harness.waitForRequest("updateConfig", asked + 1)) << row.name;
-        time->advance(core::requestTimeout);
+        time->advance(180s);
         ASSERT_TRUE(drive([&] { return update.done(); })) << row.name;
         EXPECT_EQ(notified, std::vector<QString>{row.shown}) << row.name;
     }
@@ -207,7 +207,7 @@ TEST_F(ControllerTest, aProfileChangeForgetsDelaysLogsAndConnectionsAndAppliesOn
     EXPECT_EQ(state.appState().requests().maxLength(), 500);
     ASSERT_TRUE(drive([&] { return sent("setupConfig").size() == 2; }));
     time->advance(2s);
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     EXPECT_EQ(sent("setupConfig").size(), 2u);
 }
 
@@ -249,7 +249,7 @@ TEST_F(ControllerTest, theCoresEventsReachTheSlices)
         return props.copyWith({.showLabel = true});
     });
     ASSERT_TRUE(harness.waitForRequest("startLog"));
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     EXPECT_EQ(harness.requests("startLog").size(), 1u);
     EXPECT_EQ(harness.requests("stopLog").size(), 1u);
 }

@@ -10,6 +10,7 @@
 #include "controller_fixture.h"
 #include "fake_http_server.h"
 #include "models/date_time.h"
+#include "pannel/user_model.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 
@@ -189,7 +190,9 @@ TEST_F(ProfileSyncTest, replacingTheSubscriptionProfileNeverStopsTheRunningProxy
     providers::notifier(providers::currentProfileIdProvider)->setValue(u"old-sub"_s);
     makeController();
     startProxy();
-    const auto replaced = driveTask(controller->replaceProfileFromSubscription({.planId = 7, .token = u"t2"_s}));
+    // Through the link, as the account state and the payment completion ask for it.
+    const auto replaced = driveTask(
+        controller->link().replaceProfileFromSubscription(pannel::UserSubscribe{.planId = 7, .token = u"t2"_s}));
     ASSERT_EQ(replaced.value, std::optional<bool>(true)) << replaced.errorText().toStdString();
     EXPECT_EQ(profileIds().size(), 1);
     EXPECT_NE(currentId(), std::optional<QString>(u"old-sub"_s));
@@ -198,6 +201,9 @@ TEST_F(ProfileSyncTest, replacingTheSubscriptionProfileNeverStopsTheRunningProxy
     // The synced plan is remembered.
     const auto stored = driveTask(preferences.getStringByKey(common::preference_keys::lastSyncedPlanId));
     EXPECT_EQ(stored.value, std::optional<std::optional<QString>>(u"7"_s));
+    // The link also shows a home page.
+    controller->link().toPage(PageLabel::purchase);
+    EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::purchase);
 }
 
 TEST_F(ProfileSyncTest, deletingTheCurrentProfileMovesToTheFirstAndTheLastStopsTheProxy)

@@ -45,8 +45,8 @@ TEST(ProxyChoiceBatchOrder, onePendingChoicePerGroupInTheOrderTheGroupsWereChose
             batch.add(group, proxy);
         }
         Choices sent;
-        const auto flushed = testing_support::watch(
-            batch.flush([&sent, &row](const QString &group, const QString &proxy) -> QCoro::Task<void> {
+        const auto flushed =
+            testing_support::watch(batch.flush([&sent, &row](QString group, QString proxy) -> QCoro::Task<void> {
                 sent.emplace_back(group, proxy);
                 if (group == row.failingGroup) {
                     throw common::Error(u"refused"_s);
@@ -78,7 +78,7 @@ TEST_F(ControllerTest, selectingAProxyRemembersItAndSendsTheLastChoicePerGroup)
     controller->changeProxyDebounce(u"Proxy"_s, u"b"_s);
     time->advance(600ms);
     ASSERT_TRUE(harness.waitForRequest("changeProxy"));
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     EXPECT_EQ(sent("changeProxy"), std::vector<Json>{Json({{"group-name", "Proxy"}, {"proxy-name", "b"}})});
     EXPECT_EQ(state.config().currentProfile()->selectedMap().value(u"Proxy"_s), std::optional<QString>(u"b"_s));
 
@@ -91,7 +91,7 @@ TEST_F(ControllerTest, selectingAProxyRemembersItAndSendsTheLastChoicePerGroup)
     const auto tray = driveTask(controller->changeProxy(u"Other"_s, u"b"_s));
     ASSERT_TRUE(tray.done);
     EXPECT_EQ(sent("changeProxy").back(), (Json{{"group-name", "Other"}, {"proxy-name", "b"}}));
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     EXPECT_EQ(harness.requests("closeConnections").size(), closed);
 
     // Without a current profile nothing is remembered.
@@ -126,7 +126,7 @@ TEST_F(ControllerTest, choicesInTwoGroupsWithinTheDebounceBothReachTheCore)
 
     // The groups are fetched again afterwards and show both choices.
     const std::size_t fetched = harness.requests("getProxies").size();
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     time->advance(600ms);
     ASSERT_TRUE(harness.waitForRequest("getProxies", fetched + 1));
     ASSERT_TRUE(waitUntil([&] {

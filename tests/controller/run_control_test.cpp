@@ -4,6 +4,8 @@
 #include <QtCore/QFileInfo>
 
 #include "controller_fixture.h"
+#include "mac_machine.h"
+#include "manager/proxy_manager.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -104,7 +106,7 @@ TEST_F(ControllerTest, theMainRoadFromStartToStop)
     EXPECT_EQ(harness.requests("stopListener").size(), 1u);
     const std::size_t finalPolls = harness.requests("getTraffic").size();
     time->advance(5s);
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     EXPECT_EQ(harness.requests("getTraffic").size(), finalPolls);
     EXPECT_EQ(state.appState().traffics().size(), 0);
     EXPECT_FALSE(state.appState().runTime().has_value());
@@ -149,7 +151,7 @@ TEST_F(ControllerTest, runtimeSettingsReachTheCoreOnceAfterTheirDebounce)
             return patch.copyWith({.hosts = {{u"a.test"_s, u"127.0.0.1"_s}}});
         });
     time->advance(2s);
-    testing_support::waitUntil([] { return false; }, 100ms);
+    settleWithTheCore();
     EXPECT_EQ(harness.requests("updateConfig").size(), 2u);
 }
 
@@ -177,7 +179,7 @@ TEST_F(ControllerTest, aStartWhoseListenerDoesNotComeUpLeavesNothingRunning)
         controller->updateStart();
         ASSERT_TRUE(drive([&] { return harness.requests("startListener").size() > asked; })) << row.name;
         if (row.silent) {
-            time->advance(core::requestTimeout);
+            time->advance(180s);
         }
         ASSERT_TRUE(drive([&] { return !notified.empty(); })) << row.name;
         EXPECT_EQ(notified.back(), u"The core did not start its listener"_s) << row.name;
@@ -206,7 +208,7 @@ TEST_F(ControllerTest, aFailedApplyIsMadeAgainAtTheNextStart)
     // The start that connected the core has just applied; it does not try
     // again at once.
     time->advance(2s);
-    testing_support::waitUntil([] { return false; }, 100ms);
+    settleWithTheCore();
     ASSERT_EQ(sent("setupConfig").size(), 1u);
     EXPECT_EQ(logs.count(u"null===> rejected by the core"_s, LogLevel::warning), 1);
 
@@ -224,7 +226,7 @@ TEST_F(ControllerTest, aFailedApplyIsMadeAgainAtTheNextStart)
     ASSERT_TRUE(driveTask(controller->updateStatus(false)).done);
     startProxy();
     time->advance(2s);
-    testing_support::waitUntil([] { return false; }, 100ms);
+    settleWithTheCore();
     EXPECT_EQ(sent("setupConfig").size(), 2u);
 }
 
@@ -246,8 +248,8 @@ TEST_F(ControllerTest, aCrashedCoreIsConnectedAgainByTheNextStart)
     makeControllerWithContainer();
     startProxy();
     ASSERT_TRUE(driveTask(controller->updateStatus(false)).done);
-    state.setIsCoreRestarting(false);
 
+    // The connect that the start made is over: this crash is shown.
     harness.send(Json{{"crash", 9}});
     ASSERT_TRUE(waitUntil([&] { return state.appState().coreStatus() == CoreStatus::disconnected; }));
     EXPECT_NE(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
@@ -259,6 +261,44 @@ TEST_F(ControllerTest, aCrashedCoreIsConnectedAgainByTheNextStart)
     EXPECT_TRUE(state.appState().runTime().has_value());
     // The end of the old connection was not shown again.
     EXPECT_EQ(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
+}
+
+TEST_F(ControllerTest, aCoreCrashWhileRunningEndsTheRunAndClearsTheSystemProxyAtOnce)
+{
+    // Left running, the machine's proxy would point at a port where nothing
+    // listens and the user would have no network until they pressed stop.
+    testing_support::MacMachine machine;
+    machine.setServices({u"Wi-Fi"_s});
+    providers::notifier(providers::networkSettingProvider)->updateState([](const models::NetworkProps &props) {
+        return props.copyWith({.systemProxy = true});
+    });
+    manager::ProxyManager proxyManager;
+    useProfile();
+    harness.writeScript(Json{{"traffic", {{"up", 100}, {"down", 250}}}});
+    makeControllerWithContainer();
+    startProxy();
+    const QStringList turnedOn{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"on"_s};
+    const QStringList turnedOff{u"-setwebproxystate"_s, u"Wi-Fi"_s, u"off"_s};
+    ASSERT_TRUE(waitUntil([&] { return machine.changes().contains(turnedOn); }));
+    time->advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return state.appState().totalTraffic().up() > 0; }));
+    const qsizetype beforeCrash = machine.changes().size();
+
+    harness.send(Json{{"crash", 9}});
+    // Cleared without a tick of the loop.
+    ASSERT_TRUE(waitUntil([&] { return machine.changes().mid(beforeCrash).contains(turnedOff); }));
+    EXPECT_EQ(state.appState().coreStatus(), CoreStatus::disconnected);
+    EXPECT_FALSE(state.appState().runTime().has_value());
+    EXPECT_FALSE(state.startTime().has_value());
+    EXPECT_FALSE(state.isUpdateLoopRunning());
+    EXPECT_EQ(state.appState().totalTraffic(), models::Traffic());
+    EXPECT_NE(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
+
+    // The next start connects a new core.
+    startProxy();
+    EXPECT_EQ(state.appState().coreStatus(), CoreStatus::connected);
+    EXPECT_EQ(harness.requests("initClash").size(), 2u);
+    EXPECT_TRUE(state.appState().runTime().has_value());
 }
 
 TEST_F(ControllerTest, aStopStillWaitingForTheCoreLeavesAStartMadeMeanwhileRunning)
@@ -279,7 +319,7 @@ TEST_F(ControllerTest, aStopStillWaitingForTheCoreLeavesAStartMadeMeanwhileRunni
     harness.writeScript(Json::object());
     startProxy();
     const qint64 startedMs = state.startTime()->toMSecsSinceEpoch();
-    time->advance(core::requestTimeout);
+    time->advance(180s);
     ASSERT_TRUE(drive([&] { return stop.done(); }));
 
     // The late end of the stop leaves that run alone: its loop goes on and

@@ -239,7 +239,7 @@ TEST_F(TunTest, aRunWhoseListenerDoesNotComeBackAfterTheRestartEnds)
     EXPECT_FALSE(state.isUpdateLoopRunning());
     const std::size_t polled = harness.requests("getTraffic").size();
     time->advance(5s);
-    testing_support::waitUntil([] { return false; }, 50ms);
+    settleWithTheCore();
     EXPECT_EQ(harness.requests("getTraffic").size(), polled);
 }
 

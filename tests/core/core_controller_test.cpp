@@ -128,7 +128,7 @@ TEST_F(CoreControllerTest, validationGoesThroughAScratchFileThatIsGoneAfterwards
     harness.writeScript(Json{{"methods", {{"validateConfig", {{"drop", true}}}}}});
     auto silent = watch(_controller->validateConfigFormBytes("proxies: []\n"));
     ASSERT_TRUE(harness.waitForRequest("validateConfig", 3));
-    time->advance(core::requestTimeout);
+    time->advance(180s);
     ASSERT_TRUE(silent.done());
     EXPECT_EQ(silent.outcome().value, std::optional<std::optional<QString>>(std::in_place));
     EXPECT_TRUE(QDir(home() + u"/temp"_s).isEmpty());
@@ -226,11 +226,11 @@ TEST_F(CoreControllerTest, repliesBecomeRecordsAndMissingRepliesTheirEmptyValues
     auto silentDelay = watch(_controller->getDelay(u"https://t.test/"_s, u"node-a"_s));
     auto silentConfig = watch(_controller->getConfig(u"p1"_s));
     ASSERT_TRUE(harness.waitForRequest("getConfig", 3));
-    time->advance(core::delayTestTimeout);
+    time->advance(6s);
     ASSERT_TRUE(silentDelay.done());
     EXPECT_EQ(silentDelay.outcome().value->value(), std::optional<qint64>(-1));
     EXPECT_EQ(silentDelay.outcome().value->name(), u"node-a"_s);
-    time->advance(core::requestTimeout);
+    time->advance(180s);
     ASSERT_TRUE(silentTraffic.done() && silentConfig.done());
     EXPECT_EQ(silentTraffic.outcome().value->up(), 0);
     EXPECT_EQ(silentTraffic.outcome().value->down(), 0);
@@ -244,7 +244,7 @@ TEST_F(CoreControllerTest, theConnectStepGoesConnectingThenConnectedAndTakesAtLe
     std::vector<QString> messages;
     core::ConnectStepHooks hooks{[&](CoreStatus status) { statuses.push_back(status); },
                                  [&](const QString &message) { messages.push_back(message); }};
-    auto step = watch(core::connectCore(*_controller, hooks));
+    auto step = watch(core::connectCore(_controller.get(), hooks));
     ASSERT_TRUE(waitUntil([&] { return service->isCompleted(); }));
     EXPECT_EQ(statuses, std::vector<CoreStatus>{CoreStatus::connecting});
     // Connected already, but the step lasts its 300 ms.
@@ -264,7 +264,7 @@ TEST_F(CoreControllerTest, aFailingConnectStepLeavesTheStatusConnecting)
     makeService(serviceOptions);
     core::CoreController failing(*service, _paths, core::CoreControllerOptions{_assets});
     std::vector<CoreStatus> statuses;
-    auto step = watch(core::connectCore(failing, {[&](CoreStatus status) { statuses.push_back(status); }, {}}));
+    auto step = watch(core::connectCore(&failing, {[&](CoreStatus status) { statuses.push_back(status); }, {}}));
     testing_support::waitUntil([] { return false; }, 100ms);
     time->advance(300ms);
     ASSERT_TRUE(waitUntil([&] { return step.done(); }));

@@ -1,4 +1,6 @@
 // The reactions to the core's events, against the stand-in core.
+#include "core/core_manager.h"
+
 #include <csignal>
 
 #include <QtCore/QDir>
@@ -7,7 +9,6 @@
 #include "common/app_path.h"
 #include "common/debouncer.h"
 #include "core/core_controller.h"
-#include "core/core_manager.h"
 #include "core/global_state.h"
 #include "core_link_fixture.h"
 
@@ -62,6 +63,7 @@ protected:
         targets.setCoreStatus = [this](CoreStatus next) { status = next; };
         targets.isForeground = [this] { return foreground; };
         targets.showMessage = [this](const QString &text) { shown.push_back(text); };
+        targets.endRun = [this] { ++runsEnded; };
         manager = std::make_unique<core::CoreManager>(events, *_controller, state, targets);
         return *manager;
     }
@@ -74,11 +76,11 @@ protected:
     std::vector<QString> notified;
     std::vector<QString> shown;
     int groupRefreshes = 0;
+    int runsEnded = 0;
     CoreStatus status = CoreStatus::connected;
     bool foreground = true;
     std::unique_ptr<core::CoreManager> manager;
 
-private:
     common::Debouncer _debouncer;
     common::AppPath _paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
     std::unique_ptr<core::CoreController> _controller;
@@ -99,8 +101,9 @@ TEST_F(CoreManagerTest, aBurstOfDelaysIsStoredWholeAndRefreshesTheGroupsOnce)
     start();
     std::vector<Json> burst;
     for (int i = 0; i < 10; ++i) {
-        burst.push_back(Json{{"type", "delay"},
-                             {"data", {{"name", "node-" + std::to_string(i)}, {"url", "https://t.test/"}, {"value", 40 + i}}}});
+        burst.push_back(
+            Json{{"type", "delay"},
+                 {"data", {{"name", "node-" + std::to_string(i)}, {"url", "https://t.test/"}, {"value", 40 + i}}}});
     }
     harness.send(Json{{"events", burst}});
     ASSERT_TRUE(waitUntil([&] { return delays.size() == 10; }));
@@ -168,6 +171,26 @@ TEST_F(CoreManagerTest, theLateEndOfAnEarlierConnectionLeavesTheAttachedCoreAlon
     EXPECT_EQ(shown, std::vector<QString>{u"core panic"_s});
     EXPECT_EQ(status, CoreStatus::disconnected);
     EXPECT_FALSE(service->isCompleted());
+}
+
+TEST_F(CoreManagerTest, aCrashWhileTheProxyRunsEndsTheRunUnlessARestartTakesItOver)
+{
+    start();
+    core::GlobalState::setInstance(&state);
+    core::CoreController::setInstance(_controller.get());
+    ASSERT_EQ(testing_support::runTask(state.handleStart()).value, true);
+
+    state.setIsCoreRestarting(true);
+    manager->onCrash(u"core panic"_s);
+    EXPECT_EQ(runsEnded, 0);
+    manager->onCrash(u"core panic"_s);
+    EXPECT_EQ(runsEnded, 1);
+
+    state.endRun();
+    manager->onCrash(u"core panic"_s);
+    EXPECT_EQ(runsEnded, 1); // nothing ran
+    core::CoreController::setInstance(nullptr);
+    core::GlobalState::setInstance(nullptr);
 }
 
 TEST_F(CoreManagerTest, aRestartOrTheBackgroundSilencesTheCrash)

@@ -140,7 +140,7 @@ TEST_F(CoreLinkTest, aLateOrRepeatedReplyChangesNothing)
     ASSERT_TRUE(harness.waitForRequest("getTraffic"));
     const std::string id = harness.requests("getTraffic").at(0)["id"].get<std::string>();
 
-    time->advance(core::requestTimeout);
+    time->advance(180s);
     ASSERT_TRUE(traffic.done());
     EXPECT_EQ(traffic.outcome().value, QString());
     EXPECT_EQ(service->pendingCount(), 1); // kept a little longer for a reply on its way
@@ -157,7 +157,7 @@ TEST_F(CoreLinkTest, aLateOrRepeatedReplyChangesNothing)
     auto second = watch(service->getTraffic(false));
     ASSERT_TRUE(harness.waitForRequest("getTraffic", 2));
     const std::string secondId = harness.requests("getTraffic").at(1)["id"].get<std::string>();
-    time->advance(core::requestTimeout + 299ms);
+    time->advance(180s + 299ms);
     EXPECT_EQ(service->pendingCount(), 1);
     time->advance(1ms);
     EXPECT_EQ(service->pendingCount(), 0);
@@ -277,7 +277,7 @@ TEST_F(CoreLinkTest, withoutAConnectionRequestsGiveTheirEmptyValuesAfterTheWait)
     auto validation = watch(service->validateConfig(u"/nonexistent.yaml"_s));
     testing_support::VirtualScheduler::flushEvents();
 
-    time->advance(core::socketWaitTimeout - 1ms);
+    time->advance(10s - 1ms);
     EXPECT_FALSE(traffic.done());
     time->advance(1ms);
     ASSERT_TRUE(traffic.done() && initialised.done() && proxies.done() && delay.done() && validation.done());
@@ -302,7 +302,7 @@ TEST_F(CoreLinkTest, aCoreThatNeverConnectsFailsTheStartAfterThirtySeconds)
     ASSERT_TRUE(harness.waitForNote("notConnecting"));
     ASSERT_TRUE(service->processId().has_value());
 
-    time->advance(core::connectTimeout - 1ms);
+    time->advance(30s - 1ms);
     EXPECT_FALSE(preload.done());
     time->advance(1ms);
     ASSERT_TRUE(preload.done());
@@ -525,7 +525,7 @@ TEST_F(CoreLinkTest, aDelayTestWaitsSixSecondsForItsReply)
     ASSERT_TRUE(harness.waitForRequest("asyncTestDelay"));
     const Json sent = Json::parse(harness.requests("asyncTestDelay").at(0)["data"].get<std::string>());
     EXPECT_EQ(sent, (Json{{"proxy-name", "node-b"}, {"timeout", 5000}, {"test-url", "https://t.test/"}}));
-    time->advance(core::delayTestTimeout - 1ms);
+    time->advance(6s - 1ms);
     EXPECT_FALSE(delay.done());
     time->advance(1ms);
     ASSERT_TRUE(delay.done());

@@ -166,6 +166,27 @@ TEST_F(GlobalStateTest, aListenerThatDoesNotStartLeavesNothingRunning)
     EXPECT_TRUE(logs.contains(u"Core listener did not start"_s, LogLevel::error));
 }
 
+TEST_F(GlobalStateTest, aStopWhileTheCoreStartsItsListenerLeavesNothingPolling)
+{
+    // A slow core, the exit sequence or the tray's stop: the view shows the
+    // run stopped, so no traffic request may go out every second after it.
+    connectCore();
+    harness.writeScript(Json{{"methods", {{"startListener", {{"delayMs", 300}}}}}});
+    TimedTask tick;
+    auto started = watch(state.handleStart(std::vector<core::GlobalState::UpdateTask>{tick.task()}));
+    ASSERT_TRUE(harness.waitForRequest("startListener"));
+    ASSERT_TRUE(runTask(state.handleStop()).done);
+    ASSERT_TRUE(waitUntil([&] { return started.done(); }));
+    EXPECT_EQ(started.outcome().value, true);
+    EXPECT_FALSE(state.startTime().has_value());
+    EXPECT_FALSE(state.isUpdateLoopRunning());
+    time->advance(5s);
+    EXPECT_TRUE(tick.runs.empty());
+    // The start's listener may have come up after the stop's request: it is
+    // stopped once more.
+    EXPECT_TRUE(harness.waitForRequest("stopListener", 2));
+}
+
 TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
 {
     QTemporaryDir storage;
@@ -181,7 +202,7 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
                   std::optional<std::optional<bool>>(true));
     }
     std::vector<bool> heard;
-    state.loginStateListenable().addListener([&](const bool &value) { heard.push_back(value); });
+    state.loginStateListenable().addListener([&](bool value) { heard.push_back(value); });
 
     state.login(u"token-1"_s);
     EXPECT_TRUE(state.isLoggedIn());

@@ -17,10 +17,10 @@ int main(int argc, char **argv)
 
     bool done = false;
     std::optional<int> exitCode;
-    [](bool &finished, std::optional<int> &code) -> QCoro::Task<void> {
-        code = co_await common::acquireSingleInstanceOrExitCode();
-        finished = true;
-    }(done, exitCode);
+    [](bool *finished, std::optional<int> *code) -> QCoro::Task<void> {
+        *code = co_await common::acquireSingleInstanceOrExitCode();
+        *finished = true;
+    }(&done, &exitCode);
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

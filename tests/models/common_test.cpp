@@ -1,11 +1,12 @@
 // Runtime records of the core: groups, delays, connections, log lines and
 // public address answers; shortcuts, scripts and the generic records.
+#include "models/common.h"
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "common/extensions.h"
-#include "models/common.h"
 #include "models/result.h"
 #include "models/vm.h"
 #include "virtual_scheduler.h"
@@ -60,8 +61,7 @@ TEST(TrafficFigures, FormatBothDirections)
 {
     const models::Traffic traffic({.up = 1536, .down = 0});
     EXPECT_EQ(traffic.speed(), 1536);
-    EXPECT_EQ(traffic.speedText(), u"\u2191 "_s + common::NumExt::traffic(1536).show() + u"/s   \u2193 "_s
-                                       + common::NumExt::traffic(0).show() + u"/s"_s);
+    EXPECT_EQ(traffic.speedText(), u"\u2191 1.5KB/s   \u2193 0B/s"_s);
     EXPECT_TRUE(traffic.trayTitle().contains(u"/s \n "_s));
     // Integers stay integers in the written form.
     EXPECT_EQ(traffic.toJson().dump(), R"({"up":1536,"down":0})");
@@ -93,8 +93,12 @@ TEST(Connections, ReadTheCoreFormTruncatingNumbers)
 
 TEST(LogLines, AreStampedWithTheTimeOfReading)
 {
+    // The virtual clock starts at 2026-01-01T00:00:00Z; local time is UTC here.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
     testing_support::ScopedVirtualTime time;
-    const QString now = QDateTime::fromMSecsSinceEpoch(common::scheduler().nowMs()).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    time->advance(std::chrono::seconds(3723));
+    const QString now = u"2026-01-01 01:02:03"_s;
     const auto log = models::Log::fromJson(
         Json::parse(R"({"LogLevel": "warning", "Payload": "dial failed", "dateTime": "1999-01-01 00:00:00"})"));
     EXPECT_EQ(log.logLevel(), LogLevel::warning);
@@ -105,7 +109,13 @@ TEST(LogLines, AreStampedWithTheTimeOfReading)
     EXPECT_EQ(bare.logLevel(), LogLevel::info);
     EXPECT_EQ(bare.payload(), QString());
     EXPECT_EQ(models::Log::app(u"hello"_s), (models::Log(now, {.logLevel = LogLevel::info, .payload = u"hello"_s})));
-    EXPECT_EQ(log.toJson().dump(), R"({"LogLevel":"warning","Payload":"dial failed","dateTime":")" + now.toStdString() + "\"}");
+    EXPECT_EQ(log.toJson().dump(),
+              R"({"LogLevel":"warning","Payload":"dial failed","dateTime":")" + now.toStdString() + "\"}");
+    if (zone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", zone);
+    }
 }
 
 TEST(PublicAddress, EachReaderTakesItsOwnKeys)
@@ -133,7 +143,8 @@ TEST(HotKeysAndScripts, ReadTheirStoredForms)
     const auto twice = models::HotKeyAction::fromJson(
         Json::parse(R"({"action": "view", "key": 4.0, "modifiers": ["shift", "meta", "shift"]})"));
     EXPECT_EQ(twice.modifiers().size(), 2u);
-    EXPECT_EQ(twice.modifiers(), (models::ImmutableSet<KeyboardModifier>{KeyboardModifier::meta, KeyboardModifier::shift}));
+    EXPECT_EQ(twice.modifiers(),
+              (models::ImmutableSet<KeyboardModifier>{KeyboardModifier::meta, KeyboardModifier::shift}));
     EXPECT_THROW((void)models::HotKeyAction::fromJson(Json::parse(R"({"key": 4})")), models::JsonReadError);
 
     const models::ImmutableList<models::Script> scripts{models::Script(u""_s, u"empty id"_s, u""_s),

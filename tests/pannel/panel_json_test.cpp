@@ -133,6 +133,26 @@ TEST(PanelJsonTest, rulesThatNeverFail)
                {{"", "false"}, {"true", "true"}, {"1", "false"}, {R"("true")", "false"}});
     checkTable("readNotFalse", [](const Json &v) { return show(pannel::readNotFalse(v)); },
                {{"", "true"}, {"null", "true"}, {"false", "false"}, {"0", "true"}, {R"("false")", "true"}});
+    checkTable("asIntOrNull", [](const Json &v) { return show(pannel::asIntOrNull(v)); },
+               {{"", "none"},
+                {"null", "none"},
+                {"11", "11"},
+                {"11.7", "11"},
+                {"-11.7", "-11"},
+                {R"(" 11 ")", "11"},
+                {R"("+11")", "11"},
+                {R"("-0x1A")", "-26"},
+                {R"("0X1a")", "26"},
+                {R"("11.0")", "none"},
+                {R"("1 1")", "none"},
+                {R"("0x")", "none"},
+                {R"("abc")", "none"},
+                {R"("")", "none"},
+                {R"("9223372036854775807")", "9223372036854775807"},
+                {R"("-9223372036854775808")", "-9223372036854775808"},
+                {R"("9223372036854775808")", "none"},
+                {"true", "none"},
+                {"[11]", "none"}});
     checkTable("readIntOrZero", [](const Json &v) { return show(pannel::readIntOrZero(v)); },
                {{"", "0"}, {"1", "1"}, {"true", "0"}, {R"("1")", "0"}, {"1.0", "0"}});
     checkTable("readLenientReal", [](const Json &v) { return show(pannel::readLenientReal(v)); },

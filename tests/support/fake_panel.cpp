@@ -1,6 +1,7 @@
 #include "fake_panel.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -8,9 +9,31 @@ namespace testing_support {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 QByteArray answerKey(const QByteArray &method, const QByteArray &path)
 {
     return method + ' ' + path;
+}
+
+FakeResponse jsonReply(const Json &json)
+{
+    return FakeResponse::json(QByteArray::fromStdString(json.dump()));
+}
+
+Json envelope(Json data)
+{
+    return Json{{"status", "success"}, {"message", ""}, {"data", std::move(data)}};
+}
+
+Json *findOrder(Json &orders, const QString &tradeNo)
+{
+    for (Json &order : orders) {
+        if (order.value("trade_no", std::string()) == tradeNo.toStdString()) {
+            return &order;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -23,6 +46,9 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
         {"/api/v1/user/getSubscribe", "subscribe.json"},
         {"/api/v1/user/recharge-card/list", "recharge_card_list.json"},
         {"/api/v1/user/recharge-card/config", "recharge_card_config.json"},
+        {"/api/v1/user/plan/fetch", "plan_list.json"},
+        {"/api/v1/user/order/getPaymentMethod", "payment_methods.json"},
+        {"/api/v1/user/comm/config", "user_config.json"},
     };
     const std::pair<const char *, const char *> posts[] = {
         {"/api/v1/passport/auth/login", "login.json"},
@@ -34,6 +60,9 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
         {"/api/v1/user/recharge-card/create", "recharge_card_create.json"},
         {"/api/v1/user/gift-card/check", "gift_card_check.json"},
         {"/api/v1/user/gift-card/redeem", "gift_card_redeem.json"},
+        {"/api/v1/user/order/save", "order_save.json"},
+        {"/api/v1/user/coupon/check", "coupon_check.json"},
+        {"/api/v1/user/order/checkout", "checkout.json"},
     };
     for (const auto &[path, name] : gets) {
         serveFixture("GET", path, QString::fromLatin1(name));
@@ -41,6 +70,63 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
     for (const auto &[path, name] : posts) {
         serveFixture("POST", path, QString::fromLatin1(name));
     }
+
+    _orders = Json::parse(fixture(u"orders.json"_s).toStdString());
+    _server.route("GET", "/api/v1/user/order/fetch",
+                  [this](const RecordedRequest &) { return jsonReply(envelope(_orders)); });
+    _server.route("GET", "/api/v1/user/order/detail", [this](const RecordedRequest &request) {
+        const QString tradeNo =
+            QUrlQuery(QString::fromLatin1(request.query())).queryItemValue(u"trade_no"_s, QUrl::FullyDecoded);
+        if (const Json *order = findOrder(_orders, tradeNo)) {
+            return jsonReply(envelope(*order));
+        }
+        return jsonReply(Json{{"status", "fail"}, {"message", "order not found"}, {"data", nullptr}});
+    });
+    _server.route("POST", "/api/v1/user/order/cancel", [this](const RecordedRequest &request) {
+        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+        const QString tradeNo = QString::fromStdString(body.is_object() ? body.value("trade_no", "") : "");
+        if (Json *order = findOrder(_orders, tradeNo)) {
+            (*order)["status"] = 2;
+        }
+        return jsonReply(envelope(true));
+    });
+}
+
+FakePanel::~FakePanel()
+{
+    for (const common::Timer &change : std::as_const(_statusChanges)) {
+        change->cancel();
+    }
+}
+
+void FakePanel::putOrder(const QByteArray &orderJson)
+{
+    Json order = Json::parse(orderJson.toStdString());
+    if (Json *existing = findOrder(_orders, QString::fromStdString(order.value("trade_no", "")))) {
+        *existing = std::move(order);
+    } else {
+        _orders.push_back(std::move(order));
+    }
+}
+
+void FakePanel::setOrderStatus(const QString &tradeNo, int status)
+{
+    if (Json *order = findOrder(_orders, tradeNo)) {
+        (*order)["status"] = status;
+    }
+}
+
+void FakePanel::setOrderStatusAfter(const QString &tradeNo, int status, std::chrono::milliseconds delay)
+{
+    _statusChanges.append(
+        common::scheduler().singleShot(delay, [this, tradeNo, status] { setOrderStatus(tradeNo, status); }));
+}
+
+int FakePanel::orderStatus(const QString &tradeNo) const
+{
+    Json orders = _orders;
+    const Json *order = findOrder(orders, tradeNo);
+    return order && (*order)["status"].is_number_integer() ? (*order)["status"].get<int>() : -1;
 }
 
 QString FakePanel::origin() const

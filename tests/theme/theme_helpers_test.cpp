@@ -43,9 +43,9 @@ TEST(ColorExtensionTest, opacityStepsReplaceTheAlpha)
         int alpha;
     };
     const Case cases[] = {
-        {"opacity0", color_extension::opacity0, 0},    {"opacity10", color_extension::opacity10, 15},
-        {"opacity15", color_extension::opacity15, 38}, {"opacity30", color_extension::opacity30, 77},
-        {"opacity38", color_extension::opacity38, 97}, {"opacity60", color_extension::opacity60, 153},
+        {"opacity0", color_extension::opacity0, 0},     {"opacity10", color_extension::opacity10, 15},
+        {"opacity15", color_extension::opacity15, 38},  {"opacity30", color_extension::opacity30, 77},
+        {"opacity38", color_extension::opacity38, 97},  {"opacity60", color_extension::opacity60, 153},
         {"opacity80", color_extension::opacity80, 204},
     };
     for (const Case &c : cases) {
@@ -116,7 +116,6 @@ TEST(CommonThemeTest, derivedContainersBlendTowardTheDarkeningColour)
                   Hex{color_extension::blendDarken(scheme.primaryContainer, dark, 0.3)});
         EXPECT_EQ(Hex{theme.darken2SecondaryContainer()},
                   Hex{color_extension::blendDarken(scheme.secondaryContainer, dark, 0.2)});
-        EXPECT_EQ(theme.darken3PrimaryContainer(), theme.darken3PrimaryContainer());
     }
 }
 
@@ -233,8 +232,7 @@ TEST(ThemeColorsTest, rolesAreColourPropertiesThatSignalTheirChanges)
     // Every role is a property.
     for (const ColorRole &role : colorRoles) {
         const QByteArray name(role.name.data(), qsizetype(role.name.size()));
-        EXPECT_EQ(colors.property(name.constData()).value<QColor>(), QColor::fromRgba(light.*role.member))
-            << role.name;
+        EXPECT_EQ(colors.property(name.constData()).value<QColor>(), QColor::fromRgba(light.*role.member)) << role.name;
     }
 
     QSignalSpy scheme(&colors, &ThemeColors::schemeChanged);

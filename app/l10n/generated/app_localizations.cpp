@@ -3277,6 +3277,11 @@ QString AppLocalizations::paymentPlanApplied() const
     return translate(MessageKey::paymentPlanApplied, {});
 }
 
+QString AppLocalizations::paymentDepositSuccess() const
+{
+    return translate(MessageKey::paymentDepositSuccess, {});
+}
+
 QString AppLocalizations::paymentSyncCancelled() const
 {
     return translate(MessageKey::paymentSyncCancelled, {});
@@ -5480,6 +5485,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return paymentSyncing(intArg(arguments, 0));
     case MessageKey::paymentPlanApplied:
         return paymentPlanApplied();
+    case MessageKey::paymentDepositSuccess:
+        return paymentDepositSuccess();
     case MessageKey::paymentSyncCancelled:
         return paymentSyncCancelled();
     case MessageKey::paymentSyncTimeout:

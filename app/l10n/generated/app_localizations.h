@@ -1302,6 +1302,8 @@ public:
     [[nodiscard]] QString paymentSyncing(qint64 attempt) const;
     // "Plan activated"
     [[nodiscard]] QString paymentPlanApplied() const;
+    // "Top-up successful"
+    [[nodiscard]] QString paymentDepositSuccess() const;
     // "Sync cancelled — pull down on the dashboard to refresh manually"
     [[nodiscard]] QString paymentSyncCancelled() const;
     // "Sync timed out — pull down on the dashboard to refresh manually"

@@ -488,6 +488,7 @@ constexpr std::array<MessageKeyInfo, kMessageKeyCount> keyInfo{{
     {u"paste", 0, false, true},
     {u"paymentAutoActivateHint", 0, false, true},
     {u"paymentCopyOrderNo", 0, false, true},
+    {u"paymentDepositSuccess", 0, false, true},
     {u"paymentFetchMethodsFailed", 0, false, true},
     {u"paymentNoAccessToken", 0, false, true},
     {u"paymentNoMethods", 0, false, true},

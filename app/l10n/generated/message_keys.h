@@ -492,6 +492,7 @@ enum class MessageKey : std::uint16_t {
     paste,
     paymentAutoActivateHint,
     paymentCopyOrderNo,
+    paymentDepositSuccess,
     paymentFetchMethodsFailed,
     paymentNoAccessToken,
     paymentNoMethods,
@@ -842,7 +843,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 829;
+inline constexpr std::size_t kMessageKeyCount = 830;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
