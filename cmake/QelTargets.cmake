@@ -27,3 +27,8 @@ function(qel_add_logic_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY QEL_LOGIC_LIBRARIES ${target})
 endfunction()
+
+# Links the view kit whole, so its QML types register when the program loads.
+function(qel_link_widgets target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,app_widgets>")
+endfunction()

@@ -15,6 +15,8 @@ packages=(
   libsqlite3-dev libqrencode-dev ca-certificates openssl python3
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   clang-format-16 clang-tidy-16
+  qt6-shadertools-dev qml6-module-qt5compat-graphicaleffects libicu-dev
+  fonts-noto-color-emoji fonts-jetbrains-mono fonts-material-design-icons-iconfont
 )
 
 missing=()

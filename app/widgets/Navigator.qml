@@ -1,0 +1,149 @@
+// The route stack the screens live in: pages (sliding in on mobile, fading
+// over 200 ms otherwise), and above them an overlay layer for side sheets,
+// bottom sheets and popups. A route covers this navigator, not the window.
+// back() closes the top overlay route, else asks the top page (its
+// requestPop(), when it has one) and pops it.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel.Widgets
+
+Item {
+    id: root
+
+    property alias initialItem: stack.initialItem
+    readonly property bool isMobile: KitRules.isMobile(root.Window.width)
+    readonly property int depth: stack.depth
+    readonly property Item currentItem: stack.currentItem
+    readonly property int overlayCount: overlay.children.length
+    property var _closers: ({})
+    property int _nextKey: 1
+
+    // Pushes a page; closed(result) runs when it is popped with a result.
+    function pushPage(component, properties, closed) {
+        const key = root._nextKey++;
+        const page = stack.push(component, properties === undefined ? {} : properties);
+        if (page !== null) {
+            page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
+            root._closers[page.objectName] = closed;
+        }
+        return page;
+    }
+
+    // Pops the top page; a result other than undefined goes to its caller.
+    function popPage(result) {
+        if (stack.depth <= 1) {
+            return false;
+        }
+        const page = stack.pop();
+        const closed = root._closers[page.objectName];
+        delete root._closers[page.objectName];
+        if (closed !== undefined && closed !== null && result !== undefined) {
+            closed(result);
+        }
+        return true;
+    }
+
+    // Pops the page `item`, when it is the top one.
+    function popItem(item, result) {
+        if (stack.currentItem === item) {
+            root.popPage(result);
+        }
+    }
+
+    function showSideSheet(component, properties, maxWidth, blur, closed) {
+        return sideSheet.createObject(overlay, {
+            content: component,
+            contentProperties: properties,
+            maxWidth: maxWidth,
+            blur: blur,
+            closedCallback: closed === undefined ? null : closed,
+            blurSource: stack,
+        });
+    }
+
+    function showBottomSheet(component, properties, scrollControlled, closed) {
+        return bottomSheet.createObject(overlay, {
+            content: component,
+            contentProperties: properties,
+            scrollControlled: scrollControlled,
+            closedCallback: closed === undefined ? null : closed,
+        });
+    }
+
+    // Adds an item to the overlay layer (popups); it is removed when destroyed.
+    function addOverlay(component, properties) {
+        return component.createObject(overlay, properties === undefined ? {} : properties);
+    }
+
+    function back() {
+        if (overlay.children.length > 0) {
+            const top = overlay.children[overlay.children.length - 1];
+            if (typeof top.dismiss === "function") {
+                top.dismiss();
+                return;
+            }
+        }
+        const page = stack.currentItem;
+        if (page !== null && typeof page.requestPop === "function") {
+            if (!page.requestPop()) {
+                return;
+            }
+        }
+        root.popPage(undefined);
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+
+        pushEnter: root.isMobile ? slideIn : fadeIn
+        pushExit: root.isMobile ? slideOutLeft : stay
+        popEnter: root.isMobile ? slideInLeft : stay
+        popExit: root.isMobile ? slideOut : fadeOut
+    }
+
+    Transition {
+        id: slideIn
+        XAnimator { from: root.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideOut
+        XAnimator { from: 0; to: root.width; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideOutLeft
+        XAnimator { from: 0; to: -root.width / 3; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideInLeft
+        XAnimator { from: -root.width / 3; to: 0; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: fadeIn
+        OpacityAnimator { from: 0; to: 1; duration: 200 }
+    }
+    Transition {
+        id: fadeOut
+        OpacityAnimator { from: 1; to: 0; duration: 200 }
+    }
+    Transition {
+        id: stay
+    }
+
+    Item {
+        id: overlay
+        anchors.fill: parent
+        z: 1
+    }
+
+    Component {
+        id: sideSheet
+        SideSheetRoute {}
+    }
+    Component {
+        id: bottomSheet
+        BottomSheetRoute {}
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtTest
+import Qel.Widgets
+
+Item {
+    id: root
+    width: 601
+    height: 500
+
+    property var results: []
+
+    Navigator {
+        id: navigator
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+
+    Component {
+        id: sheetContent
+        AdaptiveSheetScaffold {
+            title: "Providers"
+            Item {
+                implicitHeight: 120
+            }
+        }
+    }
+
+    TestCase {
+        name: "Sheets"
+        when: windowShown
+
+        function cleanup() {
+            root.width = 601;
+        }
+
+        function test_sixHundredIsMobileAndGivesABottomSheet() {
+            root.width = 600;
+            tryCompare(navigator, "isMobile", true);
+            const sheet = Routes.showSheet(navigator, sheetContent, {}, false, result => root.results.push(result));
+            verify(findChild(sheet, "bottomSheet") !== null);
+            compare(sheet.sheet.sheetType, Routes.BottomSheet);
+            sheet.dismiss();
+            tryCompare(navigator, "overlayCount", 0);
+        }
+
+        function test_sixHundredOneGivesASideSheetFlushRightThatCloses() {
+            root.results = [];
+            const sheet = Routes.showSheet(navigator, sheetContent, {}, false, result => root.results.push(result));
+            const panel = findChild(sheet, "sideSheet");
+            verify(panel !== null);
+            compare(sheet.sheet.sheetType, Routes.SideSheet);
+            tryCompare(sheet, "progress", 1);
+            compare(panel.width, 360);
+            compare(panel.x + panel.width, root.width);
+            mouseClick(root, 20, 20);
+            wait(100);
+            compare(navigator.overlayCount, 1);
+            tryCompare(navigator, "overlayCount", 0, 400);
+            compare(root.results, []);
+        }
+    }
+}
