@@ -9,10 +9,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/app_path.h"
-#include "common/theme/theme_colors.h"
 #include "common/single_instance_lock.h"
-#include "core/core_event_manager.h"
+#include "common/theme/theme_colors.h"
 #include "controller.h"
+#include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "l10n/localization_lookup.h"
 #include "widgets/kit_services.h"
@@ -53,8 +53,7 @@ std::optional<QString> serveCoreSocket()
     coreLink = std::make_unique<CoreLink>();
     const common::AppPath &paths = common::appPath();
     coreLink->service = std::make_unique<core::CoreService>(
-        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()},
-        coreLink->events);
+        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()}, coreLink->events);
     core::CoreService::setInstance(coreLink->service.get());
     // QCoro::waitFor never returns when the awaited task throws: catch inside.
     auto bound = [](core::CoreService *service) -> QCoro::Task<QString> {

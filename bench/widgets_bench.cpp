@@ -15,10 +15,10 @@ namespace {
 std::vector<QString> proxyNames()
 {
     const QStringList patterns{
-        u"\U0001F1EF\U0001F1F5 Tokyo %1 | IPLC"_s,   u"\U0001F1ED\U0001F1F0 Hong Kong %1 x2"_s,
-        u"US Los Angeles %1 \u2708\uFE0F"_s,        u"Singapore-%1-Premium"_s,
+        u"\U0001F1EF\U0001F1F5 Tokyo %1 | IPLC"_s,    u"\U0001F1ED\U0001F1F0 Hong Kong %1 x2"_s,
+        u"US Los Angeles %1 \u2708\uFE0F"_s,          u"Singapore-%1-Premium"_s,
         u"\U0001F680 Fast %1 \U0001F525\U0001F525"_s, u"Relay %1 \U0001F468\u200D\U0001F4BB Backup"_s,
-        u"Node #%1 \u00A9 plain text only"_s,        u"Keycap 1\uFE0F\u20E3 line %1"_s,
+        u"Node #%1 \u00A9 plain text only"_s,         u"Keycap 1\uFE0F\u20E3 line %1"_s,
     };
     std::vector<QString> names;
     names.reserve(10'000);

@@ -91,7 +91,8 @@ Item {
                 return;
             }
         }
-        root.popPage(undefined);
+        // A page that hands something back (an editor) gives it on leaving.
+        root.popPage(page !== null && typeof page.pageResult === "function" ? page.pageResult() : undefined);
     }
 
     StackView {

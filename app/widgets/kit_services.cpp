@@ -1,5 +1,6 @@
 #include "widgets/kit_services.h"
 
+#include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
 #include <QtGui/QFontDatabase>
 
@@ -44,7 +45,7 @@ ScopedKitServices::~ScopedKitServices()
 const KitFonts &installFonts()
 {
     static const KitFonts fonts{
-        .emoji = addFont(u":/Qel/Widgets/fonts/NotoColorEmoji.ttf"_s, u"Noto Color Emoji"_s),
+        .emoji = u"Noto Color Emoji"_s,
         .mono = addFont(u":/Qel/Widgets/fonts/JetBrainsMono-Regular.ttf"_s, u"JetBrains Mono"_s),
         .icons = addFont(u":/Qel/Widgets/fonts/MaterialIcons-Regular.ttf"_s, u"Material Icons"_s),
     };

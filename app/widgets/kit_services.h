@@ -53,8 +53,9 @@ struct KitFonts
     QString icons;
 };
 
-// Adds the bundled fonts (emoji, monospaced, material icons) to the
-// application's font database; later calls give the same families.
+// Adds the bundled fonts (monospaced, material icons) to the application's
+// font database; later calls give the same families. The emoji font is the
+// installed colour emoji font.
 const KitFonts &installFonts();
 
 } // namespace widgets

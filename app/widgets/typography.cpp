@@ -9,8 +9,7 @@ namespace widgets {
 
 Typography::Typography(QObject *parent)
     : QObject(parent), _textTheme(theme::TextTheme::material()), _measure(_textTheme, _textScale)
-{
-}
+{ }
 
 Typography *Typography::create(QQmlEngine *, QJSEngine *)
 {

@@ -15,7 +15,7 @@ namespace widgets {
 // The type scale for QML: every text style as a font at the current text
 // scale, the measured heights the kit lays out by, the `ap` factor (sizes
 // that grow half as fast as the text) and the bundled font families.
-class Typography final : public QObject
+class Typography : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Typography)

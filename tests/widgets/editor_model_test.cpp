@@ -1,10 +1,10 @@
 // The list and map editors' entries and selection, under the model tester.
+#include "widgets/rules/editor_model.h"
+
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include "widgets/rules/editor_model.h"
 
 using namespace Qt::StringLiterals;
 using widgets::rules::EditorModel;
@@ -16,8 +16,8 @@ class EditorModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        _tester = std::make_unique<QAbstractItemModelTester>(&model,
-                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
+        _tester =
+            std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     [[nodiscard]] bool selected(int row) const

@@ -16,7 +16,7 @@ struct OriginCase
 };
 
 class GridOriginTest : public ::testing::TestWithParam<OriginCase>
-{};
+{ };
 
 TEST_P(GridOriginTest, placesAtTheLowestLevelWithAFreeRun)
 {
@@ -24,14 +24,13 @@ TEST_P(GridOriginTest, placesAtTheLowestLevelWithAFreeRun)
     EXPECT_EQ(gridOrigin(row.heights, row.span), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, GridOriginTest,
-    ::testing::Values(OriginCase{"withinTwoPixelsTheEarlierColumnWins", {10, 9}, 1, {0, 10}},
-                      OriginCase{"lowerByMoreThanTwoPixelsWins", {10, 7.9}, 1, {1, 7.9}},
-                      OriginCase{"noFreePairAtZeroGoesOnTop", {0, 100, 0}, 2, {0, 100}},
-                      OriginCase{"leftmostRunAtTheLevel", {100, 100, 200, 0}, 2, {0, 100}},
-                      OriginCase{"emptyGrid", {0, 0, 0}, 3, {0, 0}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, GridOriginTest,
+                         ::testing::Values(OriginCase{"withinTwoPixelsTheEarlierColumnWins", {10, 9}, 1, {0, 10}},
+                                           OriginCase{"lowerByMoreThanTwoPixelsWins", {10, 7.9}, 1, {1, 7.9}},
+                                           OriginCase{"noFreePairAtZeroGoesOnTop", {0, 100, 0}, 2, {0, 100}},
+                                           OriginCase{"leftmostRunAtTheLevel", {100, 100, 200, 0}, 2, {0, 100}},
+                                           OriginCase{"emptyGrid", {0, 0, 0}, 3, {0, 0}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 std::vector<QPointF> offsetsOf(const std::vector<GridCell> &cells, int columns, double width, double spacing = 0,
                                double natural = 50)
@@ -45,8 +44,7 @@ std::vector<QPointF> offsetsOf(const std::vector<GridCell> &cells, int columns, 
 TEST(GridLayoutTest, packsTheWorkedExampleDensely)
 {
     const std::vector<GridCell> cells{{2, 1}, {1, 2}, {1, 1}, {2, 1}};
-    const GridLayout layout =
-        layoutGrid(cells, 4, 0, 0, 400, [](std::size_t, double) { return 0.0; });
+    const GridLayout layout = layoutGrid(cells, 4, 0, 0, 400, [](std::size_t, double) { return 0.0; });
     const std::vector<QPointF> expected{{0, 0}, {200, 0}, {300, 0}, {0, 100}};
     EXPECT_EQ(layout.offsets, expected);
     EXPECT_EQ(layout.wantedSize, QSizeF(400, 200));

@@ -76,7 +76,7 @@ TEST(PaletteTest, pressesPickTheSquareTheRingOrNothing)
     EXPECT_EQ(paletteDragAt(geometry, {125, 125}), PaletteDrag::shade);
     EXPECT_EQ(paletteDragAt(geometry, {125 + 115, 125}), PaletteDrag::track);
     EXPECT_EQ(paletteDragAt(geometry, {125 + 100, 125}), PaletteDrag::none); // the gap
-    EXPECT_EQ(paletteDragAt(geometry, {0, 0}), PaletteDrag::none);          // outside the ring
+    EXPECT_EQ(paletteDragAt(geometry, {0, 0}), PaletteDrag::none); // outside the ring
 }
 
 TEST(PaletteTest, dragsClampToTheSquareAndFollowTheAngle)

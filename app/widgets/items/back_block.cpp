@@ -8,7 +8,7 @@
 
 namespace widgets {
 
-BackBlock::BackBlock(QQuickItem *parent) : QQuickItem(parent) {}
+BackBlock::BackBlock(QQuickItem *parent) : QQuickItem(parent) { }
 
 BackBlock::~BackBlock()
 {
@@ -19,8 +19,8 @@ void BackBlock::itemChange(ItemChange change, const ItemChangeData &data)
 {
     if (change == ItemSceneChange) {
         if (data.window && !_done && !_blocking && !_pendingFrame) {
-            _pendingFrame = connect(data.window, &QQuickWindow::frameSwapped, this, &BackBlock::_block,
-                                    Qt::QueuedConnection);
+            _pendingFrame =
+                connect(data.window, &QQuickWindow::frameSwapped, this, &BackBlock::_block, Qt::QueuedConnection);
             data.window->update();
         } else if (!data.window) {
             _release();

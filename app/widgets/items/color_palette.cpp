@@ -1,5 +1,6 @@
 #include "widgets/items/color_palette.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -28,7 +29,7 @@ ColorPalette::ColorPalette(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    setCursor(Qt::PointingHandCursor);
+    setCursor(QCursor(Qt::PointingHandCursor));
     setActiveFocusOnTab(true);
 }
 
@@ -67,8 +68,8 @@ void ColorPalette::paint(QPainter *painter)
     const double ringSide = std::min(width(), height()) - rules::paletteTrackWidth;
     const QRectF ring(geometry.centre - QPointF(ringSide / 2, ringSide / 2), QSizeF(ringSide, ringSide));
     for (int hue = 0; hue < ringSegments; ++hue) {
-        painter->setPen(QPen(QColor::fromHsvF(float(hue) / 360.0f, 1.0f, 1.0f), rules::paletteTrackWidth,
-                             Qt::SolidLine, Qt::FlatCap));
+        painter->setPen(QPen(QColor::fromHsvF(float(hue) / 360.0f, 1.0f, 1.0f), rules::paletteTrackWidth, Qt::SolidLine,
+                             Qt::FlatCap));
         // Clockwise from (hue − 0.5)°, sweeping 1.5° back; QPainter counts
         // counter-clockwise.
         painter->drawArc(ring, int(-(hue - 0.5) * 16), int(1.5 * 16));

@@ -12,7 +12,7 @@ namespace widgets {
 // saturation/value square. It takes its hue, saturation and value from
 // `color` once, when first given one; from then on only its own presses and
 // drags change them, and every change writes `color` (its alpha kept).
-class ColorPalette final : public QQuickPaintedItem
+class ColorPalette : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ColorPalette)

@@ -10,7 +10,7 @@ namespace widgets {
 
 // A ring of arcs, one per value, as long as its share of the total, with
 // gaps and round ends; a change blends in log space over `duration`.
-class DonutChart final : public QQuickPaintedItem
+class DonutChart : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DonutChart)

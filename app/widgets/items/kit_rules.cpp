@@ -6,7 +6,6 @@
 #include <QtCore/QEasingCurve>
 
 #include "common/extensions.h"
-
 #include "common/theme/color_extension.h"
 #include "widgets/rules/card_colors.h"
 #include "widgets/rules/dialog_bounds.h"
@@ -94,8 +93,7 @@ QString KitRules::emojiRichText(const QString &text, const QString &emojiFamily)
     QString html;
     for (const rules::TextRun &run : rules::emojiRuns(text)) {
         const QString part = text.mid(run.start, run.length).toHtmlEscaped();
-        html += run.isEmoji ? u"<span style=\"font-family:'"_s + emojiFamily + u"'\">"_s + part + u"</span>"_s
-                            : part;
+        html += run.isEmoji ? u"<span style=\"font-family:'"_s + emojiFamily + u"'\">"_s + part + u"</span>"_s : part;
     }
     return html;
 }
@@ -148,12 +146,18 @@ QVariantList KitRules::dropOrder(int count, int dragIndex, int targetIndex)
 
 QString KitRules::traffic(double bytes)
 {
-    return NumExt::traffic(bytes).show();
+    return common::NumExt::traffic(bytes).show();
+}
+
+QString KitRules::base64ImageUrl(const QString &text)
+{
+    const auto bytes = common::StringExtension::getBase64(text);
+    return bytes ? u"data:image/png;base64,"_s + QString::fromLatin1(bytes->toBase64()) : QString();
 }
 
 QString KitRules::dateShow(double epochSeconds)
 {
-    return DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(qint64(epochSeconds)));
+    return common::DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(qint64(epochSeconds)));
 }
 
 } // namespace widgets

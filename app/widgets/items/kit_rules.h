@@ -13,7 +13,7 @@ namespace widgets {
 
 // The kit's rules with numbers in them, for QML: each a pure function of its
 // arguments, so a binding that calls one follows the values it passes.
-class KitRules final : public QObject
+class KitRules : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KitRules)
@@ -57,14 +57,17 @@ public:
     Q_INVOKABLE static QVariantList moveInOrder(const QVariantList &order, int fromPosition, int toPosition,
                                                 int dragIndex);
     Q_INVOKABLE static QVariantList repackOffsets(const QVariantList &order, const QVariantList &sizes,
-                                                  QSizeF container, double mainAxisSpacing,
-                                                  double crossAxisSpacing);
+                                                  QSizeF container, double mainAxisSpacing, double crossAxisSpacing);
     Q_INVOKABLE static QVariantList dropOrder(int count, int dragIndex, int targetIndex);
 
     // Traffic as "1.5MB" (1024 per unit up to TB, one decimal without a
     // trailing zero), and a date of epoch seconds as year, month and day.
     Q_INVOKABLE static QString traffic(double bytes);
     Q_INVOKABLE static QString dateShow(double epochSeconds);
+
+    // A data address for the Base64 picture after "base64," in a text, or
+    // "" when there is none (the text is then an address).
+    Q_INVOKABLE static QString base64ImageUrl(const QString &text);
 };
 
 } // namespace widgets

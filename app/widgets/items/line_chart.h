@@ -12,7 +12,7 @@ namespace widgets {
 // A series as a smooth curve over a soft fill, scaled to the full width and
 // the top 70 % of the height; a new series blends from the old one over
 // `duration` milliseconds (0: at once).
-class LineChart final : public QQuickPaintedItem
+class LineChart : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LineChart)

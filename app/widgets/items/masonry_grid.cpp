@@ -24,7 +24,7 @@ void MasonryGridAttached::setMainAxisCellCount(int count)
     Q_EMIT cellsChanged();
 }
 
-MasonryGrid::MasonryGrid(QQuickItem *parent) : QQuickItem(parent) {}
+MasonryGrid::MasonryGrid(QQuickItem *parent) : QQuickItem(parent) { }
 
 MasonryGridAttached *MasonryGrid::qmlAttachedProperties(QObject *object)
 {
@@ -90,7 +90,8 @@ void MasonryGrid::updatePolish()
 {
     QList<QQuickItem *> children;
     for (QQuickItem *child : childItems()) {
-        if (child->isVisible()) {
+        // A Repeater making the children is a child too, but no cell.
+        if (child->isVisible() && !child->inherits("QQuickRepeater")) {
             children.append(child);
         }
     }
@@ -108,13 +109,12 @@ void MasonryGrid::updatePolish()
         }
         cells.push_back(cell);
     }
-    const rules::GridLayout layout =
-        rules::layoutGrid(cells, _crossAxisCount, _mainAxisSpacing, _crossAxisSpacing, width(),
-                          [&children](std::size_t index, double itemWidth) {
-                              QQuickItem *child = children[qsizetype(index)];
-                              child->setWidth(itemWidth);
-                              return child->implicitHeight();
-                          });
+    const rules::GridLayout layout = rules::layoutGrid(cells, _crossAxisCount, _mainAxisSpacing, _crossAxisSpacing,
+                                                       width(), [&children](std::size_t index, double itemWidth) {
+                                                           QQuickItem *child = children[qsizetype(index)];
+                                                           child->setWidth(itemWidth);
+                                                           return child->implicitHeight();
+                                                       });
     _offsets.clear();
     for (qsizetype i = 0; i < children.size(); ++i) {
         QQuickItem *child = children[i];

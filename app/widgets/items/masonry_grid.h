@@ -7,7 +7,7 @@ namespace widgets {
 
 // The cell counts a child of a MasonryGrid spans: columns, and square row
 // units (0: the child's own height at its width).
-class MasonryGridAttached final : public QObject
+class MasonryGridAttached : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MasonryGridAttached)
@@ -36,7 +36,7 @@ private:
 // add-card sheet, the colour-scheme preview). Rows run top to bottom and
 // columns left to right whatever the reading direction; the children's
 // order is the placement order.
-class MasonryGrid final : public QQuickItem
+class MasonryGrid : public QQuickItem
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MasonryGrid)
@@ -44,8 +44,7 @@ class MasonryGrid final : public QQuickItem
     QML_ATTACHED(MasonryGridAttached)
     Q_PROPERTY(int crossAxisCount READ crossAxisCount WRITE setCrossAxisCount NOTIFY crossAxisCountChanged)
     Q_PROPERTY(double mainAxisSpacing READ mainAxisSpacing WRITE setMainAxisSpacing NOTIFY mainAxisSpacingChanged)
-    Q_PROPERTY(
-        double crossAxisSpacing READ crossAxisSpacing WRITE setCrossAxisSpacing NOTIFY crossAxisSpacingChanged)
+    Q_PROPERTY(double crossAxisSpacing READ crossAxisSpacing WRITE setCrossAxisSpacing NOTIFY crossAxisSpacingChanged)
     // Each child's top-left corner after the last layout, in child order.
     Q_PROPERTY(QVariantList offsets READ offsets NOTIFY laidOut)
 

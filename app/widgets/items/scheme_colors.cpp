@@ -55,8 +55,8 @@ void SchemeColors::_rebuild()
     } else {
         sources.system = theme::readSystemDynamicColor();
     }
-    _colors.setScheme(theme::genColorScheme(_dark ? theme::Brightness::dark : theme::Brightness::light, sources,
-                                            _variant));
+    _colors.setScheme(
+        theme::genColorScheme(_dark ? theme::Brightness::dark : theme::Brightness::light, sources, _variant));
 }
 
 } // namespace widgets

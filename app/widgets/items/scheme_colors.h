@@ -12,7 +12,7 @@ namespace widgets {
 // A colour scheme made from a seed colour (none: the system's colour) in
 // the caller's variant and brightness; PrimaryColorBox re-themes a subtree
 // with it.
-class SchemeColors final : public QObject
+class SchemeColors : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SchemeColors)

@@ -2,7 +2,7 @@
 
 namespace widgets {
 
-SpringValue::SpringValue(QObject *parent) : QAbstractAnimation(parent) {}
+SpringValue::SpringValue(QObject *parent) : QAbstractAnimation(parent) { }
 
 void SpringValue::setMass(double mass)
 {

@@ -12,7 +12,7 @@ namespace widgets {
 // A value driven from one number to another by a damped spring on Qt's
 // animation timer (QML's SpringAnimation has no mass, stiffness and
 // damping). The tab bar's thumb and the editable grid's drop use it.
-class SpringValue final : public QAbstractAnimation
+class SpringValue : public QAbstractAnimation
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SpringValue)

@@ -11,7 +11,7 @@ namespace widgets {
 // A filled star: the backdrop of the empty-state illustrations and the
 // loading star. `kind` picks one of the kit's shapes; `points` may be a
 // fraction (the loader breathes between 3 and 9).
-class StarShape final : public QQuickPaintedItem
+class StarShape : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StarShape)
@@ -21,7 +21,13 @@ class StarShape final : public QQuickPaintedItem
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 
 public:
-    enum Kind { ProxyEmpty, DataEmpty, ScriptEmpty, RuleEmpty, Loading };
+    enum Kind {
+        ProxyEmpty,
+        DataEmpty,
+        ScriptEmpty,
+        RuleEmpty,
+        Loading
+    };
     Q_ENUM(Kind)
 
     explicit StarShape(QQuickItem *parent = nullptr);

@@ -10,7 +10,7 @@ namespace widgets {
 
 // An illustration drawn with the four placeholder colours, shown in the
 // colours of a scheme. `failed` is set when the picture cannot be read.
-class ThemedSvg final : public QQuickPaintedItem
+class ThemedSvg : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ThemedSvg)

@@ -6,7 +6,10 @@
 
 namespace widgets::rules {
 
-enum class CardType { plain, filled };
+enum class CardType {
+    plain,
+    filled
+};
 
 // The colours of a CommonCard: background and foreground by type and
 // selection; the 1-wide border of a plain card also by whether it is

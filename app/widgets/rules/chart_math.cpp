@@ -29,10 +29,10 @@ std::vector<QPointF> normalizePoints(std::span<const QPointF> points)
     if (points.empty()) {
         return {};
     }
-    const auto [minX, maxX] = std::minmax_element(points.begin(), points.end(),
-                                                  [](QPointF a, QPointF b) { return a.x() < b.x(); });
-    const auto [minY, maxY] = std::minmax_element(points.begin(), points.end(),
-                                                  [](QPointF a, QPointF b) { return a.y() < b.y(); });
+    const auto [minX, maxX] =
+        std::minmax_element(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+    const auto [minY, maxY] =
+        std::minmax_element(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
     std::vector<QPointF> result;
     result.reserve(points.size());
     for (const QPointF point : points) {
@@ -41,8 +41,7 @@ std::vector<QPointF> normalizePoints(std::span<const QPointF> points)
     return result;
 }
 
-std::vector<QPointF> interpolatePoints(std::span<const QPointF> previous, std::span<const QPointF> current,
-                                       double t)
+std::vector<QPointF> interpolatePoints(std::span<const QPointF> previous, std::span<const QPointF> current, double t)
 {
     std::vector<QPointF> result;
     result.reserve(current.size());

@@ -31,8 +31,8 @@ inline constexpr double lineChartFillOverhang = 4.0;
 // Donut chart: a value is stored plus one, blended in log space.
 [[nodiscard]] double donutLogTransform(double value);
 // The stored values at t; with lists of different lengths the new one.
-[[nodiscard]] std::vector<double> blendDonutValues(std::span<const double> oldStored,
-                                                   std::span<const double> newStored, double t);
+[[nodiscard]] std::vector<double> blendDonutValues(std::span<const double> oldStored, std::span<const double> newStored,
+                                                   double t);
 
 inline constexpr double donutStrokeWidth = 10.0;
 

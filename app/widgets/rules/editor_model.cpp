@@ -4,7 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace widgets::rules {
 
-EditorModel::EditorModel(QObject *parent) : QAbstractListModel(parent) {}
+EditorModel::EditorModel(QObject *parent) : QAbstractListModel(parent) { }
 
 int EditorModel::rowCount(const QModelIndex &parent) const
 {
@@ -40,7 +40,7 @@ QVariant EditorModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> EditorModel::roleNames() const
 {
     return {
-        {KeyRole, "key"},           {ValueRole, "value"},  {RowIdRole, "rowId"},
+        {KeyRole, "key"},           {ValueRole, "value"},   {RowIdRole, "rowId"},
         {SelectedRole, "selected"}, {FirstRole, "isFirst"}, {LastRole, "isLast"},
     };
 }

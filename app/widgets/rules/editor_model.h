@@ -13,7 +13,7 @@ namespace widgets::rules {
 // their own selection, so every page opens with nothing selected. Rows are
 // selected, edited and deleted by a row id of their own, never by value: with
 // a duplicate in a stored list, deleting one removes that row only.
-class EditorModel final : public QAbstractListModel
+class EditorModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EditorModel)

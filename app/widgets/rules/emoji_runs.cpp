@@ -51,8 +51,8 @@ bool isEmojiCluster(QStringView cluster)
     }
     for (qsizetype index = next; index < cluster.size();) {
         const char32_t code = codePointAt(cluster, index, &index);
-        if (code == variationSelector16 || code == combiningKeycap || code == zeroWidthJoiner ||
-            u_hasBinaryProperty(UChar32(code), UCHAR_EMOJI_MODIFIER)) {
+        if (code == variationSelector16 || code == combiningKeycap || code == zeroWidthJoiner
+            || u_hasBinaryProperty(UChar32(code), UCHAR_EMOJI_MODIFIER)) {
             return true;
         }
     }

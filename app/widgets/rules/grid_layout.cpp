@@ -53,8 +53,8 @@ GridLayout layoutGrid(std::span<const GridCell> cells, int crossAxisCount, doubl
         const GridCell &cell = cells[index];
         const int span = std::clamp(cell.crossAxisCellCount, 1, columns);
         const double itemWidth = span * unit - crossAxisSpacing;
-        const double itemHeight = cell.mainAxisCellCount ? *cell.mainAxisCellCount * unit - mainAxisSpacing
-                                                         : naturalHeight(index, itemWidth);
+        const double itemHeight =
+            cell.mainAxisCellCount ? *cell.mainAxisCellCount * unit - mainAxisSpacing : naturalHeight(index, itemWidth);
         const GridOrigin origin = gridOrigin(heights, span);
         layout.offsets.emplace_back(origin.column * unit, origin.y);
         layout.sizes.emplace_back(itemWidth, itemHeight);
@@ -112,8 +112,8 @@ std::vector<QPointF> repackOffsets(std::span<const int> order, std::span<const Q
         positions.push_back(offset);
         const auto firstAtOrAfter = [&skyline](double x) {
             return std::size_t(std::find_if(skyline.begin(), skyline.end(),
-                                            [x](const SkylineSegment &segment) { return segment.endX >= x; }) -
-                               skyline.begin());
+                                            [x](const SkylineSegment &segment) { return segment.endX >= x; })
+                               - skyline.begin());
         };
         const std::size_t j = firstAtOrAfter(offset.x());
         std::size_t k = firstAtOrAfter(right);

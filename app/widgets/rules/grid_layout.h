@@ -60,8 +60,7 @@ struct SkylineSegment
 
 // The top-left corner for an item `width` wide: the lowest level (within the
 // tolerance, the first met) with a wide enough window of segments.
-[[nodiscard]] QPointF skylineNextOffset(std::span<const SkylineSegment> skyline, double width,
-                                        double containerWidth);
+[[nodiscard]] QPointF skylineNextOffset(std::span<const SkylineSegment> skyline, double width, double containerWidth);
 
 // Places measured items in the given order into a skyline over the
 // container, as the grid would; gives the top-left corner of each position.

@@ -59,8 +59,9 @@ Hsv paletteApply(const PaletteGeometry &geometry, PaletteDrag drag, QPointF poin
 
 QPointF paletteShadeThumb(const PaletteGeometry &geometry, Hsv colour)
 {
-    return geometry.centre + QPointF((colour.saturation - 0.5) * geometry.squareHalf / 0.5,
-                                     (0.5 - colour.value) * geometry.squareHalf / 0.5);
+    return geometry.centre
+           + QPointF((colour.saturation - 0.5) * geometry.squareHalf / 0.5,
+                     (0.5 - colour.value) * geometry.squareHalf / 0.5);
 }
 
 QPointF paletteTrackThumb(const PaletteGeometry &geometry, double hue)
@@ -70,8 +71,8 @@ QPointF paletteTrackThumb(const PaletteGeometry &geometry, double hue)
 
 QColor paletteColor(int alpha, Hsv colour)
 {
-    return QColor::fromHsvF(float(std::fmod(colour.hue, 360.0) / 360.0), float(colour.saturation),
-                            float(colour.value), float(alpha / 255.0));
+    return QColor::fromHsvF(float(std::fmod(colour.hue, 360.0) / 360.0), float(colour.saturation), float(colour.value),
+                            float(alpha / 255.0));
 }
 
 Hsv paletteHsv(const QColor &colour)

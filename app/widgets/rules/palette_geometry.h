@@ -15,9 +15,9 @@ inline constexpr double paletteSquareRadius = 4.0;
 struct PaletteGeometry
 {
     QPointF centre;
-    double ringInner = 0.0;   // m/2 − 20
-    double ringCentre = 0.0;  // m/2 − 10
-    double squareHalf = 0.0;  // (m/2 − 28) / √2
+    double ringInner = 0.0; // m/2 − 20
+    double ringCentre = 0.0; // m/2 − 10
+    double squareHalf = 0.0; // (m/2 − 28) / √2
 };
 
 [[nodiscard]] PaletteGeometry paletteGeometry(QSizeF size);
@@ -34,7 +34,11 @@ struct Hsv
     double value = 0.0;
 };
 
-enum class PaletteDrag { none, shade, track };
+enum class PaletteDrag {
+    none,
+    shade,
+    track
+};
 
 // What a press at a point (relative to the palette) starts.
 [[nodiscard]] PaletteDrag paletteDragAt(const PaletteGeometry &geometry, QPointF point);

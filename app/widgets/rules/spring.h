@@ -29,7 +29,11 @@ public:
     [[nodiscard]] double end() const { return _end; }
 
 private:
-    enum class Kind { critical, over, under };
+    enum class Kind {
+        critical,
+        over,
+        under
+    };
 
     Kind _kind;
     double _end;

@@ -38,8 +38,8 @@ QPainterPath starPath(const StarShape &shape, const QRectF &box)
         const double angle = first + i * step;
         const bool isTip = i % 2 == 0;
         const double radius = isTip ? outer : inner;
-        vertices.push_back(Vertex{
-            centre + QPointF(std::cos(angle) * radius * scaleX, std::sin(angle) * radius * scaleY), isTip});
+        vertices.push_back(
+            Vertex{centre + QPointF(std::cos(angle) * radius * scaleX, std::sin(angle) * radius * scaleY), isTip});
     }
     const std::size_t count = vertices.size();
     if (count < 3) {

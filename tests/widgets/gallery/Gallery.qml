@@ -19,6 +19,8 @@ ApplicationWindow {
         { name: "dialogs", file: "PageDialogs.qml" },
         { name: "sheets", file: "PageSheets.qml" },
         { name: "charts", file: "PageCharts.qml" },
+        { name: "editors", file: "PageEditors.qml" },
+        { name: "controls", file: "PageControls.qml" },
     ]
     readonly property int pageIndex: Math.max(0, pages.findIndex(entry => entry.name === root.page))
 

@@ -12,6 +12,7 @@
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
+
 #include <QtQuickControls2/QQuickStyle>
 
 #include "common/theme/color_scheme.h"
@@ -44,8 +45,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption widthOption(u"width"_s, u"Window width."_s, u"pixels"_s, u"1000"_s);
     const QCommandLineOption heightOption(u"height"_s, u"Window height."_s, u"pixels"_s, u"760"_s);
     const QCommandLineOption pageOption(u"page"_s, u"Page to open."_s, u"name"_s, u"cards"_s);
-    const QCommandLineOption screenshotOption(u"screenshot"_s, u"Grab the window into FILE and quit."_s,
-                                              u"file"_s);
+    const QCommandLineOption screenshotOption(u"screenshot"_s, u"Grab the window into FILE and quit."_s, u"file"_s);
     parser.addOptions({darkOption, widthOption, heightOption, pageOption, screenshotOption});
     parser.process(application);
 

@@ -1,0 +1,15 @@
+// Edits a list of texts (DNS servers, filters, bypass domains); leaving the
+// page hands the list back.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Qel.Widgets
+
+EditorPage {
+    id: root
+
+    property list<string> items
+
+    keyed: false
+    Component.onCompleted: root.model.values = root.items
+}
