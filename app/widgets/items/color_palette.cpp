@@ -1,5 +1,7 @@
 #include "widgets/items/color_palette.h"
 
+#include <algorithm>
+
 #include <QtGui/QCursor>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
