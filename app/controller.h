@@ -15,6 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "controller/proxy_choice_batch.h"
+#include "controller/tun_authorization.h"
 #include "core/config_generation.h"
 #include "core/core_manager.h"
 #include "enum/enum.h"
@@ -70,7 +72,10 @@ struct AppControllerOptions
 };
 
 // The application controller: every user-level action of the running
-// application goes through it. It reads the slices and derived states at the
+// application goes through it. Its members are defined per area in
+// app/controller/: run_control.cpp, core_wrappers.cpp,
+// profile_application.cpp, runtime_settings.cpp and proxy_selection.cpp
+// (construction and safeRun's reporting in app_controller.cpp). It reads the slices and derived states at the
 // moment of an operation (it never watches), writes slices through their
 // notifiers, and reaches the core through the process-wide core controller.
 //
@@ -209,11 +214,6 @@ private:
     QCoro::Task<void> _initCore();
     QCoro::Task<void> _start();
     QCoro::Task<void> _stop();
-    // Decides whether TUN can be used; an error result means the core is
-    // being restarted after a granted authorisation and the caller drops its
-    // work.
-    QCoro::Task<models::Result<bool>> _requestAdmin(bool enable);
-    QCoro::Task<models::Result<bool>> _authorizeAndApply(bool enable);
     QCoro::Task<void> _applySteps();
     QCoro::Task<void> _setupClashConfig();
     QCoro::Task<void> _updateClashConfig();
@@ -230,10 +230,8 @@ private:
 
     AppControllerOptions _options;
     core::ConfigGenerator _generator;
-    // The authorisation in flight, shared by every apply that asks meanwhile.
-    std::optional<common::Completer<models::Result<bool>>> _adminRequest;
-    // Proxy choices waiting for the debounce, one per group, in order.
-    std::vector<std::pair<QString, QString>> _pendingProxyChanges;
+    TunAuthorization _tunAuthorization;
+    ProxyChoiceBatch _proxyChoices;
 };
 
 template<typename Factory>

@@ -1,6 +1,11 @@
 // The installer's run flow and the files it shares with the application:
 // the update log, the result file, the health marker and the installed-build
 // record.
+//
+// The installer's functions are named in snake_case after the steps of its
+// documented run flow (run_installer, wait_healthy, write_update_result, ...),
+// so that each reads as the step it carries out; updater/.clang-tidy exempts
+// this folder from the naming rule for that reason.
 #pragma once
 
 #include <sys/types.h>

@@ -1,7 +1,7 @@
 // The controller's smaller operations: the guarded task runner, the runtime
-// settings, proxy selection from the tray and the views, the reactions to
-// the core's events and settings through the core container, the local IP
-// and the application's own log lines.
+// settings, the reactions to the core's events and settings through the core
+// container, the local IP and the application's own log lines (proxy
+// selection is in proxy_choice_batch_test.cpp).
 #include "common/future_ext.h"
 #include "controller_fixture.h"
 #include "l10n/l10n.h"
@@ -109,8 +109,8 @@ TEST_F(ControllerTest, settingTogglesAndTheModeCycle)
     // The rest of the TUN record is kept.
     EXPECT_EQ(after.patchClashConfig().tun().copyWith({.enable = false}), before.patchClashConfig().tun());
 
-    const std::pair<Mode, Mode> cycle[] = {{Mode::rule, Mode::global}, {Mode::global, Mode::direct},
-                                           {Mode::direct, Mode::rule}};
+    const std::pair<Mode, Mode> cycle[] = {
+        {Mode::rule, Mode::global}, {Mode::global, Mode::direct}, {Mode::direct, Mode::rule}};
     for (const auto &[from, to] : cycle) {
         setPatch(state.config().patchClashConfig().copyWith({.mode = from}));
         controller->updateMode();
@@ -209,46 +209,6 @@ TEST_F(ControllerTest, aProfileChangeForgetsDelaysLogsAndConnectionsAndAppliesOn
     time->advance(2s);
     testing_support::waitUntil([] { return false; }, 50ms);
     EXPECT_EQ(sent("setupConfig").size(), 2u);
-}
-
-TEST_F(ControllerTest, selectingAProxyRemembersItAndSendsTheLastChoicePerGroup)
-{
-    useProfile(twoGroupProfile, {.selectedMap = {{u"Proxy"_s, u"a"_s}}});
-    makeController();
-    ASSERT_TRUE(driveTask(controller->tryStartCore()).done);
-    const models::ImmutableList<models::Profile> profilesBefore = state.config().profiles();
-
-    // The stored choice again: the profile is left alone, the core still hears it.
-    controller->updateCurrentSelectedMap(u"Proxy"_s, u"a"_s);
-    EXPECT_TRUE(state.config().profiles().sharesStorageWith(profilesBefore));
-    controller->changeProxyDebounce(u"Proxy"_s, u"a"_s);
-    // A, then B in the same group within the debounce: only B is sent.
-    time->advance(300ms);
-    controller->updateCurrentSelectedMap(u"Proxy"_s, u"b"_s);
-    controller->changeProxyDebounce(u"Proxy"_s, u"b"_s);
-    time->advance(600ms);
-    ASSERT_TRUE(harness.waitForRequest("changeProxy"));
-    testing_support::waitUntil([] { return false; }, 50ms);
-    EXPECT_EQ(sent("changeProxy"), std::vector<Json>{Json({{"group-name", "Proxy"}, {"proxy-name", "b"}})});
-    EXPECT_EQ(state.config().currentProfile()->selectedMap().value(u"Proxy"_s), std::optional<QString>(u"b"_s));
-
-    // From the tray: at once, no debounce, and with closing connections off
-    // no connection is closed.
-    providers::notifier(providers::appSettingProvider)->updateState([](const models::AppSettingProps &props) {
-        return props.copyWith({.closeConnections = false});
-    });
-    const std::size_t closed = harness.requests("closeConnections").size();
-    const auto tray = driveTask(controller->changeProxy(u"Other"_s, u"b"_s));
-    ASSERT_TRUE(tray.done);
-    EXPECT_EQ(sent("changeProxy").back(), (Json{{"group-name", "Other"}, {"proxy-name", "b"}}));
-    testing_support::waitUntil([] { return false; }, 50ms);
-    EXPECT_EQ(harness.requests("closeConnections").size(), closed);
-
-    // Without a current profile nothing is remembered.
-    providers::notifier(providers::currentProfileIdProvider)->setValue(std::nullopt);
-    const models::ImmutableList<models::Profile> profiles = state.config().profiles();
-    controller->updateCurrentSelectedMap(u"Proxy"_s, u"a"_s);
-    EXPECT_TRUE(state.config().profiles().sharesStorageWith(profiles));
 }
 
 TEST_F(ControllerTest, theCoresEventsReachTheSlices)

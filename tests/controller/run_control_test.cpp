@@ -16,8 +16,9 @@ namespace {
 
 Json delayEvent(int index)
 {
-    return Json{{"type", "delay"},
-                {"data", {{"name", "node-" + std::to_string(index)}, {"url", testUrl.toStdString()}, {"value", 40 + index}}}};
+    return Json{
+        {"type", "delay"},
+        {"data", {{"name", "node-" + std::to_string(index)}, {"url", testUrl.toStdString()}, {"value", 40 + index}}}};
 }
 
 } // namespace
@@ -152,44 +153,6 @@ TEST_F(ControllerTest, runtimeSettingsReachTheCoreOnceAfterTheirDebounce)
     EXPECT_EQ(harness.requests("updateConfig").size(), 2u);
 }
 
-TEST_F(ControllerTest, choicesInTwoGroupsWithinTheDebounceBothReachTheCore)
-{
-    useProfile();
-    makeControllerWithContainer();
-    startProxy();
-
-    for (const auto &[group, proxy] : {std::pair{u"Proxy"_s, u"a"_s}, {u"Other"_s, u"a"_s}, {u"Proxy"_s, u"b"_s}}) {
-        controller->updateCurrentSelectedMap(group, proxy);
-        controller->changeProxyDebounce(group, proxy);
-        time->advance(200ms);
-    }
-    EXPECT_TRUE(harness.requests("changeProxy").empty());
-    time->advance(400ms);
-    ASSERT_TRUE(harness.waitForRequest("changeProxy", 2));
-    const auto changes = sent("changeProxy");
-    ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[0], (Json{{"group-name", "Proxy"}, {"proxy-name", "b"}}));
-    EXPECT_EQ(changes[1], (Json{{"group-name", "Other"}, {"proxy-name", "a"}}));
-    EXPECT_EQ(state.config().currentProfile()->selectedMap(),
-              (models::ImmutableMap<QString, QString>{{u"Proxy"_s, u"b"_s}, {u"Other"_s, u"a"_s}}));
-    // Closing connections is on by default: one request per change.
-    ASSERT_TRUE(harness.waitForRequest("closeConnections", 2));
-
-    // The groups are fetched again afterwards and show both choices.
-    const std::size_t fetched = harness.requests("getProxies").size();
-    testing_support::waitUntil([] { return false; }, 50ms);
-    time->advance(600ms);
-    ASSERT_TRUE(harness.waitForRequest("getProxies", fetched + 1));
-    ASSERT_TRUE(waitUntil([&] {
-        for (const models::Group &group : state.appState().groups()) {
-            if (group.name() == u"Other"_s) {
-                return group.now() == std::optional<QString>(u"a"_s);
-            }
-        }
-        return false;
-    }));
-}
-
 TEST_F(ControllerTest, aStartWhoseListenerDoesNotComeUpLeavesNothingRunning)
 {
     const struct
@@ -204,9 +167,9 @@ TEST_F(ControllerTest, aStartWhoseListenerDoesNotComeUpLeavesNothingRunning)
     useProfile();
     makeController();
     std::vector<bool> proxyStates;
-    auto subscription = providers::listen(
-        providers::proxyStateProvider,
-        [&](const auto &, const models::ProxyState &next) { proxyStates.push_back(next.isStart()); });
+    auto subscription =
+        providers::listen(providers::proxyStateProvider,
+                          [&](const auto &, const models::ProxyState &next) { proxyStates.push_back(next.isStart()); });
     for (const auto &row : cases) {
         harness.writeScript(Json{{"methods", {{"startListener", row.rule}}}});
         notified.clear();
