@@ -1,7 +1,7 @@
 // Lets a page decide whether back leaves it: as a page of a Navigator it is
 // never popped by a back request directly; the navigator asks requestPop(),
-// which answers with `onPop` (a function returning a boolean), and only true
-// pops the page.
+// which answers with `popHandler` (a function returning a boolean), and only
+// true pops the page.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -10,10 +10,10 @@ import Qel.Widgets
 Item {
     id: root
 
-    property var onPop: function () { return true; }
+    property var popHandler: function () { return true; }
     default property alias content: root.data
 
     function requestPop(): bool {
-        return root.onPop() === true;
+        return root.popHandler() === true;
     }
 }

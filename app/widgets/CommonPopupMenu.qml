@@ -33,9 +33,23 @@ Rectangle {
     component Entries: Column {
         id: entries
         property var entryList: []
+        // As wide as the widest entry, at least minWidth.
+        readonly property real widest: {
+            let widest = root.minWidth;
+            for (let i = 0; i < entryRepeater.count; ++i) {
+                const entry = entryRepeater.itemAt(i);
+                if (entry !== null) {
+                    widest = Math.max(widest, entry.naturalWidth);
+                }
+            }
+            return widest;
+        }
         signal openSub(var entry)
 
+        width: entries.widest
+
         Repeater {
+            id: entryRepeater
             model: entries.entryList
             delegate: Column {
                 id: entryColumn
@@ -43,9 +57,11 @@ Rectangle {
                 required property int index
                 readonly property bool hasChildren: (modelData.children || []).length > 0
                 readonly property bool isEnabled: hasChildren || typeof modelData.action === "function"
+                readonly property real naturalWidth: entryButton.implicitWidth
                 width: entries.width
 
                 ItemDelegate {
+                    id: entryButton
                     objectName: "entry_" + entryColumn.modelData.label
                     width: parent.width
                     padding: 0
@@ -66,7 +82,6 @@ Rectangle {
                             color: entryColumn.isEnabled ? root.colors.onSurface : Qt.alpha(root.colors.onSurface, 77 / 255)
                         }
                         Text {
-                            width: Math.max(root.minWidth - root.itemInset - 64, implicitWidth)
                             text: entryColumn.modelData.label
                             font.family: Typography.bodyMedium.family
                             font.pixelSize: root.fontSize
@@ -100,7 +115,6 @@ Rectangle {
         duration: 250
         showSecond: root.showSubMenu
         firstChild: Entries {
-            width: Math.max(root.minWidth, implicitWidth)
             entryList: root.items
             onOpenSub: entry => {
                 root.subItems = entry.children;
@@ -109,7 +123,6 @@ Rectangle {
             }
         }
         secondChild: Column {
-            width: Math.max(root.minWidth, implicitWidth)
             Row {
                 leftPadding: 8
                 topPadding: 6
@@ -136,7 +149,6 @@ Rectangle {
                 }
             }
             Entries {
-                width: parent.width
                 entryList: root.subItems
                 onOpenSub: entry => {
                     root.subItems = entry.children;

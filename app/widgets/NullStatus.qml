@@ -29,7 +29,6 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.label
             font.family: Typography.titleMedium.family
-            font.pixelSize: Typography.titleMedium.pixelSize
             font.pointSize: Typography.titleMedium.pointSize
             font.weight: Font.Bold
             color: Qt.alpha(root.colors.onSurface, 0.8)

@@ -29,7 +29,8 @@ Item {
         id: guardedPage
         CommonPopScope {
             property bool answer: false
-            onPop: () => answer
+            id: guard
+            popHandler: () => guard.answer
         }
     }
 
@@ -88,8 +89,9 @@ Item {
             const page = navigator.currentItem;
             const blocks = KitProbe.blocks;
             const unblocks = KitProbe.unblocks;
-            enterSearch(page);
-            compare(KitProbe.blocks, blocks); // one turn late
+            mouseClick(findChild(page, "searchButton"));
+            compare(page.searching, true);
+            compare(KitProbe.blocks, blocks); // one frame late
             tryCompare(KitProbe, "blocks", blocks + 1);
             page.handleExitSearching();
             compare(KitProbe.unblocks, unblocks);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Qel.Widgets
 
@@ -29,11 +30,13 @@ Item {
         name: "Sheets"
         when: windowShown
 
-        function cleanup() {
+        function init() {
+            Window.window.width = 601;
             root.width = 601;
         }
 
         function test_sixHundredIsMobileAndGivesABottomSheet() {
+            Window.window.width = 600;
             root.width = 600;
             tryCompare(navigator, "isMobile", true);
             const sheet = Routes.showSheet(navigator, sheetContent, {}, false, result => root.results.push(result));
