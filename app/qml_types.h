@@ -4,6 +4,7 @@
 // the logic classes stay free of QtQml. Singletons hand out the instance that
 // start-up (or a test) installed; QML never owns them.
 
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include "providers/app_state_facade.h"

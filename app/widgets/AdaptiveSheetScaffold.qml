@@ -2,7 +2,6 @@
 // drag handle and a header bar (title centred without actions); a page or
 // side sheet gets a scaffold whose bar has a close button when it has no
 // actions.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -13,13 +12,13 @@ Item {
     id: root
 
     property ThemeColors colors: Theme
-    property int sheetType: Routes.Page
+    property int sheetType: Navigator.Page
     property string title: ""
     property list<Item> actions
     default property alias body: bodyHolder.data
-    readonly property bool isBottomSheet: root.sheetType === Routes.BottomSheet
+    readonly property bool isBottomSheet: root.sheetType === Navigator.BottomSheet
 
-    implicitWidth: root.sheetType === Routes.SideSheet ? KitRules.sideSheetWidth : 0
+    implicitWidth: root.sheetType === Navigator.SideSheet ? KitRules.sideSheetWidth : 0
     implicitHeight: column.implicitHeight
 
     ColumnLayout {
@@ -54,7 +53,7 @@ Item {
             ActionRow {
                 ToolButton {
                     objectName: "sheetClose"
-                    visible: root.sheetType === Routes.SideSheet && root.actions.length === 0
+                    visible: root.sheetType === Navigator.SideSheet && root.actions.length === 0
                     contentItem: KitIcon {
                         name: "close"
                         size: 24

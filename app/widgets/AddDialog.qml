@@ -1,7 +1,6 @@
 // Adds or edits one entry: a value field, or a key and a value field, each
 // checked by its own validator and then for being empty; Confirm closes with
 // the value, or with [key, value].
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

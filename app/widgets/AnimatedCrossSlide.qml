@@ -2,7 +2,6 @@
 // the left (linear fade) while the second comes in from the right
 // (ease-out); switching back reverses from where it is. The box's height
 // follows the shown child over the same time.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 

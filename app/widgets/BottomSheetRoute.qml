@@ -1,7 +1,6 @@
 // A modal bottom sheet over its navigator: it rises from the bottom edge
 // over a dimmed barrier, at most 9/16 of the height unless scroll
 // controlled. A tap on the barrier closes it with nothing.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

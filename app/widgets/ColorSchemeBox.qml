@@ -2,7 +2,6 @@
 // as the left half, secondary top right and tertiary bottom right, a check
 // badge while selected, and a colour-picker mark when it stands for the
 // system colour.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qt5Compat.GraphicalEffects

@@ -2,7 +2,6 @@
 // state, an optional header (label and icon) above its content and an
 // optional overlay while selected. It reacts to presses only when
 // `pressable` (a card without an action keeps its colours but stays still).
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Templates as T

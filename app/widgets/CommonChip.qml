@@ -1,6 +1,5 @@
 // A chip: an action chip whose press acts, or a deletable chip whose delete
 // control acts (a press elsewhere on it does nothing).
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

@@ -1,7 +1,6 @@
 // The loading mark: a filled star in the primary colour that turns once
 // every 3 s while its point count breathes from 3 to 9 and back (1 s each
 // way, ease-in-out).
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

@@ -2,9 +2,9 @@
 // wide and 500 high (40 less than the window), and action buttons. A dialog
 // ends with finish(result), which reports `done`; dismissed (a tap outside
 // or Escape) it reports nothing.
-pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import Qel.Widgets
 
@@ -40,10 +40,13 @@ Dialog {
     Material.accent: root.colors.primary
     onClosed: root.destroy()
 
+    // Sized here, not from the content, so rows laid out at the dialog's
+    // width make no loop.
+    implicitWidth: root.bounds.width + root.leftPadding + root.rightPadding
+    implicitHeight: root.implicitHeaderHeight + root.implicitFooterHeight + root.topPadding + root.bottomPadding
+                    + Math.min(body.childrenRect.height, root.bounds.height)
+
     contentItem: Flickable {
-        implicitWidth: root.bounds.width
-        implicitHeight: Math.min(body.childrenRect.height, root.bounds.height - root.implicitHeaderHeight
-                                                               - root.implicitFooterHeight)
         contentWidth: width
         contentHeight: body.childrenRect.height
         clip: true

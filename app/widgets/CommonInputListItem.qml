@@ -1,7 +1,6 @@
 // One row of an editor's rounded block: a filled card without corners of
 // its own inside a clip whose top corners are round on the first row and
 // bottom corners on the last, with a divider below all but the last.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts

@@ -2,7 +2,6 @@
 // never popped by a back request directly; the navigator asks requestPop(),
 // which answers with `popHandler` (a function returning a boolean), and only
 // true pops the page.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

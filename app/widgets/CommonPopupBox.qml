@@ -2,7 +2,6 @@
 // the navigator's overlay with its top-right corner 48 right of and 8 above
 // the button's top-left corner, kept 16 from the right and bottom edges,
 // and plays the 250 ms ease-out-back grow. A tap outside closes it.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets
@@ -16,7 +15,7 @@ Item {
     property Item _route: null
 
     function open(offsetX, offsetY) {
-        const navigator = Routes.navigatorOf(root);
+        const navigator = (KitRules.navigatorOf(root) as Navigator);
         if (navigator === null || root.popup === null) {
             return;
         }

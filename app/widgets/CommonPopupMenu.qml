@@ -3,7 +3,6 @@
 // sub-entries slides to its sub-menu (with a back arrow and its title); a
 // plain entry first closes the popup, then runs its action.
 // Entries: { label, icon (optional), action (function, optional), children (list) }.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

@@ -3,7 +3,6 @@
 // actions, the body, and a floating button slot. While searching, the bar
 // takes the search look, the application's back command is blocked, and a
 // back request leaves the search instead of the page.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -24,7 +23,7 @@ Rectangle {
     property bool searchable: false
     property bool searching: false
     readonly property bool canGoBack: {
-        const navigator = Routes.navigatorOf(root);
+        const navigator = (KitRules.navigatorOf(root) as Navigator);
         return navigator !== null && navigator.depth > 1 && navigator.currentItem === root;
     }
 
@@ -85,7 +84,7 @@ Rectangle {
                     if (root.searching) {
                         root.handleExitSearching();
                     } else {
-                        Routes.navigatorOf(root).back();
+                        (KitRules.navigatorOf(root) as Navigator).back();
                     }
                 }
             }

@@ -5,7 +5,6 @@
 // reports the segment under it. A pointer more than 50 pixels outside lets
 // go. The thumb glides on a critically damped spring and shrinks to 0.95
 // while held.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

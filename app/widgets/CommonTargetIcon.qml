@@ -1,6 +1,5 @@
 // A square icon from `src`: the default icon when empty, the picture of
 // Base64 data after "base64,", else a cached download of the address.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

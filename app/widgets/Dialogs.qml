@@ -5,7 +5,6 @@
 pragma Singleton
 
 import QtQuick
-import Qel.Widgets
 
 QtObject {
     id: root
@@ -23,8 +22,13 @@ QtObject {
     }
 
     function showMessage(opener, title, message, closed) {
-        return root.showCommonDialog(opener, messageDialog, { title: title, message: message }, closed);
+        // Loaded by address when first asked for: a singleton of this module
+        // naming another of its views directly is a load cycle in Qt 6.4.
+        if (root._messageDialog === null) {
+            root._messageDialog = Qt.createComponent(Qt.resolvedUrl("MessageDialog.qml"));
+        }
+        return root.showCommonDialog(opener, root._messageDialog, { title: title, message: message }, closed);
     }
 
-    readonly property Component messageDialog: MessageDialog {}
+    property Component _messageDialog: null
 }

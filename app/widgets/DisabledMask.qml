@@ -1,7 +1,6 @@
 // Greys its content out while `disabled` (each colour channel becomes the
 // luminance plus 30 of 255, alpha kept); the content keeps its state and
 // still takes input.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 

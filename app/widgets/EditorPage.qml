@@ -4,7 +4,6 @@
 // anything is selected the bar offers delete and select all, a tap toggles
 // a row and back clears the selection; otherwise back leaves the page and
 // hands the entries to the caller.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

@@ -1,7 +1,6 @@
 // An empty-state picture: the asset in the scheme's colours on a star-shaped
 // backdrop in the secondary container colour; an error icon when the
 // picture cannot be read.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

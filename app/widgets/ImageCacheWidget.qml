@@ -1,7 +1,6 @@
 // A picture from the downloaded-file cache (key: its address), downloaded
 // once when missing or stale; `fallback` shows while nothing is known or the
 // file cannot be drawn. An address ending in ".svg" is drawn as SVG.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

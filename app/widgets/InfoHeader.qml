@@ -1,6 +1,5 @@
 // A card's header: an icon and a one-line label (a cut label shows its full
 // text on a long press), with actions at the right end.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts

@@ -2,7 +2,6 @@
 // types once edited; Submit closes with the text when it passes the
 // validator; Reset (shown only when the opening text differs from
 // `resetValue`) closes with `resetValue` at once.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

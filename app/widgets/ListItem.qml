@@ -1,7 +1,6 @@
 // The one settings row: leading view, title, subtitle and trailing view,
 // with its behaviour from a delegate (plain, switch, radio, input, options,
 // open). The row holds no value: the caller passes it and rebuilds.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -56,7 +55,7 @@ T.AbstractButton {
 
     function _openInput() {
         const input = root.delegate as InputDelegate;
-        Dialogs.showCommonDialog(root, inputDialog, {
+        Dialogs.showCommonDialog(root, root.inputDialog, {
             title: input.title,
             value: input.value,
             suffixText: input.suffixText,
@@ -67,7 +66,7 @@ T.AbstractButton {
 
     function _openOptions() {
         const options = root.delegate as OptionsDelegate;
-        Dialogs.showCommonDialog(root, optionsDialog, {
+        Dialogs.showCommonDialog(root, root.optionsDialog, {
             title: options.title,
             options: options.options,
             value: options.value,
@@ -77,20 +76,16 @@ T.AbstractButton {
 
     function _openPage() {
         const open = root.delegate as OpenDelegate;
-        const navigator = Routes.navigatorOf(root);
+        const navigator = (KitRules.navigatorOf(root) as Navigator);
         if (navigator !== null && open.page !== null) {
             navigator.pushPage(open.page, {}, result => open.closedWith(result));
         }
     }
 
-    Component {
-        id: inputDialog
-        InputDialog {}
-    }
-    Component {
-        id: optionsDialog
-        OptionsDialog {}
-    }
+    // By address: the options dialog is made of rows, so naming it here
+    // would be a load cycle.
+    readonly property Component inputDialog: Qt.createComponent(Qt.resolvedUrl("InputDialog.qml"))
+    readonly property Component optionsDialog: Qt.createComponent(Qt.resolvedUrl("OptionsDialog.qml"))
 
     background: Rectangle {
         color: root.pressed ? Qt.alpha(root.colors.onSurface, 0.1)

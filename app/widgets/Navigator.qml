@@ -1,9 +1,15 @@
 // The route stack the screens live in: pages (sliding in on mobile, fading
 // over 200 ms otherwise), and above them an overlay layer for side sheets,
-// bottom sheets and popups. A route covers this navigator, not the window.
-// back() closes the top overlay route, else asks the top page (its
-// requestPop(), when it has one) and pops it.
-pragma ComponentBehavior: Bound
+// bottom sheets and popups. A route covers this navigator, not the window;
+// a view finds its navigator with KitRules.navigatorOf(item). back() closes
+// the top overlay route, else asks the top page (its requestPop(), when it
+// has one) and pops it.
+//
+// The form of a sheet follows the window's view mode (mobile up to 600
+// wide): showSheet gives a bottom sheet on mobile and a 360-wide side sheet
+// otherwise; showExtend pushes a page on mobile (or when `forceFull`) and
+// opens a side sheet otherwise. The content component receives `sheetType`;
+// results reach `closed` (nothing when the sheet is dismissed).
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -12,9 +18,14 @@ import Qel.Widgets
 Item {
     id: root
 
+    enum SheetType { Page, BottomSheet, SideSheet }
+
+    readonly property bool isNavigator: true
     property alias initialItem: stack.initialItem
     readonly property bool isMobile: KitRules.isMobile(root.Window.width)
     readonly property int depth: stack.depth
+    // A page transition runs (pages take no input meanwhile).
+    readonly property bool busy: stack.busy
     readonly property Item currentItem: stack.currentItem
     readonly property int overlayCount: overlay.children.length
     property var _closers: ({})
@@ -50,6 +61,30 @@ Item {
         if (stack.currentItem === item) {
             root.popPage(result);
         }
+    }
+
+    function showSheet(component, properties, scrollControlled, closed) {
+        const props = Object.assign({}, properties === undefined ? {} : properties);
+        if (root.isMobile) {
+            props.sheetType = Navigator.BottomSheet;
+            return root.showBottomSheet(component, props, scrollControlled === true, closed);
+        }
+        props.sheetType = Navigator.SideSheet;
+        return root.showSideSheet(component, props, KitRules.sideSheetWidth, true, closed);
+    }
+
+    // options: { maxWidth, blur (default true), forceFull }
+    function showExtend(component, properties, options, closed) {
+        const extend = options === undefined ? {} : options;
+        const props = Object.assign({}, properties === undefined ? {} : properties);
+        if (root.isMobile || extend.forceFull === true) {
+            props.sheetType = Navigator.Page;
+            return root.pushPage(component, props, closed);
+        }
+        props.sheetType = Navigator.SideSheet;
+        return root.showSideSheet(component, props,
+                                  extend.maxWidth === undefined ? KitRules.sideSheetWidth : extend.maxWidth,
+                                  extend.blur !== false, closed);
     }
 
     function showSideSheet(component, properties, maxWidth, blur, closed) {

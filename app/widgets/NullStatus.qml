@@ -1,6 +1,5 @@
 // The empty state of a list or page: an illustration above a bold label,
 // centred a quarter of the way up from the middle.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

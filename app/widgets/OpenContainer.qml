@@ -3,7 +3,6 @@
 // page fades in over its second fifth; closing plays the timeline mirrored.
 // The row's place shows an empty box of its size meanwhile. The page gets
 // `closeContainer(result)`; the result reaches `closed`.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets
@@ -19,7 +18,7 @@ Item {
     signal closed(var result)
 
     function open() {
-        const navigator = Routes.navigatorOf(root);
+        const navigator = (KitRules.navigatorOf(root) as Navigator);
         if (navigator === null || root.openComponent === null || root._open) {
             return;
         }

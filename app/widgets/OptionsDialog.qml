@@ -1,6 +1,5 @@
 // Chooses one of `options` with radio rows; the tapped option closes the
 // dialog with it. Toggling the selected radio off closes it with nothing.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

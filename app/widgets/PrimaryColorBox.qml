@@ -1,7 +1,6 @@
 // Re-themes what it holds for a primary colour: `colors` is the scheme made
 // from `primaryColor` (none: the system colour) in the caller's variant and
 // the current brightness; its content reads it from there.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

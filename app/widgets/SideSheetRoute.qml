@@ -2,7 +2,6 @@
 // (300 ms opening, 200 ms closing, decelerating) over a barrier of 54 %
 // black that fades in on the "ease" curve, with what lies behind blurred
 // when asked. A tap on the barrier closes it with nothing.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qt5Compat.GraphicalEffects

@@ -8,7 +8,6 @@
 // Every change of the list reports `updated` once; no input is taken while a
 // drop flies.
 // Entries: { key, crossAxisCellCount, mainAxisCellCount (0: natural) }.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

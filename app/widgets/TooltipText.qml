@@ -1,6 +1,5 @@
 // A one-line text that, when it does not fit, offers its full text in a
 // tooltip above it on a long press.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

@@ -55,6 +55,16 @@ bool KitRules::isMobile(double windowWidth)
     return windowWidth <= mobileMaxWidth();
 }
 
+QQuickItem *KitRules::navigatorOf(QQuickItem *item)
+{
+    for (QQuickItem *current = item; current; current = current->parentItem()) {
+        if (current->property("isNavigator").toBool()) {
+            return current;
+        }
+    }
+    return nullptr;
+}
+
 double KitRules::cubic(double x1, double y1, double x2, double y2, double t)
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);

@@ -6,6 +6,7 @@
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
 
 #include "common/theme/theme_colors.h"
 
@@ -30,6 +31,9 @@ public:
     [[nodiscard]] static double sideSheetWidth() { return 360.0; }
 
     Q_INVOKABLE static bool isMobile(double windowWidth);
+    // The nearest Navigator at or above an item (the item whose
+    // `isNavigator` is true), or null.
+    Q_INVOKABLE static QQuickItem *navigatorOf(QQuickItem *item);
     // The standard cubic easing curve through (x1, y1) and (x2, y2) at t.
     Q_INVOKABLE static double cubic(double x1, double y1, double x2, double y2, double t);
     Q_INVOKABLE static QSizeF dialogBounds(double windowWidth, double windowHeight);

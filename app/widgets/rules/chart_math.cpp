@@ -74,7 +74,7 @@ QPainterPath lineChartPath(std::span<const QPointF> points, QSizeF size)
 QPainterPath lineChartFillPath(std::span<const QPointF> points, QSizeF size)
 {
     QPainterPath path = lineChartPath(points, size);
-    if (path.isEmpty()) {
+    if (points.empty()) {
         return path;
     }
     const QPointF start = path.elementAt(0);

@@ -59,6 +59,6 @@ Navigator {
     Timer {
         interval: 50
         running: true
-        onTriggered: Routes.showSheet(root, sheet, {}, false)
+        onTriggered: root.showSheet(sheet, {}, false)
     }
 }

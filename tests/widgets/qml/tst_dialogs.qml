@@ -39,21 +39,21 @@ Item {
             const row = findChild(dialog.contentItem, "option2");
             verify(row !== null);
             mouseClick(row);
-            tryCompare(dialog, "visible", false);
+            tryVerify(() => dialog.visible !== true);
             compare(root.results, ["direct"]);
         }
 
         function test_theSelectedOptionsRowStillChoosesIt() {
             const dialog = openOptions();
             mouseClick(findChild(dialog.contentItem, "option1"));
-            tryCompare(dialog, "visible", false);
+            tryVerify(() => dialog.visible !== true);
             compare(root.results, ["global"]);
         }
 
         function test_aBarrierTapChoosesNothing() {
             const dialog = openOptions();
             mouseClick(root, 5, 5);
-            tryCompare(dialog, "visible", false);
+            tryVerify(() => dialog.visible !== true);
             compare(root.results, []);
         }
 
@@ -61,7 +61,7 @@ Item {
             const dialog = openOptions();
             const radio = findChild(findChild(dialog.contentItem, "option1"), "radio");
             mouseClick(radio);
-            tryCompare(dialog, "visible", false);
+            tryVerify(() => dialog.visible !== true);
             compare(root.results, []);
         }
 
@@ -70,7 +70,7 @@ Item {
             tryCompare(same, "opened", true);
             compare(same.showReset, false);
             same.close();
-            tryCompare(same, "visible", false);
+            tryVerify(() => same.visible !== true);
 
             const differs = Dialogs.showCommonDialog(root, inputDialog, { title: "Port", value: "1234", resetValue: "7890" },
                                                      result => root.results.push(result));

@@ -46,7 +46,7 @@ Item {
             compare(overlayRoute, 1);
             let sort = null;
             tryVerify(() => (sort = findChild(navigator, "entry_Sort")) !== null);
-            tryVerify(() => sort.width > 0);
+            wait(300); // the popup has grown to its size
             mouseClick(sort);
             let byName = null;
             tryVerify(() => (byName = findChild(navigator, "entry_By name")) !== null && byName.enabled);

@@ -42,12 +42,14 @@ Item {
             root.reports = [];
             navigator.pushPage(searchPage, {});
             tryCompare(navigator, "depth", 2);
+            tryCompare(navigator, "busy", false);
         }
 
         function cleanup() {
             while (navigator.depth > 1) {
                 navigator.popPage(undefined);
             }
+            tryCompare(navigator, "busy", false);
         }
 
         function enterSearch(page) {
@@ -102,6 +104,7 @@ Item {
         function test_aPopScopeAnsweringFalseKeepsThePage() {
             const guarded = navigator.pushPage(guardedPage, {});
             tryCompare(navigator, "depth", 3);
+            tryCompare(navigator, "busy", false);
             navigator.back();
             compare(navigator.depth, 3);
             guarded.answer = true;

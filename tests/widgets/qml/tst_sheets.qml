@@ -39,19 +39,20 @@ Item {
             Window.window.width = 600;
             root.width = 600;
             tryCompare(navigator, "isMobile", true);
-            const sheet = Routes.showSheet(navigator, sheetContent, {}, false, result => root.results.push(result));
+            const sheet = navigator.showSheet(sheetContent, {}, false, result => root.results.push(result));
             verify(findChild(sheet, "bottomSheet") !== null);
-            compare(sheet.sheet.sheetType, Routes.BottomSheet);
+            compare(sheet.sheet.sheetType, Navigator.BottomSheet);
             sheet.dismiss();
             tryCompare(navigator, "overlayCount", 0);
         }
 
         function test_sixHundredOneGivesASideSheetFlushRightThatCloses() {
             root.results = [];
-            const sheet = Routes.showSheet(navigator, sheetContent, {}, false, result => root.results.push(result));
+            tryCompare(navigator, "isMobile", false);
+            const sheet = navigator.showSheet(sheetContent, {}, false, result => root.results.push(result));
             const panel = findChild(sheet, "sideSheet");
             verify(panel !== null);
-            compare(sheet.sheet.sheetType, Routes.SideSheet);
+            compare(sheet.sheet.sheetType, Navigator.SideSheet);
             tryCompare(sheet, "progress", 1);
             compare(panel.width, 360);
             compare(panel.x + panel.width, root.width);
