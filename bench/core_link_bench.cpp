@@ -1,17 +1,27 @@
 // Throughput of the link to the proxy core, against the stand-in core as a
-// real child process: request round trips, and pushed events dispatched
-// with the longest stall of the event loop alongside.
+// real child process: request round trips, pushed events dispatched, and the
+// proxy map of a large subscription turned into groups, each with the
+// longest stall of the event loop alongside.
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 
 #include <benchmark/benchmark.h>
 
+#include "common/app_path.h"
 #include "common/scheduler.h"
+#include "core/core_controller.h"
 #include "core/core_event_manager.h"
+#include "core/core_message.h"
 #include "core/core_service.h"
+#include "core/global_state.h"
+#include "providers/container.h"
+#include "providers/runtime_providers.h"
 #include "standin_harness.h"
 
 using namespace std::chrono_literals;
@@ -20,6 +30,7 @@ namespace {
 
 constexpr int roundTrips = 10'000;
 constexpr int pushedEvents = 50'000;
+constexpr int largeSubscription = 40'000;
 
 void ensureApplication()
 {
@@ -75,10 +86,10 @@ public:
         }
         ++count;
     }
-    void onDelay(const models::Delay &) override {}
-    void onRequest(const models::TrackerInfo &) override {}
-    void onLoaded(const QString &) override {}
-    void onCrash(const QString &) override {}
+    void onDelay(const models::Delay &) override { }
+    void onRequest(const models::TrackerInfo &) override { }
+    void onLoaded(const QString &) override { }
+    void onCrash(const QString &) override { }
 
     int count = 0;
     QElapsedTimer first;
@@ -100,9 +111,8 @@ void getTrafficRoundTrips(benchmark::State &state)
         }(link.service, done);
         spinUntil([&] { return done; });
     }
-    state.counters["requests_per_s"] =
-        benchmark::Counter(static_cast<double>(roundTrips) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["requests_per_s"] = benchmark::Counter(
+        static_cast<double>(roundTrips) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void pushedLogEvents(benchmark::State &state)
@@ -138,12 +148,139 @@ void pushedLogEvents(benchmark::State &state)
         slowestStallMs = std::max(slowestStallMs, static_cast<double>(stall));
     }
     link.events.removeListener(&listener);
-    state.counters["events_per_s"] =
-        benchmark::Counter(static_cast<double>(pushedEvents) * static_cast<double>(state.iterations()) / dispatchSeconds);
+    state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(pushedEvents)
+                                                        * static_cast<double>(state.iterations()) / dispatchSeconds);
     state.counters["longest_stall_ms"] = benchmark::Counter(slowestStallMs);
+}
+
+// Runs a task to its end on the event loop.
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    [](QCoro::Task<T> work, std::optional<T> &out) -> QCoro::Task<void> {
+        out = co_await std::move(work);
+    }(std::move(task), result);
+    spinUntil([&] { return result.has_value(); });
+    return std::move(*result);
+}
+
+std::int64_t wallClockMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A profile of that many proxies behind a selector, a url-test group and GLOBAL.
+QByteArray largeProfile(int proxies)
+{
+    std::string yaml = "proxies:\n";
+    std::string members;
+    for (int i = 0; i < proxies; ++i) {
+        const std::string name = "node-" + std::to_string(i) + " Tokyo premium";
+        yaml += "  - {name: \"" + name + "\", type: ss, server: 127.0.0.1, port: " + std::to_string(10000 + i % 50000)
+                + ", cipher: aes-128-gcm, password: p}\n";
+        members += (i == 0 ? "\"" : ", \"") + name + "\"";
+    }
+    yaml += "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + members + "]}\n";
+    yaml += "  - {name: Auto, type: url-test, url: \"https://t.test/\", proxies: [" + members + "]}\n";
+    return QByteArray::fromStdString(yaml);
+}
+
+// The getProxies reply of a 40,000-proxy subscription, from the stand-in as
+// a process: the time from the moment the stand-in writes the reply to the
+// groups in state, beside the floor of one unordered parse of the same line
+// in the same run, and the longest stall of the event loop meanwhile.
+void largeProxyMapToGroups(benchmark::State &state)
+{
+    ensureApplication();
+    Link link;
+    common::AppPath paths{common::AppPathOverrides{.homeDir = link.harness.homeDir()}};
+    core::CoreController controller(link.service, paths);
+    core::GlobalState globalState;
+    core::GlobalState::setInstance(&globalState);
+    providers::ProviderContainer container;
+    std::size_t heard = 0;
+    auto view = container.listen(providers::groupsProvider, [&](const auto &, const auto &) { ++heard; });
+
+    {
+        QFile config(QDir(link.harness.homeDir()).filePath(QStringLiteral("config.yaml")));
+        config.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        config.write(largeProfile(largeSubscription));
+    }
+    if (!await(link.service.init(models::InitParams(link.harness.homeDir(), 14)))) {
+        state.SkipWithError("the stand-in core was not initialised");
+        return;
+    }
+    const auto loaded = await(controller.setupConfig(models::SetupParams({}, QStringLiteral("https://t.test/"))));
+    if (loaded != std::optional<QString>(QString())) {
+        state.SkipWithError("the stand-in core did not load the profile");
+        return;
+    }
+    link.harness.writeScript(standin::Json{{"recordReplies", true}});
+
+    double toStateMs = 0;
+    double floorMs = 0;
+    double slowestStallMs = 0;
+    double setStateMs = 0;
+    double readGroupsMs = 0;
+    double lineMegabytes = 0;
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 stall = 0;
+        common::Timer ticker = common::scheduler().periodic(1ms, [&] {
+            const qint64 now = clock.elapsed();
+            stall = std::max(stall, now - lastTick);
+            lastTick = now;
+        });
+        const auto list =
+            await(controller.getProxiesGroups(QStringLiteral("https://t.test/"), {}, {}, ProxiesSortType::none));
+        container.notifier(providers::groupsProvider)->setValue(list);
+        const std::int64_t inState = wallClockMicros();
+        ticker->cancel();
+        groups = list.size();
+
+        standin::Json reply;
+        for (auto &record : link.harness.records()) {
+            if (record.value("kind", std::string()) == "reply"
+                && record.value("method", std::string()) == "getProxies") {
+                reply = std::move(record);
+            }
+        }
+        toStateMs += static_cast<double>(inState - reply["timeUs"].get<std::int64_t>()) / 1000.0;
+        const std::string line = reply["raw"].get<std::string>();
+        QElapsedTimer parse;
+        parse.start();
+        const core::UnorderedJson parsed = core::UnorderedJson::parse(line);
+        floorMs += static_cast<double>(parse.nsecsElapsed()) / 1e6;
+        // The part of the way that reads the groups, alone.
+        QElapsedTimer reading;
+        reading.start();
+        benchmark::DoNotOptimize(core::readProxyGroups(parsed["data"]));
+        readGroupsMs += static_cast<double>(reading.nsecsElapsed()) / 1e6;
+        lineMegabytes = static_cast<double>(line.size()) / 1e6;
+        slowestStallMs = std::max(slowestStallMs, static_cast<double>(stall));
+        // Each reply is recorded; start the next run with an empty record.
+        QFile::resize(link.harness.rootPath() + QStringLiteral("/requests.jsonl"), 0);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["arrival_to_state_ms"] = toStateMs / runs;
+    state.counters["unordered_parse_floor_ms"] = floorMs / runs;
+    state.counters["ratio_to_floor"] = toStateMs / floorMs;
+    state.counters["longest_stall_ms"] = slowestStallMs;
+    state.counters["read_groups_ms"] = readGroupsMs / runs;
+    state.counters["set_state_ms"] = setStateMs / runs;
+    state.counters["line_mb"] = lineMegabytes;
+    state.counters["groups"] = static_cast<double>(groups);
+    state.counters["heard"] = static_cast<double>(heard);
+    core::GlobalState::setInstance(nullptr);
 }
 
 } // namespace
 
 BENCHMARK(getTrafficRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(pushedLogEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(largeProxyMapToGroups)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -23,6 +23,12 @@ inline constexpr common::Duration delayTestTimeout = 6s;
 inline constexpr int delayTestCoreTimeoutMs = 5000;
 // Attempts to bind the server socket, without pause between them.
 inline constexpr int bindAttempts = 3;
+// A line of the core at least this long is read on a worker, so a large
+// reply (the proxy map of a big subscription) does not stall the event loop;
+// shorter lines cost less than a frame to read in place.
+inline constexpr qsizetype workerLineBytes = 64 * 1024;
+// An unfinished line longer than this means the connection is broken.
+inline constexpr qsizetype maxLineBytes = 256 * 1024 * 1024;
 
 // The crash message raised whenever the connection ends.
 inline constexpr QStringView socketDoneMessage = u"socket done";

@@ -8,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/future_ext.h"
@@ -35,8 +34,7 @@ models::Json parseReplyText(const QString &text)
 
 CoreController::CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options)
     : _interface(service), _paths(paths), _options(std::move(options))
-{
-}
+{ }
 
 CoreController &CoreController::instance()
 {
@@ -142,23 +140,38 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByt
     co_return reply;
 }
 
-models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies)
+namespace {
+
+// A member as its record reads it: the keys of `Proxy` only. The core adds
+// a delay history and more to every proxy, which nobody reads here; copying
+// them for the thousands of members of GLOBAL would cost more than reading
+// the whole reply.
+models::Json memberObject(const UnorderedJson &member)
+{
+    if (!member.is_object()) {
+        return models::Json(member);
+    }
+    models::Json object = models::Json::object();
+    for (const char *key : {"name", "type", "now"}) {
+        if (const auto found = member.find(key); found != member.end()) {
+            object[key] = models::Json(*found);
+        }
+    }
+    return object;
+}
+
+} // namespace
+
+models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxies)
 {
     if (!proxies.is_object() || proxies.empty()) {
         return {};
     }
-    // The map of a large subscription holds thousands of entries: look them
-    // up through an index, not by walking the object.
-    std::unordered_map<std::string, const models::Json *> byName;
-    byName.reserve(proxies.size());
-    for (const auto &[name, value] : proxies.items()) {
-        byName.emplace(name, &value);
-    }
-    const auto find = [&](const std::string &name) -> const models::Json * {
-        const auto found = byName.find(name);
-        return found == byName.end() ? nullptr : found->second;
+    const auto find = [&](const std::string &name) -> const UnorderedJson * {
+        const auto found = proxies.find(name);
+        return found == proxies.end() ? nullptr : &*found;
     };
-    const models::Json *global = find("GLOBAL");
+    const UnorderedJson *global = find("GLOBAL");
     if (!global || !global->is_object() || !global->contains("all") || !(*global)["all"].is_array()) {
         throw common::Error(u"The core's proxies lack GLOBAL with its \"all\" list"_s);
     }
@@ -168,7 +181,7 @@ models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies
         if (!entry.is_string()) {
             continue;
         }
-        const models::Json *object = find(entry.get<std::string>());
+        const UnorderedJson *object = find(entry.get<std::string>());
         if (!object || !object->is_object()) {
             continue;
         }
@@ -178,22 +191,38 @@ models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies
             names.push_back(entry.get<std::string>());
         }
     }
+    // A proxy is read once, however many groups list it: GLOBAL and the
+    // groups of a large subscription share tens of thousands of members.
+    std::unordered_map<const UnorderedJson *, models::Proxy> readMembers;
     std::vector<models::Group> groups;
     groups.reserve(names.size());
     for (const std::string &name : names) {
-        models::Json group = *find(name);
-        models::Json members = models::Json::array();
-        const auto all = group.find("all");
-        if (all != group.end() && all->is_array()) {
-            for (const auto &member : *all) {
-                const models::Json *object = member.is_string() ? find(member.get<std::string>()) : nullptr;
-                if (object) {
-                    members.push_back(*object);
-                }
+        const UnorderedJson &source = *find(name);
+        models::Json group = models::Json::object();
+        for (const auto &[key, value] : source.items()) {
+            if (key != "all") {
+                group[key] = models::Json(value);
             }
         }
-        group["all"] = std::move(members);
-        groups.push_back(models::Group::fromJson(group));
+        group["all"] = models::Json::array();
+        std::vector<models::Proxy> members;
+        const auto all = source.find("all");
+        if (all != source.end() && all->is_array()) {
+            members.reserve(all->size());
+            for (const auto &member : *all) {
+                const UnorderedJson *object = member.is_string() ? find(member.get<std::string>()) : nullptr;
+                if (!object) {
+                    continue;
+                }
+                auto known = readMembers.find(object);
+                if (known == readMembers.end()) {
+                    known = readMembers.emplace(object, models::Proxy::fromJson(memberObject(*object))).first;
+                }
+                members.push_back(known->second);
+            }
+        }
+        groups.push_back(
+            models::Group::fromJson(group).copyWith({.all = models::ImmutableList<models::Proxy>(std::move(members))}));
     }
     return models::ImmutableList<models::Group>(std::move(groups));
 }
@@ -204,11 +233,14 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
                                                                                    ProxiesSortType sortType)
 {
     auto request = _interface.getProxies();
-    models::Json proxies = co_await std::move(request);
-    auto build = runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
-                           delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType] {
-        return models::computeSort(defaultTestUrl, delayMap, readProxyGroups(proxies), selectedMap, sortType);
-    });
+    SharedJson proxies = co_await std::move(request);
+    auto build =
+        runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
+                     delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType]() mutable {
+            models::ImmutableList<models::Group> groups = readProxyGroups(*proxies);
+            proxies.reset();
+            return models::computeSort(defaultTestUrl, delayMap, std::move(groups), selectedMap, sortType);
+        });
     co_return co_await std::move(build);
 }
 
@@ -279,6 +311,10 @@ QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::get
     }
     auto read = runOnWorker([text = std::move(text)] {
         const models::Json array = parseReplyText(text);
+        if (array.is_null()) {
+            // The core's nil list.
+            return models::ImmutableList<models::ExternalProvider>();
+        }
         if (!array.is_array()) {
             throw common::Error(u"The core's providers are not a JSON array"_s);
         }
@@ -299,7 +335,12 @@ QCoro::Task<std::optional<models::ExternalProvider>> CoreController::getExternal
     if (text.isEmpty()) {
         co_return std::nullopt;
     }
-    co_return models::ExternalProvider::fromJson(parseReplyText(text));
+    const models::Json provider = parseReplyText(text);
+    if (provider.is_null()) {
+        // The core's nil record: no such provider.
+        co_return std::nullopt;
+    }
+    co_return models::ExternalProvider::fromJson(provider);
 }
 
 QCoro::Task<std::optional<QString>> CoreController::updateExternalProvider(const QString &providerName)

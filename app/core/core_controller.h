@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/core_message.h"
 #include "enum/enum.h"
 #include "models/common.h"
 #include "models/core.h"
@@ -66,7 +67,8 @@ public:
     QCoro::Task<std::optional<QString>> setupConfig(models::SetupParams params);
     QCoro::Task<std::optional<QString>> updateConfig(const models::UpdateParams &params);
     // The profile file of that id parsed by the core; fails with the core's
-    // message on an error reply; an empty object without a reply.
+    // message on an error reply and when the core's success carries no
+    // object; an empty object without a reply.
     QCoro::Task<models::Json> getConfig(const QString &profileId);
     // Validates a configuration given as bytes through a scratch file that
     // is gone afterwards. Fails when the scratch file cannot be written.
@@ -122,7 +124,7 @@ private:
 // groups named in GLOBAL's "all" list (single proxies and unknown names are
 // left out), each with the objects of its members. Throws when a non-empty
 // map has no GLOBAL with an "all" list or a group cannot be read.
-[[nodiscard]] models::ImmutableList<models::Group> readProxyGroups(const models::Json &proxies);
+[[nodiscard]] models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxies);
 
 // What the connect step reports to the application.
 struct ConnectStepHooks

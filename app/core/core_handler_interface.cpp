@@ -2,6 +2,7 @@
 
 #include "common/common_print.h"
 #include "core/core_constants.h"
+#include "core/worker_task.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +21,7 @@ std::string recordText(const Record &record)
     return jsonText(record.toJson());
 }
 
-void logUnexpected(ActionMethod method, const Json &data)
+void logUnexpected(ActionMethod method, const UnorderedJson &data)
 {
     common::commonPrint().log(u"Core reply to "_s + enumName(method) + u" carries "_s
                                   + QString::fromLatin1(data.type_name()) + u", ignored"_s,
@@ -29,20 +30,19 @@ void logUnexpected(ActionMethod method, const Json &data)
 
 } // namespace
 
-const Json &CoreHandlerInterface::parasResult(const models::ActionResult &result)
+const UnorderedJson &CoreHandlerInterface::parasResult(const CoreMessage &result)
 {
-    static const Json none;
-    return result.data() ? result.data()->json() : none;
+    return result.data();
 }
 
 QCoro::Task<bool> CoreHandlerInterface::_invokeBool(ActionMethod method, Json data)
 {
     auto task = _invoke(method, std::move(data), std::nullopt);
-    const std::optional<models::ActionResult> reply = co_await std::move(task);
+    const std::optional<CoreMessage> reply = co_await std::move(task);
     if (!reply) {
         co_return false;
     }
-    const Json &value = parasResult(*reply);
+    const UnorderedJson &value = parasResult(*reply);
     if (value.is_boolean()) {
         co_return value.get<bool>();
     }
@@ -53,20 +53,24 @@ QCoro::Task<bool> CoreHandlerInterface::_invokeBool(ActionMethod method, Json da
 }
 
 QCoro::Task<std::optional<QString>> CoreHandlerInterface::_invokeText(ActionMethod method, Json data,
-                                                                      std::optional<common::Duration> timeout)
+                                                                      std::optional<common::Duration> timeout,
+                                                                      QString nullText)
 {
     auto task = _invoke(method, std::move(data), timeout);
-    const std::optional<models::ActionResult> reply = co_await std::move(task);
+    const std::optional<CoreMessage> reply = co_await std::move(task);
     if (!reply) {
         co_return std::nullopt;
     }
-    const Json &value = parasResult(*reply);
+    const UnorderedJson &value = parasResult(*reply);
     if (value.is_string()) {
         co_return QString::fromStdString(value.get<std::string>());
     }
-    if (!value.is_null()) {
-        logUnexpected(method, value);
+    if (value.is_null()) {
+        // The reply came and says nothing: the empty value, for the methods
+        // that answer with an error text the empty text of success.
+        co_return nullText;
     }
+    logUnexpected(method, value);
     co_return std::nullopt;
 }
 
@@ -97,29 +101,45 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const mod
 
 QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(const QString &path)
 {
+    using ConfigResult = models::Result<models::JsonValue>;
     auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
-    const std::optional<models::ActionResult> reply = co_await std::move(task);
-    if (!reply || (reply->code() == ResultType::success && parasResult(*reply).is_null())) {
-        co_return models::Result<models::JsonValue>::success(models::JsonValue(Json::object()));
+    const std::optional<CoreMessage> reply = co_await std::move(task);
+    if (!reply) {
+        co_return ConfigResult::success(models::JsonValue(Json::object()));
     }
-    co_return reply->toResult();
+    const UnorderedJson &value = parasResult(*reply);
+    if (reply->code() == ResultType::error) {
+        co_return ConfigResult::error(QString::fromStdString(
+            value.is_string() ? value.get<std::string>()
+                              : value.dump(-1, ' ', false, UnorderedJson::error_handler_t::replace)));
+    }
+    if (!value.is_object()) {
+        co_return ConfigResult::error(u"The core answered with no configuration ("_s
+                                      + QString::fromLatin1(value.type_name()) + u" instead of an object)"_s);
+    }
+    // The configuration is written out in order from here on; a large one
+    // is converted off the event loop.
+    auto convert = runOnWorker([data = reply->sharedData()] { return Json(*data); });
+    Json config = co_await std::move(convert);
+    co_return ConfigResult::success(models::JsonValue(std::move(config)));
 }
 
-QCoro::Task<Json> CoreHandlerInterface::getProxies()
+QCoro::Task<SharedJson> CoreHandlerInterface::getProxies()
 {
+    static const SharedJson none = std::make_shared<const UnorderedJson>(UnorderedJson::object());
     auto task = _invoke(ActionMethod::getProxies, nullptr, std::nullopt);
-    const std::optional<models::ActionResult> reply = co_await std::move(task);
+    const std::optional<CoreMessage> reply = co_await std::move(task);
     if (!reply) {
-        co_return Json::object();
+        co_return none;
     }
-    const Json &value = parasResult(*reply);
+    const UnorderedJson &value = parasResult(*reply);
     if (value.is_object()) {
-        co_return value;
+        co_return reply->sharedData();
     }
     if (!value.is_null()) {
         logUnexpected(ActionMethod::getProxies, value);
     }
-    co_return Json::object();
+    co_return none;
 }
 
 QCoro::Task<QString> CoreHandlerInterface::changeProxy(const models::ChangeProxyParams &params)
@@ -156,9 +176,10 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(const QString &testUrl
     const Json params{{"proxy-name", proxyName.toStdString()},
                       {"timeout", delayTestCoreTimeoutMs},
                       {"test-url", testUrl.toStdString()}};
-    auto task = _invokeText(ActionMethod::asyncTestDelay, jsonText(params), _delayTestTimeout());
+    const QString failed = failedDelayText(testUrl, proxyName);
+    auto task = _invokeText(ActionMethod::asyncTestDelay, jsonText(params), _delayTestTimeout(), failed);
     const std::optional<QString> reply = co_await std::move(task);
-    co_return reply.value_or(failedDelayText(testUrl, proxyName));
+    co_return reply.value_or(failed);
 }
 
 QCoro::Task<bool> CoreHandlerInterface::closeConnections()

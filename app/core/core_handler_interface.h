@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/scheduler.h"
+#include "core/core_message.h"
 #include "enum/enum.h"
 #include "models/core.h"
 
@@ -15,10 +16,12 @@ namespace core {
 using Json = models::Json;
 
 // The typed requests to the proxy core. Each sends one method and turns the
-// reply's data into the caller's type. Without a usable reply (no connection,
-// no reply in time, data null or of another type) an operation gives its
-// fixed empty value, except the operations whose empty text means success:
-// those give none, so callers can tell "no reply" from "done".
+// reply's data into the caller's type. A reply whose data is null or absent
+// gives the operation's empty value (false, the empty text, an empty object).
+// Without a usable reply (no connection, no reply in time, the connection
+// ended, data of another kind) an operation gives the same empty value,
+// except the operations whose empty text means success: those give none, so
+// callers never take a missing reply for "done".
 class CoreHandlerInterface
 {
 public:
@@ -31,10 +34,12 @@ public:
     QCoro::Task<std::optional<QString>> validateConfig(const QString &path);
     QCoro::Task<std::optional<QString>> updateConfig(const models::UpdateParams &params);
     // Success with the parsed configuration, or an error with the core's
-    // message; without a reply a success holding an empty object.
+    // message; without a reply a success holding an empty object. A success
+    // whose data is no object (null included) is an error: the core gave no
+    // configuration to build on.
     QCoro::Task<models::Result<models::JsonValue>> getConfig(const QString &path);
     // Every proxy and group by name; an empty object without a reply.
-    QCoro::Task<Json> getProxies();
+    QCoro::Task<SharedJson> getProxies();
     QCoro::Task<QString> changeProxy(const models::ChangeProxyParams &params);
     // JSON text of a traffic amount; empty without a reply.
     QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);
@@ -60,23 +65,26 @@ public:
     QCoro::Task<std::optional<QString>> deleteFile(const QString &path);
 
     // The reply's value: its data, null when it carries none.
-    [[nodiscard]] static const Json &parasResult(const models::ActionResult &result);
+    [[nodiscard]] static const UnorderedJson &parasResult(const CoreMessage &result);
     // The JSON text of a failed delay test for that proxy and address.
     [[nodiscard]] static QString failedDelayText(const QString &testUrl, const QString &proxyName);
 
 protected:
     // Sends one request and waits for its reply, or none without one.
     // `timeout` defaults to the request time-out.
-    virtual QCoro::Task<std::optional<models::ActionResult>> _invoke(ActionMethod method, Json data,
-                                                                     std::optional<common::Duration> timeout) = 0;
+    virtual QCoro::Task<std::optional<CoreMessage>> _invoke(ActionMethod method, Json data,
+                                                            std::optional<common::Duration> timeout) = 0;
     // Sends one request without waiting for its reply.
     virtual void _post(ActionMethod method, Json data) = 0;
     [[nodiscard]] virtual common::Duration _delayTestTimeout() const = 0;
 
 private:
     QCoro::Task<bool> _invokeBool(ActionMethod method, Json data = nullptr);
+    // The reply's text; `nullText` when its data is null or absent; none
+    // without a usable reply.
     QCoro::Task<std::optional<QString>> _invokeText(ActionMethod method, Json data,
-                                                    std::optional<common::Duration> timeout = std::nullopt);
+                                                    std::optional<common::Duration> timeout = std::nullopt,
+                                                    QString nullText = QString());
 };
 
 } // namespace core

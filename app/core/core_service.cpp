@@ -39,10 +39,13 @@ QString seconds(common::Duration duration)
 
 void logParseFailure(const QString &error)
 {
-    log(u"Failed to parse core message: "_s + error, LogLevel::error);
+    // The reason may quote a large part of the line.
+    constexpr qsizetype longest = 300;
+    log(u"Failed to parse core message: "_s + (error.size() > longest ? error.left(longest) + u"…"_s : error),
+        LogLevel::error);
 }
 
-using Reply = std::optional<models::ActionResult>;
+using Reply = std::optional<CoreMessage>;
 
 QCoro::Task<Reply> awaitReply(common::Completer<Reply> completer)
 {
@@ -125,9 +128,9 @@ QCoro::Task<void> CoreService::_bindServer()
     QString lastError;
     try {
         // Binding does not wait, so all attempts run before the constructor returns.
-        auto attempts = common::retry(
-            [this, &lastError]() -> QCoro::Task<QLocalServer *> { co_return _tryBind(lastError); },
-            [](QLocalServer *bound) { return bound == nullptr; });
+        auto attempts =
+            common::retry([this, &lastError]() -> QCoro::Task<QLocalServer *> { co_return _tryBind(lastError); },
+                          [](QLocalServer *bound) { return bound == nullptr; });
         QLocalServer *server = co_await std::move(attempts);
         _server = server;
         _serverCompleter.complete({});
@@ -177,7 +180,8 @@ QCoro::Task<void> CoreService::start()
     });
     common::Completer<QString> started;
     QObject::connect(process, &QProcess::started, process, [started]() mutable { started.complete(QString()); });
-    QObject::connect(process, &QProcess::errorOccurred, process, [started, process](QProcess::ProcessError error) mutable {
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [started, process](QProcess::ProcessError error) mutable {
         if (error == QProcess::FailedToStart) {
             started.complete(process->errorString());
         }
@@ -278,8 +282,9 @@ QString CoreService::_refusalReason(QLocalSocket *socket) const
 
 void CoreService::_attachSocket(QLocalSocket *socket)
 {
-    auto *connection = new CoreConnection(socket, ++_connectionSerial, this);
-    connection->onLine = [this](const QByteArray &line) { _handleLine(line); };
+    auto *connection = new CoreConnection(socket, ++_connectionSerial, _options.lineLimits, this);
+    connection->onMessage = [this](const CoreMessage &message) { handleResult(message); };
+    connection->onUnreadable = [](const QString &error) { logParseFailure(error); };
     connection->onError = [](const QString &error) { log(u"Core socket error: "_s + error, LogLevel::error); };
     connection->onEnd = [this, connection] { _onConnectionEnd(connection); };
     _connection = connection;
@@ -312,7 +317,7 @@ void CoreService::_onConnectionEnd(CoreConnection *connection)
     _abandonPending(connection->serial());
 }
 
-void CoreService::_finishPending(const QString &id, std::optional<models::ActionResult> reply)
+void CoreService::_finishPending(const QString &id, std::optional<CoreMessage> reply)
 {
     const auto found = _pendingCompleters.find(id);
     if (found == _pendingCompleters.end()) {
@@ -347,41 +352,29 @@ void CoreService::_handleInvokeCrashEvent()
         models::CoreEvent(CoreEventType::crash, {models::JsonValue(Json(socketDoneMessage.toString().toStdString()))}));
 }
 
-void CoreService::_handleLine(const QByteArray &line)
+void CoreService::handleResult(const CoreMessage &message)
 {
-    std::optional<models::ActionResult> result;
-    try {
-        result = models::ActionResult::fromJson(Json::parse(line.cbegin(), line.cend()));
-    } catch (const std::exception &error) {
-        // Not JSON, not UTF-8, not an object, an unknown method, a code other than 0 and -1.
-        logParseFailure(QString::fromUtf8(error.what()));
-        return;
-    }
-    handleResult(*result);
-}
-
-void CoreService::handleResult(const models::ActionResult &result)
-{
-    if (!result.id()) {
-        // Neither a reply nor an event.
-        return;
-    }
-    if (result.id()->isEmpty()) {
-        try {
-            static const Json none;
-            _events.sendEvent(models::CoreEvent::fromJson(result.data() ? result.data()->json() : none));
-        } catch (const std::exception &error) {
-            logParseFailure(u"event: "_s + QString::fromUtf8(error.what()));
-        }
+    if (message.isEvent()) {
+        _dispatchEvent(message);
         return;
     }
     // A reply whose entry is gone (answered, or cleaned up after its
     // time-out) changes nothing.
-    _finishPending(*result.id(), result);
+    _finishPending(*message.id(), message);
 }
 
-QCoro::Task<std::optional<models::ActionResult>> CoreService::invoke(ActionMethod method, Json data,
-                                                                     std::optional<common::Duration> timeout)
+void CoreService::_dispatchEvent(const CoreMessage &message)
+{
+    try {
+        // Events are small: read into the record as the ordered kind.
+        _events.sendEvent(models::CoreEvent::fromJson(models::Json(message.data())));
+    } catch (const std::exception &error) {
+        logParseFailure(u"event: "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<std::optional<CoreMessage>> CoreService::invoke(ActionMethod method, Json data,
+                                                            std::optional<common::Duration> timeout)
 {
     QPointer<CoreService> self(this);
     const QString name = enumName(method);
@@ -413,8 +406,7 @@ QCoro::Task<std::optional<models::ActionResult>> CoreService::invoke(ActionMetho
     _pendingCompleters.insert(id, entry);
 
     const models::Action action(method, id, {models::JsonValue(std::move(data))});
-    QByteArray line =
-        QByteArray::fromStdString(action.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
+    QByteArray line = QByteArray::fromStdString(action.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
     line.append('\n');
 
     auto expired = std::make_shared<bool>(false);
@@ -453,8 +445,8 @@ void CoreService::_post(ActionMethod method, Json data)
     Q_UNUSED(task);
 }
 
-QCoro::Task<std::optional<models::ActionResult>> CoreService::_invoke(ActionMethod method, Json data,
-                                                                      std::optional<common::Duration> timeout)
+QCoro::Task<std::optional<CoreMessage>> CoreService::_invoke(ActionMethod method, Json data,
+                                                             std::optional<common::Duration> timeout)
 {
     auto task = invoke(method, std::move(data), timeout);
     co_return co_await std::move(task);

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "core/core_connection.h"
 #include "core/core_constants.h"
 #include "core/core_handler_interface.h"
 #include "models/core.h"
@@ -21,7 +22,6 @@ class QProcess;
 
 namespace core {
 
-class CoreConnection;
 class CoreEventManager;
 
 struct CoreServiceOptions
@@ -37,6 +37,8 @@ struct CoreServiceOptions
     common::Duration socketWaitTimeout = core::socketWaitTimeout;
     common::Duration requestTimeout = core::requestTimeout;
     common::Duration delayTestTimeout = core::delayTestTimeout;
+    // Lines read on a worker, and the longest line a connection accepts.
+    ConnectionLimits lineLimits;
 };
 
 // The link to the proxy core: the server socket the core connects to, the
@@ -63,12 +65,12 @@ public:
     QCoro::Task<void> start();
     // Sends one request and waits for its reply, or none when no
     // connection comes within the wait or no reply in time.
-    QCoro::Task<std::optional<models::ActionResult>> invoke(ActionMethod method, Json data = nullptr,
-                                                            std::optional<common::Duration> timeout = std::nullopt);
+    QCoro::Task<std::optional<CoreMessage>> invoke(ActionMethod method, Json data = nullptr,
+                                                   std::optional<common::Duration> timeout = std::nullopt);
     // Writes one line to the attached connection (nothing without one).
     void sendMessage(const QByteArray &line);
     // Dispatches one received reply or event.
-    void handleResult(const models::ActionResult &result);
+    void handleResult(const CoreMessage &message);
     // Drops the connection, ends the waiting requests with none and stops
     // the core process. Always true.
     QCoro::Task<bool> shutdown();
@@ -90,15 +92,15 @@ public:
     static void setInstance(CoreService *service);
 
 protected:
-    QCoro::Task<std::optional<models::ActionResult>> _invoke(ActionMethod method, Json data,
-                                                             std::optional<common::Duration> timeout) override;
+    QCoro::Task<std::optional<CoreMessage>> _invoke(ActionMethod method, Json data,
+                                                    std::optional<common::Duration> timeout) override;
     void _post(ActionMethod method, Json data) override;
     [[nodiscard]] common::Duration _delayTestTimeout() const override { return _options.delayTestTimeout; }
 
 private:
     struct PendingRequest
     {
-        common::Completer<std::optional<models::ActionResult>> completer;
+        common::Completer<std::optional<CoreMessage>> completer;
         common::Timer cleanup;
         quint64 sentOn = 0; // serial of the connection it was written to
     };
@@ -110,13 +112,13 @@ private:
     void _attachSocket(QLocalSocket *socket);
     void _destroySocket();
     void _onConnectionEnd(CoreConnection *connection);
-    void _handleLine(const QByteArray &line);
+    void _dispatchEvent(const CoreMessage &message);
     void _handleInvokeCrashEvent();
     QCoro::Task<bool> _waitForSocket();
     QCoro::Task<void> _writeWhenConnected(QString id, QByteArray line, std::shared_ptr<bool> expired);
     void _stopProcess();
     // Removes the entry and completes it (none when `reply` is none).
-    void _finishPending(const QString &id, std::optional<models::ActionResult> reply);
+    void _finishPending(const QString &id, std::optional<CoreMessage> reply);
     // Ends every open request, or those written to one connection, with none.
     void _abandonPending(std::optional<quint64> connectionSerial);
 

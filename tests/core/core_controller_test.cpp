@@ -1,10 +1,11 @@
 // The typed access to the core, over the link to the stand-in core.
+#include "core/core_controller.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include "common/app_path.h"
-#include "core/core_controller.h"
 #include "core_link_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -142,7 +143,8 @@ TEST_F(CoreControllerTest, validationGoesThroughAScratchFileThatIsGoneAfterwards
 
 TEST(ReadProxyGroups, keepsGlobalAndItsGroupsWithTheirMembers)
 {
-    const Json proxies = Json::parse(R"({
+    using Unordered = core::UnorderedJson;
+    const Unordered proxies = Unordered::parse(R"({
         "DIRECT": {"name": "DIRECT", "type": "Direct"},
         "a": {"name": "a", "type": "Shadowsocks"},
         "b": {"name": "b", "type": "Vmess"},
@@ -163,8 +165,8 @@ TEST(ReadProxyGroups, keepsGlobalAndItsGroupsWithTheirMembers)
     EXPECT_EQ(groups[1].all()[1].now(), std::optional<QString>(u"b"_s));
     EXPECT_EQ(groups[0].all().size(), 5u);
 
-    EXPECT_TRUE(core::readProxyGroups(Json::object()).empty());
-    EXPECT_THROW((void)core::readProxyGroups(Json{{"a", {{"name", "a"}, {"type", "Direct"}}}}), std::exception);
+    EXPECT_TRUE(core::readProxyGroups(Unordered::object()).empty());
+    EXPECT_THROW((void)core::readProxyGroups(Unordered{{"a", {{"name", "a"}, {"type", "Direct"}}}}), std::exception);
 }
 
 TEST_F(CoreControllerTest, groupsComeSortedFromTheCoresProxies)
@@ -179,8 +181,7 @@ proxy-groups:
 )");
     const models::SetupParams params(models::ImmutableMap<QString, QString>(), u"https://t.test/"_s);
     ASSERT_EQ(run(_controller->setupConfig(params)).value, std::optional<QString>(QString()));
-    const auto sorted =
-        run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::name)).value;
+    const auto sorted = run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::name)).value;
     ASSERT_TRUE(sorted);
     ASSERT_EQ(sorted->size(), 2u);
     EXPECT_EQ((*sorted)[1].name(), u"Proxy"_s);
@@ -269,4 +270,123 @@ TEST_F(CoreControllerTest, aFailingConnectStepLeavesTheStatusConnecting)
     ASSERT_TRUE(waitUntil([&] { return step.done(); }));
     EXPECT_TRUE(step.outcome().errorText().startsWith(u"Core cannot be started"_s));
     EXPECT_EQ(statuses, std::vector<CoreStatus>{CoreStatus::connecting});
+}
+
+TEST_F(CoreControllerTest, everyReplyShapeAnEngineMaySendGivesTheOutcomeOfTheProtocol)
+{
+    controller();
+    writeFile(home() + u"/profiles/p1.yaml"_s, "mixed-port: 7890\n");
+    const auto rule = [](const char *method, Json methodRule) {
+        return Json{{"methods", {{method, std::move(methodRule)}}}};
+    };
+    // The empty text of success, told apart from none (no reply).
+    const std::optional<std::optional<QString>> done{std::in_place, QString()};
+    const auto rawEvent = [this](const std::string &line, const std::string &provider) {
+        listener.events.clear();
+        ASSERT_TRUE(harness.sendAndWait(Json{{"raw", {line}}}));
+        ASSERT_TRUE(waitForEvents(1));
+        EXPECT_EQ(listener.events.at(0).type, CoreEventType::loaded);
+        EXPECT_EQ(listener.events.at(0).data, Json(provider));
+    };
+    const QString provider = QString::fromStdString(Json{
+        {"name", "sub"},
+        {"type", "Proxy"},
+        {"count", 3},
+        {"vehicle-type", "HTTP"},
+        {"update-at",
+         "2026-05-01T10:20:30.123456789+08:00"}}.dump());
+    struct Row
+    {
+        const char *name;
+        Json script;
+        std::function<void()> check;
+    };
+    const std::vector<Row> rows =
+        {
+            {"validation: data null", rule("validateConfig", {{"data", nullptr}}),
+             [&] {
+        EXPECT_EQ(run(_controller->validateConfigFormBytes("proxies: []\n")).value, done);
+             }},
+            {"settings update: data absent", rule("updateConfig", {{"noData", true}}),
+             [&] {
+        const models::UpdateParams params(models::Tun(), 7890, false, FindProcessMode::off, Mode::rule, LogLevel::info,
+                                          false, false, ExternalControllerStatus::close, false);
+        EXPECT_EQ(run(_controller->updateConfig(params)).value, done);
+             }},
+                           {"configuration load: data null", rule("setupConfig", {{"data", nullptr}}),
+                            [&] {
+        const models::SetupParams params(models::ImmutableMap<QString, QString>(), u"https://t.test/"_s);
+        EXPECT_EQ(run(_controller->setupConfig(params)).value, done);
+                            }},
+        {"file deletion: data absent", rule("deleteFile", {{"noData", true}}),
+         [&] { EXPECT_EQ(run(_controller->deleteFile(home() + u"/none"_s)).value, done); }},
+        {"provider update: data null, code -1", rule("updateExternalProvider", {{"data", nullptr}}),
+         [&] { EXPECT_EQ(run(_controller->updateExternalProvider(u"sub"_s)).value, done); }},
+        {"provider side-load: data absent", rule("sideLoadExternalProvider", {{"noData", true}}),
+         [&] { EXPECT_EQ(run(_controller->sideLoadExternalProvider(u"proxies: []"_s, u"sub"_s)).value, done); }},
+        {"providers: a nil list", rule("getExternalProviders", {{"data", "null"}}),
+         [&] {
+        const auto providers = run(_controller->getExternalProviders());
+        ASSERT_FALSE(providers.error) << providers.errorText().toStdString();
+        EXPECT_TRUE(providers.value->empty());
+         }},
+        {"providers: data null", rule("getExternalProviders", {{"data", nullptr}}),
+         [&] { EXPECT_TRUE(run(_controller->getExternalProviders()).value->empty()); }},
+        {"provider: a nil record", rule("getExternalProvider", {{"data", "null"}}),
+         [&] {
+        EXPECT_EQ(run(_controller->getExternalProvider(u"sub"_s)).value,
+                  std::optional<std::optional<models::ExternalProvider>>(std::in_place));
+         }},
+        {"provider: a time in nanoseconds with an offset",
+         rule("getExternalProvider", {{"data", provider.toStdString()}}),
+         [&] {
+        const auto read = run(_controller->getExternalProvider(u"sub"_s)).value;
+        ASSERT_TRUE(read && *read);
+        const qint64 utcMs = QDateTime(QDate(2026, 5, 1), QTime(2, 20, 30), Qt::UTC).toMSecsSinceEpoch();
+        EXPECT_EQ((*read)->updateAt(), models::DateTime::fromMicrosecondsSinceEpoch(utcMs * 1000 + 123456, true));
+        EXPECT_EQ((*read)->count(), 3);
+         }},
+        {"configuration: a list", rule("getConfig", {{"data", Json::array({1, 2})}}),
+         [&] {
+        const auto config = run(_controller->getConfig(u"p1"_s));
+        EXPECT_TRUE(config.errorText().startsWith(u"The core answered with no configuration (array"_s))
+            << config.errorText().toStdString();
+         }},
+        {"configuration: a text", rule("getConfig", {{"data", "mixed-port: 7890"}}),
+         [&] { EXPECT_TRUE(run(_controller->getConfig(u"p1"_s)).error); }},
+        {"configuration: data null", rule("getConfig", {{"data", nullptr}}),
+         [&] { EXPECT_TRUE(run(_controller->getConfig(u"p1"_s)).error); }},
+        {"configuration: an error without data", rule("getConfig", {{"noData", true}, {"code", -1}}),
+         [&] { EXPECT_EQ(run(_controller->getConfig(u"p1"_s)).errorText(), u"null"_s); }},
+        {"traffic: numbers as texts", Json{{"traffic", {{"up", "12"}, {"down", "34"}}}},
+         [&] {
+        const auto traffic = run(_controller->getTraffic(true));
+        EXPECT_TRUE(traffic.errorText().contains(u"up"_s)) << traffic.errorText().toStdString();
+         }},
+        {"delay: data null", rule("asyncTestDelay", {{"data", nullptr}}),
+         [&] {
+        const auto delay = run(_controller->getDelay(u"https://t.test/"_s, u"node-a"_s)).value;
+        ASSERT_TRUE(delay);
+        EXPECT_EQ(delay->name(), u"node-a"_s);
+        EXPECT_EQ(delay->value(), std::optional<qint64>(-1));
+         }},
+        {"an event without id", Json::object(),
+         [&] {
+        rawEvent(R"({"method":"message","data":{"type":"loaded","data":"p1"}})"
+                 "\n",
+                 "p1");
+         }},
+        {"an event with a null id", Json::object(),
+         [&] {
+        rawEvent(R"({"method":"message","data":{"type":"loaded","data":"p2"},"id":null})"
+                 "\n",
+                 "p2");
+         }},
+        };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        harness.writeScript(row.script);
+        row.check();
+    }
+    EXPECT_FALSE(logs.contains(u"Failed to parse core message"_s)) << logs.dump().toStdString();
 }

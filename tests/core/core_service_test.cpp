@@ -1,5 +1,6 @@
 // The link to the proxy core against the stand-in core as a real child
 // process over a real Unix-domain socket.
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <regex>
@@ -82,8 +83,8 @@ TEST_F(CoreLinkTest, repliesSurviveAnyCuttingOfTheByteStream)
         {"one line in many small reads", Json{{"chunks", 12}, {"chunkPauseMs", 5}}, false},
         {"carriage return and line feed", Json{{"lineEnd", "\r\n"}}, false},
         {"carriage return alone", Json{{"lineEnd", "\r"}}, false},
-        {"carriage return and line feed in two reads",
-         Json{{"lineEnd", "\r\n"}, {"chunks", 2}, {"chunkPauseMs", 40}}, false},
+        {"carriage return and line feed in two reads", Json{{"lineEnd", "\r\n"}, {"chunks", 2}, {"chunkPauseMs", 40}},
+         false},
         {"blanks around the object", Json{{"before", {" \t "}}, {"lineEnd", "   \n"}}, false},
         {"an event and the reply in one read",
          Json{{"before", {standin::eventLine("log", Json{{"LogLevel", "info"}, {"Payload", "same read"}})}}}, true},
@@ -118,10 +119,9 @@ TEST_F(CoreLinkTest, repliesSurviveAnyCuttingOfTheByteStream)
 TEST_F(CoreLinkTest, repliesAreMatchedByIdWhateverTheirOrderOrMethod)
 {
     connectedService();
-    harness.writeScript(Json{{"memory", "1234"},
-                             {"methods",
-                              {{"getIsInit", {{"delayMs", 300}, {"data", true}}},
-                               {"getMemory", {{"method", "message"}}}}}});
+    harness.writeScript(
+        Json{{"memory", "1234"},
+             {"methods", {{"getIsInit", {{"delayMs", 300}, {"data", true}}}, {"getMemory", {{"method", "message"}}}}}});
     auto slow = watch(service->isInit());
     auto fast = watch(service->getMemory());
     ASSERT_TRUE(waitUntil([&] { return fast.done(); }));
@@ -221,19 +221,26 @@ TEST_F(CoreLinkTest, everyEndOfTheConnectionIsTheCrashSocketDone)
         const char *name;
         std::function<void()> end;
     };
-    const std::vector<Case> cases = {
-        {"the core is killed",
-         [this] {
-             const qint64 pid = *service->processId();
-             ::kill(static_cast<pid_t>(pid), SIGKILL);
-             EXPECT_TRUE(waitUntil([&] {
-                 return logs.contains(u"Core process "_s + QString::number(pid) + u" ended: killed"_s, LogLevel::info);
-             })) << logs.dump().toStdString();
-         }},
-        {"the core exits abruptly", [this] { harness.send(Json{{"crash", 3}}); }},
-        {"the core closes the socket and lives on", [this] { harness.send(Json{{"disconnect", true}}); }},
+    const std::vector<Case> cases =
+        {
+            {"the core is killed",
+             [this] {
+        const qint64 pid = *service->processId();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        EXPECT_TRUE(waitUntil([&] {
+            return logs.contains(u"Core process "_s + QString::number(pid) + u" ended: killed"_s, LogLevel::info);
+        })) << logs.dump().toStdString();
+             }},
+            {"the core exits abruptly",
+             [this] {
+        harness.send(Json{{"crash", 3}});
+             }},
+                            {"the core closes the socket and lives on",
+                             [this] {
+        harness.send(Json{{"disconnect", true}});
+                             }},
         {"the application shuts the core down", [this] { (void)run(service->shutdown()); }},
-    };
+        };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         listener.events.clear();
@@ -276,7 +283,8 @@ TEST_F(CoreLinkTest, withoutAConnectionRequestsGiveTheirEmptyValuesAfterTheWait)
     ASSERT_TRUE(traffic.done() && initialised.done() && proxies.done() && delay.done() && validation.done());
     EXPECT_EQ(traffic.outcome().value, QString());
     EXPECT_EQ(initialised.outcome().value, false);
-    EXPECT_EQ(proxies.outcome().value, Json::object());
+    ASSERT_TRUE(proxies.outcome().value && *proxies.outcome().value);
+    EXPECT_EQ(**proxies.outcome().value, core::UnorderedJson::object());
     EXPECT_EQ(Json::parse(delay.outcome().value->toStdString()),
               (Json{{"name", "node-a"}, {"url", "https://test.invalid/"}, {"value", -1}}));
     // Not "valid": no reply is told apart from the empty text.
@@ -325,13 +333,21 @@ TEST_F(CoreLinkTest, malformedLinesAreLoggedAndDroppedWhileTheLinkStaysUp)
         {"not JSON", "hello core\n"},
         {"an empty line", "\n"},
         {"not an object", "[1,2,3]\n"},
-        {"no method", R"({"data":true,"id":"x"})" "\n"},
-        {"an unknown method", R"({"method":"fly","data":true,"id":"x"})" "\n"},
-        {"a code other than 0 and -1", R"({"method":"getIsInit","data":true,"id":"x","code":1})" "\n"},
-        {"an id that is not a text", R"({"method":"getIsInit","data":true,"id":7})" "\n"},
+        {"no method", R"({"data":true,"id":"x"})"
+                      "\n"},
+        {"an unknown method", R"({"method":"fly","data":true,"id":"x"})"
+                              "\n"},
+        {"a code other than 0 and -1", R"({"method":"getIsInit","data":true,"id":"x","code":1})"
+                                       "\n"},
+        {"an id that is not a text", R"({"method":"getIsInit","data":true,"id":7})"
+                                     "\n"},
         {"malformed UTF-8", "{\"method\":\"message\",\"data\":\"\xff\xfe\",\"id\":\"\"}\n"},
-        {"an event of an unknown type", R"({"method":"message","data":{"type":"boom","data":1},"id":""})" "\n"},
-        {"an event whose data is no object", R"({"method":"message","data":"log","id":""})" "\n"},
+        {"an event of an unknown type", R"({"method":"message","data":{"type":"boom","data":1},"id":""})"
+                                        "\n"},
+        {"an event whose data is no object", R"({"method":"message","data":"log","id":""})"
+                                             "\n"},
+        {"no id and no event", R"({"method":"message","data":1})"
+                               "\n"},
     };
     connectedService();
     harness.writeScript(Json{{"memory", "9"}});
@@ -343,10 +359,11 @@ TEST_F(CoreLinkTest, malformedLinesAreLoggedAndDroppedWhileTheLinkStaysUp)
         EXPECT_EQ(logs.count(u"Failed to parse core message: "_s), 1);
         EXPECT_EQ(run(service->getMemory()).value, u"9"_s);
     }
-    // A line without a code, and one without an id, are no failures.
+    // A line without a code is no failure, nor is a reply that nobody waits for.
     logs.clear();
-    ASSERT_TRUE(harness.sendAndWait(
-        Json{{"raw", {R"({"method":"message","data":1})" "\n", R"({"method":"message","data":1,"id":"z"})" "\n"}}}));
+    ASSERT_TRUE(harness.sendAndWait(Json{{"raw",
+                                          {R"({"method":"message","data":1,"id":"z"})"
+                                           "\n"}}}));
     EXPECT_EQ(run(service->getMemory()).value, u"9"_s);
     EXPECT_FALSE(logs.contains(u"Failed to parse"_s));
     EXPECT_TRUE(listener.events.empty());
@@ -407,7 +424,8 @@ TEST_F(CoreLinkTest, theServerLivesInAPrivateDirectoryAndReplacesAStaleSocketFil
     }
     makeService(options());
     ASSERT_FALSE(run(service->serverReady()).error);
-    struct stat status{};
+    struct stat status
+    { };
     ASSERT_EQ(::stat(QFile::encodeName(directory).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     ASSERT_EQ(::lstat(QFile::encodeName(harness.socketPath()).constData(), &status), 0);
@@ -437,30 +455,65 @@ TEST_F(CoreLinkTest, aSocketThatCannotBeBoundFailsTheStartWithTheReason)
     EXPECT_EQ(logs.count(u"Core socket cannot be bound at "_s, LogLevel::error), 1);
 }
 
-TEST_F(CoreLinkTest, noReplyIsToldApartFromTheEmptyTextOfSuccess)
+TEST_F(CoreLinkTest, aReplyWithoutDataIsTheEmptyTextOfSuccessAndOnlyNoReplyIsNone)
 {
-    connectedService();
-    const QString valid = harness.homeDir() + u"/valid.yaml"_s;
+    using ErrorText = std::optional<QString>;
+    struct Method
     {
-        QFile file(valid);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("proxies: []\n");
+        const char *name;
+        std::function<QCoro::Task<ErrorText>(core::CoreService &)> call;
+    };
+    const QString path = harness.homeDir() + u"/valid.yaml"_s;
+    const std::vector<Method> methods =
+        {
+            {"validateConfig", [&](core::CoreService &link) { return link.validateConfig(path); }},
+            {"updateConfig",
+             [](core::CoreService &link) {
+        return link.updateConfig(models::UpdateParams(models::Tun(), 7890, false, FindProcessMode::off, Mode::rule,
+                                                      LogLevel::info, false, false, ExternalControllerStatus::close,
+                                                      false));
+             }},
+            {"setupConfig", [](core::CoreService &link) { return link.setupConfig(u"{}"_s); }},
+            {"deleteFile", [&](core::CoreService &link) { return link.deleteFile(path); }},
+            {"updateExternalProvider", [](core::CoreService &link) { return link.updateExternalProvider(u"sub"_s); }},
+            {"sideLoadExternalProvider",
+             [](core::CoreService &link) { return link.sideLoadExternalProvider(u"sub"_s, u"proxies: []"_s); }},
+    };
+    struct Shape
+    {
+        const char *name;
+        Json rule;
+        std::optional<ErrorText> outcome; // none: no reply in time
+    };
+    const std::vector<Shape> shapes = {
+        {"data null", Json{{"data", nullptr}}, ErrorText(QString())},
+        {"data absent", Json{{"noData", true}}, ErrorText(QString())},
+        {"data absent, code -1", Json{{"noData", true}, {"code", -1}}, ErrorText(QString())},
+        {"an error text", Json{{"data", "broken"}, {"code", -1}}, ErrorText(u"broken"_s)},
+        // Of the wrong kind: no answer, and the log says so.
+        {"data a number", Json{{"data", 12}}, ErrorText()},
+        {"no reply", Json{{"drop", true}}, std::nullopt},
+    };
+    connectedService();
+    for (const auto &method : methods) {
+        for (const auto &shape : shapes) {
+            SCOPED_TRACE(std::string(method.name) + ": " + shape.name);
+            harness.writeScript(Json{{"methods", {{method.name, shape.rule}}}});
+            auto reply = watch(method.call(*service));
+            if (!shape.outcome) {
+                ASSERT_TRUE(harness.waitForRecords([&](const std::vector<Json> &records) {
+                    return std::any_of(records.begin(), records.end(), [&](const Json &entry) {
+                        return entry.value("note", std::string()) == "replyDropped"
+                               && entry.value("id", std::string()).rfind(method.name, 0) == 0;
+                    });
+                }));
+                time->advance(180s);
+            }
+            ASSERT_TRUE(waitUntil([&] { return reply.done(); }));
+            ASSERT_TRUE(reply.outcome().value.has_value());
+            EXPECT_EQ(*reply.outcome().value, shape.outcome.value_or(ErrorText()));
+        }
     }
-    EXPECT_EQ(run(service->validateConfig(valid)).value, std::optional<QString>(QString()));
-
-    harness.writeScript(Json{{"methods", {{"validateConfig", {{"data", nullptr}}}}}});
-    EXPECT_EQ(run(service->validateConfig(valid)).value, noReply);
-
-    harness.writeScript(Json{{"methods", {{"deleteFile", {{"drop", true}}}}}});
-    auto deletion = watch(service->deleteFile(valid));
-    ASSERT_TRUE(harness.waitForRequest("deleteFile"));
-    time->advance(core::requestTimeout);
-    ASSERT_TRUE(deletion.done());
-    EXPECT_EQ(deletion.outcome().value, noReply);
-
-    // A reply whose data has the wrong kind is no answer either, and says so.
-    harness.writeScript(Json{{"methods", {{"setupConfig", {{"data", 12}}}}}});
-    EXPECT_EQ(run(service->setupConfig(u"{}"_s)).value, noReply);
     EXPECT_TRUE(logs.contains(u"Core reply to setupConfig carries number"_s, LogLevel::error));
 }
 
@@ -492,4 +545,58 @@ TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)
     EXPECT_EQ(listener.events.at(0).data, Json("socket done"));
     harness.writeScript(Json{{"memory", "11"}});
     EXPECT_EQ(run(service->getMemory()).value, u"11"_s);
+}
+
+TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken)
+{
+    auto serviceOptions = options();
+    serviceOptions.lineLimits.workerLineBytes = 1024;
+    makeService(serviceOptions);
+    ASSERT_FALSE(run(service->preload()).error);
+
+    const auto log = [](const std::string &payload) {
+        return standin::eventLine("log", Json{{"LogLevel", "info"}, {"Payload", payload}});
+    };
+    const std::string large(200 * 1024, 'x');
+    // All in one write: small, large, small, large, small.
+    ASSERT_TRUE(harness.sendAndWait(
+        Json{{"raw", {log("first") + log(large) + log("third") + log(large + "y") + log("fifth")}}}));
+    ASSERT_TRUE(waitForEvents(5));
+    std::vector<std::size_t> sizes;
+    for (const auto &event : listener.events) {
+        sizes.push_back(event.data["Payload"].get<std::string>().size());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{5, large.size(), 5, large.size() + 1, 5}));
+    EXPECT_EQ(listener.events[2].data["Payload"], Json("third"));
+
+    // A large reply completes its request like any other; a malformed one is logged.
+    harness.writeScript(Json{{"memory", large}});
+    EXPECT_EQ(run(service->getMemory()).value, QString::fromStdString(large));
+    ASSERT_TRUE(harness.sendAndWait(Json{{"raw", {"{\"method\":\"message\",\"data\":\"" + large + "\n"}}}));
+    EXPECT_TRUE(waitUntil([&] { return logs.contains(u"Failed to parse core message: "_s, LogLevel::error); }));
+    harness.writeScript(Json{{"memory", "8"}});
+    EXPECT_EQ(run(service->getMemory()).value, u"8"_s);
+}
+
+TEST_F(CoreLinkTest, aLineBeyondTheLimitBreaksTheConnection)
+{
+    auto serviceOptions = options();
+    serviceOptions.lineLimits.maxLineBytes = 64 * 1024;
+    makeService(serviceOptions);
+    ASSERT_FALSE(run(service->preload()).error);
+    harness.writeScript(Json{{"methods", {{"getTraffic", {{"drop", true}}}}}});
+    auto waiting = watch(service->getTraffic(false));
+    ASSERT_TRUE(harness.waitForRequest("getTraffic"));
+
+    // A line that never ends, in pieces.
+    const std::string piece(16 * 1024, 'z');
+    harness.send(Json{{"raw", {"{\"method\":\"message\",\"data\":\"" + piece, piece, piece, piece, piece}}});
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(listener.events.at(0).type, CoreEventType::crash);
+    EXPECT_EQ(listener.events.at(0).data, Json("socket done"));
+    EXPECT_TRUE(logs.contains(u"Core socket error: an unfinished line of over"_s, LogLevel::error))
+        << logs.dump().toStdString();
+    EXPECT_FALSE(service->isCompleted());
+    ASSERT_TRUE(waitUntil([&] { return waiting.done(); }));
+    EXPECT_EQ(waiting.outcome().value, QString());
 }

@@ -1,5 +1,8 @@
 // The stand-in core's small model, spoken to through the link: what later
 // tests of the application can rely on it for.
+#include <algorithm>
+#include <map>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtNetwork/QTcpServer>
@@ -132,18 +135,19 @@ TEST_F(StandinCoreTest, validatesAndParsesProfiles)
 
 TEST_F(StandinCoreTest, loadsGroupsKeepsSelectionsAndTestsDelaysOnLoopbackOnly)
 {
-    const QString setup = QString::fromStdString(
-        Json{{"selected-map", {{"Proxy", "far"}}}, {"test-url", "https://t.test/"}}.dump());
+    const QString setup =
+        QString::fromStdString(Json{{"selected-map", {{"Proxy", "far"}}}, {"test-url", "https://t.test/"}}.dump());
     ASSERT_EQ(run(service->setupConfig(setup)).value, std::optional<QString>(QString()));
 
-    Json proxies = *run(service->getProxies()).value;
+    using Unordered = core::UnorderedJson;
+    Unordered proxies = **run(service->getProxies()).value;
     EXPECT_EQ(proxies["GLOBAL"]["all"],
-              (Json{"Proxy", "Auto", "local-a", "local-closed", "far", "DIRECT", "REJECT"}));
-    EXPECT_EQ(proxies["Proxy"]["type"], Json("Selector"));
-    EXPECT_EQ(proxies["Proxy"]["now"], Json("far"));
-    EXPECT_EQ(proxies["Auto"]["type"], Json("URLTest"));
-    EXPECT_EQ(proxies["Auto"]["testUrl"], Json("https://t.test/"));
-    EXPECT_EQ(proxies["local-a"]["type"], Json("Shadowsocks"));
+              (Unordered{"Proxy", "Auto", "local-a", "local-closed", "far", "DIRECT", "REJECT"}));
+    EXPECT_EQ(proxies["Proxy"]["type"], Unordered("Selector"));
+    EXPECT_EQ(proxies["Proxy"]["now"], Unordered("far"));
+    EXPECT_EQ(proxies["Auto"]["type"], Unordered("URLTest"));
+    EXPECT_EQ(proxies["Auto"]["testUrl"], Unordered("https://t.test/"));
+    EXPECT_EQ(proxies["local-a"]["type"], Unordered("Shadowsocks"));
 
     const auto change = [&](const char *group, const char *proxy) {
         const models::ChangeProxyParams params(QString::fromLatin1(group), QString::fromLatin1(proxy));
@@ -152,8 +156,8 @@ TEST_F(StandinCoreTest, loadsGroupsKeepsSelectionsAndTestsDelaysOnLoopbackOnly)
     EXPECT_EQ(change("Proxy", "local-a"), QString());
     EXPECT_TRUE(change("Auto", "far").contains(u"not a selector"_s));
     EXPECT_TRUE(change("Proxy", "nowhere").contains(u"not found"_s));
-    proxies = *run(service->getProxies()).value;
-    EXPECT_EQ(proxies["Proxy"]["now"], Json("local-a"));
+    proxies = **run(service->getProxies()).value;
+    EXPECT_EQ(proxies["Proxy"]["now"], Unordered("local-a"));
 
     const auto delayOf = [&](const char *name) {
         return parseText(run(service->asyncTestDelay(u"https://t.test/"_s, QString::fromLatin1(name))).value)["value"];
@@ -179,6 +183,13 @@ TEST_F(StandinCoreTest, countsTrafficAndKeepsProviders)
     ASSERT_TRUE(harness.waitForRequest("resetTraffic"));
     EXPECT_EQ(parseText(run(service->getTotalTraffic(true)).value), (Json{{"up", 0}, {"down", 0}}));
 
+    // Traffic that went direct counts unless only proxied traffic is asked for.
+    harness.writeScript(Json{{"traffic", {{"up", 100}, {"down", 200}}}, {"directTraffic", {{"up", 10}, {"down", 20}}}});
+    EXPECT_EQ(parseText(run(service->getTraffic(true)).value), (Json{{"up", 100}, {"down", 200}}));
+    EXPECT_EQ(parseText(run(service->getTraffic(false)).value), (Json{{"up", 110}, {"down", 220}}));
+    EXPECT_EQ(parseText(run(service->getTotalTraffic(true)).value), (Json{{"up", 200}, {"down", 400}}));
+    EXPECT_EQ(parseText(run(service->getTotalTraffic(false)).value), (Json{{"up", 220}, {"down", 440}}));
+
     const QString setup = QString::fromStdString(Json{{"selected-map", Json::object()}, {"test-url", ""}}.dump());
     ASSERT_EQ(run(service->setupConfig(setup)).value, std::optional<QString>(QString()));
     Json providers = parseText(run(service->getExternalProviders()).value);
@@ -187,6 +198,13 @@ TEST_F(StandinCoreTest, countsTrafficAndKeepsProviders)
     EXPECT_EQ(providers[0]["type"], Json("Proxy"));
     EXPECT_EQ(providers[0]["vehicle-type"], Json("File"));
     EXPECT_EQ(providers[0]["count"], Json(0));
+    EXPECT_FALSE(providers[0].contains("subscription-info"));
+    // The engine's time: local, with nanoseconds and the zone.
+    EXPECT_TRUE(models::DateTime::parse(QString::fromStdString(providers[0]["update-at"].get<std::string>())));
+
+    harness.writeScript(Json{{"subscriptionInfo", {{"sub-a", {{"Upload", 5}, {"Total", 1024}}}}}});
+    EXPECT_EQ(parseText(run(service->getExternalProvider(u"sub-a"_s)).value)["subscription-info"],
+              (Json{{"Upload", 5}, {"Total", 1024}}));
 
     const QString content = u"proxies:\n  - {name: x, type: ss}\n  - {name: y, type: ss}\n"_s;
     EXPECT_EQ(run(service->sideLoadExternalProvider(u"sub-a"_s, content)).value, std::optional<QString>(QString()));
@@ -211,4 +229,102 @@ TEST_F(StandinCoreTest, logsEachRequestOnceTheLogIsStarted)
     ASSERT_TRUE(waitUntil([&] { return listener.count(CoreEventType::log) >= 1; }));
     EXPECT_EQ(listener.events.back().data["Payload"], Json("[standin] getIsInit"));
     EXPECT_EQ(listener.events.back().data["LogLevel"], Json("debug"));
+}
+
+TEST_F(StandinCoreTest, refusesArgumentsOfTheWrongKindWithAnErrorReply)
+{
+    const auto text = [](const Json &record) { return Json(record.dump()); };
+    struct Row
+    {
+        ActionMethod method;
+        Json data;
+    };
+    const std::vector<Row> rows = {
+        {ActionMethod::getIsInit, true},
+        {ActionMethod::getProxies, Json::object()},
+        {ActionMethod::startListener, "now"},
+        {ActionMethod::getTraffic, "true"},
+        {ActionMethod::getTotalTraffic, 1},
+        {ActionMethod::getTraffic, nullptr},
+        {ActionMethod::validateConfig, 5},
+        {ActionMethod::getConfig, nullptr},
+        {ActionMethod::deleteFile, true},
+        {ActionMethod::getExternalProvider, Json::array({"sub-a"})},
+        {ActionMethod::updateExternalProvider, 7},
+        {ActionMethod::initClash, Json{{"home-dir", "/tmp"}, {"version", 14}}}, // an object, not JSON text
+        {ActionMethod::initClash, text({{"home-dir", 5}, {"version", 14}})},
+        {ActionMethod::setupConfig, text({{"selected-map", {{"Proxy", 1}}}, {"test-url", ""}})},
+        {ActionMethod::setupConfig, text({{"selected-map", Json::object()}, {"test-url", 80}})},
+        {ActionMethod::updateConfig, text({{"mixed-port", "7890"}})},
+        {ActionMethod::updateConfig, text({{"allow-lan", "true"}})},
+        {ActionMethod::updateConfig, "log-level: debug"},
+        {ActionMethod::changeProxy, text({{"group-name", 1}, {"proxy-name", "local-a"}})},
+        {ActionMethod::asyncTestDelay, text({{"proxy-name", "local-a"}, {"timeout", "5000"}, {"test-url", ""}})},
+        {ActionMethod::sideLoadExternalProvider, text({{"providerName", "sub-a"}, {"data", 5}})},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(enumName(row.method).toStdString() + " with " + row.data.dump());
+        const auto reply = run(service->invoke(row.method, row.data)).value;
+        ASSERT_TRUE(reply && *reply);
+        EXPECT_EQ((*reply)->code(), ResultType::error);
+        ASSERT_TRUE((*reply)->data().is_string());
+        EXPECT_EQ(
+            (*reply)->data().get<std::string>().rfind("invalid argument of " + enumName(row.method).toStdString(), 0),
+            0u)
+            << (*reply)->data().dump();
+    }
+    // Still up, and nothing of the above was taken as an empty text.
+    EXPECT_EQ(run(service->isInit()).value, true);
+    EXPECT_FALSE(harness.hasNote("crash"));
+    EXPECT_EQ(run(service->validateConfig(_configPath)).value, std::optional<QString>(QString()));
+}
+
+TEST_F(StandinCoreTest, pushesLoadedDelayAndConnectionEventsOnItsOwn)
+{
+    harness.writeScript(Json{{"loadedEvents", true},
+                             {"healthCheckEvents", true},
+                             {"connectionEvents", {{"intervalMs", 20}, {"host", "pushed.test"}}}});
+    const QString setup =
+        QString::fromStdString(Json{{"selected-map", Json::object()}, {"test-url", "https://t.test/"}}.dump());
+    ASSERT_EQ(run(service->setupConfig(setup)).value, std::optional<QString>(QString()));
+    // One provider loaded; a health check of Auto's two members.
+    ASSERT_TRUE(waitUntil(
+        [&] { return listener.count(CoreEventType::loaded) >= 1 && listener.count(CoreEventType::delay) >= 2; }));
+    std::map<std::string, Json> delays;
+    for (const auto &event : listener.events) {
+        if (event.type == CoreEventType::loaded) {
+            EXPECT_EQ(event.data, Json("sub-a"));
+        } else if (event.type == CoreEventType::delay) {
+            EXPECT_EQ(event.data["url"], Json("https://t.test/"));
+            delays[event.data["name"].get<std::string>()] = event.data["value"];
+        }
+    }
+    ASSERT_EQ(delays.size(), 2u);
+    EXPECT_EQ(delays["far"], Json(-1));
+    EXPECT_GT(delays["local-a"].get<int>(), 0);
+    EXPECT_EQ(listener.count(CoreEventType::request), 0u);
+
+    // Connections are reported while the listener runs, and only then.
+    EXPECT_EQ(run(service->startListener()).value, true);
+    ASSERT_TRUE(waitUntil([&] { return listener.count(CoreEventType::request) >= 2; }));
+    const auto request = std::find_if(listener.events.begin(), listener.events.end(),
+                                      [](const auto &event) { return event.type == CoreEventType::request; });
+    EXPECT_EQ(request->data["metadata"]["host"], Json("pushed.test"));
+    EXPECT_EQ(request->data["chains"], Json::array({"local-a"}));
+    EXPECT_EQ(run(service->stopListener()).value, true);
+    // Slow replies: five intervals pass in the stand-in before each.
+    harness.writeScript(Json{{"loadedEvents", true},
+                             {"connectionEvents", {{"intervalMs", 20}}},
+                             {"methods", {{"getMemory", {{"delayMs", 100}}}}}});
+    (void)run(service->getMemory());
+    const std::size_t stopped = listener.count(CoreEventType::request);
+    (void)run(service->getMemory());
+    EXPECT_EQ(listener.count(CoreEventType::request), stopped);
+
+    // A provider loaded again after an update.
+    listener.events.clear();
+    EXPECT_EQ(run(service->updateExternalProvider(u"sub-a"_s)).value, std::optional<QString>(QString()));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(listener.events.at(0).data, Json("sub-a"));
+    EXPECT_FALSE(logs.contains(u"Failed to"_s)) << logs.dump().toStdString();
 }

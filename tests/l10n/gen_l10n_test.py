@@ -90,6 +90,38 @@ class CatalogueCheckTest(unittest.TestCase):
         glossary = {'keep': [{'term': 'TUN', 'except': {'zh_CN': ['cancel']}}]}
         self.assertEqual(check(sources, glossary=glossary), ['ru: cancel must keep the term \'TUN\''])
 
+    def test_settled_wordings_are_enforced(self):
+        sources = json.loads(json.dumps(COMPLETE))
+        sources['en']['fee'] = 'No fees'
+        sources['en']['earnings'] = 'Commission'
+        sources['ja'].update(fee='手数料なし', earnings='コミッション')
+        sources['ru'].update(fee='Без комиссий', earnings='Комиссия')
+        sources['zh_CN'].update(fee='无手续费', earnings='收益')
+        glossary = {'settled': [
+            {'term': 'fee', 'en': r'\bfees?\b', 'ru': {'avoid': ['комисси']}},
+            {'term': 'commission', 'en': 'commission', 'ru': {'use': 'комисси'}, 'zh_CN': {'use': '佣金'}},
+            {'term': 'cancel', 'keys': ['cancel', 'gone'], 'ja': {'use': 'キャンセル'}},
+        ]}
+        self.assertEqual(sorted(check(sources, glossary=glossary)), [
+            "glossary: 'cancel' names the key gone, which is not in the catalogue",
+            "ru: fee must not say 'комисси' (settled term 'fee')",
+            "zh_CN: earnings must say '佣金' for the settled term 'commission'",
+        ])
+
+    def test_the_glossary_settles_the_wording_of_the_catalogue(self):
+        # A later text that goes back to a word the glossary rules out fails.
+        keys, texts = gen_l10n.read_catalogue()
+        glossary = gen_l10n.load_json(gen_l10n.GLOSSARY)
+        self.assertEqual(gen_l10n.check_settled_terms(keys, texts, glossary['settled']), [])
+        cases = [('ru', 'userInfo', 'Профиль'), ('ru', 'rechargeCardRuleNoFee', 'Активация 1:1, без комиссий'),
+                 ('ru', 'autoRun', 'Автостарт'), ('ja', 'autoRun', '自動起動'), ('ja', 'periodYear', '年額')]
+        for locale, name, text in cases:
+            with self.subTest(f'{locale} {name}'):
+                changed = json.loads(json.dumps(texts))
+                changed[locale][name] = text
+                problems = gen_l10n.check_settled_terms(keys, changed, glossary['settled'])
+                self.assertTrue(problems and all(p.startswith(f'{locale}: {name} ') for p in problems), problems)
+
 
 class CodeGenerationTest(unittest.TestCase):
     def test_templates_join_pieces_and_arguments(self):

@@ -1,13 +1,15 @@
+#include "l10n/l10n.h"
+
 #include <array>
 #include <memory>
 
-#include <QtTest/QSignalSpy>
 #include <QtCore/QStringList>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include "l10n/deep_link_confirmation.h"
 #include "l10n/generated/messages_all.h"
-#include "l10n/l10n.h"
 #include "l10n/locale_names.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
@@ -134,11 +136,12 @@ TEST_F(L10nTest, everyTableHoldsEveryKeyWithAText)
         for (std::size_t index = 0; index < kMessageKeyCount; ++index) {
             const auto key = static_cast<MessageKey>(index);
             const MessageKeyInfo &info = messageKeyInfo(key);
-            ASSERT_NE(table->function(key), nullptr) << table->name.toString().toStdString() << " lacks "
-                                                     << info.name.toString().toStdString();
+            ASSERT_NE(table->function(key), nullptr)
+                << table->name.toString().toStdString() << " lacks " << info.name.toString().toStdString();
             QVariantList args;
-            for (int arg = 0; arg < info.argumentCount; ++arg)
+            for (int arg = 0; arg < info.argumentCount; ++arg) {
                 args << 2;
+            }
             const QString text = appLocalizations().lookup(info.name, args);
             EXPECT_FALSE(text.trimmed().isEmpty()) << info.name.toString().toStdString();
             EXPECT_FALSE(text.contains(u'{')) << info.name.toString().toStdString() << ": " << text.toStdString();
@@ -151,9 +154,9 @@ TEST_F(L10nTest, pluralFormsFollowTheLocaleRule)
 {
     loadName(u"ru_RU"_s);
     const std::pair<qint64, QString> russian[] = {
-        {1, u"1 минута назад"_s},  {2, u"2 минуты назад"_s},  {5, u"5 минут назад"_s},
+        {1, u"1 минута назад"_s},  {2, u"2 минуты назад"_s},   {5, u"5 минут назад"_s},
         {11, u"11 минут назад"_s}, {21, u"21 минута назад"_s}, {22, u"22 минуты назад"_s},
-        {3, u"3 минуты назад"_s},  {14, u"14 минут назад"_s}, {111, u"111 минут назад"_s},
+        {3, u"3 минуты назад"_s},  {14, u"14 минут назад"_s},  {111, u"111 минут назад"_s},
     };
     for (const auto &[count, text] : russian) {
         EXPECT_EQ(appLocalizations().minutesAgo(count), text) << count;
@@ -195,15 +198,24 @@ TEST_F(L10nTest, valueNamesReadTheCurrentTable)
 {
     loadName(u"en"_s);
     const std::pair<QString, QString> english[] = {
-        {u"rule"_s, u"Smart"_s},          {u"global"_s, u"Global"_s},
-        {u"expand"_s, u"Standard"_s},     {u"shrink"_s, u"Shrink"_s},
-        {u"min"_s, u"Min"_s},             {u"tab"_s, u"Tab"_s},
-        {u"list"_s, u"List"_s},           {u"dashboard"_s, u"Dashboard"_s},
-        {u"purchase"_s, u"Store"_s},      {u"referer"_s, u"Refer & Earn"_s},
-        {u"userInfo"_s, u"My"_s},         {u"tools"_s, u"Setting"_s},
-        {u"zh_CN"_s, u"Simplified Chinese"_s}, {u"ja"_s, u"Japanese"_s},
-        {u"defaultText"_s, u"Default"_s}, {u"tonalSpotScheme"_s, u"TonalSpot"_s},
-        {u"fruitSaladScheme"_s, u"FruitSalad"_s}, {u"direct"_s, u"direct"_s},
+        {u"rule"_s, u"Smart"_s},
+        {u"global"_s, u"Global"_s},
+        {u"expand"_s, u"Standard"_s},
+        {u"shrink"_s, u"Shrink"_s},
+        {u"min"_s, u"Min"_s},
+        {u"tab"_s, u"Tab"_s},
+        {u"list"_s, u"List"_s},
+        {u"dashboard"_s, u"Dashboard"_s},
+        {u"purchase"_s, u"Store"_s},
+        {u"referer"_s, u"Refer & Earn"_s},
+        {u"userInfo"_s, u"My"_s},
+        {u"tools"_s, u"Setting"_s},
+        {u"zh_CN"_s, u"Simplified Chinese"_s},
+        {u"ja"_s, u"Japanese"_s},
+        {u"defaultText"_s, u"Default"_s},
+        {u"tonalSpotScheme"_s, u"TonalSpot"_s},
+        {u"fruitSaladScheme"_s, u"FruitSalad"_s},
+        {u"direct"_s, u"direct"_s},
         {u"noSuchScheme"_s, u"noSuchScheme"_s},
     };
     for (const auto &[name, text] : english) {
@@ -226,7 +238,8 @@ TEST_F(L10nTest, lookupByKeyNameActsLikeTheMember)
     EXPECT_EQ(t.lookup(u"registerPasswordTooShort"), u"Password must be at least 8 characters");
     EXPECT_EQ(t.forgetPwdPasswordTooShort(), u"Password must be at least 6 characters");
     EXPECT_EQ(t.userCenterDepositMinError(), u"Top-up amount must be at least 10 CNY");
-    EXPECT_EQ(t.lookup(u"rechargeCardRuleLimits", {u"10"_s, u"500"_s, 3}), u"Face value 10 – 500 CNY each, up to 3 per day");
+    EXPECT_EQ(t.lookup(u"rechargeCardRuleLimits", {u"10"_s, u"500"_s, 3}),
+              u"Face value 10 – 500 CNY each, up to 3 per day");
     EXPECT_EQ(t.lookup(u"planDetailOrderDescription", {u"Pro"_s}), u"Plan purchase: Pro");
     EXPECT_EQ(t.paymentOrderNo(20240101), u"Order No.: 20240101");
     EXPECT_EQ(t.lookup(u"autoText"), u"autoText");
@@ -234,7 +247,8 @@ TEST_F(L10nTest, lookupByKeyNameActsLikeTheMember)
     EXPECT_EQ(t.autoText(), u"Auto");
     EXPECT_EQ(t.lookup(u"noSuchKey"), u"noSuchKey");
     // Missing arguments read as empty.
-    EXPECT_EQ(t.lookup(u"dedicatedReasonQuota"), u"This period's traffic is used up and the node is stopped. It resumes automatically on .");
+    EXPECT_EQ(t.lookup(u"dedicatedReasonQuota"),
+              u"This period's traffic is used up and the node is stopped. It resumes automatically on .");
     EXPECT_EQ(t.lookup(u"entries"), u" entries");
     EXPECT_EQ(t.nullTip(t.proxies()), u"No Proxies yet");
 }
@@ -254,6 +268,46 @@ TEST_F(L10nTest, fixedNumbersAndRepeatedArgumentsInEveryLocale)
     }
 }
 
+TEST_F(L10nTest, deepLinkConfirmationReadsAsAQuestionInEveryLocale)
+{
+    struct Row
+    {
+        QString tag;
+        QString title;
+        QString before;
+        QString after;
+    };
+    // English keeps the composition of "Add"/"Profile" and "Do you want to
+    // pass"/"Create"/"Profile" it has always shown.
+    const Row rows[] = {
+        {u"en"_s, u"AddProfile"_s, u"Do you want to pass "_s, u" CreateProfile"_s},
+        {u"ja"_s, u"プロファイルを追加"_s, QString(), u" からプロファイルを作成しますか？"_s},
+        {u"ru"_s, u"Добавить профиль"_s, u"Создать профиль по ссылке "_s, u"?"_s},
+        {u"zh_CN"_s, u"添加配置"_s, u"是否通过 "_s, u" 创建配置？"_s},
+    };
+    const QString address = u"https://sub.example/config?token=abc"_s;
+    for (const Row &row : rows) {
+        loadName(row.tag);
+        SCOPED_TRACE(row.tag.toStdString());
+        const DeepLinkConfirmation confirmation = deepLinkConfirmation(appLocalizations(), address);
+        EXPECT_EQ(confirmation.title, row.title);
+        EXPECT_EQ(confirmation.textBefore, row.before);
+        EXPECT_EQ(confirmation.address, address);
+        EXPECT_EQ(confirmation.textAfter, row.after);
+        EXPECT_EQ(confirmation.text(), row.before + address + row.after);
+    }
+}
+
+TEST_F(L10nTest, aFutureExpiryReadsApartFromAPastOneInEveryLocale)
+{
+    for (const MessageTable *table : allMessageTables()) {
+        loadName(table->name.toString());
+        SCOPED_TRACE(table->name.toString().toStdString());
+        const QString date = u"2026-05-01"_s;
+        EXPECT_NE(appLocalizations().dedicatedExpiresOn(date), appLocalizations().dedicatedExpiredOn(date));
+    }
+}
+
 TEST_F(L10nTest, invitationTextFillsItsTenLines)
 {
     _runtime.setInvitationLinks(u"https://dl.example"_s, u"https://alt.example"_s);
@@ -261,8 +315,9 @@ TEST_F(L10nTest, invitationTextFillsItsTenLines)
     const QStringList lines = appLocalizations().invitationText(u"AB12"_s).split(u'\n');
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[0], u"Most reliable VPN service,");
-    for (const int empty : {1, 3, 6, 8})
+    for (const int empty : {1, 3, 6, 8}) {
         EXPECT_TRUE(lines[empty].isEmpty()) << empty;
+    }
     EXPECT_EQ(lines[2], u"protecting Internet freedom around the world.");
     EXPECT_EQ(lines[4], u"Download link: https://dl.example");
     EXPECT_EQ(lines[5], u"Download link (alternate): https://alt.example");
@@ -286,16 +341,18 @@ TEST_F(L10nTest, supportedLocalesCompareTheLanguageOnly)
         {{u"pt"_s, {}, u"BR"_s}, false}, {{u"iw"_s, {}, {}}, false},
         {{u"in"_s, {}, {}}, false},      {{}, false},
     };
-    for (const auto &[locale, supported] : rows)
+    for (const auto &[locale, supported] : rows) {
         EXPECT_EQ(delegate.isSupported(locale), supported) << locale.toString().toStdString();
+    }
     EXPECT_FALSE(delegate.shouldReload(AppLocalizationDelegate()));
     EXPECT_EQ(preferredLanguageSubtag(u"iw"_s), u"he");
     EXPECT_EQ(preferredLanguageSubtag(u"yuu"_s), u"yug");
     EXPECT_EQ(preferredLanguageSubtag(u"en"_s), u"en");
     // The language setting's options in their fixed order.
     QStringList names;
-    for (const LocaleTag &locale : supportedLocales())
+    for (const LocaleTag &locale : supportedLocales()) {
         names << locale.toString();
+    }
     EXPECT_EQ(names, (QStringList{u"en"_s, u"ja"_s, u"ru"_s, u"zh_CN"_s}));
 }
 

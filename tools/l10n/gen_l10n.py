@@ -21,7 +21,8 @@ Usage:
   gen_l10n.py --check [--fixture FILE] [--complete LOCALES]
                                    check the sources: every key in every locale,
                                    equal placeholder sets, plural forms, the
-                                   names the glossary keeps, and every
+                                   names the glossary keeps, the wordings it
+                                   settles, and every
                                    reference text of FILE matches exactly
 """
 
@@ -170,6 +171,7 @@ def check_catalogue(keys, texts, fixture=None, complete=LOCALES, glossary=None):
                         continue
                     if not pattern.search(json.dumps(text, ensure_ascii=False)):
                         problems.append(f'{locale}: {key.name} must keep the term {term!r}')
+        problems += check_settled_terms(keys, texts, glossary.get('settled', []))
     if fixture is not None:
         for locale, quoted in fixture.get('texts', {}).items():
             for name, text in quoted.items():
@@ -180,6 +182,48 @@ def check_catalogue(keys, texts, fixture=None, complete=LOCALES, glossary=None):
             for name in same:
                 if texts[locale].get(name) != texts['en'].get(name):
                     problems.append(f'{locale}: {name} must keep the English text')
+    return problems
+
+
+def flat_text(text):
+    """Every form of a text as one string, for searching words in it."""
+    if isinstance(text, dict):
+        return '\n'.join(text[form] for form in PLURAL_FORMS if form in text)
+    return text
+
+
+def check_settled_terms(keys, texts, settled):
+    """The wordings the glossary settles: the keys an entry governs use its
+    wording and none of the wordings it rules out (both compared case-blind)."""
+    problems = []
+    names = {k.name for k in keys}
+    for entry in settled:
+        term = entry['term']
+        governed = []
+        for name in entry.get('keys', []):
+            if name in names:
+                governed.append(name)
+            else:
+                problems.append(f'glossary: {term!r} names the key {name}, which is not in the catalogue')
+        if 'en' in entry:
+            pattern = re.compile(entry['en'], re.IGNORECASE)
+            governed += [k.name for k in keys
+                         if k.name not in governed and pattern.search(flat_text(texts['en'].get(k.name, '')))]
+        for locale in LOCALES[1:]:
+            rule = entry.get(locale)
+            if not rule:
+                continue
+            for name in governed:
+                text = texts[locale].get(name)
+                if text is None:
+                    continue
+                folded = flat_text(text).casefold()
+                use = rule.get('use')
+                if use is not None and use.casefold() not in folded:
+                    problems.append(f'{locale}: {name} must say {use!r} for the settled term {term!r}')
+                for word in rule.get('avoid', []):
+                    if word.casefold() in folded:
+                        problems.append(f'{locale}: {name} must not say {word!r} (settled term {term!r})')
     return problems
 
 

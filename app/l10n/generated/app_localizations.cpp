@@ -194,6 +194,17 @@ QString AppLocalizations::create() const
     return translate(MessageKey::create, {});
 }
 
+QString AppLocalizations::deepLinkTitle() const
+{
+    return translate(MessageKey::deepLinkTitle, {});
+}
+
+QString AppLocalizations::deepLinkPrompt(const QString &address) const
+{
+    const QString texts[] = {address};
+    return translate(MessageKey::deepLinkPrompt, MessageArgs{texts});
+}
+
 QString AppLocalizations::checkUpdate() const
 {
     return translate(MessageKey::checkUpdate, {});
@@ -4208,6 +4219,10 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return doYouWantToPass();
     case MessageKey::create:
         return create();
+    case MessageKey::deepLinkTitle:
+        return deepLinkTitle();
+    case MessageKey::deepLinkPrompt:
+        return deepLinkPrompt(textArg(arguments, 0));
     case MessageKey::checkUpdate:
         return checkUpdate();
     case MessageKey::alreadyLatestVersion:

@@ -100,6 +100,10 @@ public:
     [[nodiscard]] QString doYouWantToPass() const;
     // "Create"
     [[nodiscard]] QString create() const;
+    // "AddProfile"
+    [[nodiscard]] QString deepLinkTitle() const;
+    // "Do you want to pass {0} CreateProfile"
+    [[nodiscard]] QString deepLinkPrompt(const QString &address) const;
     // "Check for updates"
     [[nodiscard]] QString checkUpdate() const;
     // "Already up to date"

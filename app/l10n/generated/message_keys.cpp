@@ -280,6 +280,8 @@ constexpr std::array<MessageKeyInfo, kMessageKeyCount> keyInfo{{
     {u"dedicatedTermsVersion", 1, false, true},
     {u"dedicatedTrafficThisMonth", 0, false, true},
     {u"dedicatedUsuallyWithin", 1, false, true},
+    {u"deepLinkPrompt", 1, false, true},
+    {u"deepLinkTitle", 0, false, true},
     {u"defaultNameserver", 0, false, true},
     {u"defaultNameserverDesc", 0, false, true},
     {u"defaultText", 0, false, true},

@@ -284,6 +284,8 @@ enum class MessageKey : std::uint16_t {
     dedicatedTermsVersion,
     dedicatedTrafficThisMonth,
     dedicatedUsuallyWithin,
+    deepLinkPrompt,
+    deepLinkTitle,
     defaultNameserver,
     defaultNameserverDesc,
     defaultText,
@@ -837,7 +839,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 824;
+inline constexpr std::size_t kMessageKeyCount = 826;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

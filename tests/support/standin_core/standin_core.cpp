@@ -1,8 +1,11 @@
 #include "standin_core.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include <QtCore/QCoreApplication>
@@ -10,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
 #include <QtNetwork/QTcpSocket>
 
 #include <unistd.h>
@@ -23,14 +27,45 @@ namespace {
 // The 39 method names of the protocol.
 const std::set<std::string> &methodNames()
 {
-    static const std::set<std::string> names = {
-        "message", "initClash", "getIsInit", "forceGc", "shutdown", "validateConfig", "updateConfig", "getConfig",
-        "getProxies", "changeProxy", "getTraffic", "getTotalTraffic", "resetTraffic", "asyncTestDelay",
-        "getConnections", "closeConnections", "resetConnections", "closeConnection", "getExternalProviders",
-        "getExternalProvider", "updateGeoData", "updateExternalProvider", "sideLoadExternalProvider", "startLog",
-        "stopLog", "startListener", "stopListener", "getCountryCode", "getMemory", "crash", "setupConfig",
-        "deleteFile", "setState", "startTun", "stopTun", "getRunTime", "updateDns", "getAndroidVpnOptions",
-        "getCurrentProfileName"};
+    static const std::set<std::string> names = {"message",
+                                                "initClash",
+                                                "getIsInit",
+                                                "forceGc",
+                                                "shutdown",
+                                                "validateConfig",
+                                                "updateConfig",
+                                                "getConfig",
+                                                "getProxies",
+                                                "changeProxy",
+                                                "getTraffic",
+                                                "getTotalTraffic",
+                                                "resetTraffic",
+                                                "asyncTestDelay",
+                                                "getConnections",
+                                                "closeConnections",
+                                                "resetConnections",
+                                                "closeConnection",
+                                                "getExternalProviders",
+                                                "getExternalProvider",
+                                                "updateGeoData",
+                                                "updateExternalProvider",
+                                                "sideLoadExternalProvider",
+                                                "startLog",
+                                                "stopLog",
+                                                "startListener",
+                                                "stopListener",
+                                                "getCountryCode",
+                                                "getMemory",
+                                                "crash",
+                                                "setupConfig",
+                                                "deleteFile",
+                                                "setState",
+                                                "startTun",
+                                                "stopTun",
+                                                "getRunTime",
+                                                "updateDns",
+                                                "getAndroidVpnOptions",
+                                                "getCurrentProfileName"};
     return names;
 }
 
@@ -67,6 +102,155 @@ std::optional<Json> recordArgument(const Json &data, std::string &error)
 std::string textArgument(const Json &data)
 {
     return data.is_string() ? data.get<std::string>() : std::string();
+}
+
+// The kinds of the arguments the application sends, checked as the engine
+// checks them when it decodes a request: a wrong kind is an error reply.
+enum class Kind {
+    none,
+    boolean,
+    text,
+    number,
+    object,
+    textMap
+};
+
+std::string kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::none:
+        return "null";
+    case Kind::boolean:
+        return "a boolean";
+    case Kind::text:
+        return "a text";
+    case Kind::number:
+        return "a number";
+    case Kind::object:
+        return "an object";
+    case Kind::textMap:
+        return "an object of texts";
+    }
+    return {};
+}
+
+bool hasKind(const Json &value, Kind kind)
+{
+    switch (kind) {
+    case Kind::none:
+        return value.is_null();
+    case Kind::boolean:
+        return value.is_boolean();
+    case Kind::text:
+        return value.is_string();
+    case Kind::number:
+        return value.is_number();
+    case Kind::object:
+        return value.is_object();
+    case Kind::textMap:
+        return value.is_object()
+               && std::all_of(value.begin(), value.end(), [](const Json &item) { return item.is_string(); });
+    }
+    return false;
+}
+
+struct Field
+{
+    const char *key;
+    Kind kind;
+};
+
+// The argument of every method the application sends: a plain kind, or the
+// fields of a record that travels as JSON text. A field that is absent or
+// null takes the engine's zero value; one of another kind fails the decoding.
+struct ArgumentRule
+{
+    Kind kind = Kind::none;
+    std::vector<Field> fields; // a record when not empty
+};
+
+const std::map<std::string, ArgumentRule> &argumentRules()
+{
+    static const std::map<std::string, ArgumentRule> rules = {
+        {"initClash", {Kind::text, {{"home-dir", Kind::text}, {"version", Kind::number}}}},
+        {"getIsInit", {}},
+        {"forceGc", {}},
+        {"validateConfig", {Kind::text, {}}},
+        {"updateConfig",
+         {Kind::text,
+          {{"tun", Kind::object},
+           {"mixed-port", Kind::number},
+           {"allow-lan", Kind::boolean},
+           {"find-process-mode", Kind::text},
+           {"mode", Kind::text},
+           {"log-level", Kind::text},
+           {"ipv6", Kind::boolean},
+           {"tcp-concurrent", Kind::boolean},
+           {"external-controller", Kind::text},
+           {"unified-delay", Kind::boolean}}}},
+        {"getConfig", {Kind::text, {}}},
+        {"getProxies", {}},
+        {"changeProxy", {Kind::text, {{"group-name", Kind::text}, {"proxy-name", Kind::text}}}},
+        {"getTraffic", {Kind::boolean, {}}},
+        {"getTotalTraffic", {Kind::boolean, {}}},
+        {"resetTraffic", {}},
+        {"asyncTestDelay",
+         {Kind::text, {{"proxy-name", Kind::text}, {"timeout", Kind::number}, {"test-url", Kind::text}}}},
+        {"closeConnections", {}},
+        {"getExternalProviders", {}},
+        {"getExternalProvider", {Kind::text, {}}},
+        {"updateExternalProvider", {Kind::text, {}}},
+        {"sideLoadExternalProvider", {Kind::text, {{"providerName", Kind::text}, {"data", Kind::text}}}},
+        {"startLog", {}},
+        {"stopLog", {}},
+        {"startListener", {}},
+        {"stopListener", {}},
+        {"getMemory", {}},
+        {"setupConfig", {Kind::text, {{"selected-map", Kind::textMap}, {"test-url", Kind::text}}}},
+        {"deleteFile", {Kind::text, {}}},
+    };
+    return rules;
+}
+
+// The engine's error text for an argument of the wrong kind; empty when the
+// kinds are right. Methods the application never sends take anything.
+std::string argumentError(const std::string &method, const Json &data)
+{
+    const auto rule = argumentRules().find(method);
+    if (rule == argumentRules().end()) {
+        return {};
+    }
+    const std::string prefix = "invalid argument of " + method + ": ";
+    if (!hasKind(data, rule->second.kind)) {
+        return prefix + "expected " + kindName(rule->second.kind) + ", got " + data.type_name();
+    }
+    if (rule->second.fields.empty()) {
+        return {};
+    }
+    std::string error;
+    const auto record = recordArgument(data, error);
+    if (!record) {
+        return prefix + error;
+    }
+    for (const Field &field : rule->second.fields) {
+        const auto value = record->find(field.key);
+        if (value != record->end() && !value->is_null() && !hasKind(*value, field.kind)) {
+            return prefix + "\"" + field.key + "\" must be " + kindName(field.kind) + ", got " + value->type_name();
+        }
+    }
+    return {};
+}
+
+double numberOf(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+std::int64_t wallClockMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 Json countNumber(double value)
@@ -121,8 +305,7 @@ StandinCore::StandinCore(QString socketPath, Environment environment)
     if (!_environment.requestLog.isEmpty()) {
         _requestLog.setFileName(_environment.requestLog);
         if (!_requestLog.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            std::fprintf(stderr, "standin core: cannot open the request log %s\n",
-                         qPrintable(_environment.requestLog));
+            std::fprintf(stderr, "standin core: cannot open the request log %s\n", qPrintable(_environment.requestLog));
         }
     }
 }
@@ -140,6 +323,7 @@ void StandinCore::start()
         QObject::connect(&_controlTimer, &QTimer::timeout, this, [this] { _pollControl(); });
         _controlTimer.start();
     }
+    QObject::connect(&_connectionTimer, &QTimer::timeout, this, [this] { _pushConnection(); });
     if (!_script.connect) {
         _record(Json{{"kind", "note"}, {"note", "notConnecting"}});
         return;
@@ -206,8 +390,8 @@ void StandinCore::_handleLine(const QByteArray &line)
         _record(Json{{"kind", "badRequest"}, {"raw", raw}, {"error", error.what()}});
         return;
     }
-    if (!request.is_object() || !request.contains("method") || !request["method"].is_string()
-        || !request.contains("id") || !request["id"].is_string() || !request.contains("data")) {
+    if (!request.is_object() || !request.contains("method") || !request["method"].is_string() || !request.contains("id")
+        || !request["id"].is_string() || !request.contains("data")) {
         _record(Json{{"kind", "badRequest"}, {"raw", raw}, {"error", "not a request object"}});
         return;
     }
@@ -244,6 +428,10 @@ void StandinCore::_dispatch(const Request &request, const Finish &finish)
         Request unknown = request;
         unknown.method = "message";
         _finish(unknown, "unsupported method " + method, -1);
+        return;
+    }
+    if (const std::string argumentProblem = argumentError(method, data); !argumentProblem.empty()) {
+        finish(argumentProblem, -1);
         return;
     }
     if (method == "initClash") {
@@ -305,6 +493,10 @@ void StandinCore::_dispatch(const Request &request, const Finish &finish)
             const std::string loadError =
                 _model.load(profile, params->value("selected-map", Json::object()), _homeDir, nowMs());
             finish(loadError, loadError.empty() ? 0 : -1);
+            if (loadError.empty()) {
+                _pushLoaded(_model.providerNames());
+                _pushHealthCheck(params->value("test-url", std::string()));
+            }
         } catch (const std::exception &e) {
             finish(std::string(e.what()), -1);
         }
@@ -320,42 +512,58 @@ void StandinCore::_dispatch(const Request &request, const Finish &finish)
             _model.changeProxy(params->value("group-name", std::string()), params->value("proxy-name", std::string()));
         finish(result, result.empty() ? 0 : -1);
     } else if (method == "getTraffic") {
-        const double up = _script.traffic.value("up", 0.0);
-        const double down = _script.traffic.value("down", 0.0);
-        _totalUp += up;
-        _totalDown += down;
-        finish(dumpJson(Json{{"up", _script.traffic.value("up", Json(0))}, {"down", _script.traffic.value("down", Json(0))}}),
-               0);
+        _proxyUp += numberOf(_script.traffic, "up");
+        _proxyDown += numberOf(_script.traffic, "down");
+        if (_script.directTraffic) {
+            _directUp += numberOf(*_script.directTraffic, "up");
+            _directDown += numberOf(*_script.directTraffic, "down");
+        }
+        finish(dumpJson(_trafficSample(data.get<bool>())), 0);
     } else if (method == "getTotalTraffic") {
-        finish(dumpJson(Json{{"up", countNumber(_totalUp)}, {"down", countNumber(_totalDown)}}), 0);
+        const bool onlyProxy = data.get<bool>();
+        finish(dumpJson(Json{{"up", countNumber(_proxyUp + (onlyProxy ? 0 : _directUp))},
+                             {"down", countNumber(_proxyDown + (onlyProxy ? 0 : _directDown))}}),
+               0);
     } else if (method == "resetTraffic") {
-        _totalUp = 0;
-        _totalDown = 0;
+        _proxyUp = 0;
+        _proxyDown = 0;
+        _directUp = 0;
+        _directDown = 0;
         finish(true, 0);
     } else if (method == "asyncTestDelay") {
         _testDelay(request, finish);
     } else if (method == "getConnections") {
         finish(dumpJson(Json{{"connections", Json::array()},
-                             {"uploadTotal", countNumber(_totalUp)},
-                             {"downloadTotal", countNumber(_totalDown)}}),
+                             {"uploadTotal", countNumber(_proxyUp + _directUp)},
+                             {"downloadTotal", countNumber(_proxyDown + _directDown)}}),
                0);
     } else if (method == "getExternalProviders") {
-        finish(dumpJson(_model.providersArray()), 0);
+        Json providers = Json::array();
+        for (Json &provider : _model.providersArray()) {
+            providers.push_back(_withSubscriptionInfo(std::move(provider)));
+        }
+        finish(dumpJson(providers), 0);
     } else if (method == "getExternalProvider") {
         const auto provider = _model.providerObject(textArgument(data));
-        finish(provider ? dumpJson(*provider) : std::string(), 0);
+        finish(provider ? dumpJson(_withSubscriptionInfo(*provider)) : std::string(), 0);
     } else if (method == "updateExternalProvider") {
         const std::string result = _model.updateProvider(textArgument(data), nowMs());
         finish(result, result.empty() ? 0 : -1);
+        if (result.empty()) {
+            _pushLoaded({textArgument(data)});
+        }
     } else if (method == "sideLoadExternalProvider") {
         const auto params = recordArgument(data, error);
         if (!params) {
             finish(error, -1);
             return;
         }
-        const std::string result = _model.sideLoadProvider(params->value("providerName", std::string()),
-                                                           params->value("data", std::string()), nowMs());
+        const std::string name = params->value("providerName", std::string());
+        const std::string result = _model.sideLoadProvider(name, params->value("data", std::string()), nowMs());
         finish(result, result.empty() ? 0 : -1);
+        if (result.empty()) {
+            _pushLoaded({name});
+        }
     } else if (method == "startLog" || method == "stopLog") {
         _logging = method == "startLog";
         finish(true, 0);
@@ -363,6 +571,11 @@ void StandinCore::_dispatch(const Request &request, const Finish &finish)
         _listening = method == "startListener";
         _listenerStartedMs = _listening ? nowMs() : 0;
         finish(true, 0);
+        if (_listening && _script.connectionIntervalMs > 0) {
+            _connectionTimer.start(_script.connectionIntervalMs);
+        } else if (!_listening) {
+            _connectionTimer.stop();
+        }
     } else if (method == "getMemory") {
         finish(_script.memory.value_or(residentBytes()), 0);
     } else if (method == "deleteFile") {
@@ -396,35 +609,39 @@ void StandinCore::_testDelay(const Request &request, const Finish &finish)
     const std::string name = params->value("proxy-name", std::string());
     const std::string url = params->value("test-url", std::string());
     const int timeoutMs = std::clamp(params->value("timeout", 5000), 1, 10000);
-    auto result = [name, url, finish](int value) {
+    _measureDelay(name, timeoutMs, [name, url, finish](int value) {
         finish(dumpJson(Json{{"name", name}, {"url", url}, {"value", value}}), 0);
-    };
+    });
+}
+
+void StandinCore::_measureDelay(const std::string &name, int timeoutMs, std::function<void(int)> done)
+{
     if (const auto fixed = _script.delays.find(name); fixed != _script.delays.end()) {
-        result(fixed->second);
+        done(fixed->second);
         return;
     }
     const auto target = _model.delayTarget(name);
     if (!target || target->port <= 0) {
-        result(-1);
+        done(-1);
         return;
     }
     if (!isLoopbackHost(target->host)) {
         // The stand-in never reaches outside this machine.
         _record(Json{{"kind", "note"}, {"note", "outsideTargetRefused"}, {"host", target->host}});
-        result(-1);
+        done(-1);
         return;
     }
     auto *socket = new QTcpSocket(this);
-    auto done = std::make_shared<bool>(false);
+    auto finished = std::make_shared<bool>(false);
     auto clock = std::make_shared<QElapsedTimer>();
-    auto complete = [socket, done, result](int value) {
-        if (*done) {
+    auto complete = [socket, finished, done = std::move(done)](int value) {
+        if (*finished) {
             return;
         }
-        *done = true;
+        *finished = true;
         socket->abort();
         socket->deleteLater();
-        result(value);
+        done(value);
     };
     QObject::connect(socket, &QTcpSocket::connected, this,
                      [clock, complete] { complete(static_cast<int>(std::max<qint64>(1, clock->elapsed()))); });
@@ -432,6 +649,89 @@ void StandinCore::_testDelay(const Request &request, const Finish &finish)
     QTimer::singleShot(timeoutMs, socket, [complete] { complete(-1); });
     clock->start();
     socket->connectToHost(QString::fromStdString(target->host), static_cast<quint16>(target->port));
+}
+
+void StandinCore::_pushLoaded(const std::vector<std::string> &providers)
+{
+    if (!_script.loadedEvents) {
+        return;
+    }
+    for (const std::string &name : providers) {
+        _write(QByteArray::fromStdString(_eventLine(Json{{"type", "loaded"}, {"data", name}})), 1, 0);
+    }
+}
+
+void StandinCore::_pushHealthCheck(const std::string &testUrl)
+{
+    if (!_script.healthCheckEvents) {
+        return;
+    }
+    for (const auto &[name, url] : _model.healthCheckTargets(testUrl)) {
+        _measureDelay(name, 5000, [this, name = name, url = url](int value) {
+            _write(QByteArray::fromStdString(_eventLine(
+                       Json{{"type", "delay"}, {"data", Json{{"name", name}, {"url", url}, {"value", value}}}})),
+                   1, 0);
+        });
+    }
+}
+
+void StandinCore::_pushConnection()
+{
+    if (!_listening || _script.connectionIntervalMs <= 0) {
+        _connectionTimer.stop();
+        return;
+    }
+    const auto target = _model.delayTarget("GLOBAL");
+    ++_connectionSerial;
+    const Json metadata{{"network", "tcp"},
+                        {"type", "HTTP"},
+                        {"sourceIP", "127.0.0.1"},
+                        {"sourcePort", std::to_string(40000 + _connectionSerial % 20000)},
+                        {"destinationIP", ""},
+                        {"destinationPort", "443"},
+                        {"host", _script.connectionHost},
+                        {"dnsMode", "normal"},
+                        {"process", ""},
+                        {"processPath", ""},
+                        {"remoteDestination", ""},
+                        // The engine's empty lists are nil.
+                        {"sourceGeoIP", nullptr},
+                        {"destinationGeoIP", nullptr},
+                        {"destinationIPASN", ""},
+                        {"sourceIPASN", ""},
+                        {"specialRules", ""},
+                        {"specialProxy", ""}};
+    const Json info{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                    {"metadata", metadata},
+                    {"upload", 0},
+                    {"download", 0},
+                    {"start", engineTime(nowMs())},
+                    {"chains", Json::array({target ? target->proxyName : std::string("DIRECT")})},
+                    {"rule", "Match"},
+                    {"rulePayload", ""}};
+    _write(QByteArray::fromStdString(_eventLine(Json{{"type", "request"}, {"data", info}})), 1, 0);
+}
+
+Json StandinCore::_trafficSample(bool onlyProxy) const
+{
+    if (onlyProxy || !_script.directTraffic) {
+        // As scripted, whatever the kinds of its figures.
+        return Json{{"up", _script.traffic.value("up", Json(0))}, {"down", _script.traffic.value("down", Json(0))}};
+    }
+    return Json{{"up", countNumber(numberOf(_script.traffic, "up") + numberOf(*_script.directTraffic, "up"))},
+                {"down", countNumber(numberOf(_script.traffic, "down") + numberOf(*_script.directTraffic, "down"))}};
+}
+
+Json StandinCore::_withSubscriptionInfo(Json provider) const
+{
+    const auto name = provider.find("name");
+    if (name != provider.end() && name->is_string()) {
+        const auto block = _script.subscriptionInfo.find(name->get<std::string>());
+        if (block != _script.subscriptionInfo.end()) {
+            provider["subscription-info"] = *block;
+        }
+    }
+    return provider;
 }
 
 void StandinCore::_finish(const Request &request, Json data, int code)
@@ -443,7 +743,9 @@ void StandinCore::_finish(const Request &request, Json data, int code)
     }
     Json reply = Json::object();
     reply["method"] = rule.method.value_or(request.method);
-    reply["data"] = rule.data ? *rule.data : std::move(data);
+    if (!rule.noData) {
+        reply["data"] = rule.data ? *rule.data : std::move(data);
+    }
     reply["id"] = rule.id.value_or(request.id);
     if (!rule.hasCode) {
         reply["code"] = code;
@@ -461,6 +763,8 @@ void StandinCore::_finish(const Request &request, Json data, int code)
 void StandinCore::_emitReply(const Request &request, const std::string &line)
 {
     const MethodRule &rule = request.rule;
+    // Stamped before the write, recorded after it: a large record takes time.
+    const std::int64_t writtenUs = wallClockMicros();
     std::string text;
     for (const auto &before : rule.before) {
         text += substituteId(before, request.id);
@@ -475,6 +779,10 @@ void StandinCore::_emitReply(const Request &request, const std::string &line)
         _heldWrite.append(QByteArray::fromStdString(text));
     } else {
         _write(QByteArray::fromStdString(text), rule.chunks, rule.chunkPauseMs);
+    }
+    if (_script.recordReplies) {
+        _record(Json{
+            {"kind", "reply"}, {"method", request.method}, {"id", request.id}, {"timeUs", writtenUs}, {"raw", line}});
     }
     _pushEvents(rule.events);
     if (rule.crashAfterReply) {
@@ -578,7 +886,8 @@ void StandinCore::_coreLog(const std::string &level, const std::string &payload)
     if (levelRank(level) < levelRank(_logLevel) || _logLevel == "silent") {
         return;
     }
-    _write(QByteArray::fromStdString(_eventLine(Json{{"type", "log"}, {"data", Json{{"LogLevel", level}, {"Payload", payload}}}})),
+    _write(QByteArray::fromStdString(
+               _eventLine(Json{{"type", "log"}, {"data", Json{{"LogLevel", level}, {"Payload", payload}}}})),
            1, 0);
 }
 
@@ -656,9 +965,10 @@ void StandinCore::_runCommand(const Json &command)
 void StandinCore::_openSecondConnection(const Json &options)
 {
     auto *socket = new QLocalSocket(this);
-    const std::vector<std::string> lines = options.is_object() && options.contains("lines") && options["lines"].is_array()
-                                               ? options["lines"].get<std::vector<std::string>>()
-                                               : std::vector<std::string>{};
+    const std::vector<std::string> lines =
+        options.is_object() && options.contains("lines") && options["lines"].is_array()
+            ? options["lines"].get<std::vector<std::string>>()
+            : std::vector<std::string>{};
     QObject::connect(socket, &QLocalSocket::connected, this, [this, socket, lines] {
         _record(Json{{"kind", "note"}, {"note", "secondConnectionOpened"}});
         for (const auto &line : lines) {

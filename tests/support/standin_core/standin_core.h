@@ -22,9 +22,9 @@ namespace standin {
 // the real core with the socket path as its only argument.
 struct Environment
 {
-    QString scriptPath;  // QEL_STANDIN_SCRIPT
-    QString controlDir;  // QEL_STANDIN_CONTROL
-    QString requestLog;  // QEL_STANDIN_LOG
+    QString scriptPath; // QEL_STANDIN_SCRIPT
+    QString controlDir; // QEL_STANDIN_CONTROL
+    QString requestLog; // QEL_STANDIN_LOG
 
     [[nodiscard]] static Environment fromProcess();
 };
@@ -69,6 +69,16 @@ private:
     void _openSecondConnection(const Json &options);
     void _record(Json entry);
     void _testDelay(const Request &request, const Finish &finish);
+    // A delay test of one proxy: a fixed result of the script, or a connect
+    // to its loopback address; `done` gets the milliseconds or -1.
+    void _measureDelay(const std::string &name, int timeoutMs, std::function<void(int)> done);
+    // What the engine pushes on its own: a provider loaded, the results of
+    // a health check of its url-test and fallback groups, a new connection.
+    void _pushLoaded(const std::vector<std::string> &providers);
+    void _pushHealthCheck(const std::string &testUrl);
+    void _pushConnection();
+    [[nodiscard]] Json _trafficSample(bool onlyProxy) const;
+    [[nodiscard]] Json _withSubscriptionInfo(Json provider) const;
     [[noreturn]] void _crash(int code);
 
     QString _socketPath;
@@ -81,6 +91,8 @@ private:
     bool _writePaused = false;
     QByteArray _heldWrite;
     QTimer _controlTimer;
+    QTimer _connectionTimer;
+    int _connectionSerial = 0;
     QFile _requestLog;
 
     Model _model;
@@ -90,8 +102,11 @@ private:
     bool _listening = false;
     qint64 _listenerStartedMs = 0;
     std::string _logLevel = "info";
-    double _totalUp = 0;
-    double _totalDown = 0;
+    // Traffic counted since the last reset: proxied, and gone direct.
+    double _proxyUp = 0;
+    double _proxyDown = 0;
+    double _directUp = 0;
+    double _directDown = 0;
 };
 
 } // namespace standin

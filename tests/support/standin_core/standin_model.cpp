@@ -1,6 +1,8 @@
 #include "standin_model.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -164,9 +166,12 @@ int countEntries(const Json &content, bool ruleProvider)
     return found != content.end() && found->is_array() ? static_cast<int>(found->size()) : 0;
 }
 
-QString isoTime(qint64 ms)
+// Appends an entry to an object without looking for the key first: the
+// names of a profile are unique, and a lookup per entry makes a map of tens
+// of thousands of proxies take seconds.
+void appendMember(Json &object, const std::string &key, Json value)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    object.get_ref<Json::object_t &>().emplace_back(key, std::move(value));
 }
 
 } // namespace
@@ -192,8 +197,8 @@ Json loadYamlFile(const QString &path)
 std::string proxyClassName(const std::string &typeWord)
 {
     static const std::map<std::string, std::string> names = {
-        {"ss", "Shadowsocks"}, {"ssr", "ShadowsocksR"}, {"vmess", "Vmess"},         {"vless", "Vless"},
-        {"trojan", "Trojan"},  {"http", "Http"},        {"socks5", "Socks5"},       {"snell", "Snell"},
+        {"ss", "Shadowsocks"}, {"ssr", "ShadowsocksR"},  {"vmess", "Vmess"},         {"vless", "Vless"},
+        {"trojan", "Trojan"},  {"http", "Http"},         {"socks5", "Socks5"},       {"snell", "Snell"},
         {"tuic", "Tuic"},      {"hysteria", "Hysteria"}, {"hysteria2", "Hysteria2"}, {"wireguard", "WireGuard"},
         {"direct", "Direct"},  {"reject", "Reject"},
     };
@@ -211,7 +216,7 @@ std::string proxyClassName(const std::string &typeWord)
 std::optional<std::string> groupClassName(const std::string &kindWord)
 {
     static const std::map<std::string, std::string> names = {
-        {"select", "Selector"}, {"url-test", "URLTest"}, {"fallback", "Fallback"},
+        {"select", "Selector"},          {"url-test", "URLTest"}, {"fallback", "Fallback"},
         {"load-balance", "LoadBalance"}, {"relay", "Relay"},
     };
     const auto found = names.find(kindWord);
@@ -224,6 +229,27 @@ std::optional<std::string> groupClassName(const std::string &kindWord)
 bool isLoopbackHost(const std::string &host)
 {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+std::string engineTime(qint64 ms)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    std::string text = local.toString(u"yyyy-MM-ddTHH:mm:ss"_s).toStdString();
+    std::string nanos = std::to_string(1'000'000'000LL + (ms % 1000) * 1'000'000LL).substr(1);
+    while (!nanos.empty() && nanos.back() == '0') {
+        nanos.pop_back();
+    }
+    if (!nanos.empty()) {
+        text += "." + nanos;
+    }
+    const int offset = local.offsetFromUtc();
+    if (offset == 0) {
+        return text + "Z";
+    }
+    const int minutes = std::abs(offset) / 60;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text + zone;
 }
 
 std::string validateProfile(const Json &profile)
@@ -387,11 +413,14 @@ Json Model::proxiesObject() const
     if (!_loaded) {
         return object;
     }
-    object["DIRECT"] = Json{{"name", "DIRECT"}, {"type", "Direct"}, {"udp", true}, {"history", Json::array()}};
-    object["REJECT"] = Json{{"name", "REJECT"}, {"type", "Reject"}, {"udp", true}, {"history", Json::array()}};
+    object.get_ref<Json::object_t &>().reserve(_proxies.size() + _groups.size() + 2);
+    appendMember(object, "DIRECT",
+                 Json{{"name", "DIRECT"}, {"type", "Direct"}, {"udp", true}, {"history", Json::array()}});
+    appendMember(object, "REJECT",
+                 Json{{"name", "REJECT"}, {"type", "Reject"}, {"udp", true}, {"history", Json::array()}});
     for (const auto &proxy : _proxies) {
-        object[proxy.name] =
-            Json{{"name", proxy.name}, {"type", proxy.type}, {"udp", proxy.udp}, {"history", Json::array()}};
+        appendMember(object, proxy.name,
+                     Json{{"name", proxy.name}, {"type", proxy.type}, {"udp", proxy.udp}, {"history", Json::array()}});
     }
     for (const auto &group : _groups) {
         Json entry = Json{{"name", group.name}, {"type", group.type}, {"all", group.members}};
@@ -409,7 +438,7 @@ Json Model::proxiesObject() const
         }
         entry["udp"] = false;
         entry["history"] = Json::array();
-        object[group.name] = std::move(entry);
+        appendMember(object, group.name, std::move(entry));
     }
     return object;
 }
@@ -437,7 +466,8 @@ std::optional<DelayTarget> Model::delayTarget(const std::string &name) const
     std::string current = name;
     // Follow groups to the proxy in use; a cycle or a deep chain gives up.
     for (int depth = 0; depth < 16; ++depth) {
-        const auto group = std::find_if(_groups.begin(), _groups.end(), [&](const auto &g) { return g.name == current; });
+        const auto group =
+            std::find_if(_groups.begin(), _groups.end(), [&](const auto &g) { return g.name == current; });
         if (group != _groups.end()) {
             if (group->now.empty()) {
                 return std::nullopt;
@@ -445,7 +475,8 @@ std::optional<DelayTarget> Model::delayTarget(const std::string &name) const
             current = group->now;
             continue;
         }
-        const auto proxy = std::find_if(_proxies.begin(), _proxies.end(), [&](const auto &p) { return p.name == current; });
+        const auto proxy =
+            std::find_if(_proxies.begin(), _proxies.end(), [&](const auto &p) { return p.name == current; });
         if (proxy == _proxies.end()) {
             return std::nullopt;
         }
@@ -462,7 +493,30 @@ Json Model::_providerJson(const ProviderEntry &provider)
                 {"count", provider.count},
                 {"isUpdating", false},
                 {"vehicle-type", provider.vehicleType},
-                {"update-at", isoTime(provider.updatedAtMs).toStdString()}};
+                {"update-at", engineTime(provider.updatedAtMs)}};
+}
+
+std::vector<std::pair<std::string, std::string>> Model::healthCheckTargets(const std::string &testUrl) const
+{
+    std::vector<std::pair<std::string, std::string>> targets;
+    for (const auto &group : _groups) {
+        if (group.type != "URLTest" && group.type != "Fallback") {
+            continue;
+        }
+        for (const auto &member : group.members) {
+            targets.emplace_back(member, group.testUrl.empty() ? testUrl : group.testUrl);
+        }
+    }
+    return targets;
+}
+
+std::vector<std::string> Model::providerNames() const
+{
+    std::vector<std::string> names;
+    for (const auto &provider : _providers) {
+        names.push_back(provider.name);
+    }
+    return names;
 }
 
 Json Model::providersArray() const

@@ -34,6 +34,10 @@ using Json = nlohmann::ordered_json;
 
 [[nodiscard]] bool isLoopbackHost(const std::string &host);
 
+// A time as the engine writes it: local time with nanoseconds (trailing
+// zeros left out) and the zone offset, "Z" for UTC.
+[[nodiscard]] std::string engineTime(qint64 ms);
+
 struct ProxyEntry
 {
     std::string name;
@@ -89,6 +93,11 @@ public:
 
     // Follows groups to the proxy in use; none when the name is unknown.
     [[nodiscard]] std::optional<DelayTarget> delayTarget(const std::string &name) const;
+
+    // The members that a health check of the url-test and fallback groups
+    // tests, each with the group's test address (or the given one).
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>> healthCheckTargets(const std::string &testUrl) const;
+    [[nodiscard]] std::vector<std::string> providerNames() const;
 
     [[nodiscard]] Json providersArray() const;
     [[nodiscard]] std::optional<Json> providerObject(const std::string &name) const;

@@ -34,6 +34,45 @@ std::optional<int> exitCode(const Json &object, const char *key)
     return std::nullopt;
 }
 
+void readInto(Script &script, const Json &root)
+{
+    if (root.contains("methods") && root["methods"].is_object()) {
+        for (const auto &[name, rule] : root["methods"].items()) {
+            script.methods[name] = readRule(rule);
+        }
+    }
+    script.silent = root.value("silent", false);
+    script.connect = root.value("connect", true);
+    script.connectDelayMs = root.value("connectDelayMs", 0);
+    if (root.contains("traffic") && root["traffic"].is_object()) {
+        script.traffic = root["traffic"];
+    }
+    if (root.contains("directTraffic") && root["directTraffic"].is_object()) {
+        script.directTraffic = root["directTraffic"];
+    }
+    script.loadedEvents = root.value("loadedEvents", false);
+    script.healthCheckEvents = root.value("healthCheckEvents", false);
+    if (root.contains("connectionEvents") && root["connectionEvents"].is_object()) {
+        const Json &connections = root["connectionEvents"];
+        script.connectionIntervalMs = std::max(1, connections.value("intervalMs", 100));
+        script.connectionHost = connections.value("host", script.connectionHost);
+    }
+    if (root.contains("subscriptionInfo") && root["subscriptionInfo"].is_object()) {
+        script.subscriptionInfo = root["subscriptionInfo"];
+    }
+    script.recordReplies = root.value("recordReplies", false);
+    if (root.contains("memory") && root["memory"].is_string()) {
+        script.memory = root["memory"].get<std::string>();
+    }
+    if (root.contains("delays") && root["delays"].is_object()) {
+        for (const auto &[name, value] : root["delays"].items()) {
+            if (value.is_number_integer()) {
+                script.delays[name] = value.get<int>();
+            }
+        }
+    }
+}
+
 } // namespace
 
 MethodRule readRule(const Json &object)
@@ -47,6 +86,7 @@ MethodRule readRule(const Json &object)
     if (object.contains("data")) {
         rule.data = object["data"];
     }
+    rule.noData = object.value("noData", false);
     if (object.contains("code")) {
         rule.hasCode = true;
         rule.code = object["code"];
@@ -96,26 +136,13 @@ Script readScript(const QString &path)
         script.error = "the script is not a JSON object";
         return script;
     }
-    if (root.contains("methods") && root["methods"].is_object()) {
-        for (const auto &[name, rule] : root["methods"].items()) {
-            script.methods[name] = readRule(rule);
-        }
-    }
-    script.silent = root.value("silent", false);
-    script.connect = root.value("connect", true);
-    script.connectDelayMs = root.value("connectDelayMs", 0);
-    if (root.contains("traffic") && root["traffic"].is_object()) {
-        script.traffic = root["traffic"];
-    }
-    if (root.contains("memory") && root["memory"].is_string()) {
-        script.memory = root["memory"].get<std::string>();
-    }
-    if (root.contains("delays") && root["delays"].is_object()) {
-        for (const auto &[name, value] : root["delays"].items()) {
-            if (value.is_number_integer()) {
-                script.delays[name] = value.get<int>();
-            }
-        }
+    try {
+        readInto(script, root);
+    } catch (const std::exception &error) {
+        // A key of the wrong kind: the defaults hold.
+        Script defaults;
+        defaults.error = error.what();
+        return defaults;
     }
     return script;
 }

@@ -19,35 +19,43 @@ using Json = nlohmann::ordered_json;
 // How the stand-in answers one method.
 struct MethodRule
 {
-    int delayMs = 0;                // reply this much later
-    bool drop = false;              // never reply
-    std::optional<Json> data;       // reply data in place of the computed one
-    bool hasCode = false;           // "code" given: replaces the code (null leaves it out)
+    int delayMs = 0; // reply this much later
+    bool drop = false; // never reply
+    std::optional<Json> data; // reply data in place of the computed one
+    bool noData = false; // leave "data" out of the reply
+    bool hasCode = false; // "code" given: replaces the code (null leaves it out)
     Json code;
-    std::optional<std::string> id;  // reply id in place of the request's
+    std::optional<std::string> id; // reply id in place of the request's
     std::optional<std::string> method; // reply method in place of the request's
-    std::string lineEnd = "\n";     // what ends the reply line
+    std::string lineEnd = "\n"; // what ends the reply line
     std::vector<std::string> before; // raw texts written in the same write before the reply
-    std::vector<std::string> after;  // raw texts written in the same write after the reply
-    int chunks = 1;                 // the write is split into this many writes
-    int chunkPauseMs = 20;          // pause between split writes
-    bool merge = false;             // hold the write and send it with the next one
-    int repeat = 1;                 // send the reply this many times
-    std::optional<int> crash;       // exit abruptly with this code on receipt
+    std::vector<std::string> after; // raw texts written in the same write after the reply
+    int chunks = 1; // the write is split into this many writes
+    int chunkPauseMs = 20; // pause between split writes
+    bool merge = false; // hold the write and send it with the next one
+    int repeat = 1; // send the reply this many times
+    std::optional<int> crash; // exit abruptly with this code on receipt
     std::optional<int> crashAfterReply;
-    Json events = Json::array();    // pushed right after the reply
+    Json events = Json::array(); // pushed right after the reply
 };
 
 struct Script
 {
     std::map<std::string, MethodRule> methods;
-    bool silent = false;             // answer nothing at all
-    bool connect = true;             // false: never connect back (read at start)
-    int connectDelayMs = 0;          // wait before connecting back (read at start)
-    Json traffic = Json{{"up", 0}, {"down", 0}}; // every traffic sample
-    std::optional<std::string> memory;           // getMemory reply text
-    std::map<std::string, int> delays;           // fixed delay results by proxy name
-    std::optional<std::string> error;            // the script file could not be read
+    bool silent = false; // answer nothing at all
+    bool connect = true; // false: never connect back (read at start)
+    int connectDelayMs = 0; // wait before connecting back (read at start)
+    Json traffic = Json{{"up", 0}, {"down", 0}}; // every traffic sample: the proxied part
+    std::optional<Json> directTraffic; // the part of every sample that went direct
+    std::optional<std::string> memory; // getMemory reply text
+    std::map<std::string, int> delays; // fixed delay results by proxy name
+    bool loadedEvents = false; // push "loaded" for every provider once loaded
+    bool healthCheckEvents = false; // push "delay" for the members of every url-test and fallback group
+    int connectionIntervalMs = 0; // push "request" this often while the listener runs
+    std::string connectionHost = "example.test";
+    Json subscriptionInfo = Json::object(); // provider name to its "subscription-info" block
+    bool recordReplies = false; // record every reply line with the time it was written
+    std::optional<std::string> error; // the script file could not be read
 };
 
 // Reads the script; a missing path gives the empty script.
