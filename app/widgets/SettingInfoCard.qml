@@ -7,7 +7,7 @@ CommonCard {
     id: root
 
     property string label: ""
-    property string icon: ""
+    property string iconName: ""
 
     pressable: true
 
@@ -20,7 +20,7 @@ CommonCard {
             y: 12
             spacing: 8
             KitIcon {
-                name: root.icon
+                name: root.iconName
                 color: root.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -1,6 +1,5 @@
 // The gallery window: a list of pages on the left (a menu on narrow
 // windows) and the chosen page, drawn from the kit's live scheme.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

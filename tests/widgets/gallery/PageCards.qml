@@ -1,5 +1,4 @@
 // Cards, chips, scheme boxes and the small status views in their main states.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
@@ -57,8 +56,8 @@ Flickable {
         Flow {
             Layout.fillWidth: true
             spacing: 12
-            SettingInfoCard { label: "Light"; icon: "light_mode"; isSelected: true }
-            SettingInfoCard { label: "Dark"; icon: "dark_mode" }
+            SettingInfoCard { label: "Light"; iconName: "light_mode"; isSelected: true }
+            SettingInfoCard { label: "Dark"; iconName: "dark_mode" }
             SettingTextCard { label: "Rule"; isSelected: true }
             SettingTextCard { label: "Global" }
             CommonChip { label: "Action chip"; avatar: "bolt" }

@@ -1,5 +1,4 @@
 // The line chart, the donut chart, the colour palette and the masonry grid.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts

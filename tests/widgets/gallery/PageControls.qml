@@ -1,5 +1,4 @@
 // The segmented tab bar, an open popup menu and the editable grid.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts

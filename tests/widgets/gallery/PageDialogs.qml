@@ -1,6 +1,5 @@
 // The dialogs: an input dialog (open) over a page with buttons for the
 // options dialog and the confirm question.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

@@ -1,5 +1,4 @@
 // The list editor with a few entries, one selected, in a navigator.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

@@ -1,6 +1,5 @@
 // Settings rows with each delegate, section headers, selectable rows and
 // the round check box.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts

@@ -1,6 +1,5 @@
 // A scaffold page in a navigator with a sheet open: a side sheet on wide
 // windows, a bottom sheet on mobile ones.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts

@@ -4,6 +4,9 @@
 //   widgets_gallery [--dark] [--width N] [--height N] [--page NAME] [--screenshot FILE]
 // With --screenshot the window grabs itself once it has drawn, saves the
 // image and quits.
+#include <memory>
+#include <utility>
+
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -28,9 +31,9 @@ namespace {
 
 // The seed colour of the gallery's schemes.
 constexpr theme::Argb gallerySeed = 0xFF6750A4u;
-// Frames drawn before the grab, so late layouts and images have settled.
-constexpr int framesBeforeGrab = 3;
-constexpr int grabDelayMs = 700;
+// Time after the first frame before the grab, so late layouts, images and
+// opening animations have settled.
+constexpr int grabDelayMs = 900;
 
 } // namespace
 
@@ -84,9 +87,9 @@ int main(int argc, char *argv[])
     if (window && parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         QDir().mkpath(QFileInfo(file).absolutePath());
-        auto frames = std::make_shared<int>(0);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, file, frames] {
-            if (++*frames != framesBeforeGrab) {
+        auto started = std::make_shared<bool>(false);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, file, started] {
+            if (std::exchange(*started, true)) {
                 return;
             }
             QTimer::singleShot(grabDelayMs, window, [window, file] {
