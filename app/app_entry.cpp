@@ -4,17 +4,22 @@
 #include <memory>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtQml/QQmlEngine>
 
 #include <qcoro/qcorotask.h>
 
 #include "common/app_path.h"
+#include "common/constants.h"
+#include "common/file_cache.h"
 #include "common/single_instance_lock.h"
 #include "common/theme/theme_colors.h"
 #include "controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "l10n/localization_lookup.h"
+#include "plugins/system_settings_recovery.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -35,6 +40,7 @@ struct CoreLink
 };
 
 std::unique_ptr<CoreLink> coreLink;
+std::unique_ptr<common::FileCache> fileCache;
 
 // What the view kit reads, for the life of the engine.
 struct ViewServices
@@ -80,11 +86,19 @@ std::optional<int> startUp()
     if (const auto exitCode = QCoro::waitFor(common::acquireSingleInstanceOrExitCode())) {
         return exitCode;
     }
+    // Only the one instance may touch the system settings; before anything
+    // else, what a run that did not end cleanly left behind goes back.
+    QCoro::waitFor(plugins::restoreAfterUncleanExit());
     if (const auto failure = serveCoreSocket()) {
         common::bootLog(u"FATAL: "_s + *failure);
         return coreSocketFailureExitCode;
     }
+    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir));
+    common::FileCache::setInstance(fileCache.get());
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        common::FileCache::setInstance(nullptr);
+        fileCache.reset();
         core::CoreService::setInstance(nullptr);
         coreLink.reset();
     });

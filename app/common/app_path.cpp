@@ -2,22 +2,22 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/common_print.h"
 #include "common/constants.h"
 #include "common/future_ext.h"
 #include "common/private_file.h"
-#include "common/utils.h"
 #include "common/random_source.h"
 #include "common/scheduler.h"
+#include "common/utils.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,13 +50,13 @@ std::pair<QString, QString> resolveDirectory(const QString &overridden, QStandar
 // A profile id names one file inside "profiles": no separators, no dot names.
 bool isPlainFileName(const QString &name)
 {
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
-           && !name.contains(u'\\') && !name.contains(QChar(u'\0'));
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
+           && !name.contains(QChar(u'\0'));
 }
 
 } // namespace
 
-AppPath::AppPath(AppPathOverrides overrides) : _overrides(std::move(overrides)) {}
+AppPath::AppPath(AppPathOverrides overrides) : _overrides(std::move(overrides)) { }
 
 void AppPath::_resolve() const
 {
@@ -64,8 +64,8 @@ void AppPath::_resolve() const
         return;
     }
     _resolved = true;
-    std::tie(_home, _homeError) = resolveDirectory(_overrides.homeDir, QStandardPaths::AppLocalDataLocation,
-                                                   u"application-support"_s);
+    std::tie(_home, _homeError) =
+        resolveDirectory(_overrides.homeDir, QStandardPaths::AppLocalDataLocation, u"application-support"_s);
     std::tie(_downloads, _downloadsError) =
         resolveDirectory(_overrides.downloadDir, QStandardPaths::DownloadLocation, u"downloads"_s);
 }
@@ -176,10 +176,9 @@ QString AppPath::executableExtension() const
 
 QString AppPath::corePath() const
 {
-    const QString overridden = qEnvironmentVariable(file_names::corePathVariable);
-    if (!overridden.isEmpty()) {
-        return overridden;
-    }
+    // Never from the environment: the core is started with the user's rights
+    // and may be made set-uid root, so only the file shipped beside the
+    // program qualifies. Tests pass their stand-in's path to the services.
     return executableDirPath() + u"/"_s + file_names::coreExecutable + executableExtension();
 }
 
@@ -192,8 +191,7 @@ QString AppPath::unixSocketPath() const
     if (!_socketNumber) {
         _socketNumber = static_cast<int>(RandomSource::instance().bounded(limits::socketNumberBound));
     }
-    return directory + u"/"_s + file_names::socketPrefix + QString::number(*_socketNumber)
-           + file_names::socketSuffix;
+    return directory + u"/"_s + file_names::socketPrefix + QString::number(*_socketNumber) + file_names::socketSuffix;
 }
 
 QString AppPath::privateTempDirPath() const
@@ -249,21 +247,21 @@ void bootLog(const QString &text) noexcept
         if (path.isEmpty()) {
             return;
         }
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             return;
         }
-        struct stat info {};
+        struct stat info
+        { };
         const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
         if (usable) {
             if (info.st_size > limits::bootLogMaxBytes) {
                 (void)::ftruncate(fd, 0);
             }
             const QDateTime now = scheduler().now().toLocalTime();
-            const QByteArray line = (now.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u" "_s + redactSecrets(text)
-                                     + u"\n"_s)
-                                        .toUtf8();
+            const QByteArray line =
+                (now.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u" "_s + redactSecrets(text) + u"\n"_s).toUtf8();
             const char *data = line.constData();
             qsizetype left = line.size();
             while (left > 0) {

@@ -51,7 +51,8 @@ public:
 
     [[nodiscard]] QString executableDirPath() const;
     [[nodiscard]] QString executableExtension() const;
-    // The proxy core beside the executable, or the path in QEL_CORE_PATH.
+    // The proxy core beside the executable (the directory override of tests
+    // included); nothing else.
     [[nodiscard]] QString corePath() const;
     // The core's socket: "KestrixSocket_" + a number drawn once + ".sock" in
     // the private directory; empty when that is unusable.
@@ -81,7 +82,10 @@ private:
     mutable std::optional<int> _socketNumber;
 };
 
-inline AppPath &appPath() { return AppPath::instance(); }
+inline AppPath &appPath()
+{
+    return AppPath::instance();
+}
 
 // The line-based start-up log: one line of local time, a space and `text`,
 // flushed at once. Usable before anything else exists; never fails. Secrets

@@ -17,13 +17,13 @@ QCoro::Task<void> runBounded(const AuthResponseHandler::AsyncStep &step, Duratio
 {
     Completer<bool> done;
     Timer timer = scheduler().singleShot(limit, [done]() mutable { done.complete(false); });
-    [](AuthResponseHandler::AsyncStep stepCopy, Completer<bool> target) -> QCoro::Task<void> {
+    detach([](AuthResponseHandler::AsyncStep stepCopy, Completer<bool> target) -> QCoro::Task<void> {
         try {
             co_await stepCopy();
         } catch (...) {
         }
         target.complete(true);
-    }(step, done);
+    }(step, done));
     const bool finished = co_await done.future();
     timer->cancel();
     if (!finished) {
@@ -35,8 +35,7 @@ QCoro::Task<void> runBounded(const AuthResponseHandler::AsyncStep &step, Duratio
 
 AuthResponseHandler::AuthResponseHandler()
     : _clearCredentials([]() -> QCoro::Task<void> { co_await preferences().clearAccountTokens(); })
-{
-}
+{ }
 
 QCoro::Task<void> AuthResponseHandler::onAuthInvalidated()
 {

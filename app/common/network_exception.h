@@ -7,17 +7,23 @@
 namespace common {
 
 // The failure of an HTTP request below the level of an API's own replies:
-// no connection, a time-out, a cancellation, or a status outside 200 to 299.
+// no connection, a time-out, a cancellation, a status outside 200 to 299, or
+// a reply larger than the caller allows.
 // Its text never carries the query string of the address.
 class NetworkException : public Error
 {
 public:
-    enum class Kind { connection, timeout, cancelled, badResponse };
+    enum class Kind {
+        connection,
+        timeout,
+        cancelled,
+        badResponse,
+        tooLarge
+    };
 
     NetworkException(Kind kind, const QString &message, int statusCode = 0)
         : Error(message), _kind(kind), _statusCode(statusCode)
-    {
-    }
+    { }
 
     [[nodiscard]] Kind kind() const noexcept { return _kind; }
     // The HTTP status of a bad response; 0 when no reply arrived.

@@ -9,8 +9,10 @@
 #include "common/kestrix_http_overrides.h"
 #include "controller.h"
 #include "controller/controller_parts.h"
+#include "core/config_answer.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
+#include "core/profile_extension.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -58,9 +60,14 @@ QCoro::Task<void> AppController::setupClashConfig()
 
 QCoro::Task<void> AppController::_setupClashConfig()
 {
-    if (const std::optional<models::Profile> profile = _currentProfile(); profile && _options.checkAndUpdateProfile) {
-        auto check = _options.checkAndUpdateProfile(*profile);
-        co_await std::move(check);
+    if (const std::optional<models::Profile> profile = _currentProfile()) {
+        // A missing file is downloaded, and what came is stored before the
+        // setup state is read, so the next start does not download again.
+        auto check = _options.checkAndUpdateProfile ? _options.checkAndUpdateProfile(*profile)
+                                                    : core::ProfileExtension::checkAndUpdate(*profile);
+        if (const std::optional<models::Profile> downloaded = co_await std::move(check)) {
+            _storeDownloaded(*downloaded);
+        }
     }
     const models::ClashConfig patch = state().config().patchClashConfig();
     auto authorization = _tunAuthorization.request(patch.tun().enable());
@@ -87,9 +94,9 @@ QCoro::Task<void> AppController::_setupClashConfig()
 
     const models::SetupState setup = _currentSetupState();
     auto generation = _generator.setupConfig(effective, setup);
-    const QString answer = co_await std::move(generation);
-    if (!answer.isEmpty()) {
-        throw common::Error(answer);
+    const QString reply = co_await std::move(generation);
+    if (const core::ConfigAnswer answer = core::ConfigAnswer::fromReply(reply); !answer.isAccepted()) {
+        throw common::Error(answer.refusal());
     }
     // Recorded only once the core runs this configuration, so that a failed
     // apply is made again at the next start.

@@ -5,6 +5,7 @@
 #include "common/future_ext.h"
 #include "controller.h"
 #include "controller/controller_parts.h"
+#include "core/config_answer.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
 #include "l10n/l10n.h"
@@ -139,12 +140,14 @@ QCoro::Task<void> AppController::_updateClashConfig()
     }
     const bool realTunEnable = state().appState().realTunEnable();
     auto update = core::coreController().updateConfig(params.copyWithTun({.enable = realTunEnable}));
-    const std::optional<QString> answer = co_await std::move(update);
-    if (!answer) {
+    const core::ConfigAnswer answer = core::ConfigAnswer::fromReply(co_await std::move(update));
+    switch (answer.kind()) {
+    case core::ConfigAnswer::Kind::accepted:
+        break;
+    case core::ConfigAnswer::Kind::refused:
+        throw common::Error(answer.refusal());
+    case core::ConfigAnswer::Kind::unanswered:
         throw common::Error(l10n::appLocalizations().coreSettingsNoAnswer());
-    }
-    if (!answer->isEmpty()) {
-        throw common::Error(*answer);
     }
 }
 

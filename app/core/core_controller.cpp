@@ -128,6 +128,11 @@ QCoro::Task<models::Json> CoreController::getConfig(const QString &profileId)
     co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
 }
 
+QCoro::Task<std::optional<QString>> CoreController::validateConfig(const QString &path)
+{
+    return _interface.validateConfig(path);
+}
+
 QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByteArray bytes)
 {
     auto pathTask = _paths.validateFilePath();
@@ -298,8 +303,7 @@ void CoreController::stopLog()
 void CoreController::closeConnections()
 {
     // Not awaited: the request runs on by itself.
-    auto task = _interface.closeConnections();
-    Q_UNUSED(task);
+    common::detach(_interface.closeConnections());
 }
 
 QCoro::Task<models::ImmutableList<models::ExternalProvider>> CoreController::getExternalProviders()

@@ -4,6 +4,7 @@
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
+#include "common/future_ext.h"
 #include "core/core_constants.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
@@ -51,9 +52,9 @@ void CoreManager::onDelay(const models::Delay &delay)
     common::debouncer().call(
         FunctionTag::updateDelay,
         [refresh = _targets.updateGroupsDebounce] {
-            if (refresh) {
-                refresh();
-            }
+        if (refresh) {
+            refresh();
+        }
         },
         burstDebounce);
 }
@@ -68,7 +69,7 @@ void CoreManager::onRequest(const models::TrackerInfo &trackerInfo)
 void CoreManager::onLoaded(const QString &providerName)
 {
     // Not awaited by the event manager: later events go on meanwhile.
-    [](CoreController &controller, CoreEventTargets targets, QString name) -> QCoro::Task<void> {
+    common::detach([](CoreController &controller, CoreEventTargets targets, QString name) -> QCoro::Task<void> {
         std::optional<models::ExternalProvider> provider;
         try {
             auto read = controller.getExternalProvider(name);
@@ -85,12 +86,12 @@ void CoreManager::onLoaded(const QString &providerName)
         common::debouncer().call(
             FunctionTag::loadedProvider,
             [refresh = targets.updateGroupsDebounce] {
-                if (refresh) {
-                    refresh();
-                }
+            if (refresh) {
+                refresh();
+            }
             },
             burstDebounce);
-    }(_controller, _targets, providerName);
+    }(_controller, _targets, providerName));
 }
 
 void CoreManager::onCrash(const QString &message)

@@ -441,8 +441,7 @@ QCoro::Task<void> CoreService::_writeWhenConnected(QString id, QByteArray line, 
 void CoreService::_post(ActionMethod method, Json data)
 {
     // Not awaited: the coroutine runs on by itself.
-    auto task = invoke(method, std::move(data));
-    Q_UNUSED(task);
+    common::detach(invoke(method, std::move(data)));
 }
 
 QCoro::Task<std::optional<CoreMessage>> CoreService::_invoke(ActionMethod method, Json data,

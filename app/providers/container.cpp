@@ -35,18 +35,13 @@ void reportListenerFailure(const QString &nodeName)
 
 void reportComputeFailure(const QString &nodeName)
 {
-    common::commonPrint().log(u"computing "_s + nodeName + u" failed, keeping its last value: "_s
-                                  + currentExceptionText(),
-                              LogLevel::error);
+    common::commonPrint().log(
+        u"computing "_s + nodeName + u" failed, keeping its last value: "_s + currentExceptionText(), LogLevel::error);
 }
 
 // --- Nodes -----------------------------------------------------------------
 
-NodeBase::NodeBase(ProviderContainer &container, QString name)
-    : _container(container)
-    , _name(std::move(name))
-{
-}
+NodeBase::NodeBase(ProviderContainer &container, QString name) : _container(container), _name(std::move(name)) { }
 
 NodeBase::~NodeBase() = default;
 
@@ -57,8 +52,7 @@ Subscription::~Subscription()
     close();
 }
 
-Subscription::Subscription(Subscription &&other) noexcept
-    : _listener(std::move(other._listener))
+Subscription::Subscription(Subscription &&other) noexcept : _listener(std::move(other._listener))
 {
     other._listener.reset();
 }
@@ -90,10 +84,7 @@ bool Subscription::isActive() const
 
 // --- Container -------------------------------------------------------------
 
-ProviderContainer::ProviderContainer()
-    : _disposalContext(std::make_unique<QObject>())
-{
-}
+ProviderContainer::ProviderContainer() : _disposalContext(std::make_unique<QObject>()) { }
 
 ProviderContainer::~ProviderContainer()
 {
@@ -173,8 +164,7 @@ void ProviderContainer::_registered(const std::shared_ptr<NodeBase> &node)
 }
 
 ProviderContainer::ComputeScope::ComputeScope(ProviderContainer &container, NodeBase &node)
-    : _container(container)
-    , _node(node)
+    : _container(container), _node(node)
 {
     ++_container._computeDepth;
     _node._computing = true;
@@ -408,7 +398,7 @@ void ProviderContainer::_removeListener(detail::ListenerBase &listener)
 
 void ProviderContainer::_queueDisposalCheck(NodeBase &node)
 {
-    if (node._disposalQueued || !node._attached) {
+    if (node._disposalQueued || !node._attached || node._keptAlive) {
         return;
     }
     node._disposalQueued = true;
@@ -425,8 +415,8 @@ void ProviderContainer::_armDisposal()
     QMetaObject::invokeMethod(
         _disposalContext.get(),
         [this] {
-            _disposalPosted = false;
-            disposeUnwatched();
+        _disposalPosted = false;
+        disposeUnwatched();
         },
         Qt::QueuedConnection);
 }
@@ -467,8 +457,7 @@ void ProviderContainer::disposeUnwatched()
 
 // --- Scoped container --------------------------------------------------------
 
-ScopedContainer::ScopedContainer()
-    : _previous(currentContainer)
+ScopedContainer::ScopedContainer() : _previous(currentContainer)
 {
     ProviderContainer::setInstance(&_container);
 }

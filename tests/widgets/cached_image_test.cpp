@@ -1,92 +1,143 @@
-// ImageCacheWidget's file: one lookup, a download only when missing or
-// stale, only for http and https, at most 2 MB.
+// ImageCacheWidget's file, through the downloaded-file cache against a real
+// HTTP server: one lookup, a download only when missing or stale, only for
+// http and https, at most 2 MB.
 #include "widgets/items/cached_image.h"
 
-#include <QtCore/QCoreApplication>
+#include <memory>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "common/file_cache.h"
+#include "common/request.h"
+#include "fake_http_server.h"
+#include "task_runner.h"
+#include "virtual_scheduler.h"
 
+using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
+using testing_support::FakeHttpServer;
+using testing_support::FakeResponse;
 
 namespace {
 
-class RecordingCache : public common::FileCache
+FakeResponse picture(const QByteArray &body)
 {
-public:
-    std::optional<common::CachedFile> lookup(const QString &key) override
-    {
-        lookups.append(key);
-        return entry;
-    }
+    FakeResponse response = FakeResponse::text(body);
+    response.headers.append({"Cache-Control", "max-age=60"});
+    return response;
+}
 
-    QCoro::Task<std::optional<QString>> fetch(QUrl url, QString key, qint64 maxBytes) override
-    {
-        fetches.append(url.toString());
-        lastKey = key;
-        lastMaxBytes = maxBytes;
-        co_return downloaded;
-    }
-
-    std::optional<common::CachedFile> entry;
-    std::optional<QString> downloaded;
-    QStringList lookups;
-    QStringList fetches;
-    QString lastKey;
-    qint64 lastMaxBytes = 0;
-};
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class CachedImageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { common::FileCache::setInstance(&cache); }
-    void TearDown() override { common::FileCache::setInstance(nullptr); }
-
-    QString fileFor(const QString &url)
+    void SetUp() override
     {
-        widgets::CachedImage image;
-        image.setUrl(url);
-        image.componentComplete();
-        QCoreApplication::processEvents();
-        return image.file();
+        common::Request::setInstance(&_request);
+        _cache = std::make_unique<common::FileCache>(_root.filePath(u"cache"_s));
+        common::FileCache::setInstance(_cache.get());
+    }
+    void TearDown() override
+    {
+        common::FileCache::setInstance(nullptr);
+        _cache.reset();
+        common::Request::setInstance(nullptr);
     }
 
-    RecordingCache cache;
+    // A view made for `url`, after its download (if any) has ended.
+    std::unique_ptr<widgets::CachedImage> imageFor(const QString &url, qsizetype expectedRequests)
+    {
+        auto image = std::make_unique<widgets::CachedImage>();
+        image->setUrl(url);
+        image->componentComplete();
+        testing_support::waitUntil([&] { return server.requests().size() >= expectedRequests; });
+        testing_support::VirtualScheduler::flushEvents();
+        // The reply is read and stored after the request arrived.
+        testing_support::waitUntil([&] { return !image->file().isEmpty() || expectedRequests == 0; }, 2s);
+        return image;
+    }
+
+    testing_support::ScopedVirtualTime time;
+    FakeHttpServer server;
+
+private:
+    QTemporaryDir _root;
+    common::Request _request;
+    std::unique_ptr<common::FileCache> _cache;
 };
 
 } // namespace
 
-TEST_F(CachedImageTest, aFreshEntryIsShownWithoutADownload)
+TEST_F(CachedImageTest, aMissingPictureIsDownloadedOnceAndAFreshOneIsShownWithoutARequest)
 {
-    cache.entry = common::CachedFile{u"/cache/a.png"_s, QDateTime::currentDateTimeUtc().addDays(1)};
-    EXPECT_EQ(fileFor(u"https://example.test/a.png"_s), u"/cache/a.png"_s);
-    EXPECT_EQ(cache.lookups, QStringList{u"https://example.test/a.png"_s});
-    EXPECT_TRUE(cache.fetches.isEmpty());
+    server.route("GET", "/a.png", picture("first"));
+    const QString url = server.url(u"/a.png"_s).toString();
+    const auto first = imageFor(url, 1);
+    EXPECT_EQ(contents(first->file()), "first");
+
+    const auto second = imageFor(url, 1);
+    EXPECT_EQ(second->file(), first->file());
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
-TEST_F(CachedImageTest, aStaleOrMissingEntryIsDownloadedUnderItsAddressAtMostTwoMegabytes)
+TEST_F(CachedImageTest, aStalePictureIsShownAtOnceThenReplaced)
 {
-    cache.entry = common::CachedFile{u"/cache/old.png"_s, QDateTime::currentDateTimeUtc().addDays(-1)};
-    cache.downloaded = u"/cache/new.png"_s;
-    EXPECT_EQ(fileFor(u"https://example.test/icon.png"_s), u"/cache/new.png"_s);
-    EXPECT_EQ(cache.fetches.size(), 1);
-    EXPECT_EQ(cache.lastKey, u"https://example.test/icon.png"_s);
-    EXPECT_EQ(cache.lastMaxBytes, 2 * 1024 * 1024);
+    server.route("GET", "/icon.png", picture("old"));
+    const QString url = server.url(u"/icon.png"_s).toString();
+    const QString file = imageFor(url, 1)->file();
+    time->advance(61s);
+    server.route("GET", "/icon.png", picture("new"));
+
+    widgets::CachedImage image;
+    image.setUrl(url);
+    image.componentComplete();
+    EXPECT_EQ(image.file(), file); // before any reply
+    ASSERT_TRUE(testing_support::waitUntil([&] { return contents(image.file()) == "new"; }));
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
-TEST_F(CachedImageTest, aFailedDownloadKeepsTheOldFile)
+TEST_F(CachedImageTest, aFailedOrOversizedDownloadKeepsWhatIsShown)
 {
-    cache.entry = common::CachedFile{u"/cache/old.png"_s, QDateTime::currentDateTimeUtc().addDays(-1)};
-    EXPECT_EQ(fileFor(u"http://example.test/icon.png"_s), u"/cache/old.png"_s);
+    struct Row
+    {
+        const char *name;
+        FakeResponse reply;
+    };
+    const QList<Row> rows{
+        {"server error", FakeResponse::text("gone", 500)},
+        {"over 2 MB", picture(QByteArray(2 * 1024 * 1024 + 1, 'x'))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("GET", "/kept.png", picture("kept"));
+        const QString url = server.url(u"/kept.png"_s).toString();
+        const qsizetype before = server.requests().size();
+        const QString file = imageFor(url, before + 1)->file();
+        time->advance(61s);
+        server.route("GET", "/kept.png", row.reply);
+
+        widgets::CachedImage image;
+        image.setUrl(url);
+        image.componentComplete();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return server.requests().size() == before + 2; }));
+        testing_support::waitUntil([] { return false; }, 200ms); // the reply is read and dropped
+        EXPECT_EQ(image.file(), file);
+        EXPECT_EQ(contents(image.file()), "kept");
+    }
 }
 
 TEST_F(CachedImageTest, onlyHttpAndHttpsAreFetched)
 {
-    cache.downloaded = u"/cache/x"_s;
     for (const QString &url : {u"file:///etc/passwd"_s, u"ftp://example.test/a.png"_s, u"data:,x"_s, QString()}) {
-        EXPECT_TRUE(fileFor(url).isEmpty()) << url.toStdString();
+        EXPECT_TRUE(imageFor(url, 0)->file().isEmpty()) << url.toStdString();
     }
-    EXPECT_TRUE(cache.lookups.isEmpty());
-    EXPECT_TRUE(cache.fetches.isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "common/extensions.h"
 #include "common/file_cache.h"
 #include "common/future_ext.h"
+#include "common/scheduler.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,28 +48,28 @@ void CachedImage::componentComplete()
     }
     _started = true;
     const QUrl address(_url);
-    common::FileCache *cache = common::FileCache::instance();
-    if (!cache || !isFetchable(address)) {
+    if (!common::FileCache::isInstalled() || !isFetchable(address)) {
         return;
     }
-    if (const auto entry = cache->lookup(_url)) {
-        _setFile(entry->path);
-        if (entry->expiry > QDateTime::currentDateTimeUtc()) {
+    common::FileCache &cache = common::fileCache();
+    if (const auto entry = cache.lookup(_url)) {
+        _setFile(entry->file);
+        if (entry->isFreshAt(common::scheduler().now())) {
             return;
         }
     }
-    auto fetch = [](QPointer<CachedImage> self, common::FileCache *cache, QUrl url, QString key) -> QCoro::Task<void> {
+    auto fetch = [](QPointer<CachedImage> self, QUrl url, QString key) -> QCoro::Task<void> {
         try {
-            auto download = cache->fetch(url, key, maxIconBytes);
-            const std::optional<QString> file = co_await std::move(download);
-            if (self && file) {
-                self->_setFile(*file);
+            auto download = common::fileCache().fetch(url, key, maxIconBytes);
+            const QString file = co_await std::move(download);
+            if (self) {
+                self->_setFile(file);
             }
         } catch (...) {
             // A failed download keeps what is shown.
         }
     };
-    common::detach(fetch(QPointer<CachedImage>(this), cache, address, _url));
+    common::detach(fetch(QPointer<CachedImage>(this), address, _url));
 }
 
 void CachedImage::_setFile(const QString &file)
