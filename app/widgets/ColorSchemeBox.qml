@@ -34,6 +34,16 @@ PrimaryColorBox {
         Item {
             implicitWidth: 72 + 16
             implicitHeight: 72 + 16
+            // The mask must stand in the scene (hidden) for the effect to draw it.
+            Rectangle {
+                id: previewMask
+                x: 8
+                y: 8
+                width: 72
+                height: 72
+                radius: 36
+                visible: false
+            }
             Item {
                 x: 8
                 y: 8
@@ -41,11 +51,7 @@ PrimaryColorBox {
                 height: 72
                 layer.enabled: true
                 layer.effect: OpacityMask {
-                    maskSource: Rectangle {
-                        width: 72
-                        height: 72
-                        radius: 36
-                    }
+                    maskSource: previewMask
                 }
                 MasonryGrid {
                     width: 72

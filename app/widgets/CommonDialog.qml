@@ -44,11 +44,11 @@ Dialog {
     // width make no loop.
     implicitWidth: root.bounds.width + root.leftPadding + root.rightPadding
     implicitHeight: root.implicitHeaderHeight + root.implicitFooterHeight + root.topPadding + root.bottomPadding
-                    + Math.min(body.childrenRect.height, root.bounds.height)
+                    + Math.min(body.implicitHeight, root.bounds.height)
 
     contentItem: Flickable {
         contentWidth: width
-        contentHeight: body.childrenRect.height
+        contentHeight: body.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 

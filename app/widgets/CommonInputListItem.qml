@@ -25,30 +25,34 @@ Item {
     implicitWidth: card.implicitWidth
 
     Item {
+        id: mask
+        anchors.fill: parent
+        visible: false
+        Rectangle {
+            width: parent.width
+            height: parent.height
+            radius: 24
+        }
+        Rectangle {
+            visible: !root.isFirst
+            width: parent.width
+            height: parent.height / 2
+        }
+        Rectangle {
+            visible: !root.isLast
+            y: parent.height / 2
+            width: parent.width
+            height: parent.height / 2
+        }
+    }
+
+    Item {
         id: shape
         anchors.fill: parent
         layer.enabled: !root.isDecorator && (root.isFirst || root.isLast)
+        // The mask must stand in the scene (hidden) for the effect to draw it.
         layer.effect: OpacityMask {
-            maskSource: Item {
-                width: shape.width
-                height: shape.height
-                Rectangle {
-                    width: parent.width
-                    height: parent.height
-                    radius: 24
-                }
-                Rectangle {
-                    visible: !root.isFirst
-                    width: parent.width
-                    height: parent.height / 2
-                }
-                Rectangle {
-                    visible: !root.isLast
-                    y: parent.height / 2
-                    width: parent.width
-                    height: parent.height / 2
-                }
-            }
+            maskSource: mask
         }
 
         CommonCard {

@@ -6,7 +6,8 @@
 // the new order is published. A pressed close button shrinks and fades its
 // card (300 ms), the others close the gap (300 ms), then it is removed.
 // Every change of the list reports `updated` once; no input is taken while a
-// drop flies.
+// drop flies. Inside a scrolling view, a card dragged past its top or bottom
+// edge scrolls it (vertical pointer movement only counts).
 // Entries: { key, crossAxisCellCount, mainAxisCellCount (0: natural) }.
 
 import QtQuick
@@ -120,12 +121,52 @@ Item {
         root._transform();
     }
 
-    function _dragStarted(index: int) {
+    function _dragStarted(index: int, pressScene: point) {
         root._reset();
         root._measure();
         root._dragIndex = index;
         root._targetIndex = index;
         root._targetOffset = root._offsets[index];
+        root._pressScene = pressScene;
+        root._pointerScene = pressScene;
+        root._dragRectTop = root.mapToItem(null, 0, root._offsets[index].y).y;
+        root._scroller = root._scrollView();
+        root._scrollStart = root._scroller ? root._scroller.contentY : 0;
+    }
+
+    function _dragMoved(pointerScene: point) {
+        root._pointerScene = pointerScene;
+        root._placeDragImage();
+    }
+
+    // The image keeps the grabbed point under the pointer, also while the
+    // view scrolls under it.
+    function _placeDragImage() {
+        const scrolled = root._scroller ? root._scroller.contentY - root._scrollStart : 0;
+        dragImage.x = root._offsets[root._dragIndex].x + root._pointerScene.x - root._pressScene.x;
+        dragImage.y = root._offsets[root._dragIndex].y + root._pointerScene.y - root._pressScene.y + scrolled;
+    }
+
+    // The nearest enclosing view that scrolls vertically, or null.
+    function _scrollView(): Item {
+        for (let item = root.parent; item; item = item.parent) {
+            if (item.contentY !== undefined && item.contentHeight !== undefined && item.originY !== undefined) {
+                return item;
+            }
+        }
+        return null;
+    }
+
+    function _autoScroll() {
+        const view = root._scroller;
+        const top = view.mapFromItem(null, 0, root._dragRectTop + root._pointerScene.y - root._pressScene.y).y;
+        const position = view.contentY - view.originY;
+        const next = KitRules.edgeScrollPosition(top, top + root._sizes[root._dragIndex].height, view.height,
+                                                 position, Math.max(0, view.contentHeight - view.height));
+        if (next !== position) {
+            view.contentY = next + view.originY;
+            root._placeDragImage();
+        }
     }
 
     function _dragEnded(dropPosition: point) {
@@ -155,6 +196,11 @@ Item {
         root._transform();
     }
     property int _deleting: -1
+    property point _pressScene
+    property point _pointerScene
+    property real _dragRectTop: 0
+    property Item _scroller: null
+    property real _scrollStart: 0
 
     implicitHeight: grid.implicitHeight
 
@@ -177,6 +223,12 @@ Item {
                 root._publish(root._items.filter((_, index) => index !== removed));
             }
         }
+    }
+    Timer {
+        interval: KitRules.edgeScrollInterval
+        repeat: true
+        running: root._dragIndex >= 0 && !root._dropping && root._scroller !== null
+        onTriggered: root._autoScroll()
     }
     SpringValue {
         id: fly
@@ -288,23 +340,41 @@ Item {
                 MouseArea {
                     id: dragArea
                     anchors.fill: parent
-                    drag.target: dragImage
-                    drag.threshold: 4
-                    property bool dragging: drag.active
-                    onDraggingChanged: {
-                        if (dragging) {
-                            root._dragStarted(cell.index);
-                        } else if (root._dragIndex === cell.index) {
+                    // A drag on a card moves the card, not the view around it.
+                    preventStealing: true
+                    property point pressScene
+                    property bool dragging: false
+
+                    function finish() {
+                        if (dragArea.dragging) {
+                            dragArea.dragging = false;
                             root._dragEnded(Qt.point(dragImage.x, dragImage.y));
                         }
                     }
-                    onPressed: {
+
+                    onPressed: mouse => {
+                        dragArea.pressScene = dragArea.mapToItem(null, mouse.x, mouse.y);
+                        dragArea.dragging = false;
                         dragImage.x = cell.x;
                         dragImage.y = cell.y;
                         dragImage.width = cell.width;
                         dragImage.height = cell.height;
                         dragImage.entry = cell.modelData;
                     }
+                    onPositionChanged: mouse => {
+                        const scene = dragArea.mapToItem(null, mouse.x, mouse.y);
+                        if (!dragArea.dragging) {
+                            if (Math.abs(scene.x - dragArea.pressScene.x) < 4
+                                    && Math.abs(scene.y - dragArea.pressScene.y) < 4) {
+                                return;
+                            }
+                            dragArea.dragging = true;
+                            root._dragStarted(cell.index, dragArea.pressScene);
+                        }
+                        root._dragMoved(scene);
+                    }
+                    onReleased: dragArea.finish()
+                    onCanceled: dragArea.finish()
                 }
 
                 RoundButton {
@@ -333,6 +403,7 @@ Item {
     // The card under the pointer while dragging, then flying to its slot.
     CommonCard {
         id: dragImage
+        objectName: "dragImage"
         property var entry: null
         visible: root._dragIndex >= 0
         colors: root.colors

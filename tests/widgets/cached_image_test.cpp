@@ -26,7 +26,7 @@ namespace {
 FakeResponse picture(const QByteArray &body)
 {
     FakeResponse response = FakeResponse::text(body);
-    response.headers.append({"Cache-Control", "max-age=60"});
+    response.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "max-age=60"));
     return response;
 }
 
@@ -109,20 +109,22 @@ TEST_F(CachedImageTest, aFailedOrOversizedDownloadKeepsWhatIsShown)
     struct Row
     {
         const char *name;
+        QByteArray path;
         FakeResponse reply;
     };
     const QList<Row> rows{
-        {"server error", FakeResponse::text("gone", 500)},
-        {"over 2 MB", picture(QByteArray(2 * 1024 * 1024 + 1, 'x'))},
+        {"server error", "/failed.png", FakeResponse::text("gone", 500)},
+        {"over 2 MB", "/oversized.png", picture(QByteArray(2 * 1024 * 1024 + 1, 'x'))},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        server.route("GET", "/kept.png", picture("kept"));
-        const QString url = server.url(u"/kept.png"_s).toString();
+        server.route("GET", row.path, picture("kept"));
+        const QString url = server.url(QString::fromLatin1(row.path)).toString();
         const qsizetype before = server.requests().size();
         const QString file = imageFor(url, before + 1)->file();
+        ASSERT_EQ(contents(file), "kept");
         time->advance(61s);
-        server.route("GET", "/kept.png", row.reply);
+        server.route("GET", row.path, row.reply);
 
         widgets::CachedImage image;
         image.setUrl(url);

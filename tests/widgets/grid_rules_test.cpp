@@ -1,6 +1,7 @@
 // The masonry packing, the editable grid's skyline re-pack and its orders.
 #include <gtest/gtest.h>
 
+#include "widgets/rules/edge_scroll.h"
 #include "widgets/rules/grid_layout.h"
 
 using namespace widgets::rules;
@@ -116,4 +117,33 @@ TEST(SkylineTest, aDropWithoutATargetKeepsTheOrder)
 {
     EXPECT_EQ(dropOrder(3, 1, -1), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(dropOrder(3, 1, 1), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(EdgeScrollTest, scrollsTowardsTheEdgeTheDraggedCardReachesPast)
+{
+    struct Row
+    {
+        const char *name;
+        double top;
+        double bottom;
+        double position;
+        double expected;
+    };
+    // A view 400 high over content that scrolls from 0 to 1000.
+    const std::vector<Row> rows{
+        {"inside", 10, 390, 500, 500},
+        {"touchingBothEdges", 0, 400, 500, 500},
+        {"fivePastTheBottom", 300, 405, 500, 505},
+        {"farPastTheBottomIsCapped", 300, 480, 500, 520},
+        {"pastTheTop", -7, 100, 500, 493},
+        {"farPastTheTopIsCapped", -90, 100, 500, 480},
+        {"stopsAtTheEnd", 300, 480, 990, 1000},
+        {"staysAtTheEnd", 300, 480, 1000, 1000},
+        {"stopsAtTheStart", -90, 100, 5, 0},
+        {"tallerThanTheView", -10, 410, 500, 500},
+    };
+    for (const Row &row : rows) {
+        EXPECT_DOUBLE_EQ(edgeScrollPosition(row.top, row.bottom, 400, row.position, 1000), row.expected) << row.name;
+    }
+    EXPECT_EQ(edgeScrollInterval.count(), 25);
 }

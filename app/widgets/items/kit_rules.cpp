@@ -9,6 +9,7 @@
 #include "common/theme/color_extension.h"
 #include "widgets/rules/card_colors.h"
 #include "widgets/rules/dialog_bounds.h"
+#include "widgets/rules/edge_scroll.h"
 #include "widgets/rules/emoji_runs.h"
 #include "widgets/rules/grid_layout.h"
 #include "widgets/rules/popup_placement.h"
@@ -152,6 +153,17 @@ QVariantList KitRules::repackOffsets(const QVariantList &order, const QVariantLi
 QVariantList KitRules::dropOrder(int count, int dragIndex, int targetIndex)
 {
     return toList(rules::dropOrder(count, dragIndex, targetIndex));
+}
+
+double KitRules::edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, double position,
+                                    double maxPosition)
+{
+    return rules::edgeScrollPosition(dragTop, dragBottom, viewHeight, position, maxPosition);
+}
+
+int KitRules::edgeScrollInterval()
+{
+    return static_cast<int>(rules::edgeScrollInterval.count());
 }
 
 QString KitRules::traffic(double bytes)

@@ -23,12 +23,15 @@ class KitRules : public QObject
     // The widest window that still counts as the mobile view.
     Q_PROPERTY(double mobileMaxWidth READ mobileMaxWidth CONSTANT)
     Q_PROPERTY(double sideSheetWidth READ sideSheetWidth CONSTANT)
+    // The time between two steps of the editable grid's edge auto-scroll.
+    Q_PROPERTY(int edgeScrollInterval READ edgeScrollInterval CONSTANT)
 
 public:
     using QObject::QObject;
 
     [[nodiscard]] static double mobileMaxWidth() { return 600.0; }
     [[nodiscard]] static double sideSheetWidth() { return 360.0; }
+    [[nodiscard]] static int edgeScrollInterval();
 
     Q_INVOKABLE static bool isMobile(double windowWidth);
     // The nearest Navigator at or above an item (the item whose
@@ -63,6 +66,9 @@ public:
     Q_INVOKABLE static QVariantList repackOffsets(const QVariantList &order, const QVariantList &sizes,
                                                   QSizeF container, double mainAxisSpacing, double crossAxisSpacing);
     Q_INVOKABLE static QVariantList dropOrder(int count, int dragIndex, int targetIndex);
+    // One step of the editable grid's edge auto-scroll (a scroll position).
+    Q_INVOKABLE static double edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, double position,
+                                                 double maxPosition);
 
     // Traffic as "1.5MB" (1024 per unit up to TB, one decimal without a
     // trailing zero), and a date of epoch seconds as year, month and day.

@@ -20,6 +20,7 @@ ApplicationWindow {
         { name: "charts", file: "PageCharts.qml" },
         { name: "editors", file: "PageEditors.qml" },
         { name: "controls", file: "PageControls.qml" },
+        { name: "effects", file: "PageEffects.qml" },
     ]
     readonly property int pageIndex: Math.max(0, pages.findIndex(entry => entry.name === root.page))
 
