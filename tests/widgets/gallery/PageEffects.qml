@@ -65,8 +65,12 @@ Flickable {
                     required property var modelData
                     property bool second: false
                     spacing: 8
-                    Swatch { id: one; label: "One"; color: Theme.primaryContainer }
-                    Swatch { id: two; label: "Two"; color: Theme.tertiaryContainer }
+                    // The two children wait here, unseen, until the box takes them.
+                    Item {
+                        visible: false
+                        Swatch { id: one; label: "One"; color: Theme.primaryContainer }
+                        Swatch { id: two; label: "Two"; color: Theme.tertiaryContainer }
+                    }
                     Loader {
                         width: 120
                         height: 56
