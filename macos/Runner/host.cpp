@@ -3,7 +3,10 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtWidgets/QApplication>
 
+#include "app_delegate.h"
 #include "app_entry.h"
+#include "common/method_channel.h"
+#include "main_window.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,8 +21,10 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
     if (const auto exitCode = app::startUp()) {
         return *exitCode;
     }
+    const AppDelegate delegate;
 
     QQmlApplicationEngine engine;
+    const MainWindow window(common::BinaryMessenger::instance(), LaunchAtLogin::forThisProgram());
     const QUrl root = app::prepareEngine(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &application, [] { QCoreApplication::exit(1); },

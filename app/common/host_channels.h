@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// The channels between the desktop host program and the application logic:
+// their names, methods, argument keys and error codes. Both sides use these.
+
+namespace common::host_channels {
+
+// The window extension: the host asks the application logic to quit.
+inline const QString pelvane = QStringLiteral("pelvane");
+inline const QString shouldTerminate = QStringLiteral("shouldTerminate");
+// The registration key of the window extension's native half.
+inline const QString pelvanePluginKey = QStringLiteral("PelvanePlugin");
+
+// Launch at login: the status query answers a Boolean; the set request takes
+// a map holding a Boolean under `launchAtLoginEnabledKey`.
+inline const QString launchAtLogin = QStringLiteral("qel/launch_at_login");
+inline const QString launchAtLoginIsEnabled = QStringLiteral("isEnabled");
+inline const QString launchAtLoginSetEnabled = QStringLiteral("setEnabled");
+inline const QString launchAtLoginEnabledKey = QStringLiteral("enabled");
+inline const QString launchAtLoginFailed = QStringLiteral("launch_at_login_failed");
+
+// The network probes and the browser launcher.
+inline const QString operationsIpv6 = QStringLiteral("qel/operations_ipv6");
+inline const QString proxyBrowser = QStringLiteral("qel/proxy_browser");
+
+} // namespace common::host_channels
