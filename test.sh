@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless.
+# Builds everything and runs every test headless. The gallery screenshots
+# (label "screenshots") are for people to look at: scripts/screenshots.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
@@ -8,7 +9,7 @@ cd "$root/build"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 status=0
-ctest --output-on-failure --no-label-summary --parallel "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?
+ctest --output-on-failure --no-label-summary --parallel "$(nproc)" --label-exclude screenshots "$@" 2>&1 | tee "$log" || status=$?
 # CTest's summary line closes the output.
 grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true
 exit "$status"

@@ -14,9 +14,14 @@
 #include "common/constants.h"
 #include "common/file_cache.h"
 #include "common/single_instance_lock.h"
+#include "common/theme/theme_colors.h"
+#include "controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
+#include "l10n/localization_lookup.h"
 #include "plugins/system_settings_recovery.h"
+#include "widgets/kit_services.h"
+#include "widgets/typography.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,17 @@ struct CoreLink
 
 std::unique_ptr<CoreLink> coreLink;
 std::unique_ptr<common::FileCache> fileCache;
+
+// What the view kit reads, for the life of the engine.
+struct ViewServices
+{
+    theme::ThemeColors theme;
+    l10n::LocalizationLookup lookup;
+    widgets::Typography typography;
+    widgets::KitServices kit;
+};
+
+std::unique_ptr<ViewServices> viewServices;
 
 // Binds the socket the core connects to; gives the failure's text, or none.
 std::optional<QString> serveCoreSocket()
@@ -91,6 +107,20 @@ std::optional<int> startUp()
 
 QUrl prepareEngine(QQmlEngine &engine)
 {
+    widgets::installFonts();
+    viewServices = std::make_unique<ViewServices>();
+    viewServices->kit = widgets::KitServices{
+        .theme = &viewServices->theme,
+        .lookup = &viewServices->lookup,
+        .typography = &viewServices->typography,
+        .backBlock = [] { AppController::instance().backBlock(); },
+        .unBackBlock = [] { AppController::instance().unBackBlock(); },
+    };
+    widgets::KitServices::setInstance(&viewServices->kit);
+    QObject::connect(&engine, &QObject::destroyed, [] {
+        widgets::KitServices::setInstance(nullptr);
+        viewServices.reset();
+    });
     engine.addImportPath(u"qrc:/"_s);
     return QUrl(u"qrc:/Qel/Main.qml"_s);
 }

@@ -17,13 +17,24 @@ endfunction()
 # One precompiled header, built once and shared by every Qt-heavy target: a
 # header of its own per target would cost a heavy compile and ~180 MB of disk
 # each in an optimised build with debug information.
+#
+# GCC does not build a precompiled header byte for byte the same twice, so
+# ccache cannot reuse objects compiled against it in another build directory.
+# A second checkout whose build should come from the shared compiler cache
+# (a working copy beside the main one) configures with QEL_PCH=OFF instead.
+option(QEL_PCH "Compile against one shared precompiled header" ON)
+
 add_library(qel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/qel_pch.cpp)
 qel_target_defaults(qel_pch)
 target_link_libraries(qel_pch PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
-target_precompile_headers(qel_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qel_pch.h)
+if(QEL_PCH)
+  target_precompile_headers(qel_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qel_pch.h)
+endif()
 
 function(qel_target_pch target)
-  target_precompile_headers(${target} REUSE_FROM qel_pch)
+  if(QEL_PCH)
+    target_precompile_headers(${target} REUSE_FROM qel_pch)
+  endif()
 endfunction()
 
 # A static library of application logic that goes whole into the App library.
@@ -33,4 +44,9 @@ function(qel_add_logic_library target)
   qel_target_pch(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY QEL_LOGIC_LIBRARIES ${target})
+endfunction()
+
+# Links the view kit whole, so its QML types register when the program loads.
+function(qel_link_widgets target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,app_widgets>")
 endfunction()

@@ -15,6 +15,8 @@ packages=(
   libsqlite3-dev libqt6sql6-sqlite libqrencode-dev ca-certificates openssl python3
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   clang-format-16 clang-tidy-16
+  qt6-shadertools-dev qml6-module-qt5compat-graphicaleffects libicu-dev
+  fonts-noto-color-emoji fonts-jetbrains-mono fonts-material-design-icons-iconfont
 )
 
 missing=()
@@ -36,6 +38,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qel-ccache}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Objects with compressed debug information from every checkout share the cache.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 # Tests run on the optimised build users get (with debug information), so
 # undefined behaviour that a Debug build hides shows in CI.
@@ -47,6 +51,7 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE="$build_type" \
+    -DQEL_PCH="${QEL_PCH:-ON}" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi

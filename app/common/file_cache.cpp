@@ -467,6 +467,11 @@ FileCache &FileCache::instance()
     return *currentCache;
 }
 
+bool FileCache::isInstalled()
+{
+    return currentCache != nullptr;
+}
+
 void FileCache::setInstance(FileCache *cache)
 {
     currentCache = cache;

@@ -103,6 +103,8 @@ public:
     [[nodiscard]] static QString keyHash(const QString &key);
 
     [[nodiscard]] static FileCache &instance();
+    // Whether a process-wide cache is installed (views run without one).
+    [[nodiscard]] static bool isInstalled();
     // Installs the process-wide cache (nullptr removes it).
     static void setInstance(FileCache *cache);
 

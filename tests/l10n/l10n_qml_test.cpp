@@ -1,5 +1,6 @@
-// Qt Quick Test runner for the localization lookup: registers the lookup
-// object as the singleton the views use, over a fresh runtime.
+// Qt Quick Test runner for the localization lookup: installs a lookup over a
+// fresh runtime as the view kit's L10n, which QML reaches through Qel.Widgets
+// as the screens do.
 
 #include <QtQml/QQmlEngine>
 #include <QtQuickTest/quicktest.h>
@@ -7,6 +8,7 @@
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
 #include "qml_warnings.h"
+#include "widgets/kit_services.h"
 
 class Setup : public QObject
 {
@@ -19,11 +21,19 @@ public Q_SLOTS:
     {
         auto *runtime = new l10n::LocalizationRuntime(engine);
         l10n::LocalizationRuntime::setInstance(runtime);
-        auto *lookup = new l10n::LocalizationLookup(*runtime, engine);
-        qmlRegisterSingletonInstance("Qel.L10n", 1, 0, "L10n", lookup);
+        _services.lookup = new l10n::LocalizationLookup(*runtime, engine);
+        widgets::KitServices::setInstance(&_services);
+        engine->addImportPath(QStringLiteral("qrc:/"));
     }
 
-    void cleanupTestCase() { l10n::LocalizationRuntime::setInstance(nullptr); }
+    void cleanupTestCase()
+    {
+        widgets::KitServices::setInstance(nullptr);
+        l10n::LocalizationRuntime::setInstance(nullptr);
+    }
+
+private:
+    widgets::KitServices _services;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(l10n, Setup)

@@ -1,6 +1,7 @@
-// Qt Quick Test runner for the state facade: registers the facade as the
-// singleton the views use, over a fresh process-wide state and container,
-// and a driver that writes slices from C++ as the controller does.
+// Qt Quick Test runner for the state facade: installs a facade over a fresh
+// process-wide state and container as the AppState that QML reaches through
+// the Qel module, as the screens do, and a driver that writes slices from
+// C++ as the controller does (a test helper in a module of its own).
 #include <memory>
 
 #include <QtCore/QObject>
@@ -11,6 +12,7 @@
 #include "core/global_state.h"
 #include "providers/app_state_facade.h"
 #include "providers/runtime_providers.h"
+#include "qml_types.h"
 #include "qml_warnings.h"
 
 // Writes slices the way the controller does, outside QML.
@@ -45,13 +47,15 @@ public Q_SLOTS:
         core::GlobalState::setInstance(_state.get());
         _container = std::make_unique<providers::ScopedContainer>();
         auto *facade = new providers::AppStateFacade(**_container, engine);
-        qmlRegisterSingletonInstance("Qel.State", 1, 0, "AppState", facade);
-        qmlRegisterSingletonInstance("Qel.State", 1, 0, "Driver", new Driver(engine));
+        app::AppStateForeign::setInstance(facade);
+        qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Driver", new Driver(engine));
+        engine->addImportPath(QStringLiteral("qrc:/"));
     }
 
     void cleanupTestCase()
     {
         // The facade goes with the engine, before the container and state.
+        app::AppStateForeign::setInstance(nullptr);
     }
 
 private:

@@ -10,7 +10,7 @@ namespace theme {
 // The current colour scheme for the views: every role as a colour property
 // with its own change signal. setScheme() emits the signals of the roles
 // that changed, then schemeChanged().
-class ThemeColors final : public QObject
+class ThemeColors : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ThemeColors)

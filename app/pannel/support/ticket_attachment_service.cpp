@@ -52,6 +52,8 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
     {
         bool timedOut = false;
         bool sinkFailed = false;
+        qint64 sent = 0;
+        qint64 received = 0;
         common::Timer stallTimer;
     };
     auto flags = std::make_shared<Flags>();
@@ -74,15 +76,25 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
     };
     flags->stallTimer = abortAfter(limits::transferStall);
     const common::Timer overall = abortAfter(limits::transferTotal);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [moved, progress, body](qint64 sent, qint64 total) {
+    // Only bytes beyond those already counted are progress: Qt repeats a
+    // report, and says (0, 0) once the body is out.
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [moved, progress, body, flags](qint64 sent, qint64 total) {
+        if (sent <= flags->sent) {
+            return;
+        }
+        flags->sent = sent;
         moved();
-        // Qt reports (0, 0) once the body is out; that is no progress.
-        if (body && progress && (sent > 0 || total > 0)) {
+        if (body && progress) {
             progress(sent, total);
         }
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [moved, progress, body](qint64 received, qint64 total) {
+                     [moved, progress, body, flags](qint64 received, qint64 total) {
+        if (received <= flags->received) {
+            return;
+        }
+        flags->received = received;
         moved();
         if (!body && progress) {
             progress(received, total);

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Qel.L10n
+import Qel.Widgets
 
 TestCase {
     id: root
@@ -8,19 +8,14 @@ TestCase {
     name: "LocaleSwitch"
     when: windowShown
 
-    // Reading localeName makes the binding follow a change of locale.
-    function t(key, args) {
-        return L10n.localeName, L10n.tr(key, args === undefined ? [] : args);
-    }
-
     Text {
         id: startLabel
-        text: root.t("start")
+        text: Tr.t("start")
     }
 
     Text {
         id: ago
-        text: root.t("minutesAgo", [2])
+        text: Tr.t("minutesAgo", [2])
     }
 
     function test_textFollowsTheLocaleSetting() {

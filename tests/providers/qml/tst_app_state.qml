@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
-import Qel.State
+import Qel
+import Qel.TestSupport
 
 TestCase {
     id: root

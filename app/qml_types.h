@@ -1,0 +1,31 @@
+#pragma once
+
+// The logic types the screens of the Qel module read, registered from here so
+// the logic classes stay free of QtQml. Singletons hand out the instance that
+// start-up (or a test) installed; QML never owns them.
+
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+
+#include "providers/app_state_facade.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace app {
+
+// The application's state as `AppState`.
+struct AppStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(providers::AppStateFacade)
+    QML_NAMED_ELEMENT(AppState)
+    QML_SINGLETON
+
+public:
+    static providers::AppStateFacade *create(QQmlEngine *engine, QJSEngine *scriptEngine);
+    // Start-up and tests; nullptr removes it.
+    static void setInstance(providers::AppStateFacade *facade);
+};
+
+} // namespace app

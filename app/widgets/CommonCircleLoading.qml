@@ -1,0 +1,40 @@
+// The loading mark: a filled star in the primary colour that turns once
+// every 3 s while its point count breathes from 3 to 9 and back (1 s each
+// way, ease-in-out).
+
+import QtQuick
+import Qel.Widgets
+
+StarShape {
+    id: root
+
+    property ThemeColors colors: Theme
+
+    kind: StarShape.Loading
+    color: root.colors.primary
+    implicitWidth: 48
+    implicitHeight: 48
+    layer.enabled: true
+
+    RotationAnimation on rotation {
+        from: 0
+        to: 360
+        duration: 3000
+        loops: Animation.Infinite
+    }
+    SequentialAnimation on points {
+        loops: Animation.Infinite
+        NumberAnimation {
+            from: 3
+            to: 9
+            duration: 1000
+            easing.type: Easing.InOutCubic
+        }
+        NumberAnimation {
+            from: 9
+            to: 3
+            duration: 1000
+            easing.type: Easing.InOutCubic
+        }
+    }
+}

@@ -1,0 +1,69 @@
+// The frame of every dialog: a title, a scrolling content box at most 300
+// wide and 500 high (40 less than the window), and action buttons. A dialog
+// ends with finish(result), which reports `done`; dismissed (a tap outside
+// or Escape) it reports nothing.
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Qel.Widgets
+
+Dialog {
+    id: root
+
+    property ThemeColors colors: Theme
+    default property alias content: body.data
+    // The action buttons, in order, at the bottom right.
+    property list<Item> actions
+    readonly property size bounds: KitRules.dialogBounds(Overlay.overlay ? Overlay.overlay.width : 0,
+                                                         Overlay.overlay ? Overlay.overlay.height : 0)
+    property bool _finished: false
+
+    signal done(var result)
+
+    function finish(result) {
+        if (root._finished) {
+            return;
+        }
+        root._finished = true;
+        root.done(result);
+        root.close();
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Material.background: root.colors.surfaceContainerHigh
+    Material.foreground: root.colors.onSurface
+    Material.accent: root.colors.primary
+    onClosed: root.destroy()
+
+    // Sized here, not from the content, so rows laid out at the dialog's
+    // width make no loop.
+    implicitWidth: root.bounds.width + root.leftPadding + root.rightPadding
+    implicitHeight: root.implicitHeaderHeight + root.implicitFooterHeight + root.topPadding + root.bottomPadding
+                    + Math.min(body.implicitHeight, root.bounds.height)
+
+    contentItem: Flickable {
+        contentWidth: width
+        contentHeight: body.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: body
+            width: parent.width
+        }
+    }
+
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        rightPadding: 16
+        bottomPadding: 8
+        spacing: 4
+        visible: root.actions.length > 0
+        children: Array.from(root.actions).reverse()
+    }
+}

@@ -1,0 +1,9 @@
+// The compact style of a filled button in an app bar or a dense toolbar:
+// padding 8 left and right, none above and below, dense, shrunk to fit.
+
+import QtQuick
+import Qel.Widgets
+
+CompactButtonTheme {
+    horizontalPadding: 8
+}

@@ -1,0 +1,173 @@
+// The frame of every page and of every sheet shown as a page or side sheet:
+// a 56-high bar with a title (or a search field while searching) and its
+// actions, the body, and a floating button slot. While searching, the bar
+// takes the search look, the application's back command is blocked, and a
+// back request leaves the search instead of the page.
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel.Widgets
+
+Rectangle {
+    id: root
+
+    property ThemeColors colors: Theme
+    property string title: ""
+    // A ready-made bar replaces the scaffold's own bar.
+    property Component appBar: null
+    default property alias body: bodyHolder.data
+    property list<Item> actions
+    property Component floatingActionButton: null
+    // The search button is offered; `searching` may also be set by the page.
+    property bool searchable: false
+    property bool searching: false
+    readonly property bool canGoBack: {
+        const navigator = (KitRules.navigatorOf(root) as Navigator);
+        return navigator !== null && navigator.depth > 1 && navigator.currentItem === root;
+    }
+
+    // Every edit of the search field, with its whole text ("" when cleared).
+    signal searched(string text)
+
+    // Leaves the search mode: clears the field and reports the empty text.
+    function handleExitSearching() {
+        if (!root.searching) {
+            return;
+        }
+        searchField.text = "";
+        root.searched("");
+        root.searching = false;
+    }
+
+    // A back request: while searching it leaves the search and keeps the page.
+    function requestPop(): bool {
+        if (root.searching) {
+            root.handleExitSearching();
+            return false;
+        }
+        return true;
+    }
+
+    color: root.colors.surface
+
+    Loader {
+        id: customBar
+        width: root.width
+        active: root.appBar !== null
+        sourceComponent: root.appBar
+    }
+
+    Rectangle {
+        id: bar
+        objectName: "appBar"
+        visible: root.appBar === null
+        width: root.width
+        height: 56
+        color: root.searching ? (root.colors.isDark ? "#FF212121" : "#FFFFFFFF") : root.colors.surface
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            spacing: 4
+
+            ToolButton {
+                objectName: "leading"
+                visible: root.searching || root.canGoBack
+                icon.source: ""
+                contentItem: KitIcon {
+                    name: "arrow_back"
+                    size: 24
+                    color: root.searching ? "#FF9E9E9E" : root.colors.onSurface
+                }
+                onClicked: {
+                    if (root.searching) {
+                        root.handleExitSearching();
+                    } else {
+                        (KitRules.navigatorOf(root) as Navigator).back();
+                    }
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: root.canGoBack ? 0 : 12
+                visible: !root.searching
+                text: root.title
+                font: Typography.titleLarge
+                color: root.colors.onSurface
+                elide: Text.ElideRight
+            }
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.fillWidth: true
+                visible: root.searching
+                placeholderText: Tr.t("search")
+                font: Typography.titleLarge
+                background: null
+                onTextEdited: root.searched(text)
+                onVisibleChanged: {
+                    if (visible) {
+                        forceActiveFocus();
+                    }
+                }
+            }
+            ActionRow {
+                visible: !root.searching
+                ToolButton {
+                    objectName: "searchButton"
+                    visible: root.searchable
+                    contentItem: KitIcon {
+                        name: "search"
+                        size: 24
+                        color: root.colors.onSurfaceVariant
+                    }
+                    onClicked: root.searching = true
+                }
+                Row {
+                    spacing: 4
+                    children: root.actions
+                }
+            }
+            ActionRow {
+                visible: root.searching
+                ToolButton {
+                    objectName: "closeButton"
+                    contentItem: KitIcon {
+                        name: "close"
+                        size: 24
+                        color: "#FF9E9E9E"
+                    }
+                    onClicked: {
+                        if (searchField.text.length > 0) {
+                            searchField.text = "";
+                            root.searched("");
+                        } else {
+                            root.searching = false;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "searchBackBlock"
+        active: root.searching
+        sourceComponent: SystemBackBlock {}
+    }
+
+    Item {
+        id: bodyHolder
+        y: 56
+        width: root.width
+        height: root.height - 56
+    }
+
+    Loader {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        sourceComponent: root.floatingActionButton
+    }
+}

@@ -1,0 +1,9 @@
+// The empty-state picture of the data lists.
+
+import QtQuick
+import Qel.Widgets
+
+EmptyIllustration {
+    kind: StarShape.DataEmpty
+    asset: ":/Qel/Widgets/assets/empty/data.svg"
+}

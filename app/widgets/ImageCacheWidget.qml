@@ -1,0 +1,32 @@
+// A picture from the downloaded-file cache (key: its address), downloaded
+// once when missing or stale; `fallback` shows while nothing is known or the
+// file cannot be drawn. An address ending in ".svg" is drawn as SVG.
+
+import QtQuick
+import Qel.Widgets
+
+Item {
+    id: root
+
+    required property string imageUrl
+    property Component fallback: null
+
+    CachedImage {
+        id: cached
+        url: root.imageUrl
+    }
+    Image {
+        id: picture
+        anchors.fill: parent
+        visible: status === Image.Ready
+        source: cached.file.length > 0 ? "file://" + cached.file : ""
+        sourceSize: Qt.size(root.width * 2, root.height * 2)
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
+    }
+    Loader {
+        anchors.fill: parent
+        active: picture.status !== Image.Ready
+        sourceComponent: root.fallback
+    }
+}

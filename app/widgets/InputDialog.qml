@@ -1,0 +1,80 @@
+// Edits one text: a field with label, hint and suffix, checked as the user
+// types once edited; Submit closes with the text when it passes the
+// validator; Reset (shown only when the opening text differs from
+// `resetValue`) closes with `resetValue` at once.
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel.Widgets
+
+CommonDialog {
+    id: root
+
+    property string value: ""
+    property string suffixText: ""
+    property string labelText: ""
+    property string hintText: ""
+    property var resetValue: undefined
+    // A function from the text to an error message, or "" when valid.
+    property var validator: null
+    // Decided when the dialog opens, not while the user types.
+    readonly property bool showReset: root._showReset
+    property bool _showReset: false
+    property bool _edited: false
+    readonly property string error: root._edited && root.validator ? root.validator(field.text) : ""
+
+    function submit() {
+        root._edited = true;
+        if (root.validator && root.validator(field.text).length > 0) {
+            return;
+        }
+        root.finish(field.text);
+    }
+
+    Component.onCompleted: {
+        field.text = root.value;
+        root._showReset = root.resetValue !== undefined && root.resetValue !== root.value;
+    }
+
+    TextField {
+        id: field
+        width: parent.width
+        placeholderText: root.hintText.length > 0 ? root.hintText : root.labelText
+        inputMethodHints: Qt.ImhUrlCharactersOnly
+        onTextEdited: root._edited = true
+        onAccepted: root.submit()
+        rightPadding: suffix.implicitWidth + 8
+        Text {
+            id: suffix
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.suffixText
+            font: Typography.bodyMedium
+            color: root.colors.onSurfaceVariant
+        }
+    }
+    Text {
+        width: parent.width
+        visible: root.error.length > 0
+        text: root.error
+        font: Typography.bodySmall
+        color: root.colors.error
+        wrapMode: Text.Wrap
+    }
+
+    actions: [
+        Button {
+            objectName: "reset"
+            flat: true
+            visible: root.showReset
+            text: Tr.t("reset")
+            onClicked: root.finish(root.resetValue)
+        },
+        Button {
+            objectName: "submit"
+            flat: true
+            text: Tr.t("submit")
+            onClicked: root.submit()
+        }
+    ]
+}

@@ -1,0 +1,14 @@
+// Edits a list of texts (DNS servers, filters, bypass domains); leaving the
+// page hands the list back.
+
+import QtQuick
+import Qel.Widgets
+
+EditorPage {
+    id: root
+
+    property list<string> items
+
+    keyed: false
+    Component.onCompleted: root.model.values = root.items
+}

@@ -1,0 +1,14 @@
+// Edits a map of texts (nameserver policy, hosts) in its order, given and
+// handed back as [key, value] pairs.
+
+import QtQuick
+import Qel.Widgets
+
+EditorPage {
+    id: root
+
+    property var entries: []
+
+    keyed: true
+    Component.onCompleted: root.model.entries = root.entries
+}

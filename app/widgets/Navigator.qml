@@ -1,0 +1,185 @@
+// The route stack the screens live in: pages (sliding in on mobile, fading
+// over 200 ms otherwise), and above them an overlay layer for side sheets,
+// bottom sheets and popups. A route covers this navigator, not the window;
+// a view finds its navigator with KitRules.navigatorOf(item). back() closes
+// the top overlay route, else asks the top page (its requestPop(), when it
+// has one) and pops it.
+//
+// The form of a sheet follows the window's view mode (mobile up to 600
+// wide): showSheet gives a bottom sheet on mobile and a 360-wide side sheet
+// otherwise; showExtend pushes a page on mobile (or when `forceFull`) and
+// opens a side sheet otherwise. The content component receives `sheetType`;
+// results reach `closed` (nothing when the sheet is dismissed).
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel.Widgets
+
+Item {
+    id: root
+
+    enum SheetType { Page, BottomSheet, SideSheet }
+
+    readonly property bool isNavigator: true
+    property alias initialItem: stack.initialItem
+    readonly property bool isMobile: KitRules.isMobile(root.Window.width)
+    readonly property int depth: stack.depth
+    // A page transition runs (pages take no input meanwhile).
+    readonly property bool busy: stack.busy
+    readonly property Item currentItem: stack.currentItem
+    readonly property int overlayCount: overlay.children.length
+    property var _closers: ({})
+    property int _nextKey: 1
+
+    // Pushes a page; closed(result) runs when it is popped with a result.
+    function pushPage(component, properties, closed) {
+        const key = root._nextKey++;
+        const page = stack.push(component, properties === undefined ? {} : properties);
+        if (page !== null) {
+            page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
+            root._closers[page.objectName] = closed;
+        }
+        return page;
+    }
+
+    // Pops the top page; a result other than undefined goes to its caller.
+    function popPage(result) {
+        if (stack.depth <= 1) {
+            return false;
+        }
+        const page = stack.pop();
+        const closed = root._closers[page.objectName];
+        delete root._closers[page.objectName];
+        if (closed !== undefined && closed !== null && result !== undefined) {
+            closed(result);
+        }
+        return true;
+    }
+
+    // Pops the page `item`, when it is the top one.
+    function popItem(item, result) {
+        if (stack.currentItem === item) {
+            root.popPage(result);
+        }
+    }
+
+    function showSheet(component, properties, scrollControlled, closed) {
+        const props = Object.assign({}, properties === undefined ? {} : properties);
+        if (root.isMobile) {
+            props.sheetType = Navigator.BottomSheet;
+            return root.showBottomSheet(component, props, scrollControlled === true, closed);
+        }
+        props.sheetType = Navigator.SideSheet;
+        return root.showSideSheet(component, props, KitRules.sideSheetWidth, true, closed);
+    }
+
+    // options: { maxWidth, blur (default true), forceFull }
+    function showExtend(component, properties, options, closed) {
+        const extend = options === undefined ? {} : options;
+        const props = Object.assign({}, properties === undefined ? {} : properties);
+        if (root.isMobile || extend.forceFull === true) {
+            props.sheetType = Navigator.Page;
+            return root.pushPage(component, props, closed);
+        }
+        props.sheetType = Navigator.SideSheet;
+        return root.showSideSheet(component, props,
+                                  extend.maxWidth === undefined ? KitRules.sideSheetWidth : extend.maxWidth,
+                                  extend.blur !== false, closed);
+    }
+
+    function showSideSheet(component, properties, maxWidth, blur, closed) {
+        return sideSheet.createObject(overlay, {
+            content: component,
+            contentProperties: properties,
+            maxWidth: maxWidth,
+            blur: blur,
+            closedCallback: closed === undefined ? null : closed,
+            blurSource: stack,
+        });
+    }
+
+    function showBottomSheet(component, properties, scrollControlled, closed) {
+        return bottomSheet.createObject(overlay, {
+            content: component,
+            contentProperties: properties,
+            scrollControlled: scrollControlled,
+            closedCallback: closed === undefined ? null : closed,
+        });
+    }
+
+    // Adds an item to the overlay layer (popups); it is removed when destroyed.
+    function addOverlay(component, properties) {
+        return component.createObject(overlay, properties === undefined ? {} : properties);
+    }
+
+    function back() {
+        if (overlay.children.length > 0) {
+            const top = overlay.children[overlay.children.length - 1];
+            if (typeof top.dismiss === "function") {
+                top.dismiss();
+                return;
+            }
+        }
+        const page = stack.currentItem;
+        if (page !== null && typeof page.requestPop === "function") {
+            if (!page.requestPop()) {
+                return;
+            }
+        }
+        // A page that hands something back (an editor) gives it on leaving.
+        root.popPage(page !== null && typeof page.pageResult === "function" ? page.pageResult() : undefined);
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+
+        pushEnter: root.isMobile ? slideIn : fadeIn
+        pushExit: root.isMobile ? slideOutLeft : stay
+        popEnter: root.isMobile ? slideInLeft : stay
+        popExit: root.isMobile ? slideOut : fadeOut
+    }
+
+    Transition {
+        id: slideIn
+        XAnimator { from: root.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideOut
+        XAnimator { from: 0; to: root.width; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideOutLeft
+        XAnimator { from: 0; to: -root.width / 3; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: slideInLeft
+        XAnimator { from: -root.width / 3; to: 0; duration: 300; easing.type: Easing.OutCubic }
+    }
+    Transition {
+        id: fadeIn
+        OpacityAnimator { from: 0; to: 1; duration: 200 }
+    }
+    Transition {
+        id: fadeOut
+        OpacityAnimator { from: 1; to: 0; duration: 200 }
+    }
+    Transition {
+        id: stay
+    }
+
+    Item {
+        id: overlay
+        anchors.fill: parent
+        z: 1
+    }
+
+    Component {
+        id: sideSheet
+        SideSheetRoute {}
+    }
+    Component {
+        id: bottomSheet
+        BottomSheetRoute {}
+    }
+}

@@ -1,0 +1,23 @@
+// The check-mark badge of a selected choice: a circle in the inverse
+// primary colour holding a check mark.
+
+import QtQuick
+import Qel.Widgets
+
+Rectangle {
+    id: root
+
+    property ThemeColors colors: Theme
+
+    implicitWidth: 24
+    implicitHeight: 24
+    radius: width / 2
+    color: root.colors.inversePrimary
+
+    KitIcon {
+        anchors.centerIn: parent
+        name: "check"
+        size: 16
+        color: root.colors.onPrimaryContainer
+    }
+}

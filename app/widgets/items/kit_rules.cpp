@@ -1,0 +1,185 @@
+#include "widgets/items/kit_rules.h"
+
+#include <algorithm>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QEasingCurve>
+
+#include "common/extensions.h"
+#include "common/theme/color_extension.h"
+#include "widgets/rules/card_colors.h"
+#include "widgets/rules/dialog_bounds.h"
+#include "widgets/rules/edge_scroll.h"
+#include "widgets/rules/emoji_runs.h"
+#include "widgets/rules/grid_layout.h"
+#include "widgets/rules/popup_placement.h"
+#include "widgets/rules/segment_layout.h"
+
+using namespace Qt::StringLiterals;
+
+namespace widgets {
+
+namespace {
+
+rules::CardColors card(theme::ThemeColors *colors, bool filled, bool selected, bool interacting)
+{
+    if (!colors) {
+        return {};
+    }
+    return rules::cardColors(colors->scheme(), filled ? rules::CardType::filled : rules::CardType::plain, selected,
+                             interacting);
+}
+
+std::vector<int> toInts(const QVariantList &list)
+{
+    std::vector<int> result;
+    result.reserve(std::size_t(list.size()));
+    for (const QVariant &value : list) {
+        result.push_back(value.toInt());
+    }
+    return result;
+}
+
+QVariantList toList(const std::vector<int> &values)
+{
+    QVariantList result;
+    for (const int value : values) {
+        result.append(value);
+    }
+    return result;
+}
+
+} // namespace
+
+bool KitRules::isMobile(double windowWidth)
+{
+    return windowWidth <= mobileMaxWidth();
+}
+
+QQuickItem *KitRules::navigatorOf(QQuickItem *item)
+{
+    for (QQuickItem *current = item; current; current = current->parentItem()) {
+        if (current->property("isNavigator").toBool()) {
+            return current;
+        }
+    }
+    return nullptr;
+}
+
+double KitRules::cubic(double x1, double y1, double x2, double y2, double t)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+QSizeF KitRules::dialogBounds(double windowWidth, double windowHeight)
+{
+    return rules::dialogContentBounds(QSizeF(windowWidth, windowHeight));
+}
+
+QPointF KitRules::popupPosition(QPointF anchor, QSizeF popup, QSizeF area)
+{
+    return rules::popupPosition(anchor, popup, area);
+}
+
+QColor KitRules::cardBackground(theme::ThemeColors *colors, bool filled, bool selected)
+{
+    return QColor::fromRgba(card(colors, filled, selected, false).background);
+}
+
+QColor KitRules::cardForeground(theme::ThemeColors *colors, bool filled, bool selected)
+{
+    return QColor::fromRgba(card(colors, filled, selected, false).foreground);
+}
+
+QColor KitRules::cardBorder(theme::ThemeColors *colors, bool filled, bool selected, bool interacting)
+{
+    const auto border = card(colors, filled, selected, interacting).border;
+    return border ? QColor::fromRgba(*border) : QColor(Qt::transparent);
+}
+
+QString KitRules::emojiRichText(const QString &text, const QString &emojiFamily)
+{
+    QString html;
+    for (const rules::TextRun &run : rules::emojiRuns(text)) {
+        const QString part = text.mid(run.start, run.length).toHtmlEscaped();
+        html += run.isEmoji ? u"<span style=\"font-family:'"_s + emojiFamily + u"'\">"_s + part + u"</span>"_s : part;
+    }
+    return html;
+}
+
+double KitRules::segmentWidth(int count, double widestLabel, double minWidth, double maxWidth)
+{
+    return rules::layoutSegments(count, widestLabel, 0, minWidth, maxWidth).segmentWidth;
+}
+
+int KitRules::segmentEntryAt(int count, double segmentWidth, double x, bool rightToLeft)
+{
+    return rules::segmentEntryAt(count, segmentWidth, x, rightToLeft);
+}
+
+bool KitRules::hasDraggedTooFar(QSizeF size, QPointF position)
+{
+    return rules::hasDraggedTooFar(size, position);
+}
+
+QRectF KitRules::segmentThumbRect(int count, int drawnIndex, double segmentWidth, double height, double scale)
+{
+    return rules::segmentThumbRect(count, drawnIndex, segmentWidth, height, scale);
+}
+
+QVariantList KitRules::moveInOrder(const QVariantList &order, int fromPosition, int toPosition, int dragIndex)
+{
+    return toList(rules::moveInOrder(toInts(order), fromPosition, toPosition, dragIndex));
+}
+
+QVariantList KitRules::repackOffsets(const QVariantList &order, const QVariantList &sizes, QSizeF container,
+                                     double mainAxisSpacing, double crossAxisSpacing)
+{
+    std::vector<QSizeF> measured;
+    for (const QVariant &size : sizes) {
+        measured.push_back(size.toSizeF());
+    }
+    const std::vector<int> positions = toInts(order);
+    QVariantList result;
+    for (const QPointF point :
+         rules::repackOffsets(positions, measured, container, mainAxisSpacing, crossAxisSpacing)) {
+        result.append(point);
+    }
+    return result;
+}
+
+QVariantList KitRules::dropOrder(int count, int dragIndex, int targetIndex)
+{
+    return toList(rules::dropOrder(count, dragIndex, targetIndex));
+}
+
+double KitRules::edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, double position,
+                                    double maxPosition)
+{
+    return rules::edgeScrollPosition(dragTop, dragBottom, viewHeight, position, maxPosition);
+}
+
+int KitRules::edgeScrollInterval()
+{
+    return static_cast<int>(rules::edgeScrollInterval.count());
+}
+
+QString KitRules::traffic(double bytes)
+{
+    return common::NumExt::traffic(bytes).show();
+}
+
+QString KitRules::base64ImageUrl(const QString &text)
+{
+    const auto bytes = common::StringExtension::getBase64(text);
+    return bytes ? u"data:image/png;base64,"_s + QString::fromLatin1(bytes->toBase64()) : QString();
+}
+
+QString KitRules::dateShow(double epochSeconds)
+{
+    return common::DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(qint64(epochSeconds)));
+}
+
+} // namespace widgets

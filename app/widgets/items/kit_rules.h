@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QSizeF>
+#include <QtGui/QColor>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+#include "common/theme/theme_colors.h"
+
+namespace widgets {
+
+// The kit's rules with numbers in them, for QML: each a pure function of its
+// arguments, so a binding that calls one follows the values it passes.
+class KitRules : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KitRules)
+    QML_ELEMENT
+    QML_SINGLETON
+    // The widest window that still counts as the mobile view.
+    Q_PROPERTY(double mobileMaxWidth READ mobileMaxWidth CONSTANT)
+    Q_PROPERTY(double sideSheetWidth READ sideSheetWidth CONSTANT)
+    // The time between two steps of the editable grid's edge auto-scroll.
+    Q_PROPERTY(int edgeScrollInterval READ edgeScrollInterval CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] static double mobileMaxWidth() { return 600.0; }
+    [[nodiscard]] static double sideSheetWidth() { return 360.0; }
+    [[nodiscard]] static int edgeScrollInterval();
+
+    Q_INVOKABLE static bool isMobile(double windowWidth);
+    // The nearest Navigator at or above an item (the item whose
+    // `isNavigator` is true), or null.
+    Q_INVOKABLE static QQuickItem *navigatorOf(QQuickItem *item);
+    // The standard cubic easing curve through (x1, y1) and (x2, y2) at t.
+    Q_INVOKABLE static double cubic(double x1, double y1, double x2, double y2, double t);
+    Q_INVOKABLE static QSizeF dialogBounds(double windowWidth, double windowHeight);
+    Q_INVOKABLE static QPointF popupPosition(QPointF anchor, QSizeF popup, QSizeF area);
+
+    // CommonCard: `filled` or plain, selected, and (for the border) hovered,
+    // focused or pressed. A card without a border gives a transparent one.
+    Q_INVOKABLE static QColor cardBackground(theme::ThemeColors *colors, bool filled, bool selected);
+    Q_INVOKABLE static QColor cardForeground(theme::ThemeColors *colors, bool filled, bool selected);
+    Q_INVOKABLE static QColor cardBorder(theme::ThemeColors *colors, bool filled, bool selected, bool interacting);
+
+    // The text as rich text with its emoji runs in the emoji font.
+    Q_INVOKABLE static QString emojiRichText(const QString &text, const QString &emojiFamily);
+
+    // The segmented tab bar: the row for n labels, the entry at x and the
+    // thumb behind a drawn index.
+    Q_INVOKABLE static double segmentWidth(int count, double widestLabel, double minWidth, double maxWidth);
+    Q_INVOKABLE static int segmentEntryAt(int count, double segmentWidth, double x, bool rightToLeft);
+    Q_INVOKABLE static bool hasDraggedTooFar(QSizeF size, QPointF position);
+    Q_INVOKABLE static QRectF segmentThumbRect(int count, int drawnIndex, double segmentWidth, double height,
+                                               double scale);
+
+    // The editable grid: the order after the dragged item moves to a
+    // position, and the packed corner of each position.
+    Q_INVOKABLE static QVariantList moveInOrder(const QVariantList &order, int fromPosition, int toPosition,
+                                                int dragIndex);
+    Q_INVOKABLE static QVariantList repackOffsets(const QVariantList &order, const QVariantList &sizes,
+                                                  QSizeF container, double mainAxisSpacing, double crossAxisSpacing);
+    Q_INVOKABLE static QVariantList dropOrder(int count, int dragIndex, int targetIndex);
+    // One step of the editable grid's edge auto-scroll (a scroll position).
+    Q_INVOKABLE static double edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, double position,
+                                                 double maxPosition);
+
+    // Traffic as "1.5MB" (1024 per unit up to TB, one decimal without a
+    // trailing zero), and a date of epoch seconds as year, month and day.
+    Q_INVOKABLE static QString traffic(double bytes);
+    Q_INVOKABLE static QString dateShow(double epochSeconds);
+
+    // A data address for the Base64 picture after "base64," in a text, or
+    // "" when there is none (the text is then an address).
+    Q_INVOKABLE static QString base64ImageUrl(const QString &text);
+};
+
+} // namespace widgets

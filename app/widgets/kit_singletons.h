@@ -1,0 +1,71 @@
+#pragma once
+
+// The logic objects the kit's views read, registered into Qel.Widgets
+// without touching their classes: the live colour scheme as `Theme` (and its
+// type as `ThemeColors`, for the `colors` a kit view inherits) and the
+// catalogue lookup as `L10n` (the `Tr` singleton wraps it for bindings).
+
+#include <QtQml/QJSEngine>
+#include <QtQml/qqmlregistration.h>
+
+#include "common/theme/theme_colors.h"
+#include "l10n/localization_lookup.h"
+#include "widgets/kit_services.h"
+
+namespace widgets {
+
+struct ThemeColorsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(theme::ThemeColors)
+    QML_NAMED_ELEMENT(ThemeColors)
+    QML_UNCREATABLE("a scheme comes from Theme or a SchemeColors")
+};
+
+struct ThemeForeign
+{
+    Q_GADGET
+    QML_FOREIGN(theme::ThemeColors)
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+
+public:
+    static theme::ThemeColors *create(QQmlEngine *, QJSEngine *)
+    {
+        theme::ThemeColors *colors = KitServices::instance().theme;
+        QJSEngine::setObjectOwnership(colors, QJSEngine::CppOwnership);
+        return colors;
+    }
+};
+
+struct LocalizationForeign
+{
+    Q_GADGET
+    QML_FOREIGN(l10n::LocalizationLookup)
+    QML_NAMED_ELEMENT(L10n)
+    QML_SINGLETON
+
+public:
+    static l10n::LocalizationLookup *create(QQmlEngine *, QJSEngine *)
+    {
+        l10n::LocalizationLookup *lookup = KitServices::instance().lookup;
+        QJSEngine::setObjectOwnership(lookup, QJSEngine::CppOwnership);
+        return lookup;
+    }
+};
+
+} // namespace widgets
+
+#include "widgets/rules/editor_model.h"
+
+namespace widgets {
+
+// The list and map editors' entries with their own selection.
+struct EditorModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(widgets::rules::EditorModel)
+    QML_NAMED_ELEMENT(EditorModel)
+};
+
+} // namespace widgets

@@ -1,0 +1,95 @@
+import QtQuick
+import QtTest
+import Qel.Widgets
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    property var results: []
+
+    Component {
+        id: optionsDialog
+        OptionsDialog {}
+    }
+    Component {
+        id: inputDialog
+        InputDialog {}
+    }
+
+    TestCase {
+        name: "Dialogs"
+        when: windowShown
+
+        function init() {
+            root.results = [];
+        }
+
+        function openOptions() {
+            const dialog = Dialogs.showCommonDialog(root, optionsDialog, {
+                title: "Mode", options: ["rule", "global", "direct"], value: "global"
+            }, result => root.results.push(result));
+            tryCompare(dialog, "opened", true);
+            return dialog;
+        }
+
+        function test_theTappedOptionIsTheResult() {
+            const dialog = openOptions();
+            const row = findChild(dialog.contentItem, "option2");
+            verify(row !== null);
+            mouseClick(row);
+            tryVerify(() => dialog.visible !== true);
+            compare(root.results, ["direct"]);
+        }
+
+        function test_theSelectedOptionsRowStillChoosesIt() {
+            const dialog = openOptions();
+            mouseClick(findChild(dialog.contentItem, "option1"));
+            tryVerify(() => dialog.visible !== true);
+            compare(root.results, ["global"]);
+        }
+
+        function test_aBarrierTapChoosesNothing() {
+            const dialog = openOptions();
+            mouseClick(root, 5, 5);
+            tryVerify(() => dialog.visible !== true);
+            compare(root.results, []);
+        }
+
+        function test_togglingTheSelectedRadioOffChoosesNothing() {
+            const dialog = openOptions();
+            const radio = findChild(findChild(dialog.contentItem, "option1"), "radio");
+            mouseClick(radio);
+            tryVerify(() => dialog.visible !== true);
+            compare(root.results, []);
+        }
+
+        function test_resetShowsOnlyWhenTheTextDiffers() {
+            const same = Dialogs.showCommonDialog(root, inputDialog, { title: "Port", value: "7890", resetValue: "7890" });
+            tryCompare(same, "opened", true);
+            compare(same.showReset, false);
+            same.close();
+            tryVerify(() => same.visible !== true);
+
+            const differs = Dialogs.showCommonDialog(root, inputDialog, { title: "Port", value: "1234", resetValue: "7890" },
+                                                     result => root.results.push(result));
+            tryCompare(differs, "opened", true);
+            compare(differs.showReset, true);
+            differs.finish(differs.resetValue);
+            compare(root.results, ["7890"]);
+        }
+
+        function test_submitChecksTheValidator() {
+            const dialog = Dialogs.showCommonDialog(root, inputDialog, {
+                title: "Port", value: "abc", validator: text => /^[0-9]+$/.test(text) ? "" : "not a port"
+            }, result => root.results.push(result));
+            tryCompare(dialog, "opened", true);
+            dialog.submit();
+            compare(dialog.visible, true);
+            compare(dialog.error, "not a port");
+            compare(root.results, []);
+            dialog.close();
+        }
+    }
+}
