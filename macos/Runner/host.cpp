@@ -15,16 +15,14 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
     QApplication::setApplicationName(u"Qel"_s);
     QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
 
-    if (const auto exitCode = app::startUp()) {
+    if (const auto exitCode = app::startUp(QCoreApplication::arguments())) {
         return *exitCode;
     }
 
     QQmlApplicationEngine engine;
-    const QUrl root = app::prepareEngine(engine);
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &application, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    engine.load(root);
+    if (!app::loadRoot(engine)) {
+        return 1;
+    }
     if (afterLoad) {
         afterLoad(engine);
     }
