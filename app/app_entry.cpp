@@ -13,6 +13,7 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
@@ -169,17 +170,21 @@ void initApp(Runtime &run)
 
     // QCoro::waitFor never returns when the awaited task throws: the failure
     // comes back as a value.
-    auto init = [](core::GlobalState *state, StartupSteps *steps) -> QCoro::Task<std::exception_ptr> {
+    struct Outcome
+    {
+        std::exception_ptr failure;
+    };
+    auto init = [](core::GlobalState *state, StartupSteps *steps) -> QCoro::Task<Outcome> {
         try {
             auto task = initGlobalState(*state, *steps);
             co_await std::move(task);
         } catch (...) {
-            co_return std::current_exception();
+            co_return Outcome{std::current_exception()};
         }
-        co_return nullptr;
+        co_return Outcome{};
     }(run.state.get(), &run.steps);
-    if (const std::exception_ptr failure = QCoro::waitFor(init)) {
-        std::rethrow_exception(failure);
+    if (const Outcome outcome = QCoro::waitFor(init); outcome.failure) {
+        std::rethrow_exception(outcome.failure);
     }
 
     run.links = std::make_unique<core::LinkManager>();
@@ -221,8 +226,25 @@ std::optional<QString> serveCoreSocket(Runtime &run)
 void installHttpOverrides()
 {
     common::KestrixHttpOverrides::setAuthHosts(pannel::builtInPanelAddresses());
-    auto create = common::KestrixHttpOverrides::create({common::http::isrgRootX1Asset, common::http::isrgRootX2Asset});
-    common::KestrixHttpOverrides::install(QCoro::waitFor(create));
+    struct Outcome
+    {
+        std::shared_ptr<common::KestrixHttpOverrides> overrides;
+        QString failure;
+    };
+    auto create = []() -> QCoro::Task<Outcome> {
+        try {
+            auto made =
+                common::KestrixHttpOverrides::create({common::http::isrgRootX1Asset, common::http::isrgRootX2Asset});
+            co_return Outcome{co_await std::move(made), {}};
+        } catch (const std::exception &error) {
+            co_return Outcome{nullptr, QString::fromUtf8(error.what())};
+        }
+    }();
+    Outcome outcome = QCoro::waitFor(create);
+    if (!outcome.overrides) {
+        throw common::Error(u"the HTTP override could not be created: "_s + outcome.failure);
+    }
+    common::KestrixHttpOverrides::install(std::move(outcome.overrides));
 }
 
 // The steps after the lock; a failure becomes the error window.
@@ -345,7 +367,7 @@ AppControllerOptions controllerOptions(Runtime &run)
             run.window->hide();
         }
     };
-    options.isForeground = [] { return qApp->applicationState() == Qt::ApplicationActive; };
+    options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::instance()) {

@@ -70,7 +70,7 @@ QStringList entriesOf(const QString &path, const QString &skip = {})
 void StartupSteps::done(const QString &name, const QString &detail)
 {
     _names.append(name);
-    common::bootLog(detail.isEmpty() ? name + u" ok"_s : name + u" ok ("_s + detail + u')');
+    common::bootLog(detail.isEmpty() ? QString(name + u" ok"_s) : QString(name + u" ok ("_s + detail + u')'));
 }
 
 bool profilesDirHoldsData(const QString &profilesPath)

@@ -66,7 +66,7 @@ protected:
         return makeController(std::move(options));
     }
 
-    void setAppSetting(models::AppSettingChanges changes)
+    void setAppSetting(models::AppSettingPropsChanges changes)
     {
         providers::notifier(providers::appSettingProvider)
             ->updateState([&](const models::AppSettingProps &props) { return props.copyWith(changes); });
