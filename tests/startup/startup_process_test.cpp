@@ -1,6 +1,9 @@
 // The application program started headless on a fresh home per case: the
 // start order, first starts, the stored configurations that cannot be used
 // and their reset, the legacy engine patch, and a second instance.
+#include <csignal>
+
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
@@ -215,6 +218,50 @@ TEST(StartupProcess, aSecondInstanceHandsItsLinkToTheFirstAndEndsTouchingNothing
     output += first.readAllStandardError();
     EXPECT_FALSE(output.contains("secret"));
     EXPECT_FALSE(run.bootLog().contains(u"secret"_s));
+}
+
+} // namespace
+
+namespace {
+
+bool isAlive(long long pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+TEST(StartupProcess, theCoreStartsAfterTheFirstFrameAndSigtermEndsEverythingCleanly)
+{
+    QelRun run;
+    QProcess qel;
+    run.start(qel);
+    ASSERT_TRUE(run.waitForBootLine(qel, u"first frame"_s)) << run.bootLog().toStdString();
+    ASSERT_TRUE(run.harness.waitForRequest("initClash", 1, std::chrono::seconds(30)))
+        << qel.readAllStandardError().toStdString();
+    // The controller's start: the core after the first frame, then its set-up.
+    const QString log = run.bootLog();
+    EXPECT_LT(log.indexOf(u"runApp ok"_s), log.indexOf(u"first frame"_s));
+    ASSERT_TRUE(QelRun::waitUntil([&] { return QFile::exists(run.appHome() + u"/config.yaml"_s); }))
+        << qel.readAllStandardError().toStdString();
+    long long corePid = 0;
+    for (const auto &record : run.harness.records()) {
+        if (record.value("note", std::string()) == "started") {
+            corePid = record.value("pid", 0LL);
+        }
+    }
+    ASSERT_NE(corePid, 0);
+    const QStringList sockets = QDir(run.runtimeDir() + u"/qel"_s).entryList({u"KestrixSocket_*.sock"_s}, QDir::AllEntries | QDir::System);
+    ASSERT_EQ(sockets.size(), 1);
+
+    QElapsedTimer exit;
+    exit.start();
+    ASSERT_TRUE(QelRun::terminate(qel, std::chrono::seconds(10)));
+    EXPECT_LT(exit.elapsed(), 3500);
+    EXPECT_EQ(qel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(qel.exitCode(), 0);
+    EXPECT_TRUE(QelRun::waitUntil([&] { return !isAlive(corePid); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(QDir(run.runtimeDir() + u"/qel"_s).entryList({u"*.sock"_s}, QDir::AllEntries | QDir::System).isEmpty());
+    // The configuration was saved on the way out.
+    EXPECT_TRUE(run.storedConfig().is_object());
 }
 
 } // namespace
