@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "command_standins.h"
+#include "common/app_path.h"
+#include "common/constants.h"
+#include "common/system_settings_journal.h"
 #include "standin_harness.h"
 #include "task_runner.h"
 
@@ -29,8 +32,16 @@ TEST(ExitProcess, aHangingDnsRestoreStillEndsWithinThreeSecondsAfterTheProxyAndC
     testing_support::CommandStandins commands{{u"networksetup"_s, u"route"_s}};
     commands.script(u"networksetup"_s,
                     "An asterisk (*) denotes that a network service is disabled.\nWi-Fi\n*Bluetooth PAN\n");
-    // `route` is the first command of the DNS restore: it never answers in time.
-    commands.delay(u"route"_s, 10s);
+    // The previous run added the resolver to Wi-Fi; giving its servers back
+    // never answers in time.
+    const QStringList restoreDns{u"-setdnsservers"_s, u"Wi-Fi"_s, u"192.0.2.53"_s};
+    commands.delayFor(u"networksetup"_s, restoreDns, 10s);
+    {
+        common::AppPath paths(common::AppPathOverrides{.homeDir = harness.homeDir()});
+        common::SystemSettingsJournal journal(paths.resolvedHomeDir() + u'/'
+                                              + common::file_names::systemSettingsJournal);
+        ASSERT_TRUE(journal.recordDns(u"Wi-Fi"_s, {u"192.0.2.53"_s}));
+    }
 
     QProcess probe;
     QProcessEnvironment environment = harness.environment();
@@ -61,7 +72,9 @@ TEST(ExitProcess, aHangingDnsRestoreStillEndsWithinThreeSecondsAfterTheProxyAndC
     }
     EXPECT_TRUE(networksetup.contains(u"-listallnetworkservices"_s)) << networksetup.join(u" | ").toStdString();
     EXPECT_TRUE(log.contains(u"exit step systemProxy"_s));
-    // The DNS restore ran; the core and its socket went after it.
+    // The DNS restore ran into the hanging command; the core and its socket
+    // went after it.
+    EXPECT_TRUE(networksetup.contains(restoreDns.join(u' '))) << networksetup.join(u" | ").toStdString();
     EXPECT_TRUE(log.contains(u"exit step dns"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"exit step core"_s));
     EXPECT_FALSE(QFileInfo::exists(harness.socketPath()));

@@ -4,8 +4,9 @@
 // <name>.<n>.out / .err / .rc for its n-th call (from 1), else
 // <name>.args-<key>.out / .err / .rc for exactly its argument list (the key
 // is standinArgumentKey of command_standins.h), else <name>.out / .err / .rc,
-// else nothing and exit code 0. A <name>.sleep file makes every call wait
-// that many milliseconds before it answers.
+// else nothing and exit code 0. A <name>.args-<key>.sleep or else a
+// <name>.sleep file makes the call wait that many milliseconds before it
+// answers.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -133,7 +134,7 @@ int main(int argc, char *argv[])
     const std::string byArguments = dir + "/" + name + ".args-" + argumentKey(argc, argv);
     const std::string plain = dir + "/" + name;
     std::string content;
-    if (readFile(plain + ".sleep", content)) {
+    if (readFile(byArguments + ".sleep", content) || readFile(plain + ".sleep", content)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(content.c_str())));
     }
     if (readScripted(numbered, byArguments, plain, ".out", content)) {

@@ -94,6 +94,12 @@ void CommandStandins::delay(const QString &program, std::chrono::milliseconds pa
     writeFile(_dir.path() + u'/' + program + u".sleep"_s, QByteArray::number(pause.count()));
 }
 
+void CommandStandins::delayFor(const QString &program, const QStringList &arguments, std::chrono::milliseconds pause)
+{
+    writeFile(_dir.path() + u'/' + program + u".args-"_s + argumentKey(arguments) + u".sleep"_s,
+              QByteArray::number(pause.count()));
+}
+
 QList<RecordedCall> CommandStandins::calls() const
 {
     QList<RecordedCall> result;

@@ -36,6 +36,9 @@ public:
     // Makes every call of `program` wait this long (real time) after it was
     // recorded and before it answers.
     void delay(const QString &program, std::chrono::milliseconds pause);
+    // The same for the calls of `program` with exactly `arguments` only; it
+    // takes the place of the plain delay for them.
+    void delayFor(const QString &program, const QStringList &arguments, std::chrono::milliseconds pause);
 
     [[nodiscard]] QList<RecordedCall> calls() const;
     [[nodiscard]] QList<RecordedCall> callsOf(const QString &program) const;
