@@ -4,9 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
@@ -19,6 +16,8 @@
 #include <QtQuick/QQuickWindow>
 
 #include <qcoro/qcorotask.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "application_state.h"
 #include "boot.h"
@@ -35,10 +34,10 @@
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
-#include "l10n/l10n.h"
 #include "core/global_state.h"
 #include "core/link_manager.h"
 #include "core_container.h"
+#include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "manager/app_state_manager.h"
 #include "manager/proxy_manager.h"
@@ -310,7 +309,8 @@ void installTerminationHandler()
         }
         QCoreApplication::quit();
     });
-    struct sigaction action{};
+    struct sigaction action
+    { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -402,20 +402,17 @@ void makeRoot(Runtime &run)
         *run.controller,
         ApplicationStateHooks{
             .initializeAccountClient = [] { return pannel::HttpService::initialize(); },
-            .loadSubscription =
-                [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
+            .loadSubscription = [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
             .currentSubscription = &currentSubscription,
             .listenSubscription =
                 [](std::function<void(std::optional<SubscriptionSnapshot>)> callback) {
-                    return providers::container().listen(
-                        pannel::userSubscribeProvider,
-                        [callback](const std::optional<pannel::UserSubscribeState> &,
-                                   const pannel::UserSubscribeState &next) {
-                            callback(next.subscription ? std::optional<SubscriptionSnapshot>(
-                                                             subscriptionSnapshot(*next.subscription))
-                                                       : std::nullopt);
-                        });
-                },
+        return providers::container().listen(
+            pannel::userSubscribeProvider,
+            [callback](const std::optional<pannel::UserSubscribeState> &, const pannel::UserSubscribeState &next) {
+            callback(next.subscription ? std::optional<SubscriptionSnapshot>(subscriptionSnapshot(*next.subscription))
+                                       : std::nullopt);
+            });
+            },
             .showSubscriptionReminder =
                 [](SubscriptionReminderTexts texts) { return RootView::instance()->showSubscriptionReminder(texts); },
             .showLoginReminder = [] { return RootView::instance()->showLoginReminder(); },

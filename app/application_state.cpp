@@ -49,7 +49,9 @@ SubscriptionSnapshot subscriptionSnapshot(const pannel::UserSubscribe &subscript
 
 ApplicationState::ApplicationState(AppController &controller, ApplicationStateHooks hooks,
                                    providers::ProviderContainer &container)
-    : _controller(controller), _hooks(std::move(hooks)), _container(container),
+    : _controller(controller),
+      _hooks(std::move(hooks)),
+      _container(container),
       _reminder(SubscriptionReminder::Hooks{
           .isLoggedIn = [] { return core::globalState().isLoggedIn(); },
           .nowMs = _hooks.nowMs ? _hooks.nowMs : [] { return QDateTime::currentMSecsSinceEpoch(); },
@@ -75,10 +77,11 @@ ApplicationState::ApplicationState(AppController &controller, ApplicationStateHo
         _subscriptionListener = _hooks.listenSubscription(
             [this](const std::optional<SubscriptionSnapshot> &subscription) { _reminder.schedule(subscription); });
     }
-    _profilesListener = _container.listen(
-        providers::profilesProvider,
-        [this](const std::optional<models::ImmutableList<models::Profile>> &,
-               const models::ImmutableList<models::Profile> &profiles) { _handleProfileState(profiles); });
+    _profilesListener = _container.listen(providers::profilesProvider,
+                                          [this](const std::optional<models::ImmutableList<models::Profile>> &,
+                                                 const models::ImmutableList<models::Profile> &profiles) {
+        _handleProfileState(profiles);
+    });
     _loginListener = _container.listen(
         providers::loginStateProvider, [this](const std::optional<bool> &, bool signedIn) { _handleLogin(signedIn); },
         providers::ListenOptions{.fireImmediately = true});

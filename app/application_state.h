@@ -39,8 +39,7 @@ struct ApplicationStateHooks
     std::function<std::optional<SubscriptionSnapshot>()> currentSubscription;
     // Calls back with the subscription at every change of the account's
     // subscription state; gives what keeps the listener.
-    std::function<providers::Subscription(std::function<void(std::optional<SubscriptionSnapshot>)>)>
-        listenSubscription;
+    std::function<providers::Subscription(std::function<void(std::optional<SubscriptionSnapshot>)>)> listenSubscription;
     // The dialogs of the root, each completing when closed.
     std::function<QCoro::Task<void>(SubscriptionReminderTexts)> showSubscriptionReminder;
     std::function<QCoro::Task<void>()> showLoginReminder;

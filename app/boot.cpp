@@ -289,9 +289,8 @@ QCoro::Task<void> shakingStore(QStringList profileIds)
         common::commonPrint().log(u"shakingStore: "_s + errorText(error), LogLevel::warning);
         co_return;
     }
-    auto listing = core::runOnWorker([profilesPath, providersPath] {
-        return entriesOf(profilesPath, providersPath) + entriesOf(providersPath);
-    });
+    auto listing = core::runOnWorker(
+        [profilesPath, providersPath] { return entriesOf(profilesPath, providersPath) + entriesOf(providersPath); });
     const QStringList entries = co_await std::move(listing);
     std::vector<QCoro::Task<void>> deletions;
     for (const QString &entry : entries) {

@@ -25,13 +25,13 @@ RootView::RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, ma
                    providers::ProviderContainer &container, QObject *parent)
     : QObject(parent), _theme(theme), _l10n(l10n), _messages(messages), _container(container)
 {
-    _themeListener = _container.listen(providers::themeSettingProvider,
-                                       [this](const auto &, const auto &) { _updateTheme(); });
-    _brightnessListener = _container.listen(providers::systemBrightnessProvider,
-                                            [this](const auto &, const auto &) { _updateTheme(); });
-    _settingListener = _container.listen(
-        providers::appSettingProvider,
-        [this](const std::optional<models::AppSettingProps> &previous, const models::AppSettingProps &next) {
+    _themeListener =
+        _container.listen(providers::themeSettingProvider, [this](const auto &, const auto &) { _updateTheme(); });
+    _brightnessListener =
+        _container.listen(providers::systemBrightnessProvider, [this](const auto &, const auto &) { _updateTheme(); });
+    _settingListener =
+        _container.listen(providers::appSettingProvider, [this](const std::optional<models::AppSettingProps> &previous,
+                                                                const models::AppSettingProps &next) {
             if (!previous || previous->locale() != next.locale()) {
                 _updateLocale();
             }

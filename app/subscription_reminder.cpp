@@ -55,8 +55,8 @@ std::optional<ReminderCase> decideSubscriptionReminder(const SubscriptionSnapsho
     return std::nullopt;
 }
 
-SubscriptionReminderTexts subscriptionReminderTexts(const SubscriptionSnapshot &subscription,
-                                                    ReminderCase reminderCase, const l10n::AppLocalizations &texts)
+SubscriptionReminderTexts subscriptionReminderTexts(const SubscriptionSnapshot &subscription, ReminderCase reminderCase,
+                                                    const l10n::AppLocalizations &texts)
 {
     SubscriptionReminderTexts shown;
     shown.reminderCase = reminderCase;
@@ -91,10 +91,10 @@ SubscriptionReminderTexts subscriptionReminderTexts(const SubscriptionSnapshot &
     shown.total =
         subscription.transferEnable < 1 ? u"∞"_s : gigabytes(static_cast<double>(subscription.transferEnable));
     shown.trafficLine = texts.appTrafficUsedOfTotal(shown.used, shown.total);
-    shown.expiry = subscription.expiredAt != 0
-                       ? QDateTime::fromSecsSinceEpoch(subscription.expiredAt).toLocalTime().toString(
-                             u"yyyy-MM-dd HH:mm"_s)
-                       : texts.appNoExpiry();
+    shown.expiry =
+        subscription.expiredAt != 0
+            ? QDateTime::fromSecsSinceEpoch(subscription.expiredAt).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s)
+            : texts.appNoExpiry();
     shown.expiryLine = texts.appExpiryTime(shown.expiry);
     shown.laterLabel = texts.appLater();
     shown.buyLabel = texts.appGoPurchase();

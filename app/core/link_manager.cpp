@@ -1,12 +1,12 @@
 #include "link_manager.h"
 
-#include <unistd.h>
-
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
+
+#include <unistd.h>
 
 #include "common/common_print.h"
 #include "core/peer_credentials.h"

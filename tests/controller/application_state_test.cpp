@@ -1,6 +1,7 @@
 // The root's logic: the per-user services with the sign-in, the relogin
 // prompt from the profile list, and the reminders after the first frame.
 #include "application_state.h"
+
 #include "controller_fixture.h"
 #include "l10n/l10n.h"
 #include "providers/settings_providers.h"
@@ -63,8 +64,7 @@ TEST_F(ApplicationStateTest, aSignedOutStartStopsThePerUserServicesAndRemindsToS
     seen.clear();
     state.login(u"token"_s);
     state.logout();
-    EXPECT_EQ(seen, (QStringList{u"support start"_s, u"dedicated start"_s, u"support stop"_s,
-                                   u"dedicated stop"_s}));
+    EXPECT_EQ(seen, (QStringList{u"support start"_s, u"dedicated start"_s, u"support stop"_s, u"dedicated stop"_s}));
 }
 
 TEST_F(ApplicationStateTest, aSignedInStartWithoutProfilesAsksToSignInAgainByTheSubscription)
@@ -79,7 +79,8 @@ TEST_F(ApplicationStateTest, aSignedInStartWithoutProfilesAsksToSignInAgainByThe
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const Case cases[] = {
         {"no subscription", std::nullopt, texts.appNoSubscriptionRelogin()},
-        {"a usable subscription", app::SubscriptionSnapshot{.u = 1, .transferEnable = 100}, texts.appNoValidConfigRelogin()},
+        {"a usable subscription", app::SubscriptionSnapshot{.u = 1, .transferEnable = 100},
+         texts.appNoValidConfigRelogin()},
         {"a used-up subscription", app::SubscriptionSnapshot{.u = 100, .transferEnable = 100}, std::nullopt},
     };
     for (const Case &c : cases) {

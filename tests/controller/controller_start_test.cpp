@@ -68,8 +68,9 @@ protected:
 
     void setAppSetting(models::AppSettingPropsChanges changes)
     {
-        providers::notifier(providers::appSettingProvider)
-            ->updateState([&](const models::AppSettingProps &props) { return props.copyWith(changes); });
+        providers::notifier(providers::appSettingProvider)->updateState([&](const models::AppSettingProps &props) {
+            return props.copyWith(changes);
+        });
     }
 
     FakeHttpServer server;

@@ -1,11 +1,12 @@
 // The subscription reminder: the decision over the subscription and the
 // time, its texts, and its life in one run.
+#include "subscription_reminder.h"
+
 #include <QtCore/QDateTime>
 
 #include <gtest/gtest.h>
 
 #include "l10n/l10n.h"
-#include "subscription_reminder.h"
 #include "virtual_scheduler.h"
 
 using namespace Qt::StringLiterals;

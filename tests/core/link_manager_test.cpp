@@ -1,11 +1,12 @@
 // Deep links: which links reach the listener, how they are logged, and the
 // hand-over from a second instance over the local socket.
+#include "core/link_manager.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "core/link_manager.h"
 #include "task_runner.h"
 
 using namespace Qt::StringLiterals;

@@ -104,8 +104,7 @@ public:
     bool waitForBootLine(const QProcess &process, const QString &text,
                          std::chrono::milliseconds deadline = std::chrono::seconds(30)) const
     {
-        return waitUntil([&] { return bootLog().contains(text) || process.state() == QProcess::NotRunning; },
-                         deadline)
+        return waitUntil([&] { return bootLog().contains(text) || process.state() == QProcess::NotRunning; }, deadline)
                && bootLog().contains(text);
     }
 

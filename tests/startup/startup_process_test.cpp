@@ -44,8 +44,8 @@ void runUntil(QelRun &run, const QString &line)
 {
     QProcess qel;
     run.start(qel);
-    ASSERT_TRUE(run.waitForBootLine(qel, line)) << run.bootLog().toStdString()
-                                                << qel.readAllStandardError().toStdString();
+    ASSERT_TRUE(run.waitForBootLine(qel, line))
+        << run.bootLog().toStdString() << qel.readAllStandardError().toStdString();
     ASSERT_TRUE(QelRun::terminate(qel));
 }
 
@@ -249,7 +249,8 @@ TEST(StartupProcess, theCoreStartsAfterTheFirstFrameAndSigtermEndsEverythingClea
         }
     }
     ASSERT_NE(corePid, 0);
-    const QStringList sockets = QDir(run.runtimeDir() + u"/qel"_s).entryList({u"KestrixSocket_*.sock"_s}, QDir::AllEntries | QDir::System);
+    const QStringList sockets =
+        QDir(run.runtimeDir() + u"/qel"_s).entryList({u"KestrixSocket_*.sock"_s}, QDir::AllEntries | QDir::System);
     ASSERT_EQ(sockets.size(), 1);
 
     QElapsedTimer exit;
