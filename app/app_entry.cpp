@@ -30,6 +30,7 @@
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/preferences.h"
+#include "common/scheduler.h"
 #include "common/single_instance_lock.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
@@ -45,6 +46,9 @@
 #include "pannel/http_service.h"
 #include "pannel/user_state.h"
 #include "plugins/system_settings_recovery.h"
+#include "providers/first_connect_notifier.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
 #include "root_view.h"
 
 using namespace Qt::StringLiterals;
@@ -89,12 +93,20 @@ struct Runtime
     std::unique_ptr<theme::ThemeColors> theme;
     std::unique_ptr<l10n::LocalizationLookup> lookup;
     std::unique_ptr<RootView> root;
+    std::unique_ptr<providers::FirstConnectNotifier> firstConnect;
+    std::vector<providers::Subscription> firstConnectInputs;
     std::unique_ptr<ApplicationState> application;
     QPointer<QQuickWindow> window;
+    common::Timer firstFrameFallback;
 
     ~Runtime()
     {
+        if (firstFrameFallback) {
+            firstFrameFallback->cancel();
+        }
         application.reset();
+        firstConnectInputs.clear();
+        firstConnect.reset();
         RootView::setInstance(nullptr);
         root.reset();
         proxyManager.reset();
@@ -368,6 +380,11 @@ AppControllerOptions controllerOptions(Runtime &run)
         }
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    options.reportProfileFetchFailure = [&run] {
+        if (run.firstConnect) {
+            run.firstConnect->reportProfileFetchFailure();
+        }
+    };
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::instance()) {
@@ -376,6 +393,35 @@ AppControllerOptions controllerOptions(Runtime &run)
         common::ExitSequence::endProcess(code);
     };
     return options;
+}
+
+// Where the first connection after sign-in stands, derived again whenever
+// the sign-in, the subscription or the profiles change.
+void makeFirstConnect(Runtime &run)
+{
+    run.firstConnect = std::make_unique<providers::FirstConnectNotifier>(providers::FirstConnectLinks{
+        .inputs =
+            [] {
+        const std::optional<SubscriptionSnapshot> subscription = currentSubscription();
+        return providers::FirstConnectInputs{
+            .isLoggedIn = core::globalState().isLoggedIn(),
+            .subscriptionUsable =
+                subscription ? std::optional<bool>(AppController::isSubscriptionValid(*subscription)) : std::nullopt,
+            .hasProfiles = !providers::container().read(providers::profilesProvider).empty()};
+        },
+        .autoAddProfileFromURL = [] { return appController().autoAddProfileFromURL(); },
+        .fetchSubscription = []() -> QCoro::Task<providers::FirstConnectErrorKind> {
+            auto fetch = providers::notifier(pannel::userSubscribeProvider)->fetchSubscription();
+            co_return providers::errorKindOf(co_await std::move(fetch));
+        },
+    });
+    providers::FirstConnectNotifier *notifier = run.firstConnect.get();
+    const auto refresh = [notifier](const auto &, const auto &) { notifier->refresh(); };
+    providers::ProviderContainer &container = providers::container();
+    run.firstConnectInputs.push_back(container.listen(providers::loginStateProvider, refresh));
+    run.firstConnectInputs.push_back(container.listen(providers::profilesProvider, refresh));
+    run.firstConnectInputs.push_back(container.listen(pannel::userSubscribeProvider, refresh));
+    notifier->refresh();
 }
 
 // The root's services: the status messages, the controller with the core's
@@ -394,6 +440,7 @@ void makeRoot(Runtime &run)
         .updateBrightness = [] { appController().updateBrightness(); },
     });
     run.proxyManager = std::make_unique<manager::ProxyManager>();
+    makeFirstConnect(run);
     run.theme = std::make_unique<theme::ThemeColors>();
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
     run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
@@ -416,6 +463,8 @@ void makeRoot(Runtime &run)
             .showSubscriptionReminder =
                 [](SubscriptionReminderTexts texts) { return RootView::instance()->showSubscriptionReminder(texts); },
             .showLoginReminder = [] { return RootView::instance()->showLoginReminder(); },
+            .isFirstConnectSyncing =
+                [&run] { return run.firstConnect->state().stage == providers::FirstConnectStage::syncing; },
         });
     // No status-bar item can bring a hidden window back yet: closing the
     // window ends the application instead of hiding it.
@@ -424,7 +473,10 @@ void makeRoot(Runtime &run)
 }
 
 // The first frame of the window starts the controller; a window that starts
-// hidden draws none, so it counts at once.
+// hidden draws none, so it counts at once, and a window that cannot draw
+// (no display to draw on) counts after a while, so the core still starts.
+constexpr common::Duration firstFrameFallback = std::chrono::seconds(5);
+
 void watchFirstFrame(Runtime &run, QQmlApplicationEngine &engine)
 {
     for (QObject *object : engine.rootObjects()) {
@@ -440,6 +492,7 @@ void watchFirstFrame(Runtime &run, QQmlApplicationEngine &engine)
     }
     QObject::connect(run.window, &QQuickWindow::frameSwapped, root, &RootView::firstFrameShown,
                      Qt::SingleShotConnection);
+    run.firstFrameFallback = common::scheduler().singleShot(firstFrameFallback, [root] { root->firstFrameShown(); });
 }
 
 } // namespace
