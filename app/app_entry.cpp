@@ -180,22 +180,19 @@ void initApp(Runtime &run)
     common::Debouncer::setInstance(run.debouncer.get());
 
     // QCoro::waitFor never returns when the awaited task throws: the failure
-    // comes back as a value.
-    struct Outcome
-    {
-        std::exception_ptr failure;
-    };
-    auto init = [](core::GlobalState *state, StartupSteps *steps) -> QCoro::Task<Outcome> {
+    // comes back through the pointer.
+    std::exception_ptr failure;
+    auto init = [](core::GlobalState *state, StartupSteps *steps, std::exception_ptr *error) -> QCoro::Task<void> {
         try {
             auto task = initGlobalState(*state, *steps);
             co_await std::move(task);
         } catch (...) {
-            co_return Outcome{std::current_exception()};
+            *error = std::current_exception();
         }
-        co_return Outcome{};
-    }(run.state.get(), &run.steps);
-    if (const Outcome outcome = QCoro::waitFor(init); outcome.failure) {
-        std::rethrow_exception(outcome.failure);
+    }(run.state.get(), &run.steps, &failure);
+    QCoro::waitFor(init);
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 
     run.links = std::make_unique<core::LinkManager>();
@@ -237,25 +234,24 @@ std::optional<QString> serveCoreSocket(Runtime &run)
 void installHttpOverrides()
 {
     common::KestrixHttpOverrides::setAuthHosts(pannel::builtInPanelAddresses());
-    struct Outcome
-    {
-        std::shared_ptr<common::KestrixHttpOverrides> overrides;
-        QString failure;
-    };
-    auto create = []() -> QCoro::Task<Outcome> {
+    // The result comes back through the pointers: QCoro::waitFor neither
+    // returns when the task throws nor hands a shared pointer back intact.
+    std::shared_ptr<common::KestrixHttpOverrides> overrides;
+    QString failure;
+    auto create = [](std::shared_ptr<common::KestrixHttpOverrides> *made, QString *error) -> QCoro::Task<void> {
         try {
-            auto made =
+            auto task =
                 common::KestrixHttpOverrides::create({common::http::isrgRootX1Asset, common::http::isrgRootX2Asset});
-            co_return Outcome{co_await std::move(made), {}};
-        } catch (const std::exception &error) {
-            co_return Outcome{nullptr, QString::fromUtf8(error.what())};
+            *made = co_await std::move(task);
+        } catch (const std::exception &caught) {
+            *error = QString::fromUtf8(caught.what());
         }
-    }();
-    Outcome outcome = QCoro::waitFor(create);
-    if (!outcome.overrides) {
-        throw common::Error(u"the HTTP override could not be created: "_s + outcome.failure);
+    }(&overrides, &failure);
+    QCoro::waitFor(create);
+    if (!overrides) {
+        throw common::Error(u"the HTTP override could not be created: "_s + failure);
     }
-    common::KestrixHttpOverrides::install(std::move(outcome.overrides));
+    common::KestrixHttpOverrides::install(std::move(overrides));
 }
 
 // The steps after the lock; a failure becomes the error window.

@@ -4,11 +4,10 @@
 // registered without touching their classes.
 
 #include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
-#include "common/theme/theme_colors.h"
-#include "l10n/localization_lookup.h"
-#include "manager/status_manager_state.h"
 #include "root_view.h"
 
 namespace app {
@@ -29,30 +28,6 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
-};
-
-struct RootColorsForeign
-{
-    Q_GADGET
-    QML_FOREIGN(theme::ThemeColors)
-    QML_NAMED_ELEMENT(RootColors)
-    QML_UNCREATABLE("the colours come from Root.theme")
-};
-
-struct RootTextsForeign
-{
-    Q_GADGET
-    QML_FOREIGN(l10n::LocalizationLookup)
-    QML_NAMED_ELEMENT(RootTexts)
-    QML_UNCREATABLE("the texts come from Root.l10n")
-};
-
-struct RootMessagesForeign
-{
-    Q_GADGET
-    QML_FOREIGN(manager::StatusManagerState)
-    QML_NAMED_ELEMENT(RootMessages)
-    QML_UNCREATABLE("the messages come from Root.messages")
 };
 
 } // namespace app

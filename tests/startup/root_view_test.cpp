@@ -21,10 +21,13 @@ namespace {
 class RootViewTest : public ::testing::Test
 {
 protected:
-    RootViewTest() { core::GlobalState::setInstance(&state); }
-    ~RootViewTest() override { core::GlobalState::setInstance(nullptr); }
-
     core::GlobalState state;
+    // Installed before the root below reads the slices' mirrors.
+    struct Install
+    {
+        explicit Install(core::GlobalState &state) { core::GlobalState::setInstance(&state); }
+        ~Install() { core::GlobalState::setInstance(nullptr); }
+    } install{state};
     providers::ScopedContainer container;
     theme::ThemeColors colors;
     l10n::LocalizationLookup lookup;

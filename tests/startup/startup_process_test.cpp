@@ -195,8 +195,15 @@ TEST(StartupProcess, aSecondInstanceHandsItsLinkToTheFirstAndEndsTouchingNothing
     QelRun run;
     QProcess first;
     run.start(first);
-    ASSERT_TRUE(run.waitForBootLine(first, u"runApp ok"_s)) << run.bootLog().toStdString();
-    const auto before = snapshot(run.appHome());
+    ASSERT_TRUE(first.waitForStarted());
+    // The first instance has finished its start: its files stay as they are.
+    ASSERT_TRUE(run.harness.waitForRequest("initClash", 1, std::chrono::seconds(30))) << run.bootLog().toStdString();
+    auto before = snapshot(run.appHome());
+    ASSERT_TRUE(QelRun::waitUntil([&] {
+        QThread::msleep(200);
+        const auto now = snapshot(run.appHome());
+        return std::exchange(before, now) == now;
+    }));
 
     QProcess second;
     run.start(second, {u"qel://install-config?url=http%3A%2F%2F127.0.0.1%3A9%2Fsub%3Ftoken%3Dsecret"_s});
