@@ -40,12 +40,11 @@
 #include "core_container.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
-#include "manager/app_state_manager.h"
-#include "manager/proxy_manager.h"
 #include "manager/status_manager_state.h"
 #include "pannel/http_service.h"
 #include "pannel/user_state.h"
 #include "plugins/system_settings_recovery.h"
+#include "providers/config_save.h"
 #include "providers/first_connect_notifier.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -88,8 +87,7 @@ struct Runtime
     std::unique_ptr<manager::StatusManagerState> messages;
     std::unique_ptr<AppController> controller;
     std::unique_ptr<CoreContainer> coreContainer;
-    std::unique_ptr<manager::AppStateManager> appStateManager;
-    std::unique_ptr<manager::ProxyManager> proxyManager;
+    std::unique_ptr<providers::ConfigSaveListener> configSave;
     std::unique_ptr<theme::ThemeColors> theme;
     std::unique_ptr<l10n::LocalizationLookup> lookup;
     std::unique_ptr<RootView> root;
@@ -109,8 +107,7 @@ struct Runtime
         firstConnect.reset();
         RootView::setInstance(nullptr);
         root.reset();
-        proxyManager.reset();
-        appStateManager.reset();
+        configSave.reset();
         coreContainer.reset();
         AppController::setInstance(nullptr);
         controller.reset();
@@ -431,11 +428,9 @@ void makeRoot(Runtime &run)
     AppController::setInstance(run.controller.get());
     run.state->setAppController(run.controller->link());
     run.coreContainer = std::make_unique<CoreContainer>(*run.controller, run.events, *run.coreController, *run.state);
-    run.appStateManager = std::make_unique<manager::AppStateManager>(manager::AppStateManagerHooks{
-        .updateGroupsDebounce = [] { appController().updateGroupsDebounce(); },
-        .updateBrightness = [] { appController().updateBrightness(); },
-    });
-    run.proxyManager = std::make_unique<manager::ProxyManager>();
+    // The configuration is saved 3 s after the last change. The managers of
+    // the window, tray, system proxy, DNS and IP check join with their views.
+    run.configSave = std::make_unique<providers::ConfigSaveListener>();
     makeFirstConnect(run);
     run.theme = std::make_unique<theme::ThemeColors>();
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
