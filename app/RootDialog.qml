@@ -104,6 +104,7 @@ Dialog {
         Button {
             text: Root.dialogConfirmLabel
             highlighted: true
+            Material.foreground: Root.theme.onPrimary
             onClicked: Root.answerDialog(true)
         }
     }
