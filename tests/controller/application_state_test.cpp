@@ -11,6 +11,18 @@ using namespace controller_testing;
 class ApplicationStateTest : public ControllerTest
 {
 protected:
+    ApplicationStateTest()
+    {
+        // Signing in and out writes the account keys: into the scratch area.
+        common::CredentialStore::setInstance(&credentials);
+        common::Preferences::setInstance(&preferences);
+    }
+    ~ApplicationStateTest() override
+    {
+        common::Preferences::setInstance(nullptr);
+        common::CredentialStore::setInstance(nullptr);
+    }
+
     void makeRoot(std::optional<app::SubscriptionSnapshot> subscription = std::nullopt)
     {
         app::AppControllerOptions options;
@@ -48,6 +60,9 @@ protected:
 
     [[nodiscard]] QStringList prompts() const { return seen.filter(u"relogin: "_s); }
 
+    common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
+    common::Preferences preferences{
+        common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
     std::unique_ptr<app::ApplicationState> root;
     QStringList seen;
 };
@@ -107,10 +122,10 @@ TEST_F(ApplicationStateTest, theProfileListRaisesThePromptOnceUntilAProfileReset
     EXPECT_TRUE(prompts().isEmpty());
     startAfterFirstFrame();
     ASSERT_EQ(prompts().size(), 1);
-    // Still no profile: no second prompt.
+    // A profile in between resets the prompt: the next empty list asks again.
     providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"2"_s, 3600s, {}));
     providers::notifier(providers::profilesProvider)->deleteProfileById(u"2"_s);
-    EXPECT_EQ(prompts().size(), 2) << "a profile in between resets the prompt";
+    EXPECT_EQ(prompts().size(), 2);
     providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"3"_s, 3600s, {}));
     EXPECT_EQ(prompts().size(), 2);
 }
