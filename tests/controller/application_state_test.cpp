@@ -2,6 +2,8 @@
 // prompt from the profile list, and the reminders after the first frame.
 #include "application_state.h"
 
+#include "common/credential_store.h"
+#include "common/preferences.h"
 #include "controller_fixture.h"
 #include "l10n/l10n.h"
 #include "providers/settings_providers.h"
