@@ -29,6 +29,7 @@
 #include "models/profile.h"
 #include "models/result.h"
 #include "models/selector.h"
+#include "pannel/subscription_sync.h"
 
 namespace core {
 struct AppControllerLink;
@@ -52,14 +53,9 @@ struct SubscriptionSnapshot
     QString planName;
 };
 
-enum class SubscriptionUsability {
-    usable,
-    expired,
-    trafficExhausted
-};
+using SubscriptionUsability = pannel::SubscriptionUsability;
 
-// Used up when there is a quota and the traffic reached it; else expired
-// when there is an end and it lies before `nowMs`; else usable.
+// The account's rule (pannel::subscriptionUsability) for the snapshot.
 [[nodiscard]] SubscriptionUsability subscriptionUsability(const SubscriptionSnapshot &subscription, qint64 nowMs);
 
 // The address of the subscription profile: the panel's address,

@@ -51,13 +51,8 @@ QString subscriptionProfileUrl(const QString &panelBaseUrl, const QString &token
 
 SubscriptionUsability subscriptionUsability(const SubscriptionSnapshot &subscription, qint64 nowMs)
 {
-    if (subscription.transferEnable >= 1 && subscription.u + subscription.d >= subscription.transferEnable) {
-        return SubscriptionUsability::trafficExhausted;
-    }
-    if (subscription.expiredAt != 0 && subscription.expiredAt * 1000 < nowMs) {
-        return SubscriptionUsability::expired;
-    }
-    return SubscriptionUsability::usable;
+    return pannel::subscriptionUsability(subscription.u + subscription.d, subscription.transferEnable,
+                                         subscription.expiredAt, nowMs);
 }
 
 bool AppController::isSubscriptionValid(const SubscriptionSnapshot &subscription)

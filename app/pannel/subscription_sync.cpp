@@ -27,15 +27,21 @@ PlanSyncAction planSyncActionFor(qint64 planId, const std::optional<QString> &la
     return PlanSyncAction::resync;
 }
 
-SubscriptionUsability subscriptionUsability(const UserSubscribe &subscription, qint64 nowMs)
+SubscriptionUsability subscriptionUsability(qint64 used, qint64 transferEnable, qint64 expiredAt, qint64 nowMs)
 {
-    if (subscription.transferEnable >= 1 && subscription.u + subscription.d >= subscription.transferEnable) {
+    if (transferEnable >= 1 && used >= transferEnable) {
         return SubscriptionUsability::trafficExhausted;
     }
-    if (subscription.expiredAt != 0 && subscription.expiredAt * 1000 < nowMs) {
+    if (expiredAt != 0 && expiredAt * 1000 < nowMs) {
         return SubscriptionUsability::expired;
     }
     return SubscriptionUsability::usable;
+}
+
+SubscriptionUsability subscriptionUsability(const UserSubscribe &subscription, qint64 nowMs)
+{
+    return subscriptionUsability(subscription.u + subscription.d, subscription.transferEnable, subscription.expiredAt,
+                                 nowMs);
 }
 
 bool isSubscriptionValid(const UserSubscribe &subscription)

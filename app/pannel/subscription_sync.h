@@ -22,13 +22,6 @@ enum class PlanSyncAction {
     none
 };
 
-// The phase of the first connection after sign-in: the subscription is not
-// there yet, or it is and its profile is not.
-enum class SyncPhase {
-    subscription,
-    profile
-};
-
 // Whether a subscription can be used now. The traffic test comes first.
 enum class SubscriptionUsability {
     usable,
@@ -40,9 +33,12 @@ enum class SubscriptionUsability {
 // plan synced: none. Another plan: resync.
 [[nodiscard]] PlanSyncAction planSyncActionFor(qint64 planId, const std::optional<QString> &lastSynced);
 
-// trafficExhausted when `transferEnable` is 1 or more and u + d reaches it;
-// otherwise expired when `expiredAt` is not 0 and lies before `nowMs`;
-// otherwise usable.
+// trafficExhausted when the quota `transferEnable` is 1 or more and the
+// traffic `used` reaches it; otherwise expired when `expiredAt` (epoch
+// seconds) is not 0 and lies before `nowMs`; otherwise usable.
+[[nodiscard]] SubscriptionUsability subscriptionUsability(qint64 used, qint64 transferEnable, qint64 expiredAt,
+                                                          qint64 nowMs);
+// The same rule for a subscription record, its traffic being u + d.
 [[nodiscard]] SubscriptionUsability subscriptionUsability(const UserSubscribe &subscription, qint64 nowMs);
 // Usable at the scheduler's current time.
 [[nodiscard]] bool isSubscriptionValid(const UserSubscribe &subscription);

@@ -1,0 +1,107 @@
+// The first-connection state as the container holds it: derived again when
+// the login flag, the account's subscription or the profiles change, with
+// the retries and failures of the notifier, against the loopback panel.
+#include "pannel/first_connect_state.h"
+
+#include "common/constants.h"
+#include "models/profile.h"
+#include "pannel/user_state.h"
+#include "pannel_fixture.h"
+#include "providers/container.h"
+#include "providers/settings_providers.h"
+
+using namespace Qt::StringLiterals;
+using providers::FirstConnectErrorKind;
+using providers::FirstConnectStage;
+using providers::FirstConnectState;
+using providers::SyncPhase;
+
+namespace {
+
+class FirstConnectStateTest : public pannel_testing::PanelTest
+{
+protected:
+    FirstConnectStateTest()
+    {
+        core::AppControllerLink link;
+        link.autoAddProfileFromURL = [this]() -> QCoro::Task<bool> {
+            ++adds;
+            co_return addSucceeds;
+        };
+        state.setAppController(std::move(link));
+        seen = container->listen(pannel::firstConnectStateProvider,
+                                 [this](const auto &, const FirstConnectState &next) { published.push_back(next); });
+    }
+
+    [[nodiscard]] FirstConnectState current() { return container->read(pannel::firstConnectStateProvider); }
+    void signIn()
+    {
+        store(common::preference_keys::accessToken, u"access-1"_s);
+        state.login(u"access-1"_s);
+    }
+    void retry() { run(providers::notifier(pannel::firstConnectStateProvider)->notifier().retry()); }
+    void addProfile()
+    {
+        providers::notifier(providers::profilesProvider)
+            ->setProfile(models::Profile(u"p1"_s, std::chrono::microseconds(0), {}));
+    }
+
+    providers::ScopedContainer container;
+    providers::Subscription seen;
+    std::vector<FirstConnectState> published;
+    int adds = 0;
+    bool addSucceeds = false;
+};
+
+TEST_F(FirstConnectStateTest, followsSignInSubscriptionAndProfilesWithTheFailuresInBetween)
+{
+    EXPECT_EQ(current().stage, FirstConnectStage::unauthenticated);
+
+    signIn();
+    EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::syncing, SyncPhase::subscription,
+                                            FirstConnectErrorKind::none, false, 0}));
+
+    // The panel is down: the retry fails and offers itself again.
+    panel.failWithHtml("GET", "/api/v1/user/getSubscribe", 502);
+    retry();
+    EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::syncing, SyncPhase::subscription,
+                                            FirstConnectErrorKind::networkTransient, true, 1}));
+
+    // The panel answers: the subscription is loaded, its profile is next.
+    panel.serveFixture("GET", "/api/v1/user/getSubscribe", u"subscribe.json"_s);
+    retry();
+    EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::syncing, SyncPhase::profile, FirstConnectErrorKind::none,
+                                            false, 1}));
+
+    // Adding the profile fails twice: once reported by the download, once
+    // by the retry.
+    pannel::reportFirstConnectProfileFailure();
+    EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::syncing, SyncPhase::profile,
+                                            FirstConnectErrorKind::networkTransient, true, 2}));
+    retry();
+    EXPECT_EQ(adds, 1);
+    EXPECT_EQ(current().attempts, 3);
+
+    // Any profile makes it ready and clears the failures.
+    addProfile();
+    EXPECT_EQ(current(),
+              (FirstConnectState{FirstConnectStage::ready, std::nullopt, FirstConnectErrorKind::none, false, 0}));
+    EXPECT_EQ(published.back(), current());
+
+    state.logout();
+    EXPECT_EQ(current().stage, FirstConnectStage::unauthenticated);
+    EXPECT_EQ(published.back().stage, FirstConnectStage::unauthenticated);
+}
+
+TEST_F(FirstConnectStateTest, aRefusedAuthorisationIsStillNamedAfterTheSignOut)
+{
+    signIn();
+    panel.rejectSignIn("GET", "/api/v1/user/getSubscribe");
+    retry();
+    // The 401 signed the user out; the state says why.
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::unauthenticated, std::nullopt,
+                                            FirstConnectErrorKind::authInvalid, false, 0}));
+}
+
+} // namespace
