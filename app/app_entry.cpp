@@ -41,11 +41,11 @@
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "manager/status_manager_state.h"
+#include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
 #include "pannel/user_state.h"
 #include "plugins/system_settings_recovery.h"
 #include "providers/config_save.h"
-#include "providers/first_connect_notifier.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "root_view.h"
@@ -91,8 +91,6 @@ struct Runtime
     std::unique_ptr<theme::ThemeColors> theme;
     std::unique_ptr<l10n::LocalizationLookup> lookup;
     std::unique_ptr<RootView> root;
-    std::unique_ptr<providers::FirstConnectNotifier> firstConnect;
-    std::vector<providers::Subscription> firstConnectInputs;
     std::unique_ptr<ApplicationState> application;
     QPointer<QQuickWindow> window;
     common::Timer firstFrameFallback;
@@ -103,8 +101,6 @@ struct Runtime
             firstFrameFallback->cancel();
         }
         application.reset();
-        firstConnectInputs.clear();
-        firstConnect.reset();
         RootView::setInstance(nullptr);
         root.reset();
         configSave.reset();
@@ -373,11 +369,7 @@ AppControllerOptions controllerOptions(Runtime &run)
         }
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-    options.reportProfileFetchFailure = [&run] {
-        if (run.firstConnect) {
-            run.firstConnect->reportProfileFetchFailure();
-        }
-    };
+    options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::instance()) {
@@ -386,35 +378,6 @@ AppControllerOptions controllerOptions(Runtime &run)
         common::ExitSequence::endProcess(code);
     };
     return options;
-}
-
-// Where the first connection after sign-in stands, derived again whenever
-// the sign-in, the subscription or the profiles change.
-void makeFirstConnect(Runtime &run)
-{
-    run.firstConnect = std::make_unique<providers::FirstConnectNotifier>(providers::FirstConnectLinks{
-        .inputs =
-            [] {
-        const std::optional<SubscriptionSnapshot> subscription = currentSubscription();
-        return providers::FirstConnectInputs{
-            .isLoggedIn = core::globalState().isLoggedIn(),
-            .subscriptionUsable =
-                subscription ? std::optional<bool>(AppController::isSubscriptionValid(*subscription)) : std::nullopt,
-            .hasProfiles = !providers::container().read(providers::profilesProvider).empty()};
-        },
-        .autoAddProfileFromURL = [] { return appController().autoAddProfileFromURL(); },
-        .fetchSubscription = []() -> QCoro::Task<providers::FirstConnectErrorKind> {
-            auto fetch = providers::notifier(pannel::userSubscribeProvider)->fetchSubscription();
-            co_return providers::errorKindOf(co_await std::move(fetch));
-        },
-    });
-    providers::FirstConnectNotifier *notifier = run.firstConnect.get();
-    const auto refresh = [notifier](const auto &, const auto &) { notifier->refresh(); };
-    providers::ProviderContainer &container = providers::container();
-    run.firstConnectInputs.push_back(container.listen(providers::loginStateProvider, refresh));
-    run.firstConnectInputs.push_back(container.listen(providers::profilesProvider, refresh));
-    run.firstConnectInputs.push_back(container.listen(pannel::userSubscribeProvider, refresh));
-    notifier->refresh();
 }
 
 // The root's services: the status messages, the controller with the core's
@@ -431,7 +394,6 @@ void makeRoot(Runtime &run)
     // The configuration is saved 3 s after the last change. The managers of
     // the window, tray, system proxy, DNS and IP check join with their views.
     run.configSave = std::make_unique<providers::ConfigSaveListener>();
-    makeFirstConnect(run);
     run.theme = std::make_unique<theme::ThemeColors>();
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
     run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
@@ -455,8 +417,11 @@ void makeRoot(Runtime &run)
                 [](SubscriptionReminderTexts texts) { return RootView::instance()->showSubscriptionReminder(texts); },
             .showLoginReminder = [] { return RootView::instance()->showLoginReminder(); },
             .isFirstConnectSyncing =
-                [&run] { return run.firstConnect->state().stage == providers::FirstConnectStage::syncing; },
-        });
+                [] {
+        return providers::container().read(pannel::firstConnectStateProvider).stage
+               == providers::FirstConnectStage::syncing;
+            },
+    });
     // No status-bar item can bring a hidden window back yet: closing the
     // window ends the application instead of hiding it.
     run.root->setCloseAction([] { common::detach(appController().handleExit()); });
