@@ -1,17 +1,31 @@
+// The host's window: it holds the application root and hands its close
+// button to the controller (which hides the window or ends the application).
 pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qel
 
 ApplicationWindow {
     id: root
 
-    width: 960
-    height: 640
-    minimumWidth: 640
-    minimumHeight: 480
-    visible: true
+    width: 680
+    height: 580
+    minimumWidth: 380
+    minimumHeight: 400
     title: "Qel"
+    color: Root.theme.surface
 
-    Material.theme: Material.System
+    Material.theme: Root.isDark ? Material.Dark : Material.Light
+    Material.accent: Root.theme.primary
+    Material.primary: Root.theme.primary
+
+    onClosing: close => {
+        close.accepted = false
+        Root.requestClose()
+    }
+
+    ApplicationRoot {
+        anchors.fill: parent
+    }
 }

@@ -1,25 +1,55 @@
 #include "app_entry.h"
 
+#include <csignal>
 #include <exception>
 #include <memory>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
-#include <QtQml/QQmlEngine>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtNetwork/QLocalServer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
 
 #include <qcoro/qcorotask.h>
 
+#include "application_state.h"
+#include "boot.h"
 #include "common/app_path.h"
+#include "common/common_print.h"
 #include "common/constants.h"
+#include "common/debouncer.h"
+#include "common/exit_sequence.h"
 #include "common/file_cache.h"
+#include "common/future_ext.h"
+#include "common/host_channels.h"
+#include "common/kestrix_http_overrides.h"
+#include "common/method_channel.h"
+#include "common/preferences.h"
+#include "common/scheduler.h"
 #include "common/single_instance_lock.h"
 #include "common/theme/theme_colors.h"
 #include "controller.h"
+#include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
+#include "core/global_state.h"
+#include "core/link_manager.h"
+#include "core_container.h"
+#include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
+#include "manager/status_manager_state.h"
+#include "pannel/first_connect_state.h"
+#include "pannel/http_service.h"
+#include "pannel/user_state.h"
 #include "plugins/system_settings_recovery.h"
+#include "providers/config_save.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
+#include "root_view.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -31,87 +61,169 @@ namespace {
 
 // Exit code when the core's socket cannot be served.
 constexpr int coreSocketFailureExitCode = 1;
+// The operating system's major version; a constant on this platform.
+constexpr qint64 systemMajorVersion = 14;
 
-// The link to the core lives as long as the application.
-struct CoreLink
+// What the failed start shows.
+struct BootFailure
 {
-    core::CoreEventManager events;
-    std::unique_ptr<core::CoreService> service;
+    QString error;
+    bool resetDone = false;
 };
 
-std::unique_ptr<CoreLink> coreLink;
-std::unique_ptr<common::FileCache> fileCache;
+// The process-wide services of a run, installed in dependency order and
+// removed in reverse when the application quits.
+struct Runtime
+{
+    StartupSteps steps;
+    std::unique_ptr<core::LinkManager> links;
+    std::unique_ptr<core::GlobalState> state;
+    std::unique_ptr<common::Debouncer> debouncer;
+    core::CoreEventManager events;
+    std::unique_ptr<core::CoreService> coreService;
+    std::unique_ptr<core::CoreController> coreController;
+    std::unique_ptr<common::FileCache> fileCache;
+    std::optional<BootFailure> failure;
+    QString startLink;
+    bool starting = true;
+    bool terminationRequested = false;
+
+    // The root and what it drives, made when the root view loads.
+    std::unique_ptr<manager::StatusManagerState> messages;
+    std::unique_ptr<AppController> controller;
+    std::unique_ptr<CoreContainer> coreContainer;
+    std::unique_ptr<providers::ConfigSaveListener> configSave;
+    std::unique_ptr<theme::ThemeColors> theme;
+    std::unique_ptr<l10n::LocalizationLookup> lookup;
+    std::unique_ptr<RootView> root;
+    std::unique_ptr<ApplicationState> application;
+    QPointer<QQuickWindow> window;
+    common::Timer firstFrameFallback;
+
+    ~Runtime()
+    {
+        if (firstFrameFallback) {
+            firstFrameFallback->cancel();
+        }
+        application.reset();
+        RootView::setInstance(nullptr);
+        root.reset();
+        configSave.reset();
+        coreContainer.reset();
+        AppController::setInstance(nullptr);
+        controller.reset();
+        messages.reset();
+        common::FileCache::setInstance(nullptr);
+        core::CoreController::setInstance(nullptr);
+        core::CoreService::setInstance(nullptr);
+        common::Debouncer::setInstance(nullptr);
+        core::GlobalState::setInstance(nullptr);
+        core::LinkManager::setInstance(nullptr);
+    }
+};
+
+std::unique_ptr<Runtime> runtime;
+
+// The link among the program's arguments: the first one with a scheme and
+// a host (the system hands a link over as an argument).
+QString linkArgument(const QStringList &arguments)
+{
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QUrl url(arguments.at(index), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
+            return arguments.at(index);
+        }
+    }
+    return {};
+}
+
+QString instanceSocketPath()
+{
+    const common::AppPath &paths = common::appPath();
+    return core::LinkManager::socketPathFor(paths.privateTempDirPath(), paths.resolvedHomeDir());
+}
+
+// The lock, taken before anything stored is read. A second instance hands
+// its link over and ends; gives the exit code then.
+std::optional<int> takeSingleInstanceLock(const QString &link)
+{
+    const common::SingleInstanceLock::Result result = QCoro::waitFor(common::singleInstanceLock().tryAcquire());
+    switch (result.outcome) {
+    case common::SingleInstanceLock::Outcome::acquired:
+        return std::nullopt;
+    case common::SingleInstanceLock::Outcome::heldElsewhere:
+        if (!link.isEmpty()) {
+            const bool forwarded = core::LinkManager::forward(instanceSocketPath(), link);
+            common::bootLog(forwarded ? u"link forwarded to the running instance: "_s + core::redactLink(link)
+                                      : u"the running instance did not take the link"_s);
+        }
+        common::bootLog(u"another instance is running, exiting"_s);
+        return common::SingleInstanceLock::secondInstanceExitCode;
+    case common::SingleInstanceLock::Outcome::failed:
+        break;
+    }
+    common::bootLog(u"FATAL: single-instance lock failed: "_s + result.error);
+    return common::SingleInstanceLock::failureExitCode;
+}
+
+// The process-wide state before any view: the initial runtime state, the
+// stored configuration and sign-in, then the link socket.
+void initApp(Runtime &run)
+{
+    run.state = std::make_unique<core::GlobalState>();
+    core::GlobalState::setInstance(run.state.get());
+    run.state->setIsPre(false);
+    run.state->setAppState(run.state->appState().copyWith({.version = systemMajorVersion}));
+    run.debouncer = std::make_unique<common::Debouncer>();
+    common::Debouncer::setInstance(run.debouncer.get());
+
+    // QCoro::waitFor never returns when the awaited task throws: the failure
+    // comes back through the pointer.
+    std::exception_ptr failure;
+    auto init = [](core::GlobalState *state, StartupSteps *steps, std::exception_ptr *error) -> QCoro::Task<void> {
+        try {
+            auto task = initGlobalState(*state, *steps);
+            co_await std::move(task);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    }(run.state.get(), &run.steps, &failure);
+    QCoro::waitFor(init);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+
+    run.links = std::make_unique<core::LinkManager>();
+    core::LinkManager::setInstance(run.links.get());
+    if (!run.links->listen(instanceSocketPath())) {
+        common::bootLog(u"link socket unavailable: links of other instances are not heard"_s);
+    }
+    if (!run.startLink.isEmpty()) {
+        run.links->handleLink(run.startLink);
+    }
+    run.steps.done(u"initApp"_s);
+}
 
 // What the view kit reads, for the life of the engine.
+// The theme and texts are the root's; the error window of a failed start
+// has none and gets its own.
 struct ViewServices
 {
-    theme::ThemeColors theme;
-    l10n::LocalizationLookup lookup;
+    theme::ThemeColors ownTheme;
+    l10n::LocalizationLookup ownLookup;
     widgets::Typography typography;
     widgets::KitServices kit;
 };
 
 std::unique_ptr<ViewServices> viewServices;
 
-// Binds the socket the core connects to; gives the failure's text, or none.
-std::optional<QString> serveCoreSocket()
-{
-    coreLink = std::make_unique<CoreLink>();
-    const common::AppPath &paths = common::appPath();
-    coreLink->service = std::make_unique<core::CoreService>(
-        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()}, coreLink->events);
-    core::CoreService::setInstance(coreLink->service.get());
-    // QCoro::waitFor never returns when the awaited task throws: catch inside.
-    auto bound = [](core::CoreService *service) -> QCoro::Task<QString> {
-        try {
-            auto ready = service->serverReady();
-            co_await std::move(ready);
-        } catch (const std::exception &error) {
-            co_return QString::fromUtf8(error.what());
-        }
-        co_return QString();
-    }(coreLink->service.get());
-    const QString failure = QCoro::waitFor(bound);
-    if (failure.isEmpty()) {
-        return std::nullopt;
-    }
-    return failure;
-}
-
-} // namespace
-
-std::optional<int> startUp()
-{
-    common::bootLog(u"=== boot pid="_s + QString::number(QCoreApplication::applicationPid()) + u" ==="_s);
-    if (const auto exitCode = QCoro::waitFor(common::acquireSingleInstanceOrExitCode())) {
-        return exitCode;
-    }
-    // Only the one instance may touch the system settings; before anything
-    // else, what a run that did not end cleanly left behind goes back.
-    QCoro::waitFor(plugins::restoreAfterUncleanExit());
-    if (const auto failure = serveCoreSocket()) {
-        common::bootLog(u"FATAL: "_s + *failure);
-        return coreSocketFailureExitCode;
-    }
-    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir));
-    common::FileCache::setInstance(fileCache.get());
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-        common::FileCache::setInstance(nullptr);
-        fileCache.reset();
-        core::CoreService::setInstance(nullptr);
-        coreLink.reset();
-    });
-    return std::nullopt;
-}
-
-QUrl prepareEngine(QQmlEngine &engine)
+void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::LocalizationLookup *lookup)
 {
     widgets::installFonts();
     viewServices = std::make_unique<ViewServices>();
     viewServices->kit = widgets::KitServices{
-        .theme = &viewServices->theme,
-        .lookup = &viewServices->lookup,
+        .theme = theme ? theme : &viewServices->ownTheme,
+        .lookup = lookup ? lookup : &viewServices->ownLookup,
         .typography = &viewServices->typography,
         .backBlock = [] { AppController::instance().backBlock(); },
         .unBackBlock = [] { AppController::instance().unBackBlock(); },
@@ -121,8 +233,314 @@ QUrl prepareEngine(QQmlEngine &engine)
         widgets::KitServices::setInstance(nullptr);
         viewServices.reset();
     });
+}
+
+// Binds the socket the core connects to; gives the failure's text, or none.
+std::optional<QString> serveCoreSocket(Runtime &run)
+{
+    const common::AppPath &paths = common::appPath();
+    run.coreService = std::make_unique<core::CoreService>(
+        core::CoreServiceOptions{.corePath = paths.corePath(), .socketPath = paths.unixSocketPath()}, run.events);
+    core::CoreService::setInstance(run.coreService.get());
+    run.coreController = std::make_unique<core::CoreController>(*run.coreService, common::appPath());
+    core::CoreController::setInstance(run.coreController.get());
+    auto bound = [](core::CoreService *service) -> QCoro::Task<QString> {
+        try {
+            auto ready = service->serverReady();
+            co_await std::move(ready);
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    }(run.coreService.get());
+    const QString failure = QCoro::waitFor(bound);
+    if (failure.isEmpty()) {
+        return std::nullopt;
+    }
+    return failure;
+}
+
+void installHttpOverrides()
+{
+    common::KestrixHttpOverrides::setAuthHosts(pannel::builtInPanelAddresses());
+    // The result comes back through the pointers: QCoro::waitFor neither
+    // returns when the task throws nor hands a shared pointer back intact.
+    std::shared_ptr<common::KestrixHttpOverrides> overrides;
+    QString failure;
+    auto create = [](std::shared_ptr<common::KestrixHttpOverrides> *made, QString *error) -> QCoro::Task<void> {
+        try {
+            auto task =
+                common::KestrixHttpOverrides::create({common::http::isrgRootX1Asset, common::http::isrgRootX2Asset});
+            *made = co_await std::move(task);
+        } catch (const std::exception &caught) {
+            *error = QString::fromUtf8(caught.what());
+        }
+    }(&overrides, &failure);
+    QCoro::waitFor(create);
+    if (!overrides) {
+        throw common::Error(u"the HTTP override could not be created: "_s + failure);
+    }
+    common::KestrixHttpOverrides::install(std::move(overrides));
+}
+
+// The steps after the lock; a failure becomes the error window.
+std::optional<int> runSteps(Runtime &run)
+{
+    try {
+        run.steps.done(u"system.version"_s, QString::number(systemMajorVersion));
+        // Only the one instance may touch the system settings; before anything
+        // else, what a run that did not end cleanly left behind goes back.
+        QCoro::waitFor(plugins::restoreAfterUncleanExit());
+        run.steps.done(u"restoreSystemSettings"_s);
+        initApp(run);
+        if (const auto failure = serveCoreSocket(run)) {
+            common::bootLog(u"FATAL: "_s + *failure);
+            return coreSocketFailureExitCode;
+        }
+        run.steps.done(u"coreSocket"_s);
+        QStringList profileIds;
+        for (const models::Profile &profile : run.state->config().profiles()) {
+            profileIds.append(profile.id());
+        }
+        common::detach(shakingStore(profileIds));
+        const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        run.fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir));
+        common::FileCache::setInstance(run.fileCache.get());
+        installHttpOverrides();
+        run.steps.done(u"httpOverrides"_s);
+    } catch (const common::CorruptPreferencesException &error) {
+        common::bootLog(u"FATAL: "_s + error.toString());
+        const bool reset = QCoro::waitFor(tryResetCorruptPreferences());
+        run.failure = BootFailure{error.toString(), reset};
+    } catch (const std::exception &error) {
+        common::bootLog(u"FATAL: "_s + QString::fromUtf8(error.what()));
+        run.failure = BootFailure{QString::fromUtf8(error.what()), false};
+    }
+    return std::nullopt;
+}
+
+// The host's quit requests (its quit event, SIGTERM, SIGINT, SIGHUP) arrive
+// as "shouldTerminate" on the window extension's channel and end the
+// application as its own quit does.
+void handleTerminationRequests()
+{
+    const common::MethodChannel channel(common::host_channels::pelvane);
+    channel.setMethodCallHandler([](const common::MethodCall &call, const common::ReplyCallback &reply) {
+        if (call.method != common::host_channels::shouldTerminate) {
+            reply(common::MethodResult::notImplemented());
+            return;
+        }
+        common::bootLog(u"termination requested"_s);
+        reply(common::MethodResult::success());
+        // The orderly exit once the controller exists; it ends the process.
+        if (runtime && runtime->controller) {
+            common::detach(runtime->controller->handleExit());
+            return;
+        }
+        // During the start steps the request waits for them to end; the
+        // error window of a failed start just ends.
+        if (runtime && runtime->starting) {
+            runtime->terminationRequested = true;
+            return;
+        }
+        QCoreApplication::exit(0);
+    });
+}
+
+std::optional<SubscriptionSnapshot> currentSubscription()
+{
+    const std::optional<pannel::UserSubscribe> &subscription =
+        providers::container().read(pannel::userSubscribeProvider).subscription;
+    return subscription ? std::optional<SubscriptionSnapshot>(subscriptionSnapshot(*subscription)) : std::nullopt;
+}
+
+AppControllerOptions controllerOptions(Runtime &run)
+{
+    AppControllerOptions options;
+    options.userSubscribe = &currentSubscription;
+    options.panelBaseUrl = [] { return pannel::HttpService::baseUrl(); };
+    options.builtInPanelAddresses = [] { return pannel::builtInPanelAddresses(); };
+    options.showMessage = [](const QString &title, const QString &text) {
+        if (RootView *root = RootView::instance()) {
+            common::detach(root->askMessage(MessageRequest{.title = title, .text = text}));
+        }
+    };
+    options.askMessage = [](MessageRequest request) -> QCoro::Task<std::optional<bool>> {
+        RootView *root = RootView::instance();
+        if (!root) {
+            co_return std::nullopt;
+        }
+        auto ask = root->askMessage(std::move(request));
+        co_return co_await std::move(ask);
+    };
+    options.showReloginPrompt = [](QString message) -> QCoro::Task<bool> {
+        RootView *root = RootView::instance();
+        if (!root) {
+            co_return false;
+        }
+        auto ask = root->askMessage(MessageRequest{.title = l10n::appLocalizations().tip(), .text = message});
+        co_return co_await std::move(ask) == true;
+    };
+    options.isWindowVisible = [&run]() -> std::optional<bool> {
+        return run.window ? std::optional<bool>(run.window->isVisible()) : std::nullopt;
+    };
+    options.showWindow = [&run] {
+        if (run.window) {
+            run.window->show();
+            run.window->raise();
+            run.window->requestActivate();
+        }
+    };
+    options.hideWindow = [&run] {
+        if (run.window) {
+            run.window->hide();
+        }
+    };
+    options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
+    options.exitOptions.exit = [](int code) {
+        // The process ends without destructors: the link socket goes here.
+        if (core::LinkManager *links = core::LinkManager::instance()) {
+            QLocalServer::removeServer(links->socketPath());
+        }
+        common::ExitSequence::endProcess(code);
+    };
+    return options;
+}
+
+// The root's services: the status messages, the controller with the core's
+// container and the managers, the colours and texts, the root's seams and
+// its logic.
+void makeRoot(Runtime &run)
+{
+    run.messages = std::make_unique<manager::StatusManagerState>();
+    run.messages->install(*run.state);
+    run.controller = std::make_unique<AppController>(controllerOptions(run));
+    AppController::setInstance(run.controller.get());
+    run.state->setAppController(run.controller->link());
+    run.coreContainer = std::make_unique<CoreContainer>(*run.controller, run.events, *run.coreController, *run.state);
+    // The configuration is saved 3 s after the last change. The managers of
+    // the window, tray, system proxy, DNS and IP check join with their views.
+    run.configSave = std::make_unique<providers::ConfigSaveListener>();
+    run.theme = std::make_unique<theme::ThemeColors>();
+    run.lookup = std::make_unique<l10n::LocalizationLookup>();
+    run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
+    RootView::setInstance(run.root.get());
+    run.application = std::make_unique<ApplicationState>(
+        *run.controller,
+        ApplicationStateHooks{
+            .initializeAccountClient = [] { return pannel::HttpService::initialize(); },
+            .loadSubscription = [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
+            .currentSubscription = &currentSubscription,
+            .listenSubscription =
+                [](std::function<void(std::optional<SubscriptionSnapshot>)> callback) {
+        return providers::container().listen(
+            pannel::userSubscribeProvider,
+            [callback](const std::optional<pannel::UserSubscribeState> &, const pannel::UserSubscribeState &next) {
+            callback(next.subscription ? std::optional<SubscriptionSnapshot>(subscriptionSnapshot(*next.subscription))
+                                       : std::nullopt);
+            });
+            },
+            .showSubscriptionReminder =
+                [](SubscriptionReminderTexts texts) { return RootView::instance()->showSubscriptionReminder(texts); },
+            .showLoginReminder = [] { return RootView::instance()->showLoginReminder(); },
+            .isFirstConnectSyncing =
+                [] {
+        return providers::container().read(pannel::firstConnectStateProvider).stage
+               == providers::FirstConnectStage::syncing;
+            },
+    });
+    // No status-bar item can bring a hidden window back yet: closing the
+    // window ends the application instead of hiding it.
+    run.root->setCloseAction([] { common::detach(appController().handleExit()); });
+    run.root->setOnFirstFrame([&run] { common::detach(run.application->startAfterFirstFrame()); });
+}
+
+// The first frame of the window starts the controller; a window that starts
+// hidden draws none, so it counts at once, and a window that cannot draw
+// (no display to draw on) counts after a while, so the core still starts.
+constexpr common::Duration firstFrameFallback = std::chrono::seconds(5);
+
+void watchFirstFrame(Runtime &run, QQmlApplicationEngine &engine)
+{
+    for (QObject *object : engine.rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(object)) {
+            run.window = window;
+            break;
+        }
+    }
+    RootView *root = run.root.get();
+    if (!run.window || !run.window->isVisible()) {
+        QTimer::singleShot(0, root, [root] { root->firstFrameShown(); });
+        return;
+    }
+    QObject::connect(run.window, &QQuickWindow::frameSwapped, root, &RootView::firstFrameShown,
+                     Qt::SingleShotConnection);
+    run.firstFrameFallback = common::scheduler().singleShot(firstFrameFallback, [root] { root->firstFrameShown(); });
+}
+
+} // namespace
+
+std::optional<int> startUp(const QStringList &arguments)
+{
+    common::bootLog(u"=== boot pid="_s + QString::number(QCoreApplication::applicationPid()) + u" ==="_s);
+    runtime = std::make_unique<Runtime>();
+    runtime->startLink = linkArgument(arguments);
+    if (const auto exitCode = takeSingleInstanceLock(runtime->startLink)) {
+        runtime.reset();
+        return exitCode;
+    }
+    runtime->steps.done(u"singleInstance"_s);
+    handleTerminationRequests();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { runtime.reset(); });
+    const std::optional<int> stepsExitCode = runSteps(*runtime);
+    runtime->starting = false;
+    if (runtime->terminationRequested) {
+        common::bootLog(u"exiting: termination requested during start-up"_s);
+        runtime.reset();
+        return 0;
+    }
+    if (const auto exitCode = stepsExitCode) {
+        runtime.reset();
+        return exitCode;
+    }
+    return std::nullopt;
+}
+
+bool loadRoot(QQmlApplicationEngine &engine)
+{
     engine.addImportPath(u"qrc:/"_s);
-    return QUrl(u"qrc:/Qel/Main.qml"_s);
+    if (runtime && runtime->failure) {
+        installViewServices(engine, nullptr, nullptr);
+        engine.setInitialProperties({{u"errorText"_s, runtime->failure->error},
+                                     {u"resetDone"_s, runtime->failure->resetDone},
+                                     {u"logPath"_s, common::appPath().bootLogPath()}});
+        engine.load(QUrl(u"qrc:/Qel/BootFailureWindow.qml"_s));
+        return !engine.rootObjects().isEmpty();
+    }
+    if (!runtime) {
+        return false;
+    }
+    makeRoot(*runtime);
+    installViewServices(engine, runtime->theme.get(), runtime->lookup.get());
+    // A silent launch never shows the window; otherwise it shows at once so
+    // that it draws its first frame.
+    // A saved size is used; an empty one keeps the window's 680 x 580.
+    QVariantMap initial{{u"visible"_s, !runtime->state->config().appSetting().silentLaunch()}};
+    const models::WindowProps &saved = runtime->state->config().windowProps();
+    if (saved.width() > 0 && saved.height() > 0) {
+        initial.insert(u"width"_s, saved.width());
+        initial.insert(u"height"_s, saved.height());
+    }
+    engine.setInitialProperties(initial);
+    engine.load(QUrl(u"qrc:/Qel/Main.qml"_s));
+    if (engine.rootObjects().isEmpty()) {
+        common::bootLog(u"FATAL: the root view could not be loaded"_s);
+        return false;
+    }
+    watchFirstFrame(*runtime, engine);
+    runtime->steps.done(u"runApp"_s);
+    return true;
 }
 
 } // namespace app

@@ -2,22 +2,31 @@
 
 #include <optional>
 
-#include <QtCore/QUrl>
+#include <QtCore/QStringList>
 
-class QQmlEngine;
+class QQmlApplicationEngine;
 
 namespace app {
 
-// The first start-up steps, before any window exists: the boot-log line, the
-// single-instance lock, the system settings a run that did not end cleanly
-// left behind, the socket the core will connect to and the downloaded-file
-// cache in the per-user cache location. Gives the exit
-// code when the process must end (a second instance, a lock that could not be
-// taken, or a socket that cannot be bound).
-[[nodiscard]] std::optional<int> startUp();
+// The start of the application before any view, as named steps, each
+// written to the boot log when it is done:
+//   singleInstance   the lock is taken before anything is read; a second
+//                    instance hands its link to the first and ends with 0
+//   system.version   the operating system's major version
+//   restoreSystemSettings  what a run that did not end cleanly left behind
+//   config, migrations, translations, login   the process-wide state
+//   initApp          the state is ready; the link socket is served
+//   coreSocket       the socket the core will connect to
+//   httpOverrides    the trusted roots and the hosts that always go direct
+// A failure in these steps is logged ("FATAL: ..."); unusable stored
+// preferences are backed up and reset; the root view is then the error
+// window. `arguments` are the program's (a deep link among them).
+// Gives the exit code when the process must end at once.
+[[nodiscard]] std::optional<int> startUp(const QStringList &arguments);
 
-// Prepares a QML engine to load the application's views and returns the
-// address of the root view. The host program calls this once at start.
-[[nodiscard]] QUrl prepareEngine(QQmlEngine &engine);
+// Loads the root view into the engine (the application, or the error
+// window after a failed start) and writes "runApp ok". False when it could
+// not be loaded.
+bool loadRoot(QQmlApplicationEngine &engine);
 
 } // namespace app

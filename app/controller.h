@@ -77,6 +77,16 @@ struct AddProfileOptions
     bool showReloginOnFail = false;
 };
 
+// A modal question: a title over a text whose middle run is emphasised
+// (an address), with a confirm and a cancel button.
+struct MessageRequest
+{
+    QString title;
+    QString text;
+    QString emphasised;
+    QString textAfter;
+};
+
 // The profiles are updated on their own this often.
 inline constexpr common::Duration profileAutoUpdateInterval = std::chrono::seconds(1200);
 
@@ -136,6 +146,24 @@ struct AppControllerOptions
     std::function<bool()> isForeground;
     // How long a user script may run inside a configuration generation.
     std::chrono::milliseconds scriptTimeLimit = core::defaultScriptTimeLimit;
+
+    // --- What the start after the first frame reaches (init) ---
+    // Sends the user-interface toolkit's error reports to the log.
+    std::function<void()> installErrorHandler;
+    // The tray service: rebuilds the status-bar menu and title.
+    std::function<void(const models::TrayState &)> updateTrayMenu;
+    // The launch-at-login service: brings the login item in line.
+    std::function<QCoro::Task<void>(bool enabled)> updateAutoLaunchStatus;
+    // A modal question: true for confirm, false for cancel, none when
+    // dismissed. Without it every question counts as dismissed.
+    std::function<QCoro::Task<std::optional<bool>>(MessageRequest request)> askMessage;
+    // Writes the update health marker (the core is connected by then).
+    std::function<QCoro::Task<void>()> writeUpdateHealthyMarker;
+    // Starts the update checks.
+    std::function<void()> startUpdateChecks;
+    // Hands every "install-config" address to the callback (the deep-link
+    // listener); by default core::LinkManager's, when one is installed.
+    std::function<void(std::function<void(const QString &url)>)> listenForLinks;
 };
 
 // The application controller: every user-level action of the running
@@ -158,6 +186,24 @@ public:
     ~AppController();
     AppController(const AppController &) = delete;
     AppController &operator=(const AppController &) = delete;
+
+    // --- Start after the first frame ----------------------------------------
+
+    // Brings the application into its working state, in this order: the
+    // error handler; the tray, one profile update pass, launch at login and
+    // the window (started, not awaited); the preferences check (an unusable
+    // store ends the application); the core's connection (a failure is shown
+    // and the start goes on); the health marker; the core's set-up and the
+    // profile; the proxy's start state; then the initialised flag, and the
+    // update checks are started.
+    QCoro::Task<void> init();
+    // Listens for deep links: each "install-config" address is offered as a
+    // new profile and added when the user confirms.
+    void initLink();
+    // Asks to add a profile from the address; adds it when confirmed.
+    QCoro::Task<void> handleInstallConfigLink(QString url);
+    // Rebuilds the tray from the current tray state (not awaited).
+    void updateTray();
 
     // --- Run control -------------------------------------------------------
 
@@ -340,6 +386,11 @@ public:
 private:
     template<typename T>
     using SafeRunValue = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+    // An unusable preference store: asks whether to remove its file, then exits.
+    QCoro::Task<void> _handlePreference();
+    // Starts the proxy when it ran or auto-run is on; else stops it.
+    QCoro::Task<void> _initStatus();
 
     // The per-second tasks of the running proxy.
     [[nodiscard]] std::vector<std::function<QCoro::Task<void>()>> _updateTasks();

@@ -190,6 +190,13 @@ void GlobalState::login(const QString &accessToken)
     _loginStateListenable.setValue(true);
 }
 
+void GlobalState::restoreLogin(std::optional<QString> accessToken, bool isLoggedIn)
+{
+    _accessToken = std::move(accessToken);
+    _isLoggedIn = isLoggedIn;
+    _loginStateListenable.setValue(isLoggedIn);
+}
+
 void GlobalState::logout()
 {
     _accessToken.reset();

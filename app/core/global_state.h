@@ -167,6 +167,9 @@ public:
     [[nodiscard]] const std::optional<QString> &accessToken() const { return _accessToken; }
     void login(const QString &accessToken);
     void logout();
+    // The sign-in as stored, at start: the token (none when missing or
+    // empty) and the flag, published to the listenable. Writes nothing.
+    void restoreLogin(std::optional<QString> accessToken, bool isLoggedIn);
     // The sign-in flag that the sign-in slice mirrors.
     [[nodiscard]] ObservableValue<bool> &loginStateListenable() { return _loginStateListenable; }
 

@@ -18,18 +18,18 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
     QApplication::setApplicationName(u"Qel"_s);
     QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
 
-    if (const auto exitCode = app::startUp()) {
+    // Termination requests are heard from the start: the start steps
+    // finish before a request ends the program.
+    const AppDelegate delegate;
+    const MainWindow window(common::BinaryMessenger::instance(), LaunchAtLogin::forThisProgram());
+    if (const auto exitCode = app::startUp(QCoreApplication::arguments())) {
         return *exitCode;
     }
-    const AppDelegate delegate;
 
     QQmlApplicationEngine engine;
-    const MainWindow window(common::BinaryMessenger::instance(), LaunchAtLogin::forThisProgram());
-    const QUrl root = app::prepareEngine(engine);
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &application, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    engine.load(root);
+    if (!app::loadRoot(engine)) {
+        return 1;
+    }
     if (afterLoad) {
         afterLoad(engine);
     }

@@ -134,7 +134,18 @@ TEST(SingleInstanceProcess, secondQelExitsAtOnceWhileTheFirstRuns)
         QThread::msleep(20);
     }
     ASSERT_TRUE(QFile::exists(lockFile)) << env.bootLog().toStdString();
-    const auto before = snapshot(env.appHome());
+    // The first instance goes on writing its files while it starts: compare
+    // once they stay as they are.
+    auto before = snapshot(env.appHome());
+    QDeadlineTimer settle(20000);
+    while (!settle.hasExpired()) {
+        QThread::msleep(300);
+        const auto now = snapshot(env.appHome());
+        // The controller's start ends with the core's configuration written.
+        if (std::exchange(before, now) == now && QFile::exists(env.appHome() + u"/config.yaml"_s)) {
+            break;
+        }
+    }
 
     QProcess second;
     env.start(second, qel);

@@ -1,0 +1,115 @@
+// The one modal dialog of the root: a title, an emphasised heading, a text
+// whose middle run (an address) is underlined in the primary colour, further
+// lines, and Cancel and Confirm. The backdrop and Escape dismiss it.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+
+Dialog {
+    id: root
+
+    readonly property bool compact: (parent ? parent.width : 0) < 420
+
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: Root.dialogTitle
+    width: Math.min(340, (parent ? parent.width : 340) - 40)
+    padding: 20
+
+    Component.onCompleted: {
+        if (Root.dialogOpen) {
+            root.open()
+        }
+    }
+    onClosed: {
+        if (Root.dialogOpen) {
+            Root.dismissDialog()
+        }
+    }
+
+    Connections {
+        target: Root
+
+        function onDialogChanged() {
+            if (Root.dialogOpen) {
+                root.open()
+            } else {
+                root.close()
+            }
+        }
+    }
+
+    GridLayout {
+        width: parent.width
+        columns: root.compact || !Root.dialogWarning ? 1 : 2
+        columnSpacing: 12
+        rowSpacing: 8
+
+        Label {
+            visible: Root.dialogWarning
+            text: "\u26A0"
+            font.pixelSize: 28
+            color: Root.theme.error
+            Layout.alignment: root.compact ? Qt.AlignHCenter : Qt.AlignTop
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            Label {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: Root.dialogHeading
+                font.bold: true
+                wrapMode: Text.Wrap
+                color: Root.theme.onSurface
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: Root.dialogText !== "" || Root.dialogEmphasised !== ""
+                textFormat: Text.StyledText
+                wrapMode: Text.WrapAnywhere
+                color: Root.theme.onSurface
+                text: root._escaped(Root.dialogText)
+                      + (Root.dialogEmphasised === "" ? ""
+                         : "<u><font color=\"" + Root.theme.primary + "\">" + root._escaped(Root.dialogEmphasised) + "</font></u>")
+                      + root._escaped(Root.dialogTextAfter)
+            }
+            Repeater {
+                model: Root.dialogLines
+
+                Label {
+                    required property string modelData
+
+                    Layout.fillWidth: true
+                    text: modelData
+                    wrapMode: Text.Wrap
+                    color: Root.theme.onSurfaceVariant
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            visible: Root.dialogCancelLabel !== ""
+            text: Root.dialogCancelLabel
+            flat: true
+            onClicked: Root.answerDialog(false)
+        }
+        Button {
+            text: Root.dialogConfirmLabel
+            highlighted: true
+            Material.foreground: Root.theme.onPrimary
+            onClicked: Root.answerDialog(true)
+        }
+    }
+
+    function _escaped(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+}

@@ -1,0 +1,316 @@
+#include "boot.h"
+
+#include <exception>
+#include <utility>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QSaveFile>
+
+#include "common/app_path.h"
+#include "common/auth_response_handler.h"
+#include "common/common_print.h"
+#include "common/constants.h"
+#include "common/future_ext.h"
+#include "common/preferences.h"
+#include "common/scheduler.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/global_state.h"
+#include "core/worker_task.h"
+#include "l10n/l10n.h"
+
+using namespace Qt::StringLiterals;
+
+namespace app {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// Saves the configuration under "config"; a failure is logged, the start goes on.
+QCoro::Task<void> saveMigrated(models::Config config)
+{
+    const std::optional<models::DAV> &dav = config.dav();
+    const std::optional<QString> password = dav ? std::optional<QString>(dav->password()) : std::nullopt;
+    auto save = common::preferences().saveConfig(config.toJson(), password);
+    if (!co_await std::move(save)) {
+        common::bootLog(u"migration: the configuration could not be saved"_s);
+    }
+}
+
+// The entries of one directory level (hidden ones included), as full paths.
+QStringList entriesOf(const QString &path, const QString &skip = {})
+{
+    QStringList entries;
+    const QDir directory(path);
+    if (!directory.exists()) {
+        return entries;
+    }
+    for (const QFileInfo &entry :
+         directory.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!skip.isEmpty() && entry.absoluteFilePath() == QFileInfo(skip).absoluteFilePath()) {
+            continue;
+        }
+        entries.append(entry.absoluteFilePath());
+    }
+    return entries;
+}
+
+} // namespace
+
+void StartupSteps::done(const QString &name, const QString &detail)
+{
+    _names.append(name);
+    common::bootLog(detail.isEmpty() ? QString(name + u" ok"_s) : QString(name + u" ok ("_s + detail + u')'));
+}
+
+bool profilesDirHoldsData(const QString &profilesPath)
+{
+    const QDir directory(profilesPath);
+    return directory.exists() && !directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
+}
+
+QCoro::Task<models::Config> loadStoredConfig()
+{
+    auto read = common::preferences().getConfig();
+    std::optional<common::StoredConfig> stored = co_await std::move(read);
+    if (!stored) {
+        const QString profiles = co_await common::appPath().profilesPath();
+        common::configForMissingConfigKey(profilesDirHoldsData(profiles));
+        co_return models::Config::firstStart();
+    }
+    models::Config config = [&] {
+        try {
+            return models::Config::compatibleFromJson(std::move(stored->json));
+        } catch (const std::exception &error) {
+            throw common::CorruptPreferencesException(u"config parse failed: "_s + errorText(error));
+        }
+    }();
+    if (config.dav() && stored->backupPassword) {
+        config = config.copyWith({.dav = config.dav()->copyWith({.password = *stored->backupPassword})});
+    }
+    co_return config;
+}
+
+QCoro::Task<models::Config> migrateOldData(models::Config config)
+{
+    namespace keys = common::preference_keys;
+    common::Preferences &preferences = common::preferences();
+
+    // 1. The engine patch stored under its legacy key; removing the key is
+    // what makes this run once.
+    auto legacyRead = preferences.getClashConfig();
+    const std::optional<Json> legacy = co_await std::move(legacyRead);
+    if (legacy) {
+        try {
+            config = models::applyLegacyClashConfig(config, *legacy);
+        } catch (const std::exception &error) {
+            common::bootLog(u"getClashConfig failed, falling back to defaults: "_s + errorText(error));
+        }
+        co_await preferences.clearClashConfig();
+        co_await saveMigrated(config);
+    }
+
+    // 2. The legacy global user agent: the configuration generation writes it.
+    if (std::optional<models::Config> cleared = models::clearGlobalUaMigration(config)) {
+        config = std::move(*cleared);
+        co_await saveMigrated(config);
+    }
+
+    // 3. The IPv6 defaults, once; on a first start this writes the defaults.
+    if (!co_await preferences.getBoolByKey(keys::ipv6DefaultsMigratedV1)) {
+        config = models::applyIpv6EnabledMigration(config);
+        co_await saveMigrated(config);
+        co_await preferences.saveBoolByKey(keys::ipv6DefaultsMigratedV1, true);
+    }
+    co_return config;
+}
+
+QCoro::Task<void> initGlobalState(core::GlobalState &state, StartupSteps &steps)
+{
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    state.setPackageInfo({.appName = name, .version = version, .buildNumber = QString::number(runningBuildNumber)});
+    state.setBuildNumber(runningBuildNumber);
+    common::commonPrint().log(u"packageInfo: "_s + name + u" |"_s + QString::number(runningBuildNumber) + u" | "_s
+                              + name + u' ' + version);
+
+    auto load = loadStoredConfig();
+    models::Config config = co_await std::move(load);
+    state.setConfig(config);
+    steps.done(u"config"_s);
+    auto migrate = migrateOldData(std::move(config));
+    state.setConfig(co_await std::move(migrate));
+    steps.done(u"migrations"_s);
+
+    const std::optional<QString> &stored = state.config().appSetting().locale();
+    const l10n::LocaleTag locale = stored && !stored->isEmpty() ? l10n::LocaleTag::fromString(*stored)
+                                                                : l10n::LocaleTag::fromQLocale(QLocale::system());
+    l10n::AppLocalizations::load(locale);
+    steps.done(u"translations"_s, locale.toString());
+
+    common::Preferences &preferences = common::preferences();
+    auto tokenRead = preferences.getStringByKey(common::preference_keys::accessToken);
+    const std::optional<QString> token = co_await std::move(tokenRead);
+    auto loggedInRead = preferences.getIsLoggedIn();
+    const bool loggedIn = co_await std::move(loggedInRead);
+    state.restoreLogin(token && !token->isEmpty() ? token : std::nullopt, loggedIn);
+    steps.done(u"login"_s, loggedIn ? u"signed in"_s : u"signed out"_s);
+
+    common::AuthResponseHandler &handler = common::AuthResponseHandler::instance();
+    handler.setStopConnection([]() -> QCoro::Task<void> {
+        if (core::globalState().appControllerReady()) {
+            auto stop = appController().updateStatus(false);
+            co_await std::move(stop);
+        }
+    });
+    handler.setClearCredentials([]() -> QCoro::Task<void> {
+        auto clear = common::preferences().clearAccountTokens();
+        co_await std::move(clear);
+    });
+    handler.setLogout([] { core::globalState().logout(); });
+    handler.setNotifyUser([] {
+        if (const l10n::AppLocalizations *texts = l10n::AppLocalizations::current()) {
+            core::globalState().showNotifier(texts->sessionExpiredNotice());
+        }
+    });
+}
+
+QCoro::Task<bool> tryResetCorruptPreferences()
+{
+    const QString stamp = QString::number(common::scheduler().nowMs());
+    const QString suffix = u".corrupt-"_s + stamp;
+    QString profilesPath;
+    std::optional<QString> moved;
+    try {
+        profilesPath = co_await common::appPath().profilesPath();
+        if (QFileInfo::exists(profilesPath)) {
+            const QString target = profilesPath + suffix + u".bak"_s;
+            if (!QDir().rename(profilesPath, target)) {
+                throw common::Error(u"cannot move "_s + profilesPath + u" to "_s + target);
+            }
+            moved = target;
+            common::bootLog(u"profiles dir moved to "_s + target);
+        }
+    } catch (const std::exception &error) {
+        common::bootLog(u"profiles backup failed, aborting reset: "_s + errorText(error));
+        co_return false;
+    }
+
+    bool reset = false;
+    try {
+        common::Preferences &preferences = common::preferences();
+        const QString storeFile = preferences.filePath();
+        const bool open = co_await preferences.isInit();
+        if (QFileInfo::exists(storeFile)) {
+            // The copy first: clearing empties the document.
+            const QString backup = storeFile + suffix + u".bak"_s;
+            if (!QFile::copy(storeFile, backup)) {
+                throw common::Error(u"cannot copy "_s + storeFile + u" to "_s + backup);
+            }
+            common::bootLog(u"reset corrupt preferences, backup at "_s + backup);
+        } else if (open) {
+            const QString snapshot = storeFile + suffix + u".snapshot.json"_s;
+            try {
+                auto dump = preferences.dumpAll();
+                const std::optional<Json> all = co_await std::move(dump);
+                QSaveFile file(snapshot);
+                if (!all || !file.open(QIODevice::WriteOnly)) {
+                    throw common::Error(u"nothing to write to "_s + snapshot);
+                }
+                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                file.write(QByteArray::fromStdString(all->dump()));
+                if (!file.commit()) {
+                    throw common::Error(u"cannot write "_s + snapshot);
+                }
+                common::bootLog(u"preferences snapshot at "_s + snapshot);
+            } catch (const std::exception &error) {
+                common::bootLog(u"preferences snapshot failed (continuing): "_s + errorText(error));
+            }
+        }
+        // Cleared through the store itself, so no copy of the old document
+        // in memory can be written back later; then the file goes.
+        auto clear = preferences.clearPreferences();
+        const bool cleared = open && co_await std::move(clear);
+        if (cleared && QFileInfo::exists(storeFile) && !QFile::remove(storeFile)) {
+            throw common::Error(u"cannot remove "_s + storeFile);
+        }
+        bool configGone = false;
+        if (cleared) {
+            auto dump = preferences.dumpAll();
+            const std::optional<Json> left = co_await std::move(dump);
+            configGone = left && !left->contains(common::preference_keys::config.toStdString());
+        }
+        if (cleared && configGone) {
+            common::bootLog(u"preferences reset by clearing the store"_s);
+            reset = true;
+        } else {
+            common::bootLog(u"preferences reset unavailable or clear() reported failure"_s);
+        }
+    } catch (const std::exception &error) {
+        common::bootLog(u"preferences reset failed: "_s + errorText(error));
+    }
+    if (!reset) {
+        rollbackProfilesMove(moved, profilesPath);
+    }
+    co_return reset;
+}
+
+void rollbackProfilesMove(const std::optional<QString> &movedPath, const QString &profilesPath)
+{
+    if (!movedPath) {
+        return;
+    }
+    if (QDir().rename(*movedPath, profilesPath)) {
+        common::bootLog(u"profiles dir rollback ok"_s);
+    } else {
+        common::bootLog(u"profiles dir rollback failed (data kept at "_s + *movedPath + u"): cannot move it to "_s
+                        + profilesPath);
+    }
+}
+
+QCoro::Task<void> shakingStore(QStringList profileIds)
+{
+    QString profilesPath;
+    QString providersPath;
+    try {
+        profilesPath = co_await common::appPath().profilesPath();
+        providersPath = co_await common::appPath().getProvidersRootPath();
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"shakingStore: "_s + errorText(error), LogLevel::warning);
+        co_return;
+    }
+    auto listing = core::runOnWorker(
+        [profilesPath, providersPath] { return entriesOf(profilesPath, providersPath) + entriesOf(providersPath); });
+    const QStringList entries = co_await std::move(listing);
+    std::vector<QCoro::Task<void>> deletions;
+    for (const QString &entry : entries) {
+        if (profileIds.contains(QFileInfo(entry).completeBaseName())) {
+            continue;
+        }
+        deletions.push_back([](QString path) -> QCoro::Task<void> {
+            try {
+                auto remove = core::coreController().deleteFile(path);
+                if (const std::optional<QString> failure = co_await std::move(remove)) {
+                    common::commonPrint().log(u"shakingStore: "_s + *failure, LogLevel::warning);
+                }
+            } catch (const std::exception &error) {
+                common::commonPrint().log(u"shakingStore: "_s + errorText(error), LogLevel::warning);
+            }
+        }(entry));
+    }
+    for (QCoro::Task<void> &deletion : deletions) {
+        co_await std::move(deletion);
+    }
+}
+
+} // namespace app

@@ -1,0 +1,201 @@
+#include "link_manager.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+#include <unistd.h>
+
+#include "common/common_print.h"
+#include "core/peer_credentials.h"
+
+using namespace Qt::StringLiterals;
+
+namespace core {
+
+namespace {
+
+LinkManager *currentManager = nullptr;
+
+} // namespace
+
+std::optional<QString> installConfigUrl(const QString &link)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host() != installConfigHost) {
+        return std::nullopt;
+    }
+    const QUrlQuery query(url);
+    if (!query.hasQueryItem(u"url"_s)) {
+        return std::nullopt;
+    }
+    const QString address = query.queryItemValue(u"url"_s, QUrl::FullyDecoded).trimmed();
+    const QUrl target(address, QUrl::StrictMode);
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || target.host().isEmpty()) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+QString redactLink(const QString &link)
+{
+    const QUrl url(link.trimmed());
+    if (!url.isValid()) {
+        return u"<invalid-link>"_s;
+    }
+    QString text = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    if (url.hasQuery()) {
+        text += u"?<redacted>"_s;
+    }
+    if (url.hasFragment()) {
+        text += u"#<redacted>"_s;
+    }
+    return text;
+}
+
+LinkManager::LinkManager(QObject *parent) : QObject(parent) { }
+
+LinkManager::~LinkManager()
+{
+    if (currentManager == this) {
+        currentManager = nullptr;
+    }
+}
+
+bool LinkManager::listen(const QString &socketPath)
+{
+    if (socketPath.isEmpty()) {
+        return false;
+    }
+    delete _server;
+    _server = new QLocalServer(this);
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socketPath);
+    if (!_server->listen(socketPath)) {
+        common::commonPrint().log(u"link socket: "_s + _server->errorString(), LogLevel::warning);
+        delete _server;
+        _server = nullptr;
+        return false;
+    }
+    connect(_server, &QLocalServer::newConnection, this, &LinkManager::_accept);
+    return true;
+}
+
+QString LinkManager::socketPath() const
+{
+    return _server ? _server->fullServerName() : QString();
+}
+
+void LinkManager::initAppLinksListen(std::function<void(const QString &)> callback)
+{
+    common::commonPrint().log(u"initAppLinksListen"_s);
+    _callback = std::move(callback);
+    std::deque<QString> waiting;
+    waiting.swap(_waiting);
+    for (const QString &url : waiting) {
+        _callback(url);
+    }
+}
+
+void LinkManager::destroy()
+{
+    _callback = nullptr;
+}
+
+void LinkManager::handleLink(const QString &link)
+{
+    common::commonPrint().log(u"onAppLink: "_s + redactLink(link));
+    const std::optional<QString> url = installConfigUrl(link);
+    if (!url) {
+        return;
+    }
+    if (_callback) {
+        _callback(*url);
+        return;
+    }
+    _waiting.push_back(*url);
+    while (_waiting.size() > maxWaitingLinks) {
+        _waiting.pop_front();
+    }
+}
+
+void LinkManager::_accept()
+{
+    while (QLocalSocket *socket = _server->nextPendingConnection()) {
+        const std::optional<PeerCredentials> peer = peerCredentials(socket->socketDescriptor());
+        if (!peer || peer->uid != static_cast<qint64>(::geteuid())) {
+            common::commonPrint().log(u"link socket: refused a peer of another user"_s, LogLevel::warning);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { _read(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        _read(socket);
+    }
+}
+
+void LinkManager::_read(QLocalSocket *socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxLinkBytes) {
+            common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
+            socket->abort();
+        }
+        return;
+    }
+    const QByteArray line = socket->readLine(maxLinkBytes + 1).trimmed();
+    // One link per connection.
+    socket->disconnectFromServer();
+    if (line.isEmpty()) {
+        return;
+    }
+    if (_onForwarded) {
+        _onForwarded();
+    }
+    handleLink(QString::fromUtf8(line));
+}
+
+bool LinkManager::forward(const QString &socketPath, const QString &link, std::chrono::milliseconds timeout)
+{
+    if (socketPath.isEmpty()) {
+        return false;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(socketPath, QIODevice::WriteOnly);
+    if (!socket.waitForConnected(static_cast<int>(timeout.count()))) {
+        return false;
+    }
+    const QByteArray line = link.toUtf8().left(maxLinkBytes).replace('\n', ' ') + '\n';
+    socket.write(line);
+    const bool written = socket.waitForBytesWritten(static_cast<int>(timeout.count())) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(static_cast<int>(timeout.count()));
+    }
+    return written;
+}
+
+QString LinkManager::socketPathFor(const QString &privateDir, const QString &homeDir)
+{
+    if (privateDir.isEmpty() || homeDir.isEmpty()) {
+        return {};
+    }
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(homeDir), QCryptographicHash::Sha256);
+    return privateDir + u"/qel_instance_"_s + QString::fromLatin1(digest.toHex().left(16)) + u".sock"_s;
+}
+
+LinkManager *LinkManager::instance()
+{
+    return currentManager;
+}
+
+void LinkManager::setInstance(LinkManager *manager)
+{
+    currentManager = manager;
+}
+
+} // namespace core

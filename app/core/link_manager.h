@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace core {
+
+// The host of the links that add a profile.
+inline const QString installConfigHost = QStringLiteral("install-config");
+
+// The "url" of an "install-config" link (any scheme), or none: another
+// host, no "url" parameter, or an address that is not http or https with a
+// host (so no link can make the application read a local file).
+[[nodiscard]] std::optional<QString> installConfigUrl(const QString &link);
+
+// The link as the log shows it: its query and fragment replaced by "<redacted>".
+[[nodiscard]] QString redactLink(const QString &link);
+
+// The deep links of the application. The process that holds the
+// single-instance lock serves a local socket beside it; a second instance
+// started with a link hands the link over that socket and ends (forward).
+// Only a peer of the same user is heard, and one message is one line of at
+// most maxLinkBytes.
+//
+// The first instance passes every link it gets (its own start argument or a
+// forwarded one) to the listener registered with initAppLinksListen: the
+// "url" of an "install-config" link; other links are logged and dropped.
+// Links that arrive before a listener exists wait for it (the newest few).
+class LinkManager final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LinkManager)
+
+public:
+    static constexpr qsizetype maxLinkBytes = 8192;
+    static constexpr std::size_t maxWaitingLinks = 4;
+
+    explicit LinkManager(QObject *parent = nullptr);
+    ~LinkManager() override;
+
+    // Serves the socket at `socketPath` (a stale file there is removed: the
+    // caller holds the lock). False when it cannot be served.
+    bool listen(const QString &socketPath);
+    [[nodiscard]] QString socketPath() const;
+
+    // Logs "initAppLinksListen", drops an earlier listener and hands it the
+    // links that waited.
+    void initAppLinksListen(std::function<void(const QString &url)> callback);
+    // Drops the listener.
+    void destroy();
+    // Called with every link that arrives from another instance, before the
+    // link is handled (the window comes forward).
+    void setOnForwarded(std::function<void()> callback) { _onForwarded = std::move(callback); }
+
+    // One incoming link.
+    void handleLink(const QString &link);
+
+    // The second instance's side: sends the link and waits until it is
+    // written. False when nobody serves the socket.
+    static bool forward(const QString &socketPath, const QString &link,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+    // The socket beside the lock of a home directory: in the private
+    // directory, named after the home directory so that two homes never meet.
+    [[nodiscard]] static QString socketPathFor(const QString &privateDir, const QString &homeDir);
+
+    [[nodiscard]] static LinkManager *instance();
+    static void setInstance(LinkManager *manager);
+
+private:
+    void _accept();
+    void _read(QLocalSocket *socket);
+
+    QLocalServer *_server = nullptr;
+    std::function<void(const QString &)> _callback;
+    std::function<void()> _onForwarded;
+    std::deque<QString> _waiting;
+};
+
+} // namespace core

@@ -1,0 +1,202 @@
+#include "root_view.h"
+
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/theme/system_color.h"
+#include "controller.h"
+#include "core/global_state.h"
+#include "l10n/l10n.h"
+#include "providers/derived_providers.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
+#include "subscription_reminder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace app {
+
+namespace {
+
+RootView *currentRoot = nullptr;
+
+} // namespace
+
+RootView::RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
+                   providers::ProviderContainer &container, QObject *parent)
+    : QObject(parent), _theme(theme), _l10n(l10n), _messages(messages), _container(container)
+{
+    _themeListener =
+        _container.listen(providers::themeSettingProvider, [this](const auto &, const auto &) { _updateTheme(); });
+    _brightnessListener =
+        _container.listen(providers::systemBrightnessProvider, [this](const auto &, const auto &) { _updateTheme(); });
+    _settingListener =
+        _container.listen(providers::appSettingProvider, [this](const std::optional<models::AppSettingProps> &previous,
+                                                                const models::AppSettingProps &next) {
+            if (!previous || previous->locale() != next.locale()) {
+                _updateLocale();
+            }
+        });
+    _updateTheme();
+}
+
+RootView::~RootView()
+{
+    // Whoever still waits for an answer hears a dismissal.
+    if (_current) {
+        _current->answer.complete(std::nullopt);
+    }
+    for (Pending &pending : _waiting) {
+        pending.answer.complete(std::nullopt);
+    }
+}
+
+bool RootView::isDark() const
+{
+    return _theme.isDark();
+}
+
+void RootView::_updateTheme()
+{
+    const models::ThemeProps props = _container.read(providers::themeSettingProvider);
+    theme::Brightness brightness = theme::Brightness::light;
+    switch (props.themeMode()) {
+    case ThemeMode::dark:
+        brightness = theme::Brightness::dark;
+        break;
+    case ThemeMode::light:
+        break;
+    case ThemeMode::system:
+        if (_container.read(providers::systemBrightnessProvider) == SystemBrightness::dark) {
+            brightness = theme::Brightness::dark;
+        }
+        break;
+    }
+    const bool wasDark = _theme.isDark();
+    _theme.setScheme(_container.read(providers::genColorSchemeProvider(providers::GenColorSchemeArgs{brightness})));
+    if (wasDark != _theme.isDark()) {
+        Q_EMIT themeChanged();
+    }
+}
+
+void RootView::_updateLocale()
+{
+    const std::optional<QString> locale = _container.read(providers::appSettingProvider).locale();
+    _l10n.load(locale.value_or(QString()));
+}
+
+QCoro::Task<std::optional<bool>> RootView::showDialog(Dialog dialog)
+{
+    Pending pending{std::move(dialog), {}};
+    const common::Completer<std::optional<bool>> answer = pending.answer;
+    if (_current) {
+        _waiting.push_back(std::move(pending));
+    } else {
+        _current = std::move(pending);
+        Q_EMIT dialogChanged();
+    }
+    co_return co_await answer.future();
+}
+
+void RootView::_close(std::optional<bool> answer)
+{
+    if (!_current) {
+        return;
+    }
+    common::Completer<std::optional<bool>> closed = _current->answer;
+    _current.reset();
+    if (!_waiting.empty()) {
+        _current = std::move(_waiting.front());
+        _waiting.pop_front();
+    }
+    Q_EMIT dialogChanged();
+    closed.complete(answer);
+}
+
+void RootView::answerDialog(bool confirmed)
+{
+    _close(confirmed);
+}
+
+void RootView::dismissDialog()
+{
+    _close(std::nullopt);
+}
+
+QCoro::Task<std::optional<bool>> RootView::askMessage(MessageRequest request)
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    auto show = showDialog(Dialog{.title = request.title,
+                                  .text = request.text,
+                                  .emphasised = request.emphasised,
+                                  .textAfter = request.textAfter,
+                                  .confirmLabel = texts.confirm(),
+                                  .cancelLabel = texts.cancel()});
+    co_return co_await std::move(show);
+}
+
+QCoro::Task<void> RootView::showSubscriptionReminder(SubscriptionReminderTexts texts)
+{
+    auto show = showDialog(Dialog{.title = texts.dialogTitle,
+                                  .heading = texts.title,
+                                  .lines = {texts.trafficLine, texts.expiryLine, texts.advice},
+                                  .confirmLabel = texts.buyLabel,
+                                  .cancelLabel = texts.laterLabel,
+                                  .warning = true});
+    if (co_await std::move(show) == true) {
+        providers::notifier(providers::currentPageLabelProvider)->setValue(PageLabel::purchase);
+    }
+}
+
+QCoro::Task<void> RootView::showLoginReminder()
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    auto show = showDialog(Dialog{.title = texts.appLoginReminderTitle(),
+                                  .heading = texts.appNotLoggedIn(),
+                                  .lines = {texts.appNotLoggedInDesc()},
+                                  .confirmLabel = texts.appSignInNow(),
+                                  .cancelLabel = texts.appLater()});
+    if (co_await std::move(show) == true) {
+        providers::notifier(providers::currentPageLabelProvider)->setValue(PageLabel::userInfo);
+    }
+}
+
+void RootView::reportViewSize(double width, double height)
+{
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    appController().updateViewSize(QSizeF(width, height));
+}
+
+void RootView::requestClose()
+{
+    if (_closeAction) {
+        _closeAction();
+        return;
+    }
+    common::detach(appController().handleBackOrExit());
+}
+
+RootView *RootView::instance()
+{
+    return currentRoot;
+}
+
+void RootView::setInstance(RootView *root)
+{
+    currentRoot = root;
+}
+
+void RootView::firstFrameShown()
+{
+    if (_firstFrameDone) {
+        return;
+    }
+    _firstFrameDone = true;
+    common::bootLog(u"first frame"_s);
+    if (_onFirstFrame) {
+        _onFirstFrame();
+    }
+}
+
+} // namespace app

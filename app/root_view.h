@@ -1,0 +1,145 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+
+#include <QtCore/QObject>
+#include <QtCore/QSizeF>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/future_ext.h"
+#include "common/theme/theme_colors.h"
+#include "l10n/localization_lookup.h"
+#include "manager/status_manager_state.h"
+#include "providers/providers.h"
+
+namespace app {
+
+class AppController;
+struct MessageRequest;
+struct SubscriptionReminderTexts;
+
+// The seams of the application root for its QML: the live colours and texts
+// (kept in step with the theme and language settings), the status messages,
+// the one modal dialog shown at a time over the window (later requests
+// wait), the window's size and close request, and the first frame that
+// starts the controller.
+class RootView final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RootView)
+
+    Q_PROPERTY(theme::ThemeColors *theme READ theme CONSTANT)
+    Q_PROPERTY(l10n::LocalizationLookup *l10n READ l10n CONSTANT)
+    Q_PROPERTY(manager::StatusManagerState *messages READ messages CONSTANT)
+    Q_PROPERTY(bool isDark READ isDark NOTIFY themeChanged)
+
+    Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogHeading READ dialogHeading NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogText READ dialogText NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogEmphasised READ dialogEmphasised NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogTextAfter READ dialogTextAfter NOTIFY dialogChanged)
+    Q_PROPERTY(QStringList dialogLines READ dialogLines NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogConfirmLabel READ dialogConfirmLabel NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogCancelLabel READ dialogCancelLabel NOTIFY dialogChanged)
+    Q_PROPERTY(bool dialogWarning READ dialogWarning NOTIFY dialogChanged)
+
+public:
+    // One dialog: a title, an optional emphasised heading, a text whose
+    // middle run is emphasised, further lines, and up to two buttons.
+    struct Dialog
+    {
+        QString title;
+        QString heading;
+        QString text;
+        QString emphasised;
+        QString textAfter;
+        QStringList lines;
+        QString confirmLabel;
+        QString cancelLabel;
+        bool warning = false;
+    };
+
+    RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
+             providers::ProviderContainer &container = providers::container(), QObject *parent = nullptr);
+    ~RootView() override;
+
+    [[nodiscard]] theme::ThemeColors *theme() const { return &_theme; }
+    [[nodiscard]] l10n::LocalizationLookup *l10n() const { return &_l10n; }
+    [[nodiscard]] manager::StatusManagerState *messages() const { return &_messages; }
+    [[nodiscard]] bool isDark() const;
+
+    // Shows the dialog once those before it closed: true for confirm, false
+    // for cancel, none when dismissed (backdrop, Escape, the window closing).
+    QCoro::Task<std::optional<bool>> showDialog(Dialog dialog);
+    // The controller's question with confirm and cancel.
+    QCoro::Task<std::optional<bool>> askMessage(MessageRequest request);
+    // The subscription reminder: "Buy now" opens the purchase page.
+    QCoro::Task<void> showSubscriptionReminder(SubscriptionReminderTexts texts);
+    // The sign-in reminder: "Sign in now" opens the user page.
+    QCoro::Task<void> showLoginReminder();
+
+    [[nodiscard]] bool dialogOpen() const { return _current.has_value(); }
+    [[nodiscard]] QString dialogTitle() const { return _current ? _current->dialog.title : QString(); }
+    [[nodiscard]] QString dialogHeading() const { return _current ? _current->dialog.heading : QString(); }
+    [[nodiscard]] QString dialogText() const { return _current ? _current->dialog.text : QString(); }
+    [[nodiscard]] QString dialogEmphasised() const { return _current ? _current->dialog.emphasised : QString(); }
+    [[nodiscard]] QString dialogTextAfter() const { return _current ? _current->dialog.textAfter : QString(); }
+    [[nodiscard]] QStringList dialogLines() const { return _current ? _current->dialog.lines : QStringList(); }
+    [[nodiscard]] QString dialogConfirmLabel() const { return _current ? _current->dialog.confirmLabel : QString(); }
+    [[nodiscard]] QString dialogCancelLabel() const { return _current ? _current->dialog.cancelLabel : QString(); }
+    [[nodiscard]] bool dialogWarning() const { return _current && _current->dialog.warning; }
+
+    // The dialog's buttons and its dismissal.
+    Q_INVOKABLE void answerDialog(bool confirmed);
+    Q_INVOKABLE void dismissDialog();
+    // The content's size, after every layout.
+    Q_INVOKABLE void reportViewSize(double width, double height);
+    // The window's close button: by default the controller decides (hide
+    // or exit); start-up may set another action.
+    Q_INVOKABLE void requestClose();
+    void setCloseAction(std::function<void()> action) { _closeAction = std::move(action); }
+    // The first frame is on screen: the controller starts (once).
+    Q_INVOKABLE void firstFrameShown();
+
+    // The root the views reach (start-up installs it).
+    [[nodiscard]] static RootView *instance();
+    static void setInstance(RootView *root);
+
+    // Called on the first frame (start-up sets it).
+    void setOnFirstFrame(std::function<void()> callback) { _onFirstFrame = std::move(callback); }
+
+Q_SIGNALS:
+    void themeChanged();
+    void dialogChanged();
+
+private:
+    struct Pending
+    {
+        Dialog dialog;
+        common::Completer<std::optional<bool>> answer;
+    };
+
+    void _close(std::optional<bool> answer);
+    void _updateTheme();
+    void _updateLocale();
+
+    theme::ThemeColors &_theme;
+    l10n::LocalizationLookup &_l10n;
+    manager::StatusManagerState &_messages;
+    providers::ProviderContainer &_container;
+    std::optional<Pending> _current;
+    std::deque<Pending> _waiting;
+    std::function<void()> _onFirstFrame;
+    std::function<void()> _closeAction;
+    bool _firstFrameDone = false;
+    providers::Subscription _themeListener;
+    providers::Subscription _brightnessListener;
+    providers::Subscription _settingListener;
+};
+
+} // namespace app

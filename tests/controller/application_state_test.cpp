@@ -1,0 +1,133 @@
+// The root's logic: the per-user services with the sign-in, the relogin
+// prompt from the profile list, and the reminders after the first frame.
+#include "application_state.h"
+
+#include "common/credential_store.h"
+#include "common/preferences.h"
+#include "controller_fixture.h"
+#include "l10n/l10n.h"
+#include "providers/settings_providers.h"
+
+using namespace controller_testing;
+
+class ApplicationStateTest : public ControllerTest
+{
+protected:
+    ApplicationStateTest()
+    {
+        // Signing in and out writes the account keys: into the scratch area.
+        common::CredentialStore::setInstance(&credentials);
+        common::Preferences::setInstance(&preferences);
+    }
+    ~ApplicationStateTest() override
+    {
+        common::Preferences::setInstance(nullptr);
+        common::CredentialStore::setInstance(nullptr);
+    }
+
+    void makeRoot(std::optional<app::SubscriptionSnapshot> subscription = std::nullopt)
+    {
+        app::AppControllerOptions options;
+        options.showReloginPrompt = [this](QString message) -> QCoro::Task<bool> {
+            seen.append(u"relogin: "_s + message);
+            co_return false;
+        };
+        makeController(std::move(options));
+        app::ApplicationStateHooks hooks;
+        hooks.startSupportUnread = [this] { seen.append(u"support start"_s); };
+        hooks.stopSupportUnread = [this] { seen.append(u"support stop"_s); };
+        hooks.startDedicatedSync = [this] { seen.append(u"dedicated start"_s); };
+        hooks.stopDedicatedSync = [this] { seen.append(u"dedicated stop"_s); };
+        hooks.currentSubscription = [subscription] { return subscription; };
+        hooks.showLoginReminder = [this]() -> QCoro::Task<void> {
+            seen.append(u"login reminder"_s);
+            co_return;
+        };
+        root = std::make_unique<app::ApplicationState>(*controller, std::move(hooks));
+    }
+
+    void startAfterFirstFrame()
+    {
+        const auto started = driveTask(root->startAfterFirstFrame());
+        ASSERT_TRUE(started.done);
+        ASSERT_FALSE(started.error) << started.errorText().toStdString();
+        ASSERT_TRUE(root->isReady());
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        ControllerTest::TearDown();
+    }
+
+    [[nodiscard]] QStringList prompts() const { return seen.filter(u"relogin: "_s); }
+
+    common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
+    common::Preferences preferences{
+        common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
+    std::unique_ptr<app::ApplicationState> root;
+    QStringList seen;
+};
+
+TEST_F(ApplicationStateTest, aSignedOutStartStopsThePerUserServicesAndRemindsToSignInOnce)
+{
+    makeRoot();
+    EXPECT_EQ(seen, (QStringList{u"support stop"_s, u"dedicated stop"_s}));
+    startAfterFirstFrame();
+    EXPECT_EQ(seen.count(u"login reminder"_s), 1);
+    EXPECT_TRUE(prompts().isEmpty());
+
+    // Signing in starts both services; signing out stops them again.
+    seen.clear();
+    state.login(u"token"_s);
+    state.logout();
+    EXPECT_EQ(seen, (QStringList{u"support start"_s, u"dedicated start"_s, u"support stop"_s, u"dedicated stop"_s}));
+}
+
+TEST_F(ApplicationStateTest, aSignedInStartWithoutProfilesAsksToSignInAgainByTheSubscription)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<app::SubscriptionSnapshot> subscription;
+        std::optional<QString> prompt;
+    };
+    l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    const Case cases[] = {
+        {"no subscription", std::nullopt, texts.appNoSubscriptionRelogin()},
+        {"a usable subscription", app::SubscriptionSnapshot{.u = 1, .transferEnable = 100},
+         texts.appNoValidConfigRelogin()},
+        {"a used-up subscription", app::SubscriptionSnapshot{.u = 100, .transferEnable = 100}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        state.restoreLogin(u"token"_s, true);
+        root.reset();
+        makeRoot(c.subscription);
+        EXPECT_EQ(seen.mid(0, 2), (QStringList{u"support start"_s, u"dedicated start"_s}));
+        startAfterFirstFrame();
+        EXPECT_EQ(prompts(), c.prompt ? QStringList{u"relogin: "_s + *c.prompt} : QStringList());
+        EXPECT_EQ(seen.count(u"login reminder"_s), 0);
+        TearDown();
+    }
+}
+
+TEST_F(ApplicationStateTest, theProfileListRaisesThePromptOnceUntilAProfileResetsIt)
+{
+    state.restoreLogin(u"token"_s, true);
+    makeRoot(app::SubscriptionSnapshot{.transferEnable = 0});
+    // Before the controller start, changes are ignored.
+    providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"1"_s, 3600s, {}));
+    providers::notifier(providers::profilesProvider)->deleteProfileById(u"1"_s);
+    EXPECT_TRUE(prompts().isEmpty());
+    startAfterFirstFrame();
+    ASSERT_EQ(prompts().size(), 1);
+    // A profile in between resets the prompt: the next empty list asks again.
+    providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"2"_s, 3600s, {}));
+    providers::notifier(providers::profilesProvider)->deleteProfileById(u"2"_s);
+    EXPECT_EQ(prompts().size(), 2);
+    providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"3"_s, 3600s, {}));
+    EXPECT_EQ(prompts().size(), 2);
+}

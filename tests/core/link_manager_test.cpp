@@ -1,0 +1,84 @@
+// Deep links: which links reach the listener, how they are logged, and the
+// hand-over from a second instance over the local socket.
+#include "core/link_manager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "task_runner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(LinkManager, onlyInstallConfigLinksToHttpAddressesGiveAnAddress)
+{
+    struct Case
+    {
+        QString link;
+        std::optional<QString> url;
+    };
+    const Case cases[] = {
+        {u"qel://install-config?url=https%3A%2F%2Fsub.test%2Fa%3Ftoken%3Dx"_s, u"https://sub.test/a?token=x"_s},
+        {u"anything://install-config?url=http://127.0.0.1:8080/p.yaml"_s, u"http://127.0.0.1:8080/p.yaml"_s},
+        {u"qel://install-config"_s, std::nullopt},
+        {u"qel://install-config?other=1"_s, std::nullopt},
+        {u"qel://other-host?url=https://sub.test/a"_s, std::nullopt},
+        {u"qel://install-config?url=file:///etc/passwd"_s, std::nullopt},
+        {u"qel://install-config?url=javascript:alert(1)"_s, std::nullopt},
+        {u"qel://install-config?url=https://"_s, std::nullopt},
+        {u"not a link"_s, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        EXPECT_EQ(core::installConfigUrl(c.link), c.url);
+    }
+}
+
+TEST(LinkManager, theLogShowsNoQueryNorCredentials)
+{
+    EXPECT_EQ(core::redactLink(u"qel://install-config?url=https%3A%2F%2Fs.test%2F%3Ftoken%3Dsecret"_s),
+              u"qel://install-config?<redacted>"_s);
+    EXPECT_EQ(core::redactLink(u"https://user:pw@s.test/p#frag"_s), u"https://s.test/p#<redacted>"_s);
+}
+
+TEST(LinkManager, linksWaitForTheListenerAndOnlyTheNewestFewAreKept)
+{
+    core::LinkManager links;
+    for (int index = 0; index < 6; ++index) {
+        links.handleLink(u"qel://install-config?url=https://s.test/"_s + QString::number(index));
+    }
+    links.handleLink(u"qel://elsewhere?url=https://s.test/x"_s);
+    QStringList heard;
+    links.initAppLinksListen([&](const QString &url) { heard.append(url); });
+    EXPECT_EQ(heard, (QStringList{u"https://s.test/2"_s, u"https://s.test/3"_s, u"https://s.test/4"_s,
+                                  u"https://s.test/5"_s}));
+    links.handleLink(u"qel://install-config?url=https://s.test/6"_s);
+    EXPECT_EQ(heard.last(), u"https://s.test/6"_s);
+    links.destroy();
+    links.handleLink(u"qel://install-config?url=https://s.test/7"_s);
+    EXPECT_EQ(heard.size(), 5);
+}
+
+TEST(LinkManager, aSecondInstanceHandsItsLinkOverTheSocket)
+{
+    QTemporaryDir directory;
+    const QString path = core::LinkManager::socketPathFor(directory.path(), u"/home/a/.local/share/Qel"_s);
+    EXPECT_NE(path, core::LinkManager::socketPathFor(directory.path(), u"/home/b/.local/share/Qel"_s));
+    EXPECT_FALSE(core::LinkManager::forward(path, u"qel://install-config?url=https://s.test/a"_s));
+
+    core::LinkManager links;
+    ASSERT_TRUE(links.listen(path));
+    QStringList heard;
+    int forwarded = 0;
+    links.setOnForwarded([&] { ++forwarded; });
+    links.initAppLinksListen([&](const QString &url) { heard.append(url); });
+    ASSERT_TRUE(core::LinkManager::forward(path, u"qel://install-config?url=https://s.test/a"_s));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard, QStringList{u"https://s.test/a"_s});
+    EXPECT_EQ(forwarded, 1);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// The application root's dialog seam: one dialog at a time, later ones wait,
+// and the reminder's "Buy now" opens the purchase page.
+#include "root_view.h"
+
+#include <gtest/gtest.h>
+
+#include "common/theme/theme_colors.h"
+#include "core/global_state.h"
+#include "l10n/l10n.h"
+#include "l10n/localization_lookup.h"
+#include "manager/status_manager_state.h"
+#include "providers/providers.h"
+#include "providers/runtime_providers.h"
+#include "subscription_reminder.h"
+#include "task_runner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RootViewTest : public ::testing::Test
+{
+protected:
+    core::GlobalState state;
+    // Installed before the root below reads the slices' mirrors.
+    struct Install
+    {
+        explicit Install(core::GlobalState &state) { core::GlobalState::setInstance(&state); }
+        ~Install() { core::GlobalState::setInstance(nullptr); }
+    } install{state};
+    providers::ScopedContainer container;
+    theme::ThemeColors colors;
+    l10n::LocalizationLookup lookup;
+    manager::StatusManagerState messages;
+    app::RootView root{colors, lookup, messages};
+};
+
+TEST_F(RootViewTest, theReminderShowsFirstAndTheQuestionAfterItWaits)
+{
+    l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
+    app::SubscriptionSnapshot subscription;
+    subscription.u = 90LL * 1073741824;
+    subscription.transferEnable = 100LL * 1073741824;
+    const auto texts =
+        app::subscriptionReminderTexts(subscription, app::ReminderCase::packLow, l10n::appLocalizations());
+    auto reminder = testing_support::watch(root.showSubscriptionReminder(texts));
+    auto question = testing_support::watch(
+        root.askMessage(app::MessageRequest{.title = u"AddProfile"_s, .emphasised = u"https://s.test/a"_s}));
+
+    ASSERT_TRUE(root.dialogOpen());
+    EXPECT_EQ(root.dialogTitle(), u"Plan reminder"_s);
+    EXPECT_EQ(root.dialogHeading(), u"Data pack running low"_s);
+    EXPECT_EQ(root.dialogLines(), (QStringList{texts.trafficLine, texts.expiryLine, texts.advice}));
+    EXPECT_EQ(root.dialogConfirmLabel(), u"Buy now"_s);
+    EXPECT_TRUE(root.dialogWarning());
+
+    root.answerDialog(true);
+    EXPECT_TRUE(reminder.done());
+    EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::purchase);
+    ASSERT_TRUE(root.dialogOpen());
+    EXPECT_EQ(root.dialogTitle(), u"AddProfile"_s);
+    EXPECT_EQ(root.dialogEmphasised(), u"https://s.test/a"_s);
+    EXPECT_FALSE(question.done());
+
+    root.dismissDialog();
+    ASSERT_TRUE(question.done());
+    EXPECT_EQ(question.outcome().value, std::optional<std::optional<bool>>(std::optional<bool>()));
+    EXPECT_FALSE(root.dialogOpen());
+}
+
+} // namespace
