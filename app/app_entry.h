@@ -8,11 +8,16 @@ class QQmlEngine;
 
 namespace app {
 
-// The first start-up steps, before any window exists: the boot-log line, the
+// The first start-up steps, before any window exists: the process-wide
+// services installed in dependency order, the boot-log line, the
 // single-instance lock and the socket the core will connect to. Gives the exit
 // code when the process must end (a second instance, a lock that could not be
 // taken, or a socket that cannot be bound).
 [[nodiscard]] std::optional<int> startUp();
+
+// Removes the process-wide services start-up installed, in reverse order. The
+// host program calls this once its engine is gone.
+void shutDown();
 
 // Prepares a QML engine to load the application's views and returns the
 // address of the root view. The host program calls this once at start.

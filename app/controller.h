@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "controller/proxy_choice_batch.h"
 #include "controller/tun_authorization.h"
 #include "core/config_generation.h"
@@ -83,7 +84,7 @@ struct AppControllerOptions
 // awaiting each step, by the debouncer's keys and by the one-second loop.
 // Operations that are started without being awaited never let a failure
 // escape: they log it and show it.
-class AppController
+class AppController : public common::ProcessInstance<AppController>
 {
 public:
     explicit AppController(AppControllerOptions options = {});
@@ -197,9 +198,8 @@ public:
     // this controller.
     [[nodiscard]] core::CoreEventTargets coreEventTargets();
 
-    [[nodiscard]] static AppController &instance();
-    // Installs the process-wide controller (start-up; tests). nullptr removes it.
-    static void setInstance(AppController *controller);
+    // Nothing installed: the process ends naming the application controller.
+    [[nodiscard]] static AppController &fallbackInstance();
 
 private:
     template<typename T>

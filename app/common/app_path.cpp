@@ -2,30 +2,28 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/common_print.h"
 #include "common/constants.h"
 #include "common/future_ext.h"
 #include "common/private_file.h"
-#include "common/utils.h"
 #include "common/random_source.h"
 #include "common/scheduler.h"
+#include "common/utils.h"
 
 using namespace Qt::StringLiterals;
 
 namespace common {
 
 namespace {
-
-AppPath *currentPaths = nullptr;
 
 QString join(const QString &directory, const QString &name)
 {
@@ -50,13 +48,13 @@ std::pair<QString, QString> resolveDirectory(const QString &overridden, QStandar
 // A profile id names one file inside "profiles": no separators, no dot names.
 bool isPlainFileName(const QString &name)
 {
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
-           && !name.contains(u'\\') && !name.contains(QChar(u'\0'));
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
+           && !name.contains(QChar(u'\0'));
 }
 
 } // namespace
 
-AppPath::AppPath(AppPathOverrides overrides) : _overrides(std::move(overrides)) {}
+AppPath::AppPath(AppPathOverrides overrides) : _overrides(std::move(overrides)) { }
 
 void AppPath::_resolve() const
 {
@@ -64,8 +62,8 @@ void AppPath::_resolve() const
         return;
     }
     _resolved = true;
-    std::tie(_home, _homeError) = resolveDirectory(_overrides.homeDir, QStandardPaths::AppLocalDataLocation,
-                                                   u"application-support"_s);
+    std::tie(_home, _homeError) =
+        resolveDirectory(_overrides.homeDir, QStandardPaths::AppLocalDataLocation, u"application-support"_s);
     std::tie(_downloads, _downloadsError) =
         resolveDirectory(_overrides.downloadDir, QStandardPaths::DownloadLocation, u"downloads"_s);
 }
@@ -192,8 +190,7 @@ QString AppPath::unixSocketPath() const
     if (!_socketNumber) {
         _socketNumber = static_cast<int>(RandomSource::instance().bounded(limits::socketNumberBound));
     }
-    return directory + u"/"_s + file_names::socketPrefix + QString::number(*_socketNumber)
-           + file_names::socketSuffix;
+    return directory + u"/"_s + file_names::socketPrefix + QString::number(*_socketNumber) + file_names::socketSuffix;
 }
 
 QString AppPath::privateTempDirPath() const
@@ -228,20 +225,6 @@ QString AppPath::bootLogPath() const
     return directory.isEmpty() ? QString() : directory + u"/"_s + file_names::bootLogFile;
 }
 
-AppPath &AppPath::instance()
-{
-    if (currentPaths) {
-        return *currentPaths;
-    }
-    static AppPath defaultPaths;
-    return defaultPaths;
-}
-
-void AppPath::setInstance(AppPath *paths)
-{
-    currentPaths = paths;
-}
-
 void bootLog(const QString &text) noexcept
 {
     try {
@@ -249,21 +232,21 @@ void bootLog(const QString &text) noexcept
         if (path.isEmpty()) {
             return;
         }
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             return;
         }
-        struct stat info {};
+        struct stat info
+        { };
         const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
         if (usable) {
             if (info.st_size > limits::bootLogMaxBytes) {
                 (void)::ftruncate(fd, 0);
             }
             const QDateTime now = scheduler().now().toLocalTime();
-            const QByteArray line = (now.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u" "_s + redactSecrets(text)
-                                     + u"\n"_s)
-                                        .toUtf8();
+            const QByteArray line =
+                (now.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u" "_s + redactSecrets(text) + u"\n"_s).toUtf8();
             const char *data = line.constData();
             qsizetype left = line.size();
             while (left > 0) {
@@ -282,6 +265,11 @@ void bootLog(const QString &text) noexcept
     } catch (...) {
         // The boot log never reports anything.
     }
+}
+
+AppPath &AppPath::fallbackInstance()
+{
+    common::missingProcessInstance("application paths");
 }
 
 } // namespace common

@@ -13,8 +13,6 @@ namespace common {
 
 namespace {
 
-CommandRunner *currentRunner = nullptr;
-
 // Programs on PATH are resolved here so that a stand-in placed first on PATH
 // by the tests is found the same way as the real program.
 QString resolveProgram(const QString &program)
@@ -32,19 +30,7 @@ constexpr std::chrono::milliseconds noTimeout = std::chrono::hours(24);
 
 } // namespace
 
-CommandRunner &CommandRunner::instance()
-{
-    static ProcessCommandRunner processRunner;
-    return currentRunner ? *currentRunner : processRunner;
-}
-
-void CommandRunner::setInstance(CommandRunner *runner)
-{
-    currentRunner = runner;
-}
-
-QCoro::Task<CommandResult> ProcessCommandRunner::run(const QString &program,
-                                                     const QStringList &arguments,
+QCoro::Task<CommandResult> ProcessCommandRunner::run(const QString &program, const QStringList &arguments,
                                                      std::optional<std::chrono::milliseconds> timeout)
 {
     auto process = std::make_unique<QProcess>();
@@ -74,6 +60,11 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(const QString &program,
 bool ProcessCommandRunner::startDetached(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(resolveProgram(program), arguments);
+}
+
+CommandRunner &CommandRunner::fallbackInstance()
+{
+    common::missingProcessInstance("command runner");
 }
 
 } // namespace common

@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 struct CommandResult
@@ -24,33 +26,34 @@ struct CommandResult
 };
 
 // Runs outside programs from an argument list, never through a shell.
-class CommandRunner
+class CommandRunner : public common::ProcessInstance<CommandRunner>
 {
 public:
     virtual ~CommandRunner() = default;
 
     // Runs `program` with `arguments` and waits for it to end. A program given
     // without a directory is looked up on PATH.
-    [[nodiscard]] virtual QCoro::Task<CommandResult> run(const QString &program,
-                                                         const QStringList &arguments,
+    [[nodiscard]] virtual QCoro::Task<CommandResult> run(const QString &program, const QStringList &arguments,
                                                          std::optional<std::chrono::milliseconds> timeout = {}) = 0;
 
     // Starts `program` detached; true when it started.
     [[nodiscard]] virtual bool startDetached(const QString &program, const QStringList &arguments) = 0;
 
-    [[nodiscard]] static CommandRunner &instance();
-    static void setInstance(CommandRunner *runner);
+    // Nothing installed: the process ends naming the command runner.
+    [[nodiscard]] static CommandRunner &fallbackInstance();
 };
 
 class ProcessCommandRunner final : public CommandRunner
 {
 public:
-    [[nodiscard]] QCoro::Task<CommandResult> run(const QString &program,
-                                                 const QStringList &arguments,
+    [[nodiscard]] QCoro::Task<CommandResult> run(const QString &program, const QStringList &arguments,
                                                  std::optional<std::chrono::milliseconds> timeout = {}) override;
     [[nodiscard]] bool startDetached(const QString &program, const QStringList &arguments) override;
 };
 
-inline CommandRunner &commandRunner() { return CommandRunner::instance(); }
+inline CommandRunner &commandRunner()
+{
+    return CommandRunner::instance();
+}
 
 } // namespace common

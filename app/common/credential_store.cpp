@@ -2,11 +2,10 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 #include <QtCore/QFile>
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "common/app_path.h"
 #include "common/common_print.h"
@@ -17,30 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace common {
 
-namespace {
-
-CredentialStore *currentStore = nullptr;
-
-} // namespace
-
-CredentialStore &CredentialStore::instance()
-{
-    if (currentStore) {
-        return *currentStore;
-    }
-    static FileCredentialStore defaultStore = [] {
-        const QString home = appPath().resolvedHomeDir();
-        return FileCredentialStore(home.isEmpty() ? QString() : home + u"/"_s + file_names::credentialsDir);
-    }();
-    return defaultStore;
-}
-
-void CredentialStore::setInstance(CredentialStore *store)
-{
-    currentStore = store;
-}
-
-FileCredentialStore::FileCredentialStore(QString directory) : _directory(std::move(directory)) {}
+FileCredentialStore::FileCredentialStore(QString directory) : _directory(std::move(directory)) { }
 
 QString FileCredentialStore::filePath() const
 {
@@ -62,8 +38,8 @@ std::optional<FileCredentialStore::Entries> FileCredentialStore::_load() const
         return std::nullopt;
     }
     Entries entries;
-    const auto document = nlohmann::json::parse(file.bytes.constData(), file.bytes.constData() + file.bytes.size(),
-                                                nullptr, false);
+    const auto document =
+        nlohmann::json::parse(file.bytes.constData(), file.bytes.constData() + file.bytes.size(), nullptr, false);
     if (!document.is_object()) {
         // Damaged beyond use: the entries are lost and get written anew.
         commonPrint().log(u"credential store damaged, starting empty"_s, LogLevel::warning);
@@ -134,6 +110,11 @@ bool FileCredentialStore::removeAll()
         return true;
     }
     return false;
+}
+
+CredentialStore &CredentialStore::fallbackInstance()
+{
+    common::missingProcessInstance("credential store");
 }
 
 } // namespace common

@@ -5,12 +5,14 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // The platform's store of secrets: one text entry per key. Account tokens,
 // the backup password and the statistics credential live here, never in the
 // preferences or the configuration document.
-class CredentialStore
+class CredentialStore : public common::ProcessInstance<CredentialStore>
 {
 public:
     virtual ~CredentialStore() = default;
@@ -24,12 +26,14 @@ public:
     // Removes every entry; true when the store is empty afterwards.
     virtual bool removeAll() = 0;
 
-    [[nodiscard]] static CredentialStore &instance();
-    // Installs the process-wide store (nullptr restores the default one).
-    static void setInstance(CredentialStore *store);
+    // Nothing installed: the process ends naming the credential store.
+    [[nodiscard]] static CredentialStore &fallbackInstance();
 };
 
-inline CredentialStore &credentialStore() { return CredentialStore::instance(); }
+inline CredentialStore &credentialStore()
+{
+    return CredentialStore::instance();
+}
 
 // The store on systems without a keychain: one JSON file of mode 0600 inside
 // a directory of mode 0700 that only this user can enter. Each change

@@ -10,8 +10,6 @@ namespace common {
 
 namespace {
 
-MacOS *currentMacOS = nullptr;
-
 const QString noDnsServersPrefix = u"There aren't any DNS Servers set on"_s;
 
 QCoro::Task<QString> outputOf(const QString &program, const QStringList &arguments)
@@ -133,15 +131,9 @@ QCoro::Task<void> MacOS::updateDns(bool restore)
     co_await std::move(set);
 }
 
-MacOS &MacOS::instance()
+MacOS &MacOS::fallbackInstance()
 {
-    static MacOS defaultMacOS;
-    return currentMacOS ? *currentMacOS : defaultMacOS;
-}
-
-void MacOS::setInstance(MacOS *macOS)
-{
-    currentMacOS = macOS;
+    common::missingProcessInstance("macOS commands");
 }
 
 } // namespace common

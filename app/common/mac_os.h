@@ -7,11 +7,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // The DNS servers of the network service that carries the default route,
 // read and changed through `route` and `networksetup`.
-class MacOS
+class MacOS : public common::ProcessInstance<MacOS>
 {
 public:
     // A public resolver appended to the service's servers while the
@@ -40,14 +42,16 @@ public:
     // The servers in `networksetup -getdnsservers` output; empty when none are set.
     [[nodiscard]] static QStringList parseDnsServers(const QString &output);
 
-    [[nodiscard]] static MacOS &instance();
-    // Installs the process-wide instance (start-up; tests); nullptr restores the default.
-    static void setInstance(MacOS *macOS);
+    // Nothing installed: the process ends naming the macOS commands.
+    [[nodiscard]] static MacOS &fallbackInstance();
 
 private:
     std::optional<QStringList> _savedDns;
 };
 
-inline MacOS &macOS() { return MacOS::instance(); }
+inline MacOS &macOS()
+{
+    return MacOS::instance();
+}
 
 } // namespace common

@@ -15,8 +15,6 @@ namespace common {
 
 namespace {
 
-BinaryMessenger *currentMessenger = nullptr;
-
 // Posts `work` to the main thread's event loop.
 void postToMain(std::function<void()> work)
 {
@@ -27,7 +25,7 @@ void postToMain(std::function<void()> work)
 class PendingReply
 {
 public:
-    explicit PendingReply(Completer<MethodResult> completer) : _completer(std::move(completer)) {}
+    explicit PendingReply(Completer<MethodResult> completer) : _completer(std::move(completer)) { }
     ~PendingReply()
     {
         if (!_sent.exchange(true)) {
@@ -44,9 +42,8 @@ public:
 private:
     void _deliver(MethodResult result)
     {
-        postToMain([completer = _completer, result = std::move(result)]() mutable {
-            completer.complete(std::move(result));
-        });
+        postToMain(
+            [completer = _completer, result = std::move(result)]() mutable { completer.complete(std::move(result)); });
     }
 
     Completer<MethodResult> _completer;
@@ -68,17 +65,6 @@ MethodResult MethodResult::error(QString code, QString message, QVariant details
 MethodResult MethodResult::notImplemented()
 {
     return MethodResult{};
-}
-
-BinaryMessenger &BinaryMessenger::instance()
-{
-    static BinaryMessenger defaultMessenger;
-    return currentMessenger ? *currentMessenger : defaultMessenger;
-}
-
-void BinaryMessenger::setInstance(BinaryMessenger *messenger)
-{
-    currentMessenger = messenger;
 }
 
 void BinaryMessenger::setHandler(const QString &channel, MethodCallHandler handler)
@@ -120,8 +106,7 @@ QCoro::Task<MethodResult> BinaryMessenger::send(const QString &channel, MethodCa
 
 MethodChannel::MethodChannel(QString name, BinaryMessenger *messenger)
     : _name(std::move(name)), _explicitMessenger(messenger)
-{
-}
+{ }
 
 BinaryMessenger &MethodChannel::_messenger() const
 {
@@ -153,6 +138,11 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncMethodCallHandler handler) co
             }
         }(handler, call, std::move(reply));
     });
+}
+
+BinaryMessenger &BinaryMessenger::fallbackInstance()
+{
+    common::missingProcessInstance("binary messenger");
 }
 
 } // namespace common

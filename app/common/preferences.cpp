@@ -18,8 +18,6 @@ namespace common {
 
 namespace {
 
-Preferences *currentPreferences = nullptr;
-
 QString fromStd(const std::string &text)
 {
     return QString::fromStdString(text);
@@ -27,39 +25,27 @@ QString fromStd(const std::string &text)
 
 } // namespace
 
-CorruptPreferencesException::CorruptPreferencesException(const QString &message)
-    : Error(message), _text(toString().toStdString())
-{
-}
-
-QString CorruptPreferencesException::toString() const
-{
-    return u"CorruptPreferencesException: "_s + message();
-}
-
-PreferencesUnavailableException::PreferencesUnavailableException(const QString &message)
-    : Error(message), _text(toString().toStdString())
-{
-}
-
-QString PreferencesUnavailableException::toString() const
-{
-    return u"PreferencesUnavailableException: "_s + message();
-}
-
 QString preferenceTypeName(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::string: return u"String"_s;
-    case Json::value_t::boolean: return u"bool"_s;
+    case Json::value_t::string:
+        return u"String"_s;
+    case Json::value_t::boolean:
+        return u"bool"_s;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return u"int"_s;
-    case Json::value_t::number_float: return u"double"_s;
-    case Json::value_t::array: return u"List"_s;
-    case Json::value_t::object: return u"Map"_s;
-    case Json::value_t::binary: return u"Bytes"_s;
+    case Json::value_t::number_unsigned:
+        return u"int"_s;
+    case Json::value_t::number_float:
+        return u"double"_s;
+    case Json::value_t::array:
+        return u"List"_s;
+    case Json::value_t::object:
+        return u"Map"_s;
+    case Json::value_t::binary:
+        return u"Bytes"_s;
     case Json::value_t::null:
-    case Json::value_t::discarded: break;
+    case Json::value_t::discarded:
+        break;
     }
     return u"Null"_s;
 }
@@ -148,7 +134,7 @@ QCoro::Task<bool> Preferences::isInit()
 QCoro::Task<bool> Preferences::_usable()
 {
     const bool open = co_await _handle.future();
-    co_return open && _corruption.isEmpty();
+    co_return open &&_corruption.isEmpty();
 }
 
 CredentialStore &Preferences::_credentials() const
@@ -301,7 +287,7 @@ QCoro::Task<bool> Preferences::clearAccountTokens()
     // Both removals are attempted whatever the first one gives.
     const bool accessRemoved = _credentials().remove(credential_keys::accessToken);
     const bool userRemoved = _credentials().remove(credential_keys::userToken);
-    co_return accessRemoved && userRemoved;
+    co_return accessRemoved &&userRemoved;
 }
 
 QString Preferences::_configParseFailed(const std::exception &error)
@@ -313,8 +299,7 @@ QCoro::Task<std::optional<StoredConfig>> Preferences::getConfig()
 {
     const bool open = co_await _handle.future();
     if (!open) {
-        throw PreferencesUnavailableException(u"the platform preference store failed to initialise: "_s
-                                              + _initError);
+        throw PreferencesUnavailableException(u"the platform preference store failed to initialise: "_s + _initError);
     }
     if (!_corruption.isEmpty()) {
         throw CorruptPreferencesException(u"preferences document unreadable: "_s + _corruption);
@@ -324,8 +309,7 @@ QCoro::Task<std::optional<StoredConfig>> Preferences::getConfig()
         co_return std::nullopt;
     }
     if (!found->is_string()) {
-        throw CorruptPreferencesException(u"config key holds "_s + preferenceTypeName(*found)
-                                          + u", expected String"_s);
+        throw CorruptPreferencesException(u"config key holds "_s + preferenceTypeName(*found) + u", expected String"_s);
     }
     Json decoded;
     try {
@@ -442,18 +426,9 @@ QCoro::Task<std::optional<Json>> Preferences::dumpAll()
     co_return copy;
 }
 
-Preferences &Preferences::instance()
+Preferences &Preferences::fallbackInstance()
 {
-    if (currentPreferences) {
-        return *currentPreferences;
-    }
-    static Preferences defaultPreferences;
-    return defaultPreferences;
-}
-
-void Preferences::setInstance(Preferences *preferences)
-{
-    currentPreferences = preferences;
+    common::missingProcessInstance("preferences");
 }
 
 } // namespace common

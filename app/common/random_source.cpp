@@ -15,19 +15,12 @@ public:
     }
 };
 
-RandomSource *currentSource = nullptr;
-
 } // namespace
 
-RandomSource &RandomSource::instance()
+RandomSource &RandomSource::fallbackInstance()
 {
     static SystemRandomSource systemSource;
-    return currentSource ? *currentSource : systemSource;
-}
-
-void RandomSource::setInstance(RandomSource *source)
-{
-    currentSource = source;
+    return systemSource;
 }
 
 std::uint32_t SeededRandomSource::bounded(std::uint32_t bound)

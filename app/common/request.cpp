@@ -11,10 +11,9 @@
 
 #include "common/common_print.h"
 #include "common/constants.h"
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
 #include "common/scheduler.h"
 
 using namespace Qt::StringLiterals;
@@ -22,8 +21,6 @@ using namespace Qt::StringLiterals;
 namespace common {
 
 namespace {
-
-Request *currentRequest = nullptr;
 
 struct ReplyOutcome
 {
@@ -136,8 +133,8 @@ QCoro::Task<void> runIpAttempt(QNetworkAccessManager *client, IpService service,
     }
     if (outcome.error == QNetworkReply::NoError && outcome.statusCode == 200 && !outcome.body.isEmpty()) {
         try {
-            const auto reply = nlohmann::json::parse(outcome.body.constData(),
-                                                     outcome.body.constData() + outcome.body.size());
+            const auto reply =
+                nlohmann::json::parse(outcome.body.constData(), outcome.body.constData() + outcome.body.size());
             state->result.complete(IpCheckResult::success(readPublicIpInfo(service.shape, reply)));
             co_return;
         } catch (const std::exception &) {
@@ -167,13 +164,18 @@ PublicIpInfo readPublicIpInfo(IpInfoShape shape, const nlohmann::json &reply)
     const char *ipKey = "ip";
     const char *countryKey = "country_code";
     switch (shape) {
-    case IpInfoShape::ipCountryCode: break;
-    case IpInfoShape::ipCc: countryKey = "cc"; break;
+    case IpInfoShape::ipCountryCode:
+        break;
+    case IpInfoShape::ipCc:
+        countryKey = "cc";
+        break;
     case IpInfoShape::queryCountryCode:
         ipKey = "query";
         countryKey = "countryCode";
         break;
-    case IpInfoShape::ipCountry: countryKey = "country"; break;
+    case IpInfoShape::ipCountry:
+        countryKey = "country";
+        break;
     }
     if (!reply.is_object()) {
         throw FormatException(u"invalid json"_s);
@@ -195,8 +197,7 @@ Request::Request()
     : _infoClient(KestrixHttpOverrides::createHttpClient()),
       _downloadClient(KestrixHttpOverrides::createHttpClient()),
       _ipServices(defaultIpServices())
-{
-}
+{ }
 
 Request::~Request()
 {
@@ -286,21 +287,6 @@ QCoro::Task<IpCheckResult> Request::checkIp(std::optional<CancelToken> cancelTok
     co_return result;
 }
 
-Request &Request::instance()
-{
-    if (currentRequest) {
-        return *currentRequest;
-    }
-    // Lives until the process ends; its clients must not outlive the event loop's objects.
-    static Request *defaultRequest = new Request;
-    return *defaultRequest;
-}
-
-void Request::setInstance(Request *request)
-{
-    currentRequest = request;
-}
-
 bool NetworkInterfaceExt::isWifi(const QString &interfaceName)
 {
     const QString name = interfaceName.toLower();
@@ -314,9 +300,8 @@ bool NetworkInterfaceExt::isWifi(const QNetworkInterface &networkInterface)
 
 bool NetworkInterfaceExt::includesIPv4(const QList<QHostAddress> &addresses)
 {
-    return std::any_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
-        return address.protocol() == QAbstractSocket::IPv4Protocol;
-    });
+    return std::any_of(addresses.cbegin(), addresses.cend(),
+                       [](const QHostAddress &address) { return address.protocol() == QAbstractSocket::IPv4Protocol; });
 }
 
 bool NetworkInterfaceExt::includesIPv4(const QNetworkInterface &networkInterface)
@@ -326,6 +311,11 @@ bool NetworkInterfaceExt::includesIPv4(const QNetworkInterface &networkInterface
         addresses.append(entry.ip());
     }
     return includesIPv4(addresses);
+}
+
+Request &Request::fallbackInstance()
+{
+    common::missingProcessInstance("request client");
 }
 
 } // namespace common

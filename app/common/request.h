@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/cancel_token.h"
+#include "common/process_instance.h"
 
 class QNetworkAccessManager;
 class QNetworkInterface;
@@ -75,7 +76,7 @@ struct IpCheckResult
 // The application's small HTTP facade: downloads of user-given addresses
 // with the application's user agent, and the public IP check. Every request
 // takes the process-wide proxy decision and trusted roots.
-class Request
+class Request : public common::ProcessInstance<Request>
 {
 public:
     Request();
@@ -86,10 +87,10 @@ public:
     // GET of a byte body. Raises NetworkException for no answer, a status
     // outside 200 to 299 or a cancellation; its text never holds the query.
     [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+                                                                  std::optional<CancelToken> cancelToken = {});
     // The same for a text body (read with HttpResponse::text).
     [[nodiscard]] QCoro::Task<HttpResponse> getTextResponseForUrl(QUrl url,
-                                                                   std::optional<CancelToken> cancelToken = {});
+                                                                  std::optional<CancelToken> cancelToken = {});
 
     // Asks every IP service at once, each within 10 s, and gives the first
     // good answer; the other requests are then aborted and their outcomes
@@ -107,9 +108,8 @@ public:
     void setUserAgentSource(std::function<QString()> source) { _userAgentSource = std::move(source); }
     [[nodiscard]] QString userAgent() const;
 
-    [[nodiscard]] static Request &instance();
-    // Installs the process-wide instance (nullptr restores the default one).
-    static void setInstance(Request *request);
+    // Nothing installed: the process ends naming the request client.
+    [[nodiscard]] static Request &fallbackInstance();
 
 private:
     [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken);
@@ -120,7 +120,10 @@ private:
     std::function<QString()> _userAgentSource;
 };
 
-inline Request &request() { return Request::instance(); }
+inline Request &request()
+{
+    return Request::instance();
+}
 
 // Interface tests of the local-address lookup.
 struct NetworkInterfaceExt

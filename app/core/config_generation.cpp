@@ -122,9 +122,8 @@ QCoro::Task<void> genValidateFileFormBytes(QString path, QByteArray bytes)
 
 namespace {
 
-// Every awaited task is made in a named local first: GCC 12 destroys
-// temporaries of a co_await expression (such as a lambda with captures)
-// twice when the expression suspends.
+// Tasks are named before they are awaited where the GCC 12 rule of
+// common/future_ext.h applies (a lambda with captures in the call).
 using SharedDependencies = std::shared_ptr<const ConfigGenerator::Dependencies>;
 
 QCoro::Task<Json> profileConfig(SharedDependencies dependencies, QString profileId)
@@ -198,8 +197,7 @@ QCoro::Task<QString> loadInCore(SharedDependencies dependencies, models::ClashCo
 
 ConfigGenerator::ConfigGenerator(Dependencies dependencies)
     : _dependencies(std::make_shared<const Dependencies>(std::move(dependencies)))
-{
-}
+{ }
 
 QCoro::Task<Json> ConfigGenerator::getProfileConfig(QString profileId) const
 {

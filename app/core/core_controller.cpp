@@ -23,8 +23,6 @@ namespace core {
 
 namespace {
 
-CoreController *currentController = nullptr;
-
 models::Json parseReplyText(const QString &text)
 {
     return models::Json::parse(text.toStdString());
@@ -35,17 +33,6 @@ models::Json parseReplyText(const QString &text)
 CoreController::CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options)
     : _interface(service), _paths(paths), _options(std::move(options))
 { }
-
-CoreController &CoreController::instance()
-{
-    Q_ASSERT_X(currentController, "coreController", "no core controller installed");
-    return *currentController;
-}
-
-void CoreController::setInstance(CoreController *controller)
-{
-    currentController = controller;
-}
 
 QCoro::Task<QString> CoreController::preload()
 {
@@ -414,6 +401,11 @@ QCoro::Task<void> connectCore(CoreController &controller, ConnectStepHooks hooks
     if (hooks.setCoreStatus) {
         hooks.setCoreStatus(CoreStatus::connected);
     }
+}
+
+CoreController &CoreController::fallbackInstance()
+{
+    common::missingProcessInstance("core controller");
 }
 
 } // namespace core

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/core_message.h"
+#include "common/process_instance.h"
 #include "enum/enum.h"
 #include "models/common.h"
 #include "models/core.h"
@@ -42,7 +43,7 @@ struct CoreControllerOptions
 //
 // Operations whose reply is an error text give none when no reply came, so
 // that callers never take a missing reply for success.
-class CoreController
+class CoreController : public common::ProcessInstance<CoreController>
 {
 public:
     CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options = {});
@@ -105,9 +106,8 @@ public:
     // As shutdown, then closes the server and deletes the socket file.
     QCoro::Task<void> destroy();
 
-    [[nodiscard]] static CoreController &instance();
-    // Installs the process-wide controller (start-up; tests). nullptr removes it.
-    static void setInstance(CoreController *controller);
+    // Nothing installed: the process ends naming the core controller.
+    [[nodiscard]] static CoreController &fallbackInstance();
 
 private:
     CoreService &_interface;

@@ -25,8 +25,6 @@ namespace core {
 
 namespace {
 
-CoreService *currentService = nullptr;
-
 void log(const QString &text, LogLevel level)
 {
     common::commonPrint().log(text, level);
@@ -62,8 +60,8 @@ CoreService::CoreService(CoreServiceOptions options, CoreEventManager &events, Q
 
 CoreService::~CoreService()
 {
-    if (currentService == this) {
-        currentService = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
     _destroySocket();
     _abandonPending(std::nullopt);
@@ -78,17 +76,6 @@ CoreService::~CoreService()
     if (_server) {
         _server->close();
     }
-}
-
-CoreService &CoreService::instance()
-{
-    Q_ASSERT_X(currentService, "coreService", "no core service installed");
-    return *currentService;
-}
-
-void CoreService::setInstance(CoreService *service)
-{
-    currentService = service;
 }
 
 std::optional<qint64> CoreService::processId() const
@@ -493,6 +480,11 @@ QCoro::Task<bool> CoreService::destroy()
         QFile::remove(_options.socketPath);
     }
     co_return true;
+}
+
+CoreService &CoreService::fallbackInstance()
+{
+    common::missingProcessInstance("core service");
 }
 
 } // namespace core

@@ -8,29 +8,25 @@ namespace manager {
 
 ProxyManager::ProxyManager()
     : _subscription(providers::listen(
-          providers::proxyStateProvider,
-          [this](const std::optional<models::ProxyState> &previous, const models::ProxyState &next) {
-              if (previous && *previous == next) {
-                  return;
-              }
-              _updateProxy(next);
-          },
-          {.fireImmediately = true}))
-{
-}
+        providers::proxyStateProvider,
+        [this](const std::optional<models::ProxyState> &previous, const models::ProxyState &next) {
+    if (previous && *previous == next) {
+        return;
+    }
+    _updateProxy(next);
+        },
+        {.fireImmediately = true}))
+{ }
 
 void ProxyManager::_updateProxy(const models::ProxyState &state)
 {
-    plugins::ProxyPlatform *proxy = plugins::Proxy::instance();
-    if (!proxy) {
-        return;
-    }
+    plugins::ProxyPlatform &proxy = plugins::ProxyPlatform::instance();
     // Started, not awaited: the next change of state repairs a failed one.
     if (state.isStart() && state.systemProxy()) {
         const auto &domains = state.bassDomain();
-        common::detach(proxy->startProxy(static_cast<int>(state.port()), QStringList(domains.begin(), domains.end())));
+        common::detach(proxy.startProxy(static_cast<int>(state.port()), QStringList(domains.begin(), domains.end())));
     } else {
-        common::detach(proxy->stopProxy());
+        common::detach(proxy.stopProxy());
     }
 }
 

@@ -17,8 +17,6 @@ namespace {
 const QString networksetup = u"networksetup"_s;
 const QString localHost = u"127.0.0.1"_s;
 
-ProxyPlatform *currentProxy = nullptr;
-
 QCoro::Task<QStringList> listEnabledServices()
 {
     auto run = common::commandRunner().run(networksetup, {u"-listallnetworkservices"_s});
@@ -86,15 +84,15 @@ QCoro::Task<std::optional<bool>> Proxy::startProxy(int port, QStringList bypassD
     const QString bypass = bypassDomains.join(u',');
     auto run = forEachService(
         [&](const QString &service) {
-            return std::vector<QStringList>{
-                {u"-setwebproxystate"_s, service, u"on"_s},
-                {u"-setwebproxy"_s, service, localHost, portText},
-                {u"-setsecurewebproxystate"_s, service, u"on"_s},
-                {u"-setsecurewebproxy"_s, service, localHost, portText},
-                {u"-setsocksfirewallproxystate"_s, service, u"on"_s},
-                {u"-setsocksfirewallproxy"_s, service, localHost, portText},
-                {u"-setproxybypassdomains"_s, service, bypass},
-            };
+        return std::vector<QStringList>{
+            {u"-setwebproxystate"_s, service, u"on"_s},
+            {u"-setwebproxy"_s, service, localHost, portText},
+            {u"-setsecurewebproxystate"_s, service, u"on"_s},
+            {u"-setsecurewebproxy"_s, service, localHost, portText},
+            {u"-setsocksfirewallproxystate"_s, service, u"on"_s},
+            {u"-setsocksfirewallproxy"_s, service, localHost, portText},
+            {u"-setproxybypassdomains"_s, service, bypass},
+        };
         },
         u"set system proxy"_s);
     co_return co_await std::move(run);
@@ -104,27 +102,19 @@ QCoro::Task<std::optional<bool>> Proxy::stopProxy()
 {
     auto run = forEachService(
         [](const QString &service) {
-            return std::vector<QStringList>{
-                {u"-setautoproxystate"_s, service, u"off"_s},
-                {u"-setwebproxystate"_s, service, u"off"_s},
-                {u"-setsecurewebproxystate"_s, service, u"off"_s},
-                {u"-setsocksfirewallproxystate"_s, service, u"off"_s},
-                {u"-setproxybypassdomains"_s, service, QString()},
-            };
+        return std::vector<QStringList>{
+            {u"-setautoproxystate"_s, service, u"off"_s},      {u"-setwebproxystate"_s, service, u"off"_s},
+            {u"-setsecurewebproxystate"_s, service, u"off"_s}, {u"-setsocksfirewallproxystate"_s, service, u"off"_s},
+            {u"-setproxybypassdomains"_s, service, QString()},
+        };
         },
         u"clear system proxy"_s);
     co_return co_await std::move(run);
 }
 
-ProxyPlatform *Proxy::instance()
+ProxyPlatform &ProxyPlatform::fallbackInstance()
 {
-    static Proxy desktopProxy;
-    return currentProxy ? currentProxy : &desktopProxy;
-}
-
-void Proxy::setInstance(ProxyPlatform *proxy)
-{
-    currentProxy = proxy;
+    common::missingProcessInstance("system proxy");
 }
 
 } // namespace plugins

@@ -13,8 +13,6 @@ namespace providers {
 
 namespace {
 
-ProviderContainer *currentContainer = nullptr;
-
 QString currentExceptionText()
 {
     try {
@@ -35,18 +33,13 @@ void reportListenerFailure(const QString &nodeName)
 
 void reportComputeFailure(const QString &nodeName)
 {
-    common::commonPrint().log(u"computing "_s + nodeName + u" failed, keeping its last value: "_s
-                                  + currentExceptionText(),
-                              LogLevel::error);
+    common::commonPrint().log(
+        u"computing "_s + nodeName + u" failed, keeping its last value: "_s + currentExceptionText(), LogLevel::error);
 }
 
 // --- Nodes -----------------------------------------------------------------
 
-NodeBase::NodeBase(ProviderContainer &container, QString name)
-    : _container(container)
-    , _name(std::move(name))
-{
-}
+NodeBase::NodeBase(ProviderContainer &container, QString name) : _container(container), _name(std::move(name)) { }
 
 NodeBase::~NodeBase() = default;
 
@@ -57,8 +50,7 @@ Subscription::~Subscription()
     close();
 }
 
-Subscription::Subscription(Subscription &&other) noexcept
-    : _listener(std::move(other._listener))
+Subscription::Subscription(Subscription &&other) noexcept : _listener(std::move(other._listener))
 {
     other._listener.reset();
 }
@@ -90,10 +82,7 @@ bool Subscription::isActive() const
 
 // --- Container -------------------------------------------------------------
 
-ProviderContainer::ProviderContainer()
-    : _disposalContext(std::make_unique<QObject>())
-{
-}
+ProviderContainer::ProviderContainer() : _disposalContext(std::make_unique<QObject>()) { }
 
 ProviderContainer::~ProviderContainer()
 {
@@ -112,24 +101,9 @@ ProviderContainer::~ProviderContainer()
     });
     _plain.clear();
     _families.clear();
-    if (currentContainer == this) {
-        currentContainer = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
-}
-
-ProviderContainer &ProviderContainer::instance()
-{
-    if (!currentContainer) {
-        // The process default until start-up installs its own; it lives as
-        // long as the process.
-        currentContainer = new ProviderContainer;
-    }
-    return *currentContainer;
-}
-
-void ProviderContainer::setInstance(ProviderContainer *container)
-{
-    currentContainer = container;
 }
 
 std::size_t ProviderContainer::nodeCount() const
@@ -173,8 +147,7 @@ void ProviderContainer::_registered(const std::shared_ptr<NodeBase> &node)
 }
 
 ProviderContainer::ComputeScope::ComputeScope(ProviderContainer &container, NodeBase &node)
-    : _container(container)
-    , _node(node)
+    : _container(container), _node(node)
 {
     ++_container._computeDepth;
     _node._computing = true;
@@ -425,8 +398,8 @@ void ProviderContainer::_armDisposal()
     QMetaObject::invokeMethod(
         _disposalContext.get(),
         [this] {
-            _disposalPosted = false;
-            disposeUnwatched();
+        _disposalPosted = false;
+        disposeUnwatched();
         },
         Qt::QueuedConnection);
 }
@@ -467,8 +440,7 @@ void ProviderContainer::disposeUnwatched()
 
 // --- Scoped container --------------------------------------------------------
 
-ScopedContainer::ScopedContainer()
-    : _previous(currentContainer)
+ScopedContainer::ScopedContainer() : _previous(installedInstance())
 {
     ProviderContainer::setInstance(&_container);
 }
@@ -476,6 +448,11 @@ ScopedContainer::ScopedContainer()
 ScopedContainer::~ScopedContainer()
 {
     ProviderContainer::setInstance(_previous);
+}
+
+ProviderContainer &ProviderContainer::fallbackInstance()
+{
+    common::missingProcessInstance("provider container");
 }
 
 } // namespace providers
