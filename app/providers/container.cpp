@@ -440,7 +440,7 @@ void ProviderContainer::disposeUnwatched()
 
 // --- Scoped container --------------------------------------------------------
 
-ScopedContainer::ScopedContainer() : _previous(installedInstance())
+ScopedContainer::ScopedContainer() : _previous(ProviderContainer::installedInstance())
 {
     ProviderContainer::setInstance(&_container);
 }
