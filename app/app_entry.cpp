@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtQml/QQmlEngine>
 
 #include <qcoro/qcorotask.h>
@@ -14,16 +16,21 @@
 #include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
+#include "common/file_cache.h"
 #include "common/mac_os.h"
 #include "common/method_channel.h"
 #include "common/preferences.h"
 #include "common/process_instance.h"
 #include "common/request.h"
 #include "common/single_instance_lock.h"
+#include "common/system_settings_journal.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "l10n/localization_runtime.h"
+#include "manager/detection_state.h"
+#include "pannel/http_service.h"
 #include "plugins/system_proxy.h"
+#include "plugins/system_settings_recovery.h"
 #include "providers/container.h"
 #include "system.h"
 
@@ -50,10 +57,16 @@ struct ProcessServices
         paths.resolvedHomeDir().isEmpty() ? QString()
                                           : paths.resolvedHomeDir() + u"/"_s + common::file_names::credentialsDir};
     common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
+    common::SystemSettingsJournal journal{paths.resolvedHomeDir().isEmpty()
+                                              ? QString()
+                                              : paths.resolvedHomeDir() + u'/' + common::file_names::systemSettingsJournal};
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
     common::Preferences preferences;
     common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
     common::Request request;
     common::ScopedInstance<common::Request> requestInstalled{request};
+    pannel::PanelOrigin panelOrigin;
+    common::ScopedInstance<pannel::PanelOrigin> panelOriginInstalled{panelOrigin};
     common::AuthResponseHandler authResponses;
     common::ScopedInstance<common::AuthResponseHandler> authResponsesInstalled{authResponses};
     common::MacOS macOS;
@@ -70,6 +83,8 @@ struct ProcessServices
     common::ScopedInstance<common::Throttler> throttlerInstalled{throttler};
     l10n::LocalizationRuntime localization;
     common::ScopedInstance<l10n::LocalizationRuntime> localizationInstalled{localization};
+    manager::DetectionState detection;
+    common::ScopedInstance<manager::DetectionState> detectionInstalled{detection};
     providers::ProviderContainer container;
     common::ScopedInstance<providers::ProviderContainer> containerInstalled{container};
 };
@@ -86,6 +101,16 @@ struct CoreLink
 };
 
 std::unique_ptr<CoreLink> coreLink;
+
+// The downloaded-file cache in the per-user cache location.
+struct FileCacheLink
+{
+    common::FileCache cache{QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                .filePath(common::file_names::fileCacheDir)};
+    common::ScopedInstance<common::FileCache> cacheInstalled{cache};
+};
+
+std::unique_ptr<FileCacheLink> fileCache;
 
 // Binds the socket the core connects to; gives the failure's text, or none.
 std::optional<QString> serveCoreSocket()
@@ -121,16 +146,24 @@ std::optional<int> startUp()
     if (const auto exitCode = QCoro::waitFor(common::acquireSingleInstanceOrExitCode())) {
         return exitCode;
     }
+    // Only the one instance may touch the system settings; before anything
+    // else, what a run that did not end cleanly left behind goes back.
+    QCoro::waitFor(plugins::restoreAfterUncleanExit());
     if (const auto failure = serveCoreSocket()) {
         common::bootLog(u"FATAL: "_s + *failure);
         return coreSocketFailureExitCode;
     }
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { coreLink.reset(); });
+    fileCache = std::make_unique<FileCacheLink>();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        fileCache.reset();
+        coreLink.reset();
+    });
     return std::nullopt;
 }
 
 void shutDown()
 {
+    fileCache.reset();
     coreLink.reset();
     processServices.reset();
 }

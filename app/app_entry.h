@@ -10,7 +10,9 @@ namespace app {
 
 // The first start-up steps, before any window exists: the process-wide
 // services installed in dependency order, the boot-log line, the
-// single-instance lock and the socket the core will connect to. Gives the exit
+// single-instance lock, the system settings a run that did not end cleanly
+// left behind, the socket the core will connect to and the downloaded-file
+// cache in the per-user cache location. Gives the exit
 // code when the process must end (a second instance, a lock that could not be
 // taken, or a socket that cannot be bound).
 [[nodiscard]] std::optional<int> startUp();

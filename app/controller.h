@@ -14,8 +14,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/exit_sequence.h"
 #include "common/future_ext.h"
 #include "common/process_instance.h"
+#include "common/scheduler.h"
+#include "common/shared_job.h"
 #include "controller/proxy_choice_batch.h"
 #include "controller/tun_authorization.h"
 #include "core/config_generation.h"
@@ -28,7 +31,59 @@
 #include "models/result.h"
 #include "models/selector.h"
 
+namespace core {
+struct AppControllerLink;
+}
+
 namespace app {
+
+// The parts of the signed-in account's subscription that the profile sync
+// reads (the account client's record is mapped onto it).
+struct SubscriptionSnapshot
+{
+    qint64 planId = 0;
+    QString token;
+    // Epoch seconds; 0: no end.
+    qint64 expiredAt = 0;
+    // Bytes uploaded and downloaded.
+    qint64 u = 0;
+    qint64 d = 0;
+    // The byte quota; 0 or less: no quota.
+    qint64 transferEnable = 0;
+    QString planName;
+};
+
+enum class SubscriptionUsability {
+    usable,
+    expired,
+    trafficExhausted
+};
+
+// Used up when there is a quota and the traffic reached it; else expired
+// when there is an end and it lies before `nowMs`; else usable.
+[[nodiscard]] SubscriptionUsability subscriptionUsability(const SubscriptionSnapshot &subscription, qint64 nowMs);
+
+// The address of the subscription profile: the panel's address,
+// "/api/v1/client/subscribe?token=" and the token percent-encoded as a query
+// value (everything but letters, digits and "-._~"), so no token can change
+// the address's structure. The only builder of that address.
+[[nodiscard]] QString subscriptionProfileUrl(const QString &panelBaseUrl, const QString &token);
+
+// How addProfileFormURL adds a profile.
+struct AddProfileOptions
+{
+    // Busy indicator while downloading, back to the first page before and
+    // to the profiles page after.
+    bool navigate = true;
+    // Which existing profiles the new one replaces. None unless asked: only
+    // the subscription sync replaces the older subscription profiles.
+    ReplaceScope replace = ReplaceScope::none;
+    // A failed download asks the user to sign in again (once per run).
+    bool showReloginOnFail = false;
+};
+
+// The profiles are updated on their own this often.
+inline constexpr common::Duration profileAutoUpdateInterval = std::chrono::seconds(1200);
 
 // How AppController::safeRun runs a task.
 struct SafeRunOptions
@@ -48,8 +103,24 @@ struct SafeRunOptions
 struct AppControllerOptions
 {
     // Downloads the current profile's file when it is missing and the profile
-    // has an address; fails with the download's error.
-    std::function<QCoro::Task<void>(models::Profile)> checkAndUpdateProfile;
+    // has an address, and gives what to store (none when nothing was
+    // downloaded); fails with the download's error. By default
+    // core::ProfileExtension::checkAndUpdate.
+    std::function<QCoro::Task<std::optional<models::Profile>>(models::Profile)> checkAndUpdateProfile;
+    // The account's subscription as loaded; none while it is not.
+    std::function<std::optional<SubscriptionSnapshot>()> userSubscribe;
+    // The account client's base address, for the panel host when the global
+    // state has no panel address yet.
+    std::function<QString()> panelBaseUrl;
+    // Tells the first-connection state that adding the subscription failed.
+    std::function<void()> reportProfileFetchFailure;
+    // Closes every route above the first one of the root navigator.
+    std::function<void()> popToFirstRoute;
+    // The sign-in-again dialog with the message; true when the user chose
+    // to sign in again. Without it (no view to show it in) nothing is shown.
+    std::function<QCoro::Task<bool>(QString message)> showReloginPrompt;
+    // The exit's watchdog and how it ends the process.
+    common::ExitSequenceOptions exitOptions;
     // The account client's built-in panel addresses (the initial and the
     // fallback one), which always go direct.
     std::function<QStringList()> builtInPanelAddresses;
@@ -75,8 +146,9 @@ struct AppControllerOptions
 // The application controller: every user-level action of the running
 // application goes through it. Its members are defined per area in
 // app/controller/: run_control.cpp, core_wrappers.cpp,
-// profile_application.cpp, runtime_settings.cpp and proxy_selection.cpp
-// (construction and safeRun's reporting in app_controller.cpp). It reads the slices and derived states at the
+// profile_application.cpp, profile_sync.cpp, exit_persistence.cpp,
+// runtime_settings.cpp and proxy_selection.cpp (construction and safeRun's
+// reporting in app_controller.cpp). It reads the slices and derived states at the
 // moment of an operation (it never watches), writes slices through their
 // notifiers, and reaches the core through the process-wide core controller.
 //
@@ -157,6 +229,63 @@ public:
     [[nodiscard]] qint64 getProxiesColumns() const;
     void addSortNum();
 
+    // --- Profiles and subscription sync --------------------------------------
+
+    // Downloads the address as a new profile, stores it and makes it current,
+    // then deletes the profiles it replaces. One download per address text:
+    // an add of an address whose add runs joins it. False when the download
+    // failed (shown as a status message).
+    QCoro::Task<bool> addProfileFormURL(QString url, AddProfileOptions options = {});
+    // Stores the profile and makes it the current one.
+    void addProfile(const models::Profile &profile);
+    void toProfiles();
+    // Removes the profile and (in the background) its files; a deleted
+    // current profile gives way to the first one left, and with none left the
+    // proxy stops.
+    QCoro::Task<void> deleteProfile(QString id);
+    QCoro::Task<void> deleteAllProfiles();
+    // Deletes the profile's file and has the core delete its provider
+    // directory; failures are logged.
+    QCoro::Task<void> clearEffect(QString id);
+    // Downloads the profile again and stores what came; the current profile
+    // is applied again. A failure reaches the caller and changes nothing.
+    QCoro::Task<void> updateProfile(models::Profile profile);
+    // Updates every profile that is due, one after another; failures are
+    // logged and the pass goes on.
+    QCoro::Task<void> autoUpdateProfiles();
+    // Automatic update on, an address, and never downloaded or last
+    // downloaded more than its interval before `nowMs`.
+    [[nodiscard]] static bool isProfileDue(const models::Profile &profile, qint64 nowMs);
+    // An update pass every 1200 s, each armed after the previous one ended;
+    // a pass is skipped while `skipPass` holds.
+    void startProfileAutoUpdate(std::function<bool()> skipPass = {});
+    void stopProfileAutoUpdate();
+    // Adds the signed-in account's subscription as a profile, replacing the
+    // older subscription profiles.
+    QCoro::Task<bool> autoAddProfileFromURL();
+    // The subscription's profile replaces the older subscription profiles,
+    // with no page change; one replacement at a time.
+    QCoro::Task<bool> replaceProfileFromSubscription(SubscriptionSnapshot subscription);
+    [[nodiscard]] static bool isSubscriptionValid(const SubscriptionSnapshot &subscription);
+    [[nodiscard]] static bool isTrialSubscription(const SubscriptionSnapshot &subscription);
+    // Remembers the plan of the synced subscription; 0 stores nothing.
+    QCoro::Task<void> recordSyncedPlanId(qint64 planId);
+    // The sign-in-again dialog, at most once per run and only while signed in.
+    QCoro::Task<void> showReloginPromptIfNeeded(QString message);
+    void resetReloginPrompt();
+
+    // --- Exit and persistence --------------------------------------------------
+
+    // Writes the configuration to the preferences; never fails (logged).
+    QCoro::Task<void> savePreferences();
+    void savePreferencesDebounce();
+    // The window's close request: nothing while back is blocked; hides the
+    // window after a save with minimize-on-exit; else the exit.
+    QCoro::Task<void> handleBackOrExit();
+    // The orderly exit: save, system proxy, DNS, core, socket, each in its
+    // own guard, and the process ends within 3 s. Only the first call runs.
+    QCoro::Task<void> handleExit();
+
     // --- Runtime settings ----------------------------------------------------
 
     void updateTun();
@@ -198,6 +327,15 @@ public:
     // this controller.
     [[nodiscard]] core::CoreEventTargets coreEventTargets();
 
+    // --- Account session ---------------------------------------------------
+
+    // Clears the signed-in user's session state at sign-out: the account
+    // record and the subscription.
+    void clearUserSession();
+    // What the process-wide state may ask of this controller; start-up
+    // hands it to GlobalState::setAppController.
+    [[nodiscard]] core::AppControllerLink link();
+
     // Nothing installed: the process ends naming the application controller.
     [[nodiscard]] static AppController &fallbackInstance();
 
@@ -223,6 +361,19 @@ private:
     [[nodiscard]] std::optional<models::Profile> _currentProfile() const;
     [[nodiscard]] bool _isStart() const;
 
+    QCoro::Task<bool> _addProfileJob(QString url, AddProfileOptions options);
+    QCoro::Task<bool> _replaceFromSubscription(SubscriptionSnapshot subscription);
+    [[nodiscard]] std::vector<models::Profile>
+    _profilesToReplace(const models::Profile &profile, const models::ImmutableList<models::Profile> &profiles,
+                       ReplaceScope scope) const;
+    [[nodiscard]] static std::optional<QString> _hostOf(const QString &text);
+    [[nodiscard]] QString _newProfileId();
+    // Puts what a download brought onto the stored profile; false when the
+    // profile is gone meanwhile.
+    bool _storeDownloaded(const models::Profile &downloaded);
+    void _armProfileAutoUpdate();
+    [[nodiscard]] std::vector<common::ExitStep> _exitSteps();
+
     void _loadingStart();
     void _loadingStop();
     void _reportFailure(const std::optional<QString> &title, const QString &failure, bool silence);
@@ -232,6 +383,13 @@ private:
     core::ConfigGenerator _generator;
     TunAuthorization _tunAuthorization;
     ProxyChoiceBatch _proxyChoices;
+    common::SharedJobs<QString, bool> _pendingUrlJobs;
+    common::SharedJob<bool> _pendingSubscriptionReplace;
+    bool _reloginPromptShown = false;
+    qint64 _lastProfileId = 0;
+    common::Timer _autoUpdateTimer;
+    std::function<bool()> _skipAutoUpdatePass;
+    bool _exiting = false;
 };
 
 template<typename Factory>

@@ -14,9 +14,16 @@ function(qel_target_defaults target)
     QEL_BUILD_NUMBER="${QEL_BUILD_NUMBER}")
 endfunction()
 
-# One precompiled header for the Qt-heavy targets.
+# One precompiled header, built once and shared by every Qt-heavy target: a
+# header of its own per target would cost a heavy compile and ~180 MB of disk
+# each in an optimised build with debug information.
+add_library(qel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/qel_pch.cpp)
+qel_target_defaults(qel_pch)
+target_link_libraries(qel_pch PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
+target_precompile_headers(qel_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qel_pch.h)
+
 function(qel_target_pch target)
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qel_pch.h)
+  target_precompile_headers(${target} REUSE_FROM qel_pch)
 endfunction()
 
 # A static library of application logic that goes whole into the App library.

@@ -3,6 +3,7 @@
 // remove something.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ class UniqueFd
 {
 public:
     UniqueFd() = default;
-    explicit UniqueFd(int fd) : _fd(fd) {}
+    explicit UniqueFd(int fd) : _fd(fd) { }
     ~UniqueFd();
     UniqueFd(const UniqueFd &) = delete;
     UniqueFd &operator=(const UniqueFd &) = delete;
@@ -52,7 +53,9 @@ private:
 // Copies the entry `srcName` below `srcDirFd` to `dstName` below `dstDirFd`
 // with everything below it: links as links with the same target text, files
 // with their content, permission bits and extended attributes, directories
-// with the default mode. Never writes through an existing link.
+// with the default mode. Never writes through an existing link. Every file
+// and directory copied is forced to stable storage before this returns (the
+// entry `dstName` itself is in `dstDirFd`, which the caller flushes).
 [[nodiscard]] Status copyEntryAt(int srcDirFd, const std::string &srcName, int dstDirFd, const std::string &dstName);
 
 // copy_recursive of a path to a path.
@@ -64,12 +67,23 @@ private:
 // Writes `content` into a file, creating or truncating it; never through a link.
 [[nodiscard]] Status writeWholeFile(const std::string &path, std::string_view content, bool sync = false);
 
+// Replaces a file as a whole: `content` goes to a temporary file beside it
+// (the name with ".new" appended),
+// which is flushed and renamed over `path`; then the directory is flushed. A
+// reader sees the old content or the new one, also after a power loss.
+[[nodiscard]] Status replaceWholeFile(const std::string &path, std::string_view content);
+
 // Writes all bytes to a descriptor, retrying after interruptions.
 [[nodiscard]] bool writeAll(int fd, const char *data, std::size_t size);
 
-// Forces a file to stable storage (F_FULLFSYNC where the platform has it),
-// repeating the call while a signal interrupts it.
+// Forces a file or directory to stable storage (F_FULLFSYNC where the
+// platform has it), repeating the call while a signal interrupts it.
 bool fullSync(int fd);
+
+// Hears every descriptor fullSync flushes, before the flush (tests record
+// them); an empty observer removes it.
+using SyncObserver = std::function<void(int fd)>;
+void setSyncObserver(SyncObserver observer);
 
 [[nodiscard]] std::string joinPath(const std::string &directory, std::string_view name);
 [[nodiscard]] std::string parentPath(const std::string &path);

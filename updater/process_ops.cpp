@@ -1,11 +1,11 @@
 #include "process_ops.h"
 
+#include <cerrno>
+#include <string_view>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <string_view>
 
 namespace installer {
 
@@ -14,8 +14,9 @@ namespace {
 int makeCloexecPipe(int fds[2])
 {
 #if defined(__APPLE__)
-    if (::pipe(fds) != 0)
+    if (::pipe(fds) != 0) {
         return -1;
+    }
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     return 0;
@@ -40,13 +41,15 @@ int descriptorLimit()
 void markDescriptorsCloseOnExec(int limit)
 {
 #if defined(__linux__) && defined(CLOSE_RANGE_CLOEXEC)
-    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
         return;
+    }
 #endif
     for (int fd = STDERR_FILENO + 1; fd < limit; ++fd) {
         const int flags = ::fcntl(fd, F_GETFD);
-        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) {
             (void)::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        }
     }
 }
 
@@ -57,8 +60,9 @@ std::string literalPattern(const std::string &name)
 {
     std::string pattern;
     for (const char c : name) {
-        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos)
+        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) {
             pattern.push_back('\\');
+        }
         pattern.push_back(c);
     }
     return pattern;
@@ -74,16 +78,18 @@ SpawnResult spawnProcess(const std::string &program, const std::vector<std::stri
     argvStorage.push_back(program);
     argvStorage.insert(argvStorage.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
-    for (std::string &argument : argvStorage)
+    for (std::string &argument : argvStorage) {
         argv.push_back(argument.data());
+    }
     argv.push_back(nullptr);
     const char *directory = workingDirectory ? workingDirectory->c_str() : nullptr;
     const int limit = descriptorLimit();
 
     // The child reports a failed exec through a pipe that closes on success.
     int reportPipe[2];
-    if (makeCloexecPipe(reportPipe) != 0)
+    if (makeCloexecPipe(reportPipe) != 0) {
         return {false, -1, errno};
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -101,8 +107,9 @@ SpawnResult spawnProcess(const std::string &program, const std::vector<std::stri
                 ::dup2(devNull, STDIN_FILENO);
                 ::dup2(devNull, STDOUT_FILENO);
                 ::dup2(devNull, STDERR_FILENO);
-                if (devNull > STDERR_FILENO)
+                if (devNull > STDERR_FILENO) {
                     ::close(devNull);
+                }
             }
         }
         markDescriptorsCloseOnExec(limit);
@@ -135,25 +142,38 @@ SpawnResult spawnProcess(const std::string &program, const std::vector<std::stri
 CommandOutcome runCommand(const std::string &name, const std::vector<std::string> &arguments)
 {
     const SpawnResult spawned = spawnProcess(name, arguments, std::nullopt, true);
-    if (!spawned.started)
+    if (!spawned.started) {
         return {false, spawned.error, -1};
+    }
     int status = 0;
     while (::waitpid(spawned.pid, &status, 0) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             return {true, 0, -1};
+        }
     }
     return {true, 0, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-bool process_running(const std::string &name)
+ProcessPresence process_running(const std::string &name)
 {
     // A name that starts with "-" must not be read as an option.
     std::vector<std::string> arguments = {"-x"};
-    if (!name.empty() && name.front() == '-')
+    if (!name.empty() && name.front() == '-') {
         arguments.emplace_back("--");
+    }
     arguments.push_back(literalPattern(name));
     const CommandOutcome outcome = runCommand("pgrep", arguments);
-    return outcome.started && outcome.exitStatus == 0;
+    if (!outcome.started) {
+        return ProcessPresence::Unknown;
+    }
+    switch (outcome.exitStatus) {
+    case 0:
+        return ProcessPresence::Running;
+    case 1:
+        return ProcessPresence::NotRunning;
+    default:
+        return ProcessPresence::Unknown;
+    }
 }
 
 void kill_pid(pid_t pid)

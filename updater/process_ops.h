@@ -2,11 +2,11 @@
 // (never through a shell) and the start of the installed application.
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace installer {
 
@@ -27,16 +27,23 @@ struct SpawnResult
 struct CommandOutcome
 {
     bool started = false;
-    int error = 0;      // when not started
+    int error = 0; // when not started
     int exitStatus = -1; // the exit code, or -1 after a signal
 };
 
 // Runs an outside command with its output discarded and waits for it.
 [[nodiscard]] CommandOutcome runCommand(const std::string &name, const std::vector<std::string> &arguments);
 
-// True when `pgrep -x <name>` starts and exits with status 0; the name is
-// matched literally, not as a pattern.
-[[nodiscard]] bool process_running(const std::string &name);
+enum class ProcessPresence {
+    Running,
+    NotRunning,
+    Unknown
+};
+
+// What `pgrep -x <name>` says: status 0 is Running, 1 NotRunning; a pgrep
+// that cannot start, fails (any other status) or is killed gives Unknown.
+// The name is matched literally, not as a pattern.
+[[nodiscard]] ProcessPresence process_running(const std::string &name);
 
 // Runs `kill -9 <pid>` and waits for it; the outcome is ignored.
 void kill_pid(pid_t pid);

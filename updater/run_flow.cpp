@@ -1,14 +1,14 @@
 #include "run_flow.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fs_ops.h"
 #include "install_manifest.h"
@@ -37,8 +37,9 @@ void printError(std::string_view text)
 
 std::string withoutOneBundleSuffix(std::string_view name)
 {
-    if (endsWith(name, bundleSuffix))
+    if (endsWith(name, bundleSuffix)) {
         name.remove_suffix(bundleSuffix.size());
+    }
     return std::string(name);
 }
 
@@ -46,8 +47,9 @@ std::string withoutOneBundleSuffix(std::string_view name)
 // reads it as an option.
 void appendOperand(std::vector<std::string> &arguments, const std::string &operand)
 {
-    if (!operand.empty() && operand.front() == '-')
+    if (!operand.empty() && operand.front() == '-') {
         arguments.emplace_back("--");
+    }
     arguments.push_back(operand);
 }
 
@@ -62,20 +64,22 @@ public:
     {
         sigset_t deferred;
         sigemptyset(&deferred);
-        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
             sigaddset(&deferred, signal);
+        }
         _active = ::sigprocmask(SIG_BLOCK, &deferred, &_previous) == 0;
     }
     ~TerminationDeferral()
     {
-        if (_active)
+        if (_active) {
             (void)::sigprocmask(SIG_SETMASK, &_previous, nullptr);
+        }
     }
     TerminationDeferral(const TerminationDeferral &) = delete;
     TerminationDeferral &operator=(const TerminationDeferral &) = delete;
 
 private:
-    sigset_t _previous {};
+    sigset_t _previous{};
     bool _active = false;
 };
 
@@ -83,9 +87,11 @@ class InstallerRun
 {
 public:
     InstallerRun(InstallManifest manifest, const RunOptions &options)
-        : _manifest(std::move(manifest)), _options(options), _log(_manifest.updates_dir),
+        : _manifest(std::move(manifest)),
+          _options(options),
+          _log(_manifest.updates_dir),
           _workspace(_manifest.install_dir, options.replaceHook)
-    {}
+    { }
 
     int run();
 
@@ -107,17 +113,26 @@ bool InstallerRun::_waitForProcesses() const
 {
     const auto started = std::chrono::steady_clock::now();
     while (true) {
-        if (std::chrono::steady_clock::now() - started >= _options.timings.processWait)
+        if (std::chrono::steady_clock::now() - started >= _options.timings.processWait) {
             return false;
+        }
         bool anyRunning = false;
         for (const std::string &name : _manifest.wait_processes) {
-            if (process_running(name)) {
+            const ProcessPresence presence = process_running(name);
+            if (presence == ProcessPresence::Unknown) {
+                // Replacing the bundle under a running application is worse
+                // than not updating.
+                _log_line("pgrep cannot tell whether " + quoteEscaped(name) + " runs");
+                return false;
+            }
+            if (presence == ProcessPresence::Running) {
                 anyRunning = true;
                 break;
             }
         }
-        if (!anyRunning)
+        if (!anyRunning) {
             return true;
+        }
         std::this_thread::sleep_for(_options.timings.processPoll);
     }
 }
@@ -126,10 +141,11 @@ SpawnResult InstallerRun::_restart_app() const
 {
     const std::string executable = applicationExecutable(_manifest.install_dir, _manifest.exe_name);
     const SpawnResult spawned = spawnProcess(executable, {}, _manifest.install_dir, false);
-    if (spawned.started)
+    if (spawned.started) {
         _log_line("launched " + executable + " pid=" + std::to_string(spawned.pid));
-    else
+    } else {
         _log_line("launch " + executable + " failed: " + systemErrorText(spawned.error));
+    }
     return spawned;
 }
 
@@ -144,8 +160,9 @@ void InstallerRun::_rollback()
 {
     const TerminationDeferral deferral;
     Status rolledBack = _workspace.rollback();
-    if (!rolledBack.ok())
+    if (!rolledBack.ok()) {
         _log_line(rolledBack.error());
+    }
 }
 
 void InstallerRun::_removeQuarantine() const
@@ -153,8 +170,9 @@ void InstallerRun::_removeQuarantine() const
     std::vector<std::string> arguments = {"-dr", std::string(quarantineAttribute)};
     appendOperand(arguments, joinPath(_manifest.install_dir, _manifest.exe_name));
     const CommandOutcome outcome = runCommand("xattr", arguments);
-    if (!outcome.started)
+    if (!outcome.started) {
         _log_line("xattr not available (" + systemErrorText(outcome.error) + "); quarantine removal skipped");
+    }
 }
 
 int InstallerRun::run()
@@ -164,15 +182,19 @@ int InstallerRun::run()
         write_update_result(_manifest.updates_dir, "bad_manifest", _manifest.to_build);
         return exitUsage;
     }
-    _log_line("start build=" + std::to_string(_manifest.to_build) + " (app reports from_build="
-              + std::to_string(_manifest.from_build) + ")");
+    _log_line("start build=" + std::to_string(_manifest.to_build)
+              + " (app reports from_build=" + std::to_string(_manifest.from_build) + ")");
 
     if (!_waitForProcesses()) {
         _log_line("processes did not exit in time; abort (old version untouched)");
-        const bool appRunning = process_running(withoutOneBundleSuffix(_manifest.exe_name));
+        // When pgrep cannot tell, the application (which quit to let the
+        // installer run) is started again; its single-instance lock stops a
+        // second copy.
+        const bool appRunning = process_running(withoutOneBundleSuffix(_manifest.exe_name)) == ProcessPresence::Running;
         write_update_result(_manifest.updates_dir, "install_timeout", _manifest.to_build);
-        if (!appRunning)
+        if (!appRunning) {
             return _abort_restarting("install_timeout");
+        }
         _log_line("main app still running; not relaunching (would duplicate)");
         return exitFailure;
     }
@@ -180,12 +202,13 @@ int InstallerRun::run()
     {
         const TerminationDeferral deferral;
         Status recovered = _workspace.recover_pending();
-        if (!recovered.ok())
+        if (!recovered.ok()) {
             _log_line(recovered.error());
+        }
     }
 
-    Status verified = verify_package(_manifest.package_zip, _manifest.package_sha256, _manifest.signature,
-                                     _options.releasePublicKey);
+    Status verified =
+        verify_package(_manifest.package_zip, _manifest.package_sha256, _manifest.signature, _options.releasePublicKey);
     if (!verified.ok()) {
         _log_line("package verification failed: " + verified.error() + "; abort");
         return _abort_restarting("verify_failed");
@@ -216,8 +239,8 @@ int InstallerRun::run()
         return _abort_restarting("bad_package");
     }
     if (*signedBuild != _manifest.to_build) {
-        _log_line("package mismatch: manifest wants " + std::to_string(_manifest.to_build)
-                  + " but signed package is " + std::to_string(*signedBuild) + "; abort");
+        _log_line("package mismatch: manifest wants " + std::to_string(_manifest.to_build) + " but signed package is "
+                  + std::to_string(*signedBuild) + "; abort");
         _rollback();
         return _abort_restarting("package_mismatch");
     }
@@ -250,8 +273,9 @@ int InstallerRun::run()
             _rollback();
         }
     }
-    if (!replacedCount)
+    if (!replacedCount) {
         return _abort_restarting("replace_failed");
+    }
     _log_line("replaced " + std::to_string(*replacedCount) + " entries");
 
     _removeQuarantine();
@@ -260,8 +284,9 @@ int InstallerRun::run()
     const SpawnResult started = _restart_app();
     if (wait_healthy(joinPath(_manifest.updates_dir, healthMarkerName), _manifest.to_build, _options.timings)) {
         _log_line("healthy; cleaning up");
-        if (!write_installed_build(_manifest.install_dir, _manifest.to_build))
+        if (!write_installed_build(_manifest.install_dir, _manifest.to_build)) {
             _log_line("WARN: failed to write trusted build baseline; next update lacks downgrade guard");
+        }
         if (_workspace.cleanup_success() == CleanupOutcome::LeftUnmarked) {
             _log_line("WARN: leftover backup could not be removed or marked committed; "
                       "next launch may restore the previous version");
@@ -293,8 +318,9 @@ void UpdateLog::write(std::string_view message) const
     line += message;
     line += '\n';
     UniqueFd fd(::open(joinPath(_updatesDir, logFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (!fd.valid())
+    if (!fd.valid()) {
         return;
+    }
     (void)writeAll(fd.get(), line.data(), line.size());
 }
 
@@ -304,33 +330,37 @@ void write_update_result(const std::string &updatesDir, std::string_view token, 
     std::string content = "{\"status\":\"";
     content += token;
     content += "\",\"build\":" + std::to_string(build) + "}";
-    (void)writeWholeFile(joinPath(updatesDir, resultFileName), content);
+    (void)replaceWholeFile(joinPath(updatesDir, resultFileName), content);
 }
 
 std::optional<std::uint64_t> installed_build_record(const std::string &installDir)
 {
     const auto text = readWholeFile(joinPath(installDir, installedBuildFileName), maxSmallFileSize);
-    if (!text.ok())
+    if (!text.ok()) {
         return std::nullopt;
+    }
     const auto build = parseBuildNumber(text.value());
-    if (!build || *build == 0)
+    if (!build || *build == 0) {
         return std::nullopt;
+    }
     return build;
 }
 
 bool write_installed_build(const std::string &installDir, std::uint64_t build)
 {
-    return writeWholeFile(joinPath(installDir, installedBuildFileName), std::to_string(build)).ok();
+    return replaceWholeFile(joinPath(installDir, installedBuildFileName), std::to_string(build)).ok();
 }
 
 bool isHealthyMarker(std::string_view text, std::uint64_t build)
 {
     const auto json = parseJson(text);
-    if (!json.ok() || json.value().kind != JsonValue::Kind::Object)
+    if (!json.ok() || json.value().kind != JsonValue::Kind::Object) {
         return false;
+    }
     const JsonValue *reported = json.value().member("build");
-    if (reported == nullptr)
+    if (reported == nullptr) {
         return false;
+    }
     const auto number = reported->asUnsigned();
     return number && *number == build;
 }
@@ -340,21 +370,25 @@ bool wait_healthy(const std::string &markerPath, std::uint64_t build, const RunT
     const auto deadline = std::chrono::steady_clock::now() + timings.healthWait;
     while (true) {
         const auto text = readWholeFile(markerPath, maxSmallFileSize);
-        if (text.ok() && isHealthyMarker(text.value(), build))
+        if (text.ok() && isHealthyMarker(text.value(), build)) {
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         std::this_thread::sleep_for(timings.healthPoll);
     }
 }
 
 std::string applicationExecutable(const std::string &installDir, std::string_view exeName)
 {
-    if (!endsWith(exeName, bundleSuffix))
+    if (!endsWith(exeName, bundleSuffix)) {
         return joinPath(installDir, exeName);
+    }
     std::string_view stem = exeName;
-    while (endsWith(stem, bundleSuffix))
+    while (endsWith(stem, bundleSuffix)) {
         stem.remove_suffix(bundleSuffix.size());
+    }
     return joinPath(joinPath(joinPath(installDir, exeName), "Contents/MacOS"), stem);
 }
 
@@ -368,8 +402,9 @@ int run_installer(const std::vector<std::string> &arguments, const RunOptions &o
     std::optional<std::string> manifestPath;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--manifest") {
-            if (i + 1 < arguments.size())
+            if (i + 1 < arguments.size()) {
                 manifestPath = arguments[i + 1];
+            }
             break;
         }
     }

@@ -1,12 +1,12 @@
 #include "workspace.h"
 
+#include <cerrno>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <dirent.h>
 
 #include "fs_ops.h"
 #include "text_util.h"
@@ -27,8 +27,9 @@ std::string newRunId()
     if (sodium_init() >= 0) {
         randombytes_buf(bytes, sizeof bytes);
     } else {
-        for (std::size_t i = 0; i < sizeof bytes; ++i)
+        for (std::size_t i = 0; i < sizeof bytes; ++i) {
             bytes[i] = static_cast<unsigned char>((static_cast<unsigned>(::getpid()) >> (i % 4 * 8)) ^ i);
+        }
     }
     return toLowerHex(bytes, sizeof bytes);
 }
@@ -38,13 +39,15 @@ Result<std::vector<std::string>> listDirectory(const std::string &path)
 {
     using Names = std::vector<std::string>;
     DIR *dir = ::opendir(path.c_str());
-    if (dir == nullptr)
+    if (dir == nullptr) {
         return Result<Names>::failure(systemErrorText(errno));
+    }
     Names names;
     while (const dirent *entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..")
+        if (name != "." && name != "..") {
             names.push_back(name);
+        }
     }
     ::closedir(dir);
     return names;
@@ -72,8 +75,9 @@ public:
     Status open(const std::string &path)
     {
         _fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!_fd.valid())
+        if (!_fd.valid()) {
             return Status::failure(systemErrorText(errno));
+        }
         return {};
     }
 
@@ -83,8 +87,9 @@ public:
         std::string line(tag);
         line += name;
         line += '\n';
-        if (!writeAll(_fd.get(), line.data(), line.size()))
+        if (!writeAll(_fd.get(), line.data(), line.size())) {
             return Status::failure(systemErrorText(errno));
+        }
         fullSync(_fd.get()); // a failed flush does not stop the replacement
         return {};
     }
@@ -104,7 +109,7 @@ std::string PreflightError::name() const
 
 Workspace::Workspace(std::string installDir, ReplaceHook hook)
     : _installDir(std::move(installDir)), _runId(newRunId()), _hook(std::move(hook))
-{}
+{ }
 
 std::string Workspace::staging_dir() const
 {
@@ -133,35 +138,41 @@ bool Workspace::isSkippedName(std::string_view name)
 
 std::optional<PreflightError> Workspace::preflight_writable() const
 {
-    struct stat info {};
-    if (::stat(_installDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    struct stat info
+    { };
+    if (::stat(_installDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return PreflightError{PreflightErrorKind::InstallDirMissing, {}};
+    }
 
     const std::string probe = joinPath(_installDir, probeFileName);
     const std::string probeRenamed = joinPath(_installDir, probeRenamedFileName);
     std::optional<std::string> failure;
     Status written = writeWholeFile(probe, "probe");
-    if (!written.ok())
+    if (!written.ok()) {
         failure = written.error();
-    else if (::rename(probe.c_str(), probeRenamed.c_str()) != 0)
+    } else if (::rename(probe.c_str(), probeRenamed.c_str()) != 0) {
         failure = systemErrorText(errno);
-    else if (::unlink(probeRenamed.c_str()) != 0)
+    } else if (::unlink(probeRenamed.c_str()) != 0) {
         failure = systemErrorText(errno);
+    }
     (void)::unlink(probe.c_str());
     (void)::unlink(probeRenamed.c_str());
-    if (failure)
+    if (failure) {
         return PreflightError{PreflightErrorKind::NotWritable, *failure};
+    }
     return std::nullopt;
 }
 
 bool Workspace::_backupHoldsEntries() const
 {
     const auto names = listDirectory(backup_dir());
-    if (!names.ok())
+    if (!names.ok()) {
         return entryExists(backup_dir()); // unknown content counts as held
+    }
     for (const std::string &name : names.value()) {
-        if (name != journalFileName)
+        if (name != journalFileName) {
             return true;
+        }
     }
     return false;
 }
@@ -175,63 +186,90 @@ Result<std::vector<std::string>> Workspace::backup_and_replace(const std::string
     if (entryExists(backup)) {
         // A backup that is not committed may still hold the only copy of old
         // entries that an earlier restore could not put back.
-        if (!entryExists(marker) && _backupHoldsEntries())
-            return Result<Names>::failure("stale backup not removable: it still holds entries of the installed version");
+        if (!entryExists(marker) && _backupHoldsEntries()) {
+            return Result<Names>::failure(
+                "stale backup not removable: it still holds entries of the installed version");
+        }
         Status removed = remove_recursive(backup);
-        if (!removed.ok())
+        if (!removed.ok()) {
             return Result<Names>::failure("stale backup not removable: " + removed.error());
+        }
     }
-    if (entryExists(marker) && ::unlink(marker.c_str()) != 0)
+    if (entryExists(marker) && ::unlink(marker.c_str()) != 0) {
         return Result<Names>::failure("stale committed marker not removable: " + systemErrorText(errno));
+    }
     Status created = createDirectories(backup);
-    if (!created.ok())
+    if (!created.ok()) {
         return Result<Names>::failure("create backup dir: " + created.error());
+    }
 
     Journal journal;
     Status opened = journal.open(journal_path());
-    if (!opened.ok())
+    if (!opened.ok()) {
         return Result<Names>::failure("open journal: " + opened.error());
+    }
     Status header = journal.append(journalRunTag, _runId);
-    if (!header.ok())
+    if (!header.ok()) {
         return Result<Names>::failure("journal: " + header.error());
+    }
 
     const auto staged = listDirectory(stagingDir);
-    if (!staged.ok())
+    if (!staged.ok()) {
         return Result<Names>::failure("read staging: " + staged.error());
+    }
 
     UniqueFd installFd = openDirectory(_installDir);
     UniqueFd backupFd = openDirectory(backup);
     UniqueFd stagingFd = openDirectory(stagingDir);
-    if (!installFd.valid() || !backupFd.valid() || !stagingFd.valid())
+    if (!installFd.valid() || !backupFd.valid() || !stagingFd.valid()) {
         return Result<Names>::failure("read staging: " + systemErrorText(errno));
+    }
 
     Names replaced;
     for (const std::string &name : staged.value()) {
-        if (isSkippedName(name))
+        if (isSkippedName(name)) {
             continue;
-        if (name.find('\n') != std::string::npos)
+        }
+        if (name.find('\n') != std::string::npos) {
             return Result<Names>::failure("journal: " + quoteEscaped(name) + ": name holds a line break");
+        }
 
         if (entryExistsAt(installFd.get(), name)) {
-            if (::renameat(installFd.get(), name.c_str(), backupFd.get(), name.c_str()) != 0)
+            if (::renameat(installFd.get(), name.c_str(), backupFd.get(), name.c_str()) != 0) {
                 return Result<Names>::failure("backup " + name + ": " + systemErrorText(errno));
+            }
+            // The move is on disk in both directories before the journal
+            // says it happened.
+            if (!fullSync(backupFd.get()) || !fullSync(installFd.get())) {
+                return Result<Names>::failure("backup " + name + ": " + systemErrorText(errno));
+            }
             Status logged = journal.append(journalMovedTag, name);
-            if (!logged.ok())
+            if (!logged.ok()) {
                 return Result<Names>::failure("journal: " + logged.error());
+            }
         } else {
             Status logged = journal.append(journalAddedTag, name);
-            if (!logged.ok())
+            if (!logged.ok()) {
                 return Result<Names>::failure("journal: " + logged.error());
+            }
         }
-        if (_hook)
+        if (_hook) {
             _hook(ReplaceStep::Journaled, name);
+        }
 
         Status copied = copyEntryAt(stagingFd.get(), name, installFd.get(), name);
-        if (!copied.ok())
+        if (!copied.ok()) {
             return Result<Names>::failure("copy " + name + ": " + copied.error());
-        if (_hook)
+        }
+        if (_hook) {
             _hook(ReplaceStep::Copied, name);
+        }
         replaced.push_back(name);
+    }
+    // The copied entries' names in the installation directory are durable
+    // too; their content was flushed by the copy.
+    if (!fullSync(installFd.get())) {
+        return Result<Names>::failure("sync " + _installDir + ": " + systemErrorText(errno));
     }
     journal.close();
     return replaced;
@@ -244,8 +282,9 @@ bool Workspace::_journalIsOwn(std::string_view firstLine) const
 
 Status Workspace::rollback()
 {
-    if (entryExists(committed_marker_path()))
+    if (entryExists(committed_marker_path())) {
         return {};
+    }
 
     const auto journal = readWholeFile(journal_path(), maxJournalSize);
     if (journal.ok()) {
@@ -255,20 +294,24 @@ Status Workspace::rollback()
         if (!lines.empty() && _journalIsOwn(lines.front())) {
             UniqueFd installFd = openDirectory(_installDir);
             for (std::size_t i = 1; installFd.valid() && i < lines.size(); ++i) {
-                if (!startsWith(lines[i], journalAddedTag))
+                if (!startsWith(lines[i], journalAddedTag)) {
                     continue;
+                }
                 const std::string name = lines[i].substr(journalAddedTag.size());
-                if (name.empty() || isSkippedName(name) || name.find('/') != std::string::npos)
+                if (name.empty() || isSkippedName(name) || name.find('/') != std::string::npos) {
                     continue;
-                if (entryExistsAt(installFd.get(), name))
+                }
+                if (entryExistsAt(installFd.get(), name)) {
                     (void)removeEntryAt(installFd.get(), name);
+                }
             }
         }
     }
 
     Status restored = _restoreAndDropBackup("rollback incomplete");
-    if (entryExists(staging_dir()))
+    if (entryExists(staging_dir())) {
         (void)remove_recursive(staging_dir());
+    }
     return restored;
 }
 
@@ -277,21 +320,25 @@ std::vector<std::string> Workspace::restore_all_from_backup()
     std::vector<std::string> left;
     const std::string backup = backup_dir();
     const auto names = listDirectory(backup);
-    if (!names.ok())
+    if (!names.ok()) {
         return left;
+    }
     UniqueFd installFd = openDirectory(_installDir);
     UniqueFd backupFd = openDirectory(backup);
     for (const std::string &name : names.value()) {
-        if (name == journalFileName)
+        if (name == journalFileName) {
             continue;
+        }
         if (!installFd.valid() || !backupFd.valid()) {
             left.push_back(name);
             continue;
         }
-        if (entryExistsAt(installFd.get(), name))
+        if (entryExistsAt(installFd.get(), name)) {
             (void)removeEntryAt(installFd.get(), name);
-        if (::renameat(backupFd.get(), name.c_str(), installFd.get(), name.c_str()) != 0)
+        }
+        if (::renameat(backupFd.get(), name.c_str(), installFd.get(), name.c_str()) != 0) {
             left.push_back(name);
+        }
     }
     return left;
 }
@@ -299,15 +346,18 @@ std::vector<std::string> Workspace::restore_all_from_backup()
 Status Workspace::_restoreAndDropBackup(const std::string &context)
 {
     const std::string backup = backup_dir();
-    if (!entryExists(backup))
+    if (!entryExists(backup)) {
         return {};
+    }
     const std::vector<std::string> left = restore_all_from_backup();
     // The backup goes only once nothing of the old version is left in it.
     if (!left.empty() || _backupHoldsEntries()) {
         std::string names;
-        for (const std::string &name : left)
+        for (const std::string &name : left) {
             names += (names.empty() ? "" : ", ") + name;
-        return Status::failure(context + ": could not restore " + (names.empty() ? std::string("backup entries") : names)
+        }
+        return Status::failure(context + ": could not restore "
+                               + (names.empty() ? std::string("backup entries") : names)
                                + "; backup kept for the next run");
     }
     (void)remove_recursive(backup);
@@ -319,38 +369,46 @@ Status Workspace::recover_pending()
     const std::string backup = backup_dir();
     const std::string marker = committed_marker_path();
     if (entryExists(backup)) {
-        if (!entryExists(marker))
+        if (!entryExists(marker)) {
             return _restoreAndDropBackup("recovery incomplete");
+        }
         (void)remove_recursive(backup);
-        if (entryExists(backup))
+        if (entryExists(backup)) {
             return {};
+        }
     }
-    if (entryExists(marker))
+    if (entryExists(marker)) {
         (void)::unlink(marker.c_str());
+    }
     return {};
 }
 
 CleanupOutcome Workspace::cleanup_success()
 {
-    if (entryExists(staging_dir()))
+    if (entryExists(staging_dir())) {
         (void)remove_recursive(staging_dir());
+    }
     const std::string backup = backup_dir();
     if (entryExists(backup)) {
         // The marker goes first: a backup that a removal (or a crash during
         // it) leaves half deleted must never be restored over the new
         // version. When it cannot be written the backup stays whole, so a
         // later recovery restores a complete previous version.
-        if (!writeWholeFile(committed_marker_path(), "1", /*sync=*/true).ok())
+        if (!writeWholeFile(committed_marker_path(), "1", /*sync=*/true).ok()) {
             return CleanupOutcome::LeftUnmarked;
+        }
         UniqueFd installFd = openDirectory(_installDir);
-        if (installFd.valid())
+        if (installFd.valid()) {
             (void)fullSync(installFd.get());
+        }
         Status removed = remove_recursive(backup);
-        if (!removed.ok() && entryExists(backup))
+        if (!removed.ok() && entryExists(backup)) {
             return CleanupOutcome::LeftMarked;
+        }
     }
-    if (entryExists(committed_marker_path()))
+    if (entryExists(committed_marker_path())) {
         (void)::unlink(committed_marker_path().c_str());
+    }
     return CleanupOutcome::AllRemoved;
 }
 

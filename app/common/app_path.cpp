@@ -174,10 +174,9 @@ QString AppPath::executableExtension() const
 
 QString AppPath::corePath() const
 {
-    const QString overridden = qEnvironmentVariable(file_names::corePathVariable);
-    if (!overridden.isEmpty()) {
-        return overridden;
-    }
+    // Never from the environment: the core is started with the user's rights
+    // and may be made set-uid root, so only the file shipped beside the
+    // program qualifies. Tests pass their stand-in's path to the services.
     return executableDirPath() + u"/"_s + file_names::coreExecutable + executableExtension();
 }
 

@@ -53,7 +53,8 @@ public:
 
     [[nodiscard]] QString executableDirPath() const;
     [[nodiscard]] QString executableExtension() const;
-    // The proxy core beside the executable, or the path in QEL_CORE_PATH.
+    // The proxy core beside the executable (the directory override of tests
+    // included); nothing else.
     [[nodiscard]] QString corePath() const;
     // The core's socket: "KestrixSocket_" + a number drawn once + ".sock" in
     // the private directory; empty when that is unusable.

@@ -60,11 +60,17 @@ inline const QString coreExecutable = QStringLiteral("KestrixCore");
 inline const QString socketPrefix = QStringLiteral("KestrixSocket_");
 inline const QString socketSuffix = QStringLiteral(".sock");
 inline const QString bootLogFile = QStringLiteral("qel_startup.log");
+// What Qel changed in the system's proxy and DNS settings, and the values it
+// replaced; present only while something is to be restored.
+inline const QString systemSettingsJournal = QStringLiteral("system_settings_journal.json");
+// A journal that could not be applied is kept beside it under this suffix.
+inline const QString rejectedSuffix = QStringLiteral(".rejected");
 // The per-user private directory inside the runtime directory on Linux.
 inline const QString privateTempDir = QStringLiteral("qel");
-
-// Points the core path at another executable (the stand-in core in tests).
-inline constexpr char corePathVariable[] = "QEL_CORE_PATH";
+// The downloaded-file cache: its folder in the per-user cache location and
+// its index inside that folder.
+inline const QString fileCacheDir = QStringLiteral("file_cache");
+inline const QString fileCacheIndex = QStringLiteral("index.sqlite");
 
 } // namespace common::file_names
 
@@ -80,6 +86,13 @@ inline constexpr std::chrono::milliseconds preferencesRetryDelay{200};
 inline constexpr std::chrono::milliseconds authStopTimeout{3000};
 // Time-out of each request of the public IP check.
 inline constexpr std::chrono::milliseconds ipCheckTimeout{10000};
+// The downloaded-file cache: files past this many bytes in all give way, the
+// least recently used first.
+inline constexpr std::int64_t fileCacheCapacityBytes = 100LL * 1024 * 1024;
+// Time-out of one download into the cache.
+inline constexpr std::chrono::milliseconds fileCacheDownloadTimeout{30000};
+// How long a cached file stays fresh when its reply says nothing about it.
+inline constexpr std::chrono::milliseconds fileCacheDefaultLifetime{7LL * 24 * 60 * 60 * 1000};
 
 } // namespace common::limits
 
@@ -89,8 +102,8 @@ inline const QString directDirective = QStringLiteral("DIRECT");
 inline const QString proxyDirectivePrefix = QStringLiteral("PROXY localhost:");
 // The user agent of the public IP check.
 inline const QString browserUserAgent = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) "
-                                                      "AppleWebKit/537.36 (KHTML, like Gecko) "
-                                                      "Chrome/120.0.0.0 Safari/537.36");
+                                                       "AppleWebKit/537.36 (KHTML, like Gecko) "
+                                                       "Chrome/120.0.0.0 Safari/537.36");
 // The two trusted roots added to the system trust store.
 inline const QString isrgRootX1Asset = QStringLiteral("assets/certs/isrgrootx1.pem");
 inline const QString isrgRootX2Asset = QStringLiteral("assets/certs/isrg-root-x2.pem");

@@ -36,7 +36,8 @@ public:
 };
 
 // The failure of an HTTP request below the level of an API's own replies:
-// no connection, a time-out, a cancellation, or a status outside 200 to 299.
+// no connection, a time-out, a cancellation, a status outside 200 to 299, or
+// a reply larger than the caller allows.
 // Its text never carries the query string of the address.
 class NetworkException : public Error
 {
@@ -45,7 +46,8 @@ public:
         connection,
         timeout,
         cancelled,
-        badResponse
+        badResponse,
+        tooLarge
     };
 
     NetworkException(Kind kind, const QString &message, int statusCode = 0)

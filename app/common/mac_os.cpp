@@ -1,8 +1,14 @@
 #include "mac_os.h"
 
+#include <exception>
+#include <map>
+
 #include <QtCore/QRegularExpression>
 
 #include "common/command_runner.h"
+#include "common/common_print.h"
+#include "common/network_setup.h"
+#include "common/system_settings_journal.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,11 +18,21 @@ namespace {
 
 const QString noDnsServersPrefix = u"There aren't any DNS Servers set on"_s;
 
-QCoro::Task<QString> outputOf(const QString &program, const QStringList &arguments)
+QCoro::Task<std::optional<QStringList>> readDns(QString service)
 {
-    auto run = commandRunner().run(program, arguments);
-    const CommandResult result = co_await std::move(run);
-    co_return QString::fromUtf8(result.standardOutput);
+    auto reading = network_setup::read({u"-getdnsservers"_s, service});
+    const std::optional<QString> output = co_await std::move(reading);
+    if (!output) {
+        co_return std::nullopt;
+    }
+    co_return MacOS::parseDnsServers(*output);
+}
+
+QCoro::Task<bool> writeDns(QString service, QStringList servers)
+{
+    auto writing = network_setup::changeTogether(
+        {QStringList{u"-setdnsservers"_s, service} + network_setup::listArguments(servers)});
+    co_return co_await std::move(writing);
 }
 
 } // namespace
@@ -40,7 +56,8 @@ std::optional<QString> MacOS::serviceForDevice(const QString &serviceOrder, cons
 {
     static const QRegularExpression blankLine(uR"(\n\s*\n)"_s);
     static const QRegularExpression positionLine(uR"(^\(\d+\).*)"_s);
-    const QString marker = u"Device: "_s + device;
+    // With the closing parenthesis: "en1" must not find "en10".
+    const QString marker = u"Device: "_s + device + u')';
     for (const QString &block : serviceOrder.split(blankLine)) {
         if (!block.contains(marker)) {
             continue;
@@ -68,67 +85,99 @@ QStringList MacOS::parseDnsServers(const QString &output)
     if (trimmed.isEmpty() || trimmed.startsWith(noDnsServersPrefix)) {
         return {};
     }
-    return trimmed.split(u'\n');
+    QStringList servers;
+    for (const QString &line : trimmed.split(u'\n')) {
+        if (const QString server = line.trimmed(); !server.isEmpty()) {
+            servers.append(server);
+        }
+    }
+    return servers;
 }
 
 QCoro::Task<std::optional<QString>> MacOS::defaultServiceName() const
 {
-    auto route = outputOf(u"route"_s, {u"-n"_s, u"get"_s, u"default"_s});
-    const QString routeText = co_await std::move(route);
-    const std::optional<QString> device = deviceFromRoute(routeText);
+    auto route = commandRunner().run(u"route"_s, {u"-n"_s, u"get"_s, u"default"_s}, network_setup::runTimeout);
+    const CommandResult routeResult = co_await std::move(route);
+    if (!routeResult.isSuccess()) {
+        co_return std::nullopt;
+    }
+    const std::optional<QString> device = deviceFromRoute(QString::fromUtf8(routeResult.standardOutput));
     if (!device) {
         co_return std::nullopt;
     }
-    auto order = outputOf(u"networksetup"_s, {u"-listnetworkserviceorder"_s});
-    const QString orderText = co_await std::move(order);
-    co_return serviceForDevice(orderText, *device);
+    auto order = network_setup::read({u"-listnetworkserviceorder"_s});
+    const std::optional<QString> orderText = co_await std::move(order);
+    if (!orderText) {
+        co_return std::nullopt;
+    }
+    co_return serviceForDevice(*orderText, *device);
 }
 
-QCoro::Task<std::optional<QStringList>> MacOS::systemDns()
+QCoro::Task<std::optional<QStringList>> MacOS::systemDns() const
 {
     auto name = defaultServiceName();
     const std::optional<QString> service = co_await std::move(name);
     if (!service) {
         co_return std::nullopt;
     }
-    auto servers = outputOf(u"networksetup"_s, {u"-getdnsservers"_s, *service});
-    const QString serversText = co_await std::move(servers);
-    _savedDns = parseDnsServers(serversText);
-    // A copy: QCoro moves a member named in co_return out of the object.
-    co_return std::optional<QStringList>(_savedDns);
+    auto servers = readDns(*service);
+    co_return co_await std::move(servers);
 }
 
 QCoro::Task<void> MacOS::updateDns(bool restore)
 {
-    auto name = defaultServiceName();
-    const std::optional<QString> service = co_await std::move(name);
-    if (!service) {
-        co_return;
-    }
-    std::optional<QStringList> servers;
-    if (restore) {
-        servers = _savedDns;
-    } else {
-        auto read = systemDns();
-        const std::optional<QStringList> current = co_await std::move(read);
-        if (!current || current->contains(fallbackResolver)) {
+    try {
+        if (restore) {
+            auto restoring = restoreDns();
+            co_await std::move(restoring);
             co_return;
         }
-        servers = *current;
-        servers->append(fallbackResolver);
+        auto name = defaultServiceName();
+        const std::optional<QString> service = co_await std::move(name);
+        if (!service) {
+            commonPrint().log(u"system DNS not set: no service carries the default route"_s);
+            co_return;
+        }
+        auto read = readDns(*service);
+        const std::optional<QStringList> current = co_await std::move(read);
+        if (!current) {
+            commonPrint().log(u"system DNS not set: the servers of "_s + *service + u" could not be read"_s,
+                              LogLevel::warning);
+            co_return;
+        }
+        if (current->contains(fallbackResolver)) {
+            co_return;
+        }
+        if (!systemSettingsJournal().recordDns(*service, *current)) {
+            co_return;
+        }
+        auto set = writeDns(*service, *current + QStringList{fallbackResolver});
+        co_await std::move(set);
+    } catch (const std::exception &error) {
+        commonPrint().log(u"system DNS update failed: "_s + QString::fromUtf8(error.what()), LogLevel::warning);
     }
-    if (!servers) {
-        co_return;
+}
+
+QCoro::Task<bool> MacOS::restoreDns()
+{
+    SystemSettingsJournal &journal = systemSettingsJournal();
+    // A copy: the journal changes while the services are restored.
+    const std::map<QString, JournalEntry> entries = journal.entries();
+    bool done = true;
+    for (const auto &[service, entry] : entries) {
+        if (!entry.dnsServers) {
+            continue;
+        }
+        auto write = writeDns(service, *entry.dnsServers);
+        if (co_await std::move(write)) {
+            done = journal.forgetDns(service) && done;
+        } else {
+            commonPrint().log(u"system DNS of "_s + service + u" not restored; kept for the next try"_s,
+                              LogLevel::warning);
+            done = false;
+        }
     }
-    QStringList arguments{u"-setdnsservers"_s, *service};
-    if (servers->isEmpty()) {
-        arguments.append(u"Empty"_s);
-    } else {
-        arguments.append(*servers);
-    }
-    // The exit code of networksetup is not looked at.
-    auto set = commandRunner().run(u"networksetup"_s, arguments);
-    co_await std::move(set);
+    co_return done;
 }
 
 MacOS &MacOS::fallbackInstance()

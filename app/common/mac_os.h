@@ -12,7 +12,10 @@
 namespace common {
 
 // The DNS servers of the network service that carries the default route,
-// read and changed through `route` and `networksetup`.
+// read and changed through `route` and `networksetup`. What a set replaces
+// is kept in the system settings journal, per service, so that a restore
+// gives every service its own list back (also when the default route moved
+// to another service meanwhile, and at the next start after a crash).
 class MacOS : public common::ProcessInstance<MacOS>
 {
 public:
@@ -26,14 +29,17 @@ public:
 
     // Name of the network service that carries the default route.
     [[nodiscard]] QCoro::Task<std::optional<QString>> defaultServiceName() const;
-    // DNS servers of that service; also kept as the list a restore writes back.
-    [[nodiscard]] QCoro::Task<std::optional<QStringList>> systemDns();
-    // Appends the fallback resolver to the service's servers, or with
-    // `restore` writes back the list read last. Missing route or service
-    // information makes it a no-op.
+    // DNS servers of that service (empty when none are set); none when no
+    // service carries the default route or the servers could not be read.
+    [[nodiscard]] QCoro::Task<std::optional<QStringList>> systemDns() const;
+    // Set: appends the fallback resolver to the default service's servers
+    // after journalling them (once per set cycle; a list that already holds
+    // the resolver is never journalled). A read that fails leaves the
+    // servers and the journal as they are. Restore: restoreDns().
     QCoro::Task<void> updateDns(bool restore);
-
-    [[nodiscard]] const std::optional<QStringList> &savedDns() const { return _savedDns; }
+    // Writes every journalled list back onto its own service ("Empty" for
+    // none) and forgets those that went back; true when all went back.
+    [[nodiscard]] static QCoro::Task<bool> restoreDns();
 
     // The device named by `route -n get default` ("en0"), or none.
     [[nodiscard]] static std::optional<QString> deviceFromRoute(const QString &routeOutput);
@@ -44,9 +50,6 @@ public:
 
     // Nothing installed: the process ends naming the macOS commands.
     [[nodiscard]] static MacOS &fallbackInstance();
-
-private:
-    std::optional<QStringList> _savedDns;
 };
 
 inline MacOS &macOS()

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/random_source.h"
 
@@ -18,6 +18,17 @@ using namespace Qt::StringLiterals;
 namespace common {
 
 namespace {
+
+FlushObserver flushObserver;
+
+// fsync, heard by the observer first.
+int flush(int fd, const QString &path)
+{
+    if (flushObserver) {
+        flushObserver(path);
+    }
+    return ::fsync(fd);
+}
 
 QString errnoText(const QString &what, const QString &path, int error)
 {
@@ -28,7 +39,7 @@ QString errnoText(const QString &what, const QString &path, int error)
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
+    explicit FileDescriptor(int fd) : _fd(fd) { }
     ~FileDescriptor()
     {
         if (_fd >= 0) {
@@ -88,7 +99,8 @@ QString ensurePrivateDirectory(const QString &path)
     if (!dir.isValid()) {
         return errnoText(u"cannot open directory"_s, path, errno);
     }
-    struct stat info {};
+    struct stat info
+    { };
     if (::fstat(dir.get(), &info) != 0) {
         return errnoText(u"cannot inspect"_s, path, errno);
     }
@@ -111,8 +123,8 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t
                               + QString::number(::getpid()) + u"-"_s
                               + QString::number(RandomSource::instance().bounded(1u << 30));
     const QByteArray nativeTemporary = QFile::encodeName(temporary);
-    FileDescriptor file(::open(nativeTemporary.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    FileDescriptor file(
+        ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.isValid()) {
         return errnoText(u"cannot create"_s, temporary, errno);
     }
@@ -127,7 +139,7 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t
     if (!writeAll(file.get(), bytes)) {
         return fail(u"cannot write"_s);
     }
-    if (::fsync(file.get()) != 0) {
+    if (flush(file.get(), temporary) != 0) {
         return fail(u"cannot flush"_s);
     }
     if (::close(file.release()) != 0) {
@@ -136,7 +148,23 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t
     if (::rename(nativeTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
         return fail(u"cannot move into place"_s);
     }
+    // The rename is in the directory: until that is on disk, a power loss
+    // can bring the old content back.
+    const QString directory = target.absolutePath();
+    FileDescriptor parent(::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid()) {
+        return errnoText(u"cannot open directory"_s, directory, errno);
+    }
+    // A file system that cannot flush a directory (EINVAL) has nothing to flush.
+    if (flush(parent.get(), directory) != 0 && errno != EINVAL) {
+        return errnoText(u"cannot flush"_s, directory, errno);
+    }
     return {};
+}
+
+void setFlushObserver(FlushObserver observer)
+{
+    flushObserver = std::move(observer);
 }
 
 FileReadResult readRegularFile(const QString &path)
@@ -148,7 +176,8 @@ FileReadResult readRegularFile(const QString &path)
         result.error = errnoText(u"cannot open"_s, path, errno);
         return result;
     }
-    struct stat info {};
+    struct stat info
+    { };
     if (::fstat(file.get(), &info) != 0) {
         result.error = errnoText(u"cannot inspect"_s, path, errno);
         return result;

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
+#include <functional>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+
+#include <sys/types.h>
 
 // File operations for data that belongs to this user alone. None of them
 // follows a symbolic link at the final path component, and none raises:
@@ -18,13 +20,23 @@ namespace common {
 [[nodiscard]] QString ensurePrivateDirectory(const QString &path);
 
 // Writes `bytes` whole to a new temporary file beside `path`, flushes it to
-// disk and renames it over `path`, so readers see the old or the new content,
-// never a mix. The file gets exactly `mode`.
+// disk, renames it over `path` and flushes the directory, so readers see the
+// old or the new content, never a mix, also after a power loss. The file gets
+// exactly `mode`.
 [[nodiscard]] QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t mode = 0600);
+
+// Hears the path of every file or directory that is flushed to disk, just
+// before the flush (tests record them); an empty observer removes it.
+using FlushObserver = std::function<void(const QString &path)>;
+void setFlushObserver(FlushObserver observer);
 
 struct FileReadResult
 {
-    enum class Status { ok, missing, failed };
+    enum class Status {
+        ok,
+        missing,
+        failed
+    };
 
     Status status = Status::failed;
     QByteArray bytes;

@@ -22,37 +22,87 @@ namespace common {
 
 namespace {
 
-struct ReplyOutcome
+// The exchange's outcome with what only downloads can meet.
+struct ReplyOutcome : HttpExchangeOutcome
 {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;
-    int statusCode = 0;
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    bool timedOut = false;
-    bool cancelled = false;
+    bool sinkFailed = false;
+    bool tooLarge = false;
 };
 
-// Sends a GET and waits for its end. The reply is aborted when `timeout`
-// passes (on the scheduler's time) or `token` is cancelled first.
+// How sendGet treats a reply: an overall time-out, a cap on the bytes a reply
+// may announce or bring, and a sink that takes the body as it arrives, with a
+// limit on the silence between two pieces.
+struct GetOptions
+{
+    // Anything but "GET" goes out as a custom request carrying `body`.
+    QByteArray method = QByteArrayLiteral("GET");
+    QByteArray body;
+    std::optional<Duration> timeout;
+    std::optional<qint64> maxBytes;
+    QIODevice *sink = nullptr;
+    std::optional<Duration> idleTimeout;
+};
+
+// Sends a GET and waits for its end. The reply is aborted when a time-out
+// passes (on the scheduler's time), `token` is cancelled first, the reply
+// announces or brings more than the cap, or the sink refuses a piece of the body.
 QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest request,
-                                  std::optional<CancelToken> token, std::optional<Duration> timeout)
+                                  std::optional<CancelToken> token, GetOptions options)
 {
     struct Flags
     {
         bool timedOut = false;
         bool cancelled = false;
+        bool sinkFailed = false;
+        bool tooLarge = false;
+        Timer idleTimer;
     };
     auto flags = std::make_shared<Flags>();
-    QPointer<QNetworkReply> reply = client->get(request);
+    QPointer<QNetworkReply> reply = options.method == "GET"
+                                        ? client->get(request)
+                                        : client->sendCustomRequest(request, options.method, options.body);
     Completer<Unit> finished;
     QObject::connect(reply, &QNetworkReply::finished, reply, [finished]() mutable { finished.complete({}); });
     QObject::connect(reply, &QObject::destroyed, client, [finished]() mutable { finished.complete({}); });
-    Timer timer;
-    if (timeout) {
-        timer = scheduler().singleShot(*timeout, [reply, flags] {
+    const auto abortAfter = [reply, flags](Duration limit) {
+        return scheduler().singleShot(limit, [reply, flags] {
             if (reply && reply->isRunning()) {
                 flags->timedOut = true;
+                reply->abort();
+            }
+        });
+    };
+    if (options.maxBytes) {
+        const qint64 limit = *options.maxBytes;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, flags, limit](qint64 received, qint64 total) {
+            if ((received > limit || total > limit) && reply && reply->isRunning()) {
+                flags->tooLarge = true;
+                reply->abort();
+            }
+        });
+    }
+    Timer timer;
+    if (options.timeout) {
+        timer = abortAfter(*options.timeout);
+    }
+    if (options.idleTimeout) {
+        flags->idleTimer = abortAfter(*options.idleTimeout);
+    }
+    if (options.sink) {
+        QIODevice *sink = options.sink;
+        const std::optional<Duration> idle = options.idleTimeout;
+        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, sink, flags, idle, abortAfter] {
+            if (!reply || flags->sinkFailed) {
+                return;
+            }
+            if (idle) {
+                flags->idleTimer->cancel();
+                flags->idleTimer = abortAfter(*idle);
+            }
+            const QByteArray piece = reply->readAll();
+            if (sink->write(piece) != piece.size()) {
+                flags->sinkFailed = true;
                 reply->abort();
             }
         });
@@ -67,8 +117,10 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
         });
     }
     co_await finished.future();
-    if (timer) {
-        timer->cancel();
+    for (const Timer &pending : {timer, flags->idleTimer}) {
+        if (pending) {
+            pending->cancel();
+        }
     }
     if (token && registration != 0) {
         token->removeCallback(registration);
@@ -76,6 +128,8 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
     ReplyOutcome outcome;
     outcome.timedOut = flags->timedOut;
     outcome.cancelled = flags->cancelled;
+    outcome.sinkFailed = flags->sinkFailed;
+    outcome.tooLarge = flags->tooLarge;
     if (!reply) {
         outcome.error = QNetworkReply::OperationCanceledError;
         outcome.errorText = u"the request was discarded"_s;
@@ -89,10 +143,29 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
         outcome.headers.append({name, value});
     }
     if (reply->isOpen()) {
-        outcome.body = reply->readAll();
+        const QByteArray rest = reply->readAll();
+        if (!options.sink) {
+            outcome.body = rest;
+        } else if (!outcome.sinkFailed && options.sink->write(rest) != rest.size()) {
+            outcome.sinkFailed = true;
+        }
     }
     reply->deleteLater();
     co_return outcome;
+}
+
+} // namespace
+
+QCoro::Task<HttpExchangeOutcome> exchange(QNetworkAccessManager *client, QNetworkRequest request, QByteArray method,
+                                          QByteArray body, std::optional<CancelToken> token,
+                                          std::optional<Duration> timeout)
+{
+    GetOptions options;
+    options.method = std::move(method);
+    options.body = std::move(body);
+    options.timeout = timeout;
+    ReplyOutcome outcome = co_await sendGet(client, std::move(request), std::move(token), std::move(options));
+    co_return std::move(static_cast<HttpExchangeOutcome &>(outcome));
 }
 
 // Qt's error texts name the full address; keep the query out of them.
@@ -106,6 +179,8 @@ QString redactedErrorText(QString text, const QUrl &url)
     }
     return redactSecrets(text);
 }
+
+namespace {
 
 struct IpCheckState
 {
@@ -121,7 +196,8 @@ QCoro::Task<void> runIpAttempt(QNetworkAccessManager *client, IpService service,
 {
     QNetworkRequest request(service.url);
     request.setRawHeader("User-Agent", http::browserUserAgent.toUtf8());
-    const ReplyOutcome outcome = co_await sendGet(client, request, state->attempts, limits::ipCheckTimeout);
+    const ReplyOutcome outcome =
+        co_await sendGet(client, request, state->attempts, {.timeout = limits::ipCheckTimeout});
     if (state->result.isCompleted()) {
         co_return; // a loser: its outcome does not count
     }
@@ -226,18 +302,32 @@ QString Request::userAgent() const
     return uaWithBuild(QStringLiteral(QEL_VERSION), QStringLiteral(QEL_BUILD_NUMBER));
 }
 
-QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken> cancelToken)
+QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken> cancelToken, DownloadLimits limits,
+                                             QIODevice *sink)
 {
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
-    const ReplyOutcome outcome = co_await sendGet(_downloadClient, request, cancelToken, std::nullopt);
+    GetOptions options{.timeout = limits.timeout, .maxBytes = limits.maxBytes};
+    if (sink) {
+        options.sink = sink;
+        options.idleTimeout = downloadIdleTimeout;
+    }
+    const ReplyOutcome outcome = co_await sendGet(_downloadClient, request, cancelToken, options);
     if (outcome.cancelled) {
         throw NetworkException(NetworkException::Kind::cancelled, u"cancelled"_s);
+    }
+    if (outcome.tooLarge || (limits.maxBytes && outcome.body.size() > *limits.maxBytes)) {
+        throw NetworkException(NetworkException::Kind::tooLarge, u"the reply from "_s + loggableUrl(url)
+                                                                     + u" is larger than "_s
+                                                                     + QString::number(*limits.maxBytes) + u" bytes"_s);
     }
     if (outcome.statusCode != 0 && (outcome.statusCode < 200 || outcome.statusCode > 299)) {
         throw NetworkException(NetworkException::Kind::badResponse,
                                u"HTTP "_s + QString::number(outcome.statusCode) + u" from "_s + loggableUrl(url),
                                outcome.statusCode);
+    }
+    if (outcome.sinkFailed) {
+        throw Error(u"Cannot store the download from "_s + loggableUrl(url) + u": "_s + sink->errorString());
     }
     if (outcome.error != QNetworkReply::NoError) {
         const bool timedOut = outcome.timedOut || outcome.error == QNetworkReply::TimeoutError;
@@ -247,14 +337,20 @@ QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken
     co_return HttpResponse{outcome.statusCode, outcome.headers, outcome.body};
 }
 
-QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken)
+QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken,
+                                                         DownloadLimits limits)
 {
-    co_return co_await _download(std::move(url), std::move(cancelToken));
+    return _download(std::move(url), std::move(cancelToken), limits, nullptr);
+}
+
+QCoro::Task<HttpResponse> Request::downloadToDevice(QUrl url, QIODevice *sink, std::optional<CancelToken> cancelToken)
+{
+    return _download(std::move(url), std::move(cancelToken), {}, sink);
 }
 
 QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken)
 {
-    co_return co_await _download(std::move(url), std::move(cancelToken));
+    return _download(std::move(url), std::move(cancelToken), {}, nullptr);
 }
 
 QCoro::Task<IpCheckResult> Request::checkIp(std::optional<CancelToken> cancelToken)

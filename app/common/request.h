@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -8,17 +9,24 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "common/cancel_token.h"
 #include "common/process_instance.h"
+#include "common/scheduler.h"
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkInterface;
 
 namespace common {
+
+// A streamed download fails when the server sends nothing for this long.
+inline constexpr std::chrono::milliseconds downloadIdleTimeout{60000};
 
 struct HttpResponse
 {
@@ -30,6 +38,33 @@ struct HttpResponse
     [[nodiscard]] std::optional<QByteArray> header(const QByteArray &name) const;
     [[nodiscard]] QString text() const { return QString::fromUtf8(body); }
 };
+
+// How one HTTP exchange ended, as the transport saw it.
+struct HttpExchangeOutcome
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    // 0 when no reply arrived.
+    int statusCode = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    bool timedOut = false;
+    bool cancelled = false;
+};
+
+// Sends one request with `method` (and `body` unless it is a GET) and waits
+// for its end, reading the whole reply. The reply is aborted when `timeout`
+// passes on the scheduler's time or `token` is cancelled first. Never
+// raises; `client` must outlive the exchange.
+[[nodiscard]] QCoro::Task<HttpExchangeOutcome> exchange(QNetworkAccessManager *client, QNetworkRequest request,
+                                                        QByteArray method = QByteArrayLiteral("GET"),
+                                                        QByteArray body = {},
+                                                        std::optional<CancelToken> token = std::nullopt,
+                                                        std::optional<Duration> timeout = std::nullopt);
+
+// A transport error text with the address's query and user information
+// replaced, as loggableUrl shows the address, and secrets redacted.
+[[nodiscard]] QString redactedErrorText(QString text, const QUrl &url);
 
 // The response shapes of the public IP services: the keys of the address and
 // of the country code.
@@ -73,6 +108,15 @@ struct IpCheckResult
 // "Qel/v" + version + "+" + build + " Platform/macos".
 [[nodiscard]] QString uaWithBuild(const QString &version, const QString &build);
 
+// Bounds of one download. A reply that announces or delivers more than
+// `maxBytes` is aborted as it arrives; one that has not ended after `timeout`
+// (on the scheduler's time) is aborted as timed out.
+struct DownloadLimits
+{
+    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<qint64> maxBytes;
+};
+
 // The application's small HTTP facade: downloads of user-given addresses
 // with the application's user agent, and the public IP check. Every request
 // takes the process-wide proxy decision and trusted roots.
@@ -85,9 +129,17 @@ public:
     Request &operator=(const Request &) = delete;
 
     // GET of a byte body. Raises NetworkException for no answer, a status
-    // outside 200 to 299 or a cancellation; its text never holds the query.
-    [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url,
-                                                                  std::optional<CancelToken> cancelToken = {});
+    // outside 200 to 299, a cancellation or a reply beyond the limits; its
+    // text never holds the query.
+    [[nodiscard]] QCoro::Task<HttpResponse> getFileResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken = {},
+                                                                  DownloadLimits limits = {});
+    // The same GET with the body written to `sink` (open for writing, kept
+    // alive by the caller) piece by piece as it arrives; the response comes
+    // back without a body. Also raises NetworkException (time-out) when the
+    // server sends nothing for a minute, and Error when the sink refuses a
+    // write. What reached the sink before a failure stays there.
+    [[nodiscard]] QCoro::Task<HttpResponse> downloadToDevice(QUrl url, QIODevice *sink,
+                                                             std::optional<CancelToken> cancelToken = {});
     // The same for a text body (read with HttpResponse::text).
     [[nodiscard]] QCoro::Task<HttpResponse> getTextResponseForUrl(QUrl url,
                                                                   std::optional<CancelToken> cancelToken = {});
@@ -112,7 +164,8 @@ public:
     [[nodiscard]] static Request &fallbackInstance();
 
 private:
-    [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken);
+    [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken,
+                                                      DownloadLimits limits, QIODevice *sink);
 
     QNetworkAccessManager *_infoClient;
     QNetworkAccessManager *_downloadClient;

@@ -70,6 +70,7 @@ AppController::AppController(AppControllerOptions options)
 
 AppController::~AppController()
 {
+    stopProfileAutoUpdate();
     // Pending debounced calls reach into this controller.
     common::Debouncer &debouncer = common::debouncer();
     for (const FunctionTag tag : {FunctionTag::applyProfile, FunctionTag::updateGroups, FunctionTag::updateClashConfig,

@@ -12,6 +12,7 @@
 #include "core/config_answer.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
+#include "core/profile_extension.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -59,9 +60,14 @@ QCoro::Task<void> AppController::setupClashConfig()
 
 QCoro::Task<void> AppController::_setupClashConfig()
 {
-    if (const std::optional<models::Profile> profile = _currentProfile(); profile && _options.checkAndUpdateProfile) {
-        auto check = _options.checkAndUpdateProfile(*profile);
-        co_await std::move(check);
+    if (const std::optional<models::Profile> profile = _currentProfile()) {
+        // A missing file is downloaded, and what came is stored before the
+        // setup state is read, so the next start does not download again.
+        auto check = _options.checkAndUpdateProfile ? _options.checkAndUpdateProfile(*profile)
+                                                    : core::ProfileExtension::checkAndUpdate(*profile);
+        if (const std::optional<models::Profile> downloaded = co_await std::move(check)) {
+            _storeDownloaded(*downloaded);
+        }
     }
     const models::ClashConfig patch = state().config().patchClashConfig();
     auto authorization = _tunAuthorization.request(patch.tun().enable());

@@ -115,6 +115,11 @@ QCoro::Task<models::Json> CoreController::getConfig(const QString &profileId)
     co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
 }
 
+QCoro::Task<std::optional<QString>> CoreController::validateConfig(const QString &path)
+{
+    return _interface.validateConfig(path);
+}
+
 QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByteArray bytes)
 {
     auto pathTask = _paths.validateFilePath();

@@ -71,6 +71,9 @@ public:
     // message on an error reply and when the core's success carries no
     // object; an empty object without a reply.
     QCoro::Task<models::Json> getConfig(const QString &profileId);
+    // Has the core validate the configuration file at `path`: the empty text
+    // when it is valid, the core's message otherwise, none without a reply.
+    QCoro::Task<std::optional<QString>> validateConfig(const QString &path);
     // Validates a configuration given as bytes through a scratch file that
     // is gone afterwards. Fails when the scratch file cannot be written.
     QCoro::Task<std::optional<QString>> validateConfigFormBytes(QByteArray bytes);

@@ -7,6 +7,7 @@
 #include "common/future_ext.h"
 #include "common/preferences.h"
 #include "core/core_controller.h"
+#include "pannel/build_settings.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -20,7 +21,7 @@ constexpr common::Duration updateInterval = 1s;
 
 } // namespace
 
-GlobalState::GlobalState() : _config(models::ThemeProps()) { }
+GlobalState::GlobalState() : _config(models::ThemeProps()), _panelBaseUrl(QStringLiteral(QEL_PANEL_PRIMARY_ORIGIN)) { }
 
 GlobalState::~GlobalState()
 {
@@ -167,8 +168,8 @@ void GlobalState::logout()
     _isLoggedIn = false;
     namespace keys = common::preference_keys;
     common::Preferences &preferences = common::preferences();
-    for (const QString &key : {keys::accessToken, keys::userInfo, keys::isLoggedIn, keys::lastSyncedPlanId,
-                               keys::rememberedPassword, keys::userInvite}) {
+    for (const QString &key : {keys::accessToken, keys::userToken, keys::userInfo, keys::userSubscribe,
+                               keys::isLoggedIn, keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite}) {
         common::detach(preferences.clearStringByKey(key));
     }
     if (_appControllerReady && _appController.clearUserSession) {

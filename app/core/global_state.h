@@ -16,6 +16,10 @@
 #include "models/selector.h"
 #include "models/state.h"
 
+namespace pannel {
+class UserSubscribe;
+}
+
 namespace core {
 
 // A value that tells its listeners when it changes (to an unequal value).
@@ -66,6 +70,14 @@ struct AppControllerLink
 {
     // Clears the signed-in user's session state; its failure is ignored.
     std::function<QCoro::Task<void>()> clearUserSession;
+    // Adds the subscription profile of the subscription that the account
+    // state holds; true only when it was added.
+    std::function<QCoro::Task<bool>()> autoAddProfileFromURL;
+    // Stores a plan id other than 0 under "last_synced_plan_id".
+    std::function<QCoro::Task<void>(qint64 planId)> recordSyncedPlanId;
+    // Replaces the subscription profile from the subscription's address and
+    // records its plan; true when replaced. One replacement at a time.
+    std::function<QCoro::Task<bool>(pannel::UserSubscribe subscription)> replaceProfileFromSubscription;
 };
 
 // The process-wide state: the mirrors of the configuration and the runtime
@@ -114,6 +126,9 @@ public:
     // clear the user's session at sign-out.
     void setAppController(AppControllerLink link);
     [[nodiscard]] bool appControllerReady() const { return _appControllerReady; }
+    // What the state can ask of the application controller; members stay
+    // empty until it exists.
+    [[nodiscard]] const AppControllerLink &appControllerLink() const { return _appController; }
 
     // Starts the proxy's run: the start time (kept when already set), the
     // core's listener, then the loop with the given tasks (or the registered

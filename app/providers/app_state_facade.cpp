@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 
 #include "common/common_print.h"
+#include "common/json_variant.h"
 #include "providers/config_save.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
@@ -22,35 +23,7 @@ using models::Json;
 
 QVariant toVariant(const Json &json)
 {
-    switch (json.type()) {
-    case Json::value_t::object: {
-        QVariantMap map;
-        for (const auto &[key, value] : json.items()) {
-            map.insert(QString::fromStdString(key), toVariant(value));
-        }
-        return map;
-    }
-    case Json::value_t::array: {
-        QVariantList list;
-        list.reserve(static_cast<qsizetype>(json.size()));
-        for (const Json &value : json) {
-            list.append(toVariant(value));
-        }
-        return list;
-    }
-    case Json::value_t::string:
-        return QString::fromStdString(json.get_ref<const std::string &>());
-    case Json::value_t::boolean:
-        return json.get<bool>();
-    case Json::value_t::number_integer:
-        return QVariant::fromValue(json.get<qint64>());
-    case Json::value_t::number_unsigned:
-        return QVariant::fromValue(static_cast<qint64>(json.get<quint64>()));
-    case Json::value_t::number_float:
-        return json.get<double>();
-    default:
-        return {};
-    }
+    return common::jsonToVariant(json);
 }
 
 Json toJson(const QVariant &value)
@@ -176,8 +149,7 @@ QVariantMap schemeMap(const theme::ColorScheme &scheme)
 // section that way, so those sections are read strictly first.
 template<typename T>
 void checkLenientSections(const Json &)
-{
-}
+{ }
 
 template<>
 void checkLenientSections<models::ClashConfig>(const Json &json)
@@ -247,65 +219,61 @@ bool updateRecord(ProviderContainer &container, const SliceProvider<N> &provider
 
 } // namespace
 
-AppStateFacade::AppStateFacade(QObject *parent)
-    : AppStateFacade(providers::container(), parent)
-{
-}
+AppStateFacade::AppStateFacade(QObject *parent) : AppStateFacade(providers::container(), parent) { }
 
 AppStateFacade::AppStateFacade(ProviderContainer &c, QObject *parent)
-    : StateFacade(c, parent)
-    , _realTunEnable(this, &F::realTunEnableChanged, realTunEnableProvider, c)
-    , _logs(this, &F::logsChanged, logsProvider, c)
-    , _requests(this, &F::requestsChanged, requestsProvider, c)
-    , _providers(this, &F::providersChanged, providersProvider, c)
-    , _systemBrightness(this, &F::systemBrightnessChanged, systemBrightnessProvider, c)
-    , _traffics(this, &F::trafficsChanged, trafficsProvider, c)
-    , _totalTraffic(this, &F::totalTrafficChanged, totalTrafficProvider, c)
-    , _localIp(this, &F::localIpChanged, localIpProvider, c)
-    , _runTime(this, &F::runTimeChanged, runTimeProvider, c)
-    , _viewSize(this, &F::viewSizeChanged, viewSizeProvider, c)
-    , _sideWidth(this, &F::sideWidthChanged, sideWidthProvider, c)
-    , _isInit(this, &F::isInitChanged, initProvider, c)
-    , _currentPageLabel(this, &F::currentPageLabelChanged, currentPageLabelProvider, c)
-    , _sortNum(this, &F::sortNumChanged, sortNumProvider, c)
-    , _checkIpNum(this, &F::checkIpNumChanged, checkIpNumProvider, c)
-    , _backBlock(this, &F::backBlockChanged, backBlockProvider, c)
-    , _loading(this, &F::loadingChanged, loadingProvider, c)
-    , _version(this, &F::versionChanged, versionProvider, c)
-    , _groups(this, &F::groupsChanged, groupsProvider, c)
-    , _delayMap(this, &F::delayMapChanged, delayDataSourceProvider, c)
-    , _coreStatus(this, &F::coreStatusChanged, coreStatusProvider, c)
-    , _signedIn(this, &F::signedInChanged, loginStateProvider, c)
-    , _appSetting(this, &F::appSettingChanged, appSettingProvider, c)
-    , _windowSetting(this, &F::windowSettingChanged, windowSettingProvider, c)
-    , _vpnSetting(this, &F::vpnSettingChanged, vpnSettingProvider, c)
-    , _networkSetting(this, &F::networkSettingChanged, networkSettingProvider, c)
-    , _themeSetting(this, &F::themeSettingChanged, themeSettingProvider, c)
-    , _proxiesStyleSetting(this, &F::proxiesStyleSettingChanged, proxiesStyleSettingProvider, c)
-    , _patchClashConfig(this, &F::patchClashConfigChanged, patchClashConfigProvider, c)
-    , _profiles(this, &F::profilesChanged, profilesProvider, c)
-    , _currentProfileId(this, &F::currentProfileIdChanged, currentProfileIdProvider, c)
-    , _appDAVSetting(this, &F::appDAVSettingChanged, appDAVSettingProvider, c)
-    , _overrideDns(this, &F::overrideDnsChanged, overrideDnsProvider, c)
-    , _hotKeyActions(this, &F::hotKeyActionsChanged, hotKeyActionsProvider, c)
-    , _scripts(this, &F::scriptsChanged, scriptsProvider, c)
-    , _rules(this, &F::rulesChanged, rulesProvider, c)
-    , _viewMode(this, &F::viewModeChanged, viewModeProvider, c)
-    , _isMobileView(this, &F::isMobileViewChanged, isMobileViewProvider, c)
-    , _contentWidth(this, &F::contentWidthChanged, contentWidthProvider, c)
-    , _overlayTopOffset(this, &F::overlayTopOffsetChanged, overlayTopOffsetProvider, c)
-    , _isStart(this, &F::isStartChanged, isStartProvider, c)
-    , _currentProfile(this, &F::currentProfileChanged, currentProfileProvider, c)
-    , _navigation(this, &F::navigationChanged, navigationStateProvider, c)
-    , _moreTools(this, &F::moreToolsChanged, moreToolsSelectorStateProvider, c)
-    , _dashboard(this, &F::dashboardChanged, dashboardStateProvider, c)
-    , _proxiesColumns(this, &F::proxiesColumnsChanged, getProxiesColumnsProvider, c)
-    , _proxiesList(this, &F::proxiesListChanged, proxiesListStateProvider, c)
-    , _proxiesTab(this, &F::proxiesTabChanged, proxiesTabStateProvider, c)
-    , _proxiesTabController(this, &F::proxiesTabControllerChanged, proxiesTabControllerStateProvider, c)
-    , _trayTitle(this, &F::trayTitleChanged, trayTitleStateProvider, c)
-{
-}
+    : StateFacade(c, parent),
+      _realTunEnable(this, &F::realTunEnableChanged, realTunEnableProvider, c),
+      _logs(this, &F::logsChanged, logsProvider, c),
+      _requests(this, &F::requestsChanged, requestsProvider, c),
+      _providers(this, &F::providersChanged, providersProvider, c),
+      _systemBrightness(this, &F::systemBrightnessChanged, systemBrightnessProvider, c),
+      _traffics(this, &F::trafficsChanged, trafficsProvider, c),
+      _totalTraffic(this, &F::totalTrafficChanged, totalTrafficProvider, c),
+      _localIp(this, &F::localIpChanged, localIpProvider, c),
+      _runTime(this, &F::runTimeChanged, runTimeProvider, c),
+      _viewSize(this, &F::viewSizeChanged, viewSizeProvider, c),
+      _sideWidth(this, &F::sideWidthChanged, sideWidthProvider, c),
+      _isInit(this, &F::isInitChanged, initProvider, c),
+      _currentPageLabel(this, &F::currentPageLabelChanged, currentPageLabelProvider, c),
+      _sortNum(this, &F::sortNumChanged, sortNumProvider, c),
+      _checkIpNum(this, &F::checkIpNumChanged, checkIpNumProvider, c),
+      _backBlock(this, &F::backBlockChanged, backBlockProvider, c),
+      _loading(this, &F::loadingChanged, loadingProvider, c),
+      _version(this, &F::versionChanged, versionProvider, c),
+      _groups(this, &F::groupsChanged, groupsProvider, c),
+      _delayMap(this, &F::delayMapChanged, delayDataSourceProvider, c),
+      _coreStatus(this, &F::coreStatusChanged, coreStatusProvider, c),
+      _signedIn(this, &F::signedInChanged, loginStateProvider, c),
+      _appSetting(this, &F::appSettingChanged, appSettingProvider, c),
+      _windowSetting(this, &F::windowSettingChanged, windowSettingProvider, c),
+      _vpnSetting(this, &F::vpnSettingChanged, vpnSettingProvider, c),
+      _networkSetting(this, &F::networkSettingChanged, networkSettingProvider, c),
+      _themeSetting(this, &F::themeSettingChanged, themeSettingProvider, c),
+      _proxiesStyleSetting(this, &F::proxiesStyleSettingChanged, proxiesStyleSettingProvider, c),
+      _patchClashConfig(this, &F::patchClashConfigChanged, patchClashConfigProvider, c),
+      _profiles(this, &F::profilesChanged, profilesProvider, c),
+      _currentProfileId(this, &F::currentProfileIdChanged, currentProfileIdProvider, c),
+      _appDAVSetting(this, &F::appDAVSettingChanged, appDAVSettingProvider, c),
+      _overrideDns(this, &F::overrideDnsChanged, overrideDnsProvider, c),
+      _hotKeyActions(this, &F::hotKeyActionsChanged, hotKeyActionsProvider, c),
+      _scripts(this, &F::scriptsChanged, scriptsProvider, c),
+      _rules(this, &F::rulesChanged, rulesProvider, c),
+      _viewMode(this, &F::viewModeChanged, viewModeProvider, c),
+      _isMobileView(this, &F::isMobileViewChanged, isMobileViewProvider, c),
+      _contentWidth(this, &F::contentWidthChanged, contentWidthProvider, c),
+      _overlayTopOffset(this, &F::overlayTopOffsetChanged, overlayTopOffsetProvider, c),
+      _isStart(this, &F::isStartChanged, isStartProvider, c),
+      _currentProfile(this, &F::currentProfileChanged, currentProfileProvider, c),
+      _navigation(this, &F::navigationChanged, navigationStateProvider, c),
+      _moreTools(this, &F::moreToolsChanged, moreToolsSelectorStateProvider, c),
+      _dashboard(this, &F::dashboardChanged, dashboardStateProvider, c),
+      _proxiesColumns(this, &F::proxiesColumnsChanged, getProxiesColumnsProvider, c),
+      _proxiesList(this, &F::proxiesListChanged, proxiesListStateProvider, c),
+      _proxiesTab(this, &F::proxiesTabChanged, proxiesTabStateProvider, c),
+      _proxiesTabController(this, &F::proxiesTabControllerChanged, proxiesTabControllerStateProvider, c),
+      _trayTitle(this, &F::trayTitleChanged, trayTitleStateProvider, c)
+{ }
 
 AppStateFacade::~AppStateFacade() = default;
 
@@ -567,8 +535,9 @@ void AppStateFacade::deleteProfileById(const QString &id)
 
 void AppStateFacade::setCurrentProfileId(const QString &id)
 {
-    stateContainer().notifier(currentProfileIdProvider)->setValue(id.isEmpty() ? std::nullopt
-                                                                               : std::optional<QString>(id));
+    stateContainer()
+        .notifier(currentProfileIdProvider)
+        ->setValue(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
 }
 
 void AppStateFacade::setOverrideDns(bool value)
@@ -655,11 +624,11 @@ StateVariant *AppStateFacade::selectedItems(const QString &key)
     return StateVariant::follow(
         selectedItemsProvider(key),
         [](const models::ImmutableSet<QString> &items) {
-            QStringList list;
-            for (const QString &item : items) {
-                list.append(item);
-            }
-            return QVariant(list);
+        QStringList list;
+        for (const QString &item : items) {
+            list.append(item);
+        }
+        return QVariant(list);
         },
         stateContainer());
 }
@@ -672,8 +641,9 @@ StateVariant *AppStateFacade::selectedItem(const QString &key)
 
 StateVariant *AppStateFacade::delay(const QString &proxyName, const QString &testUrl)
 {
-    return StateVariant::follow(getDelayProvider({proxyName, testUrl.isEmpty() ? std::nullopt : std::optional(testUrl)}),
-                                &optionalNumber, stateContainer());
+    return StateVariant::follow(
+        getDelayProvider({proxyName, testUrl.isEmpty() ? std::nullopt : std::optional(testUrl)}), &optionalNumber,
+        stateContainer());
 }
 
 StateVariant *AppStateFacade::proxyDesc(const QString &name, const QString &type)

@@ -381,7 +381,7 @@ void ProviderContainer::_removeListener(detail::ListenerBase &listener)
 
 void ProviderContainer::_queueDisposalCheck(NodeBase &node)
 {
-    if (node._disposalQueued || !node._attached) {
+    if (node._disposalQueued || !node._attached || node._keptAlive) {
         return;
     }
     node._disposalQueued = true;

@@ -25,7 +25,11 @@ namespace detail {
 // Where a derived node stands since its sources last changed: clean (its
 // value is current), check (a source further up may have changed) or dirty
 // (a source it watches did change).
-enum class Mark : std::uint8_t { clean, check, dirty };
+enum class Mark : std::uint8_t {
+    clean,
+    check,
+    dirty
+};
 
 // The selection on a dependency edge: given the source's new value it tells
 // whether the selected part changed, and remembers the new part.
@@ -98,12 +102,15 @@ public:
     [[nodiscard]] std::size_t observerCount() const { return _observers.size(); }
     // How many times the node's value was computed (derived states only).
     [[nodiscard]] std::uint64_t computeCount() const { return _computeCount; }
+    // Never disposed while its container lives, watched or not.
+    void keepAlive() { _keptAlive = true; }
+    [[nodiscard]] bool isKeptAlive() const { return _keptAlive; }
 
 protected:
     // Derived states compute their value here; slices never do.
-    virtual void _recompute() {}
+    virtual void _recompute() { }
     // Runs once when the container disposes the node.
-    virtual void _dispose() {}
+    virtual void _dispose() { }
 
     ProviderContainer &_container;
     QString _name;
@@ -111,6 +118,7 @@ protected:
     bool _attached = true;
     bool _computing = false;
     bool _disposalQueued = false;
+    bool _keptAlive = false;
     bool _needsCompaction = false;
     int _delivering = 0;
     std::size_t _listenerCount = 0;
@@ -180,10 +188,7 @@ template<typename T, typename Callback>
 class PlainListener final : public Listener<T>
 {
 public:
-    explicit PlainListener(Callback callback)
-        : _callback(std::move(callback))
-    {
-    }
+    explicit PlainListener(Callback callback) : _callback(std::move(callback)) { }
 
     void changed(const std::optional<T> &previous, const T &next) override { _callback(previous, next); }
     void fireImmediately(const T &current) { _callback(std::optional<T>(), current); }
@@ -199,11 +204,8 @@ class SelectListener final : public Listener<T>
 {
 public:
     SelectListener(Select select, S current, Callback callback)
-        : _select(std::move(select))
-        , _last(std::move(current))
-        , _callback(std::move(callback))
-    {
-    }
+        : _select(std::move(select)), _last(std::move(current)), _callback(std::move(callback))
+    { }
 
     void changed(const std::optional<T> &, const T &next) override
     {
@@ -228,11 +230,7 @@ template<typename T, typename S, typename Select>
 class TypedEdgeSelector final : public EdgeSelector
 {
 public:
-    TypedEdgeSelector(Select select, S current)
-        : _select(std::move(select))
-        , _last(std::move(current))
-    {
-    }
+    TypedEdgeSelector(Select select, S current) : _select(std::move(select)), _last(std::move(current)) { }
 
     [[nodiscard]] bool refresh(const NodeBase &source) override
     {

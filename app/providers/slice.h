@@ -110,10 +110,7 @@ template<typename T>
 class MirroredSlice : public Slice<T>
 {
 public:
-    explicit MirroredSlice(Mirror<T> mirror)
-        : _mirror(std::move(mirror))
-    {
-    }
+    explicit MirroredSlice(Mirror<T> mirror) : _mirror(std::move(mirror)) { }
 
     [[nodiscard]] T build() const override { return _mirror.read(); }
     void onUpdate(const T &value) override { _mirror.write(value); }
@@ -152,10 +149,7 @@ template<typename T, typename K>
 class MirroredFamilySlice : public FamilySlice<T, K>
 {
 public:
-    explicit MirroredFamilySlice(FamilyMirror<T, K> mirror)
-        : _mirror(std::move(mirror))
-    {
-    }
+    explicit MirroredFamilySlice(FamilyMirror<T, K> mirror) : _mirror(std::move(mirror)) { }
 
     [[nodiscard]] T build() const override { return _mirror.read(this->argument()); }
     void onUpdate(const T &value) override { _mirror.write(this->argument(), value); }
@@ -170,8 +164,7 @@ class SliceNode final : public Node<typename N::Value>
 {
 public:
     SliceNode(ProviderContainer &container, QString name, std::shared_ptr<N> notifier)
-        : Node<typename N::Value>(container, std::move(name))
-        , _notifier(std::move(notifier))
+        : Node<typename N::Value>(container, std::move(name)), _notifier(std::move(notifier))
     {
         this->_value.emplace(_notifier->build());
         _notifier->_container = &container;
@@ -197,6 +190,14 @@ private:
     std::shared_ptr<N> _notifier;
 };
 
+// How long a slice's node lives: until nothing watches it (the value
+// living on in its mirror), or as long as its container (a slice without
+// a mirror whose notifier must outlive every watcher).
+enum class SliceLifetime {
+    whileWatched,
+    container
+};
+
 // The declaration of a slice: its name and how to make its notifier.
 //
 //     inline const SliceProvider<Logs> logsProvider{u"logsProvider"_s, Mirror<FixedList<Log>>{...}};
@@ -210,23 +211,17 @@ public:
 
     explicit SliceProvider(QString name)
         requires std::default_initializable<N>
-        : _name(std::move(name))
-        , _factory([] { return std::make_shared<N>(); })
-    {
-    }
+        : _name(std::move(name)), _factory([] { return std::make_shared<N>(); })
+    { }
 
     SliceProvider(QString name, Mirror<Value> mirror)
         requires std::constructible_from<N, Mirror<Value>>
-        : _name(std::move(name))
-        , _factory([mirror = std::move(mirror)] { return std::make_shared<N>(mirror); })
-    {
-    }
+        : _name(std::move(name)), _factory([mirror = std::move(mirror)] { return std::make_shared<N>(mirror); })
+    { }
 
-    SliceProvider(QString name, Factory factory)
-        : _name(std::move(name))
-        , _factory(std::move(factory))
-    {
-    }
+    SliceProvider(QString name, Factory factory, SliceLifetime lifetime = SliceLifetime::whileWatched)
+        : _name(std::move(name)), _factory(std::move(factory)), _lifetime(lifetime)
+    { }
 
     SliceProvider(const SliceProvider &) = delete;
     SliceProvider &operator=(const SliceProvider &) = delete;
@@ -235,8 +230,13 @@ public:
 
     [[nodiscard]] Node<Value> &resolve(ProviderContainer &container) const
     {
-        return container._resolvePlain<SliceNode<N>>(
-            this, [&] { return std::make_shared<SliceNode<N>>(container, _name, _factory()); });
+        return container._resolvePlain<SliceNode<N>>(this, [&] {
+            auto node = std::make_shared<SliceNode<N>>(container, _name, _factory());
+            if (_lifetime == SliceLifetime::container) {
+                node->keepAlive();
+            }
+            return node;
+        });
     }
 
     [[nodiscard]] Node<Value> *find(const ProviderContainer &container) const
@@ -258,6 +258,7 @@ public:
 private:
     QString _name;
     Factory _factory;
+    SliceLifetime _lifetime = SliceLifetime::whileWatched;
 };
 
 // One member of a slice family: the family and the argument.
@@ -269,10 +270,7 @@ public:
     using Value = typename N::Value;
 
     SliceFamilyMember(const SliceFamily<N, K> &family, K argument)
-        : _family(&family)
-        , _argument(std::move(argument))
-    {
-    }
+        : _family(&family), _argument(std::move(argument)) { }
 
     [[nodiscard]] const K &argument() const { return _argument; }
     [[nodiscard]] QString name() const { return _family->name() + argumentText(_argument); }
@@ -317,23 +315,15 @@ public:
 
     explicit SliceFamily(QString name)
         requires std::default_initializable<N>
-        : _name(std::move(name))
-        , _factory([] { return std::make_shared<N>(); })
-    {
-    }
+        : _name(std::move(name)), _factory([] { return std::make_shared<N>(); })
+    { }
 
     SliceFamily(QString name, FamilyMirror<Value, K> mirror)
         requires std::constructible_from<N, FamilyMirror<Value, K>>
-        : _name(std::move(name))
-        , _factory([mirror = std::move(mirror)] { return std::make_shared<N>(mirror); })
-    {
-    }
+        : _name(std::move(name)), _factory([mirror = std::move(mirror)] { return std::make_shared<N>(mirror); })
+    { }
 
-    SliceFamily(QString name, Factory factory)
-        : _name(std::move(name))
-        , _factory(std::move(factory))
-    {
-    }
+    SliceFamily(QString name, Factory factory) : _name(std::move(name)), _factory(std::move(factory)) { }
 
     SliceFamily(const SliceFamily &) = delete;
     SliceFamily &operator=(const SliceFamily &) = delete;

@@ -1,5 +1,7 @@
 // The process-wide state: the one-second loop of the running proxy, start
 // and stop against the stand-in core, and the sign-in state.
+#include "core/global_state.h"
+
 #include <QtCore/QDir>
 
 #include "common/app_path.h"
@@ -8,7 +10,6 @@
 #include "common/future_ext.h"
 #include "common/preferences.h"
 #include "core/core_controller.h"
-#include "core/global_state.h"
 #include "core_link_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -172,11 +173,12 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     common::Preferences preferences(common::PreferencesOptions{storage.filePath(u"preferences.json"_s), &credentials});
     common::Preferences::setInstance(&preferences);
     namespace keys = common::preference_keys;
-    const QStringList all = {keys::accessToken,     keys::userToken,        keys::userInfo,  keys::isLoggedIn,
-                             keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite, keys::rememberedEmail,
-                             keys::userSubscribe};
+    const QStringList all = {keys::accessToken, keys::userToken,        keys::userInfo,
+                             keys::isLoggedIn,  keys::lastSyncedPlanId, keys::rememberedPassword,
+                             keys::userInvite,  keys::rememberedEmail,  keys::userSubscribe};
     for (const QString &key : all) {
-        ASSERT_EQ(runTask(preferences.saveStringByKey(key, u"v-"_s + key)).value, std::optional<std::optional<bool>>(true));
+        ASSERT_EQ(runTask(preferences.saveStringByKey(key, u"v-"_s + key)).value,
+                  std::optional<std::optional<bool>>(true));
     }
     std::vector<bool> heard;
     state.loginStateListenable().addListener([&](const bool &value) { heard.push_back(value); });
@@ -197,20 +199,20 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     EXPECT_FALSE(state.accessToken().has_value());
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
-    const QStringList removed = {keys::accessToken,      keys::userInfo,           keys::isLoggedIn,
-                                 keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite};
+    const QStringList removed = {keys::accessToken,        keys::userToken,  keys::userInfo,
+                                 keys::userSubscribe,      keys::isLoggedIn, keys::lastSyncedPlanId,
+                                 keys::rememberedPassword, keys::userInvite};
     EXPECT_TRUE(waitUntil([&] {
         for (const QString &key : removed) {
-            if (runTask(preferences.getStringByKey(key)).value != std::optional<std::optional<QString>>(std::in_place)) {
+            if (runTask(preferences.getStringByKey(key)).value
+                != std::optional<std::optional<QString>>(std::in_place)) {
                 return false;
             }
         }
         return true;
     }));
-    for (const QString &key : {keys::userToken, keys::rememberedEmail, keys::userSubscribe}) {
-        EXPECT_EQ(runTask(preferences.getStringByKey(key)).value->value_or(QString()), u"v-"_s + key)
-            << key.toStdString();
-    }
+    EXPECT_EQ(runTask(preferences.getStringByKey(keys::rememberedEmail)).value->value_or(QString()),
+              u"v-"_s + keys::rememberedEmail);
     common::Preferences::setInstance(nullptr);
 }
 

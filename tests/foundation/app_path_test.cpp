@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/app_path.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
-#include "common/app_path.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/future_ext.h"
 #include "common/random_source.h"
 #include "common/single_instance_lock.h"
@@ -26,7 +26,8 @@ namespace {
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    { };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -57,7 +58,8 @@ TEST(AppPath, namesEveryFileInsideTheHomeDirectory)
 
     // The socket sits in the private directory, its number drawn once.
     const QString socket = appPath.unixSocketPath();
-    EXPECT_TRUE(QRegularExpression(u"^"_s + QRegularExpression::escape(paths.root()) + u"/private/KestrixSocket_\\d{1,4}\\.sock$"_s)
+    EXPECT_TRUE(QRegularExpression(u"^"_s + QRegularExpression::escape(paths.root())
+                                   + u"/private/KestrixSocket_\\d{1,4}\\.sock$"_s)
                     .match(socket)
                     .hasMatch())
         << socket.toStdString();
@@ -102,11 +104,13 @@ TEST(AppPath, unusablePrivateDirectoryGivesNoSocketOrBootLogPath)
     EXPECT_EQ(readAll(root.filePath(u"file"_s)), QByteArray("x"));
 }
 
-TEST(AppPath, corePathFollowsTheEnvironmentOverride)
+TEST(AppPath, corePathIsAlwaysTheCoreBesideTheExecutable)
 {
+    // Another program of the user must not choose what is started (and made
+    // set-uid root) as the core.
     ScopedFoundationPaths paths;
-    qputenv("QEL_CORE_PATH", "/opt/standin/KestrixCore");
-    EXPECT_EQ(paths.paths().corePath(), u"/opt/standin/KestrixCore"_s);
+    qputenv("QEL_CORE_PATH", "/home/someone/evil");
+    EXPECT_EQ(paths.paths().corePath(), paths.root() + u"/bin/KestrixCore"_s);
     qunsetenv("QEL_CORE_PATH");
     EXPECT_EQ(paths.paths().corePath(), paths.root() + u"/bin/KestrixCore"_s);
 }

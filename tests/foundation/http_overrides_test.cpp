@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "common/common_print.h"
@@ -20,9 +19,9 @@ using namespace Qt::StringLiterals;
 using common::KestrixHttpOverrides;
 using common::ProxyRunState;
 using foundation_testing::finish;
-using foundation_testing::TestCertificates;
 using testing_support::FakeHttpServer;
 using testing_support::FakeResponse;
+using testing_support::TestCertificates;
 
 namespace {
 
@@ -110,10 +109,10 @@ TEST_F(OverrideTest, updateHostsGoDirectWhileRegisteredAndPanelHostsStayDirectAf
 {
     runWith(true, 7890);
     KestrixHttpOverrides::setAuthHosts({u"https://panel.example.com"_s});
-    KestrixHttpOverrides::registerUpdateDownloadHosts(
-        {u"https://mirror.example/pkg.zip"_s, u"ftp://ftp.example/pkg.zip"_s, u"not a url"_s,
-         u"https://panel.example.com/pkg.zip"_s, u"https:///nohost"_s},
-        u"https://dl.example/pkg.zip"_s);
+    KestrixHttpOverrides::registerUpdateDownloadHosts({u"https://mirror.example/pkg.zip"_s,
+                                                       u"ftp://ftp.example/pkg.zip"_s, u"not a url"_s,
+                                                       u"https://panel.example.com/pkg.zip"_s, u"https:///nohost"_s},
+                                                      u"https://dl.example/pkg.zip"_s);
     EXPECT_EQ(KestrixHttpOverrides::updateDownloadHosts(),
               (QStringList{u"dl.example"_s, u"mirror.example"_s, u"panel.example.com"_s}));
     EXPECT_EQ(KestrixHttpOverrides::handleFindProxy(QUrl(u"https://mirror.example/x"_s)), u"DIRECT"_s);
@@ -157,7 +156,8 @@ TEST_F(OverrideTest, bypassRulesForHostsAddressesAndWhatCannotBeARule)
     QStringList expected;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host.toStdString());
-        EXPECT_EQ(KestrixHttpOverrides::bypassRuleStrings({c.host}), c.rule.isEmpty() ? QStringList() : QStringList{c.rule});
+        EXPECT_EQ(KestrixHttpOverrides::bypassRuleStrings({c.host}),
+                  c.rule.isEmpty() ? QStringList() : QStringList{c.rule});
         hosts.append(c.host);
         if (!c.rule.isEmpty()) {
             expected.append(c.rule);

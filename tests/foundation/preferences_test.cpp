@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "common/preferences.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "common/constants.h"
 #include "common/credential_store.h"
-#include "common/preferences.h"
+#include "common/private_file.h"
 #include "foundation_fixture.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
@@ -37,7 +38,8 @@ Json readJsonFile(const QString &path)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    { };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -69,7 +71,9 @@ TEST(Preferences, typedValuesAndCredentialsSurviveARestartAndSecretsStayOutOfThe
         EXPECT_EQ(finish(first.saveIsLoggedIn(true)), true);
         EXPECT_EQ(finish(first.saveStringByKey(keys::accessToken, u"access-secret"_s)), true);
         EXPECT_EQ(finish(first.saveStringByKey(keys::userToken, u"user-secret"_s)), true);
+        EXPECT_EQ(finish(first.saveStringByKey(keys::rememberedPassword, u"password-secret"_s)), true);
         EXPECT_TRUE(finish(first.saveConfig(config, u"dav-secret"_s)));
+        EXPECT_EQ(finish(first.clearStringByKey(keys::rememberedPassword)), true);
     }
 
     Preferences second;
@@ -87,6 +91,8 @@ TEST(Preferences, typedValuesAndCredentialsSurviveARestartAndSecretsStayOutOfThe
 
     const QByteArray document = readAll(paths.preferencesFile());
     EXPECT_FALSE(document.contains("secret")) << document.constData();
+    EXPECT_FALSE(document.contains("remembered_password")) << document.constData();
+    EXPECT_EQ(modeOf(paths.preferencesFile()), 0600u);
     const Json parsed = readJsonFile(paths.preferencesFile());
     EXPECT_TRUE(parsed.at("support_last_seen").is_string());
     EXPECT_TRUE(parsed.at("is_logged_in").is_boolean());
@@ -99,6 +105,51 @@ TEST(Preferences, typedValuesAndCredentialsSurviveARestartAndSecretsStayOutOfThe
     EXPECT_EQ(credentials.size(), 3u);
     EXPECT_EQ(modeOf(paths.credentialsFile()), 0600u);
     EXPECT_EQ(modeOf(paths.home() + u"/credentials"_s), 0700u);
+}
+
+TEST(Preferences, aSaveIsOnDiskWithItsDirectoryBeforeItIsReported)
+{
+    // Without the directory flushed, the rename of a reported save can be
+    // lost in a power loss and the old document come back.
+    ScopedFoundationPaths paths;
+    Preferences preferences;
+    EXPECT_TRUE(finish(preferences.isInit()));
+    struct Case
+    {
+        const char *name;
+        QString key;
+        QString file;
+    };
+    const Case cases[] = {
+        {"preferences", keys::rememberedEmail, paths.preferencesFile()},
+        {"credentials", keys::accessToken, paths.credentialsFile()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList flushed;
+        common::setFlushObserver([&](const QString &path) { flushed.append(path); });
+        const bool saved = finish(preferences.saveStringByKey(c.key, u"value"_s)) == true;
+        common::setFlushObserver({});
+        EXPECT_TRUE(saved);
+        const QFileInfo file(c.file);
+        ASSERT_EQ(flushed.size(), 2) << flushed.join(u", "_s).toStdString();
+        EXPECT_TRUE(flushed[0].startsWith(file.absolutePath() + u"/."_s + file.fileName() + u".tmp-"_s))
+            << flushed[0].toStdString();
+        EXPECT_EQ(flushed[1], file.absolutePath());
+    }
+}
+
+TEST(Preferences, aWriteThatFailsAfterTheStoreOpenedReportsFailure)
+{
+    ScopedFoundationPaths paths;
+    Preferences preferences;
+    EXPECT_EQ(finish(preferences.saveStringByKey(keys::rememberedEmail, u"kept@example.com"_s)), true);
+    // The directory goes away under the open store: no temporary file can be
+    // made beside the document (a permission would not stop root).
+    const QString moved = paths.root() + u"/moved-home"_s;
+    ASSERT_TRUE(QDir().rename(paths.home(), moved));
+    EXPECT_EQ(finish(preferences.saveStringByKey(keys::rememberedEmail, u"lost@example.com"_s)), false);
+    EXPECT_EQ(readJsonFile(moved + u"/preferences.json"_s).at("remembered_email"), "kept@example.com");
 }
 
 TEST(Preferences, wronglyTypedValuesAreDroppedWithOneBootLogLineEach)
@@ -115,7 +166,8 @@ TEST(Preferences, wronglyTypedValuesAreDroppedWithOneBootLogLineEach)
 
     const QStringList lines = paths.bootLogLines();
     ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines[0].endsWith(uR"( prefs["is_logged_in"] holds String, expected bool — dropping it)"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(uR"( prefs["is_logged_in"] holds String, expected bool — dropping it)"_s))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(uR"( prefs["remembered_email"] holds bool, expected String — dropping it)"_s));
     EXPECT_TRUE(lines[2].endsWith(uR"( prefs["support_last_seen"] holds int, expected String — dropping it)"_s));
     EXPECT_EQ(readJsonFile(paths.preferencesFile()), Json({{"kept", "x"}}));
@@ -308,7 +360,8 @@ TEST(Preferences, legacyEngineConfigurationIsReadOnceOrDroppedWithABootLogLine)
     const std::vector<Case> cases{
         {"missing", nullptr, false, std::nullopt, {}},
         {"text", "{\"mixed-port\":7890}", false, Json({{"mixed-port", 7890}}), {}},
-        {"not text", 3, false, std::nullopt, u"getClashConfig failed, falling back to defaults: clash_config holds int"_s},
+        {"not text", 3, false, std::nullopt,
+         u"getClashConfig failed, falling back to defaults: clash_config holds int"_s},
         {"bad json", "{", false, std::nullopt, u"getClashConfig failed, falling back to defaults: "_s},
         {"reader fails", "{}", true, std::nullopt, u"getClashConfig failed, falling back to defaults: no port"_s},
     };
@@ -348,7 +401,6 @@ TEST(Preferences, missingConfigurationWithProfilesOnDiskIsCorruption)
         common::configForMissingConfigKey(true);
         ADD_FAILURE() << "no exception";
     } catch (const CorruptPreferencesException &error) {
-        EXPECT_EQ(error.toString(),
-                  u"CorruptPreferencesException: config key missing but profiles dir is non-empty"_s);
+        EXPECT_EQ(error.toString(), u"CorruptPreferencesException: config key missing but profiles dir is non-empty"_s);
     }
 }

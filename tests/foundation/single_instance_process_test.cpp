@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "foundation_fixture.h"
 
@@ -27,7 +26,8 @@ QMap<QString, QByteArray> snapshot(const QString &directory)
     QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        struct stat info {};
+        struct stat info
+        { };
         ::lstat(QFile::encodeName(path).constData(), &info);
         files.insert(path, readAll(path) + "|" + QByteArray::number(qint64(info.st_mtim.tv_sec)) + "."
                                + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + "|"
@@ -48,6 +48,7 @@ public:
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"HOME"_s, _root.filePath(u"home"_s));
         environment.insert(u"XDG_DATA_HOME"_s, dataHome());
+        environment.insert(u"XDG_CACHE_HOME"_s, _root.filePath(u"cache"_s));
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir());
     }
 
@@ -55,7 +56,10 @@ public:
     [[nodiscard]] QString runtimeDir() const { return _root.filePath(u"runtime"_s); }
     [[nodiscard]] QString appHome() const { return dataHome() + u"/Qel"_s; }
     [[nodiscard]] QString root() const { return _root.path(); }
-    [[nodiscard]] QString bootLog() const { return QString::fromUtf8(readAll(runtimeDir() + u"/qel/qel_startup.log"_s)); }
+    [[nodiscard]] QString bootLog() const
+    {
+        return QString::fromUtf8(readAll(runtimeDir() + u"/qel/qel_startup.log"_s));
+    }
 
     void start(QProcess &process, const QString &program = QStringLiteral(QEL_SINGLE_INSTANCE_PROBE)) const
     {

@@ -22,18 +22,17 @@ const SimpleSlice<int> otherProvider{u"otherProvider"_s, mirrorOf(&World::other)
 const SimpleSlice<std::optional<QString>> profileIdProvider{u"profileIdProvider"_s, mirrorOf(&World::profileId)};
 
 // A slice whose mirror write is logged, to show the order of events.
-const SimpleSlice<int> loggedProvider{
-    u"loggedProvider"_s, Mirror<int>{[] { return world.counter; },
-                                     [](const int &value) {
-                                         world.counter = value;
-                                         world.events.push_back(u"mirror "_s + QString::number(value));
-                                     }}};
+const SimpleSlice<int> loggedProvider{u"loggedProvider"_s, Mirror<int>{[] { return world.counter; },
+                                                                       [](const int &value) {
+    world.counter = value;
+    world.events.push_back(u"mirror "_s + QString::number(value));
+                                                                       }}};
 
-const Derived<int> loggedDoubleProvider{u"loggedDoubleProvider"_s, [](Ref &ref) {
-                                            const int value = ref.watch(loggedProvider);
-                                            world.events.push_back(u"compute sees mirror "_s
-                                                                   + QString::number(world.counter));
-                                            return value * 2;
+const Derived<int> loggedDoubleProvider{u"loggedDoubleProvider"_s,
+                                        [](Ref &ref) {
+    const int value = ref.watch(loggedProvider);
+    world.events.push_back(u"compute sees mirror "_s + QString::number(world.counter));
+    return value * 2;
                                         }};
 
 // A slice with an operation of its own that stores its state directly.
@@ -65,10 +64,10 @@ StoreOutcome storeInto(T start, T next)
     T mirror = start;
     StoreOutcome outcome;
     const SimpleSlice<T> slice{u"slice"_s, Mirror<T>{[&] { return mirror; },
-                                                    [&](const T &value) {
-                                                        mirror = value;
-                                                        ++outcome.mirrorWrites;
-                                                    }}};
+                                                     [&](const T &value) {
+        mirror = value;
+        ++outcome.mirrorWrites;
+                                                     }}};
     ProviderContainer container;
     auto subscription = container.listen(slice, [&](const auto &, const auto &) { ++outcome.heard; });
     container.notifier(slice)->setValue(next);
@@ -100,15 +99,26 @@ TEST_F(StateTest, changeTestDecidesNotificationAndMirrorWritePerValueType)
         {"empty text over none", [] { return storeInto<std::optional<QString>>({}, u""_s); }, true},
         {"none over text", [] { return storeInto<std::optional<QString>>(u"a"_s, {}); }, true},
         {"zero over no time", [] { return storeInto<std::optional<qint64>>({}, 0); }, true},
-        {"equal record, fresh copy", [] { return storeInto(Settings{u"n"_s, 1}, Settings{u"n"_s, 1}); }, false},
-        {"record with one field changed", [] { return storeInto(Settings{u"n"_s, 1}, Settings{u"n"_s, 2}); }, true},
+        {"equal record, fresh copy",
+         [] {
+        return storeInto(Settings{u"n"_s, 1}, Settings{u"n"_s, 1});
+         },
+         false},
+        {"record with one field changed",
+         [] {
+        return storeInto(Settings{u"n"_s, 1}, Settings{u"n"_s, 2});
+         },
+         true},
         {"same shared list object", [=] { return storeInto(items, items); }, false},
         {"new shared list, equal contents",
-         [=] { return storeInto(items, Shared<QList<int>>(QList<int>{1, 2})); }, true},
+         [=] {
+        return storeInto(items, Shared<QList<int>>(QList<int>{1, 2}));
+         },
+         true},
         {"new empty shared list over empty", [] { return storeInto(Shared<QList<int>>(), Shared<QList<int>>()); },
          true},
         {"NaN inside an optional", [=] { return storeInto<std::optional<double>>(nan, nan); }, true},
-    };
+        };
     for (const auto &row : rows) {
         const auto outcome = row.store();
         const int expected = row.changed ? 1 : 0;
@@ -191,6 +201,22 @@ TEST_F(StateTest, sliceNobodyWatchesStaysAttachedUntilTheDisposalPoint)
     EXPECT_EQ(container->nodeCount(), 0u);
 }
 
+TEST_F(StateTest, aSliceThatLivesWithItsContainerIsNeverDisposed)
+{
+    static const SliceProvider<Counter> keptProvider{u"keptProvider"_s,
+                                                     [] { return std::make_shared<Counter>(mirrorOf(&World::other)); },
+                                                     providers::SliceLifetime::container};
+    const auto notifier = container->notifier(keptProvider);
+    EXPECT_EQ(notifier->add(), 0);
+    {
+        auto subscription = container->listen(keptProvider, [](const auto &, const auto &) {});
+    }
+    settle();
+    EXPECT_TRUE(notifier->isAttached());
+    EXPECT_EQ(container->notifier(keptProvider), notifier);
+    EXPECT_EQ(container->read(keptProvider), 1);
+}
+
 TEST_F(StateTest, noneIsMirroredAsNone)
 {
     world.profileId = u"a1"_s;
@@ -210,12 +236,10 @@ TEST_F(StateTest, aListenerThatWritesAnotherSliceIsServedAfterItReturns)
         // The write is complete when it returns: mirror and derived states.
         events.push_back(u"sum now "_s + QString::number(container->read(sum)));
     });
-    auto second = container->listen(otherProvider, [&](const auto &, const int &next) {
-        events.push_back(u"other "_s + QString::number(next));
-    });
-    auto third = container->listen(sum, [&](const auto &, const int &next) {
-        events.push_back(u"sum "_s + QString::number(next));
-    });
+    auto second = container->listen(
+        otherProvider, [&](const auto &, const int &next) { events.push_back(u"other "_s + QString::number(next)); });
+    auto third = container->listen(
+        sum, [&](const auto &, const int &next) { events.push_back(u"sum "_s + QString::number(next)); });
 
     container->notifier(counterProvider)->setValue(2);
 

@@ -21,6 +21,21 @@ void writeFile(const QString &path, const QByteArray &content)
     file.write(content);
 }
 
+// The stand-in's key of an argument list: FNV-1a (64 bit) over the UTF-8
+// arguments, each followed by a unit separator, as 16 hexadecimal digits.
+QString argumentKey(const QStringList &arguments)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (const QString &argument : arguments) {
+        const QByteArray bytes = argument.toUtf8() + '\x1f';
+        for (const char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ULL;
+        }
+    }
+    return QString::number(hash, 16).rightJustified(16, u'0');
+}
+
 } // namespace
 
 CommandStandins::CommandStandins(const QStringList &programs)
@@ -56,9 +71,27 @@ void CommandStandins::script(const QString &program, const QByteArray &standardO
                              const QByteArray &standardError)
 {
     const QString base = _dir.path() + u'/' + program + (call > 0 ? u'.' + QString::number(call) : QString());
+    _writeScript(base, standardOutput, exitCode, standardError);
+}
+
+void CommandStandins::scriptFor(const QString &program, const QStringList &arguments, const QByteArray &standardOutput,
+                                int exitCode, const QByteArray &standardError)
+{
+    _writeScript(_dir.path() + u'/' + program + u".args-"_s + argumentKey(arguments), standardOutput, exitCode,
+                 standardError);
+}
+
+void CommandStandins::_writeScript(const QString &base, const QByteArray &standardOutput, int exitCode,
+                                   const QByteArray &standardError)
+{
     writeFile(base + u".out"_s, standardOutput);
     writeFile(base + u".err"_s, standardError);
     writeFile(base + u".rc"_s, QByteArray::number(exitCode));
+}
+
+void CommandStandins::delay(const QString &program, std::chrono::milliseconds pause)
+{
+    writeFile(_dir.path() + u'/' + program + u".sleep"_s, QByteArray::number(pause.count()));
 }
 
 QList<RecordedCall> CommandStandins::calls() const

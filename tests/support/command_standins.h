@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -30,12 +32,23 @@ public:
     // Scripts every call of `program` (call = 0) or only its n-th call (from 1).
     void script(const QString &program, const QByteArray &standardOutput, int exitCode = 0, int call = 0,
                 const QByteArray &standardError = {});
+    // Scripts every call of `program` with exactly `arguments`; a numbered
+    // script of the call still comes first.
+    void scriptFor(const QString &program, const QStringList &arguments, const QByteArray &standardOutput,
+                   int exitCode = 0, const QByteArray &standardError = {});
+
+    // Makes every call of `program` wait this long (real time) after it was
+    // recorded and before it answers.
+    void delay(const QString &program, std::chrono::milliseconds pause);
 
     [[nodiscard]] QList<RecordedCall> calls() const;
     [[nodiscard]] QList<RecordedCall> callsOf(const QString &program) const;
     [[nodiscard]] QString binDirectory() const;
 
 private:
+    void _writeScript(const QString &base, const QByteArray &standardOutput, int exitCode,
+                      const QByteArray &standardError);
+
     QTemporaryDir _dir;
     QByteArray _previousPath;
     QByteArray _previousStandinDir;

@@ -1,8 +1,10 @@
 // The install manifest reader, the bundle-name rule, and the build numbers and
 // health marker the installer reads from files.
-#include <gtest/gtest.h>
-
+#include <functional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "install_manifest.h"
 #include "run_flow.h"
@@ -22,8 +24,9 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 {
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
+    if (at != std::string::npos) {
         text.replace(at, from.size(), to);
+    }
     return text;
 }
 
@@ -60,8 +63,7 @@ TEST(InstallManifest, acceptedVariants)
         {"emptyWaitList", replaced(fullManifest, R"(["Qel"])", "[]"), 7},
         {"largestBuild", replaced(fullManifest, "20261122", "18446744073709551615"), 7},
         {"escapedText", replaced(fullManifest, R"("/u"})", R"("\/u\u00e9"})"), 7},
-        {"arrayOfTen",
-         R"([1,"/u/pkg.zip","ab","c2ln","/Applications","Qel.app",["Qel"],20261122,7,"/u"])", 7},
+        {"arrayOfTen", R"([1,"/u/pkg.zip","ab","c2ln","/Applications","Qel.app",["Qel"],20261122,7,"/u"])", 7},
     };
     for (const Case &c : cases) {
         const auto manifest = InstallManifest::parse(c.text);
@@ -85,15 +87,18 @@ TEST(InstallManifest, rejectedManifestsSayWhy)
         {"duplicateKey", replaced(fullManifest, R"("from_build":7,)", R"("from_build":7,"to_build":3,)"),
          "parse manifest: duplicate field `to_build` at line 1 column "},
         {"schemaTwo", replaced(fullManifest, R"("schema":1)", R"("schema":2)"), "unsupported manifest schema 2"},
-        {"negativeBuild", replaced(fullManifest, "20261122", "-5"), "parse manifest: invalid value: negative integer `-5`"},
+        {"negativeBuild", replaced(fullManifest, "20261122", "-5"),
+         "parse manifest: invalid value: negative integer `-5`"},
         {"fractionalBuild", replaced(fullManifest, "20261122", "20261122.0"),
          "parse manifest: invalid type: floating point `20261122.0`"},
         {"exponentBuild", replaced(fullManifest, "20261122", "2e7"), "parse manifest: invalid type: floating point"},
-        {"buildOverflow", replaced(fullManifest, "20261122", "18446744073709551616"), "parse manifest: number out of range"},
+        {"buildOverflow", replaced(fullManifest, "20261122", "18446744073709551616"),
+         "parse manifest: number out of range"},
         {"schemaOverU32", replaced(fullManifest, R"("schema":1)", R"("schema":4294967297)"),
          "parse manifest: number out of range for u32"},
         {"buildAsText", replaced(fullManifest, "20261122", "\"20261122\""), "parse manifest: invalid type: string"},
-        {"missingKey", replaced(fullManifest, R"(,"updates_dir":"/u")", ""), "parse manifest: missing field `updates_dir`"},
+        {"missingKey", replaced(fullManifest, R"(,"updates_dir":"/u")", ""),
+         "parse manifest: missing field `updates_dir`"},
         {"waitNotList", replaced(fullManifest, R"(["Qel"])", R"("Qel")"), "parse manifest: invalid type: string"},
         {"waitItemNumber", replaced(fullManifest, R"(["Qel"])", "[1]"), "parse manifest: invalid type: integer `1`"},
         {"trailingContent", fullManifest + " x", "parse manifest: trailing characters at line 1 column "},
@@ -157,23 +162,17 @@ TEST(InstallManifest, bundleNameRule)
         bool safe;
     };
     const Case cases[] = {
-        {"Qel.app", true},
-        {"Qel", true},
-        {".hidden.app", true},
-        {"", false},
-        {".", false},
-        {"..", false},
-        {"a/b.app", false},
-        {"/Qel.app", false},
-        {"Qel.app/", false},
-        {"a\\b.app", false},
-        {"Qel..app", false},
-        {"..Qel.app", false},
-        {"Qel.app..", false},
-        {std::string("Qel\0.app", 8), false},
+        {"Qel.app", true},     {"Qel", true},
+        {".hidden.app", true}, {"", false},
+        {".", false},          {"..", false},
+        {"a/b.app", false},    {"/Qel.app", false},
+        {"Qel.app/", false},   {"a\\b.app", false},
+        {"Qel..app", false},   {"..Qel.app", false},
+        {"Qel.app..", false},  {std::string("Qel\0.app", 8), false},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(InstallManifest::exe_name_is_safe(c.name), c.safe) << '"' << c.name << '"';
+    }
 }
 
 TEST(BuildNumbers, signedBuildFromStagingDirectory)
@@ -201,8 +200,9 @@ TEST(BuildNumbers, signedBuildFromStagingDirectory)
     };
     for (const Case &c : cases) {
         TempTree tree;
-        if (c.content)
+        if (c.content) {
             writeFile(tree / "QEL_BUILD", *c.content);
+        }
         EXPECT_EQ(installer::authoritative_build(tree.path()), c.build) << c.name;
     }
 }
@@ -220,6 +220,51 @@ TEST(BuildNumbers, installedBuildRecordTreatsZeroAsAbsent)
 
     ASSERT_TRUE(installer::write_installed_build(tree.path(), 20261122));
     EXPECT_EQ(readFile(tree / ".qel-installed-build"), "20261122");
+}
+
+TEST(DurableWrites, buildRecordAndResultReplaceTheirFileThroughAFlushedTemporaryOne)
+{
+    // A record truncated in place and torn by a power loss would lose the
+    // downgrade guard: the new text goes to a flushed temporary file that is
+    // renamed over the old one, and the directory is flushed after.
+    struct Case
+    {
+        const char *name;
+        const char *file;
+        std::function<bool(const std::string &directory)> write;
+        const char *written;
+    };
+    const Case cases[] =
+        {
+            {"installed build", ".qel-installed-build",
+             [](const std::string &directory) { return installer::write_installed_build(directory, 42); }, "42"},
+            {"last result", "last_result.json",
+             [](const std::string &directory) {
+        installer::write_update_result(directory, "install_timeout", 42);
+        return true;
+             },
+             R"({"status":"install_timeout","build":42})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        const std::string target = tree / c.file;
+        writeFile(target, "old");
+        {
+            SyncRecorder syncs;
+            ASSERT_TRUE(c.write(tree.path()));
+            EXPECT_EQ(syncs.paths(),
+                      (std::vector<std::string>{canonicalPath(target + ".new"), canonicalPath(tree.path())}));
+        }
+        EXPECT_EQ(readFile(target), c.written);
+        EXPECT_EQ(listNames(tree.path()), std::vector<std::string>{c.file});
+
+        // A temporary file that cannot be written leaves the old text whole.
+        writeFile(target, "old");
+        makeDirectories(target + ".new/blocked");
+        (void)c.write(tree.path());
+        EXPECT_EQ(readFile(target), "old");
+    }
 }
 
 TEST(HealthMarker, onlyTheExactBuildAsAnIntegerCounts)
@@ -242,8 +287,9 @@ TEST(HealthMarker, onlyTheExactBuildAsAnIntegerCounts)
         {R"({"build":5)", false},
         {"", false},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(installer::isHealthyMarker(c.text, 5), c.healthy) << c.text;
+    }
 }
 
 TEST(UpdateResult, writtenCompactlyWithStatusThenBuild)

@@ -2,17 +2,11 @@
 // a stand-in application that reports its health (or not), so restart,
 // health wait, rollback and recovery happen for real. As root, the installer
 // runs as an unprivileged user, since it refuses to run as root.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,9 +16,16 @@
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStringList>
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "process_ops.h"
 #include "updater_test_support.h"
 
+using installer::ProcessPresence;
 using namespace updater_testing;
 
 namespace {
@@ -58,8 +59,9 @@ std::string jsonQuoted(const std::string &text)
 {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\')
+        if (c == '"' || c == '\\') {
             out.push_back('\\');
+        }
         out.push_back(c);
     }
     return out + "\"";
@@ -72,8 +74,9 @@ std::string shortProcessName(const char *prefix)
     static std::mt19937 generator(std::random_device{}());
     std::uniform_int_distribution<int> letter('a', 'z');
     std::string name = prefix;
-    while (name.size() < 9)
+    while (name.size() < 9) {
         name.push_back(static_cast<char>(letter(generator)));
+    }
     return name;
 }
 
@@ -82,8 +85,9 @@ bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::s
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (done())
+        if (done()) {
             return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
@@ -116,8 +120,9 @@ public:
         writeFile(bundle() + "/Contents/MacOS/" + appName, readFile(stubApp), 0755);
         writeFile(bundle() + "/Contents/Resources/stub.cfg", stubConfig(build, "healthy"));
         writeFile(install + "/Readme", "readme " + std::to_string(build));
-        if (withRecord)
+        if (withRecord) {
             writeFile(install + "/.qel-installed-build", std::to_string(build));
+        }
     }
 
     [[nodiscard]] std::uint64_t installedStubBuild() const
@@ -156,16 +161,17 @@ public:
     void writeManifest()
     {
         std::string waits = "[";
-        for (const std::string &name : manifest.waitProcesses)
+        for (const std::string &name : manifest.waitProcesses) {
             waits += (waits.size() > 1 ? "," : "") + jsonQuoted(name);
+        }
         waits += "]";
         writeFile(manifestPath,
                   "{\"schema\":1,\"package_zip\":" + jsonQuoted(manifest.packageZip) + ",\"package_sha256\":"
                       + jsonQuoted(manifest.sha256) + ",\"signature\":" + jsonQuoted(manifest.signature)
-                      + ",\"install_dir\":" + jsonQuoted(manifest.installDir) + ",\"exe_name\":" + jsonQuoted(manifest.exeName)
-                      + ",\"wait_processes\":" + waits + ",\"to_build\":" + std::to_string(manifest.toBuild)
-                      + ",\"from_build\":" + std::to_string(manifest.fromBuild) + ",\"updates_dir\":"
-                      + jsonQuoted(manifest.updatesDir) + "}");
+                      + ",\"install_dir\":" + jsonQuoted(manifest.installDir) + ",\"exe_name\":"
+                      + jsonQuoted(manifest.exeName) + ",\"wait_processes\":" + waits + ",\"to_build\":"
+                      + std::to_string(manifest.toBuild) + ",\"from_build\":" + std::to_string(manifest.fromBuild)
+                      + ",\"updates_dir\":" + jsonQuoted(manifest.updatesDir) + "}");
     }
 
     void prepareUpdate(std::uint64_t from, std::uint64_t to, const std::string &mode = "healthy")
@@ -191,18 +197,21 @@ public:
                  << QStringLiteral("--clear-groups") << command;
             command = QStringLiteral("setpriv");
         }
-        for (const std::string &argument : arguments)
+        for (const std::string &argument : arguments) {
             args << QString::fromStdString(argument);
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QEL_UPDATER_TEST_PUBKEY"), QString::fromStdString(key.publicKeyBase64()));
         env.insert(QStringLiteral("QEL_UPDATER_TEST_TIMING"),
                    QStringLiteral("process_wait=1000,process_poll=50,health_wait=1500,health_poll=50,kill_grace=100"));
-        for (const auto &[name, value] : environment)
+        for (const auto &[name, value] : environment) {
             env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        }
         QProcess process;
         process.setProcessEnvironment(env);
-        if (childSetup)
+        if (childSetup) {
             process.setChildProcessModifier(childSetup);
+        }
         process.start(command, args);
         EXPECT_TRUE(process.waitForStarted(5000));
         EXPECT_TRUE(process.waitForFinished(30000));
@@ -222,8 +231,9 @@ public:
             const auto end = text.find('\n', start);
             const std::string line = text.substr(start, end - start);
             builds.push_back(line.substr(0, line.find(' ')));
-            if (end == std::string::npos)
+            if (end == std::string::npos) {
                 break;
+            }
             start = end + 1;
         }
         return builds;
@@ -233,8 +243,9 @@ public:
     {
         const std::string text = readFile(runLog);
         std::size_t start = 0;
-        for (std::size_t i = 0; i < index; ++i)
+        for (std::size_t i = 0; i < index; ++i) {
             start = text.find('\n', start) + 1;
+        }
         return text.substr(start, text.find('\n', start) - start);
     }
 
@@ -291,7 +302,8 @@ TEST_F(InstallerRun, commandLineErrorsExitWithTwo)
     const std::vector<std::vector<std::string>> lines = {{}, {"--manifest"}, {"--other", "x", "--manifest"}, {"x"}};
     for (const auto &arguments : lines) {
         // An empty list would make run() supply a manifest, so pass a marker.
-        const RunOutcome outcome = arguments.empty() ? run(shippedUpdater, {"--verbose"}) : run(shippedUpdater, arguments);
+        const RunOutcome outcome =
+            arguments.empty() ? run(shippedUpdater, {"--verbose"}) : run(shippedUpdater, arguments);
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_EQ(outcome.standardError, "usage: updater --manifest <install.json>\n");
     }
@@ -310,8 +322,9 @@ TEST_F(InstallerRun, commandLineErrorsExitWithTwo)
 
 TEST_F(InstallerRun, refusesToRunAsRoot)
 {
-    if (!runningAsRoot())
+    if (!runningAsRoot()) {
         GTEST_SKIP() << "needs root";
+    }
     prepareUpdate(100, 200);
     const RunOutcome outcome = run(testUpdater, {}, /*dropPrivileges=*/false);
     EXPECT_EQ(outcome.exitCode, 2);
@@ -357,9 +370,9 @@ TEST_F(InstallerRun, successfulUpdateInstallsAndRestartsTheNewBuild)
     EXPECT_EQ(descriptorsOfRun(0), "-");
 
     const std::string text = log();
-    for (const std::string &line : std::vector<std::string>{"start build=200 (app reports from_build=100)", "package verified",
-                                   "replaced 3 entries", "launched " + bundle() + "/Contents/MacOS/" + appName + " pid=",
-                                   "healthy; cleaning up", "success\n"}) {
+    for (const std::string &line : std::vector<std::string>{
+             "start build=200 (app reports from_build=100)", "package verified", "replaced 3 entries",
+             "launched " + bundle() + "/Contents/MacOS/" + appName + " pid=", "healthy; cleaning up", "success\n"}) {
         EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
     }
     EXPECT_EQ(text.rfind('[', 0), 0u);
@@ -409,7 +422,8 @@ TEST_F(InstallerRun, unhealthyNewVersionIsKilledAndRolledBack)
             ASSERT_TRUE(waitForRuns(2)) << text;
             EXPECT_EQ(runs(), (std::vector<std::string>{"200", "100"}));
             const pid_t killed = pidOfRun(0);
-            EXPECT_TRUE(eventually([&] { return ::kill(killed, 0) != 0 || !exists("/proc/" + std::to_string(killed) + "/exe"); }));
+            EXPECT_TRUE(eventually(
+                [&] { return ::kill(killed, 0) != 0 || !exists("/proc/" + std::to_string(killed) + "/exe"); }));
         } else {
             EXPECT_TRUE(contains(text, "launch " + bundle() + "/Contents/MacOS/" + appName + " failed: ")) << text;
             ASSERT_TRUE(waitForRuns(1)) << text;
@@ -427,25 +441,26 @@ TEST_F(InstallerRun, failuresBeforeTheReplacementLeaveTheInstallationAndRestartI
         const char *token;
         const char *logLine;
     };
-    const Case cases[] = {
-        {"wrongDigest", [](InstallerRun &t) { t.manifest.sha256 = std::string(64, 'a'); }, "verify_failed",
-         "package verification failed: sha256 mismatch; abort"},
-        {"wrongSignature", [](InstallerRun &t) { t.manifest.signature = KeyPair::generate().signDigest(sha256OfFile(t.package)); },
-         "verify_failed", "package verification failed: ed25519 verification failed; abort"},
-        {"escapingEntry",
-         [](InstallerRun &t) { t.writePackage(t.packageFor(200).file("../escape", "x")); }, "extract_failed",
-         "extract failed: zip entry escapes root: ../escape"},
-        {"noSignedBuild",
-         [](InstallerRun &t) {
-             PackageBuilder builder;
-             builder.file(t.appName + ".app/Contents/MacOS/" + t.appName, "x", 0100755);
-             t.writePackage(builder);
-         },
-         "bad_package", "signed QEL_BUILD marker missing in package; abort (fail-closed)"},
-        {"signedBuildDiffers", [](InstallerRun &t) { t.writePackage(t.packageFor(200, "healthy", 201)); },
-         "package_mismatch", "package mismatch: manifest wants 200 but signed package is 201; abort"},
-        {"downgrade", [](InstallerRun &t) { writeFile(t.install + "/.qel-installed-build", "300"); },
-         "downgrade_refused", "refuse downgrade: signed build=200 < installed=300; abort"},
+    const Case cases[] =
+        {
+            {"wrongDigest", [](InstallerRun &t) { t.manifest.sha256 = std::string(64, 'a'); }, "verify_failed",
+             "package verification failed: sha256 mismatch; abort"},
+            {"wrongSignature",
+             [](InstallerRun &t) { t.manifest.signature = KeyPair::generate().signDigest(sha256OfFile(t.package)); },
+             "verify_failed", "package verification failed: ed25519 verification failed; abort"},
+            {"escapingEntry", [](InstallerRun &t) { t.writePackage(t.packageFor(200).file("../escape", "x")); },
+             "extract_failed", "extract failed: zip entry escapes root: ../escape"},
+            {"noSignedBuild",
+             [](InstallerRun &t) {
+        PackageBuilder builder;
+        builder.file(t.appName + ".app/Contents/MacOS/" + t.appName, "x", 0100755);
+        t.writePackage(builder);
+             },
+             "bad_package", "signed QEL_BUILD marker missing in package; abort (fail-closed)"},
+            {"signedBuildDiffers", [](InstallerRun &t) { t.writePackage(t.packageFor(200, "healthy", 201)); },
+             "package_mismatch", "package mismatch: manifest wants 200 but signed package is 201; abort"},
+            {"downgrade", [](InstallerRun &t) { writeFile(t.install + "/.qel-installed-build", "300"); },
+             "downgrade_refused", "refuse downgrade: signed build=200 < installed=300; abort"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,8 +483,9 @@ TEST_F(InstallerRun, failuresBeforeTheReplacementLeaveTheInstallationAndRestartI
 
 TEST_F(InstallerRun, shippedProgramWithoutAKeyFailsClosed)
 {
-    if (!shippedKey.empty())
+    if (!shippedKey.empty()) {
         GTEST_SKIP() << "this build embeds a release key";
+    }
     prepareUpdate(100, 200);
     const RunOutcome outcome = run(shippedUpdater);
     EXPECT_EQ(outcome.exitCode, 1);
@@ -539,8 +555,8 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
         SCOPED_TRACE(c.name);
         ::unlink(runLog.c_str());
         prepareUpdate(100, 200);
-        childSetup = c.childSignalsIgnored ? std::function<void()>([] { ::signal(SIGCHLD, SIG_IGN); })
-                                           : std::function<void()>();
+        childSetup =
+            c.childSignalsIgnored ? std::function<void()>([] { ::signal(SIGCHLD, SIG_IGN); }) : std::function<void()>();
         const std::string sleeperName = c.waitedProcessIsTheApp ? appName : shortProcessName("Qw");
         const std::string sleeper = tree / ("bin/" + sleeperName);
         writeFile(sleeper, readFile(stubApp), 0755);
@@ -568,6 +584,41 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
             ASSERT_TRUE(waitForRuns(1));
         }
     }
+}
+
+TEST_F(InstallerRun, aReplacementThatFailsRollsBackAndStartsTheOldVersion)
+{
+    prepareUpdate(100, 200);
+    // "Readme" is moved into the backup, then something takes its place.
+    const RunOutcome outcome = run(testUpdater, {}, true, {{"QEL_UPDATER_TEST_BLOCK", install + "/Readme"}});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(result(), resultFor("replace_failed", 200));
+    EXPECT_TRUE(contains(log(), "replace failed: copy Readme: ")) << log();
+    EXPECT_EQ(installedStubBuild(), 100u);
+    EXPECT_EQ(readFile(install + "/Readme"), "readme 100");
+    EXPECT_FALSE(isSymlink(install + "/Readme"));
+    EXPECT_FALSE(exists(install + "/Extra"));
+    EXPECT_EQ(readFile(install + "/.qel-installed-build"), "100");
+    expectNoWorkspace();
+    ASSERT_TRUE(waitForRuns(1));
+    EXPECT_EQ(runs().front(), "100");
+}
+
+TEST_F(InstallerRun, aPgrepThatFailsAbortsWithTheOldVersionUntouched)
+{
+    prepareUpdate(100, 200);
+    manifest.waitProcesses = {appName};
+    writeFile(tree / "bin/pgrep", "#!/bin/sh\nexit 2\n", 0755);
+    const RunOutcome outcome =
+        run(testUpdater, {}, true, {{"PATH", tree / "bin" + ":" + qEnvironmentVariable("PATH").toStdString()}});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(result(), resultFor("install_timeout", 200));
+    EXPECT_TRUE(contains(log(), "pgrep cannot tell whether")) << log();
+    EXPECT_TRUE(contains(log(), "processes did not exit in time; abort (old version untouched)")) << log();
+    EXPECT_EQ(installedStubBuild(), 100u);
+    expectNoWorkspace();
+    // The application, which quit for the update, comes back.
+    EXPECT_TRUE(waitForRuns(1));
 }
 
 TEST_F(InstallerRun, nextRunRecoversFromACrashMidReplacement)
@@ -625,9 +676,9 @@ TEST_F(InstallerRun, terminationRequestWaitsForTheReplacementToFinish)
 {
     prepareUpdate(100, 200);
     // SIGTERM arrives once the old bundle has moved into the backup.
-    const RunOutcome terminated = run(testUpdater, {}, true,
-                                      {{"QEL_UPDATER_TEST_CRASH", "journaled:" + appName + ".app"},
-                                       {"QEL_UPDATER_TEST_CRASH_SIGNAL", "TERM"}});
+    const RunOutcome terminated =
+        run(testUpdater, {}, true,
+            {{"QEL_UPDATER_TEST_CRASH", "journaled:" + appName + ".app"}, {"QEL_UPDATER_TEST_CRASH_SIGNAL", "TERM"}});
     ASSERT_TRUE(terminated.crashed) << log();
     // The installer ends only after the replacement: a whole new version is
     // in place, never a missing or half-copied bundle.
@@ -640,6 +691,35 @@ TEST_F(InstallerRun, terminationRequestWaitsForTheReplacementToFinish)
     EXPECT_EQ(run(testUpdater).exitCode, 0) << log();
     EXPECT_EQ(installedStubBuild(), 200u);
     expectNoWorkspace();
+}
+
+TEST(ProcessRunning, onlyStatusOneOfPgrepMeansNotRunning)
+{
+    // A pgrep that is missing, fails or is killed says nothing about the
+    // application: the installer must not take that for "ended".
+    struct Case
+    {
+        const char *name;
+        std::optional<std::string> script; // none: no pgrep on the path
+        ProcessPresence presence;
+    };
+    const Case cases[] = {
+        {"status 0", "exit 0", ProcessPresence::Running},   {"status 1", "exit 1", ProcessPresence::NotRunning},
+        {"status 2", "exit 2", ProcessPresence::Unknown},   {"status 3", "exit 3", ProcessPresence::Unknown},
+        {"killed", "kill -9 $$", ProcessPresence::Unknown}, {"missing", std::nullopt, ProcessPresence::Unknown},
+    };
+    const std::string path = qEnvironmentVariable("PATH").toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        if (c.script) {
+            writeFile(tree / "pgrep", "#!/bin/sh\n" + *c.script + "\n", 0755);
+        }
+        ::setenv("PATH", tree.path().c_str(), 1);
+        const ProcessPresence presence = installer::process_running("Qel");
+        ::setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(presence, c.presence);
+    }
 }
 
 TEST(ProcessRunning, namesAreMatchedLiterallyNotAsPatterns)
@@ -661,16 +741,17 @@ TEST(ProcessRunning, namesAreMatchedLiterallyNotAsPatterns)
     struct Case
     {
         std::string name;
-        bool running;
+        ProcessPresence running;
     };
     const Case cases[] = {
-        {plain, true},
-        {special, true},
-        {"Qa." + suffix.substr(1, 4), false}, // "." is no wildcard
-        {"Qa" + suffix.substr(0, 4) + ".*", false},
+        {plain, ProcessPresence::Running},
+        {special, ProcessPresence::Running},
+        {"Qa." + suffix.substr(1, 4), ProcessPresence::NotRunning}, // "." is no wildcard
+        {"Qa" + suffix.substr(0, 4) + ".*", ProcessPresence::NotRunning},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(installer::process_running(c.name), c.running) << c.name;
+    }
     for (const auto &sleeper : sleepers) {
         sleeper->kill();
         sleeper->waitForFinished();

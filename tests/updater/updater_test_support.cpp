@@ -1,12 +1,5 @@
 #include "updater_test_support.h"
 
-#include <grp.h>
-#include <sodium.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +9,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
+#include <grp.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "fs_ops.h"
+
 namespace updater_testing {
 
 namespace fs = std::filesystem;
@@ -24,8 +26,9 @@ namespace {
 
 void ensureSodium()
 {
-    if (sodium_init() < 0)
+    if (sodium_init() < 0) {
         throw std::runtime_error("libsodium could not be initialised");
+    }
 }
 
 } // namespace
@@ -45,14 +48,14 @@ std::string KeyPair::publicKeyBase64() const
 
 std::string KeyPair::signDigest(const std::array<unsigned char, 32> &digest) const
 {
-    std::array<unsigned char, crypto_sign_BYTES> signature {};
+    std::array<unsigned char, crypto_sign_BYTES> signature{};
     crypto_sign_detached(signature.data(), nullptr, digest.data(), digest.size(), secretKey.data());
     return base64(signature.data(), signature.size());
 }
 
 std::string KeyPair::signText(const std::string &message) const
 {
-    std::array<unsigned char, crypto_sign_BYTES> signature {};
+    std::array<unsigned char, crypto_sign_BYTES> signature{};
     crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char *>(message.data()),
                          message.size(), secretKey.data());
     return base64(signature.data(), signature.size());
@@ -71,7 +74,7 @@ std::array<unsigned char, 32> sha256OfFile(const std::string &path)
 {
     ensureSodium();
     const std::string content = readFile(path);
-    std::array<unsigned char, 32> digest {};
+    std::array<unsigned char, 32> digest{};
     crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char *>(content.data()), content.size());
     return digest;
 }
@@ -116,39 +119,48 @@ bool PackageBuilder::write(const std::string &path, std::string *error) const
     int openError = 0;
     zip_t *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
     auto fail = [&](const std::string &text) {
-        if (error != nullptr)
+        if (error != nullptr) {
             *error = text;
-        if (archive != nullptr)
+        }
+        if (archive != nullptr) {
             zip_discard(archive);
+        }
         return false;
     };
-    if (archive == nullptr)
+    if (archive == nullptr) {
         return fail("zip_open failed " + std::to_string(openError));
+    }
     for (const Entry &entry : _entries) {
         zip_int64_t index = -1;
         if (entry.isDirectory) {
             index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
         } else {
             zip_source_t *source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
-            if (source == nullptr)
+            if (source == nullptr) {
                 return fail("zip_source_buffer failed");
+            }
             index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (index < 0)
+            if (index < 0) {
                 zip_source_free(source);
+            }
         }
-        if (index < 0)
+        if (index < 0) {
             return fail("add " + entry.name + ": " + zip_strerror(archive));
+        }
         const auto idx = static_cast<zip_uint64_t>(index);
         const zip_int32_t method = entry.method.value_or(entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE);
-        if (!entry.isDirectory && zip_set_file_compression(archive, idx, method, 0) != 0)
+        if (!entry.isDirectory && zip_set_file_compression(archive, idx, method, 0) != 0) {
             return fail("compression " + entry.name + ": " + zip_strerror(archive));
+        }
         if (!entry.password.empty()
-            && zip_file_set_encryption(archive, idx, ZIP_EM_AES_256, entry.password.c_str()) != 0)
+            && zip_file_set_encryption(archive, idx, ZIP_EM_AES_256, entry.password.c_str()) != 0) {
             return fail("encryption " + entry.name + ": " + zip_strerror(archive));
+        }
         const zip_uint8_t opsys = entry.mode ? ZIP_OPSYS_UNIX : ZIP_OPSYS_DOS;
         const zip_uint32_t attributes = entry.mode ? (*entry.mode << 16) : 0;
-        if (zip_file_set_external_attributes(archive, idx, 0, opsys, attributes) != 0)
+        if (zip_file_set_external_attributes(archive, idx, 0, opsys, attributes) != 0) {
             return fail("attributes " + entry.name + ": " + zip_strerror(archive));
+        }
     }
     if (zip_close(archive) != 0) {
         const std::string text = zip_strerror(archive);
@@ -159,8 +171,9 @@ bool PackageBuilder::write(const std::string &path, std::string *error) const
 
 TempTree::TempTree() : _dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qel-updater-XXXXXX")))
 {
-    if (!_dir->isValid())
+    if (!_dir->isValid()) {
         throw std::runtime_error("no temporary directory");
+    }
     _path = _dir->path().toStdString();
     ::chmod(_path.c_str(), 0755);
     handOver();
@@ -170,8 +183,9 @@ TempTree::~TempTree() = default;
 
 void TempTree::handOver() const
 {
-    if (!runningAsRoot())
+    if (!runningAsRoot()) {
         return;
+    }
     std::error_code error;
     ::lchown(_path.c_str(), unprivilegedId, unprivilegedId);
     for (auto it = fs::recursive_directory_iterator(_path, error); it != fs::recursive_directory_iterator();
@@ -228,13 +242,15 @@ void makeDirectories(const std::string &path)
 
 bool exists(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    { };
     return ::lstat(path.c_str(), &info) == 0;
 }
 
 bool isSymlink(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    { };
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
@@ -246,18 +262,45 @@ std::string linkTarget(const std::string &path)
 
 unsigned permissions(const std::string &path)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
+    struct stat info
+    { };
+    if (::lstat(path.c_str(), &info) != 0) {
         return 0;
+    }
     return info.st_mode & 07777;
+}
+
+std::string canonicalPath(const std::string &path)
+{
+    return std::filesystem::weakly_canonical(path).string();
+}
+
+SyncRecorder::SyncRecorder()
+{
+    installer::setSyncObserver([this](int fd) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        _paths.push_back(error ? "fd " + std::to_string(fd) : target.string());
+    });
+}
+
+SyncRecorder::~SyncRecorder()
+{
+    installer::setSyncObserver({});
+}
+
+bool SyncRecorder::synced(const std::string &path) const
+{
+    return std::find(_paths.begin(), _paths.end(), canonicalPath(path)) != _paths.end();
 }
 
 std::vector<std::string> listNames(const std::string &path)
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto &entry : fs::directory_iterator(path, error))
+    for (const auto &entry : fs::directory_iterator(path, error)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -2,8 +2,6 @@
 // and running code or programs as an unprivileged user.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -12,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 class QTemporaryDir;
 
@@ -22,8 +22,8 @@ inline constexpr uid_t unprivilegedId = 65534;
 
 struct KeyPair
 {
-    std::array<unsigned char, 32> publicKey {};
-    std::array<unsigned char, 64> secretKey {};
+    std::array<unsigned char, 32> publicKey{};
+    std::array<unsigned char, 64> secretKey{};
 
     [[nodiscard]] static KeyPair generate();
     [[nodiscard]] std::string publicKeyBase64() const;
@@ -99,5 +99,25 @@ void makeDirectories(const std::string &path);
 [[nodiscard]] unsigned permissions(const std::string &path);
 // Sorted names inside a directory.
 [[nodiscard]] std::vector<std::string> listNames(const std::string &path);
+// The path with every link and "." or ".." resolved.
+[[nodiscard]] std::string canonicalPath(const std::string &path);
+
+// Records, in order, the path of everything the installer forces to stable
+// storage while it exists.
+class SyncRecorder
+{
+public:
+    SyncRecorder();
+    ~SyncRecorder();
+    SyncRecorder(const SyncRecorder &) = delete;
+    SyncRecorder &operator=(const SyncRecorder &) = delete;
+
+    [[nodiscard]] const std::vector<std::string> &paths() const { return _paths; }
+    [[nodiscard]] bool synced(const std::string &path) const;
+    void clear() { _paths.clear(); }
+
+private:
+    std::vector<std::string> _paths;
+};
 
 } // namespace updater_testing

@@ -1,16 +1,17 @@
 // The journaled replacement, its rollback, the recovery of an interrupted run,
 // the clean-up after success and the write check.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "workspace.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "updater_test_support.h"
-#include "workspace.h"
 
 using installer::CleanupOutcome;
 using installer::PreflightErrorKind;
@@ -21,7 +22,7 @@ using namespace updater_testing;
 namespace {
 
 struct SimulatedCrash
-{};
+{ };
 
 std::set<std::string> lines(const std::string &text)
 {
@@ -30,8 +31,9 @@ std::set<std::string> lines(const std::string &text)
     while (start < text.size()) {
         const auto end = text.find('\n', start);
         result.insert(text.substr(start, end - start));
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             break;
+        }
         start = end + 1;
     }
     return result;
@@ -105,8 +107,9 @@ TEST_F(Replacement, replacesJournalsAndRollsBack)
     // A link inside the bundle is installed as a link, not as a copy.
     ASSERT_TRUE(isSymlink(install + "/Qel.app/Contents/Current"));
     EXPECT_EQ(linkTarget(install + "/Qel.app/Contents/Current"), "MacOS");
-    for (const char *skipped : {"QEL_BUILD", "__MACOSX", ".qel-note"})
+    for (const char *skipped : {"QEL_BUILD", "__MACOSX", ".qel-note"}) {
         EXPECT_FALSE(exists(install + "/" + skipped)) << skipped;
+    }
     EXPECT_EQ(listNames(backup), (std::vector<std::string>{".qel-journal", "Qel.app", "Readme"}));
     EXPECT_EQ(lines(readFile(workspace.journal_path())),
               (std::set<std::string>{"run " + workspace.run_id(), "moved Qel.app", "moved Readme", "added Extra"}));
@@ -116,6 +119,46 @@ TEST_F(Replacement, replacesJournalsAndRollsBack)
     EXPECT_FALSE(exists(install + "/Extra"));
     EXPECT_FALSE(exists(backup));
     EXPECT_FALSE(exists(staging));
+}
+
+TEST_F(Replacement, theNewVersionIsOnDiskBeforeTheOldOneCanGo)
+{
+    // After a power loss the journal must describe what is on disk, and the
+    // backup may only be deleted (after the committed marker) once every
+    // copied file and directory is flushed.
+    Workspace workspace(install);
+    SyncRecorder syncs;
+    const auto replaced = workspace.backup_and_replace(staging);
+    ASSERT_TRUE(replaced.ok()) << replaced.error();
+    for (const char *copied : {"Qel.app", "Qel.app/Contents", "Qel.app/Contents/MacOS", "Qel.app/Contents/MacOS/Qel",
+                               "Qel.app/Contents/MacOS/updater", "Readme", "Extra", "Extra/data"}) {
+        EXPECT_TRUE(syncs.synced(install + "/" + copied)) << copied;
+    }
+
+    // Of the workspace's own syncs: the run line; per moved entry both
+    // directories, then its journal line; per added entry its line; at the
+    // end the installation directory with the copies' names.
+    const std::string installPath = canonicalPath(install);
+    const std::string backupPath = canonicalPath(backup);
+    const std::string journalPath = canonicalPath(workspace.journal_path());
+    std::vector<std::string> expected{journalPath};
+    for (const std::string &name : replaced.value()) {
+        if (name != "Extra") {
+            expected.push_back(backupPath);
+            expected.push_back(installPath);
+        }
+        expected.push_back(journalPath);
+    }
+    expected.push_back(installPath);
+    std::vector<std::string> seen;
+    std::copy_if(syncs.paths().begin(), syncs.paths().end(), std::back_inserter(seen), [&](const std::string &path) {
+        return path == installPath || path == backupPath || path == journalPath;
+    });
+    EXPECT_EQ(seen, expected);
+
+    syncs.clear();
+    EXPECT_EQ(workspace.cleanup_success(), CleanupOutcome::AllRemoved);
+    EXPECT_EQ(syncs.paths(), (std::vector<std::string>{canonicalPath(marker), installPath}));
 }
 
 TEST_F(Replacement, onlySkippedNamesGiveAnEmptyList)
@@ -191,10 +234,12 @@ TEST_F(Replacement, recoveryAfterAnInterruptedRun)
 
         bool copiedExtra = false;
         Workspace crashing(install, [&](ReplaceStep step, std::string_view name) {
-            if (step == ReplaceStep::Copied && name == "Extra")
+            if (step == ReplaceStep::Copied && name == "Extra") {
                 copiedExtra = true;
-            if (step == c.step && name == c.entry)
+            }
+            if (step == c.step && name == c.entry) {
                 throw SimulatedCrash{};
+            }
         });
         EXPECT_THROW((void)crashing.backup_and_replace(staging), SimulatedCrash);
         ASSERT_TRUE(exists(backup));
@@ -231,15 +276,18 @@ TEST_F(Replacement, failedMoveNeverDeletesTheInstalledEntry)
     const int result = runUnprivileged([&] {
         Workspace workspace(install);
         const auto replaced = workspace.backup_and_replace(staging);
-        if (replaced.ok() || replaced.error().rfind("backup Qel.app: ", 0) != 0)
+        if (replaced.ok() || replaced.error().rfind("backup Qel.app: ", 0) != 0) {
             return 1;
-        if (!workspace.rollback().ok())
+        }
+        if (!workspace.rollback().ok()) {
             return 2;
+        }
         return 0;
     });
     ::chmod((install + "/Qel.app").c_str(), 0755);
-    if (result == 1)
+    if (result == 1) {
         GTEST_SKIP() << "the move into the backup did not fail here";
+    }
     ASSERT_EQ(result, 0);
     expectOldInstallation();
     EXPECT_FALSE(exists(install + "/Extra"));
@@ -257,8 +305,9 @@ TEST_F(Replacement, staleJournalNamesAreNeverRemoved)
     const int result = runUnprivileged([&] {
         Workspace workspace(install);
         const auto replaced = workspace.backup_and_replace(staging);
-        if (replaced.ok() || replaced.error().rfind("stale backup not removable: ", 0) != 0)
+        if (replaced.ok() || replaced.error().rfind("stale backup not removable: ", 0) != 0) {
             return 1;
+        }
         (void)workspace.rollback();
         return 0;
     });
@@ -272,23 +321,28 @@ TEST_F(Replacement, incompleteRestoreKeepsTheBackupForTheNextRun)
 {
     const int result = runUnprivileged([&] {
         Workspace workspace(install);
-        if (!workspace.backup_and_replace(staging).ok())
+        if (!workspace.backup_and_replace(staging).ok()) {
             return 1;
+        }
         // The installation directory turns read-only: nothing can move back.
         ::chmod(install.c_str(), 0555);
         const auto rolledBack = workspace.rollback();
         ::chmod(install.c_str(), 0755);
-        if (rolledBack.ok() || rolledBack.error().rfind("rollback incomplete: ", 0) != 0)
+        if (rolledBack.ok() || rolledBack.error().rfind("rollback incomplete: ", 0) != 0) {
             return 2;
-        if (!exists(backup + "/Qel.app") || !exists(backup + "/Readme") || exists(marker))
+        }
+        if (!exists(backup + "/Qel.app") || !exists(backup + "/Readme") || exists(marker)) {
             return 3;
+        }
         // A new replacement must not throw the only old copy away.
         Workspace another(install);
         const auto again = another.backup_and_replace(staging);
-        if (again.ok() || again.error().rfind("stale backup not removable: ", 0) != 0)
+        if (again.ok() || again.error().rfind("stale backup not removable: ", 0) != 0) {
             return 4;
-        if (!exists(backup + "/Qel.app"))
+        }
+        if (!exists(backup + "/Qel.app")) {
             return 5;
+        }
         return Workspace(install).recover_pending().ok() ? 0 : 6;
     });
     ASSERT_EQ(result, 0);
@@ -300,17 +354,21 @@ TEST_F(Replacement, backupThatCannotBeRemovedIsMarkedCommitted)
 {
     const int result = runUnprivileged([&] {
         Workspace workspace(install);
-        if (!workspace.backup_and_replace(staging).ok())
+        if (!workspace.backup_and_replace(staging).ok()) {
             return 1;
+        }
         ::chmod((backup + "/Qel.app/Contents").c_str(), 0555);
-        if (workspace.cleanup_success() != CleanupOutcome::LeftMarked)
+        if (workspace.cleanup_success() != CleanupOutcome::LeftMarked) {
             return 2;
-        if (readFile(marker) != "1")
+        }
+        if (readFile(marker) != "1") {
             return 3;
+        }
         ::chmod((backup + "/Qel.app/Contents").c_str(), 0755);
         // The next run drops the committed backup instead of restoring it.
-        if (!Workspace(install).recover_pending().ok())
+        if (!Workspace(install).recover_pending().ok()) {
             return 4;
+        }
         return 0;
     });
     ASSERT_EQ(result, 0);
@@ -323,8 +381,9 @@ TEST_F(Replacement, cleanupThatCanNeitherRemoveNorMarkSaysSo)
 {
     const int result = runUnprivileged([&] {
         Workspace workspace(install);
-        if (!workspace.backup_and_replace(staging).ok())
+        if (!workspace.backup_and_replace(staging).ok()) {
             return 1;
+        }
         ::chmod((backup + "/Qel.app/Contents").c_str(), 0555);
         ::chmod(install.c_str(), 0555);
         const CleanupOutcome outcome = workspace.cleanup_success();
@@ -342,15 +401,17 @@ TEST_F(Replacement, unmarkedBackupIsLeftWholeForTheNextRecovery)
     ASSERT_EQ(::unlink((install + "/Qel.app/Contents/Info.plist").c_str()), 0);
     const int result = runUnprivileged([&] {
         Workspace workspace(install);
-        if (!workspace.backup_and_replace(staging).ok())
+        if (!workspace.backup_and_replace(staging).ok()) {
             return 1;
+        }
         ::chmod((backup + "/Qel.app/Contents").c_str(), 0555);
         ::chmod(install.c_str(), 0555);
         const CleanupOutcome outcome = workspace.cleanup_success();
         ::chmod(install.c_str(), 0755);
         ::chmod((backup + "/Qel.app/Contents").c_str(), 0755);
-        if (outcome != CleanupOutcome::LeftUnmarked)
+        if (outcome != CleanupOutcome::LeftUnmarked) {
             return 2;
+        }
         // Without the marker the next run restores the backup, so it must
         // still be a complete old version.
         return Workspace(install).recover_pending().ok() ? 0 : 3;
@@ -384,8 +445,9 @@ TEST(Preflight, writeCheckOfTheInstallationDirectory)
     ASSERT_EQ(::chmod(install.c_str(), 0555), 0);
     const int result = runUnprivileged([&] {
         const auto error = Workspace(install).preflight_writable();
-        if (!error || error->kind != PreflightErrorKind::NotWritable || error->description.empty())
+        if (!error || error->kind != PreflightErrorKind::NotWritable || error->description.empty()) {
             return 1;
+        }
         return 0;
     });
     ::chmod(install.c_str(), 0755);

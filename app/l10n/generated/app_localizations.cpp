@@ -676,6 +676,21 @@ QString AppLocalizations::coreSettingsNoAnswer() const
     return translate(MessageKey::coreSettingsNoAnswer, {});
 }
 
+QString AppLocalizations::profileValidationNoAnswer() const
+{
+    return translate(MessageKey::profileValidationNoAnswer, {});
+}
+
+QString AppLocalizations::systemProxySetFailed() const
+{
+    return translate(MessageKey::systemProxySetFailed, {});
+}
+
+QString AppLocalizations::systemProxyRestoreFailed() const
+{
+    return translate(MessageKey::systemProxyRestoreFailed, {});
+}
+
 QString AppLocalizations::startButtonLoginToConnect() const
 {
     return translate(MessageKey::startButtonLoginToConnect, {});
@@ -4415,6 +4430,12 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return coreNotConnected();
     case MessageKey::coreSettingsNoAnswer:
         return coreSettingsNoAnswer();
+    case MessageKey::profileValidationNoAnswer:
+        return profileValidationNoAnswer();
+    case MessageKey::systemProxySetFailed:
+        return systemProxySetFailed();
+    case MessageKey::systemProxyRestoreFailed:
+        return systemProxyRestoreFailed();
     case MessageKey::startButtonLoginToConnect:
         return startButtonLoginToConnect();
     case MessageKey::startButtonAuthExpired:

@@ -290,6 +290,12 @@ public:
     [[nodiscard]] QString coreNotConnected() const;
     // "The core did not answer the settings update"
     [[nodiscard]] QString coreSettingsNoAnswer() const;
+    // "The core did not answer the profile check"
+    [[nodiscard]] QString profileValidationNoAnswer() const;
+    // "The system proxy could not be set"
+    [[nodiscard]] QString systemProxySetFailed() const;
+    // "The system proxy settings could not be restored"
+    [[nodiscard]] QString systemProxyRestoreFailed() const;
     // "Sign in to connect"
     [[nodiscard]] QString startButtonLoginToConnect() const;
     // "Session expired, sign in again"

@@ -553,6 +553,7 @@ enum class MessageKey : std::uint16_t {
     preferH3Desc,
     preparingDownload,
     profile,
+    profileValidationNoAnswer,
     providers,
     proxies,
     proxyBrowserAuthenticationRequired,
@@ -767,6 +768,8 @@ enum class MessageKey : std::uint16_t {
     system,
     systemProxy,
     systemProxyDesc,
+    systemProxyRestoreFailed,
+    systemProxySetFailed,
     tab,
     tabAnimation,
     tabAnimationDesc,
@@ -839,7 +842,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 826;
+inline constexpr std::size_t kMessageKeyCount = 829;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -3,7 +3,7 @@
 #include <QtCore/QString>
 #include <QtNetwork/QSslConfiguration>
 
-namespace foundation_testing {
+namespace testing_support {
 
 // A certificate authority and a server certificate for 127.0.0.1 and
 // localhost that it signed, made with openssl once per test program.
@@ -15,4 +15,4 @@ struct TestCertificates
     [[nodiscard]] static const TestCertificates &instance();
 };
 
-} // namespace foundation_testing
+} // namespace testing_support

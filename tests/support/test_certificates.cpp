@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace foundation_testing {
+namespace testing_support {
 
 namespace {
 
@@ -20,8 +20,8 @@ void openssl(const QString &directory, const QStringList &arguments)
     process.setWorkingDirectory(directory);
     process.start(u"openssl"_s, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        throw std::runtime_error("openssl " + arguments.join(u' ').toStdString() + " failed: "
-                                 + process.readAllStandardError().toStdString());
+        throw std::runtime_error("openssl " + arguments.join(u' ').toStdString()
+                                 + " failed: " + process.readAllStandardError().toStdString());
     }
 }
 
@@ -40,10 +40,9 @@ TestCertificates make()
     const QString dir = directory.path();
     const QStringList ecKey{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
     openssl(dir, QStringList{u"req"_s, u"-x509"_s} + ecKey
-                     + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s,
-                                   u"-subj"_s, u"/CN=Qel Test CA"_s, u"-addext"_s,
-                                   u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
-                                   u"keyUsage=critical,keyCertSign,cRLSign"_s});
+                     + QStringList{u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s, u"-subj"_s,
+                                   u"/CN=Qel Test CA"_s, u"-addext"_s, u"basicConstraints=critical,CA:TRUE"_s,
+                                   u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s});
     openssl(dir, QStringList{u"req"_s} + ecKey
                      + QStringList{u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s,
                                    u"/CN=localhost"_s});
@@ -54,9 +53,9 @@ TestCertificates make()
     extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
                      "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
     extensions.close();
-    openssl(dir, {u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
-                  u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s,
-                  u"server.ext"_s});
+    openssl(dir,
+            {u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s, u"ca.key"_s,
+             u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s});
 
     TestCertificates made;
     made.caPath = dir + u"/ca.pem"_s;
@@ -75,4 +74,4 @@ const TestCertificates &TestCertificates::instance()
     return certificates;
 }
 
-} // namespace foundation_testing
+} // namespace testing_support

@@ -1,0 +1,75 @@
+// A child program for the exit test: the application's services as start-up
+// installs them, the core started and connected on its socket, then the
+// orderly exit. Arguments: the home directory and the socket path; the core
+// and the outside commands come from the environment the test gives it.
+#include <cstdio>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+
+#include "common/app_path.h"
+#include "common/credential_store.h"
+#include "common/debouncer.h"
+#include "common/future_ext.h"
+#include "common/preferences.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
+#include "core/global_state.h"
+#include "providers/providers.h"
+
+namespace {
+
+QCoro::Task<void> connectThenExit(core::CoreController &coreController, app::AppController &controller)
+{
+    auto preload = coreController.preload();
+    const QString failure = co_await std::move(preload);
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "probe: the core did not connect: %s\n", qPrintable(failure));
+        std::fflush(stderr);
+        QCoreApplication::exit(3);
+        co_return;
+    }
+    std::fprintf(stdout, "probe: exiting\n");
+    std::fflush(stdout);
+    auto exit = controller.handleExit();
+    co_await std::move(exit);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: exit_probe <home> <socket> <core>\n");
+        return 2;
+    }
+    const QString home = QString::fromLocal8Bit(argv[1]);
+    common::AppPath paths(common::AppPathOverrides{.homeDir = home});
+    common::AppPath::setInstance(&paths);
+    common::FileCredentialStore credentials(home + QStringLiteral("/credentials"));
+    common::CredentialStore::setInstance(&credentials);
+    common::Preferences preferences(common::PreferencesOptions{.filePath = home + QStringLiteral("/preferences.json")});
+    common::Preferences::setInstance(&preferences);
+    core::GlobalState state;
+    core::GlobalState::setInstance(&state);
+    common::Debouncer debouncer;
+    common::Debouncer::setInstance(&debouncer);
+    providers::ScopedContainer container;
+
+    core::CoreEventManager events;
+    core::CoreServiceOptions serviceOptions;
+    serviceOptions.corePath = QString::fromLocal8Bit(argv[3]);
+    serviceOptions.socketPath = QString::fromLocal8Bit(argv[2]);
+    core::CoreService service(std::move(serviceOptions), events);
+    core::CoreService::setInstance(&service);
+    core::CoreController coreController(service, paths);
+    core::CoreController::setInstance(&coreController);
+    app::AppController controller;
+    app::AppController::setInstance(&controller);
+
+    QTimer::singleShot(0, [&] { common::detach(connectThenExit(coreController, controller)); });
+    return application.exec();
+}

@@ -1,0 +1,348 @@
+// Profiles and the subscription sync against a loopback subscription server
+// and the stand-in core's validation.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include "common/constants.h"
+#include "common/credential_store.h"
+#include "common/preferences.h"
+#include "controller_fixture.h"
+#include "fake_http_server.h"
+#include "models/date_time.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
+
+using namespace controller_testing;
+using testing_support::FakeHttpServer;
+using testing_support::FakeResponse;
+
+namespace {
+
+const QByteArray subscriptionBody = "proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 1}\n";
+const QByteArray updatedBody = "proxies:\n  - {name: b, type: socks5, server: 127.0.0.1, port: 2}\n";
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+FakeResponse subscriptionAnswer(const QByteArray &body = subscriptionBody)
+{
+    FakeResponse response = FakeResponse::text(body);
+    response.headers = {{"Content-Disposition", "attachment; filename=Airport.yaml"},
+                        {"Subscription-Userinfo", "upload=1; download=2; total=300; expire=0"}};
+    return response;
+}
+
+} // namespace
+
+class ProfileSyncTest : public ControllerTest
+{
+protected:
+    ProfileSyncTest()
+    {
+        common::CredentialStore::setInstance(&credentials);
+        common::Preferences::setInstance(&preferences);
+        server.route("GET", "/api/v1/client/subscribe", subscriptionAnswer());
+        server.route("GET", "/plain.yaml", subscriptionAnswer());
+    }
+    ~ProfileSyncTest() override
+    {
+        common::Preferences::setInstance(nullptr);
+        common::CredentialStore::setInstance(nullptr);
+    }
+
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        state.setPanelBaseUrl(server.url().toString());
+    }
+
+    // A stored profile (and its file) without going through a download.
+    models::Profile storeProfile(const QString &id, const QString &url, models::ProfileFields fields = {})
+    {
+        fields.url = url;
+        const models::Profile profile(id, 3600s, std::move(fields));
+        QDir().mkpath(home() + u"/profiles"_s);
+        QFile file(profileFile(id));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(subscriptionBody);
+        providers::notifier(providers::profilesProvider)->setProfile(profile);
+        return profile;
+    }
+
+    // The controller with its core connected, which validates the downloads.
+    void makeConnectedController(app::AppControllerOptions options = {})
+    {
+        makeController(std::move(options));
+        const auto connected = driveTask(controller->tryStartCore());
+        ASSERT_TRUE(connected.done);
+        ASSERT_FALSE(connected.error) << connected.errorText().toStdString();
+    }
+
+    [[nodiscard]] QString profileFile(const QString &id) const { return home() + u"/profiles/"_s + id + u".yaml"_s; }
+    [[nodiscard]] QStringList profileIds() const
+    {
+        QStringList ids;
+        for (const models::Profile &profile : providers::read(providers::profilesProvider)) {
+            ids.append(profile.id());
+        }
+        return ids;
+    }
+    [[nodiscard]] std::optional<QString> currentId() const
+    {
+        return providers::read(providers::currentProfileIdProvider);
+    }
+    [[nodiscard]] QString subscriptionUrl(const QString &token) const
+    {
+        return app::subscriptionProfileUrl(server.url().toString(), token);
+    }
+
+    FakeHttpServer server;
+    common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
+    common::Preferences preferences{
+        common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
+};
+
+TEST_F(ProfileSyncTest, anAddedAddressIsDownloadedValidatedStoredAndMadeCurrent)
+{
+    makeConnectedController();
+    const QString url = server.url(u"/plain.yaml"_s).toString();
+    const auto added = driveTask(controller->addProfileFormURL(url));
+    ASSERT_EQ(added.value, std::optional<bool>(true)) << added.errorText().toStdString();
+    const auto profiles = providers::read(providers::profilesProvider);
+    ASSERT_EQ(profiles.size(), 1u);
+    const models::Profile &profile = profiles[0];
+    EXPECT_EQ(profile.url(), url);
+    EXPECT_EQ(profile.label(), std::optional<QString>(u"Airport.yaml"_s));
+    EXPECT_EQ(profile.subscriptionInfo()->total(), 300);
+    EXPECT_TRUE(profile.lastUpdateDate());
+    EXPECT_EQ(currentId(), std::optional<QString>(profile.id()));
+    EXPECT_EQ(readFile(profileFile(profile.id())), subscriptionBody);
+    EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::profiles);
+}
+
+TEST_F(ProfileSyncTest, twoAddsOfOneAddressShareOneDownload)
+{
+    makeConnectedController();
+    FakeResponse slow = subscriptionAnswer();
+    slow.delay = 2s;
+    server.route("GET", "/plain.yaml", slow);
+    const QString url = server.url(u"/plain.yaml"_s).toString();
+    auto first = testing_support::watch(controller->addProfileFormURL(url));
+    auto second = testing_support::watch(controller->addProfileFormURL(url, {.navigate = false}));
+    ASSERT_TRUE(drive([&] { return first.done() && second.done(); }));
+    EXPECT_EQ(first.outcome().value, std::optional<bool>(true));
+    EXPECT_EQ(second.outcome().value, std::optional<bool>(true));
+    EXPECT_EQ(server.requestsTo("/plain.yaml").size(), 1);
+    EXPECT_EQ(profileIds().size(), 1);
+    // Done: the next add of the address downloads again, as a new profile
+    // with an id of its own even within the same millisecond.
+    const auto third = driveTask(controller->addProfileFormURL(url, {.navigate = false}));
+    EXPECT_EQ(third.value, std::optional<bool>(true));
+    EXPECT_EQ(server.requestsTo("/plain.yaml").size(), 2);
+    ASSERT_EQ(profileIds().size(), 2);
+    EXPECT_NE(profileIds()[0], profileIds()[1]);
+}
+
+TEST_F(ProfileSyncTest, eachReplaceScopeRemovesItsProfilesAfterTheNewOneIsCurrent)
+{
+    const struct
+    {
+        const char *name;
+        ReplaceScope scope;
+        QStringList kept;
+    } rows[] = {
+        {"none", ReplaceScope::none, {u"old-sub"_s, u"other-host"_s, u"file"_s}},
+        {"subscription only", ReplaceScope::subscriptionOnly, {u"other-host"_s, u"file"_s}},
+        {"all", ReplaceScope::all, {}},
+    };
+    makeConnectedController();
+    for (const auto &row : rows) {
+        providers::notifier(providers::profilesProvider)->setValue({});
+        storeProfile(u"old-sub"_s, subscriptionUrl(u"old token"_s));
+        storeProfile(u"other-host"_s, u"https://elsewhere.test/api/v1/client/subscribe?token=x"_s);
+        storeProfile(u"file"_s, QString());
+        providers::notifier(providers::currentProfileIdProvider)->setValue(u"old-sub"_s);
+        const auto added = driveTask(
+            controller->addProfileFormURL(subscriptionUrl(u"new token"_s), {.navigate = false, .replace = row.scope}));
+        ASSERT_EQ(added.value, std::optional<bool>(true)) << row.name;
+        QStringList ids = profileIds();
+        ASSERT_FALSE(ids.isEmpty()) << row.name;
+        const QString added_id = ids.takeLast();
+        EXPECT_EQ(ids, row.kept) << row.name;
+        EXPECT_EQ(currentId(), std::optional<QString>(added_id)) << row.name;
+        // A replaced profile's file goes with it.
+        ASSERT_TRUE(drive([&] {
+            return row.kept.contains(u"old-sub"_s) || !QFileInfo::exists(profileFile(u"old-sub"_s));
+        })) << row.name;
+    }
+    // The subscription address carries the token as an encoded query value.
+    EXPECT_EQ(server.requestsTo("/api/v1/client/subscribe").last().query(), "token=new%20token");
+}
+
+TEST_F(ProfileSyncTest, replacingTheSubscriptionProfileNeverStopsTheRunningProxy)
+{
+    storeProfile(u"old-sub"_s, subscriptionUrl(u"t1"_s));
+    providers::notifier(providers::currentProfileIdProvider)->setValue(u"old-sub"_s);
+    makeController();
+    startProxy();
+    const auto replaced = driveTask(controller->replaceProfileFromSubscription({.planId = 7, .token = u"t2"_s}));
+    ASSERT_EQ(replaced.value, std::optional<bool>(true)) << replaced.errorText().toStdString();
+    EXPECT_EQ(profileIds().size(), 1);
+    EXPECT_NE(currentId(), std::optional<QString>(u"old-sub"_s));
+    EXPECT_TRUE(providers::read(providers::runTimeProvider).has_value());
+    EXPECT_TRUE(state.startTime().has_value());
+    // The synced plan is remembered.
+    const auto stored = driveTask(preferences.getStringByKey(common::preference_keys::lastSyncedPlanId));
+    EXPECT_EQ(stored.value, std::optional<std::optional<QString>>(u"7"_s));
+}
+
+TEST_F(ProfileSyncTest, deletingTheCurrentProfileMovesToTheFirstAndTheLastStopsTheProxy)
+{
+    storeProfile(u"a"_s, QString());
+    storeProfile(u"b"_s, QString());
+    providers::notifier(providers::currentProfileIdProvider)->setValue(u"b"_s);
+    makeController();
+    startProxy();
+    ASSERT_FALSE(driveTask(controller->deleteProfile(u"b"_s)).error);
+    EXPECT_EQ(currentId(), std::optional<QString>(u"a"_s));
+    ASSERT_TRUE(drive([&] { return !QFileInfo::exists(profileFile(u"b"_s)); }));
+    ASSERT_TRUE(harness.waitForRequest("deleteFile"));
+    EXPECT_EQ(harness.requests("deleteFile")[0]["data"], QString(home() + u"/profiles/providers/b"_s).toStdString());
+    EXPECT_TRUE(state.startTime().has_value());
+
+    ASSERT_FALSE(driveTask(controller->deleteProfile(u"a"_s)).error);
+    EXPECT_EQ(currentId(), std::nullopt);
+    ASSERT_TRUE(drive([&] { return !state.startTime(); }));
+}
+
+TEST_F(ProfileSyncTest, aFailedUpdateLeavesTheProfileAndItsFile)
+{
+    makeConnectedController();
+    const models::Profile stored = storeProfile(u"s"_s, server.url(u"/plain.yaml"_s).toString());
+    for (const FakeResponse &answer : {FakeResponse::text(updatedBody, 500), FakeResponse::text("proxies: [\n")}) {
+        server.route("GET", "/plain.yaml", answer);
+        const auto update = driveTask(controller->updateProfile(stored));
+        EXPECT_TRUE(update.error);
+        EXPECT_EQ(readFile(profileFile(u"s"_s)), subscriptionBody);
+        EXPECT_EQ(models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), u"s"_s), stored);
+    }
+    server.route("GET", "/plain.yaml", subscriptionAnswer(updatedBody));
+    ASSERT_FALSE(driveTask(controller->updateProfile(stored)).error);
+    EXPECT_EQ(readFile(profileFile(u"s"_s)), updatedBody);
+    const auto updated = models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), u"s"_s);
+    EXPECT_EQ(updated->subscriptionInfo()->total(), 300);
+    EXPECT_TRUE(updated->lastUpdateDate());
+}
+
+TEST_F(ProfileSyncTest, autoUpdateTakesOnlyTheProfilesThatAreDue)
+{
+    const qint64 now = time->nowMs();
+    const auto at = [](qint64 ms) { return models::DateTime::fromMillisecondsSinceEpoch(ms); };
+    const struct
+    {
+        const char *id;
+        bool autoUpdate;
+        std::optional<models::DateTime> lastUpdate;
+        bool hasUrl;
+        bool due;
+    } rows[] = {
+        {"never-downloaded", true, std::nullopt, true, true}, {"overdue", true, at(now - 3601'000), true, true},
+        {"fresh", true, at(now - 60'000), true, false},       {"switched-off", false, std::nullopt, true, false},
+        {"no-address", true, std::nullopt, false, false},
+    };
+    for (const auto &row : rows) {
+        const QString id = QString::fromLatin1(row.id);
+        storeProfile(id, row.hasUrl ? server.url(u"/p/"_s + id).toString() : QString(),
+                     {.lastUpdateDate = row.lastUpdate, .autoUpdate = row.autoUpdate});
+        server.route("GET", "/p/" + id.toUtf8(), subscriptionAnswer(updatedBody));
+    }
+    makeConnectedController();
+    // The timer: nothing before 1200 s, one pass then, none while syncing.
+    bool syncing = false;
+    controller->startProfileAutoUpdate([&] { return syncing; });
+    time->advance(1199s);
+    EXPECT_TRUE(server.requests().isEmpty());
+    const qint64 armed = time->nowMs();
+    const auto downloaded = [&](const char *id) {
+        const auto stored =
+            models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), QString::fromLatin1(id));
+        return stored && stored->lastUpdateDate() && stored->lastUpdateDate()->millisecondsSinceEpoch() > armed;
+    };
+    ASSERT_TRUE(drive([&] { return downloaded("never-downloaded") && downloaded("overdue"); }));
+    EXPECT_EQ(server.requests().size(), 2);
+    for (const auto &row : rows) {
+        EXPECT_EQ(server.requestsTo("/p/" + QByteArray(row.id)).size(), row.due ? 1 : 0) << row.id;
+    }
+    for (const auto &row : rows) {
+        const auto stored =
+            models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), QString::fromLatin1(row.id));
+        EXPECT_EQ(stored->lastUpdateDate().has_value(), row.due || row.lastUpdate.has_value()) << row.id;
+    }
+    // The next pass comes 1200 s after this one and is skipped while
+    // syncing; the one after it, an hour after the start, finds the profile
+    // that was fresh then due.
+    syncing = true;
+    time->advance(1200s);
+    testing_support::VirtualScheduler::flushEvents();
+    EXPECT_EQ(server.requests().size(), 2);
+    syncing = false;
+    time->advance(1200s);
+    ASSERT_TRUE(drive([&] { return server.requests().size() == 3; }));
+    EXPECT_EQ(server.requestsTo("/p/fresh").size(), 1);
+    controller->stopProfileAutoUpdate();
+}
+
+TEST_F(ProfileSyncTest, theSubscriptionRulesAndThePlanRecord)
+{
+    using S = app::SubscriptionSnapshot;
+    const qint64 nowSeconds = time->nowMs() / 1000;
+    const struct
+    {
+        const char *name;
+        S subscription;
+        bool valid;
+    } rows[] = {
+        {"no quota, no end", S{.expiredAt = 0, .transferEnable = 0}, true},
+        {"used exactly up", S{.u = 40, .d = 60, .transferEnable = 100}, false},
+        {"one byte left", S{.u = 40, .d = 59, .transferEnable = 100}, true},
+        {"expired", S{.expiredAt = nowSeconds - 1}, false},
+        {"ends later", S{.expiredAt = nowSeconds + 60}, true},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(app::AppController::isSubscriptionValid(row.subscription), row.valid) << row.name;
+    }
+    EXPECT_TRUE(app::AppController::isTrialSubscription({.planName = u"7-Day TRIAL"_s}));
+    EXPECT_TRUE(app::AppController::isTrialSubscription({.planName = u"新人体验"_s}));
+    EXPECT_FALSE(app::AppController::isTrialSubscription({.planName = u"Pro"_s}));
+
+    makeController();
+    ASSERT_FALSE(driveTask(controller->recordSyncedPlanId(0)).error);
+    EXPECT_EQ(driveTask(preferences.getStringByKey(common::preference_keys::lastSyncedPlanId)).value,
+              std::optional<std::optional<QString>>(std::in_place));
+}
+
+TEST_F(ProfileSyncTest, theSignInAgainPromptShowsAtMostOncePerRunAndNeverWhenSignedOut)
+{
+    std::vector<QString> prompts;
+    app::AppControllerOptions options;
+    options.showReloginPrompt = [&](QString message) -> QCoro::Task<bool> {
+        prompts.push_back(message);
+        co_return true;
+    };
+    makeController(std::move(options));
+    ASSERT_FALSE(driveTask(controller->showReloginPromptIfNeeded(u"signed out"_s)).error);
+    EXPECT_TRUE(prompts.empty());
+    state.login(u"access"_s);
+    // Signed in without a loaded subscription: the prompt, and the page
+    // switches when the user chooses to sign in again.
+    EXPECT_EQ(driveTask(controller->autoAddProfileFromURL()).value, std::optional<bool>(false));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], u"订阅信息尚未加载，请重新登录以同步订阅。"_s);
+    EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::userInfo);
+    ASSERT_FALSE(driveTask(controller->showReloginPromptIfNeeded(u"another"_s)).error);
+    EXPECT_EQ(prompts.size(), 1u);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+#include "command_standins.h"
+#include "common/system_settings_journal.h"
+
+namespace testing_support {
+
+// Output of the macOS network tools as they print it.
+namespace mac_samples {
+
+inline constexpr char listingHeader[] = "An asterisk (*) denotes that a network service is disabled.\n";
+
+// "-listallnetworkservices": the header, then every service, the disabled
+// ones marked with a leading "*".
+[[nodiscard]] QByteArray serviceListing(const QStringList &enabled, const QStringList &disabled = {});
+// "-getwebproxy" and its siblings.
+[[nodiscard]] QByteArray proxyOutput(const common::ProxySetting &setting);
+// "-getproxybypassdomains".
+[[nodiscard]] QByteArray bypassOutput(const QString &service, const QStringList &domains);
+// "-getdnsservers".
+[[nodiscard]] QByteArray dnsOutput(const QString &service, const QStringList &servers);
+// What networksetup prints for a service it does not know.
+[[nodiscard]] QByteArray unknownService(const QString &service);
+// "route -n get default" over `device`.
+[[nodiscard]] QByteArray routeOutput(const QString &device);
+
+struct OrderedService
+{
+    QString name;
+    QString hardwarePort;
+    QString device;
+};
+// "-listnetworkserviceorder".
+[[nodiscard]] QByteArray serviceOrder(const QList<OrderedService> &services);
+
+} // namespace mac_samples
+
+// A machine of network services behind networksetup and route stand-ins,
+// with a fresh system settings journal installed for the life of the object.
+class MacMachine
+{
+public:
+    MacMachine();
+    ~MacMachine();
+    MacMachine(const MacMachine &) = delete;
+    MacMachine &operator=(const MacMachine &) = delete;
+
+    // Lists the services; every enabled one reads as having no proxy, no
+    // bypass domain and no DNS server until scripted otherwise.
+    void setServices(const QStringList &enabled, const QStringList &disabled = {});
+    void setProxies(const QString &service, const common::ServiceProxySettings &settings);
+    void setDns(const QString &service, const QStringList &servers);
+    // The default route runs over `service` (its device named in the order).
+    void setDefaultRoute(const QString &device, const QList<mac_samples::OrderedService> &order);
+
+    // The changing runs of networksetup ("-set..."), in the order they were logged.
+    [[nodiscard]] QList<QStringList> changes() const;
+    // Those of one service, sorted (the runs of a step are started together).
+    [[nodiscard]] QList<QStringList> sortedChangesOf(const QString &service) const;
+    // Every networksetup run, reads included.
+    [[nodiscard]] QList<QStringList> networksetupRuns() const;
+
+    [[nodiscard]] QString journalPath() const;
+
+    CommandStandins standins;
+    QTemporaryDir directory;
+    common::SystemSettingsJournal journal;
+
+private:
+    common::SystemSettingsJournal *_previous;
+};
+
+} // namespace testing_support
