@@ -210,7 +210,7 @@ QString AppPath::privateTempDirPath() const
             }
 #endif
         }
-        if (!path.isEmpty() && !ensurePrivateDirectory(path).isEmpty()) {
+        if (!path.isEmpty() && ensurePrivateDirectory(path)) {
             path.clear();
         }
         _privateTemp = path;

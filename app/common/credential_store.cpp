@@ -60,9 +60,8 @@ bool FileCredentialStore::_store(const Entries &entries) const
         document[it.key().toStdString()] = it.value().toStdString();
     }
     const std::string text = document.dump();
-    const QString error = writeFileAtomically(filePath(), QByteArray::fromStdString(text), 0600);
-    if (!error.isEmpty()) {
-        commonPrint().log(u"credential store not written: "_s + error, LogLevel::warning);
+    if (const std::optional<QString> failure = writeFileAtomically(filePath(), QByteArray::fromStdString(text), 0600)) {
+        commonPrint().log(u"credential store not written: "_s + *failure, LogLevel::warning);
         return false;
     }
     return true;

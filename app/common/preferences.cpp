@@ -150,9 +150,9 @@ bool Preferences::isCredentialKey(const QString &key)
 
 bool Preferences::_writeDocument(const Json &document)
 {
-    const QString error = writeFileAtomically(_filePath, QByteArray::fromStdString(document.dump(2)), 0600);
-    if (!error.isEmpty()) {
-        commonPrint().log(u"preferences not written: "_s + error, LogLevel::error);
+    if (const std::optional<QString> failure =
+            writeFileAtomically(_filePath, QByteArray::fromStdString(document.dump(2)), 0600)) {
+        commonPrint().log(u"preferences not written: "_s + *failure, LogLevel::error);
         return false;
     }
     _document = document;

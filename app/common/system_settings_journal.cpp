@@ -269,9 +269,9 @@ bool SystemSettingsJournal::_write(const std::map<QString, JournalEntry> &entrie
         _entries.clear();
         return true;
     }
-    const QString error = writeFileAtomically(_path, QByteArray::fromStdString(toJson(entries).dump(2)), 0600);
-    if (!error.isEmpty()) {
-        commonPrint().log(u"system settings journal not written: "_s + error, LogLevel::error);
+    if (const std::optional<QString> failure =
+            writeFileAtomically(_path, QByteArray::fromStdString(toJson(entries).dump(2)), 0600)) {
+        commonPrint().log(u"system settings journal not written: "_s + *failure, LogLevel::error);
         return false;
     }
     _entries = entries;

@@ -22,7 +22,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString writeBytes(const QString &path, const QByteArray &bytes)
+std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes)
 {
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory)) {
@@ -104,7 +104,7 @@ models::SetupParams getSetupParams(const models::Config &config)
                                config.appSetting().testUrl());
 }
 
-QString writeConfigFile(const QString &path, const Json &config)
+std::optional<QString> writeConfigFile(const QString &path, const Json &config)
 {
     const std::string text = common::Yaml::encode(config);
     return writeBytes(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
@@ -114,9 +114,8 @@ QCoro::Task<void> genValidateFileFormBytes(QString path, QByteArray bytes)
 {
     auto write = [path = std::move(path), bytes = std::move(bytes)] { return writeBytes(path, bytes); };
     auto task = runOnWorker(std::move(write));
-    const QString error = co_await std::move(task);
-    if (!error.isEmpty()) {
-        throw common::Error(error);
+    if (const std::optional<QString> failure = co_await std::move(task)) {
+        throw common::Error(*failure);
     }
 }
 
@@ -172,7 +171,8 @@ QCoro::Task<Json> realConfig(SharedDependencies dependencies, models::ClashConfi
     co_return merged;
 }
 
-QCoro::Task<QString> loadInCore(SharedDependencies dependencies, models::ClashConfig patch, models::SetupState state)
+QCoro::Task<ConfigAnswer> loadInCore(SharedDependencies dependencies, models::ClashConfig patch,
+                                     models::SetupState state)
 {
     auto generation = realConfig(dependencies, std::move(patch), std::move(state));
     Json config = co_await std::move(generation);
@@ -180,17 +180,16 @@ QCoro::Task<QString> loadInCore(SharedDependencies dependencies, models::ClashCo
     QString path = co_await std::move(configFilePath);
     auto write = [path = std::move(path), config = std::move(config)] { return writeConfigFile(path, config); };
     auto task = runOnWorker(std::move(write));
-    const QString error = co_await std::move(task);
-    if (!error.isEmpty()) {
-        throw common::Error(error);
+    if (const std::optional<QString> failure = co_await std::move(task)) {
+        throw common::Error(*failure);
     }
     const QString paramsText = QString::fromStdString(dependencies->setupParams().toJson().dump());
     auto request = dependencies->setupCore(paramsText);
-    const std::optional<QString> answer = co_await std::move(request);
-    if (!answer) {
+    const ConfigAnswer answer = ConfigAnswer::fromReply(co_await std::move(request));
+    if (answer.kind() == ConfigAnswer::Kind::unanswered) {
         throw common::Error(u"The core did not answer when asked to load the configuration"_s);
     }
-    co_return *answer;
+    co_return answer;
 }
 
 } // namespace
@@ -209,7 +208,7 @@ QCoro::Task<Json> ConfigGenerator::makeRealConfig(models::ClashConfig patch, mod
     return realConfig(_dependencies, std::move(patch), std::move(setup));
 }
 
-QCoro::Task<QString> ConfigGenerator::setupConfig(models::ClashConfig patch, models::SetupState setup) const
+QCoro::Task<ConfigAnswer> ConfigGenerator::setupConfig(models::ClashConfig patch, models::SetupState setup) const
 {
     return loadInCore(_dependencies, std::move(patch), std::move(setup));
 }

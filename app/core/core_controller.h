@@ -50,9 +50,9 @@ public:
     CoreController(const CoreController &) = delete;
     CoreController &operator=(const CoreController &) = delete;
 
-    // Starts the core and waits for its connection: the empty text on
-    // success; fails when it cannot be started or does not connect in time.
-    QCoro::Task<QString> preload();
+    // Starts the core and waits for its connection; fails when it cannot be
+    // started or does not connect in time.
+    QCoro::Task<void> preload();
     // Copies missing geo data files, then initialises the core with the home
     // directory and the operating system's major version.
     QCoro::Task<bool> init(qint64 version);
@@ -133,15 +133,12 @@ private:
 struct ConnectStepHooks
 {
     std::function<void(CoreStatus)> setCoreStatus;
-    // Shows a transient status message; none while no view can show it.
-    std::function<void(const QString &)> showMessage;
 };
 
 // The connect step of the application controller: the core status goes to
 // connecting, the core is started and connected while at least 300 ms pass,
-// then the status becomes connected, or disconnected with the core's text
-// shown. A failing start passes its failure on and leaves the status at
-// connecting.
+// then the status becomes connected. A failing start passes its failure on
+// and leaves the status at connecting.
 QCoro::Task<void> connectCore(CoreController &controller, ConnectStepHooks hooks);
 
 } // namespace core

@@ -89,9 +89,8 @@ std::optional<qint64> CoreService::processId() const
 QLocalServer *CoreService::_tryBind(QString &error)
 {
     const QString &path = _options.socketPath;
-    const QString directoryError = common::ensurePrivateDirectory(QFileInfo(path).absolutePath());
-    if (!directoryError.isEmpty()) {
-        error = directoryError;
+    if (std::optional<QString> failure = common::ensurePrivateDirectory(QFileInfo(path).absolutePath())) {
+        error = std::move(*failure);
         return nullptr;
     }
     const QFileInfo existing(path);
@@ -133,13 +132,12 @@ QCoro::Task<void> CoreService::serverReady()
     co_await _serverCompleter.future();
 }
 
-QCoro::Task<QString> CoreService::preload()
+QCoro::Task<void> CoreService::preload()
 {
     auto ready = serverReady();
     co_await std::move(ready);
     auto started = start();
     co_await std::move(started);
-    co_return QString();
 }
 
 QCoro::Task<void> CoreService::start()

@@ -58,8 +58,8 @@ public:
     Q_DISABLE_COPY_MOVE(CoreService)
 
     // Waits for the bound server, then starts the core and waits for it to
-    // connect. The empty text on success; fails like `start`.
-    QCoro::Task<QString> preload();
+    // connect. Fails like `start`.
+    QCoro::Task<void> preload();
     // Starts the core (after shutting down a running one) and waits for its
     // connection. Fails when the server is not bound, the core cannot be
     // started or it does not connect in time.

@@ -3,6 +3,7 @@
 // orderly exit. Arguments: the home directory and the socket path; the core
 // and the outside commands come from the environment the test gives it.
 #include <cstdio>
+#include <exception>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -23,10 +24,11 @@ namespace {
 
 QCoro::Task<void> connectThenExit(core::CoreController &coreController, app::AppController &controller)
 {
-    auto preload = coreController.preload();
-    const QString failure = co_await std::move(preload);
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "probe: the core did not connect: %s\n", qPrintable(failure));
+    try {
+        auto preload = coreController.preload();
+        co_await std::move(preload);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "probe: the core did not connect: %s\n", error.what());
         std::fflush(stderr);
         QCoreApplication::exit(3);
         co_return;
