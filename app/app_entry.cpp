@@ -57,9 +57,9 @@ struct ProcessServices
         paths.resolvedHomeDir().isEmpty() ? QString()
                                           : paths.resolvedHomeDir() + u"/"_s + common::file_names::credentialsDir};
     common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
-    common::SystemSettingsJournal journal{paths.resolvedHomeDir().isEmpty()
-                                              ? QString()
-                                              : paths.resolvedHomeDir() + u'/' + common::file_names::systemSettingsJournal};
+    common::SystemSettingsJournal journal{
+        paths.resolvedHomeDir().isEmpty() ? QString()
+                                          : paths.resolvedHomeDir() + u'/' + common::file_names::systemSettingsJournal};
     common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
     common::Preferences preferences;
     common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};

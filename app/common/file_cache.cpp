@@ -20,8 +20,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/common_print.h"
-#include "common/kestrix_http_overrides.h"
 #include "common/exceptions.h"
+#include "common/kestrix_http_overrides.h"
 #include "common/private_file.h"
 #include "common/request.h"
 #include "common/scheduler.h"

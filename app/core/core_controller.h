@@ -10,8 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/core_message.h"
 #include "common/process_instance.h"
+#include "core/core_message.h"
 #include "enum/enum.h"
 #include "models/common.h"
 #include "models/core.h"

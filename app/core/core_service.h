@@ -11,8 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
-#include "core/core_connection.h"
 #include "common/process_instance.h"
+#include "core/core_connection.h"
 #include "core/core_constants.h"
 #include "core/core_handler_interface.h"
 #include "models/core.h"
