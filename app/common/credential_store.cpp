@@ -25,8 +25,8 @@ QString FileCredentialStore::filePath() const
 
 std::optional<FileCredentialStore::Entries> FileCredentialStore::_load() const
 {
-    if (const QString error = ensurePrivateDirectory(_directory); !error.isEmpty()) {
-        commonPrint().log(u"credential store unavailable: "_s + error, LogLevel::warning);
+    if (const std::optional<QString> failure = ensurePrivateDirectory(_directory)) {
+        commonPrint().log(u"credential store unavailable: "_s + *failure, LogLevel::warning);
         return std::nullopt;
     }
     const FileReadResult file = readRegularFile(filePath());
