@@ -9,15 +9,21 @@
 #include <QtCore/QTimer>
 
 #include "common/app_path.h"
+#include "common/command_runner.h"
+#include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
+#include "common/mac_os.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
+#include "common/system_settings_journal.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "core/global_state.h"
+#include "plugins/system_proxy.h"
 #include "providers/providers.h"
 
 namespace {
@@ -59,6 +65,15 @@ int main(int argc, char *argv[])
     core::GlobalState::setInstance(&state);
     common::Debouncer debouncer;
     common::Debouncer::setInstance(&debouncer);
+    // The system commands run for real (the test puts stand-ins on PATH).
+    common::ProcessCommandRunner commands;
+    common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
+    common::SystemSettingsJournal journal(home + u'/' + common::file_names::systemSettingsJournal);
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
+    plugins::Proxy systemProxy;
+    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstalled{systemProxy};
+    common::MacOS macOS;
+    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
     providers::ScopedContainer container;
 
     core::CoreEventManager events;
