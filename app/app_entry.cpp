@@ -19,18 +19,25 @@
 #include "application_state.h"
 #include "boot.h"
 #include "common/app_path.h"
+#include "common/auth_response_handler.h"
+#include "common/command_runner.h"
 #include "common/common_print.h"
 #include "common/constants.h"
+#include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/exit_sequence.h"
 #include "common/file_cache.h"
 #include "common/future_ext.h"
 #include "common/host_channels.h"
 #include "common/kestrix_http_overrides.h"
+#include "common/mac_os.h"
 #include "common/method_channel.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
+#include "common/request.h"
 #include "common/scheduler.h"
 #include "common/single_instance_lock.h"
+#include "common/system_settings_journal.h"
 #include "common/theme/theme_colors.h"
 #include "controller.h"
 #include "core/core_controller.h"
@@ -41,15 +48,20 @@
 #include "core_container.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
+#include "l10n/localization_runtime.h"
+#include "manager/detection_state.h"
 #include "manager/status_manager_state.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
 #include "pannel/user_state.h"
+#include "plugins/system_proxy.h"
 #include "plugins/system_settings_recovery.h"
 #include "providers/config_save.h"
+#include "providers/container.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "root_view.h"
+#include "system.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -63,6 +75,54 @@ namespace {
 constexpr int coreSocketFailureExitCode = 1;
 // The operating system's major version; a constant on this platform.
 constexpr qint64 systemMajorVersion = 14;
+
+// The process-wide services of the running application, each installed
+// after those it uses and removed before them.
+struct ProcessServices
+{
+    common::AppPath paths;
+    common::ScopedInstance<common::AppPath> pathsInstalled{paths};
+    common::SingleInstanceLock lock;
+    common::ScopedInstance<common::SingleInstanceLock> lockInstalled{lock};
+    common::ProcessCommandRunner commands;
+    common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
+    common::FileCredentialStore credentials{
+        paths.resolvedHomeDir().isEmpty() ? QString()
+                                          : paths.resolvedHomeDir() + u"/"_s + common::file_names::credentialsDir};
+    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
+    common::SystemSettingsJournal journal{
+        paths.resolvedHomeDir().isEmpty() ? QString()
+                                          : paths.resolvedHomeDir() + u'/' + common::file_names::systemSettingsJournal};
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
+    common::Preferences preferences;
+    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
+    common::Request request;
+    common::ScopedInstance<common::Request> requestInstalled{request};
+    pannel::PanelOrigin panelOrigin;
+    common::ScopedInstance<pannel::PanelOrigin> panelOriginInstalled{panelOrigin};
+    common::AuthResponseHandler authResponses;
+    common::ScopedInstance<common::AuthResponseHandler> authResponsesInstalled{authResponses};
+    common::MacOS macOS;
+    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
+    System system;
+    common::ScopedInstance<System> systemInstalled{system};
+    plugins::Proxy systemProxy;
+    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstalled{systemProxy};
+    common::BinaryMessenger messenger;
+    common::ScopedInstance<common::BinaryMessenger> messengerInstalled{messenger};
+    common::Debouncer debouncer;
+    common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
+    common::Throttler throttler;
+    common::ScopedInstance<common::Throttler> throttlerInstalled{throttler};
+    l10n::LocalizationRuntime localization;
+    common::ScopedInstance<l10n::LocalizationRuntime> localizationInstalled{localization};
+    manager::DetectionState detection;
+    common::ScopedInstance<manager::DetectionState> detectionInstalled{detection};
+    providers::ProviderContainer container;
+    common::ScopedInstance<providers::ProviderContainer> containerInstalled{container};
+};
+
+std::unique_ptr<ProcessServices> processServices;
 
 // What the failed start shows.
 struct BootFailure
@@ -78,7 +138,6 @@ struct Runtime
     StartupSteps steps;
     std::unique_ptr<core::LinkManager> links;
     std::unique_ptr<core::GlobalState> state;
-    std::unique_ptr<common::Debouncer> debouncer;
     core::CoreEventManager events;
     std::unique_ptr<core::CoreService> coreService;
     std::unique_ptr<core::CoreController> coreController;
@@ -116,7 +175,6 @@ struct Runtime
         common::FileCache::setInstance(nullptr);
         core::CoreController::setInstance(nullptr);
         core::CoreService::setInstance(nullptr);
-        common::Debouncer::setInstance(nullptr);
         core::GlobalState::setInstance(nullptr);
         core::LinkManager::setInstance(nullptr);
     }
@@ -174,8 +232,6 @@ void initApp(Runtime &run)
     core::GlobalState::setInstance(run.state.get());
     run.state->setIsPre(false);
     run.state->setAppState(run.state->appState().copyWith({.version = systemMajorVersion}));
-    run.debouncer = std::make_unique<common::Debouncer>();
-    common::Debouncer::setInstance(run.debouncer.get());
 
     // QCoro::waitFor never returns when the awaited task throws: the failure
     // comes back through the pointer.
@@ -361,12 +417,12 @@ AppControllerOptions controllerOptions(Runtime &run)
     options.panelBaseUrl = [] { return pannel::HttpService::baseUrl(); };
     options.builtInPanelAddresses = [] { return pannel::builtInPanelAddresses(); };
     options.showMessage = [](const QString &title, const QString &text) {
-        if (RootView *root = RootView::instance()) {
+        if (RootView *root = RootView::installedInstance()) {
             common::detach(root->askMessage(MessageRequest{.title = title, .text = text}));
         }
     };
     options.askMessage = [](MessageRequest request) -> QCoro::Task<std::optional<bool>> {
-        RootView *root = RootView::instance();
+        RootView *root = RootView::installedInstance();
         if (!root) {
             co_return std::nullopt;
         }
@@ -374,7 +430,7 @@ AppControllerOptions controllerOptions(Runtime &run)
         co_return co_await std::move(ask);
     };
     options.showReloginPrompt = [](QString message) -> QCoro::Task<bool> {
-        RootView *root = RootView::instance();
+        RootView *root = RootView::installedInstance();
         if (!root) {
             co_return false;
         }
@@ -400,7 +456,7 @@ AppControllerOptions controllerOptions(Runtime &run)
     options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
-        if (core::LinkManager *links = core::LinkManager::instance()) {
+        if (core::LinkManager *links = core::LinkManager::installedInstance()) {
             QLocalServer::removeServer(links->socketPath());
         }
         common::ExitSequence::endProcess(code);
@@ -442,8 +498,8 @@ void makeRoot(Runtime &run)
             });
             },
             .showSubscriptionReminder =
-                [](SubscriptionReminderTexts texts) { return RootView::instance()->showSubscriptionReminder(texts); },
-            .showLoginReminder = [] { return RootView::instance()->showLoginReminder(); },
+                [](SubscriptionReminderTexts texts) { return RootView::installedInstance()->showSubscriptionReminder(texts); },
+            .showLoginReminder = [] { return RootView::installedInstance()->showLoginReminder(); },
             .isFirstConnectSyncing =
                 [] {
         return providers::container().read(pannel::firstConnectStateProvider).stage
@@ -505,6 +561,17 @@ std::optional<int> startUp(const QStringList &arguments)
         return exitCode;
     }
     return std::nullopt;
+}
+
+ProcessServicesScope::ProcessServicesScope()
+{
+    processServices = std::make_unique<ProcessServices>();
+}
+
+ProcessServicesScope::~ProcessServicesScope()
+{
+    runtime.reset();
+    processServices.reset();
 }
 
 bool loadRoot(QQmlApplicationEngine &engine)

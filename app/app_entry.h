@@ -29,4 +29,17 @@ namespace app {
 // not be loaded.
 bool loadRoot(QQmlApplicationEngine &engine);
 
+// The process-wide services (paths, lock, commands, credentials, preferences,
+// requests, messenger, state container...) for the scope's lifetime, each
+// installed after those it uses and removed before them. The host program
+// holds one around everything else, start-up included.
+class ProcessServicesScope
+{
+public:
+    ProcessServicesScope();
+    ~ProcessServicesScope();
+    ProcessServicesScope(const ProcessServicesScope &) = delete;
+    ProcessServicesScope &operator=(const ProcessServicesScope &) = delete;
+};
+
 } // namespace app

@@ -16,6 +16,7 @@
 
 #include "common/exit_sequence.h"
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "common/shared_job.h"
 #include "controller/proxy_choice_batch.h"
@@ -179,7 +180,7 @@ struct AppControllerOptions
 // awaiting each step, by the debouncer's keys and by the one-second loop.
 // Operations that are started without being awaited never let a failure
 // escape: they log it and show it.
-class AppController
+class AppController : public common::ProcessInstance<AppController>
 {
 public:
     explicit AppController(AppControllerOptions options = {});
@@ -379,9 +380,8 @@ public:
     // hands it to GlobalState::setAppController.
     [[nodiscard]] core::AppControllerLink link();
 
-    [[nodiscard]] static AppController &instance();
-    // Installs the process-wide controller (start-up; tests). nullptr removes it.
-    static void setInstance(AppController *controller);
+    // Nothing installed: the process ends naming the application controller.
+    [[nodiscard]] static AppController &fallbackInstance();
 
 private:
     template<typename T>

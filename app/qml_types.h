@@ -40,7 +40,7 @@ struct RootViewForeign
 public:
     static app::RootView *create(QQmlEngine *, QJSEngine *)
     {
-        app::RootView *root = app::RootView::instance();
+        app::RootView *root = app::RootView::installedInstance();
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }

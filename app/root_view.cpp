@@ -15,12 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace app {
 
-namespace {
-
-RootView *currentRoot = nullptr;
-
-} // namespace
-
 RootView::RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
                    providers::ProviderContainer &container, QObject *parent)
     : QObject(parent), _theme(theme), _l10n(l10n), _messages(messages), _container(container)
@@ -177,14 +171,9 @@ void RootView::requestClose()
     common::detach(appController().handleBackOrExit());
 }
 
-RootView *RootView::instance()
+RootView &RootView::fallbackInstance()
 {
-    return currentRoot;
-}
-
-void RootView::setInstance(RootView *root)
-{
-    currentRoot = root;
+    common::missingProcessInstance("application root");
 }
 
 void RootView::firstFrameShown()

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
 #include "common/future_ext.h"
 #include "common/theme/theme_colors.h"
 #include "l10n/localization_lookup.h"
@@ -27,7 +28,7 @@ struct SubscriptionReminderTexts;
 // the one modal dialog shown at a time over the window (later requests
 // wait), the window's size and close request, and the first frame that
 // starts the controller.
-class RootView final : public QObject
+class RootView final : public QObject, public common::ProcessInstance<RootView>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RootView)
@@ -107,8 +108,9 @@ public:
     Q_INVOKABLE void firstFrameShown();
 
     // The root the views reach (start-up installs it).
-    [[nodiscard]] static RootView *instance();
-    static void setInstance(RootView *root);
+    // Views run without a root (tests of one screen): installedInstance() is
+    // then empty, and instance() ends the process naming it.
+    [[nodiscard]] static RootView &fallbackInstance();
 
     // Called on the first frame (start-up sets it).
     void setOnFirstFrame(std::function<void()> callback) { _onFirstFrame = std::move(callback); }

@@ -16,8 +16,6 @@ namespace app {
 
 namespace {
 
-System *currentSystem = nullptr;
-
 // `stat` answers at once; a hanging one must not hold the apply forever.
 constexpr std::chrono::milliseconds statTimeout = 10s;
 
@@ -26,18 +24,7 @@ const QString authorizedOwner = u"root:admin"_s;
 
 } // namespace
 
-System::System(std::function<QString()> corePath) : _corePath(std::move(corePath)) {}
-
-System &System::instance()
-{
-    static System defaultSystem;
-    return currentSystem ? *currentSystem : defaultSystem;
-}
-
-void System::setInstance(System *system)
-{
-    currentSystem = system;
-}
+System::System(std::function<QString()> corePath) : _corePath(std::move(corePath)) { }
 
 QString System::_resolveCorePath() const
 {
@@ -128,6 +115,11 @@ QCoro::Task<AuthorizeCode> System::_authorize()
         co_return AuthorizeCode::error;
     }
     co_return AuthorizeCode::success;
+}
+
+System &System::fallbackInstance()
+{
+    common::missingProcessInstance("system commands");
 }
 
 } // namespace app

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "enum/enum.h"
 
 namespace app {
@@ -17,7 +18,7 @@ namespace app {
 // administrator prompt that makes it so. Every command goes through the
 // process-wide CommandRunner as an argument list; only the command inside the
 // administrator prompt is a shell command, with the core path quoted.
-class System
+class System : public common::ProcessInstance<System>
 {
 public:
     // `corePath` names the core executable at the moment of a call; without
@@ -46,10 +47,8 @@ public:
     // Whether `stat -f "%Su:%Sg %Sp"` output describes an authorised core.
     [[nodiscard]] static bool isAuthorizedStat(const QString &statOutput);
 
-    [[nodiscard]] static System &instance();
-    // Installs the process-wide instance (start-up; tests). nullptr restores
-    // the default one.
-    static void setInstance(System *system);
+    // Nothing installed: the process ends naming the system commands.
+    [[nodiscard]] static System &fallbackInstance();
 
 private:
     [[nodiscard]] QString _resolveCorePath() const;

@@ -216,7 +216,7 @@ void BM_GenerationToFile(benchmark::State &state)
         Json config = Json::parse(answer);
         core::moveRuleToRules(config);
         config = core::mergeConfig(std::move(config), inputs);
-        if (!core::writeConfigFile(path, config).isEmpty()) {
+        if (core::writeConfigFile(path, config)) {
             state.SkipWithError("cannot write config.yaml");
         }
     }

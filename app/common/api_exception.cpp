@@ -2,26 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/format_exception.h"
-#include "common/network_exception.h"
-
 using namespace Qt::StringLiterals;
 
 namespace common {
-
-ApiException::ApiException(int statusCode, std::optional<QString> message)
-    : _statusCode(statusCode), _message(message && !message->isEmpty() ? std::move(message) : std::nullopt),
-      _text(toString().toStdString())
-{
-}
-
-QString ApiException::toString() const
-{
-    if (_message) {
-        return u"ApiException("_s + QString::number(_statusCode) + u": "_s + *_message + u")"_s;
-    }
-    return u"ApiException("_s + QString::number(_statusCode) + u")"_s;
-}
 
 FetchFailure classifyFetchFailure(const std::exception_ptr &error)
 {

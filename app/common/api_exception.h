@@ -7,29 +7,9 @@
 
 #include <QtCore/QString>
 
+#include "common/exceptions.h"
+
 namespace common {
-
-// The failure of a call to the service's APIs: the HTTP status and the
-// server's explanation ("message", "error" or "msg" of the reply), nothing
-// when that is absent or empty.
-class ApiException : public std::exception
-{
-public:
-    explicit ApiException(int statusCode, std::optional<QString> message = std::nullopt);
-
-    [[nodiscard]] int statusCode() const noexcept { return _statusCode; }
-    [[nodiscard]] const std::optional<QString> &message() const noexcept { return _message; }
-    // 401 or 403: the sign-in was rejected.
-    [[nodiscard]] bool isAuthRejection() const noexcept { return _statusCode == 401 || _statusCode == 403; }
-    // "ApiException(" + status + ")" or "ApiException(" + status + ": " + message + ")".
-    [[nodiscard]] QString toString() const;
-    [[nodiscard]] const char *what() const noexcept override { return _text.c_str(); }
-
-private:
-    int _statusCode;
-    std::optional<QString> _message;
-    std::string _text;
-};
 
 // The outcome of a fetch whose callers must tell a rejected sign-in from a
 // failure that may pass.

@@ -25,8 +25,6 @@ namespace common {
 
 namespace {
 
-AppPath *currentPaths = nullptr;
-
 QString join(const QString &directory, const QString &name)
 {
     return directory + QDir::separator() + name;
@@ -212,7 +210,7 @@ QString AppPath::privateTempDirPath() const
             }
 #endif
         }
-        if (!path.isEmpty() && !ensurePrivateDirectory(path).isEmpty()) {
+        if (!path.isEmpty() && ensurePrivateDirectory(path)) {
             path.clear();
         }
         _privateTemp = path;
@@ -224,20 +222,6 @@ QString AppPath::bootLogPath() const
 {
     const QString directory = privateTempDirPath();
     return directory.isEmpty() ? QString() : directory + u"/"_s + file_names::bootLogFile;
-}
-
-AppPath &AppPath::instance()
-{
-    if (currentPaths) {
-        return *currentPaths;
-    }
-    static AppPath defaultPaths;
-    return defaultPaths;
-}
-
-void AppPath::setInstance(AppPath *paths)
-{
-    currentPaths = paths;
 }
 
 void bootLog(const QString &text) noexcept
@@ -280,6 +264,11 @@ void bootLog(const QString &text) noexcept
     } catch (...) {
         // The boot log never reports anything.
     }
+}
+
+AppPath &AppPath::fallbackInstance()
+{
+    common::missingProcessInstance("application paths");
 }
 
 } // namespace common

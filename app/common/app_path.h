@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // Directories that replace the platform's ones; tests point them at
@@ -25,7 +27,7 @@ struct AppPathOverrides
 //
 // The home-based accessors are asynchronous and raise common::Error when the
 // home directory could not be resolved or created; there is no fallback.
-class AppPath
+class AppPath : public common::ProcessInstance<AppPath>
 {
 public:
     explicit AppPath(AppPathOverrides overrides = {});
@@ -63,9 +65,8 @@ public:
     // "qel_startup.log" in the private directory; empty when that is unusable.
     [[nodiscard]] QString bootLogPath() const;
 
-    [[nodiscard]] static AppPath &instance();
-    // Installs the process-wide instance (nullptr restores the default one).
-    static void setInstance(AppPath *paths);
+    // Nothing installed: the process ends naming the application paths.
+    [[nodiscard]] static AppPath &fallbackInstance();
 
 private:
     // Both platform directories are resolved together at the first use.

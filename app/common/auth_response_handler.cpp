@@ -10,8 +10,6 @@ namespace common {
 
 namespace {
 
-AuthResponseHandler *currentHandler = nullptr;
-
 // Waits for `step` at most `limit`; its failure or lateness is ignored.
 QCoro::Task<void> runBounded(AuthResponseHandler::AsyncStep step, Duration limit)
 {
@@ -74,18 +72,9 @@ void AuthResponseHandler::startInvalidation()
     onAuthInvalidated();
 }
 
-AuthResponseHandler &AuthResponseHandler::instance()
+AuthResponseHandler &AuthResponseHandler::fallbackInstance()
 {
-    if (currentHandler) {
-        return *currentHandler;
-    }
-    static AuthResponseHandler defaultHandler;
-    return defaultHandler;
-}
-
-void AuthResponseHandler::setInstance(AuthResponseHandler *handler)
-{
-    currentHandler = handler;
+    common::missingProcessInstance("authorisation response handler");
 }
 
 } // namespace common

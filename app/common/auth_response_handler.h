@@ -7,6 +7,7 @@
 
 #include "common/api_exception.h"
 #include "common/constants.h"
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 
 namespace common {
@@ -16,7 +17,7 @@ namespace common {
 // are callbacks set at start-up; each is optional, and no failing step stops
 // the ones after it. A rejection that arrives while one sequence runs is
 // absorbed; after it ends, a later rejection is handled again.
-class AuthResponseHandler
+class AuthResponseHandler : public common::ProcessInstance<AuthResponseHandler>
 {
 public:
     using AsyncStep = std::function<QCoro::Task<void>()>;
@@ -45,9 +46,8 @@ public:
     [[nodiscard]] bool isHandling() const { return _isHandling; }
     [[nodiscard]] int invalidationCount() const { return _invalidationCount; }
 
-    [[nodiscard]] static AuthResponseHandler &instance();
-    // Installs the process-wide handler (nullptr restores the default one).
-    static void setInstance(AuthResponseHandler *handler);
+    // Nothing installed: the process ends naming the authorisation response handler.
+    [[nodiscard]] static AuthResponseHandler &fallbackInstance();
 
 private:
     AsyncStep _stopConnection;

@@ -13,8 +13,6 @@ namespace common {
 
 namespace {
 
-CommandRunner *currentRunner = nullptr;
-
 // Programs on PATH are resolved here so that a stand-in placed first on PATH
 // by the tests is found the same way as the real program.
 QString resolveProgram(const QString &program)
@@ -31,17 +29,6 @@ constexpr int startTimeoutMs = 5000;
 constexpr std::chrono::milliseconds noTimeout = std::chrono::hours(24);
 
 } // namespace
-
-CommandRunner &CommandRunner::instance()
-{
-    static ProcessCommandRunner processRunner;
-    return currentRunner ? *currentRunner : processRunner;
-}
-
-void CommandRunner::setInstance(CommandRunner *runner)
-{
-    currentRunner = runner;
-}
 
 QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringList arguments,
                                                      std::optional<std::chrono::milliseconds> timeout)
@@ -73,6 +60,11 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
 bool ProcessCommandRunner::startDetached(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(resolveProgram(program), arguments);
+}
+
+CommandRunner &CommandRunner::fallbackInstance()
+{
+    common::missingProcessInstance("command runner");
 }
 
 } // namespace common

@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 struct CommandResult
@@ -24,7 +26,7 @@ struct CommandResult
 };
 
 // Runs outside programs from an argument list, never through a shell.
-class CommandRunner
+class CommandRunner : public common::ProcessInstance<CommandRunner>
 {
 public:
     virtual ~CommandRunner() = default;
@@ -37,8 +39,8 @@ public:
     // Starts `program` detached; true when it started.
     [[nodiscard]] virtual bool startDetached(const QString &program, const QStringList &arguments) = 0;
 
-    [[nodiscard]] static CommandRunner &instance();
-    static void setInstance(CommandRunner *runner);
+    // Nothing installed: the process ends naming the command runner.
+    [[nodiscard]] static CommandRunner &fallbackInstance();
 };
 
 class ProcessCommandRunner final : public CommandRunner

@@ -10,12 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace common {
 
-namespace {
-
-CommonPrint *currentPrint = nullptr;
-
-} // namespace
-
 QString redactSecrets(const QString &text)
 {
     // The user information of an address ("user:password@" after the scheme).
@@ -42,15 +36,10 @@ void CommonPrint::log(const QString &text, LogLevel level) const
     }
 }
 
-CommonPrint &CommonPrint::instance()
+CommonPrint &CommonPrint::fallbackInstance()
 {
     static CommonPrint defaultPrint;
-    return currentPrint ? *currentPrint : defaultPrint;
-}
-
-void CommonPrint::setInstance(CommonPrint *print)
-{
-    currentPrint = print;
+    return defaultPrint;
 }
 
 } // namespace common

@@ -6,6 +6,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 
+#include "common/process_instance.h"
 #include "enum/enum.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -20,7 +21,7 @@ namespace common {
 // The application's one logging function. Every line goes to the debug
 // output as "[APP] " + text; once the application controller exists, the
 // same line also becomes an entry of the in-app log list through the sink.
-class CommonPrint
+class CommonPrint : public common::ProcessInstance<CommonPrint>
 {
 public:
     using LogSink = std::function<void(LogLevel level, const QString &payload, const QDateTime &time)>;
@@ -31,13 +32,16 @@ public:
     void setLogSink(LogSink sink) { _sink = std::move(sink); }
     [[nodiscard]] bool hasLogSink() const { return static_cast<bool>(_sink); }
 
-    [[nodiscard]] static CommonPrint &instance();
-    static void setInstance(CommonPrint *print);
+    // Without an installed one: a print without a sink, which writes to the Qt log only.
+    [[nodiscard]] static CommonPrint &fallbackInstance();
 
 private:
     LogSink _sink;
 };
 
-inline CommonPrint &commonPrint() { return CommonPrint::instance(); }
+inline CommonPrint &commonPrint()
+{
+    return CommonPrint::instance();
+}
 
 } // namespace common

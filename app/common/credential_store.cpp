@@ -16,29 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace common {
 
-namespace {
-
-CredentialStore *currentStore = nullptr;
-
-} // namespace
-
-CredentialStore &CredentialStore::instance()
-{
-    if (currentStore) {
-        return *currentStore;
-    }
-    static FileCredentialStore defaultStore = [] {
-        const QString home = appPath().resolvedHomeDir();
-        return FileCredentialStore(home.isEmpty() ? QString() : home + u"/"_s + file_names::credentialsDir);
-    }();
-    return defaultStore;
-}
-
-void CredentialStore::setInstance(CredentialStore *store)
-{
-    currentStore = store;
-}
-
 CredentialRead CredentialStore::readChecked(QStringView key)
 {
     const std::optional<QString> value = read(key);
@@ -54,8 +31,8 @@ QString FileCredentialStore::filePath() const
 
 std::optional<FileCredentialStore::Entries> FileCredentialStore::_load() const
 {
-    if (const QString error = ensurePrivateDirectory(_directory); !error.isEmpty()) {
-        commonPrint().log(u"credential store unavailable: "_s + error, LogLevel::warning);
+    if (const std::optional<QString> failure = ensurePrivateDirectory(_directory)) {
+        commonPrint().log(u"credential store unavailable: "_s + *failure, LogLevel::warning);
         return std::nullopt;
     }
     const FileReadResult file = readRegularFile(filePath());
@@ -89,9 +66,8 @@ bool FileCredentialStore::_store(const Entries &entries) const
         document[it.key().toStdString()] = it.value().toStdString();
     }
     const std::string text = document.dump();
-    const QString error = writeFileAtomically(filePath(), QByteArray::fromStdString(text), 0600);
-    if (!error.isEmpty()) {
-        commonPrint().log(u"credential store not written: "_s + error, LogLevel::warning);
+    if (const std::optional<QString> failure = writeFileAtomically(filePath(), QByteArray::fromStdString(text), 0600)) {
+        commonPrint().log(u"credential store not written: "_s + *failure, LogLevel::warning);
         return false;
     }
     return true;
@@ -151,6 +127,11 @@ bool FileCredentialStore::removeAll()
         return true;
     }
     return false;
+}
+
+CredentialStore &CredentialStore::fallbackInstance()
+{
+    common::missingProcessInstance("credential store");
 }
 
 } // namespace common

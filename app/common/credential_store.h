@@ -5,6 +5,8 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // An entry as read, telling a missing entry from a store that could not be
@@ -23,7 +25,7 @@ struct CredentialRead
 // The platform's store of secrets: one text entry per key. Account tokens,
 // the backup password and the statistics credential live here, never in the
 // preferences or the configuration document.
-class CredentialStore
+class CredentialStore : public common::ProcessInstance<CredentialStore>
 {
 public:
     virtual ~CredentialStore() = default;
@@ -40,9 +42,8 @@ public:
     // Removes every entry; true when the store is empty afterwards.
     virtual bool removeAll() = 0;
 
-    [[nodiscard]] static CredentialStore &instance();
-    // Installs the process-wide store (nullptr restores the default one).
-    static void setInstance(CredentialStore *store);
+    // Nothing installed: the process ends naming the credential store.
+    [[nodiscard]] static CredentialStore &fallbackInstance();
 };
 
 inline CredentialStore &credentialStore()

@@ -4,9 +4,6 @@ namespace common {
 
 namespace {
 
-Debouncer *currentDebouncer = nullptr;
-Throttler *currentThrottler = nullptr;
-
 void cancelEntry(TagTimers &timers, FunctionTag tag)
 {
     const auto found = timers.find(tag);
@@ -21,17 +18,17 @@ void cancelEntry(TagTimers &timers, FunctionTag tag)
 void Debouncer::call(FunctionTag tag, std::function<void()> function, std::optional<Duration> duration)
 {
     cancelEntry(*_timers, tag);
-    (*_timers)[tag] = scheduler().singleShot(
-        duration.value_or(defaultDebounce),
-        [weakTimers = std::weak_ptr<TagTimers>(_timers), tag, function = std::move(function)] {
-            const auto timers = weakTimers.lock();
-            if (!timers) {
-                return;
-            }
-            // Removed before the run, so the function may debounce its own tag.
-            cancelEntry(*timers, tag);
-            timers->erase(tag);
-            function();
+    (*_timers)[tag] =
+        scheduler().singleShot(duration.value_or(defaultDebounce),
+                               [weakTimers = std::weak_ptr<TagTimers>(_timers), tag, function = std::move(function)] {
+        const auto timers = weakTimers.lock();
+        if (!timers) {
+            return;
+        }
+        // Removed before the run, so the function may debounce its own tag.
+        cancelEntry(*timers, tag);
+        timers->erase(tag);
+        function();
         });
 }
 
@@ -44,17 +41,6 @@ bool Debouncer::isPending(FunctionTag tag) const
 {
     const auto found = _timers->find(tag);
     return found != _timers->end() && found->second && found->second->isActive();
-}
-
-Debouncer &Debouncer::instance()
-{
-    static Debouncer defaultDebouncer;
-    return currentDebouncer ? *currentDebouncer : defaultDebouncer;
-}
-
-void Debouncer::setInstance(Debouncer *debouncer)
-{
-    currentDebouncer = debouncer;
 }
 
 bool Throttler::call(FunctionTag tag, std::function<void()> function, Duration duration, bool fire)
@@ -93,15 +79,14 @@ void Throttler::cancel(FunctionTag tag)
     cancelEntry(*_timers, tag);
 }
 
-Throttler &Throttler::instance()
+Debouncer &Debouncer::fallbackInstance()
 {
-    static Throttler defaultThrottler;
-    return currentThrottler ? *currentThrottler : defaultThrottler;
+    common::missingProcessInstance("debouncer");
 }
 
-void Throttler::setInstance(Throttler *throttler)
+Throttler &Throttler::fallbackInstance()
 {
-    currentThrottler = throttler;
+    common::missingProcessInstance("throttler");
 }
 
 } // namespace common

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "enum/enum.h"
 
@@ -17,7 +18,7 @@ using TagTimers = std::map<FunctionTag, Timer>;
 // Collapses bursts of calls: at most one pending call per tag, run once
 // `duration` after the last call of the burst, with that call's function.
 // A timer that fires after its debouncer is gone runs nothing.
-class Debouncer
+class Debouncer : public common::ProcessInstance<Debouncer>
 {
 public:
     Debouncer() = default;
@@ -29,8 +30,8 @@ public:
     void cancel(FunctionTag tag);
     [[nodiscard]] bool isPending(FunctionTag tag) const;
 
-    [[nodiscard]] static Debouncer &instance();
-    static void setInstance(Debouncer *debouncer);
+    // Nothing installed: the process ends naming the debouncer.
+    [[nodiscard]] static Debouncer &fallbackInstance();
 
 private:
     std::shared_ptr<TagTimers> _timers = std::make_shared<TagTimers>();
@@ -38,7 +39,7 @@ private:
 
 // Drops calls while the window of their tag is open. A window that closes
 // after its throttler is gone runs nothing.
-class Throttler
+class Throttler : public common::ProcessInstance<Throttler>
 {
 public:
     Throttler() = default;
@@ -50,14 +51,20 @@ public:
     bool call(FunctionTag tag, std::function<void()> function, Duration duration = defaultDebounce, bool fire = false);
     void cancel(FunctionTag tag);
 
-    [[nodiscard]] static Throttler &instance();
-    static void setInstance(Throttler *throttler);
+    // Nothing installed: the process ends naming the throttler.
+    [[nodiscard]] static Throttler &fallbackInstance();
 
 private:
     std::shared_ptr<TagTimers> _timers = std::make_shared<TagTimers>();
 };
 
-inline Debouncer &debouncer() { return Debouncer::instance(); }
-inline Throttler &throttler() { return Throttler::instance(); }
+inline Debouncer &debouncer()
+{
+    return Debouncer::instance();
+}
+inline Throttler &throttler()
+{
+    return Throttler::instance();
+}
 
 } // namespace common

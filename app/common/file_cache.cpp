@@ -20,8 +20,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/common_print.h"
+#include "common/exceptions.h"
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
 #include "common/private_file.h"
 #include "common/request.h"
 #include "common/scheduler.h"
@@ -31,8 +31,6 @@ using namespace Qt::StringLiterals;
 namespace common {
 
 namespace {
-
-FileCache *currentCache = nullptr;
 
 const QString &indexFileName = file_names::fileCacheIndex;
 // Suffixes SQLite may put beside the index.
@@ -287,8 +285,8 @@ private:
 FileCache::FileCache(QString directory, FileCacheOptions options)
     : _directory(std::move(directory)), _options(options), _alive(std::make_shared<bool>(true))
 {
-    if (const QString error = ensurePrivateDirectory(_directory); !error.isEmpty()) {
-        log(u"the cache directory is unusable: "_s + error, LogLevel::error);
+    if (const std::optional<QString> failure = ensurePrivateDirectory(_directory)) {
+        log(u"the cache directory is unusable: "_s + *failure, LogLevel::error);
     }
     _index = std::make_unique<Index>(QDir(_directory).filePath(indexFileName));
     const bool rebuilt = _index->openOrRecreate();
@@ -422,15 +420,15 @@ QCoro::Task<QString> FileCache::_download(QUrl url, QString hash, qint64 maxByte
     }
     const QString path = _filePath(hash);
     auto writing = QtConcurrent::run([path, body = response.body] { return writeFileAtomically(path, body); });
-    const QString writeError = co_await std::move(writing);
+    const std::optional<QString> writeFailure = co_await std::move(writing);
     if (alive.expired()) {
         throw FileCacheError(FileCacheError::Kind::storage, u"the cache was closed"_s);
     }
     const QDateTime now = scheduler().now();
     const QDateTime expiry = cacheExpiry(response.headers, now, _options.defaultLifetime);
-    if (!writeError.isEmpty()
+    if (writeFailure
         || !_index->put({hash, hash, response.body.size(), expiry.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()})) {
-        const QString reason = writeError.isEmpty() ? u"the index cannot be written"_s : writeError;
+        const QString reason = writeFailure.value_or(u"the index cannot be written"_s);
         log(u"storing "_s + hash + u" failed: "_s + reason, LogLevel::warning);
         throw FileCacheError(FileCacheError::Kind::storage, u"the file cannot be stored: "_s + reason);
     }
@@ -461,20 +459,9 @@ void FileCache::_evict(const QString &keep)
     }
 }
 
-FileCache &FileCache::instance()
+FileCache &FileCache::fallbackInstance()
 {
-    Q_ASSERT_X(currentCache, "fileCache", "no downloaded-file cache installed");
-    return *currentCache;
-}
-
-bool FileCache::isInstalled()
-{
-    return currentCache != nullptr;
-}
-
-void FileCache::setInstance(FileCache *cache)
-{
-    currentCache = cache;
+    missingProcessInstance("downloaded-file cache");
 }
 
 } // namespace common

@@ -16,6 +16,7 @@
 
 #include "common/constants.h"
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 
 namespace common {
 
@@ -74,7 +75,7 @@ struct FileCacheOptions
 // size, its expiry and its last use; neither the index nor the log ever holds
 // a key or an address with its query. A corrupt index is rebuilt from the
 // files. Everything runs on the thread that made the cache.
-class FileCache
+class FileCache : public ProcessInstance<FileCache>
 {
 public:
     // `directory` is created (private to the user) when missing.
@@ -102,11 +103,10 @@ public:
     // The file name of a key: the hex SHA-256 of its UTF-8 bytes.
     [[nodiscard]] static QString keyHash(const QString &key);
 
-    [[nodiscard]] static FileCache &instance();
+    // Nothing installed: the process ends naming the downloaded-file cache.
+    [[nodiscard]] static FileCache &fallbackInstance();
     // Whether a process-wide cache is installed (views run without one).
-    [[nodiscard]] static bool isInstalled();
-    // Installs the process-wide cache (nullptr removes it).
-    static void setInstance(FileCache *cache);
+    [[nodiscard]] static bool isInstalled() { return installedInstance() != nullptr; }
 
 private:
     class Index;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -13,23 +12,29 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/exceptions.h"
 #include "common/scheduler.h"
 
+// How coroutines are written here
+//
+// GCC 12 destroys a temporary that holds captures twice when it sits inside a
+// co_await expression that suspends: a lambda with captures passed to the
+// awaited call, or a std::function made from one on the spot. Such a task is
+// named first and then awaited:
+//
+//     auto task = f([this] { ... });
+//     co_await std::move(task);
+//
+// Nothing else needs a name: `co_await f(x)` with plain arguments is fine.
+// Other files point here instead of repeating this note.
+//
+// A task that is started and not awaited is handed to common::detach(...).
+// A function that only passes a task on returns it instead of awaiting it in a
+// frame of its own. A coroutine takes by value every parameter it reads after
+// its first suspension. QCoro 0.8 never returns from QCoro::waitFor when the
+// awaited task throws: a task that is waited for catches inside.
+
 namespace common {
-
-// An error raised inside coroutines; its text is what the user or the log sees.
-class Error : public std::runtime_error
-{
-public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), _message(message)
-    {
-    }
-    [[nodiscard]] const QString &message() const noexcept { return _message; }
-
-private:
-    QString _message;
-};
 
 // The completing side of a value that arrives later. Any number of
 // coroutines can await `future()`; they resume when the value is set.
@@ -46,7 +51,7 @@ class Completer
     };
 
 public:
-    Completer() : _state(std::make_shared<State>()) {}
+    Completer() : _state(std::make_shared<State>()) { }
 
     [[nodiscard]] bool isCompleted() const { return _state->done; }
 
@@ -82,7 +87,7 @@ public:
     class Awaiter
     {
     public:
-        explicit Awaiter(std::shared_ptr<State> state) : _state(std::move(state)) {}
+        explicit Awaiter(std::shared_ptr<State> state) : _state(std::move(state)) { }
         [[nodiscard]] bool await_ready() const noexcept { return _state->done; }
         void await_suspend(std::coroutine_handle<> handle) { _state->waiters.push_back(handle); }
         T await_resume()
@@ -141,9 +146,7 @@ inline constexpr Duration cleanupGrace = Duration(300);
 // `onTimeout` gives the result. `cleanup`, when given, always runs 300 ms
 // after the time-out would have expired, however the wait ended.
 template<typename T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task,
-                           std::optional<Duration> timeout,
-                           std::function<T()> onTimeout,
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::optional<Duration> timeout, std::function<T()> onTimeout,
                            std::function<void()> cleanup = {})
 {
     const Duration limit = timeout.value_or(defaultTimeout);
@@ -156,14 +159,14 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task,
             result.complete(onTimeout());
         }
     });
-    [](QCoro::Task<T> inner, Completer<T> target) -> QCoro::Task<void> {
+    detach([](QCoro::Task<T> inner, Completer<T> target) -> QCoro::Task<void> {
         try {
             T value = co_await std::move(inner);
             target.complete(std::move(value));
         } catch (...) {
             target.completeError(std::current_exception());
         }
-    }(std::move(task), result);
+    }(std::move(task), result));
     T value = co_await result.future();
     timer->cancel();
     co_return value;

@@ -16,8 +16,6 @@ namespace common {
 
 namespace {
 
-MacOS *currentMacOS = nullptr;
-
 const QString noDnsServersPrefix = u"There aren't any DNS Servers set on"_s;
 
 QCoro::Task<std::optional<QStringList>> readDns(QString service)
@@ -182,15 +180,9 @@ QCoro::Task<bool> MacOS::restoreDns()
     co_return done;
 }
 
-MacOS &MacOS::instance()
+MacOS &MacOS::fallbackInstance()
 {
-    static MacOS defaultMacOS;
-    return currentMacOS ? *currentMacOS : defaultMacOS;
-}
-
-void MacOS::setInstance(MacOS *macOS)
-{
-    currentMacOS = macOS;
+    common::missingProcessInstance("macOS commands");
 }
 
 } // namespace common

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // The DNS servers of the network service that carries the default route,
@@ -14,7 +16,7 @@ namespace common {
 // is kept in the system settings journal, per service, so that a restore
 // gives every service its own list back (also when the default route moved
 // to another service meanwhile, and at the next start after a crash).
-class MacOS
+class MacOS : public common::ProcessInstance<MacOS>
 {
 public:
     // A public resolver appended to the service's servers while the
@@ -46,9 +48,8 @@ public:
     // The servers in `networksetup -getdnsservers` output; empty when none are set.
     [[nodiscard]] static QStringList parseDnsServers(const QString &output);
 
-    [[nodiscard]] static MacOS &instance();
-    // Installs the process-wide instance (start-up; tests); nullptr restores the default.
-    static void setInstance(MacOS *macOS);
+    // Nothing installed: the process ends naming the macOS commands.
+    [[nodiscard]] static MacOS &fallbackInstance();
 };
 
 inline MacOS &macOS()

@@ -15,8 +15,6 @@ namespace common {
 
 namespace {
 
-BinaryMessenger *currentMessenger = nullptr;
-
 // Posts `work` to the main thread's event loop.
 void postToMain(std::function<void()> work)
 {
@@ -67,17 +65,6 @@ MethodResult MethodResult::error(QString code, QString message, QVariant details
 MethodResult MethodResult::notImplemented()
 {
     return MethodResult{};
-}
-
-BinaryMessenger &BinaryMessenger::instance()
-{
-    static BinaryMessenger defaultMessenger;
-    return currentMessenger ? *currentMessenger : defaultMessenger;
-}
-
-void BinaryMessenger::setInstance(BinaryMessenger *messenger)
-{
-    currentMessenger = messenger;
 }
 
 void BinaryMessenger::setHandler(const QString &channel, MethodCallHandler handler)
@@ -151,6 +138,11 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncMethodCallHandler handler) co
             }
         }(handler, std::move(call), std::move(reply));
     });
+}
+
+BinaryMessenger &BinaryMessenger::fallbackInstance()
+{
+    common::missingProcessInstance("binary messenger");
 }
 
 } // namespace common

@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 struct MethodCall
@@ -50,7 +52,7 @@ using MethodCallHandler = std::function<void(const MethodCall &, ReplyCallback)>
 using AsyncMethodCallHandler = std::function<QCoro::Task<MethodResult>(MethodCall)>;
 
 // Routes calls between the two sides of a named channel within the process.
-class BinaryMessenger final : public QObject
+class BinaryMessenger final : public QObject, public common::ProcessInstance<BinaryMessenger>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BinaryMessenger)
@@ -59,8 +61,8 @@ public:
     BinaryMessenger() = default;
     ~BinaryMessenger() override = default;
 
-    [[nodiscard]] static BinaryMessenger &instance();
-    static void setInstance(BinaryMessenger *messenger);
+    // Nothing installed: the process ends naming the binary messenger.
+    [[nodiscard]] static BinaryMessenger &fallbackInstance();
 
     // An empty handler removes the channel's handler.
     void setHandler(const QString &channel, MethodCallHandler handler);

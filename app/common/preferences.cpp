@@ -18,32 +18,12 @@ namespace common {
 
 namespace {
 
-Preferences *currentPreferences = nullptr;
-
 QString fromStd(const std::string &text)
 {
     return QString::fromStdString(text);
 }
 
 } // namespace
-
-CorruptPreferencesException::CorruptPreferencesException(const QString &message)
-    : Error(message), _text(toString().toStdString())
-{ }
-
-QString CorruptPreferencesException::toString() const
-{
-    return u"CorruptPreferencesException: "_s + message();
-}
-
-PreferencesUnavailableException::PreferencesUnavailableException(const QString &message)
-    : Error(message), _text(toString().toStdString())
-{ }
-
-QString PreferencesUnavailableException::toString() const
-{
-    return u"PreferencesUnavailableException: "_s + message();
-}
 
 QString preferenceTypeName(const Json &value)
 {
@@ -154,7 +134,7 @@ QCoro::Task<bool> Preferences::isInit()
 QCoro::Task<bool> Preferences::_usable()
 {
     const bool open = co_await _handle.future();
-    co_return open && _corruption.isEmpty();
+    co_return open &&_corruption.isEmpty();
 }
 
 CredentialStore &Preferences::_credentials() const
@@ -170,9 +150,9 @@ bool Preferences::isCredentialKey(const QString &key)
 
 bool Preferences::_writeDocument(const Json &document)
 {
-    const QString error = writeFileAtomically(_filePath, QByteArray::fromStdString(document.dump(2)), 0600);
-    if (!error.isEmpty()) {
-        commonPrint().log(u"preferences not written: "_s + error, LogLevel::error);
+    if (const std::optional<QString> failure =
+            writeFileAtomically(_filePath, QByteArray::fromStdString(document.dump(2)), 0600)) {
+        commonPrint().log(u"preferences not written: "_s + *failure, LogLevel::error);
         return false;
     }
     _document = document;
@@ -307,7 +287,7 @@ QCoro::Task<bool> Preferences::clearAccountTokens()
     // Both removals are attempted whatever the first one gives.
     const bool accessRemoved = _credentials().remove(credential_keys::accessToken);
     const bool userRemoved = _credentials().remove(credential_keys::userToken);
-    co_return accessRemoved && userRemoved;
+    co_return accessRemoved &&userRemoved;
 }
 
 QString Preferences::_configParseFailed(const std::exception &error)
@@ -446,18 +426,9 @@ QCoro::Task<std::optional<Json>> Preferences::dumpAll()
     co_return copy;
 }
 
-Preferences &Preferences::instance()
+Preferences &Preferences::fallbackInstance()
 {
-    if (currentPreferences) {
-        return *currentPreferences;
-    }
-    static Preferences defaultPreferences;
-    return defaultPreferences;
-}
-
-void Preferences::setInstance(Preferences *preferences)
-{
-    currentPreferences = preferences;
+    common::missingProcessInstance("preferences");
 }
 
 } // namespace common

@@ -13,38 +13,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 
 namespace common {
 
 class CredentialStore;
-
-// The stored configuration cannot be used: start-up backs the preferences up
-// and resets them.
-class CorruptPreferencesException : public Error
-{
-public:
-    explicit CorruptPreferencesException(const QString &message);
-    // "CorruptPreferencesException: " and the message.
-    [[nodiscard]] QString toString() const;
-    [[nodiscard]] const char *what() const noexcept override { return _text.c_str(); }
-
-private:
-    std::string _text;
-};
-
-// The preference store could not be opened (even after its retry). Nothing
-// stored is known to be damaged, so start-up must fail without resetting
-// anything.
-class PreferencesUnavailableException : public Error
-{
-public:
-    explicit PreferencesUnavailableException(const QString &message);
-    [[nodiscard]] QString toString() const;
-    [[nodiscard]] const char *what() const noexcept override { return _text.c_str(); }
-
-private:
-    std::string _text;
-};
 
 // The stored configuration as read from "config", with the backup password
 // from its credential entry (nothing when there is none).
@@ -73,7 +46,7 @@ struct PreferencesOptions
 // operation waits for the opening first. A document that opens but cannot be
 // parsed is corrupt: reads give nothing, writes are refused, and getConfig
 // reports it, until clearPreferences resets it.
-class Preferences
+class Preferences : public common::ProcessInstance<Preferences>
 {
 public:
     explicit Preferences(PreferencesOptions options = {});
@@ -159,9 +132,8 @@ public:
 
     [[nodiscard]] static bool isCredentialKey(const QString &key);
 
-    [[nodiscard]] static Preferences &instance();
-    // Installs the process-wide instance (nullptr restores the default one).
-    static void setInstance(Preferences *preferences);
+    // Nothing installed: the process ends naming the preferences.
+    [[nodiscard]] static Preferences &fallbackInstance();
 
 private:
     struct OpenResult

@@ -82,7 +82,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-QString ensurePrivateDirectory(const QString &path)
+std::optional<QString> ensurePrivateDirectory(const QString &path)
 {
     if (path.isEmpty()) {
         return u"no directory given"_s;
@@ -113,10 +113,10 @@ QString ensurePrivateDirectory(const QString &path)
     if ((info.st_mode & 07777) != 0700 && ::fchmod(dir.get(), 0700) != 0) {
         return errnoText(u"cannot restrict"_s, path, errno);
     }
-    return {};
+    return std::nullopt;
 }
 
-QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t mode)
+std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t mode)
 {
     const QFileInfo target(path);
     const QString temporary = target.absolutePath() + u"/."_s + target.fileName() + u".tmp-"_s
@@ -159,7 +159,7 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t
     if (flush(parent.get(), directory) != 0 && errno != EINVAL) {
         return errnoText(u"cannot flush"_s, directory, errno);
     }
-    return {};
+    return std::nullopt;
 }
 
 void setFlushObserver(FlushObserver observer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -8,8 +9,8 @@
 #include <sys/types.h>
 
 // File operations for data that belongs to this user alone. None of them
-// follows a symbolic link at the final path component, and none raises:
-// failures come back as an error text (empty on success).
+// follows a symbolic link at the final path component, and none raises: a
+// failure comes back as its text, success as none.
 
 namespace common {
 
@@ -17,13 +18,14 @@ namespace common {
 // 0700 when missing (its parents with the default mode), refused when it is a
 // symbolic link, not a directory or owned by someone else, and set back to
 // 0700 when its mode is wider.
-[[nodiscard]] QString ensurePrivateDirectory(const QString &path);
+[[nodiscard]] std::optional<QString> ensurePrivateDirectory(const QString &path);
 
 // Writes `bytes` whole to a new temporary file beside `path`, flushes it to
 // disk, renames it over `path` and flushes the directory, so readers see the
 // old or the new content, never a mix, also after a power loss. The file gets
 // exactly `mode`.
-[[nodiscard]] QString writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t mode = 0600);
+[[nodiscard]] std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                                         mode_t mode = 0600);
 
 // Hears the path of every file or directory that is flushed to disk, just
 // before the flush (tests record them); an empty observer removes it.

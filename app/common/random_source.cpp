@@ -15,8 +15,6 @@ public:
     }
 };
 
-RandomSource *currentSource = nullptr;
-
 class SystemSecureRandomSource final : public SecureRandomSource
 {
 public:
@@ -35,30 +33,18 @@ public:
     [[nodiscard]] double unit() override { return QRandomGenerator::system()->generateDouble(); }
 };
 
-SecureRandomSource *currentSecureSource = nullptr;
-
 } // namespace
 
-RandomSource &RandomSource::instance()
+RandomSource &RandomSource::fallbackInstance()
 {
     static SystemRandomSource systemSource;
-    return currentSource ? *currentSource : systemSource;
+    return systemSource;
 }
 
-void RandomSource::setInstance(RandomSource *source)
-{
-    currentSource = source;
-}
-
-SecureRandomSource &SecureRandomSource::instance()
+SecureRandomSource &SecureRandomSource::fallbackInstance()
 {
     static SystemSecureRandomSource systemSource;
-    return currentSecureSource ? *currentSecureSource : systemSource;
-}
-
-void SecureRandomSource::setInstance(SecureRandomSource *source)
-{
-    currentSecureSource = source;
+    return systemSource;
 }
 
 std::uint32_t SeededRandomSource::bounded(std::uint32_t bound)

@@ -4,19 +4,20 @@
 
 #include <QtCore/QByteArray>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // Injectable source of non-cryptographic randomness (identifiers, jitter).
-class RandomSource
+class RandomSource : public common::ProcessInstance<RandomSource>
 {
 public:
     virtual ~RandomSource() = default;
     // A uniformly distributed integer in [0, bound).
     [[nodiscard]] virtual std::uint32_t bounded(std::uint32_t bound) = 0;
 
-    [[nodiscard]] static RandomSource &instance();
-    // Installs a source for the whole process (nullptr restores the default).
-    static void setInstance(RandomSource *source);
+    // Without an installed source: the system generator.
+    [[nodiscard]] static RandomSource &fallbackInstance();
 };
 
 // Deterministic source for tests and reproducible runs.
@@ -33,7 +34,7 @@ private:
 // Injectable source of cryptographically secure randomness (installation
 // ids, DNS query identifiers, heartbeat jitter). Production draws from the
 // operating system's generator; tests install a scripted source.
-class SecureRandomSource
+class SecureRandomSource : public common::ProcessInstance<SecureRandomSource>
 {
 public:
     virtual ~SecureRandomSource() = default;
@@ -43,9 +44,8 @@ public:
     // A real number in [0, 1).
     [[nodiscard]] virtual double unit() = 0;
 
-    [[nodiscard]] static SecureRandomSource &instance();
-    // Installs a source for the whole process (nullptr restores the system one).
-    static void setInstance(SecureRandomSource *source);
+    // Without an installed source: the operating system's generator.
+    [[nodiscard]] static SecureRandomSource &fallbackInstance();
 };
 
 } // namespace common

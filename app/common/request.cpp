@@ -11,10 +11,9 @@
 
 #include "common/common_print.h"
 #include "common/constants.h"
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
 #include "common/scheduler.h"
 
 using namespace Qt::StringLiterals;
@@ -22,8 +21,6 @@ using namespace Qt::StringLiterals;
 namespace common {
 
 namespace {
-
-Request *currentRequest = nullptr;
 
 // The exchange's outcome with what only downloads can meet.
 struct ReplyOutcome : HttpExchangeOutcome
@@ -386,21 +383,6 @@ QCoro::Task<IpCheckResult> Request::checkIp(std::optional<CancelToken> cancelTok
     co_return result;
 }
 
-Request &Request::instance()
-{
-    if (currentRequest) {
-        return *currentRequest;
-    }
-    // Lives until the process ends; its clients must not outlive the event loop's objects.
-    static Request *defaultRequest = new Request;
-    return *defaultRequest;
-}
-
-void Request::setInstance(Request *request)
-{
-    currentRequest = request;
-}
-
 bool NetworkInterfaceExt::isWifi(const QString &interfaceName)
 {
     const QString name = interfaceName.toLower();
@@ -425,6 +407,11 @@ bool NetworkInterfaceExt::includesIPv4(const QNetworkInterface &networkInterface
         addresses.append(entry.ip());
     }
     return includesIPv4(addresses);
+}
+
+Request &Request::fallbackInstance()
+{
+    common::missingProcessInstance("request client");
 }
 
 } // namespace common

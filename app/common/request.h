@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/cancel_token.h"
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 
 class QIODevice;
@@ -119,7 +120,7 @@ struct DownloadLimits
 // The application's small HTTP facade: downloads of user-given addresses
 // with the application's user agent, and the public IP check. Every request
 // takes the process-wide proxy decision and trusted roots.
-class Request
+class Request : public common::ProcessInstance<Request>
 {
 public:
     Request();
@@ -159,9 +160,8 @@ public:
     void setUserAgentSource(std::function<QString()> source) { _userAgentSource = std::move(source); }
     [[nodiscard]] QString userAgent() const;
 
-    [[nodiscard]] static Request &instance();
-    // Installs the process-wide instance (nullptr restores the default one).
-    static void setInstance(Request *request);
+    // Nothing installed: the process ends naming the request client.
+    [[nodiscard]] static Request &fallbackInstance();
 
 private:
     [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken,

@@ -14,8 +14,6 @@ namespace common {
 
 namespace {
 
-Scheduler *currentScheduler = nullptr;
-
 QtScheduler &qtScheduler()
 {
     static QtScheduler instance;
@@ -25,8 +23,7 @@ QtScheduler &qtScheduler()
 class QtTimerHandle final : public TimerHandle
 {
 public:
-    QtTimerHandle(Duration delay, bool repeat, std::function<void()> callback)
-        : _timer(new QTimer)
+    QtTimerHandle(Duration delay, bool repeat, std::function<void()> callback) : _timer(new QTimer)
     {
         _timer->setSingleShot(!repeat);
         _timer->setInterval(delay);
@@ -91,14 +88,9 @@ Timer QtScheduler::periodic(Duration interval, std::function<void()> callback)
     return std::make_shared<QtTimerHandle>(interval, true, std::move(callback));
 }
 
-Scheduler &Scheduler::instance()
+Scheduler &Scheduler::fallbackInstance()
 {
-    return currentScheduler ? *currentScheduler : qtScheduler();
-}
-
-void Scheduler::setInstance(Scheduler *scheduler)
-{
-    currentScheduler = scheduler;
+    return qtScheduler();
 }
 
 } // namespace common

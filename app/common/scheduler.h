@@ -6,6 +6,8 @@
 
 #include <QtCore/QDateTime>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // A cancellable handle on a pending one-shot or periodic timer.
@@ -23,7 +25,7 @@ using Duration = std::chrono::milliseconds;
 // The one seam through which the application reads the time and arms its
 // timers. Production runs on Qt timers; tests install a virtual scheduler
 // that they advance by hand.
-class Scheduler
+class Scheduler : public common::ProcessInstance<Scheduler>
 {
 public:
     virtual ~Scheduler() = default;
@@ -38,9 +40,8 @@ public:
 
     [[nodiscard]] QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
 
-    [[nodiscard]] static Scheduler &instance();
-    // Installs a scheduler for the whole process (nullptr restores the Qt one).
-    static void setInstance(Scheduler *scheduler);
+    // Without an installed scheduler: the one on Qt timers.
+    [[nodiscard]] static Scheduler &fallbackInstance();
 };
 
 // Scheduler on QTimer and the system clocks.
@@ -53,6 +54,9 @@ public:
     Timer periodic(Duration interval, std::function<void()> callback) override;
 };
 
-inline Scheduler &scheduler() { return Scheduler::instance(); }
+inline Scheduler &scheduler()
+{
+    return Scheduler::instance();
+}
 
 } // namespace common

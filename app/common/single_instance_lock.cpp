@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QtCore/QFile>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <QtCore/QFile>
 
 #include "common/app_path.h"
 
@@ -17,8 +17,6 @@ namespace common {
 
 namespace {
 
-SingleInstanceLock *currentLock = nullptr;
-
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -26,7 +24,7 @@ QString systemError(int error)
 
 } // namespace
 
-SingleInstanceLock::SingleInstanceLock(AppPath *paths) : _paths(paths) {}
+SingleInstanceLock::SingleInstanceLock(AppPath *paths) : _paths(paths) { }
 
 SingleInstanceLock::~SingleInstanceLock()
 {
@@ -72,20 +70,6 @@ QCoro::Task<SingleInstanceLock::Result> SingleInstanceLock::tryAcquire()
     co_return Result{Outcome::acquired, {}};
 }
 
-SingleInstanceLock &SingleInstanceLock::instance()
-{
-    if (currentLock) {
-        return *currentLock;
-    }
-    static SingleInstanceLock defaultLock;
-    return defaultLock;
-}
-
-void SingleInstanceLock::setInstance(SingleInstanceLock *lock)
-{
-    currentLock = lock;
-}
-
 QCoro::Task<std::optional<int>> acquireSingleInstanceOrExitCode()
 {
     const SingleInstanceLock::Result result = co_await singleInstanceLock().tryAcquire();
@@ -100,6 +84,11 @@ QCoro::Task<std::optional<int>> acquireSingleInstanceOrExitCode()
     }
     bootLog(u"FATAL: single-instance lock failed: "_s + result.error);
     co_return SingleInstanceLock::failureExitCode;
+}
+
+SingleInstanceLock &SingleInstanceLock::fallbackInstance()
+{
+    common::missingProcessInstance("single-instance lock");
 }
 
 } // namespace common

@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 class AppPath;
@@ -13,7 +15,7 @@ class AppPath;
 // Keeps a second copy of the application from running: an exclusive lock on
 // "Kestrix.lock" in the home directory, held by an open file until the
 // process ends.
-class SingleInstanceLock
+class SingleInstanceLock : public common::ProcessInstance<SingleInstanceLock>
 {
 public:
     enum class Outcome {
@@ -48,15 +50,18 @@ public:
     [[nodiscard]] QCoro::Task<Result> tryAcquire();
     [[nodiscard]] bool isHeld() const { return _fd >= 0; }
 
-    [[nodiscard]] static SingleInstanceLock &instance();
-    static void setInstance(SingleInstanceLock *lock);
+    // Nothing installed: the process ends naming the single-instance lock.
+    [[nodiscard]] static SingleInstanceLock &fallbackInstance();
 
 private:
     AppPath *_paths;
     int _fd = -1;
 };
 
-inline SingleInstanceLock &singleInstanceLock() { return SingleInstanceLock::instance(); }
+inline SingleInstanceLock &singleInstanceLock()
+{
+    return SingleInstanceLock::instance();
+}
 
 // The start-up step: takes the lock and gives nothing when this process may
 // run on, or the exit code to end with. A second instance ends with 0; any

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int journalVersion = 1;
 
-SystemSettingsJournal *currentJournal = nullptr;
-
 // The reason a journal file is refused.
 class Refused : public std::exception
 {
@@ -271,30 +269,18 @@ bool SystemSettingsJournal::_write(const std::map<QString, JournalEntry> &entrie
         _entries.clear();
         return true;
     }
-    const QString error = writeFileAtomically(_path, QByteArray::fromStdString(toJson(entries).dump(2)), 0600);
-    if (!error.isEmpty()) {
-        commonPrint().log(u"system settings journal not written: "_s + error, LogLevel::error);
+    if (const std::optional<QString> failure =
+            writeFileAtomically(_path, QByteArray::fromStdString(toJson(entries).dump(2)), 0600)) {
+        commonPrint().log(u"system settings journal not written: "_s + *failure, LogLevel::error);
         return false;
     }
     _entries = entries;
     return true;
 }
 
-SystemSettingsJournal &SystemSettingsJournal::instance()
+SystemSettingsJournal &SystemSettingsJournal::fallbackInstance()
 {
-    if (currentJournal) {
-        return *currentJournal;
-    }
-    static SystemSettingsJournal defaultJournal([] {
-        const QString home = appPath().resolvedHomeDir();
-        return home.isEmpty() ? QString() : home + u'/' + file_names::systemSettingsJournal;
-    }());
-    return defaultJournal;
-}
-
-void SystemSettingsJournal::setInstance(SystemSettingsJournal *journal)
-{
-    currentJournal = journal;
+    missingProcessInstance("system settings journal");
 }
 
 } // namespace common

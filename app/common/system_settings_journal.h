@@ -6,6 +6,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include "common/process_instance.h"
+
 namespace common {
 
 // One kind of proxy of a network service as `networksetup` reports it.
@@ -51,7 +53,7 @@ struct JournalEntry
 //
 // Each change of the journal is written at once; a change that cannot be
 // written is not made, and the caller must then leave the system alone.
-class SystemSettingsJournal
+class SystemSettingsJournal : public ProcessInstance<SystemSettingsJournal>
 {
 public:
     explicit SystemSettingsJournal(QString path);
@@ -76,10 +78,8 @@ public:
     [[nodiscard]] bool forgetProxy(const QString &service);
     [[nodiscard]] bool forgetDns(const QString &service);
 
-    [[nodiscard]] static SystemSettingsJournal &instance();
-    // Installs the process-wide journal (start-up; tests); nullptr restores
-    // the default one in the application-support directory.
-    static void setInstance(SystemSettingsJournal *journal);
+    // Nothing installed: the process ends naming the system settings journal.
+    [[nodiscard]] static SystemSettingsJournal &fallbackInstance();
 
 private:
     // Reads the file once. A file that cannot be read, is corrupt, or belongs

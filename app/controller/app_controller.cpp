@@ -39,8 +39,6 @@ using controller_parts::state;
 
 namespace {
 
-AppController *currentController = nullptr;
-
 core::ConfigGenerator makeGenerator(std::chrono::milliseconds scriptTimeLimit)
 {
     core::ConfigGenerator::Dependencies dependencies;
@@ -79,20 +77,9 @@ AppController::~AppController()
                                   FunctionTag::changeProxy, FunctionTag::updateDelay, FunctionTag::loadedProvider}) {
         debouncer.cancel(tag);
     }
-    if (currentController == this) {
-        currentController = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
-}
-
-AppController &AppController::instance()
-{
-    Q_ASSERT_X(currentController, "appController", "no application controller installed");
-    return *currentController;
-}
-
-void AppController::setInstance(AppController *controller)
-{
-    currentController = controller;
 }
 
 void AppController::_loadingStart()
@@ -144,6 +131,11 @@ models::SetupState AppController::_currentSetupState() const
 bool AppController::_isStart() const
 {
     return state().appState().runTime().has_value();
+}
+
+AppController &AppController::fallbackInstance()
+{
+    common::missingProcessInstance("application controller");
 }
 
 } // namespace app

@@ -141,7 +141,7 @@ void AppController::initLink()
 {
     auto listen = _options.listenForLinks;
     if (!listen) {
-        core::LinkManager *links = core::LinkManager::instance();
+        core::LinkManager *links = core::LinkManager::installedInstance();
         if (!links) {
             return;
         }

@@ -54,11 +54,9 @@ std::vector<common::ExitStep> AppController::_exitSteps()
         {u"save"_s, [this] { return savePreferences(); }, 400ms},
         {u"systemProxy"_s,
          []() -> QCoro::Task<void> {
-             if (plugins::ProxyPlatform *proxy = plugins::Proxy::instance()) {
-                 auto stop =
-                     proxy->stopProxy(static_cast<int>(core::globalState().config().patchClashConfig().mixedPort()));
-                 co_await std::move(stop);
-             }
+             auto stop = plugins::ProxyPlatform::instance().stopProxy(
+                 static_cast<int>(core::globalState().config().patchClashConfig().mixedPort()));
+             co_await std::move(stop);
          },
          1000ms},
         {u"dns"_s, [] { return common::macOS().updateDns(true); }, 600ms},

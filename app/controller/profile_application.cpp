@@ -94,8 +94,7 @@ QCoro::Task<void> AppController::_setupClashConfig()
 
     const models::SetupState setup = _currentSetupState();
     auto generation = _generator.setupConfig(effective, setup);
-    const QString reply = co_await std::move(generation);
-    if (const core::ConfigAnswer answer = core::ConfigAnswer::fromReply(reply); !answer.isAccepted()) {
+    if (const core::ConfigAnswer answer = co_await std::move(generation); !answer.isAccepted()) {
         throw common::Error(answer.refusal());
     }
     // Recorded only once the core runs this configuration, so that a failed

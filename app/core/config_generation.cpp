@@ -22,7 +22,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString writeBytes(const QString &path, const QByteArray &bytes)
+std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes)
 {
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory)) {
@@ -104,7 +104,7 @@ models::SetupParams getSetupParams(const models::Config &config)
                                config.appSetting().testUrl());
 }
 
-QString writeConfigFile(const QString &path, const Json &config)
+std::optional<QString> writeConfigFile(const QString &path, const Json &config)
 {
     const std::string text = common::Yaml::encode(config);
     return writeBytes(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
@@ -114,17 +114,15 @@ QCoro::Task<void> genValidateFileFormBytes(QString path, QByteArray bytes)
 {
     auto write = [path = std::move(path), bytes = std::move(bytes)] { return writeBytes(path, bytes); };
     auto task = runOnWorker(std::move(write));
-    const QString error = co_await std::move(task);
-    if (!error.isEmpty()) {
-        throw common::Error(error);
+    if (const std::optional<QString> failure = co_await std::move(task)) {
+        throw common::Error(*failure);
     }
 }
 
 namespace {
 
-// Every awaited task is made in a named local first: GCC 12 destroys
-// temporaries of a co_await expression (such as a lambda with captures)
-// twice when the expression suspends.
+// Tasks are named before they are awaited where the GCC 12 rule of
+// common/future_ext.h applies (a lambda with captures in the call).
 using SharedDependencies = std::shared_ptr<const ConfigGenerator::Dependencies>;
 
 QCoro::Task<Json> profileConfig(SharedDependencies dependencies, QString profileId)
@@ -173,7 +171,8 @@ QCoro::Task<Json> realConfig(SharedDependencies dependencies, models::ClashConfi
     co_return merged;
 }
 
-QCoro::Task<QString> loadInCore(SharedDependencies dependencies, models::ClashConfig patch, models::SetupState state)
+QCoro::Task<ConfigAnswer> loadInCore(SharedDependencies dependencies, models::ClashConfig patch,
+                                     models::SetupState state)
 {
     auto generation = realConfig(dependencies, std::move(patch), std::move(state));
     Json config = co_await std::move(generation);
@@ -181,25 +180,23 @@ QCoro::Task<QString> loadInCore(SharedDependencies dependencies, models::ClashCo
     QString path = co_await std::move(configFilePath);
     auto write = [path = std::move(path), config = std::move(config)] { return writeConfigFile(path, config); };
     auto task = runOnWorker(std::move(write));
-    const QString error = co_await std::move(task);
-    if (!error.isEmpty()) {
-        throw common::Error(error);
+    if (const std::optional<QString> failure = co_await std::move(task)) {
+        throw common::Error(*failure);
     }
     const QString paramsText = QString::fromStdString(dependencies->setupParams().toJson().dump());
     auto request = dependencies->setupCore(paramsText);
-    const std::optional<QString> answer = co_await std::move(request);
-    if (!answer) {
+    const ConfigAnswer answer = ConfigAnswer::fromReply(co_await std::move(request));
+    if (answer.kind() == ConfigAnswer::Kind::unanswered) {
         throw common::Error(u"The core did not answer when asked to load the configuration"_s);
     }
-    co_return *answer;
+    co_return answer;
 }
 
 } // namespace
 
 ConfigGenerator::ConfigGenerator(Dependencies dependencies)
     : _dependencies(std::make_shared<const Dependencies>(std::move(dependencies)))
-{
-}
+{ }
 
 QCoro::Task<Json> ConfigGenerator::getProfileConfig(QString profileId) const
 {
@@ -211,7 +208,7 @@ QCoro::Task<Json> ConfigGenerator::makeRealConfig(models::ClashConfig patch, mod
     return realConfig(_dependencies, std::move(patch), std::move(setup));
 }
 
-QCoro::Task<QString> ConfigGenerator::setupConfig(models::ClashConfig patch, models::SetupState setup) const
+QCoro::Task<ConfigAnswer> ConfigGenerator::setupConfig(models::ClashConfig patch, models::SetupState setup) const
 {
     return loadInCore(_dependencies, std::move(patch), std::move(setup));
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "core/config_answer.h"
 #include "core/config_merge.h"
 #include "core/script_evaluator.h"
 #include "enum/enum.h"
@@ -84,11 +85,10 @@ public:
     // Generates the configuration, writes it as `config.yaml` (YAML text made
     // and written on a background worker, through a temporary file renamed
     // over the old one) and asks the core to load it with the set-up
-    // parameters. Gives the core's answer: empty when it loaded the file, its
-    // error text otherwise. Fails, without asking the core, when the
-    // configuration cannot be made or written, and fails when the core does
-    // not answer.
-    [[nodiscard]] QCoro::Task<QString> setupConfig(models::ClashConfig patch, models::SetupState setup) const;
+    // parameters. Gives the core's answer: accepted, or refused with its
+    // reason. Fails, without asking the core, when the configuration cannot
+    // be made or written, and fails when the core does not answer.
+    [[nodiscard]] QCoro::Task<ConfigAnswer> setupConfig(models::ClashConfig patch, models::SetupState setup) const;
 
 private:
     std::shared_ptr<const Dependencies> _dependencies;
@@ -115,8 +115,8 @@ void moveRuleToRules(nlohmann::ordered_json &config);
 [[nodiscard]] QCoro::Task<void> genValidateFileFormBytes(QString path, QByteArray bytes);
 
 // Encodes `config` as YAML and writes it to `path` like
-// `genValidateFileFormBytes`, all on the calling thread. Gives the error's
-// text, empty on success.
-[[nodiscard]] QString writeConfigFile(const QString &path, const nlohmann::ordered_json &config);
+// `genValidateFileFormBytes`, all on the calling thread. Gives the failure's
+// text, none on success.
+[[nodiscard]] std::optional<QString> writeConfigFile(const QString &path, const nlohmann::ordered_json &config);
 
 } // namespace core

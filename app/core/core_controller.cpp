@@ -23,8 +23,6 @@ namespace core {
 
 namespace {
 
-CoreController *currentController = nullptr;
-
 models::Json parseReplyText(const QString &text)
 {
     return models::Json::parse(text.toStdString());
@@ -36,18 +34,7 @@ CoreController::CoreController(CoreService &service, common::AppPath &paths, Cor
     : _interface(service), _paths(paths), _options(std::move(options))
 { }
 
-CoreController &CoreController::instance()
-{
-    Q_ASSERT_X(currentController, "coreController", "no core controller installed");
-    return *currentController;
-}
-
-void CoreController::setInstance(CoreController *controller)
-{
-    currentController = controller;
-}
-
-QCoro::Task<QString> CoreController::preload()
+QCoro::Task<void> CoreController::preload()
 {
     return _interface.preload();
 }
@@ -80,9 +67,8 @@ QCoro::Task<void> CoreController::initGeo()
             if (!asset.open(QIODevice::ReadOnly)) {
                 throw common::Error(u"Geo data asset "_s + name + u" cannot be read: "_s + asset.errorString());
             }
-            const QString error = common::writeFileAtomically(target, asset.readAll(), 0644);
-            if (!error.isEmpty()) {
-                throw common::Error(u"Geo data file "_s + name + u" cannot be written: "_s + error);
+            if (const std::optional<QString> failure = common::writeFileAtomically(target, asset.readAll(), 0644)) {
+                throw common::Error(u"Geo data file "_s + name + u" cannot be written: "_s + *failure);
             }
         }
         return true;
@@ -406,19 +392,15 @@ QCoro::Task<void> connectCore(CoreController *controller, ConnectStepHooks hooks
     auto preload = controller->preload();
     auto pause = common::delay(300ms);
     co_await std::move(pause);
-    const QString message = co_await std::move(preload);
-    if (!message.isEmpty()) {
-        if (hooks.setCoreStatus) {
-            hooks.setCoreStatus(CoreStatus::disconnected);
-        }
-        if (hooks.showMessage) {
-            hooks.showMessage(message);
-        }
-        co_return;
-    }
+    co_await std::move(preload);
     if (hooks.setCoreStatus) {
         hooks.setCoreStatus(CoreStatus::connected);
     }
+}
+
+CoreController &CoreController::fallbackInstance()
+{
+    common::missingProcessInstance("core controller");
 }
 
 } // namespace core

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
 #include "core/core_message.h"
 #include "enum/enum.h"
 #include "models/common.h"
@@ -42,16 +43,16 @@ struct CoreControllerOptions
 //
 // Operations whose reply is an error text give none when no reply came, so
 // that callers never take a missing reply for success.
-class CoreController
+class CoreController : public common::ProcessInstance<CoreController>
 {
 public:
     CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options = {});
     CoreController(const CoreController &) = delete;
     CoreController &operator=(const CoreController &) = delete;
 
-    // Starts the core and waits for its connection: the empty text on
-    // success; fails when it cannot be started or does not connect in time.
-    QCoro::Task<QString> preload();
+    // Starts the core and waits for its connection; fails when it cannot be
+    // started or does not connect in time.
+    QCoro::Task<void> preload();
     // Copies missing geo data files, then initialises the core with the home
     // directory and the operating system's major version.
     QCoro::Task<bool> init(qint64 version);
@@ -108,9 +109,8 @@ public:
     // As shutdown, then closes the server and deletes the socket file.
     QCoro::Task<void> destroy();
 
-    [[nodiscard]] static CoreController &instance();
-    // Installs the process-wide controller (start-up; tests). nullptr removes it.
-    static void setInstance(CoreController *controller);
+    // Nothing installed: the process ends naming the core controller.
+    [[nodiscard]] static CoreController &fallbackInstance();
 
 private:
     CoreService &_interface;
@@ -133,8 +133,6 @@ private:
 struct ConnectStepHooks
 {
     std::function<void(CoreStatus)> setCoreStatus;
-    // Shows a transient status message; none while no view can show it.
-    std::function<void(const QString &)> showMessage;
 };
 
 // The connect step of the application controller: the core status goes to

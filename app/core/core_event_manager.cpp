@@ -17,19 +17,17 @@ namespace core {
 
 namespace {
 
-CoreEventManager *currentManager = nullptr;
-
 // Longest run of deliveries before the loop gets a turn.
 constexpr qint64 drainSliceMs = 2;
 
 } // namespace
 
-CoreEventManager::CoreEventManager(QObject *parent) : QObject(parent) {}
+CoreEventManager::CoreEventManager(QObject *parent) : QObject(parent) { }
 
 CoreEventManager::~CoreEventManager()
 {
-    if (currentManager == this) {
-        currentManager = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
 }
 
@@ -58,7 +56,8 @@ void CoreEventManager::_scheduleDrain()
         return;
     }
     _drainScheduled = true;
-    QMetaObject::invokeMethod(this, [this] { _drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { _drain(); }, Qt::QueuedConnection);
 }
 
 void CoreEventManager::_drain()
@@ -136,19 +135,9 @@ void CoreEventManager::_dispatch(const models::CoreEvent &event)
     }
 }
 
-CoreEventManager &CoreEventManager::instance()
+CoreEventManager &CoreEventManager::fallbackInstance()
 {
-    if (!currentManager) {
-        // Created at first use unless start-up or a test installed one.
-        static CoreEventManager processManager;
-        currentManager = &processManager;
-    }
-    return *currentManager;
-}
-
-void CoreEventManager::setInstance(CoreEventManager *manager)
-{
-    currentManager = manager;
+    common::missingProcessInstance("core event manager");
 }
 
 } // namespace core

@@ -6,6 +6,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "enum/enum.h"
 #include "models/common.h"
@@ -29,7 +30,7 @@ public:
 // event at a time, in the order sent, each to every listener in the order of
 // registration. A burst is delivered in slices so the event loop stays
 // responsive.
-class CoreEventManager final : public QObject
+class CoreEventManager final : public QObject, public common::ProcessInstance<CoreEventManager>
 {
 public:
     explicit CoreEventManager(QObject *parent = nullptr);
@@ -46,9 +47,8 @@ public:
 
     [[nodiscard]] std::size_t queuedCount() const { return _queue.size(); }
 
-    [[nodiscard]] static CoreEventManager &instance();
-    // Installs the process-wide manager (nullptr removes it).
-    static void setInstance(CoreEventManager *manager);
+    // Nothing installed: the process ends naming the core event manager.
+    [[nodiscard]] static CoreEventManager &fallbackInstance();
 
 private:
     void _scheduleDrain();

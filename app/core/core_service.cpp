@@ -25,8 +25,6 @@ namespace core {
 
 namespace {
 
-CoreService *currentService = nullptr;
-
 void log(const QString &text, LogLevel level)
 {
     common::commonPrint().log(text, level);
@@ -62,8 +60,8 @@ CoreService::CoreService(CoreServiceOptions options, CoreEventManager &events, Q
 
 CoreService::~CoreService()
 {
-    if (currentService == this) {
-        currentService = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
     _destroySocket();
     _abandonPending(std::nullopt);
@@ -80,17 +78,6 @@ CoreService::~CoreService()
     }
 }
 
-CoreService &CoreService::instance()
-{
-    Q_ASSERT_X(currentService, "coreService", "no core service installed");
-    return *currentService;
-}
-
-void CoreService::setInstance(CoreService *service)
-{
-    currentService = service;
-}
-
 std::optional<qint64> CoreService::processId() const
 {
     if (!_process || _process->state() == QProcess::NotRunning) {
@@ -102,9 +89,8 @@ std::optional<qint64> CoreService::processId() const
 QLocalServer *CoreService::_tryBind(QString &error)
 {
     const QString &path = _options.socketPath;
-    const QString directoryError = common::ensurePrivateDirectory(QFileInfo(path).absolutePath());
-    if (!directoryError.isEmpty()) {
-        error = directoryError;
+    if (std::optional<QString> failure = common::ensurePrivateDirectory(QFileInfo(path).absolutePath())) {
+        error = std::move(*failure);
         return nullptr;
     }
     const QFileInfo existing(path);
@@ -146,13 +132,12 @@ QCoro::Task<void> CoreService::serverReady()
     co_await _serverCompleter.future();
 }
 
-QCoro::Task<QString> CoreService::preload()
+QCoro::Task<void> CoreService::preload()
 {
     auto ready = serverReady();
     co_await std::move(ready);
     auto started = start();
     co_await std::move(started);
-    co_return QString();
 }
 
 QCoro::Task<void> CoreService::start()
@@ -493,6 +478,11 @@ QCoro::Task<bool> CoreService::destroy()
         QFile::remove(_options.socketPath);
     }
     co_return true;
+}
+
+CoreService &CoreService::fallbackInstance()
+{
+    common::missingProcessInstance("core service");
 }
 
 } // namespace core

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "core/core_connection.h"
 #include "core/core_constants.h"
 #include "core/core_handler_interface.h"
@@ -48,7 +49,7 @@ struct CoreServiceOptions
 // Only the process this service started may connect, and only while no
 // other connection is attached. Every end of the attached connection is
 // reported to the event manager as the crash "socket done".
-class CoreService final : public QObject, public CoreHandlerInterface
+class CoreService final : public QObject, public CoreHandlerInterface, public common::ProcessInstance<CoreService>
 {
 public:
     // Starts binding the server socket at once, without waiting for it.
@@ -57,8 +58,8 @@ public:
     Q_DISABLE_COPY_MOVE(CoreService)
 
     // Waits for the bound server, then starts the core and waits for it to
-    // connect. The empty text on success; fails like `start`.
-    QCoro::Task<QString> preload();
+    // connect. Fails like `start`.
+    QCoro::Task<void> preload();
     // Starts the core (after shutting down a running one) and waits for its
     // connection. Fails when the server is not bound, the core cannot be
     // started or it does not connect in time.
@@ -87,9 +88,8 @@ public:
     [[nodiscard]] std::optional<qint64> processId() const;
     [[nodiscard]] qsizetype pendingCount() const { return _pendingCompleters.size(); }
 
-    [[nodiscard]] static CoreService &instance();
-    // Installs the process-wide service (start-up; tests). nullptr removes it.
-    static void setInstance(CoreService *service);
+    // Nothing installed: the process ends naming the core service.
+    [[nodiscard]] static CoreService &fallbackInstance();
 
 protected:
     QCoro::Task<std::optional<CoreMessage>> _invoke(ActionMethod method, Json data,

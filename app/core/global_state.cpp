@@ -16,8 +16,6 @@ namespace core {
 
 namespace {
 
-GlobalState *currentState = nullptr;
-
 // The pause between the end of one pass of the update loop and the next.
 constexpr common::Duration updateInterval = 1s;
 
@@ -28,20 +26,9 @@ GlobalState::GlobalState() : _config(models::ThemeProps()), _panelBaseUrl(QStrin
 GlobalState::~GlobalState()
 {
     stopUpdateTasks();
-    if (currentState == this) {
-        currentState = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
-}
-
-GlobalState &GlobalState::instance()
-{
-    Q_ASSERT_X(currentState, "globalState", "no global state installed");
-    return *currentState;
-}
-
-void GlobalState::setInstance(GlobalState *state)
-{
-    currentState = state;
 }
 
 void GlobalState::setAppController(AppControllerLink link)
@@ -226,6 +213,11 @@ void GlobalState::showNotifier(const QString &text)
     if (!text.isEmpty() && _notifierSink) {
         _notifierSink(text);
     }
+}
+
+GlobalState &GlobalState::fallbackInstance()
+{
+    common::missingProcessInstance("global state");
 }
 
 } // namespace core

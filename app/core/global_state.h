@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "models/config.h"
 #include "models/selector.h"
@@ -85,7 +86,7 @@ struct AppControllerLink
 // state that the slices keep current, the start time and the one-second
 // update loop of the running proxy, the sign-in state and the flags the
 // core's life cycle needs.
-class GlobalState
+class GlobalState : public common::ProcessInstance<GlobalState>
 {
 public:
     using UpdateTask = std::function<QCoro::Task<void>()>;
@@ -178,9 +179,8 @@ public:
     void showNotifier(const QString &text);
     void setNotifierSink(std::function<void(const QString &)> sink) { _notifierSink = std::move(sink); }
 
-    [[nodiscard]] static GlobalState &instance();
-    // Installs the process-wide state (start-up; tests). nullptr removes it.
-    static void setInstance(GlobalState *state);
+    // Nothing installed: the process ends naming the global state.
+    [[nodiscard]] static GlobalState &fallbackInstance();
 
 private:
     void _armNextPass();

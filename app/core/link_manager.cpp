@@ -15,12 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace core {
 
-namespace {
-
-LinkManager *currentManager = nullptr;
-
-} // namespace
-
 std::optional<QString> installConfigUrl(const QString &link)
 {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
@@ -60,8 +54,8 @@ LinkManager::LinkManager(QObject *parent) : QObject(parent) { }
 
 LinkManager::~LinkManager()
 {
-    if (currentManager == this) {
-        currentManager = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
 }
 
@@ -188,14 +182,9 @@ QString LinkManager::socketPathFor(const QString &privateDir, const QString &hom
     return privateDir + u"/qel_instance_"_s + QString::fromLatin1(digest.toHex().left(16)) + u".sock"_s;
 }
 
-LinkManager *LinkManager::instance()
+LinkManager &LinkManager::fallbackInstance()
 {
-    return currentManager;
-}
-
-void LinkManager::setInstance(LinkManager *manager)
-{
-    currentManager = manager;
+    common::missingProcessInstance("link manager");
 }
 
 } // namespace core

@@ -9,6 +9,8 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include "common/process_instance.h"
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -35,7 +37,7 @@ inline const QString installConfigHost = QStringLiteral("install-config");
 // forwarded one) to the listener registered with initAppLinksListen: the
 // "url" of an "install-config" link; other links are logged and dropped.
 // Links that arrive before a listener exists wait for it (the newest few).
-class LinkManager final : public QObject
+class LinkManager final : public QObject, public common::ProcessInstance<LinkManager>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LinkManager)
@@ -73,8 +75,8 @@ public:
     // directory, named after the home directory so that two homes never meet.
     [[nodiscard]] static QString socketPathFor(const QString &privateDir, const QString &homeDir);
 
-    [[nodiscard]] static LinkManager *instance();
-    static void setInstance(LinkManager *manager);
+    // Nothing installed: the process ends naming the link manager.
+    [[nodiscard]] static LinkManager &fallbackInstance();
 
 private:
     void _accept();

@@ -171,9 +171,8 @@ QCoro::Task<models::Profile> ProfileExtension::saveFile(models::Profile profile,
     auto pathTask = profileFilePath(profile.id());
     const QString path = co_await std::move(pathTask);
     auto write = runOnWorker([path, bytes = std::move(bytes)] { return common::writeFileAtomically(path, bytes); });
-    const QString error = co_await std::move(write);
-    if (!error.isEmpty()) {
-        throw common::Error(error);
+    if (const std::optional<QString> failure = co_await std::move(write)) {
+        throw common::Error(*failure);
     }
     co_return profile.copyWith({.lastUpdateDate = models::DateTime::now()});
 }

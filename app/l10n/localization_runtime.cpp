@@ -6,47 +6,24 @@
 #include "l10n/locale_names.h"
 
 namespace l10n {
-namespace {
+namespace { } // namespace
 
-LocalizationRuntime *currentRuntime = nullptr;
-
-LocalizationRuntime &defaultRuntime()
-{
-    static LocalizationRuntime runtime;
-    return runtime;
-}
-
-} // namespace
-
-LocalizationRuntime::LocalizationRuntime(QObject *parent)
-    : LocalizationRuntime(allMessageTables(), parent)
-{
-}
+LocalizationRuntime::LocalizationRuntime(QObject *parent) : LocalizationRuntime(allMessageTables(), parent) { }
 
 LocalizationRuntime::LocalizationRuntime(std::span<const MessageTable *const> tables, QObject *parent)
-    : QObject(parent)
-    , _available(tables.begin(), tables.end())
-    , _pluralRule(pluralRuleForLocale(kUnsetLocaleName))
-    , _accessor(std::make_unique<AppLocalizations>())
-    , _invitationDownloadLink(kInvitationDownloadLink.toString())
-    , _invitationAlternateLink(kInvitationAlternateLink.toString())
-{
-}
+    : QObject(parent),
+      _available(tables.begin(), tables.end()),
+      _pluralRule(pluralRuleForLocale(kUnsetLocaleName)),
+      _accessor(std::make_unique<AppLocalizations>()),
+      _invitationDownloadLink(kInvitationDownloadLink.toString()),
+      _invitationAlternateLink(kInvitationAlternateLink.toString())
+{ }
 
 LocalizationRuntime::~LocalizationRuntime()
 {
-    if (currentRuntime == this)
-        currentRuntime = nullptr;
-}
-
-LocalizationRuntime &LocalizationRuntime::instance()
-{
-    return currentRuntime ? *currentRuntime : defaultRuntime();
-}
-
-void LocalizationRuntime::setInstance(LocalizationRuntime *runtime)
-{
-    currentRuntime = runtime;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
+    }
 }
 
 QString LocalizationRuntime::currentLocaleName() const
@@ -65,11 +42,11 @@ void LocalizationRuntime::setCurrentLocaleName(const QString &name)
 bool LocalizationRuntime::initializeMessages(const QString &localeName)
 {
     // A table name is available exactly when its table is part of the build.
-    const auto match = matchLocaleName(localeName, [this](const QString &candidate) {
-        return findExactTable(candidate) != nullptr;
-    });
-    if (!match)
+    const auto match =
+        matchLocaleName(localeName, [this](const QString &candidate) { return findExactTable(candidate) != nullptr; });
+    if (!match) {
         return false;
+    }
     _registryInitialized = true;
     _addLocale(*match);
     return true;
@@ -77,12 +54,14 @@ bool LocalizationRuntime::initializeMessages(const QString &localeName)
 
 void LocalizationRuntime::_addLocale(const QString &name)
 {
-    if (_tables.contains(name))
+    if (_tables.contains(name)) {
         return;
+    }
     const QString canonical = canonicalLocaleName(name);
     const MessageTable *table = _findGeneratedMessagesFor(canonical);
-    if (!table)
+    if (!table) {
         return;
+    }
     _tables.insert(name, table);
     _tables.insert(canonical, table);
     // A new table can change what any locale name matches.
@@ -92,8 +71,9 @@ void LocalizationRuntime::_addLocale(const QString &name)
 const MessageTable *LocalizationRuntime::findExactTable(QStringView name) const
 {
     for (const MessageTable *table : _available) {
-        if (table->name == name)
+        if (table->name == name) {
             return table;
+        }
     }
     return nullptr;
 }
@@ -101,20 +81,19 @@ const MessageTable *LocalizationRuntime::findExactTable(QStringView name) const
 // The table found for a name after matching it against the table names.
 const MessageTable *LocalizationRuntime::_findGeneratedMessagesFor(const QString &name) const
 {
-    const auto match = matchLocaleName(name, [this](const QString &candidate) {
-        return findExactTable(candidate) != nullptr;
-    });
+    const auto match =
+        matchLocaleName(name, [this](const QString &candidate) { return findExactTable(candidate) != nullptr; });
     return match ? findExactTable(*match) : nullptr;
 }
 
 const MessageTable *LocalizationRuntime::currentTable() const
 {
-    if (!_registryInitialized)
+    if (!_registryInitialized) {
         return nullptr;
+    }
     if (!_cacheValid) {
-        const auto match = matchLocaleName(currentLocaleName(), [this](const QString &candidate) {
-            return _tables.contains(candidate);
-        });
+        const auto match = matchLocaleName(currentLocaleName(),
+                                           [this](const QString &candidate) { return _tables.contains(candidate); });
         _cachedTable = match ? _tables.value(*match) : nullptr;
         _cacheValid = true;
     }
@@ -136,9 +115,15 @@ QString translate(MessageKey key, const MessageArgs &args)
 {
     const MessageTable *table = LocalizationRuntime::instance().currentTable();
     MessageFunction function = table ? table->function(key) : nullptr;
-    if (!function)
+    if (!function) {
         function = messagesEn().function(key);
+    }
     return function(args);
+}
+
+LocalizationRuntime &LocalizationRuntime::fallbackInstance()
+{
+    common::missingProcessInstance("localization runtime");
 }
 
 } // namespace l10n

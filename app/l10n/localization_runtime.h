@@ -8,6 +8,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include "common/process_instance.h"
 #include "l10n/generated/message_keys.h"
 #include "l10n/message_table.h"
 #include "l10n/plural_rules.h"
@@ -20,7 +21,7 @@ class AppLocalizations;
 // registry of loaded tables with a one-entry cache of the last table asked
 // for, and the accessor made by the last load. Reached through instance();
 // tests install a fresh one with setInstance().
-class LocalizationRuntime final : public QObject
+class LocalizationRuntime final : public QObject, public common::ProcessInstance<LocalizationRuntime>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalizationRuntime)
@@ -32,9 +33,8 @@ public:
     explicit LocalizationRuntime(std::span<const MessageTable *const> tables, QObject *parent = nullptr);
     ~LocalizationRuntime() override;
 
-    [[nodiscard]] static LocalizationRuntime &instance();
-    // Installs a runtime for the whole process (nullptr restores the default one).
-    static void setInstance(LocalizationRuntime *runtime);
+    // Nothing installed: the process ends naming the localization runtime.
+    [[nodiscard]] static LocalizationRuntime &fallbackInstance();
 
     // The current locale name; "en_US" until a locale is loaded.
     [[nodiscard]] QString currentLocaleName() const;

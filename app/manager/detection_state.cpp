@@ -13,8 +13,6 @@ namespace manager {
 
 namespace {
 
-DetectionState *currentDetectionState = nullptr;
-
 const models::NetworkDetectionState checking({.isLoading = true});
 const models::NetworkDetectionState failed({.isLoading = false});
 
@@ -105,18 +103,9 @@ void DetectionState::_clearSetTimeoutTimer()
     }
 }
 
-DetectionState &DetectionState::instance()
+DetectionState &DetectionState::fallbackInstance()
 {
-    if (currentDetectionState) {
-        return *currentDetectionState;
-    }
-    static DetectionState defaultState;
-    return defaultState;
-}
-
-void DetectionState::setInstance(DetectionState *state)
-{
-    currentDetectionState = state;
+    common::missingProcessInstance("network detection");
 }
 
 } // namespace manager

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/cancel_token.h"
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "core/global_state.h"
 #include "models/selector.h"
@@ -20,7 +21,7 @@ namespace manager {
 // a burst of triggers; a new check cancels the one in flight, whose late
 // answer is then ignored. When no service answers, failed is published
 // 300 ms after the lookup ended.
-class DetectionState
+class DetectionState : public common::ProcessInstance<DetectionState>
 {
 public:
     static constexpr common::Duration checkDelay = std::chrono::milliseconds(1200);
@@ -39,10 +40,8 @@ public:
     // startCheck, only when the last check failed.
     void tryStartCheck();
 
-    [[nodiscard]] static DetectionState &instance();
-    // Installs the process-wide holder (start-up; tests); nullptr restores
-    // the default one.
-    static void setInstance(DetectionState *state);
+    // Nothing installed: the process ends naming the network detection.
+    [[nodiscard]] static DetectionState &fallbackInstance();
 
 private:
     QCoro::Task<void> _checkIp();

@@ -19,20 +19,17 @@ namespace {
 
 QCoro::Task<void> runPass(models::ProxyState state)
 {
-    plugins::ProxyPlatform *proxy = plugins::Proxy::instance();
-    if (!proxy) {
-        co_return;
-    }
+    plugins::ProxyPlatform &proxy = plugins::ProxyPlatform::instance();
     const bool set = state.isStart() && state.systemProxy();
     const int port = static_cast<int>(state.port());
     std::optional<bool> done;
     try {
         if (set) {
             const auto &domains = state.bassDomain();
-            auto pass = proxy->startProxy(port, QStringList(domains.begin(), domains.end()));
+            auto pass = proxy.startProxy(port, QStringList(domains.begin(), domains.end()));
             done = co_await std::move(pass);
         } else {
-            auto pass = proxy->stopProxy(port);
+            auto pass = proxy.stopProxy(port);
             done = co_await std::move(pass);
         }
     } catch (const std::exception &error) {

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "enum/enum.h"
 #include "models/date_time.h"
 #include "models/immutable.h"
@@ -53,14 +53,18 @@ class JsonPath
 {
 public:
     JsonPath() = default;
-    JsonPath(const JsonPath &parent, std::string_view key) : _parent(&parent), _key(key), _kind(Kind::key) {}
-    JsonPath(const JsonPath &parent, std::size_t index) : _parent(&parent), _index(index), _kind(Kind::index) {}
+    JsonPath(const JsonPath &parent, std::string_view key) : _parent(&parent), _key(key), _kind(Kind::key) { }
+    JsonPath(const JsonPath &parent, std::size_t index) : _parent(&parent), _index(index), _kind(Kind::index) { }
 
     [[nodiscard]] std::string toString() const;
     [[noreturn]] void fail(const std::string &reason) const;
 
 private:
-    enum class Kind { root, key, index };
+    enum class Kind {
+        root,
+        key,
+        index
+    };
 
     const JsonPath *_parent = nullptr;
     std::string_view _key;
@@ -71,11 +75,11 @@ private:
 namespace change_detail {
 
 template<typename T>
-concept Collection = requires { typename T::value_type; } && std::constructible_from<T, std::initializer_list<typename T::value_type>>;
+concept Collection =
+    requires { typename T::value_type; } && std::constructible_from<T, std::initializer_list<typename T::value_type>>;
 
 struct NoElements
-{
-};
+{ };
 
 template<typename T>
 struct Element
@@ -106,13 +110,11 @@ public:
     template<typename U>
         requires(std::constructible_from<T, U &&> && !std::same_as<std::remove_cvref_t<U>, Change>)
     Change(U &&value) : _value(T(std::forward<U>(value)))
-    {
-    }
+    { }
     Change(std::initializer_list<change_detail::ElementOf<T>> items)
         requires change_detail::Collection<T>
         : _value(T(items))
-    {
-    }
+    { }
 
     explicit operator bool() const { return _value.has_value(); }
     [[nodiscard]] const T &operator*() const { return *_value; }
@@ -128,20 +130,18 @@ class OptionalChange
 {
 public:
     OptionalChange() = default;
-    OptionalChange(std::nullopt_t) : _isSet(true) {}
-    OptionalChange(std::optional<T> value) : _isSet(true), _value(std::move(value)) {}
+    OptionalChange(std::nullopt_t) : _isSet(true) { }
+    OptionalChange(std::optional<T> value) : _isSet(true), _value(std::move(value)) { }
     template<typename U>
         requires(std::constructible_from<T, U &&> && !std::same_as<std::remove_cvref_t<U>, std::nullopt_t>
                  && !std::same_as<std::remove_cvref_t<U>, OptionalChange>
                  && !std::same_as<std::remove_cvref_t<U>, std::optional<T>>)
     OptionalChange(U &&value) : _isSet(true), _value(T(std::forward<U>(value)))
-    {
-    }
+    { }
     OptionalChange(std::initializer_list<change_detail::ElementOf<T>> items)
         requires change_detail::Collection<T>
         : _isSet(true), _value(T(items))
-    {
-    }
+    { }
 
     [[nodiscard]] bool isSet() const { return _isSet; }
     [[nodiscard]] const std::optional<T> &value() const { return _value; }
@@ -165,8 +165,7 @@ public:
     template<typename F>
         requires(!std::same_as<std::remove_cvref_t<F>, Callback> && std::invocable<F &, Args...>)
     Callback(F function) : _function(std::make_shared<const std::function<R(Args...)>>(std::move(function)))
-    {
-    }
+    { }
 
     explicit operator bool() const { return static_cast<bool>(_function); }
     R operator()(Args... args) const { return (*_function)(std::forward<Args>(args)...); }
@@ -300,8 +299,8 @@ struct JsonCodec<E>
     static E read(const Json &value, const JsonPath &path)
     {
         if (!value.is_string()) {
-            path.fail("expected a text of " + std::string(EnumInfo<E>::typeName) + ", got " + json_detail::kindName(value)
-                      + "; supported values: " + json_detail::supportedTexts<E>());
+            path.fail("expected a text of " + std::string(EnumInfo<E>::typeName) + ", got "
+                      + json_detail::kindName(value) + "; supported values: " + json_detail::supportedTexts<E>());
         }
         const auto &text = value.get_ref<const std::string &>();
         if (const auto found = enumFromJsonText<E>(text)) {
@@ -420,8 +419,12 @@ struct JsonCodec<JsonValue>
 
 template<typename T>
 concept JsonRecord = requires(const T &record, const Json &json, const JsonPath &path) {
-    { T::readJson(json, path) } -> std::same_as<T>;
-    { record.toJson() } -> std::same_as<Json>;
+    {
+        T::readJson(json, path)
+    } -> std::same_as<T>;
+    {
+        record.toJson()
+    } -> std::same_as<Json>;
 };
 
 template<JsonRecord T>

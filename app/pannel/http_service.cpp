@@ -6,9 +6,8 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include "common/common_print.h"
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
 #include "common/request.h"
 #include "core/global_state.h"
 #include "pannel/domain_service.h"
@@ -18,8 +17,6 @@ using namespace Qt::StringLiterals;
 namespace pannel {
 
 namespace {
-
-PanelOrigin *currentOrigin = nullptr;
 
 // The "charset" parameter of a content type, lower-cased; empty when absent.
 QByteArray charsetOf(const QByteArray &contentType)
@@ -45,18 +42,9 @@ PanelOrigin::PanelOrigin(PanelSettings settings) : _state(std::make_shared<State
     _state->settings = std::move(settings);
 }
 
-PanelOrigin &PanelOrigin::instance()
+PanelOrigin &PanelOrigin::fallbackInstance()
 {
-    if (currentOrigin) {
-        return *currentOrigin;
-    }
-    static PanelOrigin defaultOrigin;
-    return defaultOrigin;
-}
-
-void PanelOrigin::setInstance(PanelOrigin *origin)
-{
-    currentOrigin = origin;
+    common::missingProcessInstance("panel origin");
 }
 
 QStringList builtInPanelAddresses()

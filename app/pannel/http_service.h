@@ -13,6 +13,7 @@
 
 #include "common/api_exception.h"
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "pannel/panel_json.h"
 #include "pannel/pannel_constants.h"
 
@@ -35,7 +36,7 @@ struct PanelSettings
 // It starts as the primary origin and is set once, when discovery ends, to
 // the discovered or the fallback origin. It lives in memory only. Start-up
 // installs one; a test installs a fresh one to run discovery again.
-class PanelOrigin
+class PanelOrigin : public common::ProcessInstance<PanelOrigin>
 {
 public:
     explicit PanelOrigin(PanelSettings settings = {});
@@ -46,9 +47,8 @@ public:
     [[nodiscard]] bool isStarted() const { return _state->started; }
     [[nodiscard]] bool isInitialized() const { return _state->done.isCompleted(); }
 
-    [[nodiscard]] static PanelOrigin &instance();
-    // Installs the process-wide origin (nullptr restores the default one).
-    static void setInstance(PanelOrigin *origin);
+    // Nothing installed: the process ends naming the panel origin.
+    [[nodiscard]] static PanelOrigin &fallbackInstance();
 
 private:
     friend class HttpService;

@@ -19,8 +19,6 @@ namespace {
 const QString localHost = u"127.0.0.1"_s;
 const QString listingHeader = u"An asterisk (*) denotes that a network service is disabled."_s;
 
-ProxyPlatform *currentProxy = nullptr;
-
 // The options of one kind of proxy: the state switch and the server setter.
 struct ProxyKind
 {
@@ -231,15 +229,9 @@ QCoro::Task<bool> Proxy::restoreJournal()
     co_return done;
 }
 
-ProxyPlatform *Proxy::instance()
+ProxyPlatform &ProxyPlatform::fallbackInstance()
 {
-    static Proxy desktopProxy;
-    return currentProxy ? currentProxy : &desktopProxy;
-}
-
-void Proxy::setInstance(ProxyPlatform *proxy)
-{
-    currentProxy = proxy;
+    common::missingProcessInstance("system proxy");
 }
 
 } // namespace plugins

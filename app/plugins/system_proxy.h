@@ -7,13 +7,18 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
+
 namespace plugins {
 
-// The system proxy of the platform: on or off for every enabled network service.
-class ProxyPlatform
+// The system proxy of the platform: on or off for every enabled network
+// service. Start-up installs the platform's one (Proxy on the desktop).
+class ProxyPlatform : public common::ProcessInstance<ProxyPlatform>
 {
 public:
     virtual ~ProxyPlatform() = default;
+    // Nothing installed: the process ends naming the system proxy.
+    [[nodiscard]] static ProxyPlatform &fallbackInstance();
     // Points the web, secure-web and SOCKS proxies at 127.0.0.1:`port` with
     // the bypass list. True when every change was made, false otherwise.
     [[nodiscard]] virtual QCoro::Task<std::optional<bool>> startProxy(int port, QStringList bypassDomains) = 0;
@@ -45,10 +50,6 @@ public:
     // every line but the header, empty lines and the disabled services
     // (marked with a leading "*"), untrimmed.
     [[nodiscard]] static QStringList enabledServices(const QString &listing);
-
-    // The process-wide instance; none where the platform has no system proxy.
-    [[nodiscard]] static ProxyPlatform *instance();
-    static void setInstance(ProxyPlatform *proxy);
 };
 
 } // namespace plugins

@@ -14,23 +14,22 @@ using namespace Qt::StringLiterals;
 
 namespace providers {
 
-const Derived<models::Config> configStateProvider{
-    u"configStateProvider"_s, [](Ref &ref) {
-        return models::Config(ref.watch(themeSettingProvider),
-                              {.appSetting = ref.watch(appSettingProvider),
-                               .profiles = ref.watch(profilesProvider),
-                               .hotKeyActions = ref.watch(hotKeyActionsProvider),
-                               .currentProfileId = ref.watch(currentProfileIdProvider),
-                               .overrideDns = ref.watch(overrideDnsProvider),
-                               .dav = ref.watch(appDAVSettingProvider),
-                               .networkProps = ref.watch(networkSettingProvider),
-                               .vpnProps = ref.watch(vpnSettingProvider),
-                               .proxiesStyle = ref.watch(proxiesStyleSettingProvider),
-                               .windowProps = ref.watch(windowSettingProvider),
-                               .patchClashConfig = ref.watch(patchClashConfigProvider),
-                               .scripts = ref.watch(scriptsProvider),
-                               .rules = ref.watch(rulesProvider)});
-    }};
+const Derived<models::Config> configStateProvider{u"configStateProvider"_s,
+                                                  [](Ref &ref) {
+    return models::Config(ref.watch(themeSettingProvider), {.appSetting = ref.watch(appSettingProvider),
+                                                            .profiles = ref.watch(profilesProvider),
+                                                            .hotKeyActions = ref.watch(hotKeyActionsProvider),
+                                                            .currentProfileId = ref.watch(currentProfileIdProvider),
+                                                            .overrideDns = ref.watch(overrideDnsProvider),
+                                                            .dav = ref.watch(appDAVSettingProvider),
+                                                            .networkProps = ref.watch(networkSettingProvider),
+                                                            .vpnProps = ref.watch(vpnSettingProvider),
+                                                            .proxiesStyle = ref.watch(proxiesStyleSettingProvider),
+                                                            .windowProps = ref.watch(windowSettingProvider),
+                                                            .patchClashConfig = ref.watch(patchClashConfigProvider),
+                                                            .scripts = ref.watch(scriptsProvider),
+                                                            .rules = ref.watch(rulesProvider)});
+                                                  }};
 
 QCoro::Task<bool> savePreferences()
 {
@@ -41,8 +40,6 @@ QCoro::Task<bool> savePreferences()
     const std::optional<models::DAV> &dav = config.dav();
     const std::optional<QString> backupPassword = dav ? std::optional<QString>(dav->password()) : std::nullopt;
     try {
-        // The task first, then the await: no temporary lives inside the
-        // co_await expression (GCC 12 destroys such temporaries twice).
         auto save = common::preferences().saveConfig(config.toJson(), backupPassword);
         const bool saved = co_await std::move(save);
         if (!saved) {
@@ -60,9 +57,9 @@ void savePreferencesDebounce()
     common::debouncer().call(
         FunctionTag::savePreferences,
         [] {
-            // Runs on by itself; the outcome is logged by the save.
-            QCoro::Task<bool> save = savePreferences();
-            Q_UNUSED(save);
+        // Runs on by itself; the outcome is logged by the save.
+        QCoro::Task<bool> save = savePreferences();
+        Q_UNUSED(save);
         },
         savePreferencesDelay);
 }
@@ -70,13 +67,13 @@ void savePreferencesDebounce()
 ConfigSaveListener::ConfigSaveListener(std::function<void()> requestSave, ProviderContainer &container)
     : _requestSave(std::move(requestSave))
 {
-    _subscription = container.listen(
-        configStateProvider, [this](const std::optional<models::Config> &previous, const models::Config &next) {
-            if (previous && *previous == next) {
-                return;
-            }
-            _requestSave();
-        });
+    _subscription = container.listen(configStateProvider,
+                                     [this](const std::optional<models::Config> &previous, const models::Config &next) {
+        if (previous && *previous == next) {
+            return;
+        }
+        _requestSave();
+    });
 }
 
 } // namespace providers

@@ -13,8 +13,6 @@ namespace providers {
 
 namespace {
 
-ProviderContainer *currentContainer = nullptr;
-
 QString currentExceptionText()
 {
     try {
@@ -103,24 +101,9 @@ ProviderContainer::~ProviderContainer()
     });
     _plain.clear();
     _families.clear();
-    if (currentContainer == this) {
-        currentContainer = nullptr;
+    if (installedInstance() == this) {
+        setInstance(nullptr);
     }
-}
-
-ProviderContainer &ProviderContainer::instance()
-{
-    if (!currentContainer) {
-        // The process default until start-up installs its own; it lives as
-        // long as the process.
-        currentContainer = new ProviderContainer;
-    }
-    return *currentContainer;
-}
-
-void ProviderContainer::setInstance(ProviderContainer *container)
-{
-    currentContainer = container;
 }
 
 std::size_t ProviderContainer::nodeCount() const
@@ -457,7 +440,7 @@ void ProviderContainer::disposeUnwatched()
 
 // --- Scoped container --------------------------------------------------------
 
-ScopedContainer::ScopedContainer() : _previous(currentContainer)
+ScopedContainer::ScopedContainer() : _previous(ProviderContainer::installedInstance())
 {
     ProviderContainer::setInstance(&_container);
 }
@@ -465,6 +448,11 @@ ScopedContainer::ScopedContainer() : _previous(currentContainer)
 ScopedContainer::~ScopedContainer()
 {
     ProviderContainer::setInstance(_previous);
+}
+
+ProviderContainer &ProviderContainer::fallbackInstance()
+{
+    common::missingProcessInstance("provider container");
 }
 
 } // namespace providers

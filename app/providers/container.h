@@ -15,6 +15,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include "common/process_instance.h"
 #include "providers/family_key.h"
 #include "providers/node.h"
 #include "providers/selection.h"
@@ -77,7 +78,7 @@ public:
 //
 // One instance serves the process (instance()); tests make a fresh one with
 // ScopedContainer. A provider declaration must outlive the containers using it.
-class ProviderContainer
+class ProviderContainer : public common::ProcessInstance<ProviderContainer>
 {
 public:
     ProviderContainer();
@@ -117,10 +118,8 @@ public:
     // sources it leaves unwatched). Runs by itself at the next disposal point.
     void disposeUnwatched();
 
-    [[nodiscard]] static ProviderContainer &instance();
-    // Installs the process-wide container (nullptr: a default one is made at
-    // the next use).
-    static void setInstance(ProviderContainer *container);
+    // Nothing installed: the process ends naming the provider container.
+    [[nodiscard]] static ProviderContainer &fallbackInstance();
 
 private:
     template<typename>
@@ -385,10 +384,8 @@ void ProviderContainer::_valueChanged(Node<T> &node, T previous)
     if (node._listenerCount > 0) {
         const auto sequence = ++_changeSequence;
         _notifications.push_back(
-            {node.shared_from_this(),
-             [target = &node, previous = std::optional<T>(std::move(previous)), next = node.value(), sequence] {
-                 target->deliver(previous, next, sequence);
-             }});
+            {node.shared_from_this(), [target = &node, previous = std::optional<T>(std::move(previous)),
+                                       next = node.value(), sequence] { target->deliver(previous, next, sequence); }});
     }
     _flushIfIdle();
 }

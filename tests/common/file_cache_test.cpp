@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "common/request.h"
 #include "fake_http_server.h"
 #include "log_capture.h"

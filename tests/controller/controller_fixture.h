@@ -21,6 +21,7 @@
 #include "common/common_print.h"
 #include "common/debouncer.h"
 #include "common/kestrix_http_overrides.h"
+#include "common/process_instance.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
@@ -85,9 +86,6 @@ protected:
     ControllerTest()
     {
         common::KestrixHttpOverrides::resetHosts();
-        core::GlobalState::setInstance(&state);
-        common::Debouncer::setInstance(&debouncer);
-        common::AppPath::setInstance(&paths);
         state.setNotifierSink([this](const QString &text) { notified.push_back(text); });
         state.setPanelBaseUrl(u"https://panel.test"_s);
         state.setAppState(state.appState().copyWith({.version = 14}));
@@ -111,11 +109,11 @@ protected:
             QThreadPool::globalInstance()->waitForDone();
             testing_support::VirtualScheduler::flushEvents();
         }
+        controllerInstalled.reset();
         controller.reset();
-        app::System::setInstance(nullptr);
-        core::CoreController::setInstance(nullptr);
+        coreControllerInstalled.reset();
         coreController.reset();
-        core::CoreService::setInstance(nullptr);
+        serviceInstalled.reset();
         service.reset();
         common::KestrixHttpOverrides::resetHosts();
     }
@@ -128,17 +126,16 @@ protected:
         serviceOptions.socketPath = harness.socketPath();
         serviceOptions.environment = harness.environment();
         service = std::make_unique<core::CoreService>(std::move(serviceOptions), events);
-        core::CoreService::setInstance(service.get());
+        serviceInstalled.emplace(*service);
         coreController = std::make_unique<core::CoreController>(*service, paths);
-        core::CoreController::setInstance(coreController.get());
-        app::System::setInstance(&system);
+        coreControllerInstalled.emplace(*coreController);
         if (!options.showMessage) {
             options.showMessage = [this](const QString &title, const QString &text) {
                 dialogs.emplace_back(title, text);
             };
         }
         controller = std::make_unique<app::AppController>(std::move(options));
-        app::AppController::setInstance(controller.get());
+        controllerInstalled.emplace(*controller);
         return *controller;
     }
 
@@ -261,24 +258,25 @@ protected:
     standin::StandinHarness harness;
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s}};
     LogCapture logs;
-    struct Uninstall
-    {
-        ~Uninstall()
-        {
-            common::AppPath::setInstance(nullptr);
-            common::Debouncer::setInstance(nullptr);
-            core::GlobalState::setInstance(nullptr);
-        }
-    } uninstall;
+    // The process-wide instances, each installed after those it uses; the
+    // link, the core controller and the controller are made per test.
     core::GlobalState state;
+    common::ScopedInstance<core::GlobalState> stateInstalled{state};
     common::Debouncer debouncer;
+    common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
+    common::ScopedInstance<common::AppPath> pathsInstalled{paths};
     providers::ScopedContainer container;
     core::CoreEventManager events;
+    common::ScopedInstance<core::CoreEventManager> eventsInstalled{events};
     app::System system{[] { return standin::StandinHarness::corePath(); }};
+    common::ScopedInstance<app::System> systemInstalled{system};
     std::unique_ptr<core::CoreService> service;
+    std::optional<common::ScopedInstance<core::CoreService>> serviceInstalled;
     std::unique_ptr<core::CoreController> coreController;
+    std::optional<common::ScopedInstance<core::CoreController>> coreControllerInstalled;
     std::unique_ptr<app::AppController> controller;
+    std::optional<common::ScopedInstance<app::AppController>> controllerInstalled;
     std::unique_ptr<app::CoreContainer> coreContainer;
     std::vector<QString> notified;
     std::vector<std::pair<QString, QString>> dialogs;

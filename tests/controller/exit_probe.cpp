@@ -3,30 +3,38 @@
 // orderly exit. Arguments: the home directory and the socket path; the core
 // and the outside commands come from the environment the test gives it.
 #include <cstdio>
+#include <exception>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 
 #include "common/app_path.h"
+#include "common/command_runner.h"
+#include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
+#include "common/mac_os.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
+#include "common/system_settings_journal.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "core/global_state.h"
+#include "plugins/system_proxy.h"
 #include "providers/providers.h"
 
 namespace {
 
 QCoro::Task<void> connectThenExit(core::CoreController &coreController, app::AppController &controller)
 {
-    auto preload = coreController.preload();
-    const QString failure = co_await std::move(preload);
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "probe: the core did not connect: %s\n", qPrintable(failure));
+    try {
+        auto preload = coreController.preload();
+        co_await std::move(preload);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "probe: the core did not connect: %s\n", error.what());
         std::fflush(stderr);
         QCoreApplication::exit(3);
         co_return;
@@ -57,6 +65,15 @@ int main(int argc, char *argv[])
     core::GlobalState::setInstance(&state);
     common::Debouncer debouncer;
     common::Debouncer::setInstance(&debouncer);
+    // The system commands run for real (the test puts stand-ins on PATH).
+    common::ProcessCommandRunner commands;
+    common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
+    common::SystemSettingsJournal journal(home + u'/' + common::file_names::systemSettingsJournal);
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
+    plugins::Proxy systemProxy;
+    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstalled{systemProxy};
+    common::MacOS macOS;
+    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
     providers::ScopedContainer container;
 
     core::CoreEventManager events;

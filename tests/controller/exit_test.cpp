@@ -3,7 +3,9 @@
 #include <QtCore/QFileInfo>
 
 #include "common/credential_store.h"
+#include "common/mac_os.h"
 #include "common/preferences.h"
+#include "common/system_settings_journal.h"
 #include "controller_fixture.h"
 #include "plugins/system_proxy.h"
 #include "providers/runtime_providers.h"
@@ -31,19 +33,6 @@ public:
 class ExitTest : public ControllerTest
 {
 protected:
-    ExitTest()
-    {
-        common::CredentialStore::setInstance(&credentials);
-        common::Preferences::setInstance(&preferences);
-        plugins::Proxy::setInstance(&proxy);
-    }
-    ~ExitTest() override
-    {
-        plugins::Proxy::setInstance(nullptr);
-        common::Preferences::setInstance(nullptr);
-        common::CredentialStore::setInstance(nullptr);
-    }
-
     app::AppController &controllerWithExit()
     {
         app::AppControllerOptions options;
@@ -66,9 +55,16 @@ protected:
     }
 
     common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
+    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
     common::Preferences preferences{
         common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
+    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
     RecordingProxy proxy;
+    common::ScopedInstance<plugins::ProxyPlatform> proxyInstalled{proxy};
+    common::SystemSettingsJournal journal{harness.rootPath() + u"/system-settings.json"_s};
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
+    common::MacOS macOS;
+    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
     int hides = 0;
     std::vector<int> exits;
 };

@@ -103,7 +103,7 @@ struct Harness
         });
     }
 
-    testing_support::TaskOutcome<QString> setup()
+    testing_support::TaskOutcome<core::ConfigAnswer> setup()
     {
         const models::SetupState state = core::getSetupState(config, config.currentProfileId());
         return runTask(generator().setupConfig(config.patchClashConfig(), state));
@@ -176,7 +176,7 @@ TEST(ConfigGeneration, writesTheGoldenConfigurationOfEachCase)
         const auto outcome = harness.setup();
         ASSERT_TRUE(outcome.done);
         ASSERT_FALSE(outcome.error) << outcome.errorText().toStdString();
-        EXPECT_EQ(outcome.value, QString());
+        EXPECT_TRUE(outcome.value->isAccepted());
         EXPECT_EQ(harness.requestedProfiles, QStringList{*harness.config.currentProfileId()});
 
         const QString written = harness.writtenConfig();
@@ -266,7 +266,8 @@ TEST(ConfigGeneration, failuresAndTheCoresAnswer)
             EXPECT_TRUE(outcome.errorText().contains(c.expected)) << outcome.errorText().toStdString();
         } else {
             ASSERT_FALSE(outcome.error) << outcome.errorText().toStdString();
-            EXPECT_EQ(outcome.value, c.expected);
+            EXPECT_EQ(outcome.value->kind(), core::ConfigAnswer::Kind::refused);
+            EXPECT_EQ(outcome.value->refusal(), c.expected);
         }
         EXPECT_EQ(harness.setupRequests.size(), c.coreAsked ? 1 : 0);
         if (!c.coreAsked && !blockedFile) {
@@ -282,8 +283,8 @@ TEST(ConfigGeneration, configFileIsReplacedThroughATemporaryFile)
     QTemporaryDir dir;
     const QString path = dir.path() + u"/missing/dir/config.yaml"_s;
     const Json tree = {{"mixed-port", 7890}, {"rules", {"MATCH,DIRECT"}}};
-    EXPECT_EQ(core::writeConfigFile(path, tree), QString());
-    EXPECT_EQ(core::writeConfigFile(path, tree), QString());
+    EXPECT_EQ(core::writeConfigFile(path, tree), std::nullopt);
+    EXPECT_EQ(core::writeConfigFile(path, tree), std::nullopt);
     EXPECT_EQ(readFile(path), QByteArray("mixed-port: 7890\nrules:\n  - \"MATCH,DIRECT\"\n"));
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{u"config.yaml"_s});

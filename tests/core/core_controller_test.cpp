@@ -254,7 +254,6 @@ TEST_F(CoreControllerTest, theConnectStepGoesConnectingThenConnectedAndTakesAtLe
     ASSERT_TRUE(step.done());
     EXPECT_FALSE(step.outcome().error);
     EXPECT_EQ(statuses, (std::vector<CoreStatus>{CoreStatus::connecting, CoreStatus::connected}));
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(CoreControllerTest, aFailingConnectStepLeavesTheStatusConnecting)

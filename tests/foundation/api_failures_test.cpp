@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "common/api_exception.h"
 #include "common/auth_response_handler.h"
 #include "common/constants.h"
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "common/future_ext.h"
-#include "common/network_exception.h"
 #include "common/preferences.h"
 #include "foundation_fixture.h"
 #include "task_runner.h"
@@ -132,7 +130,8 @@ TEST(ApiFailures, fetchFailuresAreClassifiedFourWays)
         {"403", errorOf(ApiException(403, u"banned"_s)), FetchResultAuthInvalid{403}},
         {"500", errorOf(ApiException(500)), FetchResultTransient{}},
         {"422", errorOf(ApiException(422)), FetchResultTransient{}},
-        {"no connection", errorOf(NetworkException(NetworkException::Kind::connection, u"refused"_s)), FetchResultTransient{}},
+        {"no connection", errorOf(NetworkException(NetworkException::Kind::connection, u"refused"_s)),
+         FetchResultTransient{}},
         {"time-out", errorOf(NetworkException(NetworkException::Kind::timeout, u"late"_s)), FetchResultTransient{}},
         {"reader format error", errorOf(common::FormatException(u"invalid json"_s)), FetchResultMalformed{}},
         {"json parse error", parseError(), FetchResultMalformed{}},

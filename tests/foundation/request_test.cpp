@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include "common/request.h"
 
 #include <memory>
 
 #include <QtNetwork/QTcpServer>
 
+#include <gtest/gtest.h>
+
 #include "common/cancel_token.h"
 #include "common/constants.h"
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
-#include "common/request.h"
 #include "fake_http_server.h"
 #include "foundation_fixture.h"
 #include "task_runner.h"
@@ -92,7 +92,8 @@ TEST_F(RequestTest, ipCheckTakesTheFastAnswerAndStopsEveryOtherRequest)
     EXPECT_EQ(fast.server.requests().first().header("User-Agent"), common::http::browserUserAgent.toUtf8());
 
     // The losers were aborted: their connections close without an answer.
-    EXPECT_TRUE(waitUntil([&] { return stalling.server.openConnections() == 0 && slow.server.openConnections() == 0; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return stalling.server.openConnections() == 0 && slow.server.openConnections() == 0; }));
     time->advance(11s);
     EXPECT_EQ(check.outcome().value->ipInfo, result.ipInfo);
 }
@@ -108,7 +109,8 @@ TEST_F(RequestTest, ipCheckWithEveryServiceFailingGivesNothingOnlyAfterTheLastFa
                            wrongShape.service(IpInfoShape::queryCountryCode), stalling.service()});
 
     auto check = watch(request.checkIp());
-    ASSERT_TRUE(waitUntil([&] { return stalling.server.requests().size() == 1 && failing.server.requests().size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return stalling.server.requests().size() == 1 && failing.server.requests().size() == 1; }));
     // Let the quick failures arrive; the stalled service still keeps the check open.
     waitUntil([] { return false; }, 300ms);
     EXPECT_FALSE(check.done());
@@ -129,7 +131,8 @@ TEST_F(RequestTest, ipCheckCancelledByTheCallerGivesCancelled)
 
     CancelToken token;
     auto check = watch(request.checkIp(token));
-    ASSERT_TRUE(waitUntil([&] { return stalling.server.requests().size() == 1 && slow.server.requests().size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return stalling.server.requests().size() == 1 && slow.server.requests().size() == 1; }));
     token.cancel();
     ASSERT_TRUE(waitUntil([&] { return check.done(); }));
     EXPECT_FALSE(check.outcome().value->isSuccess);
@@ -202,7 +205,8 @@ TEST_F(RequestTest, downloadsCarryTheApplicationUserAgentAndFailWithoutLeakingTh
 TEST(RequestValues, userAgentAndIpReadersAndInterfaceTests)
 {
     EXPECT_EQ(common::uaWithBuild(u"1.0.0"_s, u"1"_s), u"Qel/v1.0.0+1 Platform/macos"_s);
-    EXPECT_EQ(Request().userAgent(), common::uaWithBuild(QStringLiteral(QEL_VERSION), QStringLiteral(QEL_BUILD_NUMBER)));
+    EXPECT_EQ(Request().userAgent(),
+              common::uaWithBuild(QStringLiteral(QEL_VERSION), QStringLiteral(QEL_BUILD_NUMBER)));
 
     struct ReaderCase
     {
@@ -211,9 +215,11 @@ TEST(RequestValues, userAgentAndIpReadersAndInterfaceTests)
         std::optional<PublicIpInfo> expected; // nothing: "invalid json"
     };
     const std::vector<ReaderCase> readers{
-        {IpInfoShape::ipCountryCode, R"({"ip":"1.2.3.4","country_code":"DE","x":1})", PublicIpInfo{u"1.2.3.4"_s, u"DE"_s}},
+        {IpInfoShape::ipCountryCode, R"({"ip":"1.2.3.4","country_code":"DE","x":1})",
+         PublicIpInfo{u"1.2.3.4"_s, u"DE"_s}},
         {IpInfoShape::ipCc, R"({"ip":"1.2.3.4","cc":"FR"})", PublicIpInfo{u"1.2.3.4"_s, u"FR"_s}},
-        {IpInfoShape::queryCountryCode, R"({"query":"1.2.3.4","countryCode":"JP"})", PublicIpInfo{u"1.2.3.4"_s, u"JP"_s}},
+        {IpInfoShape::queryCountryCode, R"({"query":"1.2.3.4","countryCode":"JP"})",
+         PublicIpInfo{u"1.2.3.4"_s, u"JP"_s}},
         {IpInfoShape::ipCountry, R"({"ip":"1.2.3.4","country":"US"})", PublicIpInfo{u"1.2.3.4"_s, u"US"_s}},
         {IpInfoShape::ipCc, R"({"query":"1.2.3.4","countryCode":"JP"})", std::nullopt},
         {IpInfoShape::ipCc, R"({"ip":null,"cc":"FR"})", std::nullopt},
@@ -236,7 +242,7 @@ TEST(RequestValues, userAgentAndIpReadersAndInterfaceTests)
     }
 
     const std::vector<std::pair<QString, bool>> names{
-        {u"en0"_s, true}, {u"EN0"_s, true}, {u"eth0"_s, true}, {u"wlan0"_s, true}, {u"Wi-Fi"_s, true},
+        {u"en0"_s, true},         {u"EN0"_s, true},  {u"eth0"_s, true},  {u"wlan0"_s, true}, {u"Wi-Fi"_s, true},
         {u"USB WI-FI 2"_s, true}, {u"en1"_s, false}, {u"eth1"_s, false}, {u"en10"_s, false}, {u"lo"_s, false},
     };
     for (const auto &[name, wifi] : names) {

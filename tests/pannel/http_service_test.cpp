@@ -5,8 +5,7 @@
 
 #include <functional>
 
-#include "common/format_exception.h"
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "pannel/domain_service.h"
 #include "pannel_fixture.h"
 #include "test_certificates.h"

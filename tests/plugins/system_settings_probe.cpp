@@ -10,6 +10,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/app_path.h"
+#include "common/command_runner.h"
+#include "common/constants.h"
+#include "common/mac_os.h"
+#include "common/process_instance.h"
+#include "common/system_settings_journal.h"
 #include "plugins/system_proxy.h"
 #include "plugins/system_settings_recovery.h"
 
@@ -20,6 +26,16 @@ int main(int argc, char **argv)
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const int port = arguments.value(0).toInt();
     arguments.removeFirst();
+
+    // The services start-up installs for these steps.
+    common::AppPath paths;
+    common::ScopedInstance<common::AppPath> pathsInstalled{paths};
+    common::ProcessCommandRunner commands;
+    common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
+    common::SystemSettingsJournal journal(paths.resolvedHomeDir() + u'/' + common::file_names::systemSettingsJournal);
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
+    common::MacOS macOS;
+    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
 
     const bool recovered = QCoro::waitFor(plugins::restoreAfterUncleanExit());
     std::cout << "recovered " << recovered << std::endl;

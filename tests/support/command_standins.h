@@ -8,6 +8,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include "common/command_runner.h"
+#include "common/process_instance.h"
+
 namespace testing_support {
 
 struct RecordedCall
@@ -17,8 +20,9 @@ struct RecordedCall
 };
 
 // Puts recording stand-ins for outside commands first on PATH for the life
-// of the object. Each stand-in logs its argument list and prints what the
-// test scripted for it.
+// of the object, with the process command runner installed to reach them.
+// Each stand-in logs its argument list and prints what the test scripted for
+// it.
 class CommandStandins
 {
 public:
@@ -51,6 +55,8 @@ private:
     QTemporaryDir _dir;
     QByteArray _previousPath;
     QByteArray _previousStandinDir;
+    common::ProcessCommandRunner _runner;
+    common::ScopedInstance<common::CommandRunner> _runnerInstalled{_runner};
 };
 
 } // namespace testing_support

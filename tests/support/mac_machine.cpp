@@ -84,17 +84,10 @@ const QString networksetup = u"networksetup"_s;
 } // namespace
 
 MacMachine::MacMachine()
-    : standins({networksetup, u"route"_s}),
-      journal(directory.filePath(u"system_settings_journal.json"_s)),
-      _previous(&common::SystemSettingsJournal::instance())
-{
-    common::SystemSettingsJournal::setInstance(&journal);
-}
+    : standins({networksetup, u"route"_s}), journal(directory.filePath(u"system_settings_journal.json"_s))
+{ }
 
-MacMachine::~MacMachine()
-{
-    common::SystemSettingsJournal::setInstance(_previous == &journal ? nullptr : _previous);
-}
+MacMachine::~MacMachine() = default;
 
 void MacMachine::setServices(const QStringList &enabled, const QStringList &disabled)
 {

@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include "command_standins.h"
+#include "common/mac_os.h"
+#include "common/process_instance.h"
 #include "common/system_settings_journal.h"
 
 namespace testing_support {
@@ -75,7 +77,9 @@ public:
     common::SystemSettingsJournal journal;
 
 private:
-    common::SystemSettingsJournal *_previous;
+    common::ScopedInstance<common::SystemSettingsJournal> _journalInstalled{journal};
+    common::MacOS _macOS;
+    common::ScopedInstance<common::MacOS> _macOSInstalled{_macOS};
 };
 
 } // namespace testing_support

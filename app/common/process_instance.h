@@ -1,0 +1,58 @@
+#pragma once
+
+namespace common {
+
+// Ends the process with a message naming the service nobody installed.
+[[noreturn]] void missingProcessInstance(const char *serviceName);
+
+// The process-wide instance of a service, reached by `Service::instance()`.
+// Start-up installs each instance in dependency order and removes it in
+// reverse; a test installs a fresh one. Both do so through ScopedInstance.
+//
+// A service derives from ProcessInstance<Service> and defines
+// `static Service &fallbackInstance()`, what instance() gives while nothing
+// is installed: a service with outside effects or state of its own ends the
+// process there with a message naming it (missingProcessInstance); only a
+// stateless one (the scheduler, the random source, the log without a sink)
+// gives a default.
+template<typename Service>
+class ProcessInstance
+{
+public:
+    // The type ScopedInstance installs for any class derived from Service.
+    using InstanceService = Service;
+
+    [[nodiscard]] static Service &instance() { return _installed ? *_installed : Service::fallbackInstance(); }
+
+    // nullptr removes the instance.
+    static void setInstance(Service *instance) { _installed = instance; }
+
+    [[nodiscard]] static Service *installedInstance() { return _installed; }
+
+private:
+    static inline Service *_installed = nullptr;
+};
+
+// Installs `instance` for its own lifetime and puts back whatever was
+// installed before it.
+template<typename Service>
+class ScopedInstance
+{
+public:
+    explicit ScopedInstance(Service &instance) : _previous(Service::installedInstance())
+    {
+        Service::setInstance(&instance);
+    }
+    ~ScopedInstance() { Service::setInstance(_previous); }
+    ScopedInstance(const ScopedInstance &) = delete;
+    ScopedInstance &operator=(const ScopedInstance &) = delete;
+
+private:
+    Service *_previous;
+};
+
+// A derived implementation installs as its service.
+template<typename Implementation>
+ScopedInstance(Implementation &) -> ScopedInstance<typename Implementation::InstanceService>;
+
+} // namespace common
