@@ -16,7 +16,6 @@ namespace pannel {
 
 namespace {
 
-PurchaseService *installedPurchaseService = nullptr;
 
 Headers jsonHeaders(const QString &accessToken)
 {
@@ -152,19 +151,10 @@ QCoro::Task<QList<store::Plan>> PurchaseService::fetchPlanData() const
     co_return co_await std::move(task);
 }
 
-PurchaseService &PurchaseService::instance()
+PurchaseService &PurchaseService::fallbackInstance()
 {
-    if (installedPurchaseService) {
-        return *installedPurchaseService;
-    }
-    // Made at the first read and kept for the life of the process.
     static PurchaseService processService;
     return processService;
-}
-
-void PurchaseService::setInstance(PurchaseService *service)
-{
-    installedPurchaseService = service;
 }
 
 } // namespace pannel

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
 #include "pannel/http_service.h"
 #include "pannel/order_model.h"
 
@@ -57,7 +58,7 @@ private:
 
 // What the store screens reach the order and plan calls through; one
 // instance for the process (purchaseServiceProvider).
-class PurchaseService
+class PurchaseService : public common::ProcessInstance<PurchaseService>
 {
 public:
     // Plan purchases pass the chosen period, the trimmed coupon code or none,
@@ -72,9 +73,8 @@ public:
     // one, a debug line and no plans, and nothing is sent.
     [[nodiscard]] QCoro::Task<QList<store::Plan>> fetchPlanData() const;
 
-    [[nodiscard]] static PurchaseService &instance();
-    // Installs the process-wide service (nullptr: one is made at the next read).
-    static void setInstance(PurchaseService *service);
+    // Nothing installed: one made at the first read, kept for the process.
+    [[nodiscard]] static PurchaseService &fallbackInstance();
 
 private:
     OrderService _orders;

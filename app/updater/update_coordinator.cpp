@@ -9,12 +9,6 @@
 
 namespace updater {
 
-namespace {
-
-AppUpdateChecks *installedChecks = nullptr;
-
-} // namespace
-
 std::uint32_t fnv1a32(const QString &text)
 {
     std::uint32_t hash = 0x811C9DC5u;
@@ -269,18 +263,10 @@ void AppUpdateChecks::stop()
     }
 }
 
-AppUpdateChecks &AppUpdateChecks::instance()
+AppUpdateChecks &AppUpdateChecks::fallbackInstance()
 {
-    if (!installedChecks) {
-        static AppUpdateChecks defaultChecks;
-        return defaultChecks;
-    }
-    return *installedChecks;
-}
-
-void AppUpdateChecks::setInstance(AppUpdateChecks *checks)
-{
-    installedChecks = checks;
+    static AppUpdateChecks defaultChecks;
+    return defaultChecks;
 }
 
 } // namespace updater

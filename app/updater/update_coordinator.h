@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "common/shared_job.h"
 #include "updater/platform_info.h"
@@ -105,7 +106,7 @@ private:
 };
 
 // The process's coordinator and whether update checks were stopped for good.
-class AppUpdateChecks
+class AppUpdateChecks : public common::ProcessInstance<AppUpdateChecks>
 {
 public:
     // How the coordinator is made; tests replace the request and the target.
@@ -127,8 +128,8 @@ public:
     // Stops the checks for the rest of the process and disposes the coordinator.
     void stop();
 
-    [[nodiscard]] static AppUpdateChecks &instance();
-    static void setInstance(AppUpdateChecks *checks);
+    // Nothing installed: one made at the first read, kept for the process.
+    [[nodiscard]] static AppUpdateChecks &fallbackInstance();
 
 private:
     [[nodiscard]] QCoro::Task<UpdateCoordinator *> _make();
