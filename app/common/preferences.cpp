@@ -134,7 +134,7 @@ QCoro::Task<bool> Preferences::isInit()
 QCoro::Task<bool> Preferences::_usable()
 {
     const bool open = co_await _handle.future();
-    co_return open &&_corruption.isEmpty();
+    co_return (open && _corruption.isEmpty());
 }
 
 CredentialStore &Preferences::_credentials() const
@@ -287,7 +287,7 @@ QCoro::Task<bool> Preferences::clearAccountTokens()
     // Both removals are attempted whatever the first one gives.
     const bool accessRemoved = _credentials().remove(credential_keys::accessToken);
     const bool userRemoved = _credentials().remove(credential_keys::userToken);
-    co_return accessRemoved &&userRemoved;
+    co_return (accessRemoved && userRemoved);
 }
 
 QString Preferences::_configParseFailed(const std::exception &error)

@@ -24,7 +24,7 @@ QCoro::Task<bool> restoreAfterUncleanExit()
         const bool proxiesBack = co_await std::move(proxies);
         auto dns = common::MacOS::restoreDns();
         const bool dnsBack = co_await std::move(dns);
-        co_return proxiesBack && dnsBack && journal.entries().empty();
+        co_return (proxiesBack && dnsBack && journal.entries().empty());
     } catch (const std::exception &error) {
         common::commonPrint().log(u"restoring the system settings failed: "_s + QString::fromUtf8(error.what()),
                                   LogLevel::warning);
