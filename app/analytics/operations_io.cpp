@@ -10,7 +10,7 @@
 #include "common/app_path.h"
 #include "common/credential_store.h"
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "common/private_file.h"
 #include "common/random_source.h"
 #include "common/request.h"
@@ -71,8 +71,8 @@ QCoro::Task<std::shared_ptr<FileOperationsStore>> FileOperationsStore::create()
 {
     const QString home = co_await common::appPath().homeDirPath();
     const QString directory = home + u"/"_s + directoryName;
-    if (const QString error = common::ensurePrivateDirectory(directory); !error.isEmpty()) {
-        throw common::Error(u"the statistics directory cannot be made: "_s + error);
+    if (const std::optional<QString> error = common::ensurePrivateDirectory(directory)) {
+        throw common::Error(u"the statistics directory cannot be made: "_s + *error);
     }
     co_return std::make_shared<FileOperationsStore>(directory);
 }
@@ -189,8 +189,8 @@ QCoro::Task<void> FileOperationsStore::write(OperationsIdentity identity)
     if (!stored) {
         throw common::Error(u"the statistics credential cannot be stored"_s);
     }
-    if (const QString error = common::writeFileAtomically(filePath(), serialize(identity), 0600); !error.isEmpty()) {
-        throw common::Error(u"the statistics identity cannot be written: "_s + error);
+    if (const std::optional<QString> error = common::writeFileAtomically(filePath(), serialize(identity), 0600)) {
+        throw common::Error(u"the statistics identity cannot be written: "_s + *error);
     }
     co_return;
 }

@@ -4,7 +4,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "common/request.h"
 #include "core/global_state.h"
 #include "pannel/http_service.h"

@@ -7,8 +7,7 @@
 #include <QtCore/QFile>
 
 #include "analytics_fixture.h"
-#include "common/format_exception.h"
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "fake_http_server.h"
 #include "package_fixture.h"
 #include "updater/package_downloader.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/future_ext.h"
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "fake_http_server.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"

@@ -7,7 +7,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "common/app_path.h"
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "pannel/support/support_attachment_picker.h"
 #include "pannel/support/support_file_actions.h"
 #include "support_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 
 using namespace Qt::StringLiterals;
 using pannel::Json;

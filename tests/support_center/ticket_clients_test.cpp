@@ -3,7 +3,7 @@
 // object storage with its own headers and its stall limit.
 #include <QtCore/QTemporaryDir>
 
-#include "common/network_exception.h"
+#include "common/exceptions.h"
 #include "pannel/support/ticket_attachment_service.h"
 #include "pannel/support/ticket_service.h"
 #include "support_fixture.h"

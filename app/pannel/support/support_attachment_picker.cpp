@@ -83,7 +83,7 @@ QString supportCacheDir()
         return {};
     }
     const QString dir = base + u"/support"_s;
-    return common::ensurePrivateDirectory(dir).isEmpty() ? dir : QString();
+    return common::ensurePrivateDirectory(dir) ? QString() : dir;
 }
 
 QCoro::Task<std::optional<PickedFile>> readClipboardImage()
@@ -98,12 +98,12 @@ QCoro::Task<std::optional<PickedFile>> readClipboardImage()
         co_return std::nullopt;
     }
     const QString dir = cache + u"/paste"_s;
-    if (!common::ensurePrivateDirectory(dir).isEmpty()) {
+    if (common::ensurePrivateDirectory(dir)) {
         co_return std::nullopt;
     }
     const QString name = u"paste-"_s + QString::number(common::scheduler().nowMs()) + u".png"_s;
     const QString path = dir + u"/"_s + name;
-    if (!common::writeFileAtomically(path, png, 0600).isEmpty()) {
+    if (common::writeFileAtomically(path, png, 0600)) {
         co_return std::nullopt;
     }
     co_return PickedFile{path, name, png.size()};

@@ -63,8 +63,8 @@ QCoro::Task<QString> runDownload(SupportAttachment attachment, QUrl accessUrl, T
         throw common::Error(u"the support cache directory is not usable"_s);
     }
     const QString dir = cache + u"/"_s + QString::number(attachment.id);
-    if (const QString error = common::ensurePrivateDirectory(dir); !error.isEmpty()) {
-        throw common::Error(error);
+    if (const std::optional<QString> error = common::ensurePrivateDirectory(dir)) {
+        throw common::Error(*error);
     }
     const QString target = dir + u"/"_s + safeAttachmentFileName(attachment.originalName);
     const QFileInfo existing(target);

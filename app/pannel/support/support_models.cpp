@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "pannel/support/support_constants.h"
 
 using namespace Qt::StringLiterals;

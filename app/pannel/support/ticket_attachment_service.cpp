@@ -8,10 +8,9 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include "common/auth_response_handler.h"
-#include "common/format_exception.h"
+#include "common/exceptions.h"
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
-#include "common/network_exception.h"
 #include "common/request.h"
 #include "pannel/support/support_constants.h"
 #include "pannel/support/ticket_service.h"
