@@ -61,10 +61,7 @@ QCoro::Task<void> AppController::_reconnectCore()
 
 QCoro::Task<void> AppController::_connectCore()
 {
-    core::ConnectStepHooks hooks{
-        .setCoreStatus = &controller_parts::setCoreStatus,
-        .showMessage = &controller_parts::showStatusMessage,
-    };
+    core::ConnectStepHooks hooks{.setCoreStatus = &controller_parts::setCoreStatus};
     auto step = core::connectCore(&core::coreController(), std::move(hooks));
     co_await std::move(step);
     if (!core::coreController().isCompleted()) {
