@@ -1,27 +1,28 @@
-// The application root inside the window: the home (the screens plug in
-// here; with none registered it is empty), and over it the overlay that
-// dialogs and status messages use. It reports the content's size.
+// The application root inside the window: the application's navigator with
+// the home page as its first page (the mobile view pushes its routes
+// here), and over it the overlay that dialogs and status messages use. It
+// reports the content's size.
 pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qel
+import Qel.Widgets
 
 Item {
     id: root
-
-    // What the home shows; empty until the screens are registered.
-    property alias home: homeArea.data
 
     onWidthChanged: Root.reportViewSize(width, height)
     onHeightChanged: Root.reportViewSize(width, height)
     Component.onCompleted: Root.reportViewSize(width, height)
 
-    Item {
-        id: homeArea
+    Navigator {
+        id: appNavigator
+        objectName: "appNavigator"
 
         anchors.fill: parent
+        initialItem: HomePage {}
     }
 
     // The status messages at the top, one at a time.

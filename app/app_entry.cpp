@@ -33,6 +33,7 @@
 #include "common/single_instance_lock.h"
 #include "common/theme/theme_colors.h"
 #include "controller.h"
+#include "controller_facade.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
@@ -46,9 +47,11 @@
 #include "pannel/http_service.h"
 #include "pannel/user_state.h"
 #include "plugins/system_settings_recovery.h"
+#include "providers/app_state_facade.h"
 #include "providers/config_save.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
+#include "qml_types.h"
 #include "root_view.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
@@ -96,6 +99,8 @@ struct Runtime
     std::unique_ptr<theme::ThemeColors> theme;
     std::unique_ptr<l10n::LocalizationLookup> lookup;
     std::unique_ptr<RootView> root;
+    std::unique_ptr<providers::AppStateFacade> stateFacade;
+    std::unique_ptr<ControllerFacade> controllerFacade;
     std::unique_ptr<ApplicationState> application;
     QPointer<QQuickWindow> window;
     common::Timer firstFrameFallback;
@@ -106,6 +111,10 @@ struct Runtime
             firstFrameFallback->cancel();
         }
         application.reset();
+        ControllerForeign::setInstance(nullptr);
+        controllerFacade.reset();
+        AppStateForeign::setInstance(nullptr);
+        stateFacade.reset();
         RootView::setInstance(nullptr);
         root.reset();
         configSave.reset();
@@ -426,6 +435,11 @@ void makeRoot(Runtime &run)
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
     run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
     RootView::setInstance(run.root.get());
+    // The screens' state and actions.
+    run.stateFacade = std::make_unique<providers::AppStateFacade>();
+    AppStateForeign::setInstance(run.stateFacade.get());
+    run.controllerFacade = std::make_unique<ControllerFacade>();
+    ControllerForeign::setInstance(run.controllerFacade.get());
     run.application = std::make_unique<ApplicationState>(
         *run.controller,
         ApplicationStateHooks{

@@ -380,6 +380,7 @@ public:
     [[nodiscard]] core::AppControllerLink link();
 
     [[nodiscard]] static AppController &instance();
+    [[nodiscard]] static bool hasInstance();
     // Installs the process-wide controller (start-up; tests). nullptr removes it.
     static void setInstance(AppController *controller);
 

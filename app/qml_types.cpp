@@ -7,6 +7,7 @@ namespace app {
 namespace {
 
 providers::AppStateFacade *installedFacade = nullptr;
+app::ControllerFacade *installedController = nullptr;
 
 } // namespace
 
@@ -20,6 +21,18 @@ providers::AppStateFacade *AppStateForeign::create(QQmlEngine *, QJSEngine *)
 void AppStateForeign::setInstance(providers::AppStateFacade *facade)
 {
     installedFacade = facade;
+}
+
+app::ControllerFacade *ControllerForeign::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT_X(installedController, "Controller", "no controller facade installed");
+    QJSEngine::setObjectOwnership(installedController, QJSEngine::CppOwnership);
+    return installedController;
+}
+
+void ControllerForeign::setInstance(app::ControllerFacade *facade)
+{
+    installedController = facade;
 }
 
 } // namespace app

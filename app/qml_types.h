@@ -9,6 +9,7 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
+#include "controller_facade.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
 
@@ -44,6 +45,20 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
+};
+
+// The controller's actions as `Controller`.
+struct ControllerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(app::ControllerFacade)
+    QML_NAMED_ELEMENT(Controller)
+    QML_SINGLETON
+
+public:
+    static app::ControllerFacade *create(QQmlEngine *engine, QJSEngine *scriptEngine);
+    // Start-up and tests; nullptr removes it.
+    static void setInstance(app::ControllerFacade *facade);
 };
 
 } // namespace app

@@ -90,6 +90,11 @@ AppController &AppController::instance()
     return *currentController;
 }
 
+bool AppController::hasInstance()
+{
+    return currentController != nullptr;
+}
+
 void AppController::setInstance(AppController *controller)
 {
     currentController = controller;
