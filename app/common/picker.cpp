@@ -4,6 +4,7 @@
 #include <QtCore/QFileInfo>
 
 #include "common/app_path.h"
+#include "common/common_print.h"
 #include "common/future_ext.h"
 
 using namespace Qt::StringLiterals;
@@ -32,10 +33,27 @@ PickedFile Picker::load(const QString &path)
     return picked;
 }
 
+namespace {
+
+// The downloads directory, or the empty text (the panel's own choice) when
+// there is none. Never fails.
+QCoro::Task<QString> startDirectory()
+{
+    try {
+        auto downloads = appPath().downloadDirPath();
+        co_return co_await std::move(downloads);
+    } catch (const Error &error) {
+        commonPrint().log(u"file panel: "_s + error.message(), LogLevel::warning);
+    }
+    co_return QString();
+}
+
+} // namespace
+
 QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() const
 {
-    auto downloads = appPath().downloadDirPath();
-    const QString start = co_await std::move(downloads);
+    auto directory = startDirectory();
+    const QString start = co_await std::move(directory);
     auto open = _panel(start);
     const std::optional<QString> path = co_await std::move(open);
     if (!path) {

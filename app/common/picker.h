@@ -24,7 +24,8 @@ struct PickedFile
 using FileOpenPanel = std::function<QCoro::Task<std::optional<QString>>(QString startDirectory)>;
 
 // Opens the file-open panel for a single file, starting in the downloads
-// directory, and loads the chosen file.
+// directory (where the panel likes when there is none), and loads the
+// chosen file.
 class Picker
 {
 public:

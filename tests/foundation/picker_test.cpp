@@ -8,6 +8,7 @@
 #include "foundation_fixture.h"
 #include "task_runner.h"
 
+using foundation_testing::ScopedFoundationPaths;
 using testing_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -64,5 +65,6 @@ TEST(PickerTest, cancelGivesNothingAndAnUnreadableFileFails)
     EXPECT_FALSE(cancelled.value->has_value());
 
     panel.answer = paths.root() + u"/missing.yaml"_s;
-    EXPECT_TRUE(runTask(picker.pickerFile()).errorText().contains(u"missing.yaml"_s));
+    const auto unreadable = runTask(picker.pickerFile());
+    EXPECT_TRUE(unreadable.errorText().contains(u"missing.yaml"_s)) << unreadable.errorText().toStdString();
 }
