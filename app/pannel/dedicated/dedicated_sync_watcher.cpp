@@ -141,6 +141,22 @@ void showDedicatedSyncNotice(DedicatedSyncOutcome outcome, const QString &region
     core::globalState().showNotifier(text);
 }
 
+void refreshDedicatedBalance()
+{
+    const BalanceRefresher balance = DedicatedSyncEnvironment::instance().balance;
+    if (!balance) {
+        return;
+    }
+    common::detach([](BalanceRefresher run) -> QCoro::Task<void> {
+        try {
+            auto task = run();
+            co_await std::move(task);
+        } catch (...) {
+            // The balance shows its old value until the next reload.
+        }
+    }(balance));
+}
+
 DedicatedSyncEnvironment DedicatedSyncEnvironment::defaults()
 {
     return DedicatedSyncEnvironment{
@@ -563,18 +579,7 @@ QString DedicatedSyncWatcher::_label(const DedicatedMachine &machine, const Dedi
 
 void DedicatedSyncWatcher::_refreshBalance()
 {
-    const BalanceRefresher balance = DedicatedSyncEnvironment::instance().balance;
-    if (!balance) {
-        return;
-    }
-    common::detach([](BalanceRefresher run) -> QCoro::Task<void> {
-        try {
-            auto task = run();
-            co_await std::move(task);
-        } catch (...) {
-            // The balance shows its old value until the next reload.
-        }
-    }(balance));
+    refreshDedicatedBalance();
 }
 
 void DedicatedSyncWatcher::_updatePolling()

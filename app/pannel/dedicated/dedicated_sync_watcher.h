@@ -130,6 +130,10 @@ private:
 using SyncNotice = std::function<void(DedicatedSyncOutcome outcome, const QString &regionLabel)>;
 using BalanceRefresher = std::function<QCoro::Task<void>()>;
 
+// Starts the balance refresher of the installed environment without
+// waiting; its failure is ignored.
+void refreshDedicatedBalance();
+
 // Shows the transient status message of an outcome.
 void showDedicatedSyncNotice(DedicatedSyncOutcome outcome, const QString &regionLabel);
 
