@@ -55,6 +55,8 @@
 #include "manager/tray.h"
 #include "manager/tray_manager.h"
 #include "manager/window_manager.h"
+#include "pannel/dedicated/dedicated_notifier.h"
+#include "pannel/dedicated/dedicated_sync_watcher.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
 #include "pannel/user_state.h"
@@ -626,9 +628,29 @@ void makeRoot(Runtime &run)
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
     run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
     RootView::setInstance(run.root.get());
+    // The dedicated sync watcher refreshes the subscription profile through
+    // the controller.
+    pannel::dedicated::AppSubscriptionRefresher::setProfileLink(pannel::dedicated::SubscriptionProfileLink{
+        .updateProfile = [](models::Profile profile) { return appController().updateProfile(std::move(profile)); },
+        .addSubscriptionProfile =
+            [](QString url) {
+        return appController().addProfileFormURL(std::move(url),
+                                                 {.navigate = false, .replace = ReplaceScope::subscriptionOnly});
+        },
+    });
     run.application = std::make_unique<ApplicationState>(
         *run.controller,
         ApplicationStateHooks{
+            .startDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->start(); },
+            .stopDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->stop(); },
+            .resumeDedicatedWatch = []() -> QCoro::Task<void> {
+                const auto machines = providers::notifier(pannel::dedicated::dedicatedProvider);
+                auto refresh = machines->refreshMachines();
+                co_await std::move(refresh);
+                if (const auto list = machines->state().machines.value()) {
+                    providers::notifier(pannel::dedicated::dedicatedSyncProvider)->watchProvisioning(*list);
+                }
+            },
             .initializeAccountClient = [] { return pannel::HttpService::initialize(); },
             .loadSubscription = [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
             .currentSubscription = &currentSubscription,
