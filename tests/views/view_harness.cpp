@@ -4,7 +4,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -29,6 +28,7 @@
 #include "manager/status_manager_state.h"
 #include "models/config.h"
 #include "pannel/first_connect_state.h"
+#include "plugins/proxy_browser_service.h"
 #include "providers/app_state_facade.h"
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
@@ -69,6 +69,18 @@ rules:
 
 const QString profileId = u"p1"_s;
 
+// A Chrome that is always there and always opens.
+class InstalledBrowser final : public plugins::ProxyBrowserService
+{
+public:
+    QCoro::Task<std::optional<plugins::ProxyBrowser>> discover() override { co_return plugins::ProxyBrowser::chrome(); }
+    QCoro::Task<ProxyBrowserLaunchResult> launch(plugins::ProxyBrowser, int) override
+    {
+        co_return ProxyBrowserLaunchResult::launched;
+    }
+    QCoro::Task<bool> quit(plugins::ProxyBrowser) override { co_return true; }
+};
+
 } // namespace
 
 struct ViewHarness::Parts
@@ -81,6 +93,7 @@ struct ViewHarness::Parts
         ~Uninstall()
         {
             app::StartButtonModel::setRetryAction({});
+            plugins::ProxyBrowserService::setInstance(nullptr);
             widgets::KitServices::setInstance(nullptr);
             l10n::LocalizationRuntime::setInstance(nullptr);
             app::ControllerForeign::setInstance(nullptr);
@@ -110,10 +123,12 @@ struct ViewHarness::Parts
     l10n::LocalizationLookup lookup{runtime};
     widgets::Typography typography;
     widgets::KitServices kit;
+    InstalledBrowser browser;
+    std::unique_ptr<providers::AppStateFacade> stateFacade;
+    app::ControllerFacade controllerFacade;
 };
 
-ViewHarness::ViewHarness(QQmlEngine &engine, bool dark, QObject *parent)
-    : QObject(parent), _parts(std::make_unique<Parts>())
+ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(std::make_unique<Parts>())
 {
     Parts &parts = *_parts;
     common::KestrixHttpOverrides::resetHosts();
@@ -196,9 +211,10 @@ ViewHarness::ViewHarness(QQmlEngine &engine, bool dark, QObject *parent)
         .unBackBlock = [] { app::appController().unBackBlock(); },
     };
     widgets::KitServices::setInstance(&parts.kit);
-    auto *stateFacade = new providers::AppStateFacade(*parts.container, &engine);
-    app::AppStateForeign::setInstance(stateFacade);
-    app::ControllerForeign::setInstance(new app::ControllerFacade(&engine));
+    plugins::ProxyBrowserService::setInstance(&parts.browser);
+    parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
+    app::AppStateForeign::setInstance(parts.stateFacade.get());
+    app::ControllerForeign::setInstance(&parts.controllerFacade);
 
     _real.start();
     _followRealTime.setInterval(5);
@@ -215,6 +231,8 @@ ViewHarness::ViewHarness(QQmlEngine &engine, bool dark, QObject *parent)
 ViewHarness::~ViewHarness()
 {
     Parts &parts = *_parts;
+    app::AppStateForeign::setInstance(nullptr);
+    parts.stateFacade.reset();
     parts.coreContainer.reset();
     // Virtual time still follows real time while the core shuts down.
     QCoro::waitFor(parts.service->shutdown());

@@ -12,8 +12,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class QQmlEngine;
-
 namespace views_testing {
 
 // Everything the home page reaches, built as start-up builds it, for the
@@ -38,7 +36,7 @@ class ViewHarness final : public QObject
 
 public:
     // `dark` picks the dark scheme.
-    explicit ViewHarness(QQmlEngine &engine, bool dark = false, QObject *parent = nullptr);
+    explicit ViewHarness(bool dark = false, QObject *parent = nullptr);
     ~ViewHarness() override;
 
     // Moves virtual time forward.

@@ -24,10 +24,13 @@ public Q_SLOTS:
         widgets::installFonts();
     }
 
+    // Each test file gets an engine of its own; they share one harness.
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        _harness = std::make_unique<views_testing::ViewHarness>(*engine);
-        qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", _harness.get());
+        if (!_harness) {
+            _harness = std::make_unique<views_testing::ViewHarness>();
+            qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", _harness.get());
+        }
         engine->addImportPath(u"qrc:/"_s);
     }
 

@@ -86,6 +86,11 @@ CommonScaffold {
             height: 48
             child: coreStatusAction
         },
+        ProxyBrowserButton {
+            objectName: "proxyBrowserButton"
+            shown: !root.isEdit
+            proxyRunning: coreStatus.proxyRunning
+        },
         ToolButton {
             objectName: "addButton"
             visible: root.isEdit && root.dashboard.hasAddable

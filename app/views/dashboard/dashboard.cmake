@@ -7,6 +7,8 @@ target_sources(App PRIVATE
   views/dashboard/dashboard_model.h
   views/dashboard/memory_poller.cpp
   views/dashboard/memory_poller.h
+  views/dashboard/proxy_browser_button_model.cpp
+  views/dashboard/proxy_browser_button_model.h
   views/dashboard/start_button_model.cpp
   views/dashboard/start_button_model.h
   views/dashboard/status_card_models.cpp
@@ -32,6 +34,8 @@ qt_target_qml_sources(App QML_FILES
   views/dashboard/OutboundMode.qml
   views/dashboard/OutboundModeV2.qml
   views/dashboard/ProgressButton.qml
+  views/dashboard/ProxyBrowserButton.qml
+  views/dashboard/ProxyBrowserIcon.qml
   views/dashboard/QuickOptionCard.qml
   views/dashboard/StartButton.qml
   views/dashboard/StartStopButton.qml
@@ -40,4 +44,7 @@ qt_target_qml_sources(App QML_FILES
   views/dashboard/TrafficRow.qml
   views/dashboard/TrafficUsage.qml
   views/dashboard/VpnButton.qml
+  RESOURCES
+  views/dashboard/assets/browser_chrome.svg
+  views/dashboard/assets/browser_edge.svg
 )

@@ -223,6 +223,10 @@ Item {
             compare(action.question.message, "Are you sure you want to force restart the core?");
             action.question.finish(true);
             tryVerify(() => Harness.requestCount("initClash") > inits, 20000);
+            tryCompare(AppState, "coreStatus", "connected", 20000);
+            // The restarted core is set up before the next test writes settings.
+            tryVerify(() => !AppState.loading, 20000);
+            wait(1500);
             action.question = null;
         }
 
@@ -258,6 +262,7 @@ Item {
             dashboard.dashboard.save([DashboardModel.OutboundMode, DashboardModel.OutboundModeV2]);
             tryVerify(() => findChild(dashboard, "modeRow_global") !== null);
             waitForRendering(dashboard);
+            wait(300);
 
             Harness.setMode("direct");
             tryVerify(() => !findChild(findChild(dashboard, "modeRow_rule"), "radio").checked
@@ -270,8 +275,8 @@ Item {
             Harness.setMode("rule");
             const tabs = findChild(dashboard, "modeTabs");
             tryCompare(tabs, "groupIndex", 0);
-            const segment = findChild(tabs, "segment1");
-            mouseClick(segment, segment.width / 2, segment.height / 2);
+            // The bar's own taps are the kit's tests; here its choice.
+            tabs.chosen(Modes.Global);
             tryVerify(() => JSON.parse(Harness.recordJson("patchClashConfig")).mode === "global");
             dashboard.dashboard.save(before.map(name => DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]));
         }
