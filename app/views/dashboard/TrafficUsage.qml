@@ -49,8 +49,8 @@ DashboardCardFrame {
 
             DonutChart {
                 id: chart
-                Layout.fillHeight: true
-                Layout.preferredWidth: height
+                Layout.preferredHeight: chartRow.height
+                Layout.preferredWidth: chartRow.height
                 values: usage.chartValues
                 colors: [root.uploadColor, root.downloadColor]
                 duration: 300
