@@ -36,6 +36,7 @@
 #include "common/scheduler.h"
 #include "common/single_instance_lock.h"
 #include "common/theme/theme_colors.h"
+#include "common/theme/theme_constants.h"
 #include "common/window.h"
 #include "controller.h"
 #include "core/core_controller.h"
@@ -249,10 +250,13 @@ std::optional<int> takeSingleInstanceLock(const QString &link)
     case common::SingleInstanceLock::Outcome::acquired:
         return std::nullopt;
     case common::SingleInstanceLock::Outcome::heldElsewhere:
+        // The running instance brings its window forward, with the link or without.
         if (!link.isEmpty()) {
             const bool forwarded = core::LinkManager::forward(instanceSocketPath(), link);
             common::bootLog(forwarded ? u"link forwarded to the running instance: "_s + core::redactLink(link)
                                       : u"the running instance did not take the link"_s);
+        } else if (!core::LinkManager::forward(instanceSocketPath(), QString())) {
+            common::bootLog(u"the running instance could not be asked forward"_s);
         }
         common::bootLog(u"another instance is running, exiting"_s);
         return common::SingleInstanceLock::secondInstanceExitCode;
@@ -310,6 +314,8 @@ struct ViewServices
     l10n::LocalizationLookup ownLookup;
     widgets::Typography typography;
     widgets::KitServices kit;
+    // The root's text scale follows the theme settings.
+    providers::Subscription textScale;
 };
 
 std::unique_ptr<ViewServices> viewServices;
@@ -326,6 +332,15 @@ void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::Lo
         .unBackBlock = [] { AppController::instance().unBackBlock(); },
     };
     widgets::KitServices::setInstance(&viewServices->kit);
+    if (theme) {
+        // The user's scale when it is on, else the platform's, within 0.8 .. 1.4.
+        viewServices->textScale = providers::container().listen(
+            providers::themeSettingProvider.select([](const models::ThemeProps &props) {
+                return theme::effectiveTextScaleFactor(props.textScale().enable(), props.textScale().scale());
+            }),
+            [](const std::optional<double> &, double factor) { viewServices->typography.setTextScale(factor); },
+            {.fireImmediately = true});
+    }
     QObject::connect(&engine, &QObject::destroyed, [] {
         widgets::KitServices::setInstance(nullptr);
         viewServices.reset();
