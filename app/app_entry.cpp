@@ -18,6 +18,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "analytics/operations_macos_probe.h"
+#include "analytics/operations_service.h"
 #include "application_state.h"
 #include "boot.h"
 #include "common/app_path.h"
@@ -36,6 +38,7 @@
 #include "common/scheduler.h"
 #include "common/single_instance_lock.h"
 #include "common/theme/theme_colors.h"
+#include "common/theme/theme_constants.h"
 #include "common/window.h"
 #include "controller.h"
 #include "controller_facade.h"
@@ -60,6 +63,7 @@
 #include "pannel/dedicated/dedicated_sync_watcher.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
+#include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
 #include "plugins/pelvane_manager.h"
 #include "plugins/system_settings_recovery.h"
@@ -194,6 +198,8 @@ struct Runtime
     std::unique_ptr<providers::AppStateFacade> stateFacade;
     std::unique_ptr<ControllerFacade> controllerFacade;
     std::unique_ptr<ApplicationState> application;
+    // The usage statistics, once made after the root.
+    std::unique_ptr<analytics::OperationsService> statistics;
     QPointer<QQuickWindow> window;
     common::Timer firstFrameFallback;
 
@@ -202,6 +208,10 @@ struct Runtime
         if (firstFrameFallback) {
             firstFrameFallback->cancel();
         }
+        if (statistics) {
+            statistics->dispose();
+        }
+        statistics.reset();
         application.reset();
         ControllerForeign::setInstance(nullptr);
         controllerFacade.reset();
@@ -258,10 +268,13 @@ std::optional<int> takeSingleInstanceLock(const QString &link)
     case common::SingleInstanceLock::Outcome::acquired:
         return std::nullopt;
     case common::SingleInstanceLock::Outcome::heldElsewhere:
+        // The running instance brings its window forward, with the link or without.
         if (!link.isEmpty()) {
             const bool forwarded = core::LinkManager::forward(instanceSocketPath(), link);
             common::bootLog(forwarded ? u"link forwarded to the running instance: "_s + core::redactLink(link)
                                       : u"the running instance did not take the link"_s);
+        } else if (!core::LinkManager::forward(instanceSocketPath(), QString())) {
+            common::bootLog(u"the running instance could not be asked forward"_s);
         }
         common::bootLog(u"another instance is running, exiting"_s);
         return common::SingleInstanceLock::secondInstanceExitCode;
@@ -319,6 +332,8 @@ struct ViewServices
     l10n::LocalizationLookup ownLookup;
     widgets::Typography typography;
     widgets::KitServices kit;
+    // The root's text scale follows the theme settings.
+    providers::Subscription textScale;
 };
 
 std::unique_ptr<ViewServices> viewServices;
@@ -335,6 +350,15 @@ void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::Lo
         .unBackBlock = [] { AppController::instance().unBackBlock(); },
     };
     widgets::KitServices::setInstance(&viewServices->kit);
+    if (theme) {
+        // The user's scale when it is on, else the platform's, within 0.8 .. 1.4.
+        viewServices->textScale = providers::container().listen(
+            providers::themeSettingProvider.select([](const models::ThemeProps &props) {
+                return theme::effectiveTextScaleFactor(props.textScale().enable(), props.textScale().scale());
+            }),
+            [](const std::optional<double> &, double factor) { viewServices->typography.setTextScale(factor); },
+            {.fireImmediately = true});
+    }
     QObject::connect(&engine, &QObject::destroyed, [] {
         widgets::KitServices::setInstance(nullptr);
         viewServices.reset();
@@ -624,6 +648,34 @@ void makeDesktop(Runtime &run)
 // The root's services: the status messages, the controller with the core's
 // container and the managers, the colours and texts, the root's seams and
 // its logic.
+// Makes the usage statistics once the root exists: their directory, the API
+// on the account panel's origin, the network probe and the service, told
+// the sign-in flag and started. Nothing of it reaches the user.
+QCoro::Task<void> initializeStatistics()
+{
+    try {
+        auto made = analytics::FileOperationsStore::create();
+        std::shared_ptr<analytics::FileOperationsStore> store = co_await std::move(made);
+        if (!runtime || !runtime->root || runtime->statistics) {
+            co_return;
+        }
+        auto api = std::make_shared<analytics::HttpOperationsApi>([]() -> QCoro::Task<QUrl> {
+            auto initialized = pannel::HttpService::initialize();
+            co_await std::move(initialized);
+            co_return QUrl(pannel::HttpService::baseUrl());
+        });
+        runtime->statistics = std::make_unique<analytics::OperationsService>(
+            std::move(store), std::move(api), std::make_shared<analytics::OperationsNativeNetworkProbe>(),
+            QStringLiteral(QEL_VERSION), QStringLiteral(QEL_BUILD_NUMBER).toLongLong());
+        runtime->statistics->setLoggedIn(core::globalState().isLoggedIn());
+        auto started = runtime->statistics->start();
+        co_await std::move(started);
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"usage statistics unavailable: "_s + QString::fromUtf8(error.what()),
+                                  LogLevel::warning);
+    }
+}
+
 void makeRoot(Runtime &run)
 {
     run.messages = std::make_unique<manager::StatusManagerState>();
@@ -655,6 +707,8 @@ void makeRoot(Runtime &run)
     run.application = std::make_unique<ApplicationState>(
         *run.controller,
         ApplicationStateHooks{
+            .startSupportUnread = [] { providers::notifier(pannel::support::supportUnreadProvider)->start(); },
+            .stopSupportUnread = [] { providers::notifier(pannel::support::supportUnreadProvider)->stop(); },
             .startDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->start(); },
             .stopDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->stop(); },
             .resumeDedicatedWatch = []() -> QCoro::Task<void> {
@@ -665,6 +719,12 @@ void makeRoot(Runtime &run)
                     providers::notifier(pannel::dedicated::dedicatedSyncProvider)->watchProvisioning(*list);
                 }
             },
+            .statisticsLoggedIn =
+                [&run](bool signedIn) {
+                    if (run.statistics) {
+                        run.statistics->setLoggedIn(signedIn);
+                    }
+                },
             .initializeAccountClient = [] { return pannel::HttpService::initialize(); },
             .loadSubscription = [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
             .currentSubscription = &currentSubscription,
@@ -698,6 +758,13 @@ void makeRoot(Runtime &run)
         }
     });
     run.root->setOnFirstFrame([&run] { common::detach(run.application->startAfterFirstFrame()); });
+    common::detach(initializeStatistics());
+    // Back in the foreground the statistics treat it as a network change.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, run.root.get(), [&run](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && run.statistics) {
+            run.statistics->resume();
+        }
+    });
 }
 
 // The first frame of the window starts the controller; a window that starts
