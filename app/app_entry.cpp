@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtQml/QQmlApplicationEngine>
@@ -50,6 +51,7 @@
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "root_view.h"
+#include "updater/update_coordinator.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -106,6 +108,8 @@ struct Runtime
             firstFrameFallback->cancel();
         }
         application.reset();
+        // The root's disposal ends the update checks for the run.
+        updater::stopAppUpdateChecks();
         RootView::setInstance(nullptr);
         root.reset();
         configSave.reset();
@@ -398,6 +402,9 @@ AppControllerOptions controllerOptions(Runtime &run)
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
+    options.writeUpdateHealthyMarker = [] { return appController()._writeUpdateHealthyMarker(); };
+    options.startUpdateChecks = [] { common::detach(appController().startUpdateChecks()); };
+    options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::instance()) {

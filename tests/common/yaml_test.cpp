@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QList>
 #include <QtCore/QStringDecoder>
 
 #include <yaml-cpp/yaml.h>
