@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/global_state.h"
 #include "qt_benchmark_main.h"
 #include "updater/download_manager.h"
 
@@ -243,6 +244,14 @@ void BM_PlainDownloadAndHash(benchmark::State &state)
 void BM_VerifiedDownload(benchmark::State &state)
 {
     (void)server();
+    // The running build the requests name in their user agent.
+    static core::GlobalState *const running = [] {
+        auto *made = new core::GlobalState;
+        made->setBuildNumber(100);
+        core::GlobalState::setInstance(made);
+        return made;
+    }();
+    (void)running;
     double seconds = 0;
     qint64 rssGrowthKiB = 0;
     qint64 longestStallMs = 0;
