@@ -19,6 +19,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "analytics/operations_macos_probe.h"
+#include "analytics/operations_service.h"
 #include "application_state.h"
 #include "boot.h"
 #include "common/app_path.h"
@@ -61,6 +63,7 @@
 #include "pannel/dedicated/dedicated_sync_watcher.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
+#include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
 #include "plugins/pelvane_manager.h"
 #include "plugins/system_settings_recovery.h"
@@ -192,6 +195,8 @@ struct Runtime
     std::unique_ptr<l10n::LocalizationLookup> lookup;
     std::unique_ptr<RootView> root;
     std::unique_ptr<ApplicationState> application;
+    // The usage statistics, once made after the root.
+    std::unique_ptr<analytics::OperationsService> statistics;
     QPointer<QQuickWindow> window;
     common::Timer firstFrameFallback;
 
@@ -200,6 +205,10 @@ struct Runtime
         if (firstFrameFallback) {
             firstFrameFallback->cancel();
         }
+        if (statistics) {
+            statistics->dispose();
+        }
+        statistics.reset();
         application.reset();
         // The root's disposal ends the update checks for the run.
         updater::stopAppUpdateChecks();
@@ -637,6 +646,34 @@ void makeDesktop(Runtime &run)
 // The root's services: the status messages, the controller with the core's
 // container and the managers, the colours and texts, the root's seams and
 // its logic.
+// Makes the usage statistics once the root exists: their directory, the API
+// on the account panel's origin, the network probe and the service, told
+// the sign-in flag and started. Nothing of it reaches the user.
+QCoro::Task<void> initializeStatistics()
+{
+    try {
+        auto made = analytics::FileOperationsStore::create();
+        std::shared_ptr<analytics::FileOperationsStore> store = co_await std::move(made);
+        if (!runtime || !runtime->root || runtime->statistics) {
+            co_return;
+        }
+        auto api = std::make_shared<analytics::HttpOperationsApi>([]() -> QCoro::Task<QUrl> {
+            auto initialized = pannel::HttpService::initialize();
+            co_await std::move(initialized);
+            co_return QUrl(pannel::HttpService::baseUrl());
+        });
+        runtime->statistics = std::make_unique<analytics::OperationsService>(
+            std::move(store), std::move(api), std::make_shared<analytics::OperationsNativeNetworkProbe>(),
+            QStringLiteral(QEL_VERSION), QStringLiteral(QEL_BUILD_NUMBER).toLongLong());
+        runtime->statistics->setLoggedIn(core::globalState().isLoggedIn());
+        auto started = runtime->statistics->start();
+        co_await std::move(started);
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"usage statistics unavailable: "_s + QString::fromUtf8(error.what()),
+                                  LogLevel::warning);
+    }
+}
+
 void makeRoot(Runtime &run)
 {
     run.messages = std::make_unique<manager::StatusManagerState>();
@@ -663,6 +700,8 @@ void makeRoot(Runtime &run)
     run.application = std::make_unique<ApplicationState>(
         *run.controller,
         ApplicationStateHooks{
+            .startSupportUnread = [] { providers::notifier(pannel::support::supportUnreadProvider)->start(); },
+            .stopSupportUnread = [] { providers::notifier(pannel::support::supportUnreadProvider)->stop(); },
             .startDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->start(); },
             .stopDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->stop(); },
             .resumeDedicatedWatch = []() -> QCoro::Task<void> {
@@ -673,6 +712,12 @@ void makeRoot(Runtime &run)
                     providers::notifier(pannel::dedicated::dedicatedSyncProvider)->watchProvisioning(*list);
                 }
             },
+            .statisticsLoggedIn =
+                [&run](bool signedIn) {
+                    if (run.statistics) {
+                        run.statistics->setLoggedIn(signedIn);
+                    }
+                },
             .initializeAccountClient = [] { return pannel::HttpService::initialize(); },
             .loadSubscription = [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
             .currentSubscription = &currentSubscription,
@@ -706,6 +751,13 @@ void makeRoot(Runtime &run)
         }
     });
     run.root->setOnFirstFrame([&run] { common::detach(run.application->startAfterFirstFrame()); });
+    common::detach(initializeStatistics());
+    // Back in the foreground the statistics treat it as a network change.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, run.root.get(), [&run](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && run.statistics) {
+            run.statistics->resume();
+        }
+    });
 }
 
 // The first frame of the window starts the controller; a window that starts

@@ -163,7 +163,11 @@ TEST_F(NotifierTest, aFailingPanelIsPolledWithBackOffAndASuccessReturnsToTheBase
         EXPECT_EQ(requestsOf("/fetch"), step.requests - 1) << "before " << step.at.count() << " s";
         advanceInSteps(1s, 1s);
         EXPECT_EQ(requestsOf("/fetch"), step.requests) << "at " << step.at.count() << " s";
-        EXPECT_EQ(notifier()->currentInterval(), common::Duration(step.next)) << "at " << step.at.count() << " s";
+        // The answer is handled on the event loop, whatever the machine's load.
+        EXPECT_TRUE(testing_support::waitUntil([&] {
+            return notifier()->currentInterval() == common::Duration(step.next);
+        })) << "at "
+            << step.at.count() << " s";
         now = step.at;
     }
     lease();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state_test_support.h"
+#include "common/window.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_runtime.h"
 #include "manager/tray_manager.h"
@@ -42,6 +43,15 @@ public:
     void pressPrimary()
     {
         notify([](manager::StatusItemListener &listener) { listener.onTrayIconMouseDown(); });
+    }
+    void pressSecondary()
+    {
+        notify([](manager::StatusItemListener &listener) { listener.onTrayIconRightMouseDown(); });
+    }
+    void choose(const TrayMenuItem &entry)
+    {
+        entry.action();
+        notify([&entry](manager::StatusItemListener &listener) { listener.onTrayMenuItemClick(entry); });
     }
 
     QString icon;
@@ -274,8 +284,64 @@ TEST_F(TrayTest, trafficAloneSetsTheTitleAndLeavesTheMenu)
     notifier(trafficsProvider)->addTraffic(models::Traffic({.up = 2048, .down = 1024}));
     EXPECT_EQ(item.menuBuilds, builds);
     EXPECT_EQ(item.title, u"2 KB/s \n 1 KB/s"_s);
+}
 
-    // The primary button shows the window (none here: nothing happens).
-    item.pressPrimary();
-    EXPECT_TRUE(done.isEmpty());
+// The main window as the tray sees it: whether it is shown and whether its
+// frames flow.
+class FramesOfAWindow final : public common::WindowService
+{
+public:
+    void show() override { shown = true; }
+    void hide() override { shown = false; }
+    void focus() override { }
+    [[nodiscard]] std::optional<bool> isVisible() const override { return shown; }
+    void setSkipTaskbar(bool) override { }
+    [[nodiscard]] QPoint position() const override { return {}; }
+    [[nodiscard]] QSize size() const override { return {}; }
+    [[nodiscard]] bool isMaximized() const override { return false; }
+    void maximize() override { }
+    void unmaximize() override { }
+    void startDragging() override { }
+    void stopFrames() override { framesFlow = false; }
+    void startFrames() override { framesFlow = true; }
+
+    bool shown = false;
+    bool framesFlow = true;
+};
+
+TEST_F(TrayTest, clicksShowTheWindowAndAChosenEntryLetsAHiddenWindowCatchUp)
+{
+    FramesOfAWindow service;
+    common::Render render(service);
+    common::Window window(service, &render, {});
+    common::Render::setInstance(&render);
+    common::Window::setInstance(&window);
+    Tray tray(item, actions());
+    {
+        manager::TrayManager manager(&tray, [] {});
+        item.pressSecondary();
+        EXPECT_EQ(item.popUps, 1);
+
+        // Hidden for long: the frames stopped.
+        window.hide();
+        time->advance(std::chrono::seconds(5));
+        EXPECT_FALSE(service.framesFlow);
+        // A chosen entry runs, the frames flow again and stop 5 s later.
+        tray.update(models::TrayState());
+        item.choose(item.menu.at(2));
+        EXPECT_EQ(done, QStringList{u"speed"_s});
+        EXPECT_TRUE(service.framesFlow);
+        time->advance(std::chrono::seconds(5));
+        EXPECT_FALSE(service.framesFlow);
+
+        // The primary button shows the window at once.
+        item.pressPrimary();
+        EXPECT_TRUE(service.shown);
+        EXPECT_TRUE(service.framesFlow);
+    }
+    // Gone: clicks reach nobody.
+    item.pressSecondary();
+    EXPECT_EQ(item.popUps, 1);
+    common::Window::setInstance(nullptr);
+    common::Render::setInstance(nullptr);
 }
