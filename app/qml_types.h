@@ -9,6 +9,12 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
+#include "pannel/dedicated/dedicated_buy_page.h"
+#include "pannel/dedicated/dedicated_machine_page.h"
+#include "pannel/dedicated/dedicated_refund_sheet.h"
+#include "pannel/dedicated/dedicated_renew_sheet.h"
+#include "pannel/dedicated/dedicated_tab.h"
+#include "pannel/dedicated/dedicated_terms_sheet.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
 
@@ -44,6 +50,64 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
+};
+
+// The dedicated pages' models. The shell makes each with the navigator and
+// dialogs of its window and hands it to the page, so QML only reads them.
+struct DedicatedTabModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedTabModel)
+    QML_NAMED_ELEMENT(DedicatedTabModel)
+    QML_UNCREATABLE("made by the shell with its navigator")
+};
+
+struct DedicatedBuyPageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedBuyPageModel)
+    QML_NAMED_ELEMENT(DedicatedBuyPageModel)
+    QML_UNCREATABLE("made by the shell with its navigator")
+};
+
+struct DedicatedMachinePageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedMachinePageModel)
+    QML_NAMED_ELEMENT(DedicatedMachinePageModel)
+    QML_UNCREATABLE("made by the shell with its navigator")
+};
+
+struct DedicatedRenewSheetModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedRenewSheetModel)
+    QML_NAMED_ELEMENT(DedicatedRenewSheetModel)
+    QML_UNCREATABLE("made by the machine page")
+};
+
+struct DedicatedRefundSheetModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedRefundSheetModel)
+    QML_NAMED_ELEMENT(DedicatedRefundSheetModel)
+    QML_UNCREATABLE("made by the machine page")
+};
+
+struct DedicatedTermsSheetModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedTermsSheetModel)
+    QML_NAMED_ELEMENT(DedicatedTermsSheetModel)
+    QML_UNCREATABLE("made by the page that shows the terms")
+};
+
+struct DedicatedAboutCardModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedAboutCardModel)
+    QML_NAMED_ELEMENT(DedicatedAboutCardModel)
+    QML_UNCREATABLE("made by the dedicated tab")
 };
 
 } // namespace app

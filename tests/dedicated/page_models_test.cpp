@@ -1,6 +1,7 @@
 // The page models against the loopback panel: the buy page (selection,
 // terms, the order and its recovery), the renew and refund sheets, the
 // machine page and the tab. Every list model runs under the model tester.
+#include "common/constants.h"
 #include "page_fixture.h"
 #include "pannel/dedicated/dedicated_buy_page.h"
 #include "pannel/dedicated/dedicated_constants.h"
@@ -553,6 +554,59 @@ TEST_F(TabTest, signingInClosesTheSignInPageItOpened)
     EXPECT_TRUE(tab.isSignedIn());
     EXPECT_EQ(navigator->pops, 1);
     EXPECT_GE(requestsOf("/offers"), 1) << "everything loaded again";
+}
+
+} // namespace
+
+namespace {
+
+class TermsAndAboutTest : public dedicated_testing::PageTest
+{ };
+
+TEST_F(TermsAndAboutTest, termsSheetStates)
+{
+    const auto load = [](std::function<DedicatedTerms()> make) {
+        return [make]() -> QCoro::Task<DedicatedTerms> { co_return make(); };
+    };
+    DedicatedTermsSheetModel blank(load([] { return DedicatedTerms{7, u"  \n \n"_s}; }));
+    blank.start();
+    settle();
+    EXPECT_TRUE(blank.isEmpty());
+    EXPECT_EQ(blank.message(), u"No terms available yet"_s);
+    EXPECT_EQ(blank.versionText(), u"Version 7"_s);
+    EXPECT_FALSE(blank.canAgree());
+    QSignalSpy closed(&blank, &DedicatedTermsSheetModel::closeRequested);
+    blank.agree();
+    EXPECT_EQ(closed.size(), 0);
+
+    DedicatedTermsSheetModel notSignedIn(load([]() -> DedicatedTerms { throw common::Error(u"Not logged in"_s); }));
+    notSignedIn.start();
+    settle();
+    EXPECT_TRUE(notSignedIn.isFailed());
+    EXPECT_EQ(notSignedIn.message(), u"Failed to load Dedicated Node Terms of Service"_s);
+}
+
+TEST_F(TermsAndAboutTest, aboutCardPointsAndItsStoredFlag)
+{
+    DedicatedAboutCardModel card;
+    QAbstractItemModelTester tester(card.points(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(card.points()->rowCount(), 4);
+    card.setCatalog(DedicatedCatalog{.setupFee = 1000, .ipChangeLimit = 0});
+    EXPECT_EQ(card.points()->rowCount(), 5);
+    card.setCatalog(DedicatedCatalog{.setupFee = 1000, .ipChangeLimit = 3});
+    ASSERT_EQ(card.points()->rowCount(), 6);
+    EXPECT_EQ(card.points()->value(4, "text"), u"Change your IP with one tap, 3 free changes per billing period."_s);
+
+    run(preferences.saveBoolByKey(common::preference_keys::dedicatedAboutExpanded, true));
+    DedicatedAboutCardModel stored;
+    stored.restore();
+    settle();
+    EXPECT_TRUE(stored.isExpanded());
+
+    stored.toggle();
+    settle();
+    EXPECT_FALSE(stored.isExpanded());
+    EXPECT_FALSE(run(preferences.getBoolByKey(common::preference_keys::dedicatedAboutExpanded)).value.value_or(true));
 }
 
 } // namespace

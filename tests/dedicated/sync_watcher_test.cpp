@@ -206,7 +206,9 @@ TEST_F(SyncWatcherTest, pollsWhileItWaitsAndNotAfterStop)
     list({machineJson(1, "provisioning")});
     EXPECT_EQ(notifier()->currentInterval(), common::Duration(20s));
     panel.server().clearRequests();
-    advanceInSteps(60s, 5s);
+    advance(20s);
+    advance(20s);
+    advance(20s);
     EXPECT_EQ(requestsOf("/fetch"), 3);
 
     watcher()->stop();

@@ -86,7 +86,8 @@ private:
 // The about card of the tab: up to six points, two of them from the catalog,
 // and the stored expanded flag ("dedicated_about_expanded"); a tap before
 // the stored value arrives wins over it.
-class DedicatedAboutCardModel final : public QObject
+// Not final: the QML type registration derives from it.
+class DedicatedAboutCardModel : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DedicatedAboutCardModel)
