@@ -10,6 +10,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtQml/QQmlApplicationEngine>
@@ -73,6 +74,7 @@
 #include "providers/settings_providers.h"
 #include "qml_types.h"
 #include "root_view.h"
+#include "updater/update_coordinator.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -217,6 +219,8 @@ struct Runtime
         controllerFacade.reset();
         AppStateForeign::setInstance(nullptr);
         stateFacade.reset();
+        // The root's disposal ends the update checks for the run.
+        updater::stopAppUpdateChecks();
         RootView::setInstance(nullptr);
         root.reset();
         managers.reset();
@@ -521,6 +525,9 @@ AppControllerOptions controllerOptions()
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
+    options.writeUpdateHealthyMarker = [] { return appController()._writeUpdateHealthyMarker(); };
+    options.startUpdateChecks = [] { common::detach(appController().startUpdateChecks()); };
+    options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::instance()) {
