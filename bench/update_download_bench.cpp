@@ -2,7 +2,7 @@
 // that only downloads the same file to disk and hashes it: the whole fetch
 // (download, SHA-256, Ed25519 off the event loop), the growth of the peak
 // resident set during it, and the longest stall of the event loop while the
-// package is verified.
+// package is verified (and over the whole fetch).
 //
 // The package size in MiB comes from QEL_BENCH_PACKAGE_MB (64 by default, so
 // a run stays short; 1024 for the figures of a 1 GiB package).
@@ -255,6 +255,8 @@ void BM_VerifiedDownload(benchmark::State &state)
     double seconds = 0;
     qint64 rssGrowthKiB = 0;
     qint64 longestStallMs = 0;
+    // Over the whole fetch, the download included.
+    qint64 longestLoopStallMs = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         updater::DownloadManager manager(dir.path());
@@ -268,8 +270,11 @@ void BM_VerifiedDownload(benchmark::State &state)
         QTimer pulse;
         pulse.setInterval(2);
         QObject::connect(&pulse, &QTimer::timeout, [&] {
-            if (verifying && sinceTick.isValid()) {
-                longestStallMs = std::max(longestStallMs, sinceTick.elapsed());
+            if (sinceTick.isValid()) {
+                longestLoopStallMs = std::max(longestLoopStallMs, sinceTick.elapsed());
+                if (verifying) {
+                    longestStallMs = std::max(longestStallMs, sinceTick.elapsed());
+                }
             }
             sinceTick.restart();
         });
@@ -309,6 +314,7 @@ void BM_VerifiedDownload(benchmark::State &state)
     state.counters["vs_floor"] = floorSeconds > 0 ? seconds / floorSeconds : 0;
     state.counters["rss_growth_MiB"] = static_cast<double>(rssGrowthKiB) / 1024.0;
     state.counters["verify_stall_ms"] = static_cast<double>(longestStallMs);
+    state.counters["loop_stall_ms"] = static_cast<double>(longestLoopStallMs);
 }
 
 BENCHMARK(BM_PlainDownloadAndHash)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
