@@ -1,5 +1,6 @@
 // The host's window: it holds the application root and hands its close
-// button to the controller (which hides the window or ends the application).
+// button and Ctrl+W (Command-W) to the controller, which hides the window
+// or ends the application. It cannot be maximized from its frame.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -20,9 +21,17 @@ ApplicationWindow {
     Material.accent: Root.theme.primary
     Material.primary: Root.theme.primary
 
+    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowSystemMenuHint | Qt.WindowMinimizeButtonHint |
+           Qt.WindowCloseButtonHint
+
     onClosing: close => {
         close.accepted = false
         Root.requestClose()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: Root.requestClose()
     }
 
     ApplicationRoot {

@@ -9,10 +9,13 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtWidgets/QSystemTrayIcon>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +26,7 @@
 #include "common/app_path.h"
 #include "common/auth_response_handler.h"
 #include "common/command_runner.h"
+#include "common/auto_launch.h"
 #include "common/common_print.h"
 #include "common/constants.h"
 #include "common/credential_store.h"
@@ -34,6 +38,7 @@
 #include "common/kestrix_http_overrides.h"
 #include "common/mac_os.h"
 #include "common/method_channel.h"
+#include "common/picker.h"
 #include "common/preferences.h"
 #include "common/process_instance.h"
 #include "common/request.h"
@@ -41,30 +46,48 @@
 #include "common/single_instance_lock.h"
 #include "common/system_settings_journal.h"
 #include "common/theme/theme_colors.h"
+#include "common/theme/theme_constants.h"
+#include "common/window.h"
 #include "controller.h"
+#include "controller_facade.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "core/global_state.h"
 #include "core/link_manager.h"
 #include "core_container.h"
+#include "desktop_services.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
 #include "manager/detection_state.h"
+#include "manager/app_state_manager.h"
+#include "manager/connectivity_manager.h"
+#include "manager/global_shortcut_service.h"
+#include "manager/hotkey_manager.h"
 #include "manager/status_manager_state.h"
+#include "manager/tray.h"
+#include "manager/tray_manager.h"
+#include "manager/window_manager.h"
+#include "pannel/dedicated/dedicated_notifier.h"
+#include "pannel/dedicated/dedicated_sync_watcher.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
 #include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
 #include "plugins/system_proxy.h"
-#include "plugins/system_settings_recovery.h"
 #include "providers/config_save.h"
 #include "providers/container.h"
+#include "plugins/pelvane_manager.h"
+#include "plugins/system_settings_recovery.h"
+#include "providers/app_state_facade.h"
+#include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
+#include "qml_types.h"
 #include "root_view.h"
 #include "system.h"
+#include "updater/update_coordinator.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -134,6 +157,74 @@ struct BootFailure
     bool resetDone = false;
 };
 
+// The host's quit requests before the window manager hears them: during
+// the start steps a request waits for them to end; the error window of a
+// failed start just ends.
+class StartupTermination final : public plugins::PelvaneListener
+{
+public:
+    void onShouldTerminate() override
+    {
+        common::bootLog(u"termination requested"_s);
+        if (starting) {
+            requested = true;
+            return;
+        }
+        QCoreApplication::exit(0);
+    }
+
+    bool starting = true;
+    bool requested = false;
+};
+
+// The desktop's services: the window, its frames, the status-bar item,
+// launch at login, the file panel, the shortcuts and the connectivity.
+struct Desktop
+{
+    QuickWindowService windowService;
+    common::Render render{windowService};
+    common::Window window{windowService, &render, [](int code) { common::ExitSequence::endProcess(code); }};
+    SystemTrayItem trayItem;
+    std::unique_ptr<manager::Tray> tray;
+    common::AutoLaunch autoLaunch;
+    common::Picker picker{&openFilePanel};
+    manager::InProcessShortcutService shortcuts;
+    manager::SystemConnectivityService connectivity;
+    common::ScopedInstance<common::Render> renderInstalled{render};
+    common::ScopedInstance<common::Window> windowInstalled{window};
+    common::ScopedInstance<common::AutoLaunch> autoLaunchInstalled{autoLaunch};
+    common::ScopedInstance<common::Picker> pickerInstalled{picker};
+    // Made with the tray item, after the managers it needs.
+    std::optional<common::ScopedInstance<manager::Tray>> trayInstalled;
+
+    Desktop() = default;
+    ~Desktop() { trayInstalled.reset(); }
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+};
+
+// The managers that carry state changes to the system and system events
+// back to the state, from outside in.
+struct Managers
+{
+    std::unique_ptr<manager::WindowManager> window;
+    std::unique_ptr<manager::TrayManager> tray;
+    std::unique_ptr<manager::HotKeyManager> hotKey;
+    std::unique_ptr<manager::AppStateManager> appState;
+    std::unique_ptr<manager::ConnectivityManager> connectivity;
+
+    ~Managers() { reset(); }
+
+    void reset()
+    {
+        connectivity.reset();
+        appState.reset();
+        hotKey.reset();
+        tray.reset();
+        window.reset();
+    }
+};
+
 // The process-wide services of a run, installed in dependency order and
 // removed in reverse when the application quits.
 struct Runtime
@@ -147,17 +238,20 @@ struct Runtime
     std::unique_ptr<common::FileCache> fileCache;
     std::optional<BootFailure> failure;
     QString startLink;
-    bool starting = true;
-    bool terminationRequested = false;
+    std::unique_ptr<plugins::PelvaneManager> pelvane;
+    StartupTermination startupTermination;
 
     // The root and what it drives, made when the root view loads.
     std::unique_ptr<manager::StatusManagerState> messages;
     std::unique_ptr<AppController> controller;
     std::unique_ptr<CoreContainer> coreContainer;
-    std::unique_ptr<providers::ConfigSaveListener> configSave;
+    std::unique_ptr<Desktop> desktop;
+    Managers managers;
     std::unique_ptr<theme::ThemeColors> theme;
     std::unique_ptr<l10n::LocalizationLookup> lookup;
     std::unique_ptr<RootView> root;
+    std::unique_ptr<providers::AppStateFacade> stateFacade;
+    std::unique_ptr<ControllerFacade> controllerFacade;
     std::unique_ptr<ApplicationState> application;
     // The usage statistics, once made after the root.
     std::unique_ptr<analytics::OperationsService> statistics;
@@ -174,9 +268,16 @@ struct Runtime
         }
         statistics.reset();
         application.reset();
+        ControllerFacade::setInstance(nullptr);
+        controllerFacade.reset();
+        providers::AppStateFacade::setInstance(nullptr);
+        stateFacade.reset();
+        // The root's disposal ends the update checks for the run.
+        updater::stopAppUpdateChecks();
         RootView::setInstance(nullptr);
         root.reset();
-        configSave.reset();
+        managers.reset();
+        desktop.reset();
         coreContainer.reset();
         AppController::setInstance(nullptr);
         controller.reset();
@@ -186,6 +287,10 @@ struct Runtime
         core::CoreService::setInstance(nullptr);
         core::GlobalState::setInstance(nullptr);
         core::LinkManager::setInstance(nullptr);
+        if (pelvane) {
+            pelvane->removeListener(&startupTermination);
+            plugins::PelvaneManager::setInstance(nullptr);
+        }
     }
 };
 
@@ -219,10 +324,13 @@ std::optional<int> takeSingleInstanceLock(const QString &link)
     case common::SingleInstanceLock::Outcome::acquired:
         return std::nullopt;
     case common::SingleInstanceLock::Outcome::heldElsewhere:
+        // The running instance brings its window forward, with the link or without.
         if (!link.isEmpty()) {
             const bool forwarded = core::LinkManager::forward(instanceSocketPath(), link);
             common::bootLog(forwarded ? u"link forwarded to the running instance: "_s + core::redactLink(link)
                                       : u"the running instance did not take the link"_s);
+        } else if (!core::LinkManager::forward(instanceSocketPath(), QString())) {
+            common::bootLog(u"the running instance could not be asked forward"_s);
         }
         common::bootLog(u"another instance is running, exiting"_s);
         return common::SingleInstanceLock::secondInstanceExitCode;
@@ -278,6 +386,8 @@ struct ViewServices
     l10n::LocalizationLookup ownLookup;
     widgets::Typography typography;
     widgets::KitServices kit;
+    // The root's text scale follows the theme settings.
+    providers::Subscription textScale;
 };
 
 std::unique_ptr<ViewServices> viewServices;
@@ -294,6 +404,15 @@ void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::Lo
         .unBackBlock = [] { AppController::instance().unBackBlock(); },
     };
     widgets::KitServices::setInstance(&viewServices->kit);
+    if (theme) {
+        // The user's scale when it is on, else the platform's, within 0.8 .. 1.4.
+        viewServices->textScale = providers::container().listen(
+            providers::themeSettingProvider.select([](const models::ThemeProps &props) {
+                return theme::effectiveTextScaleFactor(props.textScale().enable(), props.textScale().scale());
+            }),
+            [](const std::optional<double> &, double factor) { viewServices->typography.setTextScale(factor); },
+            {.fireImmediately = true});
+    }
     QObject::connect(&engine, &QObject::destroyed, [] {
         widgets::KitServices::setInstance(nullptr);
         viewServices.reset();
@@ -385,31 +504,14 @@ std::optional<int> runSteps(Runtime &run)
 }
 
 // The host's quit requests (its quit event, SIGTERM, SIGINT, SIGHUP) arrive
-// as "shouldTerminate" on the window extension's channel and end the
-// application as its own quit does.
-void handleTerminationRequests()
+// as "shouldTerminate" on the window extension's channel, heard from the
+// start; once the root is made, the window manager answers them with the
+// orderly exit.
+void handleTerminationRequests(Runtime &run)
 {
-    const common::MethodChannel channel(common::host_channels::pelvane);
-    channel.setMethodCallHandler([](const common::MethodCall &call, const common::ReplyCallback &reply) {
-        if (call.method != common::host_channels::shouldTerminate) {
-            reply(common::MethodResult::notImplemented());
-            return;
-        }
-        common::bootLog(u"termination requested"_s);
-        reply(common::MethodResult::success());
-        // The orderly exit once the controller exists; it ends the process.
-        if (runtime && runtime->controller) {
-            common::detach(runtime->controller->handleExit());
-            return;
-        }
-        // During the start steps the request waits for them to end; the
-        // error window of a failed start just ends.
-        if (runtime && runtime->starting) {
-            runtime->terminationRequested = true;
-            return;
-        }
-        QCoreApplication::exit(0);
-    });
+    run.pelvane = std::make_unique<plugins::PelvaneManager>();
+    plugins::PelvaneManager::setInstance(run.pelvane.get());
+    run.pelvane->addListener(&run.startupTermination);
 }
 
 std::optional<SubscriptionSnapshot> currentSubscription()
@@ -419,7 +521,7 @@ std::optional<SubscriptionSnapshot> currentSubscription()
     return subscription ? std::optional<SubscriptionSnapshot>(subscriptionSnapshot(*subscription)) : std::nullopt;
 }
 
-AppControllerOptions controllerOptions(Runtime &run)
+AppControllerOptions controllerOptions()
 {
     AppControllerOptions options;
     options.userSubscribe = &currentSubscription;
@@ -446,23 +548,36 @@ AppControllerOptions controllerOptions(Runtime &run)
         auto ask = root->askMessage(MessageRequest{.title = l10n::appLocalizations().tip(), .text = message});
         co_return co_await std::move(ask) == true;
     };
-    options.isWindowVisible = [&run]() -> std::optional<bool> {
-        return run.window ? std::optional<bool>(run.window->isVisible()) : std::nullopt;
+    options.isWindowVisible = []() -> std::optional<bool> {
+        common::Window *window = common::Window::installedInstance();
+        return window ? window->isVisible() : std::nullopt;
     };
-    options.showWindow = [&run] {
-        if (run.window) {
-            run.window->show();
-            run.window->raise();
-            run.window->requestActivate();
+    options.showWindow = [] {
+        if (common::Window *window = common::Window::installedInstance()) {
+            window->show();
         }
     };
-    options.hideWindow = [&run] {
-        if (run.window) {
-            run.window->hide();
+    options.hideWindow = [] {
+        if (common::Window *window = common::Window::installedInstance()) {
+            window->hide();
+        }
+    };
+    options.updateTrayMenu = [](const models::TrayState &state) {
+        if (manager::Tray *tray = manager::Tray::installedInstance()) {
+            tray->update(state);
+        }
+    };
+    options.updateAutoLaunchStatus = [](bool enabled) -> QCoro::Task<void> {
+        if (common::AutoLaunch *autoLaunch = common::AutoLaunch::installedInstance()) {
+            auto update = autoLaunch->updateStatus(enabled);
+            co_await std::move(update);
         }
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
+    options.writeUpdateHealthyMarker = [] { return appController()._writeUpdateHealthyMarker(); };
+    options.startUpdateChecks = [] { common::detach(appController().startUpdateChecks()); };
+    options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::installedInstance()) {
@@ -471,6 +586,120 @@ AppControllerOptions controllerOptions(Runtime &run)
         common::ExitSequence::endProcess(code);
     };
     return options;
+}
+
+void showMainWindow()
+{
+    if (common::Window *window = common::Window::installedInstance()) {
+        window->show();
+    }
+}
+
+// What the status-bar menu does.
+manager::TrayActions trayActions(AppController &controller)
+{
+    return manager::TrayActions{
+        .showWindow = &showMainWindow,
+        .updateStart = [&controller] { controller.updateStart(); },
+        .updateSpeedStatistics = [&controller] { controller.updateSpeedStatistics(); },
+        .changeMode = [&controller](Mode mode) { controller.changeMode(mode); },
+        .updateTun = [&controller] { controller.updateTun(); },
+        .updateSystemProxy = [&controller] { controller.updateSystemProxy(); },
+        .updateAutoLaunch = [&controller] { controller.updateAutoLaunch(); },
+        .copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); },
+        .exit = [&controller] { common::detach(controller.handleExit()); },
+        .selectProxy =
+            [&controller](const QString &groupName, const QString &proxyName) {
+        controller.updateCurrentSelectedMap(groupName, proxyName);
+        common::detach(controller.changeProxy(groupName, proxyName));
+        },
+        .selectedProxyName =
+            [&controller](const QString &groupName) {
+        return controller.getSelectedProxyName(groupName).value_or(QString());
+        },
+        };
+}
+
+// The connectivity callback of the root: the core's connections close
+// unless a VPN carries the traffic, and the local address and the IP check
+// follow the new network.
+void networkChanged(AppController &controller, const QStringList &kinds)
+{
+    common::commonPrint().log(u"connectivity: "_s + kinds.join(u", "_s));
+    if (!kinds.contains(manager::connection_kind::vpn)) {
+        core::coreController().closeConnections();
+    }
+    common::detach(controller.updateLocalIp());
+    controller.addCheckIpNumDebounce();
+}
+
+// The desktop's services and the managers around the controller, from
+// outside in: window, tray, hotkeys, application state, connectivity.
+void makeDesktop(Runtime &run)
+{
+    AppController &controller = *run.controller;
+    run.desktop = std::make_unique<Desktop>();
+    Desktop &desktop = *run.desktop;
+    desktop.tray = std::make_unique<manager::Tray>(desktop.trayItem, trayActions(controller), [] {
+        const common::FixedList<models::Traffic> traffics = providers::read(providers::trafficsProvider);
+        return traffics.isEmpty() ? models::Traffic() : traffics.at(traffics.size() - 1);
+    });
+    desktop.trayInstalled.emplace(*desktop.tray);
+
+    run.managers.window = std::make_unique<manager::WindowManager>(
+        manager::WindowManagerHooks{
+            // The root decides: hide or exit, or exit without a status bar.
+            .handleBackOrExit =
+                [] {
+        if (RootView *root = RootView::installedInstance()) {
+            root->requestClose();
+        }
+            },
+            .handleExit = [&controller] { common::detach(controller.handleExit()); },
+            .savePreferencesDebounce = [&controller] { controller.savePreferencesDebounce(); },
+            .updateAutoLaunch =
+                [](bool wanted) {
+        if (common::AutoLaunch *autoLaunch = common::AutoLaunch::installedInstance()) {
+            common::detach([](common::AutoLaunch *service, bool enabled) -> QCoro::Task<void> {
+                try {
+                    auto update = service->updateStatus(enabled);
+                    co_await std::move(update);
+                } catch (const std::exception &error) {
+                    common::commonPrint().log(QString::fromUtf8(error.what()), LogLevel::warning);
+                }
+            }(autoLaunch, wanted));
+        }
+            },
+    },
+    &desktop.windowService, run.pelvane.get());
+    // From now on the window manager answers the host's quit requests.
+    run.pelvane->removeListener(&run.startupTermination);
+    run.managers.tray =
+        std::make_unique<manager::TrayManager>(desktop.tray.get(), [&controller] { controller.updateTray(); });
+    run.managers.hotKey = std::make_unique<manager::HotKeyManager>(
+        desktop.shortcuts, manager::HotKeyActionHooks{
+                               .updateStart = [&controller] { controller.updateStart(); },
+                               .updateVisible = [&controller] { controller.updateVisible(); },
+                               .updateMode = [&controller] { controller.updateMode(); },
+                               .updateSystemProxy = [&controller] { controller.updateSystemProxy(); },
+                               .updateTun = [&controller] { controller.updateTun(); },
+                           });
+    run.managers.appState = std::make_unique<manager::AppStateManager>(manager::AppStateManagerHooks{
+        .updateGroupsDebounce = [&controller] { controller.updateGroupsDebounce(); },
+        .updateBrightness = [&controller] { controller.updateBrightness(); },
+        .resumeRender =
+            [] {
+        if (common::Render *render = common::Render::installedInstance()) {
+            render->resume();
+        }
+        },
+    });
+    run.managers.connectivity = std::make_unique<manager::ConnectivityManager>(
+        desktop.connectivity, [&controller](const QStringList &kinds) { networkChanged(controller, kinds); });
+    // A link from another instance brings the window forward.
+    if (run.links) {
+        run.links->setOnForwarded(&showMainWindow);
+    }
 }
 
 // The root's services: the status messages, the controller with the core's
@@ -508,22 +737,45 @@ void makeRoot(Runtime &run)
 {
     run.messages = std::make_unique<manager::StatusManagerState>();
     run.messages->install(*run.state);
-    run.controller = std::make_unique<AppController>(controllerOptions(run));
+    run.controller = std::make_unique<AppController>(controllerOptions());
     AppController::setInstance(run.controller.get());
     run.state->setAppController(run.controller->link());
     run.coreContainer = std::make_unique<CoreContainer>(*run.controller, run.events, *run.coreController, *run.state);
-    // The configuration is saved 3 s after the last change. The managers of
-    // the window, tray, system proxy, DNS and IP check join with their views.
-    run.configSave = std::make_unique<providers::ConfigSaveListener>();
+    makeDesktop(run);
     run.theme = std::make_unique<theme::ThemeColors>();
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
     run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
     RootView::setInstance(run.root.get());
+    // The screens' state and actions.
+    run.stateFacade = std::make_unique<providers::AppStateFacade>();
+    providers::AppStateFacade::setInstance(run.stateFacade.get());
+    run.controllerFacade = std::make_unique<ControllerFacade>();
+    ControllerFacade::setInstance(run.controllerFacade.get());
+    // The dedicated sync watcher refreshes the subscription profile through
+    // the controller.
+    pannel::dedicated::AppSubscriptionRefresher::setProfileLink(pannel::dedicated::SubscriptionProfileLink{
+        .updateProfile = [](models::Profile profile) { return appController().updateProfile(std::move(profile)); },
+        .addSubscriptionProfile =
+            [](QString url) {
+        return appController().addProfileFormURL(std::move(url),
+                                                 {.navigate = false, .replace = ReplaceScope::subscriptionOnly});
+        },
+    });
     run.application = std::make_unique<ApplicationState>(
         *run.controller,
         ApplicationStateHooks{
             .startSupportUnread = [] { providers::notifier(pannel::support::supportUnreadProvider)->start(); },
             .stopSupportUnread = [] { providers::notifier(pannel::support::supportUnreadProvider)->stop(); },
+            .startDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->start(); },
+            .stopDedicatedSync = [] { providers::notifier(pannel::dedicated::dedicatedSyncProvider)->stop(); },
+            .resumeDedicatedWatch = []() -> QCoro::Task<void> {
+                const auto machines = providers::notifier(pannel::dedicated::dedicatedProvider);
+                auto refresh = machines->refreshMachines();
+                co_await std::move(refresh);
+                if (const auto list = machines->state().machines.value()) {
+                    providers::notifier(pannel::dedicated::dedicatedSyncProvider)->watchProvisioning(*list);
+                }
+            },
             .statisticsLoggedIn =
                 [&run](bool signedIn) {
                     if (run.statistics) {
@@ -551,9 +803,17 @@ void makeRoot(Runtime &run)
                == providers::FirstConnectStage::syncing;
             },
     });
-    // No status-bar item can bring a hidden window back yet: closing the
+    // Without a status bar nothing brings a hidden window back: closing the
     // window ends the application instead of hiding it.
-    run.root->setCloseAction([] { common::detach(appController().handleExit()); });
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        common::commonPrint().log(u"no status bar: closing the window exits"_s);
+        run.root->setCloseAction([] { common::detach(appController().handleExit()); });
+    }
+    run.root->setOnPointerMoved([&run] {
+        if (run.managers.appState) {
+            run.managers.appState->handlePointerMove();
+        }
+    });
     run.root->setOnFirstFrame([&run] { common::detach(run.application->startAfterFirstFrame()); });
     common::detach(initializeStatistics());
     // Back in the foreground the statistics treat it as a network change.
@@ -578,6 +838,9 @@ void watchFirstFrame(Runtime &run, QQmlApplicationEngine &engine)
         }
     }
     RootView *root = run.root.get();
+    if (run.desktop) {
+        run.desktop->windowService.setWindow(run.window);
+    }
     if (!run.window || !run.window->isVisible()) {
         QTimer::singleShot(0, root, [root] { root->firstFrameShown(); });
         return;
@@ -599,11 +862,11 @@ std::optional<int> startUp(const QStringList &arguments)
         return exitCode;
     }
     runtime->steps.done(u"singleInstance"_s);
-    handleTerminationRequests();
+    handleTerminationRequests(*runtime);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { runtime.reset(); });
     const std::optional<int> stepsExitCode = runSteps(*runtime);
-    runtime->starting = false;
-    if (runtime->terminationRequested) {
+    runtime->startupTermination.starting = false;
+    if (runtime->startupTermination.requested) {
         common::bootLog(u"exiting: termination requested during start-up"_s);
         runtime.reset();
         return 0;
@@ -644,14 +907,13 @@ bool loadRoot(QQmlApplicationEngine &engine)
     installViewServices(engine, runtime->theme.get(), runtime->lookup.get());
     // A silent launch never shows the window; otherwise it shows at once so
     // that it draws its first frame.
-    // A saved size is used; an empty one keeps the window's 680 x 580.
-    QVariantMap initial{{u"visible"_s, !runtime->state->config().appSetting().silentLaunch()}};
+    // A saved size is used; an empty one gives 680 x 580. The saved position
+    // is not: the system places the window.
     const models::WindowProps &saved = runtime->state->config().windowProps();
-    if (saved.width() > 0 && saved.height() > 0) {
-        initial.insert(u"width"_s, saved.width());
-        initial.insert(u"height"_s, saved.height());
-    }
-    engine.setInitialProperties(initial);
+    const QSize size = common::initialWindowSize(qint64(saved.width()), qint64(saved.height()));
+    engine.setInitialProperties({{u"visible"_s, !runtime->state->config().appSetting().silentLaunch()},
+                                 {u"width"_s, size.width()},
+                                 {u"height"_s, size.height()}});
     engine.load(QUrl(u"qrc:/Qel/Main.qml"_s));
     if (engine.rootObjects().isEmpty()) {
         common::bootLog(u"FATAL: the root view could not be loaded"_s);

@@ -2,24 +2,36 @@
 
 #include <QtQml/QJSEngine>
 
+#include "common/process_instance.h"
+
+namespace providers {
+
+AppStateFacade &AppStateFacade::fallbackInstance()
+{
+    common::missingProcessInstance("state facade");
+}
+
+} // namespace providers
+
 namespace app {
 
-namespace {
-
-providers::AppStateFacade *installedFacade = nullptr;
-
-} // namespace
+ControllerFacade &ControllerFacade::fallbackInstance()
+{
+    common::missingProcessInstance("controller facade");
+}
 
 providers::AppStateFacade *AppStateForeign::create(QQmlEngine *, QJSEngine *)
 {
-    Q_ASSERT_X(installedFacade, "AppState", "no state facade installed");
-    QJSEngine::setObjectOwnership(installedFacade, QJSEngine::CppOwnership);
-    return installedFacade;
+    providers::AppStateFacade *facade = &providers::AppStateFacade::instance();
+    QJSEngine::setObjectOwnership(facade, QJSEngine::CppOwnership);
+    return facade;
 }
 
-void AppStateForeign::setInstance(providers::AppStateFacade *facade)
+app::ControllerFacade *ControllerForeign::create(QQmlEngine *, QJSEngine *)
 {
-    installedFacade = facade;
+    app::ControllerFacade *facade = &app::ControllerFacade::instance();
+    QJSEngine::setObjectOwnership(facade, QJSEngine::CppOwnership);
+    return facade;
 }
 
 } // namespace app

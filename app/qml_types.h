@@ -9,6 +9,13 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
+#include "controller_facade.h"
+#include "pannel/dedicated/dedicated_buy_page.h"
+#include "pannel/dedicated/dedicated_machine_page.h"
+#include "pannel/dedicated/dedicated_refund_sheet.h"
+#include "pannel/dedicated/dedicated_renew_sheet.h"
+#include "pannel/dedicated/dedicated_tab.h"
+#include "pannel/dedicated/dedicated_terms_sheet.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
 
@@ -24,8 +31,6 @@ struct AppStateForeign
 
 public:
     static providers::AppStateFacade *create(QQmlEngine *engine, QJSEngine *scriptEngine);
-    // Start-up and tests; nullptr removes it.
-    static void setInstance(providers::AppStateFacade *facade);
 };
 
 // The application root's seams: theme, texts, messages, the dialog, the
@@ -44,6 +49,76 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
+};
+
+// The controller's actions as `Controller`.
+struct ControllerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(app::ControllerFacade)
+    QML_NAMED_ELEMENT(Controller)
+    QML_SINGLETON
+
+public:
+    static app::ControllerFacade *create(QQmlEngine *engine, QJSEngine *scriptEngine);
+};
+
+// The dedicated pages' models. The shell makes each with the navigator and
+// dialogs of its window and hands it to the page, so QML only reads them.
+struct DedicatedTabModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedTabModel)
+    QML_NAMED_ELEMENT(DedicatedTabModel)
+    QML_UNCREATABLE("made by the shell with its navigator")
+};
+
+struct DedicatedBuyPageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedBuyPageModel)
+    QML_NAMED_ELEMENT(DedicatedBuyPageModel)
+    QML_UNCREATABLE("made by the shell with its navigator")
+};
+
+struct DedicatedMachinePageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedMachinePageModel)
+    QML_NAMED_ELEMENT(DedicatedMachinePageModel)
+    QML_UNCREATABLE("made by the shell with its navigator")
+};
+
+struct DedicatedRenewSheetModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedRenewSheetModel)
+    QML_NAMED_ELEMENT(DedicatedRenewSheetModel)
+    QML_UNCREATABLE("made by the machine page")
+};
+
+struct DedicatedRefundSheetModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedRefundSheetModel)
+    QML_NAMED_ELEMENT(DedicatedRefundSheetModel)
+    QML_UNCREATABLE("made by the machine page")
+};
+
+struct DedicatedTermsSheetModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedTermsSheetModel)
+    QML_NAMED_ELEMENT(DedicatedTermsSheetModel)
+    QML_UNCREATABLE("made by the page that shows the terms")
+};
+
+struct DedicatedAboutCardModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedAboutCardModel)
+    QML_NAMED_ELEMENT(DedicatedAboutCardModel)
+    QML_UNCREATABLE("made by the dedicated tab")
 };
 
 } // namespace app

@@ -3,6 +3,8 @@
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/theme/system_color.h"
+#include "common/theme/theme_constants.h"
+#include "common/window.h"
 #include "controller.h"
 #include "core/global_state.h"
 #include "l10n/l10n.h"
@@ -30,7 +32,64 @@ RootView::RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, ma
                 _updateLocale();
             }
         });
+    const auto layout = [this](const auto &, const auto &) { Q_EMIT layoutChanged(); };
+    _versionListener = _container.listen(providers::versionProvider, layout);
+    _mobileListener = _container.listen(providers::isMobileViewProvider, layout);
+    _loadingListener = _container.listen(providers::loadingProvider, layout);
     _updateTheme();
+}
+
+bool RootView::showsWindowHeaderFor(qint64 majorVersion, bool isMobileView)
+{
+    return majorVersion > 10 && isMobileView;
+}
+
+bool RootView::showsWindowHeader() const
+{
+    return showsWindowHeaderFor(_container.read(providers::versionProvider),
+                                _container.read(providers::isMobileViewProvider));
+}
+
+double RootView::windowHeaderHeight() const
+{
+    return theme::kHeaderHeight;
+}
+
+QString RootView::windowHeaderTitle() const
+{
+    return u"Veltaro"_s;
+}
+
+bool RootView::showsLoadingCard() const
+{
+    return _container.read(providers::loadingProvider) && _container.read(providers::isMobileViewProvider);
+}
+
+void RootView::pointerMoved()
+{
+    if (_onPointerMoved) {
+        _onPointerMoved();
+    }
+}
+
+void RootView::startWindowDrag()
+{
+    if (common::Window *window = common::Window::installedInstance()) {
+        window->service().startDragging();
+    }
+}
+
+void RootView::toggleMaximized()
+{
+    common::Window *window = common::Window::installedInstance();
+    if (!window) {
+        return;
+    }
+    if (window->service().isMaximized()) {
+        window->service().unmaximize();
+    } else {
+        window->service().maximize();
+    }
 }
 
 RootView::~RootView()

@@ -37,6 +37,11 @@ class RootView final : public QObject, public common::ProcessInstance<RootView>
     Q_PROPERTY(l10n::LocalizationLookup *l10n READ l10n CONSTANT)
     Q_PROPERTY(manager::StatusManagerState *messages READ messages CONSTANT)
     Q_PROPERTY(bool isDark READ isDark NOTIFY themeChanged)
+    // The custom title strip over narrow windows, and the busy card.
+    Q_PROPERTY(bool showsWindowHeader READ showsWindowHeader NOTIFY layoutChanged)
+    Q_PROPERTY(double windowHeaderHeight READ windowHeaderHeight CONSTANT)
+    Q_PROPERTY(QString windowHeaderTitle READ windowHeaderTitle CONSTANT)
+    Q_PROPERTY(bool showsLoadingCard READ showsLoadingCard NOTIFY layoutChanged)
 
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogChanged)
     Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
@@ -74,6 +79,16 @@ public:
     [[nodiscard]] manager::StatusManagerState *messages() const { return &_messages; }
     [[nodiscard]] bool isDark() const;
 
+    // The title strip shows over the content, pushed down by its height,
+    // when the system's major version is above 10 and the view is in its
+    // mobile layout.
+    [[nodiscard]] static bool showsWindowHeaderFor(qint64 majorVersion, bool isMobileView);
+    [[nodiscard]] bool showsWindowHeader() const;
+    [[nodiscard]] double windowHeaderHeight() const;
+    [[nodiscard]] QString windowHeaderTitle() const;
+    // While the busy indicator is on in the mobile layout.
+    [[nodiscard]] bool showsLoadingCard() const;
+
     // Shows the dialog once those before it closed: true for confirm, false
     // for cancel, none when dismissed (backdrop, Escape, the window closing).
     QCoro::Task<std::optional<bool>> showDialog(Dialog dialog);
@@ -106,6 +121,13 @@ public:
     void setCloseAction(std::function<void()> action) { _closeAction = std::move(action); }
     // The first frame is on screen: the controller starts (once).
     Q_INVOKABLE void firstFrameShown();
+    // The pointer moved over the application.
+    Q_INVOKABLE void pointerMoved();
+    void setOnPointerMoved(std::function<void()> callback) { _onPointerMoved = std::move(callback); }
+    // The title strip: dragging moves the window; a double click maximizes
+    // a normal window and restores a maximized one.
+    Q_INVOKABLE void startWindowDrag();
+    Q_INVOKABLE void toggleMaximized();
 
     // The root the views reach (start-up installs it).
     // Views run without a root (tests of one screen): installedInstance() is
@@ -118,6 +140,7 @@ public:
 Q_SIGNALS:
     void themeChanged();
     void dialogChanged();
+    void layoutChanged();
 
 private:
     struct Pending
@@ -138,10 +161,14 @@ private:
     std::deque<Pending> _waiting;
     std::function<void()> _onFirstFrame;
     std::function<void()> _closeAction;
+    std::function<void()> _onPointerMoved;
     bool _firstFrameDone = false;
     providers::Subscription _themeListener;
     providers::Subscription _brightnessListener;
     providers::Subscription _settingListener;
+    providers::Subscription _versionListener;
+    providers::Subscription _mobileListener;
+    providers::Subscription _loadingListener;
 };
 
 } // namespace app

@@ -36,6 +36,8 @@ public:
     void dispose();
 
     [[nodiscard]] bool isRegistered() const { return _state->registered; }
+    // True while a heartbeat is being written, sent or answered.
+    [[nodiscard]] bool isSendingHeartbeat() const { return _state->heartbeatInFlight; }
     [[nodiscard]] std::optional<OperationsIdentity> identity() const { return _state->identity; }
 
 private:

@@ -10,6 +10,8 @@ namespace common::host_channels {
 // The window extension: the host asks the application logic to quit.
 inline const QString pelvane = QStringLiteral("pelvane");
 inline const QString shouldTerminate = QStringLiteral("shouldTerminate");
+// The host's taskbar was created; the application does nothing with it.
+inline const QString taskbarCreated = QStringLiteral("taskbarCreated");
 // The registration key of the window extension's native half.
 inline const QString pelvanePluginKey = QStringLiteral("PelvanePlugin");
 
@@ -24,5 +26,17 @@ inline const QString launchAtLoginFailed = QStringLiteral("launch_at_login_faile
 // The network probes and the browser launcher.
 inline const QString operationsIpv6 = QStringLiteral("qel/operations_ipv6");
 inline const QString proxyBrowser = QStringLiteral("qel/proxy_browser");
+
+// The browser launcher's methods. "discover" answers a map with "kind" and
+// "name", or nothing; "launch" takes {"kind", "port"} and answers
+// "launched" or "needsRestart"; "quit" takes {"kind"} and answers a Boolean.
+inline const QString proxyBrowserDiscover = QStringLiteral("discover");
+inline const QString proxyBrowserLaunch = QStringLiteral("launch");
+inline const QString proxyBrowserQuit = QStringLiteral("quit");
+inline const QString proxyBrowserKindKey = QStringLiteral("kind");
+inline const QString proxyBrowserNameKey = QStringLiteral("name");
+inline const QString proxyBrowserPortKey = QStringLiteral("port");
+inline const QString proxyBrowserLaunched = QStringLiteral("launched");
+inline const QString proxyBrowserNeedsRestart = QStringLiteral("needsRestart");
 
 } // namespace common::host_channels

@@ -3,6 +3,8 @@
 #include "common/future_ext.h"
 #include "controller.h"
 #include "core/global_state.h"
+#include "pannel/dedicated/dedicated_notifier.h"
+#include "pannel/dedicated/dedicated_sync_watcher.h"
 #include "pannel/support/support_chat_notifier.h"
 #include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
@@ -33,6 +35,8 @@ void AppController::clearUserSession()
     pannel::clearAccountState();
     providers::notifier(pannel::support::supportChatProvider)->reset();
     common::detach(providers::notifier(pannel::support::supportUnreadProvider)->clear());
+    providers::notifier(pannel::dedicated::dedicatedProvider)->reset();
+    providers::notifier(pannel::dedicated::dedicatedSyncProvider)->reset();
 }
 
 core::AppControllerLink AppController::link()

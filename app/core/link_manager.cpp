@@ -142,15 +142,14 @@ void LinkManager::_read(QLocalSocket *socket)
         return;
     }
     const QByteArray line = socket->readLine(maxLinkBytes + 1).trimmed();
-    // One link per connection.
+    // One link per connection; an empty one only asks the window forward.
     socket->disconnectFromServer();
-    if (line.isEmpty()) {
-        return;
-    }
     if (_onForwarded) {
         _onForwarded();
     }
-    handleLink(QString::fromUtf8(line));
+    if (!line.isEmpty()) {
+        handleLink(QString::fromUtf8(line));
+    }
 }
 
 bool LinkManager::forward(const QString &socketPath, const QString &link, std::chrono::milliseconds timeout)

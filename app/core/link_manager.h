@@ -59,15 +59,15 @@ public:
     void initAppLinksListen(std::function<void(const QString &url)> callback);
     // Drops the listener.
     void destroy();
-    // Called with every link that arrives from another instance, before the
-    // link is handled (the window comes forward).
+    // Called with every message from another instance, before its link is
+    // handled (the window comes forward); an empty message only does this.
     void setOnForwarded(std::function<void()> callback) { _onForwarded = std::move(callback); }
 
     // One incoming link.
     void handleLink(const QString &link);
 
-    // The second instance's side: sends the link and waits until it is
-    // written. False when nobody serves the socket.
+    // The second instance's side: sends the link (empty: only come forward)
+    // and waits until it is written. False when nobody serves the socket.
     static bool forward(const QString &socketPath, const QString &link,
                         std::chrono::milliseconds timeout = std::chrono::seconds(3));
 

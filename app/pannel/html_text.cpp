@@ -110,6 +110,11 @@ qsizetype tagEnd(QStringView html, qsizetype at)
 
 QString htmlBodyText(const QString &html)
 {
+    return htmlTextContent(html).trimmed();
+}
+
+QString htmlTextContent(const QString &html)
+{
     const QStringView source(html);
     QString out;
     qsizetype i = 0;
@@ -138,7 +143,7 @@ QString htmlBodyText(const QString &html)
         }
         i = close + 1;
     }
-    return out.trimmed();
+    return out;
 }
 
 } // namespace pannel

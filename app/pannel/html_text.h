@@ -10,5 +10,7 @@ namespace pannel {
 // ("<p>a</p><p>b</p>" gives "ab"), and the result is trimmed. A reference
 // the table does not know stays as written.
 [[nodiscard]] QString htmlBodyText(const QString &html);
+// The same text, untrimmed: every space of the source stays.
+[[nodiscard]] QString htmlTextContent(const QString &html);
 
 } // namespace pannel

@@ -17,6 +17,7 @@
 #include "providers/property_value.h"
 #include "providers/state_facade.h"
 #include "providers/state_variant.h"
+#include "common/process_instance.h"
 
 namespace providers {
 
@@ -28,7 +29,7 @@ namespace providers {
 // watcher, and the property follows from that. The derived states the
 // screens need read as further properties; family members (a card's delay,
 // a list's search text) come as objects of their own with a `value`.
-class AppStateFacade final : public StateFacade
+class AppStateFacade final : public StateFacade, public common::ProcessInstance<AppStateFacade>
 {
     Q_OBJECT
 
@@ -89,6 +90,8 @@ class AppStateFacade final : public StateFacade
     Q_PROPERTY(QString trayTitle READ trayTitle NOTIFY trayTitleChanged)
 
 public:
+    // Nothing installed: the process ends naming the state facade.
+    [[nodiscard]] static AppStateFacade &fallbackInstance();
     explicit AppStateFacade(QObject *parent = nullptr);
     explicit AppStateFacade(ProviderContainer &container, QObject *parent = nullptr);
     ~AppStateFacade() override;

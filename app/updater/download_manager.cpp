@@ -381,7 +381,14 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
                     } catch (...) {
                         failure = std::current_exception();
                     }
-                    const bool flushed = sink.flush() && ::fsync(sink.handle()) == 0;
+                    // Forcing a large package to disk takes long: it runs on
+                    // a worker so the event loop (and the dialog) stays live.
+                    bool flushed = sink.flush();
+                    if (flushed) {
+                        const int handle = sink.handle();
+                        auto syncing = QtConcurrent::run([handle] { return ::fsync(handle) == 0; });
+                        flushed = co_await std::move(syncing);
+                    }
                     if (!flushed || sink.error() != QFileDevice::NoError) {
                         const QString text = sink.errorString();
                         sink.close();

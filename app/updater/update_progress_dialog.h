@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -32,6 +34,15 @@ public:
 
     // Takes the flow's current state; ignored once the dialog asked to close.
     void setState(const UpdateFlowState &state);
+    // What the dialog's cancel button does: it only asks the download to
+    // stop; the dialog closes once the flow reports the end.
+    void setCancelAction(std::function<void()> action) { _cancel = std::move(action); }
+    Q_INVOKABLE void cancel()
+    {
+        if (_cancel) {
+            _cancel();
+        }
+    }
 
 Q_SIGNALS:
     void changed();
@@ -42,6 +53,7 @@ private:
     QString _versionLabel;
     UpdateFlowState _state;
     bool _askedToClose = false;
+    std::function<void()> _cancel;
 };
 
 // "<version> (<build>)", the label of the dialog and the prompts.

@@ -10,8 +10,6 @@ namespace widgets {
 
 namespace {
 
-KitServices *installedServices = nullptr;
-
 QString addFont(const QString &path, const QString &fallback)
 {
     const int id = QFontDatabase::addApplicationFont(path);
@@ -21,25 +19,13 @@ QString addFont(const QString &path, const QString &fallback)
 
 } // namespace
 
-KitServices &KitServices::instance()
-{
-    Q_ASSERT_X(installedServices, "KitServices", "no kit services installed");
-    return *installedServices;
-}
 
-void KitServices::setInstance(KitServices *services)
-{
-    installedServices = services;
-}
 
-ScopedKitServices::ScopedKitServices(KitServices &services) : _previous(installedServices)
-{
-    installedServices = &services;
-}
 
-ScopedKitServices::~ScopedKitServices()
+
+KitServices &KitServices::fallbackInstance()
 {
-    installedServices = _previous;
+    common::missingProcessInstance("view kit services");
 }
 
 const KitFonts &installFonts()

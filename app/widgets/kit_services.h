@@ -4,6 +4,8 @@
 
 #include <QtCore/QString>
 
+#include "common/process_instance.h"
+
 namespace theme {
 class ThemeColors;
 }
@@ -19,7 +21,7 @@ class Typography;
 // texts, the type scale and the two back-block hooks. Start-up (and each
 // test or the gallery) installs one set before the first kit view is made;
 // the kit's singletons hand these instances out to QML.
-struct KitServices
+struct KitServices : public common::ProcessInstance<KitServices>
 {
     theme::ThemeColors *theme = nullptr;
     l10n::LocalizationLookup *lookup = nullptr;
@@ -28,22 +30,12 @@ struct KitServices
     std::function<void()> backBlock;
     std::function<void()> unBackBlock;
 
-    [[nodiscard]] static KitServices &instance();
-    static void setInstance(KitServices *services);
+    // Nothing installed: the process ends naming the kit services.
+    [[nodiscard]] static KitServices &fallbackInstance();
 };
 
-// Installs it for the life of the scope and restores the earlier set.
-class ScopedKitServices
-{
-public:
-    explicit ScopedKitServices(KitServices &services);
-    ~ScopedKitServices();
-    ScopedKitServices(const ScopedKitServices &) = delete;
-    ScopedKitServices &operator=(const ScopedKitServices &) = delete;
-
-private:
-    KitServices *_previous;
-};
+// Installs a set for the life of the scope and restores the earlier one.
+using ScopedKitServices = common::ScopedInstance<KitServices>;
 
 // The family names of the kit's bundled fonts, once installFonts() ran.
 struct KitFonts

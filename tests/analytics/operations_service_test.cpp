@@ -108,6 +108,33 @@ protected:
         }
         return out;
     }
+    // Waits until `count` heartbeats reached the panel and the last answer
+    // came back, so that the next one is scheduled before time moves on.
+    [[nodiscard]] bool heartbeatsAnswered(qsizetype count)
+    {
+        return waitUntil([&] { return heartbeats().size() == count && !service->isSendingHeartbeat(); });
+    }
+    // Moves time a second at a time until one more heartbeat has been
+    // answered. Time stands still while one is out, so its timeout cannot
+    // fire before the loopback panel answers.
+    [[nodiscard]] bool nextHeartbeatAnswered()
+    {
+        const auto idle = [&] { return !service->isSendingHeartbeat(); };
+        if (!waitUntil(idle)) {
+            return false;
+        }
+        const qsizetype before = heartbeats().size();
+        for (int second = 0; second < 70; ++second) {
+            time->advance(1s);
+            if (!waitUntil(idle)) {
+                return false;
+            }
+            if (heartbeats().size() > before) {
+                return true;
+            }
+        }
+        return false;
+    }
     qsizetype registrations() { return panel.server().requestsTo("/api/v1/analytics/register").size(); }
 
     std::shared_ptr<analytics::FileOperationsStore> store;
@@ -162,15 +189,15 @@ TEST_F(OperationsServiceTest, heartbeatsWhileSignedInEvery57To60Seconds)
     random.units = {0.0, 1.0};
     startService(std::make_shared<SteeredProbe>());
     service->setLoggedIn(true);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 1; }));
+    ASSERT_TRUE(heartbeatsAnswered(1));
     advance(56999ms);
     EXPECT_EQ(heartbeats().size(), 1);
     advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 2; }));
+    ASSERT_TRUE(heartbeatsAnswered(2));
     advance(59999ms);
     EXPECT_EQ(heartbeats().size(), 2);
     advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 3; }));
+    ASSERT_TRUE(heartbeatsAnswered(3));
     EXPECT_EQ(sequences(), (QList<qint64>{1, 2, 3}));
 
     service->setLoggedIn(false);
@@ -183,7 +210,7 @@ TEST_F(OperationsServiceTest, oneHeartbeatInFlightAndOneWaiting)
 {
     startService(std::make_shared<SteeredProbe>());
     service->setLoggedIn(true);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 1; }));
+    ASSERT_TRUE(heartbeatsAnswered(1));
     // A network change at 52 s sends one that takes 7 s; the timer asks for
     // another at 58.5 s while it is out, which waits behind it.
     FakeResponse slow = FakeResponse::json(R"({"data":true})");
@@ -195,7 +222,7 @@ TEST_F(OperationsServiceTest, oneHeartbeatInFlightAndOneWaiting)
     advance(6500ms);
     EXPECT_EQ(heartbeats().size(), 2);
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 3; }));
+    ASSERT_TRUE(heartbeatsAnswered(3));
     settle();
     EXPECT_EQ(heartbeats().size(), 3);
     EXPECT_EQ(sequences(), (QList<qint64>{1, 2, 3}));
@@ -207,7 +234,7 @@ TEST_F(OperationsServiceTest, aRejectedCredentialMakesANewIdentityRegisteredFive
     const QString firstId = service->identity()->installationId;
     heartbeatAnswers = {FakeResponse::json("{}", 409)};
     service->setLoggedIn(true);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 1; }));
+    ASSERT_TRUE(heartbeatsAnswered(1));
     settle();
     EXPECT_FALSE(service->isRegistered());
     EXPECT_NE(service->identity()->installationId, firstId);
@@ -215,7 +242,7 @@ TEST_F(OperationsServiceTest, aRejectedCredentialMakesANewIdentityRegisteredFive
     EXPECT_EQ(registrations(), 1);
     advance(1s);
     ASSERT_TRUE(waitUntil([&] { return registrations() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 2; }));
+    ASSERT_TRUE(heartbeatsAnswered(2));
     EXPECT_EQ(heartbeats().last().at("installation_id"), service->identity()->installationId.toStdString());
     EXPECT_EQ(heartbeats().last().at("sequence"), 1);
 }
@@ -246,7 +273,7 @@ TEST_F(OperationsServiceTest, heartbeatBodiesForUnverifiedExpiredAndFutureObserv
 
     // Not verified: nothing of the network is sent.
     service->setLoggedIn(true);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 1; }));
+    ASSERT_TRUE(heartbeatsAnswered(1));
     EXPECT_EQ(heartbeats().last().at("geo"), Json(nullptr));
     EXPECT_EQ(heartbeats().last().at("ipv6").dump(),
               R"({"status":"unknown","reason":"direct_path_unverified","observed_at":null})");
@@ -254,7 +281,7 @@ TEST_F(OperationsServiceTest, heartbeatBodiesForUnverifiedExpiredAndFutureObserv
     // Verified, with the observation made beside the first heartbeat.
     probe->direct = true;
     advance(60s);
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == 2; }));
+    ASSERT_TRUE(heartbeatsAnswered(2));
     EXPECT_EQ(heartbeats().last().at("ipv6").dump(),
               R"({"status":"available","reason":"none","observed_at":"2026-01-01T00:00:00.000Z"})");
     EXPECT_EQ(
@@ -263,9 +290,7 @@ TEST_F(OperationsServiceTest, heartbeatBodiesForUnverifiedExpiredAndFutureObserv
 
     // 25 h later the held observation has expired; new ones are refused as stale.
     advance(25h);
-    advance(60s);
-    // The heartbeat's answer may still be on its way after the settling.
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().last().at("ipv6").at("reason") == "expired"; }));
+    ASSERT_TRUE(nextHeartbeatAnswered());
     const Json expired = heartbeats().last();
     EXPECT_EQ(expired.at("ipv6").dump(), R"({"status":"unknown","reason":"expired","observed_at":null})");
     EXPECT_EQ(expired.at("geo"), Json(nullptr));
@@ -275,7 +300,7 @@ TEST_F(OperationsServiceTest, heartbeatBodiesForUnverifiedExpiredAndFutureObserv
     probe->observation = OperationsObservation{geo, u"available"_s, u"none"_s, time->now()};
     const qsizetype before = heartbeats().size();
     service->networkChanged();
-    ASSERT_TRUE(waitUntil([&] { return heartbeats().size() == before + 1; }));
+    ASSERT_TRUE(heartbeatsAnswered(before + 1));
     EXPECT_EQ(heartbeats().last().at("geo"), Json(nullptr));
     EXPECT_EQ(heartbeats().last().at("ipv6").at("status"), "available");
 }

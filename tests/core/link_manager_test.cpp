@@ -79,6 +79,11 @@ TEST(LinkManager, aSecondInstanceHandsItsLinkOverTheSocket)
     ASSERT_TRUE(testing_support::waitUntil([&] { return !heard.isEmpty(); }));
     EXPECT_EQ(heard, QStringList{u"https://s.test/a"_s});
     EXPECT_EQ(forwarded, 1);
+
+    // A second instance started without a link only asks the window forward.
+    ASSERT_TRUE(core::LinkManager::forward(path, QString()));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return forwarded == 2; }));
+    EXPECT_EQ(heard.size(), 1);
 }
 
 } // namespace

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/auto_launch.h"
+#include "common/debouncer.h"
+#include "common/future_ext.h"
 #include "common/host_channels.h"
 #include "common/method_channel.h"
 #include "launch_at_login.h"
 #include "task_runner.h"
+#include "virtual_scheduler.h"
 
 using namespace Qt::StringLiterals;
 namespace names = common::host_channels;
@@ -237,3 +241,43 @@ TEST_F(LaunchAtLoginChannel, OtherArgumentsChangeNothingAndOtherMethodsAreNotImp
 }
 
 } // namespace
+
+TEST(LaunchAtLogin, ThreeTogglesWithinTheDebounceWriteOneEntryThatReadsBack)
+{
+    testing_support::ScopedVirtualTime time;
+    common::Debouncer debouncer;
+    QTemporaryDir home;
+    const runner::LaunchAtLogin entry(home.filePath(u"autostart"_s), u"/usr/bin/qel"_s);
+    // The host's handler, counting the changes it makes.
+    int changes = 0;
+    common::BinaryMessenger messenger;
+    common::MethodChannel(names::launchAtLogin, &messenger)
+        .setMethodCallHandler([&](const common::MethodCall &call, const common::ReplyCallback &reply) {
+            if (call.method == names::launchAtLoginIsEnabled) {
+                reply(common::MethodResult::success(entry.isEnabled()));
+                return;
+            }
+            ++changes;
+            EXPECT_FALSE(entry.setEnabled(call.arguments.toMap().value(names::launchAtLoginEnabledKey).toBool()));
+            reply(common::MethodResult::success());
+        });
+    const common::AutoLaunch autoLaunch(&messenger);
+
+    // The window manager hands each toggle to the debouncer (key autoLaunch).
+    for (const bool wanted : {true, false, true}) {
+        debouncer.call(FunctionTag::autoLaunch,
+                       [&autoLaunch, wanted] { common::detach(autoLaunch.updateStatus(wanted)); });
+        time->advance(std::chrono::milliseconds(200));
+    }
+    time->advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return changes == 1; }));
+    EXPECT_TRUE(QFile::exists(entry.entryPath()));
+    EXPECT_TRUE(*testing_support::runTask(autoLaunch.isEnable()).value);
+
+    // The same wish again changes nothing.
+    debouncer.call(FunctionTag::autoLaunch, [&autoLaunch] { common::detach(autoLaunch.updateStatus(true)); });
+    time->advance(std::chrono::milliseconds(600));
+    testing_support::VirtualScheduler::flushEvents();
+    EXPECT_TRUE(*testing_support::runTask(autoLaunch.isEnable()).value);
+    EXPECT_EQ(changes, 1);
+}

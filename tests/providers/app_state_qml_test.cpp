@@ -47,7 +47,7 @@ public Q_SLOTS:
         core::GlobalState::setInstance(_state.get());
         _container = std::make_unique<providers::ScopedContainer>();
         auto *facade = new providers::AppStateFacade(**_container, engine);
-        app::AppStateForeign::setInstance(facade);
+        providers::AppStateFacade::setInstance(facade);
         qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Driver", new Driver(engine));
         engine->addImportPath(QStringLiteral("qrc:/"));
     }
@@ -55,7 +55,7 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         // The facade goes with the engine, before the container and state.
-        app::AppStateForeign::setInstance(nullptr);
+        providers::AppStateFacade::setInstance(nullptr);
     }
 
 private:

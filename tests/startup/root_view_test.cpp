@@ -68,4 +68,27 @@ TEST_F(RootViewTest, theReminderShowsFirstAndTheQuestionAfterItWaits)
     EXPECT_FALSE(root.dialogOpen());
 }
 
+TEST_F(RootViewTest, theTitleStripShowsOnNarrowWindowsOfNewerSystemsAndTheBusyCardOnlyThere)
+{
+    struct Row
+    {
+        qint64 version;
+        double width;
+        bool strip;
+    };
+    for (const Row &row : {Row{14, 600, true}, Row{14, 601, false}, Row{11, 380, true}, Row{10, 380, false}}) {
+        providers::notifier(providers::versionProvider)->setValue(row.version);
+        providers::notifier(providers::viewSizeProvider)->setValue(QSizeF(row.width, 500));
+        EXPECT_EQ(root.showsWindowHeader(), row.strip) << row.version << " " << row.width;
+    }
+    EXPECT_EQ(root.windowHeaderHeight(), 28);
+
+    providers::notifier(providers::viewSizeProvider)->setValue(QSizeF(500, 500));
+    EXPECT_FALSE(root.showsLoadingCard());
+    providers::notifier(providers::loadingProvider)->setValue(true);
+    EXPECT_TRUE(root.showsLoadingCard());
+    providers::notifier(providers::viewSizeProvider)->setValue(QSizeF(900, 500));
+    EXPECT_FALSE(root.showsLoadingCard());
+}
+
 } // namespace

@@ -272,4 +272,25 @@ TEST(StartupProcess, theCoreStartsAfterTheFirstFrameAndSigtermEndsEverythingClea
     EXPECT_TRUE(run.storedConfig().is_object());
 }
 
+TEST(StartupProcess, theHostsQuitRequestEndsTheProcessInTimeWhileTheCoreHangs)
+{
+    QelRun run;
+    QProcess qel;
+    run.start(qel);
+    ASSERT_TRUE(run.harness.waitForRequest("initClash", 1, std::chrono::seconds(30)))
+        << qel.readAllStandardError().toStdString();
+    // From now on the core answers nothing: its shutdown never comes back.
+    run.harness.writeScript(Json{{"silent", true}});
+
+    // SIGTERM reaches the application as the window extension's
+    // "shouldTerminate"; the exit runs once and the watchdog ends it.
+    QElapsedTimer exit;
+    exit.start();
+    ASSERT_TRUE(QelRun::terminate(qel, std::chrono::seconds(10)));
+    EXPECT_LT(exit.elapsed(), 3500);
+    EXPECT_EQ(qel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(qel.exitCode(), 0);
+    EXPECT_TRUE(run.storedConfig().is_object());
+}
+
 } // namespace

@@ -72,8 +72,13 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
     }
 
     _orders = Json::parse(fixture(u"orders.json"_s).toStdString());
-    _server.route("GET", "/api/v1/user/order/fetch",
-                  [this](const RecordedRequest &) { return jsonReply(envelope(_orders)); });
+    _server.route("GET", "/api/v1/user/order/fetch", [this](const RecordedRequest &) {
+        QList<Scripted> &queue = _scripts[answerKey("GET", "/api/v1/user/order/fetch")];
+        if (!queue.isEmpty()) {
+            return queue.takeFirst().response;
+        }
+        return jsonReply(envelope(_orders));
+    });
     _server.route("GET", "/api/v1/user/order/detail", [this](const RecordedRequest &request) {
         const QString tradeNo =
             QUrlQuery(QString::fromLatin1(request.query())).queryItemValue(u"trade_no"_s, QUrl::FullyDecoded);
@@ -90,6 +95,173 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
         }
         return jsonReply(envelope(true));
     });
+
+    _catalog = Json{{"offers", Json::array()}, {"terms_version", 1}, {"setup_fee", 1000}, {"ip_change_limit", 3}};
+    _machines = Json::array();
+    _terms = Json{{"version", 1}, {"content", "# Terms\n\nBe nice."}};
+    _refundQuote = Json{
+        {"refundable", true}, {"paid_amount", 10000}, {"setup_fee", 1000}, {"refund_amount", 6000}, {"used_days", 9}};
+    _routeDedicated("GET", "/offers", [this](const Json &, const RecordedRequest &) { return _catalog; });
+    _routeDedicated("GET", "/fetch", [this](const Json &, const RecordedRequest &) { return _machines; });
+    _routeDedicated("GET", "/terms", [this](const Json &, const RecordedRequest &) { return _terms; });
+    _routeDedicated("GET", "/refund-quote", [this](const Json &, const RecordedRequest &) { return _refundQuote; });
+    _routeDedicated("POST", "/order", [this](const Json &body, const RecordedRequest &) -> Json {
+        const qint64 offerId = body.value("offer_id", qint64(0));
+        const std::string period = body.value("period", std::string());
+        for (const Json &offer : _catalog.value("offers", Json::array())) {
+            if (offer.value("id", qint64(-1)) == offerId) {
+                const Json prices = offer.value("prices", Json::object());
+                const qint64 amount =
+                    prices.contains(period) && prices[period].is_number_integer() ? prices[period].get<qint64>() : 0;
+                return _createDedicatedOrder(amount, QString::fromStdString(period),
+                                             QString::fromStdString(offer.value("name", "")))
+                    .toStdString();
+            }
+        }
+        return nullptr;
+    });
+    _routeDedicated("POST", "/renew", [this](const Json &body, const RecordedRequest &) -> Json {
+        const std::string period = body.value("period", std::string());
+        if (Json *machine = _findMachine(body.value("machine_id", qint64(0)))) {
+            const Json prices = machine->value("renew_prices", Json::object());
+            const qint64 amount =
+                prices.contains(period) && prices[period].is_number_integer() ? prices[period].get<qint64>() : 0;
+            return _createDedicatedOrder(amount, QString::fromStdString(period),
+                                         QString::fromStdString(machine->value("name", "")))
+                .toStdString();
+        }
+        return nullptr;
+    });
+    _routeDedicated("POST", "/change-ip", [this](const Json &body, const RecordedRequest &) -> Json {
+        Json *machine = _findMachine(body.value("machine_id", qint64(0)));
+        if (!machine) {
+            return nullptr;
+        }
+        (*machine)["ip_change_count"] = machine->value("ip_change_count", 0) + 1;
+        return Json{{"mode", "both"}, {"remaining", 1}, {"next_allowed_at", nullptr}};
+    });
+    _routeDedicated("POST", "/auto-renewal", [this](const Json &body, const RecordedRequest &) -> Json {
+        const bool enable = body.value("enable", false);
+        if (Json *machine = _findMachine(body.value("machine_id", qint64(0)))) {
+            (*machine)["auto_renewal"] = enable;
+        }
+        return Json{{"auto_renewal", enable}};
+    });
+    _routeDedicated("POST", "/refund", [this](const Json &body, const RecordedRequest &) -> Json {
+        removeDedicatedMachine(body.value("machine_id", qint64(0)));
+        return Json{{"refunded", _refundQuote.value("refund_amount", 0)}};
+    });
+}
+
+QByteArray FakePanel::dedicatedPath(const QByteArray &route)
+{
+    return "/api/v1/user/dedicated" + route;
+}
+
+qint64 FakePanel::panelNow() const
+{
+    return common::scheduler().nowMs() / 1000 + _clockOffset;
+}
+
+void FakePanel::_routeDedicated(const QByteArray &method, const QByteArray &route,
+                                std::function<Json(const Json &, const RecordedRequest &)> model)
+{
+    const QByteArray key = answerKey(method, route);
+    _server.route(method, dedicatedPath(route), [this, key, model](const RecordedRequest &request) {
+        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+        QList<Scripted> &queue = _scripts[key];
+        if (!queue.isEmpty()) {
+            const Scripted next = queue.takeFirst();
+            if (next.applyFirst) {
+                model(body.is_object() ? body : Json::object(), request);
+            }
+            return next.response;
+        }
+        return jsonReply(envelope(model(body.is_object() ? body : Json::object(), request)));
+    });
+}
+
+void FakePanel::scriptOrderList(FakeResponse response, int times)
+{
+    QList<Scripted> &queue = _scripts[answerKey("GET", "/api/v1/user/order/fetch")];
+    for (int i = 0; i < times; ++i) {
+        queue.append(Scripted{response, false});
+    }
+}
+
+void FakePanel::scriptDedicated(const QByteArray &method, const QByteArray &route, FakeResponse response, int times,
+                                bool applyFirst)
+{
+    QList<Scripted> &queue = _scripts[answerKey(method, route)];
+    for (int i = 0; i < times; ++i) {
+        queue.append(Scripted{response, applyFirst});
+    }
+}
+
+Json *FakePanel::_findMachine(qint64 id)
+{
+    for (Json &machine : _machines) {
+        if (machine.value("id", qint64(-1)) == id) {
+            return &machine;
+        }
+    }
+    return nullptr;
+}
+
+QString FakePanel::_createDedicatedOrder(qint64 amount, const QString &period, const QString &planName)
+{
+    const QString tradeNo = u"D2026%1"_s.arg(_nextTradeNo++, 6, 10, QChar(u'0'));
+    _orders.push_back(Json{{"plan_id", 0},
+                           {"trade_no", tradeNo.toStdString()},
+                           {"total_amount", amount},
+                           {"period", period.toStdString()},
+                           {"status", 0},
+                           {"type", 11},
+                           {"created_at", panelNow()},
+                           {"plan", Json{{"id", 0}, {"name", planName.toStdString()}}}});
+    _createdOrders.append(tradeNo);
+    return tradeNo;
+}
+
+void FakePanel::setDedicatedCatalog(const QByteArray &catalogJson)
+{
+    _catalog = Json::parse(catalogJson.toStdString());
+}
+
+void FakePanel::setDedicatedMachines(const QByteArray &machinesJson)
+{
+    _machines = Json::parse(machinesJson.toStdString());
+}
+
+void FakePanel::putDedicatedMachine(const QByteArray &machineJson)
+{
+    Json machine = Json::parse(machineJson.toStdString());
+    if (Json *existing = _findMachine(machine.value("id", qint64(-1)))) {
+        *existing = std::move(machine);
+    } else {
+        _machines.push_back(std::move(machine));
+    }
+}
+
+void FakePanel::removeDedicatedMachine(qint64 id)
+{
+    Json kept = Json::array();
+    for (Json &machine : _machines) {
+        if (machine.value("id", qint64(-1)) != id) {
+            kept.push_back(std::move(machine));
+        }
+    }
+    _machines = std::move(kept);
+}
+
+void FakePanel::setDedicatedTerms(const QByteArray &termsJson)
+{
+    _terms = Json::parse(termsJson.toStdString());
+}
+
+void FakePanel::setDedicatedRefundQuote(const QByteArray &quoteJson)
+{
+    _refundQuote = Json::parse(quoteJson.toStdString());
 }
 
 FakePanel::~FakePanel()

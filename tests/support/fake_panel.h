@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtNetwork/QSslConfiguration>
 
 #include <nlohmann/json.hpp>
@@ -69,12 +71,66 @@ public:
 
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &path) const { return _server.requestsTo(path); }
 
+    // --- The dedicated machine API, over an in-memory model that a test
+    // changes between polls. Paths are given behind "/api/v1/user/dedicated"
+    // ("/fetch", "/order", ...), without their query.
+
+    [[nodiscard]] static QByteArray dedicatedPath(const QByteArray &route);
+    // The "data" of "/offers": a JSON object.
+    void setDedicatedCatalog(const QByteArray &catalogJson);
+    // The "data" of "/fetch": a JSON array of machines.
+    void setDedicatedMachines(const QByteArray &machinesJson);
+    // Adds a machine (a JSON object with its "id"), replacing the one with the same id.
+    void putDedicatedMachine(const QByteArray &machineJson);
+    void removeDedicatedMachine(qint64 id);
+    void setDedicatedTerms(const QByteArray &termsJson);
+    void setDedicatedRefundQuote(const QByteArray &quoteJson);
+    // The next `times` requests of a route get `response` instead of the
+    // model's answer. With `applyFirst` the model acts on the request
+    // first (an order is stored) and only the reply is replaced: a dropped
+    // connection or a reply late past the client's time-out.
+    void scriptDedicated(const QByteArray &method, const QByteArray &route, FakeResponse response, int times = 1,
+                         bool applyFirst = false);
+    // The next `times` requests of the order list get `response`.
+    void scriptOrderList(FakeResponse response, int times = 1);
+    // The panel's clock runs this many seconds ahead of the virtual one
+    // (negative: behind); it dates the orders it creates.
+    void setPanelClockOffset(qint64 seconds) { _clockOffset = seconds; }
+    [[nodiscard]] qint64 panelNow() const;
+    [[nodiscard]] QList<RecordedRequest> dedicatedRequests(const QByteArray &route) const
+    {
+        return _server.requestsTo(dedicatedPath(route));
+    }
+    // The unpaid dedicated orders the model created, in creation order.
+    [[nodiscard]] QStringList createdDedicatedOrders() const { return _createdOrders; }
+
 private:
+    struct Scripted
+    {
+        FakeResponse response;
+        bool applyFirst = false;
+    };
+
+    void _routeDedicated(
+        const QByteArray &method, const QByteArray &route,
+        std::function<nlohmann::ordered_json(const nlohmann::ordered_json &body, const RecordedRequest &request)>
+            model);
+    nlohmann::ordered_json *_findMachine(qint64 id);
+    QString _createDedicatedOrder(qint64 amount, const QString &period, const QString &planName);
+
     FakeHttpServer _server;
     QHash<QByteArray, FakeResponse> _answers;
     nlohmann::ordered_json _orders;
     // The status changes still to come; cancelled with the panel.
     QList<common::Timer> _statusChanges;
+    nlohmann::ordered_json _catalog;
+    nlohmann::ordered_json _machines;
+    nlohmann::ordered_json _terms;
+    nlohmann::ordered_json _refundQuote;
+    QHash<QByteArray, QList<Scripted>> _scripts;
+    QStringList _createdOrders;
+    qint64 _clockOffset = 0;
+    int _nextTradeNo = 1;
 };
 
 } // namespace testing_support

@@ -1,0 +1,515 @@
+#include "dedicated_machine_page.h"
+
+#include "common/api_exception.h"
+#include "common/future_ext.h"
+#include "l10n/l10n.h"
+#include "pannel/dedicated/dedicated_constants.h"
+#include "pannel/dedicated/dedicated_pricing.h"
+#include "pannel/dedicated/dedicated_refund_sheet.h"
+#include "pannel/dedicated/dedicated_renew_sheet.h"
+#include "pannel/dedicated/dedicated_sync_watcher.h"
+#include "providers/container.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pannel::dedicated {
+
+namespace {
+
+std::shared_ptr<DedicatedNotifier> machinesNotifier()
+{
+    return providers::notifier(dedicatedProvider);
+}
+
+// A no-break space in place of every blank, so a part never breaks inside.
+QString unbroken(QString text)
+{
+    return text.replace(u' ', QChar(0x00A0));
+}
+
+// Opens a sheet model as a modal and waits until it closes itself or is dismissed.
+template<typename Sheet>
+QCoro::Task<void> runSheet(std::shared_ptr<DialogService> dialogs, const QString &name, Sheet *sheet)
+{
+    const std::shared_ptr<DialogHandle> handle = dialogs->showModal(name, sheet);
+    QObject::connect(sheet, &Sheet::closeRequested, sheet, [handle] { handle->close(); });
+    sheet->start();
+    auto closed = handle->closed();
+    co_await std::move(closed);
+}
+
+} // namespace
+
+DedicatedMachinePageModel::DedicatedMachinePageModel(qint64 machineId, DedicatedPageContext context, QObject *parent)
+    : QObject(parent), _machineId(machineId), _context(std::move(context))
+{
+    _stopPolling = machinesNotifier()->requestPolling(limits::viewPolling);
+    _stateSubscription = providers::listen(dedicatedProvider, [this](const auto &, const auto &) { _rebuild(); });
+    _rebuild();
+}
+
+DedicatedMachinePageModel::~DedicatedMachinePageModel()
+{
+    _context.page.end();
+    if (_stopPolling) {
+        std::exchange(_stopPolling, {})();
+    }
+    if (_ticker) {
+        _ticker->cancel();
+    }
+}
+
+void DedicatedMachinePageModel::start()
+{
+    common::detach(startTask());
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::startTask()
+{
+    return _start(QPointer(this), _context.page);
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::_start(QPointer<DedicatedMachinePageModel> self, PageLifetime page)
+{
+    if (!self || !page.isShown()) {
+        co_return;
+    }
+    if (!machinesNotifier()->state().catalog.hasValue()) {
+        common::detach(machinesNotifier()->refreshCatalog());
+    }
+    auto refresh = machinesNotifier()->refreshMachines(true);
+    co_await std::move(refresh);
+    if (self && page.isShown()) {
+        self->_loaded = true;
+        self->_rebuild();
+    }
+}
+
+void DedicatedMachinePageModel::refresh()
+{
+    common::detach(machinesNotifier()->refreshMachines(true));
+}
+
+void DedicatedMachinePageModel::_rebuild()
+{
+    const DedicatedState state = machinesNotifier()->state();
+    _machine = state.machine(_machineId);
+    _catalog = state.catalog.value();
+    _listHasValue = state.machines.hasValue();
+    _listHasError = state.machines.hasError();
+    _applyTicker();
+    Q_EMIT changed();
+}
+
+void DedicatedMachinePageModel::_applyTicker()
+{
+    bool wanted = false;
+    if (_machine) {
+        const bool settingUp = _machine->isSettingUp() && _machine->provisioning;
+        wanted = settingUp || ipChangeAvailability(*_machine, _now()).block == IpChangeBlock::cooldown;
+    }
+    if (wanted && !_ticker) {
+        _ticker = common::scheduler().periodic(limits::tick, [self = QPointer(this)] {
+            if (self && self->_context.page.isShown()) {
+                self->_rebuild();
+            }
+        });
+    } else if (!wanted && _ticker) {
+        std::exchange(_ticker, {})->cancel();
+    }
+}
+
+bool DedicatedMachinePageModel::showsSpinner() const
+{
+    return !_machine && (!_loaded || (!_listHasValue && !_listHasError));
+}
+
+bool DedicatedMachinePageModel::isGone() const
+{
+    return !_machine && _loaded && _listHasValue;
+}
+
+bool DedicatedMachinePageModel::isFailed() const
+{
+    return !_machine && _loaded && !_listHasValue && _listHasError;
+}
+
+QString DedicatedMachinePageModel::title() const
+{
+    return _machine ? dedicatedMachineTitle(*_machine, _catalog) : QString();
+}
+
+QString DedicatedMachinePageModel::subtitle() const
+{
+    if (!_machine) {
+        return {};
+    }
+    QStringList parts;
+    const QString provider = dedicatedProviderName(_machine->kind);
+    if (!provider.isEmpty()) {
+        parts.append(unbroken(provider));
+    }
+    parts.append(unbroken(u"#"_s + QString::number(_machine->id)));
+    if (_machine->createdAt > 0) {
+        parts.append(
+            unbroken(l10n::appLocalizations().dedicatedOpenedOn(dedicatedShortDate(_machine->createdAt, _now()))));
+    }
+    return parts.join(u" · "_s);
+}
+
+QString DedicatedMachinePageModel::statusText() const
+{
+    return _machine ? dedicatedStatusText(dedicatedStatusView(*_machine).label) : QString();
+}
+
+QStringList DedicatedMachinePageModel::sections() const
+{
+    if (!_machine) {
+        return {};
+    }
+    const bool hasAddress = _machine->ipv4 || _machine->ipv6;
+    QStringList list;
+    switch (_machine->status) {
+    case DedicatedStatus::pending:
+    case DedicatedStatus::provisioning:
+        return {u"progress"_s, u"provisionHint"_s};
+    case DedicatedStatus::active:
+    case DedicatedStatus::blocked:
+        if (_machine->status == DedicatedStatus::blocked) {
+            list.append(u"blockReason"_s);
+        }
+        if (hasAddress) {
+            list.append(u"ip"_s);
+        }
+        list.append({u"usage"_s, u"actions"_s});
+        return list;
+    case DedicatedStatus::failed:
+        return {u"failure"_s};
+    case DedicatedStatus::destroying:
+    case DedicatedStatus::destroyed:
+    case DedicatedStatus::unknown:
+        break;
+    }
+    return hasAddress ? QStringList{u"ip"_s} : QStringList();
+}
+
+QString DedicatedMachinePageModel::reasonText() const
+{
+    if (!_machine) {
+        return {};
+    }
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    if (_machine->status == DedicatedStatus::failed) {
+        return texts.dedicatedReasonFailed();
+    }
+    if (_machine->status != DedicatedStatus::blocked) {
+        return {};
+    }
+    switch (primaryBlockReason(_machine->blockReasons).value_or(DedicatedBlockReason::manual)) {
+    case DedicatedBlockReason::expired:
+        return texts.dedicatedReasonExpired();
+    case DedicatedBlockReason::quota:
+        return texts.dedicatedReasonQuota(_machine->quotaResetAt ? dedicatedShortDate(*_machine->quotaResetAt, _now())
+                                                                 : QString());
+    case DedicatedBlockReason::banned:
+        return texts.dedicatedReasonBanned();
+    case DedicatedBlockReason::manual:
+        break;
+    }
+    return texts.dedicatedReasonManual();
+}
+
+QString DedicatedMachinePageModel::elapsedText() const
+{
+    if (!_machine || !_machine->provisioning) {
+        return {};
+    }
+    return formatElapsed(elapsedSince(_machine->provisioning->startedAt, _now()));
+}
+
+bool DedicatedMachinePageModel::isOverBudget() const
+{
+    return _machine && _machine->provisioning && dedicated::isOverBudget(*_machine->provisioning, _now());
+}
+
+QString DedicatedMachinePageModel::periodLine() const
+{
+    if (!_machine) {
+        return {};
+    }
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    if (!_machine->expiredAt) {
+        return texts.dedicatedNeverExpires();
+    }
+    const QDateTime now = _now();
+    const QString date = dedicatedShortDate(*_machine->expiredAt, now);
+    const qint64 days = remainingDays(_machine->expiredAt, now).value_or(0);
+    if (days < 0) {
+        return texts.dedicatedExpiredOn(date);
+    }
+    return texts.dedicatedExpiresOn(date) + u" · "_s + texts.dedicatedDaysLeft(QString::number(days));
+}
+
+bool DedicatedMachinePageModel::isAutoRenewVisible() const
+{
+    return _machine && (_machine->autoRenewalAvailable || _machine->autoRenewal);
+}
+
+QString DedicatedMachinePageModel::autoRenewHint() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    return autoRenew() ? texts.dedicatedAutoRenewHint() : texts.dedicatedAutoRenewOffHint();
+}
+
+bool DedicatedMachinePageModel::isRenewVisible() const
+{
+    return _machine && !_machine->renewPrices.isEmpty()
+           && !_machine->blockReasons.contains(DedicatedBlockReason::expired);
+}
+
+QString DedicatedMachinePageModel::changeIpScope() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    return _machine && ipChangeKeepsIpv6(_machine->kind) ? texts.dedicatedChangeIpV4Only()
+                                                         : texts.dedicatedChangeIpBoth();
+}
+
+QString DedicatedMachinePageModel::changeIpSubtitle() const
+{
+    if (!_machine) {
+        return {};
+    }
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    const QDateTime now = _now();
+    const IpChangeAvailability availability = ipChangeAvailability(*_machine, now);
+    switch (availability.block) {
+    case IpChangeBlock::none:
+        return texts.dedicatedChangeIpRemaining(QString::number(availability.remaining)) + u" · "_s + changeIpScope();
+    case IpChangeBlock::notActive:
+        return texts.dedicatedChangeIpNotReady();
+    case IpChangeBlock::limit:
+        return texts.dedicatedChangeIpLimit(dedicatedShortDate(availability.resetsAt.toSecsSinceEpoch(), now));
+    case IpChangeBlock::cooldown:
+        return texts.dedicatedChangeIpCooldown(
+            formatElapsed(std::chrono::milliseconds(now.msecsTo(availability.availableAt.value_or(now)))));
+    }
+    return {};
+}
+
+bool DedicatedMachinePageModel::isChangeIpEnabled() const
+{
+    return _machine && ipChangeAvailability(*_machine, _now()).block == IpChangeBlock::none && !isIpChangePending();
+}
+
+bool DedicatedMachinePageModel::isIpChangePending() const
+{
+    if (_changingIp) {
+        return true;
+    }
+    if (!_ipChangeMark || !_machine || _machine->status != DedicatedStatus::active) {
+        return false;
+    }
+    const bool notShown =
+        !_machine->ipChangedAt || (_ipChangeMark->previous && *_ipChangeMark->previous >= *_machine->ipChangedAt);
+    return notShown
+           && _now().toSecsSinceEpoch() - _ipChangeMark->requestedAt < _machine->provisioningBudgetMinutes * 60;
+}
+
+void DedicatedMachinePageModel::_notice(const QString &text)
+{
+    if (_context.page.isShown()) {
+        Q_EMIT message(text);
+    }
+}
+
+void DedicatedMachinePageModel::setAutoRenewal(bool value)
+{
+    common::detach(setAutoRenewalTask(value));
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::setAutoRenewalTask(bool value)
+{
+    return _setAutoRenewal(QPointer(this), _context.page, _machineId, value);
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::_setAutoRenewal(QPointer<DedicatedMachinePageModel> self,
+                                                             PageLifetime page, qint64 id, bool value)
+{
+    if (self->_autoRenewBusy) {
+        co_return;
+    }
+    self->_autoRenewBusy = true;
+    Q_EMIT self->changed();
+    try {
+        auto read = dedicatedTokenProvider()();
+        const std::optional<QString> token = co_await std::move(read);
+        if (!token) {
+            throw common::Error(texts::notLoggedIn);
+        }
+        auto request = dedicatedServiceProvider()->setAutoRenewal(*token, value, id);
+        const bool result = co_await std::move(request);
+        machinesNotifier()->updateMachine(
+            id, [result](const DedicatedMachine &machine) { return machine.copyWith(result); });
+    } catch (...) {
+        if (self) {
+            self->_notice(
+                common::errorToMessage(std::current_exception(), l10n::appLocalizations().dedicatedActionFailed()));
+        }
+    }
+    if (self && page.isShown()) {
+        self->_autoRenewBusy = false;
+        self->_rebuild();
+    }
+}
+
+void DedicatedMachinePageModel::changeIp()
+{
+    common::detach(changeIpTask());
+}
+
+void DedicatedMachinePageModel::answerChangeIp(bool confirmed)
+{
+    _changeIpAnswer = confirmed;
+    if (_changeIpDialog) {
+        _changeIpDialog->close();
+    }
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::changeIpTask()
+{
+    if (!_machine) {
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    return _changeIp(QPointer(this), _context.page, *_machine);
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::_changeIp(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
+                                                       DedicatedMachine machine)
+{
+    if (self->_changingIp || ipChangeAvailability(machine, self->_now()).block != IpChangeBlock::none
+        || !self->_context.dialogs) {
+        co_return;
+    }
+    self->_changeIpAnswer = false;
+    self->_changeIpDialog = self->_context.dialogs->showModal(routes::changeIpDialog, self);
+    auto closed = self->_changeIpDialog->closed();
+    co_await std::move(closed);
+    if (!self || !page.isShown()) {
+        co_return;
+    }
+    self->_changeIpDialog.reset();
+    if (!self->_changeIpAnswer) {
+        co_return;
+    }
+    self->_changingIp = true;
+    self->_rebuild();
+    try {
+        auto read = dedicatedTokenProvider()();
+        const std::optional<QString> token = co_await std::move(read);
+        if (!token) {
+            throw common::Error(texts::notLoggedIn);
+        }
+        auto request = dedicatedServiceProvider()->changeIp(*token, machine.id);
+        co_await std::move(request);
+        providers::notifier(dedicatedSyncProvider)
+            ->watch(machine.id, DedicatedSyncGoal::ipChanged(machine.ipChangedAt));
+        auto refresh = machinesNotifier()->refreshMachines(true);
+        if (self && page.isShown()) {
+            self->_ipChangeMark = IpChangeMark{self->_now().toSecsSinceEpoch(), machine.ipChangedAt};
+        }
+        co_await std::move(refresh);
+    } catch (...) {
+        if (self) {
+            self->_notice(
+                common::errorToMessage(std::current_exception(), l10n::appLocalizations().dedicatedActionFailed()));
+        }
+        common::detach(machinesNotifier()->refreshMachines(true));
+    }
+    if (self && page.isShown()) {
+        self->_changingIp = false;
+        self->_rebuild();
+    }
+}
+
+void DedicatedMachinePageModel::renew()
+{
+    common::detach(renewTask());
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::renewTask()
+{
+    if (!_machine || !_context.dialogs) {
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    return _renew(QPointer(this), _context.page, *_machine);
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::_renew(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
+                                                    DedicatedMachine machine)
+{
+    auto *sheet = new DedicatedRenewSheetModel(machine, dedicatedMachineTitle(machine, self->_catalog),
+                                               {self->_context.navigator, self->_context.dialogs, PageLifetime()});
+    auto run = runSheet(self->_context.dialogs, routes::renewSheet, sheet);
+    co_await std::move(run);
+    const DedicatedRenewOutcome outcome = sheet->outcome();
+    sheet->deleteLater();
+    if (!self || !page.isShown() || !self->_context.navigator) {
+        co_return;
+    }
+    switch (outcome.kind) {
+    case DedicatedRenewOutcome::Kind::pay:
+        self->_context.navigator->push(routes::paymentPage, {{routes::tradeNoArgument, outcome.tradeNo},
+                                                             {routes::amountArgument, outcome.amountYuan},
+                                                             {routes::nameArgument, outcome.description},
+                                                             {routes::kindArgument, u"dedicatedRenew"_s},
+                                                             {routes::machineIdArgument, machine.id}});
+        break;
+    case DedicatedRenewOutcome::Kind::openOrders:
+        self->_notice(l10n::appLocalizations().dedicatedOrderMaybeCreatedBody());
+        self->_context.navigator->push(routes::orderRecordPage);
+        break;
+    case DedicatedRenewOutcome::Kind::none:
+        break;
+    }
+}
+
+void DedicatedMachinePageModel::refund()
+{
+    common::detach(refundTask());
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::refundTask()
+{
+    if (!_machine || !_context.dialogs) {
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    return _refund(QPointer(this), _context.page, *_machine);
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::_refund(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
+                                                     DedicatedMachine machine)
+{
+    const QString label = dedicatedMachineTitle(machine, self->_catalog) + u" · "_s + dedicatedOfferName(machine.name);
+    auto *sheet = new DedicatedRefundSheetModel(machine, label,
+                                                {self->_context.navigator, self->_context.dialogs, PageLifetime()});
+    auto run = runSheet(self->_context.dialogs, routes::refundSheet, sheet);
+    co_await std::move(run);
+    const std::optional<qint64> cents = sheet->refundedCents();
+    sheet->deleteLater();
+    if (!cents || !self || !page.isShown()) {
+        co_return;
+    }
+    self->_notice(l10n::appLocalizations().dedicatedRefundDone(dedicatedYuan(*cents).mid(1)));
+    if (self->_context.navigator) {
+        self->_context.navigator->pop();
+    }
+}
+
+void DedicatedMachinePageModel::openSupport()
+{
+    if (_context.navigator) {
+        _context.navigator->push(routes::supportChatPage);
+    }
+}
+
+} // namespace pannel::dedicated

@@ -1,0 +1,301 @@
+#include "dedicated_tab.h"
+
+#include <algorithm>
+
+#include <QtCore/QTimer>
+
+#include "common/extensions.h"
+#include "common/future_ext.h"
+#include "l10n/l10n.h"
+#include "pannel/dedicated/dedicated_constants.h"
+#include "pannel/dedicated/dedicated_display.h"
+#include "pannel/dedicated/dedicated_pricing.h"
+#include "pannel/dedicated/dedicated_region.h"
+#include "pannel/dedicated/dedicated_sync_watcher.h"
+#include "providers/container.h"
+#include "providers/runtime_providers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pannel::dedicated {
+
+namespace {
+
+std::shared_ptr<DedicatedNotifier> machinesNotifier()
+{
+    return providers::notifier(dedicatedProvider);
+}
+
+// The summary line of an offer card: its countries, then its quota.
+QString offerSummary(const DedicatedOffer &offer)
+{
+    QStringList countries;
+    for (const DedicatedRegion &region : offer.regions) {
+        if (region.countryCode && !countries.contains(*region.countryCode)) {
+            countries.append(*region.countryCode);
+        }
+    }
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    QStringList parts;
+    if (countries.size() == 1) {
+        parts.append(dedicatedCountryName(countries.first()));
+    } else if (countries.size() > 1) {
+        parts.append(texts.dedicatedCountries(countries.size()));
+    }
+    const std::optional<DedicatedRegion> onlyRegion =
+        offer.regions.size() == 1 ? std::optional<DedicatedRegion>(offer.regions.first()) : std::nullopt;
+    const QString quota = dedicatedOfferQuotaLabel(
+        offer, onlyRegion,
+        [](qint64 bytes) { return l10n::appLocalizations().dedicatedQuotaPerMonth(formatBytes(bytes)); },
+        offer.regions.size() <= 1);
+    if (!quota.isEmpty()) {
+        parts.append(quota);
+    }
+    return parts.join(u" · "_s);
+}
+
+} // namespace
+
+DedicatedTabModel::DedicatedTabModel(DedicatedPageContext context, QObject *parent)
+    : QObject(parent),
+      _context(std::move(context)),
+      _machines(new DedicatedListModel({"machineId", "key", "title", "status"}, this)),
+      _offers(new DedicatedListModel(
+          {"offerId", "key", "name", "recommended", "priceText", "suffix", "cheaperText", "summary"}, this)),
+      _about(new DedicatedAboutCardModel(this))
+{
+    _signedIn = providers::read(providers::loginStateProvider);
+    _stateSubscription = providers::listen(
+        dedicatedProvider, [this](const auto &, const DedicatedState &next) { _onState(next); },
+        providers::ListenOptions{.fireImmediately = true});
+    _loginSubscription =
+        providers::listen(providers::loginStateProvider, [this](const std::optional<bool> &previous, bool next) {
+            _onLoginChanged(previous.value_or(false), next);
+        });
+    _about->restore();
+}
+
+DedicatedTabModel::~DedicatedTabModel()
+{
+    _context.page.end();
+    _stopPolling();
+}
+
+void DedicatedTabModel::start()
+{
+    if (_signedIn) {
+        QTimer::singleShot(0, this, [self = QPointer(this)] {
+            if (self && self->_context.page.isShown()) {
+                common::detach(machinesNotifier()->refreshAll());
+            }
+        });
+    }
+}
+
+void DedicatedTabModel::_onState(const DedicatedState &state)
+{
+    _state = state;
+    _onMachines(state.machines.value());
+    QList<DedicatedListModel::Row> machineRows;
+    if (const auto &list = state.machines.value()) {
+        for (const DedicatedMachine &machine : *list) {
+            machineRows.append(DedicatedListModel::Row{machine.id, QString(u"machine-"_s + QString::number(machine.id)),
+                                                       dedicatedMachineTitle(machine, state.catalog.value()),
+                                                       dedicatedStatusText(dedicatedStatusView(machine).label)});
+        }
+    }
+    _machines->setRows(std::move(machineRows));
+    QList<DedicatedListModel::Row> offerRows;
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    for (const DedicatedOffer &offer : shownOffers()) {
+        const OfferHeadline headline = *offerHeadline(offer.prices);
+        const QString suffix = headline.period == DedicatedPeriod::monthly
+                                   ? texts.dedicatedPerMonth()
+                                   : texts.dedicatedPerPeriod(dedicatedPeriodLabel(headline.period));
+        const QString cheaper = headline.bestPeriod && headline.bestMonthly
+                                    ? texts.dedicatedCheaper(dedicatedPeriodLabel(*headline.bestPeriod),
+                                                             common::cenToYuanStr(*headline.bestMonthly))
+                                    : QString();
+        offerRows.append(DedicatedListModel::Row{
+            offer.id, QString(u"offer-"_s + QString::number(offer.id)), offer.name, offer.recommended,
+            QString(u"¥"_s + common::cenToYuanStr(headline.price)), suffix, cheaper, offerSummary(offer)});
+    }
+    _offers->setRows(std::move(offerRows));
+    _about->setCatalog(state.catalog.value());
+    Q_EMIT changed();
+}
+
+void DedicatedTabModel::_onMachines(const std::optional<QList<DedicatedMachine>> &machines)
+{
+    const bool settingUp = machines && std::any_of(machines->begin(), machines->end(), [](const DedicatedMachine &m) {
+                               return m.isSettingUp();
+                           });
+    if (!settingUp) {
+        _stopPolling();
+        return;
+    }
+    if (!_polling) {
+        _polling = machinesNotifier()->requestPolling(limits::viewPolling);
+    }
+    providers::notifier(dedicatedSyncProvider)->watchProvisioning(*machines);
+}
+
+void DedicatedTabModel::_stopPolling()
+{
+    if (_polling) {
+        std::exchange(_polling, {})();
+    }
+}
+
+void DedicatedTabModel::_onLoginChanged(bool previous, bool next)
+{
+    _signedIn = next;
+    if (next && !previous) {
+        if (_loginRouteOpen && _context.navigator && _context.navigator->topRouteName() == routes::loginPage) {
+            _context.navigator->pop();
+        }
+        _loginRouteOpen = false;
+        common::detach(machinesNotifier()->refreshAll());
+    } else if (!next) {
+        // Signing out resets the dedicated state, which ends every polling request.
+        _polling = {};
+    }
+    Q_EMIT changed();
+}
+
+bool DedicatedTabModel::isLoadingAll() const
+{
+    return _state.catalog.isLoading() && !_state.catalog.hasValue() && _state.machines.isLoading()
+           && !_state.machines.hasValue();
+}
+
+QString DedicatedTabModel::pendingOrdersText() const
+{
+    return l10n::appLocalizations().dedicatedPendingOrders(pendingOrders());
+}
+
+QString DedicatedTabModel::machinesState() const
+{
+    if (!_state.machines.hasValue()) {
+        return _state.machines.hasError() ? u"error"_s : u"spinner"_s;
+    }
+    return _state.machines.value()->isEmpty() ? u"none"_s : u"list"_s;
+}
+
+QString DedicatedTabModel::machineCountText() const
+{
+    return l10n::appLocalizations().dedicatedMineCount(_state.machines.hasValue() ? _state.machines.value()->size()
+                                                                                  : 0);
+}
+
+QList<DedicatedOffer> DedicatedTabModel::shownOffers() const
+{
+    QList<DedicatedOffer> shown;
+    if (const auto &catalog = _state.catalog.value()) {
+        std::copy_if(catalog->offers.begin(), catalog->offers.end(), std::back_inserter(shown), &isSellable);
+        std::stable_partition(shown.begin(), shown.end(),
+                              [](const DedicatedOffer &offer) { return offer.recommended; });
+    }
+    return shown;
+}
+
+QString DedicatedTabModel::offersState() const
+{
+    if (!_state.catalog.hasValue()) {
+        return _state.catalog.hasError() ? u"error"_s : u"spinner"_s;
+    }
+    return shownOffers().isEmpty() ? u"empty"_s : u"list"_s;
+}
+
+void DedicatedTabModel::setAvailableWidth(int width)
+{
+    const int content = std::min(width - limits::tabSideMargins, limits::tabMaxContentWidth);
+    if (content != _contentWidth) {
+        _contentWidth = content;
+        Q_EMIT layoutChanged();
+    }
+}
+
+void DedicatedTabModel::refresh()
+{
+    common::detach(refreshTask());
+}
+
+QCoro::Task<void> DedicatedTabModel::refreshTask()
+{
+    return _refresh(QPointer(this));
+}
+
+QCoro::Task<void> DedicatedTabModel::_refresh(QPointer<DedicatedTabModel> self)
+{
+    self->_refreshing = true;
+    Q_EMIT self->changed();
+    const auto watcher = providers::notifier(dedicatedSyncProvider);
+    auto all = machinesNotifier()->refreshAll();
+    if (!watcher->state().syncFailures.isEmpty()) {
+        auto retry = watcher->retryFailedSync();
+        co_await std::move(retry);
+    }
+    co_await std::move(all);
+    if (self) {
+        self->_refreshing = false;
+        Q_EMIT self->changed();
+    }
+}
+
+void DedicatedTabModel::retryMachines()
+{
+    common::detach(machinesNotifier()->refreshMachines(true));
+}
+
+void DedicatedTabModel::retryCatalog()
+{
+    common::detach(machinesNotifier()->refreshCatalog());
+}
+
+void DedicatedTabModel::openPendingOrders()
+{
+    if (!_context.navigator) {
+        return;
+    }
+    const QList<store::Order> &pending = _state.pendingOrders;
+    if (pending.size() == 1 && pending.first().tradeNo && !pending.first().tradeNo->isEmpty()) {
+        const store::Order &order = pending.first();
+        _context.navigator->push(routes::payOrder,
+                                 {{routes::tradeNoArgument, *order.tradeNo},
+                                  {routes::planNameArgument, order.plan ? order.plan->name : QString()}});
+        return;
+    }
+    _context.navigator->push(routes::orderRecordPage);
+}
+
+void DedicatedTabModel::openOffer(qint64 offerId)
+{
+    if (_context.navigator) {
+        _context.navigator->push(routes::buyPage, {{routes::offerIdArgument, offerId}});
+    }
+}
+
+void DedicatedTabModel::openMachine(qint64 machineId)
+{
+    if (_context.navigator) {
+        _context.navigator->push(routes::machinePage, {{routes::machineIdArgument, machineId}});
+    }
+}
+
+void DedicatedTabModel::openSupport()
+{
+    if (_context.navigator) {
+        _context.navigator->push(routes::supportChatPage);
+    }
+}
+
+void DedicatedTabModel::goLogin()
+{
+    if (_context.navigator) {
+        _context.navigator->push(routes::loginPage);
+        _loginRouteOpen = true;
+    }
+}
+
+} // namespace pannel::dedicated

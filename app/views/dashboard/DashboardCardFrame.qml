@@ -1,0 +1,54 @@
+// The frame of a dashboard card: a plain card (not selected) with an
+// optional header (text and icon) over its body. A tappable card shows the
+// press and hover highlight and reports `tapped`; the others stay still.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Qel
+import Qel.Widgets
+
+Rectangle {
+    id: root
+
+    property string label: ""
+    property string icon: ""
+    property bool tappable: false
+    default property alias body: bodyHolder.data
+    readonly property real bodyTop: header.visible ? header.height : 0
+
+    signal tapped()
+
+    radius: 14
+    color: KitRules.cardBackground(Theme, false, false)
+    border.width: 1
+    border.color: KitRules.cardBorder(Theme, false, false, root.tappable && tap.containsMouse)
+    antialiasing: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: KitRules.cardForeground(Theme, false, false)
+        opacity: root.tappable ? (tap.pressed ? 0.1 : tap.containsMouse ? 0.08 : 0) : 0
+    }
+    MouseArea {
+        id: tap
+        anchors.fill: parent
+        enabled: root.tappable
+        hoverEnabled: root.tappable
+        onClicked: root.tapped()
+    }
+    InfoHeader {
+        id: header
+        width: root.width
+        visible: root.label.length > 0
+        label: root.label
+        icon: root.icon
+        bottomPadding: 0
+    }
+    Item {
+        id: bodyHolder
+        y: root.bodyTop
+        width: root.width
+        height: root.height - root.bodyTop
+    }
+}

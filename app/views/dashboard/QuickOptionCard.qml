@@ -1,0 +1,66 @@
+// The frame of the quick option cards (TUN, system proxy, VPN): the header,
+// and "Options" with the switch of the card's setting. The switch writes at
+// once and asks nothing; a tap elsewhere opens the card's settings sheet.
+// Components here are made by other views (loaders, navigators, dialogs),
+// so they stay unbound.
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+DashboardCardFrame {
+    id: root
+
+    required property bool checked
+    // The settings sheet's title and rows.
+    required property string sheetTitle
+    required property Component rows
+
+    signal toggled(bool checked)
+
+    tappable: true
+    onTapped: {
+        const navigator = KitRules.navigatorOf(root) as Navigator;
+        if (navigator !== null) {
+            navigator.showSheet(sheet, {});
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16 * Typography.apFactor
+        anchors.rightMargin: 8
+        anchors.topMargin: 4
+        anchors.bottomMargin: 8
+
+        TooltipText {
+            Layout.fillWidth: true
+            text: Tr.t("options")
+            font.family: Typography.titleSmall.family
+            font.pointSize: Typography.titleSmall.pointSize - 1.5
+            color: Qt.alpha(Theme.onSurface, 0.8)
+        }
+        Switch {
+            objectName: "optionSwitch"
+            checked: root.checked
+            onToggled: {
+                root.toggled(checked);
+                checked = Qt.binding(() => root.checked);
+            }
+            Material.accent: Theme.primary
+        }
+    }
+
+    Component {
+        id: sheet
+        AdaptiveSheetScaffold {
+            title: root.sheetTitle
+            Loader {
+                width: parent.width
+                sourceComponent: root.rows
+            }
+        }
+    }
+}

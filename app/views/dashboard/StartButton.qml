@@ -1,0 +1,120 @@
+// The dashboard's floating button: where the first connection stands and
+// the one action that moves it on (sign in, get a plan, retry, wait), then
+// start and stop. A new form, or a change of what it shows, switches in
+// over 250 ms (fading in while growing from 95 %).
+// Components here are made by other views (loaders, navigators, dialogs),
+// so they stay unbound.
+
+import QtQuick
+import Qel
+import Qel.Widgets
+
+Item {
+    id: root
+
+    readonly property StartButtonModel model: startButton
+    // The play/pause icon: 0 stopped, 1 started; runs over 200 ms.
+    property real playPause: startButton.running ? 1 : 0
+
+    implicitWidth: holder.item ? holder.item.implicitWidth : 0
+    implicitHeight: holder.item ? holder.item.implicitHeight : 0
+
+    StartButtonModel {
+        id: startButton
+        onIdentityChanged: enter.restart()
+        onRunningChanged: playPauseAnimation.restart()
+    }
+
+    NumberAnimation {
+        id: playPauseAnimation
+        target: root
+        property: "playPause"
+        to: startButton.running ? 1 : 0
+        duration: 200
+    }
+
+    Component {
+        id: purchasePage
+        PlaceholderPage {
+            label: "purchase"
+        }
+    }
+
+    Loader {
+        id: holder
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        transformOrigin: Item.Center
+        sourceComponent: {
+            switch (startButton.variant) {
+            case StartButtonModel.StartStop:
+                return startStop;
+            case StartButtonModel.LoginCta:
+                return loginCta;
+            case StartButtonModel.ErrorButton:
+                return errorButton;
+            default:
+                return progressButton;
+            }
+        }
+    }
+    ParallelAnimation {
+        id: enter
+        NumberAnimation {
+            target: holder
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 250
+            easing.type: Easing.OutCubic
+        }
+        NumberAnimation {
+            target: holder
+            property: "scale"
+            from: 0.95
+            to: 1
+            duration: 250
+            easing.type: Easing.OutCubic
+        }
+    }
+
+    Component {
+        id: startStop
+        StartStopButton {
+            started: startButton.started
+            progress: root.playPause
+            onPressed: startButton.toggle()
+        }
+    }
+    Component {
+        id: loginCta
+        LoginCta {
+            labelKey: startButton.ctaKey
+            opensStore: startButton.ctaOpensStore
+            onPressed: {
+                if (!startButton.ctaOpensStore) {
+                    startButton.openAccount();
+                    return;
+                }
+                const navigator = KitRules.navigatorOf(root) as Navigator;
+                if (navigator !== null) {
+                    navigator.pushPage(purchasePage);
+                }
+            }
+        }
+    }
+    Component {
+        id: errorButton
+        ErrorButton {
+            errorKey: startButton.errorKey
+            retrying: startButton.retrying
+            onPressed: startButton.retry()
+        }
+    }
+    Component {
+        id: progressButton
+        ProgressButton {
+            textKey: startButton.progressKey
+        }
+    }
+}

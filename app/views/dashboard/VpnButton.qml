@@ -1,0 +1,29 @@
+// The VPN card: its switch writes `enable` of the VPN settings; the sheet
+// shows the VPN, its system proxy and the stack rows.
+// Components here are made by other views (loaders, navigators, dialogs),
+// so they stay unbound.
+
+import QtQuick
+import Qel
+import Qel.Widgets
+
+QuickOptionCard {
+    id: root
+
+    label: "VPN"
+    icon: "multiline_chart"
+    sheetTitle: "VPN"
+    checked: options.vpn
+    onToggled: checked => options.vpn = checked
+    rows: Component {
+        Column {
+            VPNItem { width: parent.width }
+            VpnSystemProxyItem { width: parent.width }
+            TunStackItem { width: parent.width }
+        }
+    }
+
+    QuickOptionsModel {
+        id: options
+    }
+}

@@ -1,0 +1,136 @@
+#include "status_card_models.h"
+
+#include "common/extensions.h"
+#include "manager/detection_state.h"
+#include "providers/providers.h"
+#include "providers/runtime_providers.h"
+
+namespace app {
+
+namespace {
+
+// What the legend takes besides its text: the swatch and the gap after it.
+constexpr double legendDecorationWidth = 24;
+// From a capital letter to its regional indicator symbol.
+constexpr char32_t regionalIndicatorOffset = 127397;
+
+} // namespace
+
+NetworkSpeedModel::NetworkSpeedModel(QObject *parent)
+    : QObject(parent), _traffics(this, &NetworkSpeedModel::changed, providers::trafficsProvider)
+{ }
+
+NetworkSpeedModel::~NetworkSpeedModel() = default;
+
+QVariantList NetworkSpeedModel::points() const
+{
+    QVariantList points{QPointF(0, 0), QPointF(1, 0)};
+    const common::FixedList<models::Traffic> &traffics = _traffics.value();
+    for (qsizetype index = 0; index < traffics.size(); ++index) {
+        const models::Traffic &sample = traffics.at(index);
+        points.append(QPointF(static_cast<double>(index + 2), sample.up() + sample.down()));
+    }
+    return points;
+}
+
+QString NetworkSpeedModel::speedText() const
+{
+    const common::FixedList<models::Traffic> &traffics = _traffics.value();
+    const models::Traffic newest = traffics.size() == 0 ? models::Traffic() : traffics.at(traffics.size() - 1);
+    return newest.speedText();
+}
+
+TrafficUsageModel::TrafficUsageModel(QObject *parent)
+    : QObject(parent), _total(this, &TrafficUsageModel::changed, providers::totalTrafficProvider)
+{ }
+
+TrafficUsageModel::~TrafficUsageModel() = default;
+
+QString TrafficUsageModel::upValue() const
+{
+    return common::NumExt::traffic(_total.value().up()).value;
+}
+
+QString TrafficUsageModel::upUnit() const
+{
+    return common::NumExt::traffic(_total.value().up()).unit;
+}
+
+QString TrafficUsageModel::downValue() const
+{
+    return common::NumExt::traffic(_total.value().down()).value;
+}
+
+QString TrafficUsageModel::downUnit() const
+{
+    return common::NumExt::traffic(_total.value().down()).unit;
+}
+
+QVariantList TrafficUsageModel::chartValues() const
+{
+    return {_total.value().up() + 1, _total.value().down() + 1};
+}
+
+void TrafficUsageModel::setLegendSpace(double width)
+{
+    if (width == _legendSpace) {
+        return;
+    }
+    _legendSpace = width;
+    Q_EMIT legendChanged();
+}
+
+void TrafficUsageModel::setLegendTextWidth(double width)
+{
+    if (width == _legendTextWidth) {
+        return;
+    }
+    _legendTextWidth = width;
+    Q_EMIT legendChanged();
+}
+
+bool TrafficUsageModel::legendFits(double space, double widestText)
+{
+    return space >= widestText + legendDecorationWidth;
+}
+
+IntranetIpModel::IntranetIpModel(QObject *parent)
+    : QObject(parent), _localIp(this, &IntranetIpModel::changed, providers::localIpProvider)
+{ }
+
+IntranetIpModel::~IntranetIpModel() = default;
+
+NetworkDetectionModel::NetworkDetectionModel(QObject *parent)
+    : NetworkDetectionModel(manager::detectionState().state(), parent)
+{ }
+
+NetworkDetectionModel::NetworkDetectionModel(core::ObservableValue<models::NetworkDetectionState> &source,
+                                             QObject *parent)
+    : QObject(parent), _source(source), _state(source.value())
+{
+    _listener = _source.addListener([this](const models::NetworkDetectionState &next) {
+        _state = next;
+        Q_EMIT changed();
+    });
+}
+
+NetworkDetectionModel::~NetworkDetectionModel()
+{
+    _source.removeListener(_listener);
+}
+
+QString NetworkDetectionModel::flagOf(const QString &countryCode)
+{
+    const QString code = countryCode.toUpper();
+    if (code.size() != 2) {
+        return countryCode;
+    }
+    QString flag;
+    for (const QChar letter : code) {
+        const char32_t symbol = letter.unicode() + regionalIndicatorOffset;
+        flag.append(QString::fromUcs4(&symbol, 1));
+    }
+    return flag;
+}
+
+} // namespace app

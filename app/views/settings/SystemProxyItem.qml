@@ -1,0 +1,19 @@
+// The system proxy switch of the network settings (gated).
+import QtQuick
+import Qel
+import Qel.Widgets
+
+GatedSwitchItem {
+    id: root
+
+    title: Tr.t("systemProxy")
+    subtitle: Tr.t("systemProxyDesc")
+    value: rows.systemProxy
+    isReady: rows.isReady
+    hint: rows.preReadyHint
+    onChanged: value => rows.setSystemProxy(value)
+
+    NetworkRowsModel {
+        id: rows
+    }
+}

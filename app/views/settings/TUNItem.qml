@@ -1,0 +1,19 @@
+// The TUN switch of the network settings (gated).
+import QtQuick
+import Qel
+import Qel.Widgets
+
+GatedSwitchItem {
+    id: root
+
+    title: Tr.t("tun")
+    subtitle: Tr.t("tunDesc")
+    value: rows.tunEnable
+    isReady: rows.isReady
+    hint: rows.preReadyHint
+    onChanged: value => rows.setTunEnable(value)
+
+    NetworkRowsModel {
+        id: rows
+    }
+}

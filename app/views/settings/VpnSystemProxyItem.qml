@@ -1,0 +1,19 @@
+// The VPN service's system proxy switch (gated).
+import QtQuick
+import Qel
+import Qel.Widgets
+
+GatedSwitchItem {
+    id: root
+
+    title: Tr.t("systemProxy")
+    subtitle: Tr.t("systemProxyDesc")
+    value: rows.vpnSystemProxy
+    isReady: rows.isReady
+    hint: rows.preReadyHint
+    onChanged: value => rows.setVpnSystemProxy(value)
+
+    NetworkRowsModel {
+        id: rows
+    }
+}

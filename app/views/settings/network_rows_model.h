@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include "models/clash_config.h"
+#include "models/config.h"
+#include "providers/first_connect_notifier.h"
+#include "providers/property_value.h"
+
+namespace app {
+
+// The network settings rows: the seven fields they show and one setter per
+// field, each replacing only its field of its record. The system proxy,
+// TUN and VPN system proxy rows are gated: before the first connection is
+// ready a change is refused with a hint and nothing is written.
+class NetworkRowsModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(NetworkRowsModel)
+
+    Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
+    Q_PROPERTY(QString preReadyHint READ preReadyHint CONSTANT)
+    Q_PROPERTY(bool systemProxy READ systemProxy NOTIFY networkChanged)
+    Q_PROPERTY(QStringList bypassDomain READ bypassDomain NOTIFY networkChanged)
+    Q_PROPERTY(bool autoSetSystemDns READ autoSetSystemDns NOTIFY networkChanged)
+    Q_PROPERTY(bool tunEnable READ tunEnable NOTIFY tunChanged)
+    Q_PROPERTY(QString tunStack READ tunStack NOTIFY tunChanged)
+    Q_PROPERTY(QStringList tunStacks READ tunStacks CONSTANT)
+    Q_PROPERTY(bool vpnEnable READ vpnEnable NOTIFY vpnChanged)
+    Q_PROPERTY(bool vpnSystemProxy READ vpnSystemProxy NOTIFY vpnChanged)
+
+public:
+    explicit NetworkRowsModel(QObject *parent = nullptr);
+    ~NetworkRowsModel() override;
+
+    // The first connection is ready.
+    [[nodiscard]] bool isReady() const { return _stage.value() == providers::FirstConnectStage::ready; }
+    // The fixed hint of the gated rows (the same in every language).
+    [[nodiscard]] static QString preReadyHint();
+
+    [[nodiscard]] bool systemProxy() const { return _network.value().systemProxy(); }
+    [[nodiscard]] QStringList bypassDomain() const;
+    [[nodiscard]] bool autoSetSystemDns() const { return _network.value().autoSetSystemDns(); }
+    [[nodiscard]] bool tunEnable() const { return _tun.value().enable(); }
+    // The stack's member name.
+    [[nodiscard]] QString tunStack() const;
+    [[nodiscard]] static QStringList tunStacks();
+    [[nodiscard]] bool vpnEnable() const { return _vpn.value().enable(); }
+    [[nodiscard]] bool vpnSystemProxy() const { return _vpn.value().systemProxy(); }
+
+    // Gated: false (and the hint shown) before the first connection is ready.
+    Q_INVOKABLE bool setSystemProxy(bool enable);
+    Q_INVOKABLE bool setTunEnable(bool enable);
+    Q_INVOKABLE bool setVpnSystemProxy(bool enable);
+    // Always written.
+    Q_INVOKABLE void setBypassDomain(const QStringList &domains);
+    Q_INVOKABLE void setAutoSetSystemDns(bool enable);
+    Q_INVOKABLE void setTunStack(const QString &stack);
+    Q_INVOKABLE void setVpnEnable(bool enable);
+
+Q_SIGNALS:
+    void isReadyChanged();
+    void networkChanged();
+    void tunChanged();
+    void vpnChanged();
+
+private:
+    [[nodiscard]] bool _gate() const;
+
+    providers::PropertyValue<providers::FirstConnectStage> _stage;
+    providers::PropertyValue<models::NetworkProps> _network;
+    providers::PropertyValue<models::Tun> _tun;
+    providers::PropertyValue<models::VpnProps> _vpn;
+};
+
+} // namespace app

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <chrono>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+
+#include "pannel/dedicated/dedicated_notifier.h"
+#include "pannel/dedicated/dedicated_sync_watcher.h"
+#include "pannel/support/support_foreground.h"
+#include "pannel_fixture.h"
+#include "providers/container.h"
+
+namespace dedicated_testing {
+
+using Json = nlohmann::ordered_json;
+
+// One dedicated test: the panel test's process-wide state with a signed-in
+// user, the dedicated routes of the loopback panel and a foreground the
+// test switches.
+class DedicatedTest : public pannel_testing::PanelTest
+{
+protected:
+    DedicatedTest()
+    {
+        pannel::support::setSupportForeground([this]() -> QCoro::Task<bool> { co_return foreground; });
+        state.login(QStringLiteral("access-1"));
+        environment.clock = [this] { return clock(); };
+        pannel::dedicated::DedicatedEnvironment::setInstance(&environment);
+        syncEnvironment.refresher = refresher;
+        syncEnvironment.notice = [this](pannel::dedicated::DedicatedSyncOutcome outcome, const QString &label) {
+            notices.append({outcome, label});
+        };
+        syncEnvironment.balance = [this]() -> QCoro::Task<void> {
+            ++balanceReloads;
+            co_return;
+        };
+        pannel::dedicated::DedicatedSyncEnvironment::setInstance(&syncEnvironment);
+    }
+
+    ~DedicatedTest() override
+    {
+        pannel::dedicated::DedicatedSyncEnvironment::setInstance(nullptr);
+        pannel::dedicated::DedicatedEnvironment::setInstance(nullptr);
+        pannel::support::setSupportForeground({});
+    }
+
+    // The client's clock: virtual time plus `clockSkew`.
+    [[nodiscard]] QDateTime clock() const { return common::scheduler().now().addSecs(clockSkew); }
+
+    std::shared_ptr<pannel::dedicated::DedicatedNotifier> notifier()
+    {
+        return providers::notifier(pannel::dedicated::dedicatedProvider);
+    }
+    std::shared_ptr<pannel::dedicated::DedicatedSyncWatcher> watcher()
+    {
+        return providers::notifier(pannel::dedicated::dedicatedSyncProvider);
+    }
+
+    // Moves virtual time in steps, letting each step's work finish.
+    void advanceInSteps(std::chrono::milliseconds total, std::chrono::milliseconds step)
+    {
+        for (std::chrono::milliseconds done{0}; done < total; done += step) {
+            time->advance(step);
+            settle(std::chrono::milliseconds(40));
+        }
+    }
+
+    // Processes real events for a short while without moving virtual time,
+    // so that requests in flight end.
+    static void settle(std::chrono::milliseconds span = std::chrono::milliseconds(150))
+    {
+        QDeadlineTimer timer(span);
+        while (!timer.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+
+    // Moves virtual time and lets the work it starts finish.
+    void advance(std::chrono::milliseconds span)
+    {
+        time->advance(span);
+        settle();
+    }
+
+    [[nodiscard]] qsizetype requestsOf(const QByteArray &route) const { return panel.dedicatedRequests(route).size(); }
+
+    static Json bodyOf(const testing_support::RecordedRequest &request)
+    {
+        return Json::parse(request.body.toStdString());
+    }
+
+    // A subscription refresher that answers from a script (true once the
+    // script is used up) and counts its calls.
+    class ScriptedRefresher final : public pannel::dedicated::DedicatedSubscriptionRefresher
+    {
+    public:
+        QCoro::Task<bool> refresh() override
+        {
+            ++calls;
+            const bool result = answers.isEmpty() ? true : answers.takeFirst();
+            co_return result;
+        }
+        QList<bool> answers;
+        int calls = 0;
+    };
+
+    struct Notice
+    {
+        pannel::dedicated::DedicatedSyncOutcome outcome;
+        QString label;
+        bool operator==(const Notice &) const = default;
+    };
+
+    providers::ScopedContainer container;
+    bool foreground = true;
+    qint64 clockSkew = 0;
+    std::shared_ptr<ScriptedRefresher> refresher = std::make_shared<ScriptedRefresher>();
+    pannel::dedicated::DedicatedEnvironment environment = pannel::dedicated::DedicatedEnvironment::defaults();
+    pannel::dedicated::DedicatedSyncEnvironment syncEnvironment;
+    QList<Notice> notices;
+    int balanceReloads = 0;
+};
+
+// A machine as the panel lists it.
+inline QByteArray machineJson(qint64 id, const char *status, const QByteArray &extra = {})
+{
+    QByteArray json = R"({"id":)" + QByteArray::number(id)
+                      + R"(,"name":"Premium","kind":"lightsail","region":"tokyo-1",)"
+                      + R"("region_country":"JP","status":")" + status + '"';
+    if (!extra.isEmpty()) {
+        json += ',' + extra;
+    }
+    return json + '}';
+}
+
+} // namespace dedicated_testing

@@ -1,0 +1,612 @@
+// The page models against the loopback panel: the buy page (selection,
+// terms, the order and its recovery), the renew and refund sheets, the
+// machine page and the tab. Every list model runs under the model tester.
+#include "common/constants.h"
+#include "page_fixture.h"
+#include "pannel/dedicated/dedicated_buy_page.h"
+#include "pannel/dedicated/dedicated_constants.h"
+#include "pannel/dedicated/dedicated_machine_page.h"
+#include "pannel/dedicated/dedicated_refund_sheet.h"
+#include "pannel/dedicated/dedicated_renew_sheet.h"
+#include "pannel/dedicated/dedicated_tab.h"
+#include "pannel/dedicated/dedicated_terms_sheet.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace pannel::dedicated;
+using dedicated_testing::Json;
+using dedicated_testing::machineJson;
+using testing_support::FakeResponse;
+
+namespace {
+
+FakeResponse dropped()
+{
+    FakeResponse reply;
+    reply.drop = true;
+    return reply;
+}
+
+// The panel stores the order but the reply is lost. The client's network
+// layer sends a request again once when a kept-alive connection closes
+// without an answer; that second try is lost too.
+void loseOrderReply(testing_support::FakePanel &panel, const QByteArray &route)
+{
+    panel.scriptDedicated("POST", route, dropped(), 1, true);
+    panel.scriptDedicated("POST", route, dropped(), 1, false);
+}
+
+QByteArray regionsJson(int count, int unavailable = -1)
+{
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        json += QByteArray(i ? "," : "") + R"({"id":"r)" + QByteArray::number(i)
+                + R"(","city":"Tokyo","country_code":"JP")" + (i == unavailable ? R"(,"available":false)" : "") + "}";
+    }
+    return json + "]";
+}
+
+DedicatedOffer offerOf(const QByteArray &json)
+{
+    return DedicatedOffer::fromJson(Json::parse(json.toStdString()));
+}
+
+class BuyPageTest : public dedicated_testing::PageTest
+{
+protected:
+    BuyPageTest()
+    {
+        panel.setDedicatedCatalog(R"({"offers":[)" + offerJson + R"(],"terms_version":3,"setup_fee":1000})");
+        run(notifier()->refreshCatalog());
+    }
+
+    std::unique_ptr<DedicatedBuyPageModel> open(const QByteArray &json = {})
+    {
+        const DedicatedOffer offer = offerOf(json.isEmpty() ? offerJson : json);
+        auto model = std::make_unique<DedicatedBuyPageModel>(offer, DedicatedCatalog(), context());
+        QObject::connect(model.get(), &DedicatedBuyPageModel::message,
+                         [this](const QString &text) { messages.append(text); });
+        regionTester = std::make_unique<QAbstractItemModelTester>(
+            model->regions(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        periodTester = std::make_unique<QAbstractItemModelTester>(
+            model->periods(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return model;
+    }
+
+    QByteArray offerJson = R"({"id":5,"name":"Premium","provider":"lightsail","region":"r1",)"
+                           R"("prices":{"monthly":1990,"yearly":19900},"regions":)"
+                           + regionsJson(3, 1) + "}";
+    std::unique_ptr<QAbstractItemModelTester> regionTester;
+    std::unique_ptr<QAbstractItemModelTester> periodTester;
+};
+
+TEST_F(BuyPageTest, selectionStartsOnAnAvailableRegionAndTheShortestPeriod)
+{
+    const auto model = open();
+    ASSERT_TRUE(model->selectedRegion());
+    EXPECT_EQ(model->selectedRegion()->id, u"r0"_s) << "the default region is unavailable";
+    EXPECT_EQ(model->selectedPeriod(), DedicatedPeriod::monthly);
+    EXPECT_EQ(model->priceText(), u"¥19.90"_s);
+    EXPECT_EQ(model->periods()->value(0, "priceText"), u"¥19.9"_s);
+    EXPECT_FALSE(model->canBuy()) << "not agreed";
+    model->toggleAgree(true);
+    EXPECT_EQ(model->agreedTermsVersion(), 3);
+    EXPECT_TRUE(model->canBuy());
+    model->selectRegion(u"r1"_s);
+    EXPECT_EQ(model->selectedRegion()->id, u"r0"_s) << "an unavailable tile cannot be chosen";
+
+    const auto none = open(R"({"id":6,"prices":{"yearly":100},"regions":[{"id":"a","available":false}]})");
+    EXPECT_FALSE(none->selectedRegion());
+    none->toggleAgree(true);
+    EXPECT_FALSE(none->canBuy());
+    EXPECT_EQ(none->selectedPeriod(), DedicatedPeriod::yearly);
+}
+
+TEST_F(BuyPageTest, regionsAreCutAtSixUnlessTheSelectionLiesBeyond)
+{
+    const QByteArray nine = R"({"id":7,"prices":{"monthly":100},"regions":)" + regionsJson(9) + "}";
+    const auto model = open(nine);
+    model->selectRegion(u"r2"_s);
+    EXPECT_EQ(model->regions()->rowCount(), 6);
+    EXPECT_EQ(model->showAllText(), u"Show all 9"_s);
+    model->selectRegion(u"r7"_s);
+    EXPECT_EQ(model->regions()->rowCount(), 9);
+    EXPECT_EQ(model->showAllText(), QString());
+    model->selectRegion(u"r0"_s);
+    model->showAllRegions();
+    EXPECT_EQ(model->regions()->rowCount(), 9);
+}
+
+TEST_F(BuyPageTest, newerTermsClearTheAgreementAndSendNothing)
+{
+    const auto model = open();
+    model->toggleAgree(true);
+    panel.setDedicatedCatalog(R"({"offers":[)" + offerJson + R"(],"terms_version":4})");
+    finish(model->submitTask());
+    EXPECT_EQ(messages,
+              QStringList{u"The terms of service have been updated to version 4. Please read and agree again."_s});
+    EXPECT_FALSE(model->isAgreed());
+    EXPECT_FALSE(model->isSubmitting());
+    EXPECT_EQ(requestsOf("/order"), 0);
+}
+
+TEST_F(BuyPageTest, termsAnsweredWith422DisableBuyingUntilTheyLoad)
+{
+    const auto model = open();
+    model->toggleAgree(true);
+    panel.scriptDedicated("GET", "/terms", FakeResponse::json(R"({"message":"Terms are being revised"})", 422));
+    dialogs->onShow = [](const QString &, QObject *, dedicated_testing::FakeDialogHandle &) {};
+    testing_support::TaskWatch open(model->openTermsTask());
+    settle();
+    ASSERT_EQ(dialogs->shown, QStringList{routes::termsSheet});
+    auto *sheet = qobject_cast<DedicatedTermsSheetModel *>(dialogs->models.first());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isFailed());
+    EXPECT_EQ(sheet->message(), u"Terms are being revised"_s);
+    EXPECT_FALSE(sheet->canAgree());
+    EXPECT_EQ(model->termsError(), u"Terms are being revised"_s);
+    EXPECT_FALSE(model->canBuy());
+
+    panel.setDedicatedTerms(R"({"version":4,"content":"  # Terms  "})");
+    sheet->retry();
+    settle();
+    EXPECT_EQ(sheet->versionText(), u"Version 4"_s);
+    EXPECT_EQ(model->termsError(), QString());
+    sheet->agree();
+    settle();
+    ASSERT_TRUE(open.done());
+    EXPECT_EQ(model->agreedTermsVersion(), 4) << "the version shown in the sheet";
+    EXPECT_TRUE(model->canBuy());
+}
+
+TEST_F(BuyPageTest, anOrderOpensItsPayment)
+{
+    const auto model = open();
+    model->toggleAgree(true);
+    finish(model->submitTask());
+    ASSERT_EQ(navigator->routes(), QStringList{routes::paymentPage});
+    const QVariantMap arguments = navigator->pushed.first().second;
+    EXPECT_EQ(arguments.value(routes::tradeNoArgument), panel.createdDedicatedOrders().first());
+    EXPECT_DOUBLE_EQ(arguments.value(routes::amountArgument).toDouble(), 19.9);
+    EXPECT_EQ(arguments.value(routes::nameArgument), u"Dedicated node · Japan · Tokyo · Monthly"_s);
+    EXPECT_EQ(arguments.value(routes::kindArgument), u"dedicatedNew"_s);
+    EXPECT_EQ(bodyOf(panel.dedicatedRequests("/order").first())["region"], "r0");
+}
+
+TEST_F(BuyPageTest, aLostReplyWithOneNewOrderOffersToPayThatOrder)
+{
+    clockSkew = 30;
+    const auto model = open();
+    model->toggleAgree(true);
+    loseOrderReply(panel, "/order");
+    dialogs->onShow = [](const QString &name, QObject *shown, dedicated_testing::FakeDialogHandle &) {
+        if (name == routes::foundOrderDialog) {
+            QMetaObject::invokeMethod(shown, "answerFoundOrder", Q_ARG(bool, true));
+        }
+    };
+    finish(model->submitTask());
+    settle();
+    ASSERT_EQ(panel.createdDedicatedOrders().size(), 1);
+    EXPECT_EQ(dialogs->shown, QStringList{routes::foundOrderDialog});
+    EXPECT_EQ(model->foundOrderName(), u"Premium"_s);
+    EXPECT_EQ(model->foundOrderLine(), u"Monthly · ¥19.90"_s);
+    ASSERT_EQ(navigator->routes(), QStringList{routes::paymentPage});
+    EXPECT_EQ(navigator->pushed.first().second.value(routes::tradeNoArgument), panel.createdDedicatedOrders().first());
+    EXPECT_EQ(panel.createdDedicatedOrders().size(), 1) << "never ordered twice";
+    EXPECT_FALSE(model->isSubmitting());
+}
+
+TEST_F(BuyPageTest, aLostReplyWithoutTheEarlierOrdersOpensTheOrderList)
+{
+    const auto model = open();
+    model->toggleAgree(true);
+    panel.scriptOrderList(FakeResponse::json(R"({"message":"busy"})", 500));
+    loseOrderReply(panel, "/order");
+    finish(model->submitTask());
+    EXPECT_EQ(messages, QStringList{u"Your order may already have been created. Please check below first to avoid "
+                                    u"ordering twice."_s});
+    EXPECT_EQ(navigator->routes(), QStringList{routes::orderRecordPage});
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(BuyPageTest, aRefusedOrderShowsThePanelsMessage)
+{
+    const auto model = open();
+    model->toggleAgree(true);
+    panel.scriptDedicated("POST", "/order", FakeResponse::json(R"({"message":"Region sold out"})", 400));
+    finish(model->submitTask());
+    EXPECT_EQ(messages, QStringList{u"Region sold out"_s});
+    EXPECT_TRUE(navigator->pushed.isEmpty());
+}
+
+TEST_F(BuyPageTest, aPageClosedDuringTheRefreshSendsNoOrder)
+{
+    auto model = open();
+    model->toggleAgree(true);
+    FakeResponse slow = FakeResponse::json(R"({"status":"success","message":"","data":{"offers":[)" + offerJson
+                                           + R"(],"terms_version":3}})");
+    slow.delay = 5s;
+    panel.scriptDedicated("GET", "/offers", slow);
+    testing_support::TaskWatch submit(model->submitTask());
+    settle();
+    model.reset();
+    advance(5s);
+    ASSERT_TRUE(submit.done());
+    EXPECT_EQ(requestsOf("/order"), 0);
+    EXPECT_TRUE(navigator->pushed.isEmpty());
+}
+
+class RenewSheetTest : public dedicated_testing::PageTest
+{
+protected:
+    std::unique_ptr<DedicatedRenewSheetModel> open(const QByteArray &prices)
+    {
+        const DedicatedMachine machine = DedicatedMachine::fromJson(
+            Json::parse(machineJson(42, "active", R"("renew_prices":)" + prices).toStdString()));
+        panel.setDedicatedMachines("[" + machineJson(42, "active", R"("renew_prices":)" + prices) + "]");
+        auto model = std::make_unique<DedicatedRenewSheetModel>(machine, u"Japan"_s, context());
+        tester = std::make_unique<QAbstractItemModelTester>(model->periods(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return model;
+    }
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(RenewSheetTest, periodsPricesAndTheTermsVersion)
+{
+    const auto yearly = open(R"({"yearly":9900})");
+    EXPECT_EQ(yearly->period(), DedicatedPeriod::yearly);
+    EXPECT_EQ(yearly->priceText(), u"¥99.00"_s);
+    const auto unpriced = open("{}");
+    EXPECT_EQ(unpriced->priceText(), u"--"_s);
+    unpriced->toggleAgree(true);
+    EXPECT_FALSE(unpriced->canPay());
+
+    yearly->toggleAgree(true);
+    EXPECT_EQ(yearly->agreedTermsVersion(), 0) << "no catalog loaded";
+    panel.setDedicatedCatalog(R"({"offers":[],"terms_version":2})");
+    finish(yearly->submitTask());
+    EXPECT_EQ(yearly->error(), u"The terms of service have been updated to version 2. Please read and agree again."_s);
+    EXPECT_FALSE(yearly->isAgreed());
+    EXPECT_EQ(requestsOf("/renew"), 0);
+}
+
+TEST_F(RenewSheetTest, uncertainFailuresFindTheOrderOrSendToTheList)
+{
+    panel.setDedicatedCatalog(R"({"offers":[],"terms_version":0})");
+    const auto withoutKnown = open(R"({"monthly":990})");
+    withoutKnown->toggleAgree(true);
+    panel.scriptOrderList(FakeResponse::json("{}", 500));
+    loseOrderReply(panel, "/renew");
+    finish(withoutKnown->submitTask());
+    EXPECT_EQ(withoutKnown->outcome().kind, DedicatedRenewOutcome::Kind::openOrders);
+
+    // A second matching order appears between the attempt and the search.
+    const auto two = open(R"({"monthly":990})");
+    two->toggleAgree(true);
+    int fetches = 0;
+    const PendingOrdersFetcher fetch = environment.pendingOrdersFetcher;
+    environment.pendingOrdersFetcher = [&, fetch](QString token) {
+        if (++fetches == 2) {
+            panel.putOrder(R"({"trade_no":"X1","type":11,"status":0,"total_amount":990,"created_at":)"
+                           + QByteArray::number(panel.panelNow()) + R"(,"plan":{"name":"Premium"}})");
+        }
+        return fetch(std::move(token));
+    };
+    loseOrderReply(panel, "/renew");
+    finish(two->submitTask());
+    EXPECT_EQ(two->outcome().kind, DedicatedRenewOutcome::Kind::openOrders);
+    environment.pendingOrdersFetcher = fetch;
+
+    const auto one = open(R"({"monthly":990})");
+    one->toggleAgree(true);
+    dialogs->onShow = [](const QString &, QObject *shown, dedicated_testing::FakeDialogHandle &) {
+        QMetaObject::invokeMethod(shown, "answerFoundOrder", Q_ARG(bool, false));
+    };
+    loseOrderReply(panel, "/renew");
+    finish(one->submitTask());
+    settle();
+    EXPECT_EQ(dialogs->shown, QStringList{routes::foundOrderDialog});
+    EXPECT_EQ(one->outcome().kind, DedicatedRenewOutcome::Kind::none) << "cancelled: the sheet stays open";
+    EXPECT_FALSE(one->isSubmitting());
+    EXPECT_EQ(one->error(), QString());
+
+    const auto none = open(R"({"monthly":990})");
+    none->toggleAgree(true);
+    panel.scriptDedicated("POST", "/renew", FakeResponse::json(R"({"message":"Try later"})", 502));
+    finish(none->submitTask());
+    EXPECT_EQ(none->error(), u"Try later"_s) << "uncertain, but no new order";
+}
+
+class RefundSheetTest : public dedicated_testing::PageTest
+{
+protected:
+    std::unique_ptr<DedicatedRefundSheetModel> open()
+    {
+        const DedicatedMachine machine =
+            DedicatedMachine::fromJson(Json::parse(machineJson(42, "active").toStdString()));
+        auto model = std::make_unique<DedicatedRefundSheetModel>(machine, u"Japan · Premium"_s, context());
+        model->start();
+        settle();
+        return model;
+    }
+};
+
+TEST_F(RefundSheetTest, quoteBreakdownsAndDenials)
+{
+    const struct
+    {
+        QByteArray quote;
+        QString paid, used, fee, refund;
+    } cases[] = {
+        {R"({"refundable":true,"paid_amount":10000,"setup_fee":1000,"refund_amount":6000,"used_days":9})", u"¥100.00"_s,
+         u"\u2212¥30.00"_s, u"\u2212¥10.00"_s, u"¥60.00"_s},
+        {R"({"refundable":true,"paid_amount":10000,"setup_fee":1000,"refund_amount":9000})", u"¥100.00"_s, QString(),
+         u"\u2212¥10.00"_s, u"¥90.00"_s},
+        {R"({"refundable":true,"paid_amount":5000,"setup_fee":0,"refund_amount":5000})", u"¥50.00"_s, QString(),
+         u"\u2212¥0.00"_s, u"¥50.00"_s},
+    };
+    for (const auto &c : cases) {
+        panel.setDedicatedRefundQuote(c.quote);
+        const auto model = open();
+        ASSERT_TRUE(model->isQuoted()) << c.quote.constData();
+        EXPECT_EQ(model->paidText(), c.paid);
+        EXPECT_EQ(model->usedText(), c.used);
+        EXPECT_EQ(model->feeText(), c.fee);
+        EXPECT_EQ(model->refundText(), c.refund);
+    }
+    panel.setDedicatedRefundQuote(R"({"refundable":false,"deny_reason":"terminated"})");
+    const auto denied = open();
+    EXPECT_TRUE(denied->isDenied());
+    EXPECT_EQ(denied->denyText(), u"This dedicated node is out of service and cannot be refunded"_s);
+    panel.setDedicatedRefundQuote(R"({"refundable":false})");
+    EXPECT_EQ(open()->denyText(), u"A refund is not available right now"_s);
+}
+
+TEST_F(RefundSheetTest, aFailedQuoteRetriesAndARefundIsWatchedUntilGone)
+{
+    panel.scriptDedicated("GET", "/refund-quote", FakeResponse::json("{}", 500));
+    const auto model = open();
+    EXPECT_TRUE(model->isLoadFailed());
+    model->retry();
+    EXPECT_TRUE(model->isLoading());
+    settle();
+    ASSERT_TRUE(model->isQuoted());
+
+    panel.setDedicatedMachines("[" + machineJson(42, "active") + "]");
+    run(notifier()->refreshMachines());
+    QSignalSpy closed(model.get(), &DedicatedRefundSheetModel::closeRequested);
+    finish(model->confirmTask());
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(model->refundedCents(), 6000);
+    EXPECT_EQ(balanceReloads, 1);
+    EXPECT_EQ(notices, (QList<Notice>{{DedicatedSyncOutcome::removed, u"Japan"_s}}))
+        << "the forced refresh lists it no more";
+}
+
+class MachinePageTest : public dedicated_testing::PageTest
+{ };
+
+TEST_F(MachinePageTest, spinnerUntilTheFirstRefreshThenGoneOrError)
+{
+    DedicatedMachinePageModel model(7, context());
+    EXPECT_EQ(notifier()->currentInterval(), common::Duration(15s));
+    EXPECT_TRUE(model.showsSpinner());
+    finish(model.startTask());
+    EXPECT_TRUE(model.isGone());
+    EXPECT_FALSE(model.showsSpinner());
+
+    notifier()->reset();
+    panel.scriptDedicated("GET", "/fetch", FakeResponse::json("{}", 500));
+    DedicatedMachinePageModel failing(7, context());
+    finish(failing.startTask());
+    EXPECT_TRUE(failing.isFailed());
+}
+
+TEST_F(MachinePageTest, sectionsFollowTheStatus)
+{
+    panel.setDedicatedMachines(
+        "[" + machineJson(1, "active", R"("ipv4":"1.2.3.4","renew_prices":{"monthly":9})") + ","
+        + machineJson(2, "blocked", R"("block_reasons":["expired"],"renew_prices":{"monthly":9})") + ","
+        + machineJson(3, "destroying") + "," + machineJson(4, "blocked") + "]");
+    run(notifier()->refreshMachines());
+    const struct
+    {
+        qint64 id;
+        QStringList sections;
+        bool renew;
+    } cases[] = {
+        {1, {u"ip"_s, u"usage"_s, u"actions"_s}, true},
+        {2, {u"blockReason"_s, u"usage"_s, u"actions"_s}, false},
+        {3, {}, false},
+        {4, {u"blockReason"_s, u"usage"_s, u"actions"_s}, false},
+    };
+    for (const auto &c : cases) {
+        DedicatedMachinePageModel model(c.id, context());
+        EXPECT_EQ(model.sections(), c.sections) << c.id;
+        EXPECT_EQ(model.isRenewVisible(), c.renew) << c.id;
+    }
+    EXPECT_EQ(DedicatedMachinePageModel(4, context()).reasonText(),
+              u"The node was stopped by an administrator. Please contact support."_s);
+}
+
+TEST_F(MachinePageTest, ipChangeStaysPendingUntilTheNewTimeAppears)
+{
+    panel.setDedicatedMachines("[" + machineJson(1, "active") + "]");
+    run(notifier()->refreshMachines());
+    DedicatedMachinePageModel model(1, context());
+    EXPECT_TRUE(model.isChangeIpEnabled());
+    EXPECT_EQ(model.changeIpSubtitle(), u"3 left this month · Only IPv4 is changed"_s);
+    EXPECT_FALSE(model.isTicking());
+
+    dialogs->onShow = [](const QString &, QObject *shown, dedicated_testing::FakeDialogHandle &) {
+        QMetaObject::invokeMethod(shown, "answerChangeIp", Q_ARG(bool, true));
+    };
+    finish(model.changeIpTask());
+    EXPECT_EQ(requestsOf("/change-ip"), 1);
+    EXPECT_TRUE(model.isIpChangePending()) << "the list shows no time of change yet";
+    EXPECT_FALSE(model.isChangeIpEnabled());
+
+    panel.putDedicatedMachine(
+        machineJson(1, "active", R"("ip_change_count":1,"ip_changed_at":)" + QByteArray::number(panel.panelNow())));
+    run(notifier()->refreshMachines(true));
+    settle();
+    EXPECT_FALSE(model.isIpChangePending());
+    EXPECT_TRUE(model.isTicking()) << "the cooldown counts down";
+    EXPECT_TRUE(model.changeIpSubtitle().startsWith(u"Available again in "_s));
+    EXPECT_EQ(notices, (QList<Notice>{{DedicatedSyncOutcome::ipUpdated, u"Japan"_s}}));
+    advance(3600s);
+    EXPECT_FALSE(model.isTicking()) << "cooldown over";
+}
+
+TEST_F(MachinePageTest, tickerRunsOnlyWithAKnownSetupClock)
+{
+    panel.setDedicatedMachines(
+        "[" + machineJson(1, "provisioning") + ","
+        + machineJson(2, "provisioning",
+                      R"("provisioning":{"started_at":)" + QByteArray::number(panel.panelNow()) + "}")
+        + "]");
+    run(notifier()->refreshMachines());
+    EXPECT_FALSE(DedicatedMachinePageModel(1, context()).isTicking());
+    DedicatedMachinePageModel clock(2, context());
+    EXPECT_TRUE(clock.isTicking());
+    advance(65s);
+    EXPECT_EQ(clock.elapsedText(), u"1:05"_s);
+}
+
+TEST_F(MachinePageTest, autoRenewalShowsWhatThePanelAnswered)
+{
+    panel.setDedicatedMachines("[" + machineJson(1, "active", R"("auto_renewal_available":true)") + "]");
+    run(notifier()->refreshMachines());
+    DedicatedMachinePageModel model(1, context());
+    EXPECT_TRUE(model.isAutoRenewVisible());
+    finish(model.setAutoRenewalTask(true));
+    EXPECT_TRUE(model.autoRenew());
+    EXPECT_EQ(model.autoRenewHint(), u"Charged from your balance 2 days before expiry"_s);
+    panel.scriptDedicated("POST", "/auto-renewal", FakeResponse::json(R"({"message":"Not allowed"})", 400));
+    QSignalSpy message(&model, &DedicatedMachinePageModel::message);
+    finish(model.setAutoRenewalTask(false));
+    EXPECT_TRUE(model.autoRenew());
+    ASSERT_EQ(message.size(), 1);
+    EXPECT_EQ(message.first().first().toString(), u"Not allowed"_s);
+    EXPECT_FALSE(model.isAutoRenewBusy());
+}
+
+class TabTest : public dedicated_testing::PageTest
+{ };
+
+TEST_F(TabTest, pollsWhileAMachineIsSetUpAndListsRecommendedOffersFirst)
+{
+    panel.setDedicatedCatalog(R"({"offers":[{"id":1,"prices":{"monthly":100}},{"id":2,"recommended":true,)"
+                              R"("prices":{"monthly":100}},{"id":3},{"id":4,"prices":{"yearly":100}},)"
+                              R"({"id":5,"recommended":1,"prices":{"monthly":100}}]})");
+    panel.setDedicatedMachines("[" + machineJson(1, "provisioning") + "]");
+    DedicatedTabModel tab(context());
+    QAbstractItemModelTester machineTester(tab.machines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester offerTester(tab.offers(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_TRUE(tab.isLoadingAll());
+    finish(tab.refreshTask());
+    EXPECT_FALSE(tab.isLoadingAll());
+    EXPECT_TRUE(tab.isPolling());
+    QList<qint64> ids;
+    for (int row = 0; row < tab.offers()->rowCount(); ++row) {
+        ids.append(tab.offers()->value(row, "offerId").toLongLong());
+    }
+    EXPECT_EQ(ids, (QList<qint64>{2, 5, 1, 4}));
+    EXPECT_EQ(tab.offers()->value(3, "suffix"), u"/Yearly"_s);
+
+    panel.setDedicatedMachines("[" + machineJson(1, "active") + "]");
+    run(notifier()->refreshMachines(true));
+    EXPECT_FALSE(tab.isPolling()) << "the machine turned active";
+    EXPECT_EQ(tab.machinesState(), u"list"_s);
+}
+
+TEST_F(TabTest, widthsAndPendingOrderRouting)
+{
+    DedicatedTabModel tab(context());
+    const std::pair<int, std::pair<int, bool>> widths[] = {
+        {751, {719, false}}, {752, {720, true}}, {1200, {960, true}}};
+    for (const auto &[width, expected] : widths) {
+        tab.setAvailableWidth(width);
+        EXPECT_EQ(tab.contentWidth(), expected.first) << width;
+        EXPECT_EQ(tab.isWide(), expected.second) << width;
+    }
+
+    panel.putOrder(R"({"trade_no":"P1","type":11,"status":0,"plan":{"name":"Premium"}})");
+    run(notifier()->refreshPendingOrders());
+    tab.openPendingOrders();
+    ASSERT_EQ(navigator->routes(), QStringList{routes::payOrder});
+    EXPECT_EQ(navigator->pushed.last().second.value(routes::tradeNoArgument), u"P1"_s);
+    panel.putOrder(R"({"trade_no":"P2","type":11,"status":0})");
+    run(notifier()->refreshPendingOrders());
+    tab.openPendingOrders();
+    EXPECT_EQ(navigator->routes().last(), routes::orderRecordPage);
+}
+
+TEST_F(TabTest, signingInClosesTheSignInPageItOpened)
+{
+    state.logout();
+    DedicatedTabModel tab(context());
+    EXPECT_FALSE(tab.isSignedIn());
+    tab.goLogin();
+    state.login(u"access-2"_s);
+    settle();
+    EXPECT_TRUE(tab.isSignedIn());
+    EXPECT_EQ(navigator->pops, 1);
+    EXPECT_GE(requestsOf("/offers"), 1) << "everything loaded again";
+}
+
+} // namespace
+
+namespace {
+
+class TermsAndAboutTest : public dedicated_testing::PageTest
+{ };
+
+TEST_F(TermsAndAboutTest, termsSheetStates)
+{
+    const auto load = [](std::function<DedicatedTerms()> make) {
+        return [make]() -> QCoro::Task<DedicatedTerms> { co_return make(); };
+    };
+    DedicatedTermsSheetModel blank(load([] { return DedicatedTerms{7, u"  \n \n"_s}; }));
+    blank.start();
+    settle();
+    EXPECT_TRUE(blank.isEmpty());
+    EXPECT_EQ(blank.message(), u"No terms available yet"_s);
+    EXPECT_EQ(blank.versionText(), u"Version 7"_s);
+    EXPECT_FALSE(blank.canAgree());
+    QSignalSpy closed(&blank, &DedicatedTermsSheetModel::closeRequested);
+    blank.agree();
+    EXPECT_EQ(closed.size(), 0);
+
+    DedicatedTermsSheetModel notSignedIn(load([]() -> DedicatedTerms { throw common::Error(u"Not logged in"_s); }));
+    notSignedIn.start();
+    settle();
+    EXPECT_TRUE(notSignedIn.isFailed());
+    EXPECT_EQ(notSignedIn.message(), u"Failed to load Dedicated Node Terms of Service"_s);
+}
+
+TEST_F(TermsAndAboutTest, aboutCardPointsAndItsStoredFlag)
+{
+    DedicatedAboutCardModel card;
+    QAbstractItemModelTester tester(card.points(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(card.points()->rowCount(), 4);
+    card.setCatalog(DedicatedCatalog{.setupFee = 1000, .ipChangeLimit = 0});
+    EXPECT_EQ(card.points()->rowCount(), 5);
+    card.setCatalog(DedicatedCatalog{.setupFee = 1000, .ipChangeLimit = 3});
+    ASSERT_EQ(card.points()->rowCount(), 6);
+    EXPECT_EQ(card.points()->value(4, "text"), u"Change your IP with one tap, 3 free changes per billing period."_s);
+
+    run(preferences.saveBoolByKey(common::preference_keys::dedicatedAboutExpanded, true));
+    DedicatedAboutCardModel stored;
+    stored.restore();
+    settle();
+    EXPECT_TRUE(stored.isExpanded());
+
+    stored.toggle();
+    settle();
+    EXPECT_FALSE(stored.isExpanded());
+    EXPECT_FALSE(run(preferences.getBoolByKey(common::preference_keys::dedicatedAboutExpanded)).value.value_or(true));
+}
+
+} // namespace

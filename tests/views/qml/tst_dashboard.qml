@@ -1,0 +1,296 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Qel
+import Qel.Widgets
+import Qel.TestSupport
+
+Item {
+    id: root
+    width: 1100
+    height: 760
+
+    onWidthChanged: Controller.updateViewSize(width, height)
+    onHeightChanged: Controller.updateViewSize(width, height)
+    Component.onCompleted: Controller.updateViewSize(width, height)
+
+    Navigator {
+        id: appNavigator
+        anchors.fill: parent
+        initialItem: HomePage {}
+    }
+
+    Component {
+        id: vpnCard
+        VpnButton {
+            width: 200
+            height: 80
+        }
+    }
+
+    SignalSpy {
+        id: layouts
+        signalName: "laidOut"
+    }
+
+    TestCase {
+        name: "Dashboard"
+        when: windowShown
+
+        readonly property HomePage home: appNavigator.currentItem as HomePage
+        readonly property DashboardView dashboard: home.pageView.currentPage as DashboardView
+
+        function init() {
+            root.width = 1100;
+            Controller.toPage(Page.Dashboard);
+            tryCompare(AppState, "currentPageLabel", "dashboard");
+            tryVerify(() => dashboard !== null);
+            Harness.setFirstConnect(2, 0, "", false, 0);
+            waitForRendering(root);
+        }
+
+        function cleanup() {
+            const navigator = home.pageView.currentNavigator;
+            while (navigator !== null && navigator.overlayCount > 0) {
+                navigator.back();
+                wait(350);
+            }
+            if (dashboard !== null && dashboard.isEdit) {
+                dashboard.toggleEdit();
+            }
+        }
+
+        // The keys of a JSON object that differ, as dotted paths.
+        function changedPaths(before, after, prefix) {
+            const paths = [];
+            const keys = new Set(Object.keys(before).concat(Object.keys(after)));
+            for (const key of keys) {
+                const a = before[key];
+                const b = after[key];
+                const path = prefix === undefined ? key : prefix + "." + key;
+                if (a !== null && b !== null && typeof a === "object" && typeof b === "object" && !Array.isArray(a)) {
+                    paths.push(...changedPaths(a, b, path));
+                } else if (JSON.stringify(a) !== JSON.stringify(b)) {
+                    paths.push(path);
+                }
+            }
+            return paths;
+        }
+
+        function cardOf(value) {
+            return findChild(dashboard, "card" + value);
+        }
+
+        function test_columnsFollowTheRailLabels() {
+            root.width = 913;
+            tryVerify(() => AppState.sideWidth > 0 && AppState.contentWidth === 913 - AppState.sideWidth);
+            const labelsWere = home.shell.showLabel;
+            if (labelsWere) {
+                mouseClick(findChild(home, "menuButton"));
+                tryCompare(home.shell, "showLabel", false);
+            }
+            tryCompare(dashboard.dashboard, "columns", 16);
+            mouseClick(findChild(home, "menuButton"));
+            tryCompare(home.shell, "showLabel", true);
+            tryCompare(dashboard.dashboard, "columns", 12);
+            mouseClick(findChild(home, "menuButton"));
+            tryCompare(dashboard.dashboard, "columns", 16);
+        }
+
+        function test_editModeSavesMovesAddsAndRemovals() {
+            const before = Harness.dashboardWidgets();
+            mouseClick(findChild(dashboard, "editButton"));
+            tryVerify(() => dashboard.editGrid !== null);
+            const grid = dashboard.editGrid;
+            waitForRendering(grid);
+            compare(Harness.dashboardWidgets(), before);
+
+            // A drag of the third card onto the first.
+            const from = findChild(grid, "superGridCard2");
+            const to = findChild(grid, "superGridCard0");
+            const start = from.mapToItem(root, from.width / 2, from.height / 2);
+            const end = to.mapToItem(root, to.width / 2, to.height / 2);
+            mousePress(root, start.x, start.y);
+            for (let step = 1; step <= 10; ++step) {
+                mouseMove(root, start.x + (end.x - start.x) * step / 10, start.y + (end.y - start.y) * step / 10);
+            }
+            wait(450);
+            mouseRelease(root, end.x, end.y);
+            tryCompare(grid, "isTransformCompleted", true, 3000);
+            tryVerify(() => Harness.dashboardWidgets()[0] === before[2]);
+
+            // An add from the sheet.
+            const addButton = findChild(dashboard, "addButton");
+            verify(addButton.visible);
+            mouseClick(addButton);
+            tryVerify(() => findChild(home.pageView.currentNavigator, "addCard") !== null);
+            // The sheet slides in first.
+            wait(400);
+            mouseClick(findChild(home.pageView.currentNavigator, "addCard"));
+            tryVerify(() => Harness.dashboardWidgets().length === before.length + 1);
+            home.pageView.currentNavigator.back();
+            tryCompare(home.pageView.currentNavigator, "overlayCount", 0);
+
+            // A removal.
+            const count = Harness.dashboardWidgets().length;
+            mouseClick(findChild(findChild(grid, "superGridCard0"), "close"));
+            tryVerify(() => Harness.dashboardWidgets().length === count - 1, 3000);
+
+            // Back leaves edit mode and keeps the page.
+            keyClick(Qt.Key_Left, Qt.AltModifier);
+            tryCompare(dashboard, "isEdit", false);
+            compare(AppState.currentPageLabel, "dashboard");
+            compare(AppState.backBlock, false);
+            dashboard.dashboard.save(before.map(name => DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]));
+        }
+
+        function test_noAddButtonWhenEverythingIsShown() {
+            const all = [DashboardModel.NetworkSpeed, DashboardModel.OutboundModeV2, DashboardModel.OutboundMode,
+                         DashboardModel.TrafficUsage, DashboardModel.NetworkDetection, DashboardModel.TunButton,
+                         DashboardModel.SystemProxyButton, DashboardModel.IntranetIp, DashboardModel.MemoryInfo];
+            const before = Harness.dashboardWidgets();
+            dashboard.dashboard.save(all);
+            mouseClick(findChild(dashboard, "editButton"));
+            tryVerify(() => dashboard.editGrid !== null);
+            compare(findChild(dashboard, "addButton").visible, false);
+            dashboard.toggleEdit();
+            dashboard.dashboard.save(before.map(name => DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]));
+        }
+
+        function test_startAndStop() {
+            const button = findChild(dashboard, "startStopButton");
+            verify(button !== null);
+            compare(button.text, "Start");
+            mouseClick(button);
+            tryVerify(() => Harness.requestCount("startListener") > 0, 20000);
+            tryVerify(() => AppState.runTime !== undefined, 20000);
+            tryCompare(findChild(dashboard, "startStopButton"), "text", "Stop");
+            mouseClick(findChild(dashboard, "startStopButton"));
+            tryVerify(() => AppState.runTime === undefined, 20000);
+            tryVerify(() => AppState.traffics.length === 0 && AppState.totalTraffic.up === 0, 20000);
+            tryCompare(findChild(dashboard, "startStopButton"), "text", "Start");
+        }
+
+        function test_firstConnectionStagesShowTheirForms_data() {
+            return [
+                { tag: "signedOut", stage: 0, phase: 0, error: "", shown: false, object: "ctaLabel",
+                  text: "Sign in to connect" },
+                { tag: "sessionEnded", stage: 0, phase: 0, error: "authInvalid", shown: true, object: "ctaLabel",
+                  text: "Session expired, sign in again" },
+                { tag: "expired", stage: 1, phase: 0, error: "subscriptionInvalid", shown: false, object: "ctaLabel",
+                  text: "Subscription expired — get a plan" },
+                { tag: "subscription", stage: 1, phase: 0, error: "", shown: false, object: "progressText",
+                  text: "Syncing subscription…" },
+                { tag: "nodes", stage: 1, phase: 1, error: "", shown: false, object: "progressText",
+                  text: "Syncing nodes…" },
+                { tag: "failed", stage: 1, phase: 0, error: "networkTransient", shown: true, object: "errorText",
+                  text: "Connection failed" },
+            ];
+        }
+
+        function test_firstConnectionStagesShowTheirForms(data) {
+            Harness.setFirstConnect(data.stage, data.phase, data.error, data.shown, 1);
+            tryVerify(() => findChild(dashboard, data.object) !== null);
+            compare(findChild(dashboard, data.object).text, data.text);
+        }
+
+        function test_errorButtonRetriesOncePerPress() {
+            Harness.setFirstConnect(1, 0, "networkTransient", true, 1);
+            tryVerify(() => findChild(dashboard, "errorButton") !== null);
+            const retries = Harness.retries;
+            mouseClick(findChild(dashboard, "errorButton"));
+            compare(Harness.retries, retries + 1);
+            verify(findChild(dashboard, "retrySpinner").visible);
+            mouseClick(findChild(dashboard, "errorButton"));
+            compare(Harness.retries, retries + 1);
+            Harness.finishRetry();
+            tryCompare(findChild(dashboard, "retrySpinner"), "visible", false);
+            mouseClick(findChild(dashboard, "errorButton"));
+            compare(Harness.retries, retries + 2);
+            Harness.finishRetry();
+        }
+
+        function test_coreStatusActionAsksBeforeRestarting() {
+            const action = findChild(dashboard, "coreStatusAction");
+            Harness.setCoreStatus("connecting");
+            mouseClick(action);
+            compare(action.question, null);
+
+            Harness.setCoreStatus("connected");
+            const inits = Harness.requestCount("initClash");
+            mouseClick(action);
+            verify(action.question !== null);
+            compare(action.question.message, "Are you sure you want to force restart the core?");
+            action.question.finish(true);
+            tryVerify(() => Harness.requestCount("initClash") > inits, 20000);
+            tryCompare(AppState, "coreStatus", "connected", 20000);
+            // The restarted core is set up before the next test writes settings.
+            tryVerify(() => !AppState.loading, 20000);
+            wait(1500);
+            action.question = null;
+        }
+
+        function test_eachSwitchChangesOnlyItsField_data() {
+            return [
+                { tag: "tun", card: DashboardModel.TunButton, record: "patchClashConfig", path: "tun.enable" },
+                { tag: "systemProxy", card: DashboardModel.SystemProxyButton, record: "networkProps",
+                  path: "systemProxy" },
+            ];
+        }
+
+        function test_eachSwitchChangesOnlyItsField(data) {
+            const card = cardOf(data.card);
+            verify(card !== null);
+            const before = JSON.parse(Harness.recordJson(data.record));
+            mouseClick(findChild(card, "optionSwitch"));
+            tryVerify(() => Harness.recordJson(data.record) !== JSON.stringify(before));
+            compare(changedPaths(before, JSON.parse(Harness.recordJson(data.record))), [data.path]);
+            mouseClick(findChild(card, "optionSwitch"));
+            tryVerify(() => JSON.stringify(JSON.parse(Harness.recordJson(data.record))) === JSON.stringify(before));
+        }
+
+        function test_vpnSwitchChangesOnlyItsField() {
+            const card = createTemporaryObject(vpnCard, root);
+            const before = JSON.parse(Harness.recordJson("vpnProps"));
+            mouseClick(findChild(card, "optionSwitch"));
+            tryVerify(() => Harness.recordJson("vpnProps") !== JSON.stringify(before));
+            compare(changedPaths(before, JSON.parse(Harness.recordJson("vpnProps"))), ["enable"]);
+        }
+
+        function test_globalOnEitherModeCardSelectsTheGlobalGroup() {
+            const before = Harness.dashboardWidgets();
+            dashboard.dashboard.save([DashboardModel.OutboundMode, DashboardModel.OutboundModeV2]);
+            tryVerify(() => findChild(dashboard, "modeRow_global") !== null);
+            waitForRendering(dashboard);
+            wait(300);
+
+            Harness.setMode("direct");
+            tryVerify(() => !findChild(findChild(dashboard, "modeRow_rule"), "radio").checked
+                      && !findChild(findChild(dashboard, "modeRow_global"), "radio").checked);
+
+            mouseClick(findChild(dashboard, "modeRow_global"));
+            tryVerify(() => Harness.currentGroupName() === "GLOBAL");
+            tryVerify(() => findChild(findChild(dashboard, "modeRow_global"), "radio").checked);
+
+            Harness.setMode("rule");
+            const tabs = findChild(dashboard, "modeTabs");
+            tryCompare(tabs, "groupIndex", 0);
+            // The bar's own taps are the kit's tests; here its choice.
+            tabs.chosen(Modes.Global);
+            tryVerify(() => JSON.parse(Harness.recordJson("patchClashConfig")).mode === "global");
+            dashboard.dashboard.save(before.map(name => DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]));
+        }
+
+        function test_aTrafficTickLaysOutOnlyTheSpeedCard() {
+            const grid = dashboard.grid;
+            layouts.target = grid;
+            waitForRendering(grid);
+            layouts.clear();
+            const speed = findChild(cardOf(DashboardModel.NetworkSpeed), "speedText");
+            Harness.pushTraffic(1536, 300);
+            tryCompare(speed, "text", "↑ 1.5KB/s   ↓ 300B/s");
+            waitForRendering(grid);
+            compare(layouts.count, 0);
+        }
+    }
+}

@@ -1,0 +1,82 @@
+// Not a test: shows the home page on the harness (stand-in core, fresh
+// state) in a window of the given size and scheme, waits for it to settle
+// and grabs it into a PNG, for people to look at.
+//
+//   views_screenshots --width 1100 --height 760 [--dark] [--start] --out FILE
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+
+#include "controller_facade.h"
+#include "view_harness.h"
+#include "widgets/kit_services.h"
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption widthOption(u"width"_s, u"Window width."_s, u"px"_s, u"1100"_s);
+    const QCommandLineOption heightOption(u"height"_s, u"Window height."_s, u"px"_s, u"760"_s);
+    const QCommandLineOption darkOption(u"dark"_s, u"Dark scheme."_s);
+    const QCommandLineOption startOption(u"start"_s, u"Signed in, ready, and the proxy started."_s);
+    const QCommandLineOption outOption(u"out"_s, u"PNG file."_s, u"file"_s);
+    parser.addOptions({widthOption, heightOption, darkOption, startOption, outOption});
+    parser.process(application);
+
+    widgets::installFonts();
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    views_testing::ViewHarness harness(parser.isSet(darkOption));
+    qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
+    if (parser.isSet(startOption)) {
+        harness.setFirstConnect(2, 0, QString(), false, 0);
+        harness.setLocalIp(u"192.168.1.20"_s);
+        harness.setDetection(false, u"203.0.113.7"_s, u"jp"_s);
+    }
+    engine.loadData(R"(
+import QtQuick
+import Qel
+import Qel.Widgets
+
+Window {
+    visible: true
+    color: Theme.surface
+    onWidthChanged: Controller.updateViewSize(width, height)
+    onHeightChanged: Controller.updateViewSize(width, height)
+    Component.onCompleted: Controller.updateViewSize(width, height)
+    Navigator {
+        anchors.fill: parent
+        initialItem: HomePage {}
+    }
+}
+)");
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    window->resize(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
+    // Started: the proxy runs and a few seconds of traffic come in.
+    QTimer traffic;
+    if (parser.isSet(startOption)) {
+        QTimer::singleShot(500, [] { app::ControllerFacade::setRunning(true); });
+        int tick = 0;
+        QObject::connect(&traffic, &QTimer::timeout, [&harness, &tick] {
+            ++tick;
+            harness.pushTraffic(40000.0 + 30000.0 * (tick % 4), 260000.0 + 120000.0 * ((tick * 7) % 5));
+        });
+        traffic.start(150);
+    }
+    int result = 0;
+    QTimer::singleShot(parser.isSet(startOption) ? 6000 : 2500, [&] {
+        const QImage image = window->grabWindow();
+        result = image.save(parser.value(outOption)) ? 0 : 2;
+        application.quit();
+    });
+    application.exec();
+    return result;
+}

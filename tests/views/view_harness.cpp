@@ -1,0 +1,375 @@
+#include "view_harness.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include "command_standins.h"
+#include "common/app_path.h"
+#include "common/debouncer.h"
+#include "common/future_ext.h"
+#include "common/kestrix_http_overrides.h"
+#include "common/theme/color_scheme.h"
+#include "common/theme/theme_colors.h"
+#include "controller.h"
+#include "controller_facade.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
+#include "core/global_state.h"
+#include "core_container.h"
+#include "l10n/l10n.h"
+#include "l10n/localization_lookup.h"
+#include "l10n/localization_runtime.h"
+#include "manager/detection_state.h"
+#include "manager/status_manager_state.h"
+#include "models/config.h"
+#include "pannel/first_connect_state.h"
+#include "plugins/proxy_browser_service.h"
+#include "providers/app_state_facade.h"
+#include "providers/providers.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
+#include "qml_types.h"
+#include "standin_harness.h"
+#include "system.h"
+#include "views/dashboard/start_button_model.h"
+#include "virtual_scheduler.h"
+#include "widgets/kit_services.h"
+#include "widgets/typography.h"
+
+using namespace Qt::StringLiterals;
+
+namespace views_testing {
+
+namespace {
+
+// A profile of two proxies on loopback and one selector group.
+const QByteArray profileYaml = R"(proxies:
+  - name: "a"
+    type: "socks5"
+    server: "127.0.0.1"
+    port: 1
+  - name: "b"
+    type: "socks5"
+    server: "127.0.0.1"
+    port: 2
+proxy-groups:
+  - name: "Proxy"
+    type: "select"
+    proxies:
+      - "a"
+      - "b"
+rules:
+  - "MATCH,Proxy"
+)";
+
+const QString profileId = u"p1"_s;
+
+// A Chrome that is always there and always opens.
+class InstalledBrowser final : public plugins::ProxyBrowserService
+{
+public:
+    QCoro::Task<std::optional<plugins::ProxyBrowser>> discover() override { co_return plugins::ProxyBrowser::chrome(); }
+    QCoro::Task<ProxyBrowserLaunchResult> launch(plugins::ProxyBrowser, int) override
+    {
+        co_return ProxyBrowserLaunchResult::launched;
+    }
+    QCoro::Task<bool> quit(plugins::ProxyBrowser) override { co_return true; }
+};
+
+} // namespace
+
+struct ViewHarness::Parts
+{
+    testing_support::ScopedVirtualTime time;
+    testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
+    standin::StandinHarness harness;
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            app::StartButtonModel::setRetryAction({});
+            plugins::ProxyBrowserService::setInstance(nullptr);
+            widgets::KitServices::setInstance(nullptr);
+            l10n::LocalizationRuntime::setInstance(nullptr);
+            app::ControllerFacade::setInstance(nullptr);
+            providers::AppStateFacade::setInstance(nullptr);
+            app::AppController::setInstance(nullptr);
+            app::System::setInstance(nullptr);
+            core::CoreController::setInstance(nullptr);
+            core::CoreService::setInstance(nullptr);
+            common::AppPath::setInstance(nullptr);
+            common::Debouncer::setInstance(nullptr);
+            core::GlobalState::setInstance(nullptr);
+        }
+    } uninstall;
+    core::GlobalState state;
+    common::Debouncer debouncer;
+    common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
+    providers::ScopedContainer container;
+    core::CoreEventManager events;
+    app::System system{[] { return standin::StandinHarness::corePath(); }};
+    std::unique_ptr<core::CoreService> service;
+    std::unique_ptr<core::CoreController> coreController;
+    manager::StatusManagerState messages;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<app::CoreContainer> coreContainer;
+    theme::ThemeColors colors;
+    l10n::LocalizationRuntime runtime;
+    l10n::LocalizationLookup lookup{runtime};
+    widgets::Typography typography;
+    widgets::KitServices kit;
+    InstalledBrowser browser;
+    std::unique_ptr<providers::AppStateFacade> stateFacade;
+    app::ControllerFacade controllerFacade;
+};
+
+ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(std::make_unique<Parts>())
+{
+    Parts &parts = *_parts;
+    common::KestrixHttpOverrides::resetHosts();
+    core::GlobalState::setInstance(&parts.state);
+    common::Debouncer::setInstance(&parts.debouncer);
+    common::AppPath::setInstance(&parts.paths);
+    parts.state.setPanelBaseUrl(u"https://panel.test"_s);
+    parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
+    // The core counts as authorised, so switching TUN on asks for nothing.
+    parts.commands.script(u"stat"_s, "root:admin -rwsr-x---\n");
+    parts.messages.install(parts.state);
+    connect(&parts.messages, &manager::StatusManagerState::currentChanged, this, [this] {
+        const QString text = _parts->messages.currentText();
+        if (!text.isEmpty()) {
+            _notices.append(text);
+            Q_EMIT noticesChanged();
+        }
+    });
+
+    // The current profile, so the proxy can start.
+    QDir().mkpath(parts.harness.homeDir() + u"/profiles"_s);
+    QFile file(parts.harness.homeDir() + u"/profiles/"_s + profileId + u".yaml"_s);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(profileYaml);
+    }
+    file.close();
+    const models::Profile profile(profileId, std::chrono::microseconds(0),
+                                  models::ProfileFields{.label = u"Profile"_s});
+    // Back at the top hides the window rather than ending the test.
+    const models::Config &config = parts.state.config();
+    parts.state.setConfig(
+        config.copyWith({.profiles = models::ImmutableList<models::Profile>({profile}), .currentProfileId = profileId})
+            .copyWith({.appSetting = config.appSetting().copyWith({.minimizeOnExit = true})}));
+
+    core::CoreServiceOptions serviceOptions;
+    serviceOptions.corePath = standin::StandinHarness::corePath();
+    serviceOptions.socketPath = parts.harness.socketPath();
+    serviceOptions.environment = parts.harness.environment();
+    parts.service = std::make_unique<core::CoreService>(std::move(serviceOptions), parts.events);
+    core::CoreService::setInstance(parts.service.get());
+    parts.coreController = std::make_unique<core::CoreController>(*parts.service, parts.paths);
+    core::CoreController::setInstance(parts.coreController.get());
+    app::System::setInstance(&parts.system);
+    app::AppControllerOptions options;
+    options.showMessage = [this](const QString &title, const QString &text) {
+        _notices.append(title + u": "_s + text);
+        Q_EMIT noticesChanged();
+    };
+    options.localIpAddress = [] { return u"192.168.1.20"_s; };
+    options.hideWindow = [this] {
+        ++_hides;
+        Q_EMIT hidesChanged();
+    };
+    options.exitOptions.exit = [](int) {};
+    parts.controller = std::make_unique<app::AppController>(std::move(options));
+    app::AppController::setInstance(parts.controller.get());
+    parts.state.setAppController(parts.controller->link());
+    parts.coreContainer =
+        std::make_unique<app::CoreContainer>(*parts.controller, parts.events, *parts.coreController, parts.state);
+
+    app::StartButtonModel::setRetryAction([this]() -> QCoro::Task<void> {
+        ++_retries;
+        Q_EMIT retriesChanged();
+        common::Completer<bool> done;
+        _finishRetry = [done]() mutable { done.complete(true); };
+        co_await done.future();
+    });
+
+    // The view kit's colours, texts and type scale; the facades.
+    l10n::LocalizationRuntime::setInstance(&parts.runtime);
+    l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
+    parts.lookup.load(u"en"_s);
+    parts.colors.setScheme(
+        theme::colorSchemeFromSeed(0xFF6750A4, dark ? theme::Brightness::dark : theme::Brightness::light));
+    parts.kit = widgets::KitServices{
+        .theme = &parts.colors,
+        .lookup = &parts.lookup,
+        .typography = &parts.typography,
+        .backBlock = [] { app::appController().backBlock(); },
+        .unBackBlock = [] { app::appController().unBackBlock(); },
+    };
+    widgets::KitServices::setInstance(&parts.kit);
+    plugins::ProxyBrowserService::setInstance(&parts.browser);
+    parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
+    providers::AppStateFacade::setInstance(parts.stateFacade.get());
+    app::ControllerFacade::setInstance(&parts.controllerFacade);
+
+    _real.start();
+    _followRealTime.setInterval(5);
+    connect(&_followRealTime, &QTimer::timeout, this, [this] {
+        const qint64 target = _real.elapsed() * 2;
+        if (target > _moved) {
+            _parts->time->advance(common::Duration(target - _moved));
+            _moved = target;
+        }
+    });
+    _followRealTime.start();
+}
+
+ViewHarness::~ViewHarness()
+{
+    Parts &parts = *_parts;
+    providers::AppStateFacade::setInstance(nullptr);
+    parts.stateFacade.reset();
+    parts.coreContainer.reset();
+    // Virtual time still follows real time while the core shuts down.
+    QCoro::waitFor(parts.service->shutdown());
+    _followRealTime.stop();
+    parts.controller.reset();
+}
+
+void ViewHarness::advance(int milliseconds)
+{
+    _parts->time->advance(common::Duration(milliseconds));
+}
+
+int ViewHarness::requestCount(const QString &method) const
+{
+    return static_cast<int>(_parts->harness.requests(method.toStdString()).size());
+}
+
+void ViewHarness::setFirstConnect(int stage, int phase, const QString &error, bool retryable, int attempts)
+{
+    providers::FirstConnectState state;
+    state.stage = static_cast<providers::FirstConnectStage>(stage);
+    if (state.stage == providers::FirstConnectStage::syncing) {
+        state.syncPhase = static_cast<providers::SyncPhase>(phase);
+    }
+    const std::pair<QString, providers::FirstConnectErrorKind> kinds[] = {
+        {u"networkTransient"_s, providers::FirstConnectErrorKind::networkTransient},
+        {u"authInvalid"_s, providers::FirstConnectErrorKind::authInvalid},
+        {u"subscriptionInvalid"_s, providers::FirstConnectErrorKind::subscriptionInvalid},
+        {u"profileMalformed"_s, providers::FirstConnectErrorKind::profileMalformed},
+    };
+    for (const auto &[name, kind] : kinds) {
+        if (name == error) {
+            state.errorKind = kind;
+        }
+    }
+    state.retryable = retryable;
+    state.attempts = attempts;
+    providers::notifier(pannel::firstConnectStateProvider)->setValue(state);
+}
+
+void ViewHarness::setSignedIn(bool signedIn)
+{
+    providers::notifier(providers::loginStateProvider)->setValue(signedIn);
+}
+
+void ViewHarness::setGroups(bool any)
+{
+    providers::notifier(providers::initProvider)->setValue(true);
+    const models::Group group(GroupType::Selector, u"Proxy"_s, models::GroupFields{.hidden = false});
+    providers::notifier(providers::groupsProvider)
+        ->setValue(any ? models::ImmutableList<models::Group>({group}) : models::ImmutableList<models::Group>());
+}
+
+void ViewHarness::setMode(const QString &mode)
+{
+    const std::optional<Mode> value = enumFromName<Mode>(mode);
+    if (!value) {
+        return;
+    }
+    providers::notifier(providers::patchClashConfigProvider)->update([value](const models::ClashConfig &config) {
+        return config.copyWith({.mode = *value});
+    });
+}
+
+void ViewHarness::setCoreStatus(const QString &status)
+{
+    if (const std::optional<CoreStatus> value = enumFromName<CoreStatus>(status)) {
+        providers::notifier(providers::coreStatusProvider)->setValue(*value);
+    }
+}
+
+void ViewHarness::setLocalIp(const QVariant &address)
+{
+    providers::notifier(providers::localIpProvider)
+        ->setValue(address.isNull() || !address.isValid() ? std::nullopt : std::optional<QString>(address.toString()));
+}
+
+void ViewHarness::pushTraffic(double up, double down)
+{
+    providers::notifier(providers::trafficsProvider)->addTraffic(models::Traffic({.up = up, .down = down}));
+}
+
+void ViewHarness::setDetection(bool loading, const QString &ip, const QString &countryCode)
+{
+    manager::detectionState().state().setValue(models::NetworkDetectionState(
+        {.isLoading = loading,
+         .ipInfo = ip.isEmpty() ? std::nullopt : std::optional<models::IpInfo>(models::IpInfo(ip, countryCode))}));
+}
+
+QString ViewHarness::recordJson(const QString &name) const
+{
+    const models::Config &config = core::globalState().config();
+    models::Json json;
+    if (name == u"patchClashConfig"_s) {
+        json = config.patchClashConfig().toJson();
+    } else if (name == u"networkProps"_s) {
+        json = config.networkProps().toJson();
+    } else if (name == u"vpnProps"_s) {
+        json = config.vpnProps().toJson();
+    } else if (name == u"appSetting"_s) {
+        json = config.appSetting().toJson();
+    }
+    return QString::fromStdString(json.dump());
+}
+
+QStringList ViewHarness::dashboardWidgets() const
+{
+    QStringList names;
+    for (const DashboardWidget card : core::globalState().config().appSetting().dashboardWidgets()) {
+        names.append(enumName(card));
+    }
+    return names;
+}
+
+QString ViewHarness::currentGroupName() const
+{
+    return app::appController().getCurrentGroupName().value_or(QString());
+}
+
+void ViewHarness::finishRetry()
+{
+    if (_finishRetry) {
+        auto finish = std::move(_finishRetry);
+        _finishRetry = {};
+        finish();
+    }
+}
+
+bool ViewHarness::grab(QObject *item, const QString &path) const
+{
+    auto *quickItem = qobject_cast<QQuickItem *>(item);
+    if (!quickItem || !quickItem->window()) {
+        return false;
+    }
+    const QImage image = quickItem->window()->grabWindow();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return image.save(path);
+}
+
+} // namespace views_testing

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtCore/QVariantList>
+
+#include <qcoro/qcorotask.h>
+
+namespace views_testing {
+
+// Everything the home page reaches, built as start-up builds it, for the
+// views' Qt Quick tests and screenshots: a fresh process-wide state and
+// container, the controller over a real stand-in core process (its socket
+// and home in a scratch directory), the system commands as recording
+// stand-ins, the status messages, the state and controller facades and the
+// view kit's services. Time is virtual and follows real time while the
+// tests run (twice as fast), so the controller's loops and time-outs pass
+// as they would, and `advance` jumps ahead.
+//
+// As `Harness` (module Qel.TestSupport) it also lets the tests set what the
+// application would otherwise learn from the account panel or the core.
+class ViewHarness final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ViewHarness)
+    Q_PROPERTY(int retries READ retries NOTIFY retriesChanged)
+    Q_PROPERTY(QStringList notices READ notices NOTIFY noticesChanged)
+    // How often the controller's back-or-exit hid the window.
+    Q_PROPERTY(int hides READ hides NOTIFY hidesChanged)
+
+public:
+    // `dark` picks the dark scheme.
+    explicit ViewHarness(bool dark = false, QObject *parent = nullptr);
+    ~ViewHarness() override;
+
+    // Moves virtual time forward.
+    Q_INVOKABLE void advance(int milliseconds);
+    // How many requests of a method the stand-in core received.
+    Q_INVOKABLE int requestCount(const QString &method) const;
+    // Sets the first-connection state: stage 0 signed out, 1 syncing,
+    // 2 ready; phase 0 subscription, 1 profile; error by its name.
+    Q_INVOKABLE void setFirstConnect(int stage, int phase, const QString &error, bool retryable, int attempts);
+    Q_INVOKABLE void setSignedIn(bool signedIn);
+    // The core is initialised and reports one visible proxy group, or none.
+    Q_INVOKABLE void setGroups(bool any);
+    Q_INVOKABLE void setMode(const QString &mode);
+    Q_INVOKABLE void setCoreStatus(const QString &status);
+    Q_INVOKABLE void setLocalIp(const QVariant &address);
+    Q_INVOKABLE void pushTraffic(double up, double down);
+    Q_INVOKABLE void setDetection(bool loading, const QString &ip, const QString &countryCode);
+    // A settings record as JSON: "patchClashConfig", "networkProps",
+    // "vpnProps" or "appSetting", as the configuration holds it.
+    Q_INVOKABLE QString recordJson(const QString &name) const;
+    // The stored dashboard layout, by card name.
+    Q_INVOKABLE QStringList dashboardWidgets() const;
+    // The group the proxies page shows.
+    Q_INVOKABLE QString currentGroupName() const;
+    // Resolves the start button's pending retry.
+    Q_INVOKABLE void finishRetry();
+    // Grabs the window of `item` into a PNG file.
+    Q_INVOKABLE bool grab(QObject *item, const QString &path) const;
+
+    [[nodiscard]] int retries() const { return _retries; }
+    [[nodiscard]] QStringList notices() const { return _notices; }
+    [[nodiscard]] int hides() const { return _hides; }
+
+Q_SIGNALS:
+    void retriesChanged();
+    void noticesChanged();
+    void hidesChanged();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> _parts;
+    QTimer _followRealTime;
+    QElapsedTimer _real;
+    qint64 _moved = 0;
+    int _retries = 0;
+    int _hides = 0;
+    QStringList _notices;
+    std::function<void()> _finishRetry;
+};
+
+} // namespace views_testing
