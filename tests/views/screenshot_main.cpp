@@ -2,7 +2,10 @@
 // state) in a window of the given size and scheme, waits for it to settle
 // and grabs it into a PNG, for people to look at.
 //
-//   views_screenshots --width 1100 --height 760 [--dark] [--start] --out FILE
+//   views_screenshots --width 1100 --height 760 [--dark] [--start] [--page QML] --out FILE
+//
+// --page shows that item (QML text such as "ToolsView {}") on the navigator
+// instead of the home page.
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -25,7 +28,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption darkOption(u"dark"_s, u"Dark scheme."_s);
     const QCommandLineOption startOption(u"start"_s, u"Signed in, ready, and the proxy started."_s);
     const QCommandLineOption outOption(u"out"_s, u"PNG file."_s, u"file"_s);
-    parser.addOptions({widthOption, heightOption, darkOption, startOption, outOption});
+    const QCommandLineOption pageOption(u"page"_s, u"The page to show, as QML."_s, u"qml"_s, u"HomePage {}"_s);
+    parser.addOptions({widthOption, heightOption, darkOption, startOption, outOption, pageOption});
     parser.process(application);
 
     widgets::installFonts();
@@ -38,23 +42,24 @@ int main(int argc, char *argv[])
         harness.setLocalIp(u"192.168.1.20"_s);
         harness.setDetection(false, u"203.0.113.7"_s, u"jp"_s);
     }
-    engine.loadData(R"(
+    const QString scene = uR"(
 import QtQuick
 import Qel
-import Qel.Widgets
+import Qel.Widgets as W
 
 Window {
     visible: true
-    color: Theme.surface
+    color: W.Theme.surface
     onWidthChanged: Controller.updateViewSize(width, height)
     onHeightChanged: Controller.updateViewSize(width, height)
     Component.onCompleted: Controller.updateViewSize(width, height)
-    Navigator {
+    W.Navigator {
         anchors.fill: parent
-        initialItem: HomePage {}
+        initialItem: %1
     }
 }
-)");
+)"_s.arg(parser.value(pageOption));
+    engine.loadData(scene.toUtf8());
     if (engine.rootObjects().isEmpty()) {
         return 1;
     }

@@ -124,6 +124,8 @@ struct ViewHarness::Parts
     widgets::Typography typography;
     widgets::KitServices kit;
     InstalledBrowser browser;
+    // The stored language reaches the texts, as the application root does.
+    providers::Subscription localeListener;
     std::unique_ptr<providers::AppStateFacade> stateFacade;
     app::ControllerFacade controllerFacade;
 };
@@ -211,6 +213,13 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         .unBackBlock = [] { app::appController().unBackBlock(); },
     };
     widgets::KitServices::setInstance(&parts.kit);
+    parts.localeListener = parts.container->listen(
+        providers::appSettingProvider,
+        [this](const std::optional<models::AppSettingProps> &previous, const models::AppSettingProps &next) {
+            if (previous && previous->locale() != next.locale()) {
+                _parts->lookup.load(next.locale().value_or(u"en"_s));
+            }
+        });
     plugins::ProxyBrowserService::setInstance(&parts.browser);
     parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
     app::AppStateForeign::setInstance(parts.stateFacade.get());
@@ -334,6 +343,8 @@ QString ViewHarness::recordJson(const QString &name) const
         json = config.vpnProps().toJson();
     } else if (name == u"appSetting"_s) {
         json = config.appSetting().toJson();
+    } else if (name == u"themeProps"_s) {
+        json = config.themeProps().toJson();
     }
     return QString::fromStdString(json.dump());
 }

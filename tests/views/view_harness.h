@@ -55,7 +55,7 @@ public:
     Q_INVOKABLE void pushTraffic(double up, double down);
     Q_INVOKABLE void setDetection(bool loading, const QString &ip, const QString &countryCode);
     // A settings record as JSON: "patchClashConfig", "networkProps",
-    // "vpnProps" or "appSetting", as the configuration holds it.
+    // "vpnProps", "appSetting" or "themeProps", as the configuration holds it.
     Q_INVOKABLE QString recordJson(const QString &name) const;
     // The stored dashboard layout, by card name.
     Q_INVOKABLE QStringList dashboardWidgets() const;

@@ -179,8 +179,6 @@ Item {
     }
     Component {
         id: toolsView
-        PlaceholderPage {
-            label: "tools"
-        }
+        ToolsView {}
     }
 }
