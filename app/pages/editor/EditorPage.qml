@@ -34,7 +34,7 @@ W.CommonScaffold {
         }
         root.onPop(root, titleField.text, area.text, leave => {
             if (leave) {
-                (W.KitRules.navigatorOf(root) as W.Navigator).popItem(root, undefined);
+                W.KitRules.navigatorOf(root).popItem(root, undefined);
             }
         });
         return false;

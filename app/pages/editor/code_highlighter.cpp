@@ -1,5 +1,7 @@
 #include "code_highlighter.h"
 
+#include <utility>
+
 #include <QtGui/QColor>
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickTextDocument>

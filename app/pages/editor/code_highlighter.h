@@ -6,15 +6,14 @@
 #include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextCharFormat>
 #include <QtQml/qqmlregistration.h>
-
-class QQuickTextDocument;
+#include <QtQuick/QQuickTextDocument>
 
 namespace app {
 
 // Colours YAML, JSON or JavaScript text in one light scheme, block by block
 // as the document changes (only the edited blocks and those whose state
 // follows from them are redone). Attached to a TextArea's document from QML.
-class CodeHighlighter final : public QSyntaxHighlighter
+class CodeHighlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
     QML_ELEMENT

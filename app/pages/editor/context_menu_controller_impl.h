@@ -9,7 +9,7 @@ namespace app {
 // The code editor's context menu: which entries a selection offers. Copy
 // and cut need a selection; paste is always there; select all needs a
 // selection that is not already the whole text.
-class ContextMenuControllerImpl final : public QObject
+class ContextMenuControllerImpl : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -3,10 +3,9 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickTextDocument>
 
 #include <qcoro/qcorotask.h>
-
-class QQuickTextDocument;
 
 namespace app {
 
@@ -14,7 +13,7 @@ namespace app {
 // file. A fetched or read text arrives through `imported`; a failed fetch,
 // a file that is not UTF-8 or one that cannot be read through `failed` with
 // the message to show. A cancelled pick reports nothing.
-class EditorImports final : public QObject
+class EditorImports : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

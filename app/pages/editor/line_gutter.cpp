@@ -1,8 +1,11 @@
 #include "line_gutter.h"
 
+#include <algorithm>
+
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QPolygonF>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickTextDocument>

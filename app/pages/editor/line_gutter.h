@@ -5,8 +5,8 @@
 #include <QtGui/QFont>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
+#include <QtQuick/QQuickTextDocument>
 
-class QQuickTextDocument;
 class QTextDocument;
 
 namespace app {
@@ -15,7 +15,7 @@ namespace app {
 // view, and beside them a column of fold markers on the lines that open a
 // bracket or an indented block. Only the blocks in view are painted; the
 // first of them is found by a binary search over the block positions.
-class LineGutter final : public QQuickPaintedItem
+class LineGutter : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

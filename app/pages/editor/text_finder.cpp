@@ -1,5 +1,7 @@
 #include "text_finder.h"
 
+#include <utility>
+
 #include <QtCore/QRegularExpression>
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickTextDocument>

@@ -4,8 +4,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
-
-class QQuickTextDocument;
+#include <QtQuick/QQuickTextDocument>
 
 namespace app {
 
@@ -14,7 +13,7 @@ namespace app {
 // its "n/m" text ("none" without matches). Matching runs once per turn of
 // the event loop after the query, the options or the text changed, so a
 // burst of keystrokes in a large text costs one search.
-class TextFinder final : public QObject
+class TextFinder : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

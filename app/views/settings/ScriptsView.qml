@@ -27,7 +27,7 @@ W.BaseScaffold {
 
     function openEditor(id: string) {
         const inputs = controller.editorInputs(id);
-        const navigator = W.KitRules.navigatorOf(root) as W.Navigator;
+        const navigator = W.KitRules.navigatorOf(root);
         if (navigator === null) {
             return;
         }
@@ -43,7 +43,7 @@ W.BaseScaffold {
     function save(page: Item, title: string, text: string, scriptId: string) {
         switch (controller.save(title, text, scriptId)) {
         case ScriptsController.Saved:
-            (W.KitRules.navigatorOf(root) as W.Navigator).popItem(page, undefined);
+            W.KitRules.navigatorOf(root).popItem(page, undefined);
             break;
         case ScriptsController.NeedsName:
             W.Dialogs.showCommonDialog(page, nameDialog, {

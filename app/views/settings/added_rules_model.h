@@ -17,7 +17,7 @@ namespace app {
 // opening starts with nothing selected. Rules are reordered, deleted,
 // added and edited here and stored as a new list; `canReset` holds while
 // the list differs from how it was when the page opened.
-class AddedRulesModel final : public QAbstractListModel
+class AddedRulesModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -12,7 +12,7 @@ namespace app {
 // optional fields are shown, and the message of each field. Submit checks
 // all five, shown or hidden, and opens the optional fields when a hidden
 // one fails; it writes the five ports as numbers in one update.
-class PortSettings final : public QObject
+class PortSettings : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -11,7 +11,7 @@ namespace app {
 // engine word), content, target and the two flags the address kinds take.
 // Loaded from a rule line, or empty for a new rule (DOMAIN, no content,
 // DIRECT); `submit` checks it and gives the line to store.
-class RuleDraft final : public QObject
+class RuleDraft : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -16,7 +16,7 @@ namespace app {
 // with the page's single selection under a key made for this page, and the
 // decisions of the script editor: what it opens with, whether leaving asks,
 // and whether a save may store.
-class ScriptsController final : public QAbstractListModel
+class ScriptsController : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

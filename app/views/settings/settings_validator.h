@@ -14,7 +14,7 @@ namespace app {
 // gives the message to show, in the current language, or the empty text.
 // The checks that depend on other settings (ports, the DNS listen address)
 // read them from the stored configuration.
-class SettingsValidator final : public QObject
+class SettingsValidator : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

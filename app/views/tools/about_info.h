@@ -8,7 +8,7 @@ namespace app {
 
 // What the about page shows of the running application: its version, as
 // the package information holds it (the same the update checks use).
-class AboutInfo final : public QObject
+class AboutInfo : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

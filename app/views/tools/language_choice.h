@@ -17,7 +17,7 @@ namespace app {
 // text, then en, ja, ru, zh_CN) and which of them the stored tag selects.
 // Choosing writes the tag, Default writes none; a dismissed choice never
 // reaches here, so it writes nothing.
-class LanguageChoice final : public QObject
+class LanguageChoice : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

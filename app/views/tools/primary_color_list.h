@@ -17,7 +17,7 @@ namespace app {
 // invalid for the system cell, `isSystem`, `selected`, `marked`), the
 // grid's columns and cell size for the width it gets, the colour marked for
 // removal, and the writes of the colour section.
-class PrimaryColorList final : public QAbstractListModel
+class PrimaryColorList : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
