@@ -1,8 +1,8 @@
 // The code editor page: a title (at most 20 characters), the text with
 // highlighting, line numbers and fold markers, find, undo and redo, import
 // from an address or a file (one undo step), and Save while the title or
-// the text differ from what the page opened with. Leaving asks `onPop`,
-// which decides through the callback it is given.
+// the text differ from what the page opened with. Leaving asks the pop
+// handler, which decides through the callback it is given.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -16,10 +16,10 @@ W.CommonScaffold {
 
     property string content: ""
     property var languages: ["javaScript"]
-    // (page, title, text): the caller saves and may close the page.
-    property var onSave: null
-    // (page, title, text, decide): decide(true) closes the page.
-    property var onPop: null
+    // onSave (page, title, text): the caller saves and may close the page.
+    property var saveHandler: null
+    // onPop (page, title, text, decide): decide(true) closes the page.
+    property var popHandler: null
     readonly property string currentTitle: titleField.text
     readonly property string currentText: area.text
     readonly property bool canSave: titleField.text !== root.title || area.text !== root.content
@@ -29,10 +29,10 @@ W.CommonScaffold {
     readonly property alias gutter: lineGutter
 
     function requestPop(): bool {
-        if (root.onPop === null) {
+        if (root.popHandler === null) {
             return true;
         }
-        root.onPop(root, titleField.text, area.text, leave => {
+        root.popHandler(root, titleField.text, area.text, leave => {
             if (leave) {
                 W.KitRules.navigatorOf(root).popItem(root, undefined);
             }
@@ -41,8 +41,8 @@ W.CommonScaffold {
     }
 
     function save() {
-        if (root.canSave && root.onSave !== null) {
-            root.onSave(root, titleField.text, area.text);
+        if (root.canSave && root.saveHandler !== null) {
+            root.saveHandler(root, titleField.text, area.text);
         }
     }
 
@@ -59,6 +59,22 @@ W.CommonScaffold {
     function showContextMenu(x: real, y: real) {
         contextMenu.entries = ContextMenuControllerImpl.entries(area.selectionStart, area.selectionEnd, area.length);
         contextMenu.popup(area, x, y);
+    }
+
+    function runContextEntry(entry: string) {
+        switch (entry) {
+        case "copy":
+            area.copy();
+            break;
+        case "paste":
+            area.paste();
+            break;
+        case "cut":
+            area.cut();
+            break;
+        default:
+            area.selectAll();
+        }
     }
 
     function askImportUrl() {
@@ -182,28 +198,16 @@ W.CommonScaffold {
 
         property var entries: []
 
-        Repeater {
+        Instantiator {
             model: contextMenu.entries
             delegate: MenuItem {
                 required property string modelData
                 objectName: "context_" + modelData
                 text: W.Tr.t(modelData)
-                onTriggered: {
-                    switch (modelData) {
-                    case "copy":
-                        area.copy();
-                        break;
-                    case "paste":
-                        area.paste();
-                        break;
-                    case "cut":
-                        area.cut();
-                        break;
-                    default:
-                        area.selectAll();
-                    }
-                }
+                onTriggered: root.runContextEntry(modelData)
             }
+            onObjectAdded: (index, object) => contextMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => contextMenu.removeItem(object)
         }
     }
 

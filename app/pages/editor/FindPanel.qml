@@ -37,6 +37,7 @@ Rectangle {
         RowLayout {
             Layout.maximumWidth: 360
             Layout.row: root.isMobileView ? 1 : 0
+            Layout.column: 0
             spacing: 8
 
             TextField {
@@ -68,6 +69,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Layout.row: 0
+            Layout.column: root.isMobileView ? 0 : 1
             spacing: 2
 
             Text {

@@ -38,7 +38,6 @@ ColumnLayout {
         visible: root.isOpen
         flat: true
         text: Tr.t("copySecret")
-        icon.name: "content_copy"
         onClicked: Controller.copyControllerSecret()
     }
 }

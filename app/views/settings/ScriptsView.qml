@@ -35,8 +35,8 @@ W.BaseScaffold {
             title: inputs.title,
             content: inputs.content,
             languages: ["javaScript"],
-            onSave: (page, title, text) => root.save(page, title, text, inputs.scriptId),
-            onPop: (page, title, text, decide) => root.leave(page, title, text, inputs, decide),
+            saveHandler: (page, title, text) => root.save(page, title, text, inputs.scriptId),
+            popHandler: (page, title, text, decide) => root.leave(page, title, text, inputs, decide),
         });
     }
 
@@ -140,7 +140,7 @@ W.BaseScaffold {
         bottomMargin: 16
         clip: true
         model: controller
-        delegate: W.CommonSelectedListItem {
+        delegate: Item {
             id: row
 
             required property int index
@@ -148,12 +148,18 @@ W.BaseScaffold {
             required property string label
             required property bool selected
 
-            objectName: "script" + row.index
             width: list.width
-            title: row.label
-            isSelected: row.selected
-            onSelected: controller.handleSelected(row.scriptId)
-            onClicked: controller.handleSelected(row.scriptId)
+            height: item.implicitHeight
+
+            W.CommonSelectedListItem {
+                id: item
+                objectName: "script" + row.index
+                width: parent.width
+                title: row.label
+                isSelected: row.selected
+                onSelected: controller.handleSelected(row.scriptId)
+                onClicked: controller.handleSelected(row.scriptId)
+            }
         }
     }
 }
