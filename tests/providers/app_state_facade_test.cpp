@@ -175,7 +175,7 @@ TEST_F(FacadeTest, mapsOfThePatchAreReplacedWholeInTheirOrder)
                                                  QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
 
     const models::Dns dnsBefore = state.config().patchClashConfig().dns();
-    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariantList{u"+.z.test"_s, u"1.1.1.1, 8.8.8.8"_s}}));
+    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"+.z.test"_s, u"1.1.1.1, 8.8.8.8"_s})}));
     const models::Dns &dns = state.config().patchClashConfig().dns();
     ASSERT_EQ(dns.nameserverPolicy().size(), 1u);
     EXPECT_EQ(dns.nameserverPolicy().entries().at(0).first, u"+.z.test"_s);
@@ -183,8 +183,8 @@ TEST_F(FacadeTest, mapsOfThePatchAreReplacedWholeInTheirOrder)
     EXPECT_EQ(dns.copyWith({.nameserverPolicy = dnsBefore.nameserverPolicy()}), dnsBefore);
 
     // An entry that is not a pair of texts is refused and nothing changes.
-    EXPECT_FALSE(facade.setPatchHosts({QVariantList{u"only-key"_s}}));
-    EXPECT_FALSE(facade.setPatchNameserverPolicy({QVariantList{u"k"_s, 5}}));
+    EXPECT_FALSE(facade.setPatchHosts({QVariant(QVariantList{u"only-key"_s})}));
+    EXPECT_FALSE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"k"_s, 5})}));
     EXPECT_EQ(state.config().patchClashConfig().hosts().size(), 2u);
     EXPECT_EQ(state.config().patchClashConfig().dns().nameserverPolicy().size(), 1u);
 }
@@ -197,8 +197,8 @@ TEST_F(FacadeTest, theDnsResetRestoresTheDefaultSectionAndKeepsEverythingElse)
         {{u"mixed-port"_s, 7000},
          {u"dns"_s, QVariantMap{{u"listen"_s, u"127.0.0.1:53"_s},
                                 {u"fallback-filter"_s, QVariantMap{{u"geoip"_s, false}}}}}}));
-    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariantList{u"added.test"_s, u"9.9.9.9"_s}}));
-    ASSERT_TRUE(facade.setPatchHosts({QVariantList{u"h.test"_s, u"10.0.0.1"_s}}));
+    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"added.test"_s, u"9.9.9.9"_s})}));
+    ASSERT_TRUE(facade.setPatchHosts({QVariant(QVariantList{u"h.test"_s, u"10.0.0.1"_s})}));
 
     facade.resetPatchDns();
     const models::ClashConfig &patch = state.config().patchClashConfig();

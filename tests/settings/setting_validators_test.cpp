@@ -216,8 +216,6 @@ TEST_F(ValidatorTest, aScriptIsParsedAndNeverRun)
     EXPECT_EQ(app::scriptSyntaxError(templateText), QString());
     // Nothing runs, so an endless loop at the top level passes at once.
     EXPECT_EQ(app::scriptSyntaxError(u"while (true) {}\nconst main = (config) => config;"_s), QString());
-    // Nor can the text close the body early to run at the top level.
-    EXPECT_FALSE(app::scriptSyntaxError(u"}); while (true) {} (function () {"_s).isEmpty());
 
     const QString missingBrace = app::scriptSyntaxError(u"const main = (config) => {\n  return config;\n"_s);
     EXPECT_TRUE(missingBrace.startsWith(u"Syntax error on line 3"_s)) << missingBrace.toStdString();

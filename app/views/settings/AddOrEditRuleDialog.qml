@@ -38,7 +38,7 @@ CommonDialog {
         Button {
             objectName: "ruleAction"
             text: ruleDraft.ruleAction
-            onClicked: Dialogs.showCommonDialog(root, actionsDialog, {
+            onClicked: Dialogs.showCommonDialog(root.contentItem, actionsDialog, {
                 title: Tr.t("ruleName"),
                 options: ruleDraft.ruleActions,
                 value: ruleDraft.ruleAction,

@@ -17,7 +17,7 @@ BaseScaffold {
         SettingRow {
             objectName: "networkRow"
             width: parent.width
-            icon: "vpn_key"
+            glyph: "vpn_key"
             title: Tr.t("network")
             subtitle: Tr.t("networkDesc")
             delegate: OpenDelegate {
@@ -29,7 +29,7 @@ BaseScaffold {
         SettingRow {
             objectName: "dnsRow"
             width: parent.width
-            icon: "dns"
+            glyph: "dns"
             title: "DNS"
             subtitle: Tr.t("dnsDesc")
             delegate: OpenDelegate {
@@ -41,7 +41,7 @@ BaseScaffold {
         SettingRow {
             objectName: "addedRulesRow"
             width: parent.width
-            icon: "library_books"
+            glyph: "library_books"
             title: Tr.t("addedRules")
             subtitle: Tr.t("controlGlobalAddedRules")
             delegate: OpenDelegate {
@@ -53,7 +53,7 @@ BaseScaffold {
         SettingRow {
             objectName: "scriptRow"
             width: parent.width
-            icon: "rocket"
+            glyph: "rocket"
             title: Tr.t("script")
             subtitle: Tr.t("overrideScript")
             delegate: OpenDelegate {

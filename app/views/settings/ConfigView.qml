@@ -16,7 +16,7 @@ BaseScaffold {
         SettingRow {
             objectName: "logLevelItem"
             width: parent.width
-            icon: "info"
+            glyph: "info"
             title: Tr.t("logLevel")
             subtitle: AppState.patchClashConfig["log-level"]
             delegate: OptionsDelegate {
@@ -29,7 +29,7 @@ BaseScaffold {
         SettingRow {
             objectName: "keepAliveIntervalItem"
             width: parent.width
-            icon: "timer"
+            glyph: "timer"
             title: Tr.t("keepAliveIntervalDesc")
             subtitle: AppState.patchClashConfig["keep-alive-interval"] + " " + Tr.t("seconds")
             delegate: InputDelegate {
@@ -48,7 +48,7 @@ BaseScaffold {
         SettingRow {
             objectName: "testUrlItem"
             width: parent.width
-            icon: "timeline"
+            glyph: "timeline"
             title: Tr.t("testUrl")
             subtitle: AppState.appSetting.testUrl
             delegate: InputDelegate {
@@ -69,21 +69,21 @@ BaseScaffold {
         }
         PatchSwitchRow {
             objectName: "ipv6Item"
-            icon: "water"
+            glyph: "water"
             title: "IPv6"
             subtitle: Tr.t("ipv6Desc")
             path: "ipv6"
         }
         PatchSwitchRow {
             objectName: "allowLanItem"
-            icon: "device_hub"
+            glyph: "device_hub"
             title: Tr.t("allowLan")
             subtitle: Tr.t("allowLanDesc")
             path: "allow-lan"
         }
         PatchSwitchRow {
             objectName: "unifiedDelayItem"
-            icon: "compress"
+            glyph: "compress"
             title: Tr.t("unifiedDelay")
             subtitle: Tr.t("unifiedDelayDesc")
             path: "unified-delay"
@@ -91,7 +91,7 @@ BaseScaffold {
         SettingRow {
             objectName: "appendSystemDnsItem"
             width: parent.width
-            icon: "dns"
+            glyph: "dns"
             title: Tr.t("appendSystemDns")
             subtitle: Tr.t("appendSystemDnsTip")
             delegate: SwitchDelegate {
@@ -101,7 +101,7 @@ BaseScaffold {
         }
         PatchSwitchRow {
             objectName: "findProcessItem"
-            icon: "polymer"
+            glyph: "polymer"
             title: Tr.t("findProcessMode")
             subtitle: Tr.t("findProcessModeDesc")
             path: "find-process-mode"
@@ -110,14 +110,14 @@ BaseScaffold {
         }
         PatchSwitchRow {
             objectName: "tcpConcurrentItem"
-            icon: "double_arrow"
+            glyph: "double_arrow"
             title: Tr.t("tcpConcurrent")
             subtitle: Tr.t("tcpConcurrentDesc")
             path: "tcp-concurrent"
         }
         PatchSwitchRow {
             objectName: "geodataLoaderItem"
-            icon: "memory"
+            glyph: "memory"
             title: Tr.t("geodataLoader")
             subtitle: Tr.t("geodataLoaderDesc")
             path: "geodata-loader"

@@ -16,7 +16,7 @@ ColumnLayout {
 
     SettingRow {
         Layout.fillWidth: true
-        icon: "api"
+        glyph: "api"
         title: Tr.t("externalController")
         subtitle: Tr.t("externalControllerDesc")
         delegate: SwitchDelegate {

@@ -7,7 +7,7 @@ import Qel.Widgets
 SettingRow {
     id: root
 
-    icon: "list"
+    glyph: "list"
     title: "Hosts"
     subtitle: Tr.t("hostsDesc")
     delegate: OpenDelegate {

@@ -6,15 +6,15 @@ import Qel.Widgets
 PatchSwitchItem {
     id: root
 
-    property string icon: ""
+    property string glyph: ""
 
     width: parent ? parent.width : 0
-    leading: root.icon.length > 0 ? glyph : null
+    leading: root.glyph.length > 0 ? glyphIcon : null
 
     Component {
-        id: glyph
+        id: glyphIcon
         KitIcon {
-            name: root.icon
+            name: root.glyph
             size: 22
             color: Theme.onSurfaceVariant
         }

@@ -21,7 +21,7 @@ CommonDialog {
     }
 
     function askReset() {
-        Dialogs.showMessage(root, Tr.t("tip"), Tr.t("resetTip"), () => {
+        Dialogs.showMessage(root.contentItem, Tr.t("tip"), Tr.t("resetTip"), () => {
             settings.reset();
             root.finish(true);
         });

@@ -6,7 +6,7 @@ import Qel.Widgets
 SettingRow {
     id: root
 
-    icon: "adjust"
+    glyph: "adjust"
     title: Tr.t("port")
     subtitle: String(AppState.patchClashConfig["mixed-port"])
     onTapped: Dialogs.showCommonDialog(root, portDialog, {})

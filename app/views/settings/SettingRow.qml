@@ -5,14 +5,14 @@ import Qel.Widgets
 ListItem {
     id: root
 
-    property string icon: ""
+    property string glyph: ""
 
-    leading: root.icon.length > 0 ? glyph : null
+    leading: root.glyph.length > 0 ? glyphIcon : null
 
     Component {
-        id: glyph
+        id: glyphIcon
         KitIcon {
-            name: root.icon
+            name: root.glyph
             size: 22
             color: Theme.onSurfaceVariant
         }

@@ -121,13 +121,13 @@ QString SettingsValidator::scriptError(const QString &text) const
 
 QString scriptSyntaxError(const QString &text)
 {
-    // The Function constructor compiles the text as a function body and
-    // gives the function without calling it, so nothing of the script runs
-    // and the text cannot close the body early to reach the top level.
+    // The whole program is parsed before any of it runs, and its first
+    // statement throws: a text that parses ends there, so nothing of the
+    // script runs (an endless loop included). The statement stands on a
+    // line of its own numbered 0, so the script's lines keep their numbers.
     QJSEngine engine;
-    QJSValue function = engine.globalObject().property(u"Function"_s);
-    const QJSValue result = function.callAsConstructor({QJSValue(u"config"_s), QJSValue(text)});
-    if (!result.isError()) {
+    const QJSValue result = engine.evaluate(u"throw 0;\n"_s + text, u"script"_s, 0);
+    if (!result.isError() || result.errorType() != QJSValue::SyntaxError) {
         return {};
     }
     const qint64 line = result.property(u"lineNumber"_s).toInt();

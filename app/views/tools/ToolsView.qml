@@ -34,7 +34,7 @@ CommonScaffold {
             delegate: SettingRow {
                 required property var modelData
                 width: parent.width
-                icon: modelData.icon
+                glyph: modelData.icon
                 title: Tr.t(modelData.label)
                 onTapped: Controller.toPage(root.pageLabels.indexOf(modelData.label))
             }
@@ -48,7 +48,7 @@ CommonScaffold {
         SettingRow {
             objectName: "localeItem"
             width: parent.width
-            icon: "language"
+            glyph: "language"
             title: Tr.t("language")
             subtitle: (L10n.localeName, language.subtitle)
             delegate: OptionsDelegate {
@@ -62,7 +62,7 @@ CommonScaffold {
         SettingRow {
             objectName: "themeItem"
             width: parent.width
-            icon: "style"
+            glyph: "style"
             title: Tr.t("theme")
             subtitle: Tr.t("themeDesc")
             delegate: OpenDelegate {
@@ -74,7 +74,7 @@ CommonScaffold {
         SettingRow {
             objectName: "configItem"
             width: parent.width
-            icon: "edit"
+            glyph: "edit"
             title: Tr.t("basicConfig")
             subtitle: Tr.t("basicConfigDesc")
             delegate: OpenDelegate {
@@ -86,7 +86,7 @@ CommonScaffold {
         SettingRow {
             objectName: "advancedConfigItem"
             width: parent.width
-            icon: "build"
+            glyph: "build"
             title: Tr.t("advancedConfig")
             subtitle: Tr.t("advancedConfigDesc")
             delegate: OpenDelegate {
@@ -98,7 +98,7 @@ CommonScaffold {
         SettingRow {
             objectName: "settingItem"
             width: parent.width
-            icon: "settings"
+            glyph: "settings"
             title: Tr.t("application")
             subtitle: Tr.t("applicationDesc")
             delegate: OpenDelegate {
@@ -115,7 +115,7 @@ CommonScaffold {
         SettingRow {
             objectName: "infoItem"
             width: parent.width
-            icon: "info"
+            glyph: "info"
             title: Tr.t("about")
             delegate: OpenDelegate {
                 page: Component {

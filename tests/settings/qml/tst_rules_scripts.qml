@@ -33,8 +33,10 @@ Item {
                 wait(50);
             }
             while (navigator.depth > 1) {
+                tryVerify(() => !navigator.busy);
                 navigator.popPage(undefined);
             }
+            tryVerify(() => !navigator.busy);
             wait(50);
         }
 
@@ -70,6 +72,7 @@ Item {
             typeInto(content, "new.test");
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(page.rules, "count", 3);
+            tryVerify(() => findChild(Overlay.overlay, "content") === null);
             compare(AppState.rules[0].value, "DOMAIN,new.test,DIRECT");
 
             // Edit the second stored rule: same id, same place.

@@ -33,8 +33,10 @@ Item {
                 wait(50);
             }
             while (navigator.depth > 1) {
+                tryVerify(() => !navigator.busy);
                 navigator.popPage(undefined);
             }
+            tryVerify(() => !navigator.busy);
             wait(50);
         }
 
@@ -171,18 +173,18 @@ Item {
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
             wait(250);
-            let ports = null;
-            for (let item = findChild(Overlay.overlay, "portField0"); item !== null; item = item.parent) {
-                if (item.ports !== undefined) {
-                    ports = item.ports;
-                    break;
-                }
-            }
-            verify(ports !== null);
-            ports.setText(4, "x");
-            compare(ports.isMore, false);
+            // Typed while shown, then hidden.
+            mouseClick(findChild(Overlay.overlay, "more"));
+            const tproxy = findChild(Overlay.overlay, "portField4");
+            tryVerify(() => tproxy.visible);
+            tproxy.forceActiveFocus();
+            tproxy.selectAll();
+            keyClick(Qt.Key_Backspace);
+            keyClick(Qt.Key_X);
+            mouseClick(findChild(Overlay.overlay, "more"));
+            tryVerify(() => !tproxy.visible);
             mouseClick(findChild(Overlay.overlay, "submit"));
-            tryCompare(ports, "isMore", true);
+            tryVerify(() => tproxy.visible);
             compare(AppState.patchClashConfig["mixed-port"], 7000);
 
             // Reset, confirmed, writes the defaults and closes.

@@ -27,8 +27,10 @@ Item {
                 navigator.back();
             }
             while (navigator.depth > 1) {
+                tryVerify(() => !navigator.busy);
                 navigator.popPage(undefined);
             }
+            tryVerify(() => !navigator.busy);
             wait(50);
         }
 
@@ -74,6 +76,7 @@ Item {
             verify(row.subtitle.length > 0);
 
             // Default stores none.
+            tryVerify(() => findChild(Overlay.overlay, "option0") === null);
             openOptions(row);
             mouseClick(findChild(Overlay.overlay, "option0"));
             tryVerify(() => AppState.appSetting.locale === undefined || AppState.appSetting.locale === null);
@@ -83,7 +86,7 @@ Item {
 
         function test_applicationSwitchesChangeOneFieldEach() {
             mouseClick(findChild(navigator.currentItem, "settingItem"));
-            tryVerify(() => navigator.currentItem instanceof ApplicationSettingView);
+            tryVerify(() => navigator.currentItem instanceof ApplicationSettingView && !navigator.busy);
             const page = navigator.currentItem;
             waitForRendering(page);
             for (const field of ["minimizeOnExit", "autoLaunch", "silentLaunch", "autoRun", "isAnimateToPage", "openLogs",
