@@ -1,15 +1,21 @@
 // The proxies page against the stand-in core as a process: delay tests of
 // lists and nested groups over real loopback listeners, dropped replies on
 // virtual time, proxy choices, and the providers view's operations.
+#include <map>
+
 #include <QtCore/QSaveFile>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
+#include <QtTest/QAbstractItemModelTester>
 
 #include "common/future_ext.h"
+#include "common/picker.h"
 #include "controller_fixture.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "views/proxies/delay_tester.h"
+#include "views/proxies/providers_model.h"
 #include "views/proxies/proxy_card_roles.h"
 
 using namespace controller_testing;
@@ -177,6 +183,181 @@ TEST_F(ProxiesCoreTest, choicesReachTheCoreAndThePinnedProxyChosenAgainSendsTheE
     app::proxies::changeProxy(u"Balance"_s, GroupType::LoadBalance, u"p1"_s);
     ASSERT_FALSE(notified.empty());
     EXPECT_EQ(notified.back(), u"The current proxy group cannot be selected."_s);
+}
+
+// A profile with two HTTP proxy providers whose files are malformed, one
+// file provider and one HTTP rule provider, all under the providers root.
+const QByteArray providersProfile = R"(proxies:
+  - {name: "a", type: socks5, server: 127.0.0.1, port: 1}
+proxy-providers:
+  bad1: {type: http, url: "http://127.0.0.1:9/p1", path: "./profiles/providers/p1/bad1.yaml"}
+  bad2: {type: http, url: "http://127.0.0.1:9/p2", path: "./profiles/providers/p1/bad2.yaml"}
+  local: {type: file, path: "./profiles/providers/p1/local.yaml"}
+rule-providers:
+  rules: {type: http, behavior: domain, url: "http://127.0.0.1:9/r", path: "./profiles/providers/p1/rules.yaml"}
+proxy-groups:
+  - {name: "Proxy", type: select, proxies: ["a"]}
+rules:
+  - "MATCH,Proxy"
+)";
+
+class ProvidersCoreTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        root = home() + u"/profiles/providers/p1"_s;
+        QDir().mkpath(root);
+        write(u"bad1.yaml"_s, "proxies: [");
+        write(u"bad2.yaml"_s, "proxies: {");
+        write(u"local.yaml"_s, "proxies:\n  - {name: l1, type: socks5, server: 127.0.0.1, port: 3}\n");
+        write(u"rules.yaml"_s, "payload:\n  - example.test\n");
+        common::Picker::setInstance(&picker);
+        useProfile(providersProfile);
+        makeControllerWithContainer();
+        startProxy();
+        ASSERT_TRUE(drive([] { return providers::read(providers::providersProvider).size() == 4; }));
+    }
+
+    void TearDown() override
+    {
+        common::Picker::setInstance(nullptr);
+        ControllerTest::TearDown();
+    }
+
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(root + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    [[nodiscard]] QByteArray read(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    [[nodiscard]] std::optional<models::ExternalProvider> provider(const QString &name) const
+    {
+        for (const models::ExternalProvider &entry : providers::read(providers::providersProvider)) {
+            if (entry.name() == name) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Side-loads the file picked by the user into the provider.
+    void sideLoad(const QString &name, const QString &picked)
+    {
+        pickedPath = picked;
+        ASSERT_TRUE(driveTask(app::proxies::sideLoadProvider(name)).done);
+        settleWithTheCore();
+    }
+
+    QString root;
+    QString pickedPath;
+    common::Picker picker{[this](QString) -> QCoro::Task<std::optional<QString>> {
+        co_return pickedPath.isEmpty() ? std::nullopt : std::optional<QString>(pickedPath);
+    }};
+};
+
+TEST_F(ProvidersCoreTest, updatingAllGathersEveryFailureInOneDialogAndOnlyHttpProvidersSync)
+{
+    app::proxies::ProvidersModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.proxyCount(), 3);
+    ASSERT_EQ(model.ruleCount(), 1);
+    std::map<QString, bool> canSync;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        canSync[model.data(model.index(row), app::proxies::ProvidersModel::NameRole).toString()] =
+            model.data(model.index(row), app::proxies::ProvidersModel::CanSyncRole).toBool();
+    }
+    EXPECT_EQ(canSync,
+              (std::map<QString, bool>{{u"bad1"_s, true}, {u"bad2"_s, true}, {u"local"_s, false}, {u"rules"_s, true}}));
+
+    dialogs.clear();
+    // HTTP providers keep their copies under names of the application's own.
+    for (const QString &name : {u"bad1"_s, u"bad2"_s}) {
+        const QString path = provider(name)->path().value_or(QString());
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("proxies: [");
+    }
+    ASSERT_TRUE(driveTask(app::proxies::updateProviders()).done);
+    EXPECT_EQ(harness.requests("updateExternalProvider").size(), 4u) << "the file provider too";
+    ASSERT_EQ(dialogs.size(), 1u);
+    const QStringList lines = dialogs[0].second.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << dialogs[0].second.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"bad"_s));
+    EXPECT_TRUE(lines[1].startsWith(u"bad"_s));
+    for (const auto &entry : providers::read(providers::providersProvider)) {
+        EXPECT_FALSE(entry.isUpdating()) << entry.name().toStdString();
+    }
+}
+
+TEST_F(ProvidersCoreTest, aProviderTheCoreNoLongerReportsStopsItsSpinner)
+{
+    const models::ExternalProvider ghost(u"ghost"_s, u"Proxy"_s, 3, u"HTTP"_s, models::DateTime::now());
+    auto list = providers::read(providers::providersProvider).toVector();
+    list.push_back(ghost);
+    providers::notifier(providers::providersProvider)->setValue(models::ImmutableList<models::ExternalProvider>(list));
+    dialogs.clear();
+    ASSERT_TRUE(driveTask(app::proxies::updateProvider(u"ghost"_s)).done);
+    ASSERT_TRUE(provider(u"ghost"_s));
+    EXPECT_FALSE(provider(u"ghost"_s)->isUpdating());
+    EXPECT_EQ(dialogs.size(), 1u) << "the core's refusal";
+}
+
+TEST_F(ProvidersCoreTest, aSideLoadReachesTheCoreOnlyForUtf8TextUnderTheProvidersRoot)
+{
+    const QString target = provider(u"local"_s)->path().value_or(QString());
+    ASSERT_FALSE(target.isEmpty());
+    const QByteArray original = read(target);
+    QTemporaryDir picks;
+    const auto pick = [&picks](const QString &name, const QByteArray &bytes) {
+        QFile file(picks.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return picks.filePath(name);
+    };
+
+    // Not UTF-8: nothing is asked, nothing is written.
+    sideLoad(u"local"_s,
+             pick(u"latin1.yaml"_s, "proxies:\n  - {name: \"caf\xe9\", type: socks5, server: 127.0.0.1, port: 4}\n"));
+    EXPECT_TRUE(harness.requests("sideLoadExternalProvider").empty());
+    EXPECT_EQ(read(target), original);
+    ASSERT_FALSE(notified.empty());
+
+    // Refused by the core: the file stays as it was.
+    sideLoad(u"local"_s, pick(u"broken.yaml"_s, "proxies: ["));
+    EXPECT_EQ(harness.requests("sideLoadExternalProvider").size(), 1u);
+    EXPECT_EQ(read(target), original);
+
+    // A provider path that leads outside the providers root through a link.
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath(u"victim.yaml"_s);
+    {
+        QFile file(outsideFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(outsideFile, root + u"/linked.yaml"_s));
+    controller->setProvider(provider(u"local"_s)->copyWith({.path = root + u"/linked.yaml"_s}));
+    const QByteArray valid = "proxies:\n  - {name: n1, type: socks5, server: 127.0.0.1, port: 5}\n";
+    sideLoad(u"local"_s, pick(u"valid.yaml"_s, valid));
+    EXPECT_EQ(harness.requests("sideLoadExternalProvider").size(), 1u);
+    EXPECT_EQ(read(outsideFile), QByteArray("keep"));
+
+    // A valid file: the core loads it, then it is written.
+    controller->setProvider(provider(u"local"_s)->copyWith({.path = target}));
+    sideLoad(u"local"_s, pick(u"valid.yaml"_s, valid));
+    ASSERT_EQ(sent("sideLoadExternalProvider").size(), 2u);
+    EXPECT_EQ(read(target), valid);
+    EXPECT_EQ(provider(u"local"_s)->count(), 1);
 }
 
 } // namespace

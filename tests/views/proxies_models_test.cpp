@@ -276,9 +276,10 @@ TEST_F(ProxiesModelTest, theTabsChangeOnlyWithTheNamesAndMissingCurrentGroupsSel
         {group(GroupType::Selector, u"A"_s, proxiesNamed(3)), group(GroupType::Selector, u"B"_s, proxiesNamed(2))});
     EXPECT_TRUE(namesChanged.isEmpty());
     // A search that hides A moves to B.
-    providers::notifier(providers::queryProvider(QueryTag::proxies))->setValue(u"x"_s);
     setGroups({group(GroupType::Selector, u"A"_s, proxiesNamed(3)),
                group(GroupType::Selector, u"B"_s, proxiesNamed(2, u"x"_s))});
+    EXPECT_TRUE(namesChanged.isEmpty());
+    providers::notifier(providers::queryProvider(QueryTag::proxies))->setValue(u"x"_s);
     EXPECT_EQ(tabs.names(), (QStringList{u"B"_s}));
     EXPECT_EQ(tabs.currentIndex(), 0);
     EXPECT_EQ(namesChanged.size(), 1);

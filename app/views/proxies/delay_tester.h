@@ -30,7 +30,7 @@ QCoro::Task<void> proxyDelayTest(models::Proxy proxy, std::optional<QString> tes
 // order, then raises the sort counter once (also for an empty list).
 QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::optional<QString> testUrl);
 
-class DelayTester final : public QObject
+class DelayTester : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -38,7 +38,7 @@ QCoro::Task<void> updateProviders();
 // written, so a refused file leaves the provider's file as it was.
 QCoro::Task<void> sideLoadProvider(QString providerName);
 
-class ProvidersModel final : public QAbstractListModel
+class ProvidersModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

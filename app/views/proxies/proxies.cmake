@@ -21,3 +21,15 @@ target_sources(App PRIVATE
   views/proxies/proxy_group_model.cpp
   views/proxies/proxy_group_model.h
 )
+qt_target_qml_sources(App QML_FILES
+  views/proxies/DelayTestButton.qml
+  views/proxies/ProvidersView.qml
+  views/proxies/ProviderItem.qml
+  views/proxies/ProxiesListView.qml
+  views/proxies/ProxiesSetting.qml
+  views/proxies/ProxiesTabView.qml
+  views/proxies/ProxiesView.qml
+  views/proxies/ProxyCard.qml
+  views/proxies/ProxyGroupHeader.qml
+  views/proxies/ProxyGroupView.qml
+)

@@ -68,7 +68,7 @@ QVariant ProxiesListModel::data(const QModelIndex &index, int role) const
     case RowRole:
         return index.row();
     default:
-        return entry.isHeader ? QVariant() : cardData(_states, entry.card, role);
+        return entry.isHeader ? emptyCardData(role) : cardData(_states, entry.card, role);
     }
 }
 
@@ -76,7 +76,7 @@ QHash<int, QByteArray> ProxiesListModel::roleNames() const
 {
     QHash<int, QByteArray> names = cardRoleNames();
     names.insert({{IsHeaderRole, "isHeader"},
-                  {YRole, "y"},
+                  {YRole, "offset"},
                   {ColumnRole, "column"},
                   {GroupNameRole, "groupName"},
                   {GroupTypeRole, "groupType"},

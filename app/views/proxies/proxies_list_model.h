@@ -25,7 +25,7 @@
 
 namespace app::proxies {
 
-class ProxiesListModel final : public QAbstractListModel
+class ProxiesListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -11,7 +11,7 @@
 
 namespace app::proxies {
 
-class ProxiesPageModel final : public QObject
+class ProxiesPageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -19,7 +19,7 @@
 
 namespace app::proxies {
 
-class ProxiesTabModel final : public QObject
+class ProxiesTabModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -42,6 +42,26 @@ QVariant cardData(const CardStates &states, std::size_t card, int role)
     }
 }
 
+QVariant emptyCardData(int role)
+{
+    switch (role) {
+    case NameRole:
+    case TypeRole:
+    case DescRole:
+    case DelayTextRole:
+        return QString();
+    case DelayKindRole:
+        return 0;
+    case DelayColorRole:
+        return QColor();
+    case SelectedRole:
+    case PinnedRole:
+        return false;
+    default:
+        return {};
+    }
+}
+
 QList<int> changedRoles(CardStates::Change change)
 {
     if (change == CardStates::Change::delay) {

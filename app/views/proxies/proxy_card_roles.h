@@ -30,6 +30,8 @@ enum CardRole {
 [[nodiscard]] QHash<int, QByteArray> cardRoleNames();
 // A card role of the card; an invalid value for any other role.
 [[nodiscard]] QVariant cardData(const CardStates &states, std::size_t card, int role);
+// What a row that is no card gives for a card role: the role's empty value.
+[[nodiscard]] QVariant emptyCardData(int role);
 // The roles a change touches.
 [[nodiscard]] QList<int> changedRoles(CardStates::Change change);
 

@@ -20,7 +20,7 @@
 
 namespace app::proxies {
 
-class ProxyGroupModel final : public QAbstractListModel
+class ProxyGroupModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
