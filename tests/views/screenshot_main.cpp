@@ -8,6 +8,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include "controller.h"
@@ -21,6 +22,25 @@
 #include "widgets/kit_services.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The item of that name under `item`, through the visual tree (pages pushed
+// on a navigator have no object parent there).
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -117,8 +137,8 @@ Window {
         }
         QTimer::singleShot(300, [] { app::ControllerFacade::goTo(PageLabel::proxies); });
         if (proxies == u"sheet"_s) {
-            QTimer::singleShot(1200, [window] {
-                if (QObject *page = window->contentItem()->findChild<QObject *>(u"proxiesView"_s)) {
+            QTimer::singleShot(1500, [window] {
+                if (QQuickItem *page = findItem(window->contentItem(), u"proxiesView"_s)) {
                     QMetaObject::invokeMethod(page, "openSettings");
                 }
             });

@@ -46,15 +46,16 @@ Item {
         id: grid
         objectName: "proxyGrid"
         anchors.fill: parent
+        // 16 at the left; the 8 after the last column completes the 16 at the right.
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
         clip: true
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         topMargin: 16
         bottomMargin: 96
-        leftMargin: 16
-        rightMargin: 16
         readonly property int columns: Math.max(1, groupModel.columns)
-        cellWidth: Math.floor((width - 32 + 8) / columns)
+        cellWidth: Math.floor(width / columns)
         cellHeight: groupModel.itemHeight + 8
         model: groupModel
         ScrollBar.vertical: CommonScrollBar {}
