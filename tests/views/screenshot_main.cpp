@@ -29,9 +29,11 @@ int main(int argc, char *argv[])
     parser.process(application);
 
     widgets::installFonts();
+    // The harness holds the services the views read, so it outlives the
+    // engine.
+    views_testing::ViewHarness harness(parser.isSet(darkOption));
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
-    views_testing::ViewHarness harness(parser.isSet(darkOption));
     qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);
@@ -68,6 +70,7 @@ Window {
         QObject::connect(&traffic, &QTimer::timeout, [&harness, &tick] {
             ++tick;
             harness.pushTraffic(40000.0 + 30000.0 * (tick % 4), 260000.0 + 120000.0 * ((tick * 7) % 5));
+            harness.setTotalTraffic(2.4e6 * tick, 3.1e7 * tick);
         });
         traffic.start(150);
     }
