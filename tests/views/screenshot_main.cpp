@@ -4,6 +4,8 @@
 //
 //   views_screenshots --width 1100 --height 760 [--dark] [--start] --out FILE
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -77,7 +79,9 @@ Window {
     int result = 0;
     QTimer::singleShot(parser.isSet(startOption) ? 6000 : 2500, [&] {
         const QImage image = window->grabWindow();
-        result = image.save(parser.value(outOption)) ? 0 : 2;
+        const QString out = parser.value(outOption);
+        QDir().mkpath(QFileInfo(out).absolutePath());
+        result = image.save(out) ? 0 : 2;
         application.quit();
     });
     application.exec();
