@@ -95,7 +95,7 @@ void BM_BareStatScan(benchmark::State &state)
             if (entry->d_name[0] < '1' || entry->d_name[0] > '9') {
                 continue;
             }
-            std::array<char, 64> path{};
+            std::array<char, 300> path{};
             std::snprintf(path.data(), path.size(), "/proc/%s/stat", entry->d_name);
             const int fd = ::open(path.data(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
