@@ -90,10 +90,8 @@ protected:
     {
         ASSERT_TRUE(_root.isValid());
         _options.installations = {
-            {ProxyBrowserKind::chrome,
-             {u"chrome"_s, chromeDir() + u"/chrome"_s, {u"google-chrome"_s}, u"google-chrome.desktop"_s}},
-            {ProxyBrowserKind::edge,
-             {u"msedge"_s, edgeDir() + u"/msedge"_s, {u"microsoft-edge"_s}, u"microsoft-edge.desktop"_s}},
+            {ProxyBrowserKind::chrome, {_chromeName, chromeBinary(), {u"google-chrome"_s}, u"google-chrome.desktop"_s}},
+            {ProxyBrowserKind::edge, {_edgeName, edgeBinary(), {u"microsoft-edge"_s}, u"microsoft-edge.desktop"_s}},
         };
         _options.searchPath = QStringList{_root.filePath(u"bin"_s)};
         _options.dataDirs = QStringList{_root.filePath(u"share"_s)};
@@ -104,12 +102,20 @@ protected:
     {
         _bridge.reset();
         // Every stand-in browser still running from this test's directory ends.
-        for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            const QString exe = QFile::symLinkTarget(u"/proc/"_s + entry + u"/exe"_s);
-            if (!exe.isEmpty() && exe.startsWith(_root.path())) {
-                ::kill(entry.toInt(), SIGKILL);
+        const auto standIns = [&] {
+            QList<int> pids;
+            for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+                const QString exe = QFile::symLinkTarget(u"/proc/"_s + entry + u"/exe"_s);
+                if (!exe.isEmpty() && exe.startsWith(_root.path())) {
+                    pids.append(entry.toInt());
+                }
             }
+            return pids;
+        };
+        for (const int pid : standIns()) {
+            ::kill(pid, SIGKILL);
         }
+        EXPECT_TRUE(testing_support::waitUntil([&] { return standIns().isEmpty(); }));
         for (QProcess *process : _userProcesses) {
             process->waitForFinished();
             delete process;
@@ -117,6 +123,8 @@ protected:
     }
 
     QString chromeDir() const { return _root.filePath(u"opt/google/chrome"_s); }
+    QString chromeBinary() const { return chromeDir() + u'/' + _chromeName; }
+    QString edgeBinary() const { return edgeDir() + u'/' + _edgeName; }
     QString edgeDir() const { return _root.filePath(u"opt/microsoft/msedge"_s); }
 
     // Copies the stand-in browser to `path`.
@@ -172,7 +180,7 @@ protected:
     qint64 startByUser(const QStringList &arguments)
     {
         auto *process = new QProcess;
-        process->start(chromeDir() + u"/chrome"_s, arguments);
+        process->start(chromeBinary(), arguments);
         EXPECT_TRUE(process->waitForStarted());
         _userProcesses.append(process);
         EXPECT_TRUE(testing_support::waitUntil([&] { return QFile::exists(chromeDir() + u"/instance.pid"_s); }));
@@ -222,10 +230,20 @@ protected:
             return false;
         }
         return QFile::symLinkTarget(u"/proc/"_s + QString::fromUtf8(file.readAll().trimmed()) + u"/exe"_s)
-               == chromeDir() + u"/chrome"_s;
+               == chromeBinary();
+    }
+
+    // Names of this test's own, so that the stand-ins of tests running at the
+    // same time on this machine are none of its browsers.
+    static QString uniqueName(const char *binary)
+    {
+        static int counter = 0;
+        return QLatin1StringView(binary) + u'-' + QString::number(::getpid()) + u'-' + QString::number(++counter);
     }
 
     QTemporaryDir _root;
+    QString _chromeName = uniqueName("chrome");
+    QString _edgeName = uniqueName("msedge");
     runner::LinuxBrowserSystem::Options _options;
     common::BinaryMessenger _messenger;
     std::unique_ptr<runner::ProxyBrowserBridge> _bridge;
@@ -284,21 +302,21 @@ TEST_F(ProxyBrowserChannel, DiscoverFindsTheFirstTrustedInstallation)
     EXPECT_FALSE(discovered().isValid());
 
     // Only Edge, found through its vendor's launcher script on PATH.
-    install(edgeDir() + u"/msedge"_s);
+    install(edgeBinary());
     {
         QFile script(edgeDir() + u"/microsoft-edge"_s);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\nexec \"$(dirname \"$0\")/msedge\" \"$@\"\n");
     }
-    _options.installations[ProxyBrowserKind::edge].optPath = _root.filePath(u"missing/msedge"_s);
+    _options.installations[ProxyBrowserKind::edge].optPath = _root.filePath(u"missing/"_s + _edgeName);
     ASSERT_TRUE(QFile::link(edgeDir() + u"/microsoft-edge"_s, _root.filePath(u"bin/microsoft-edge"_s)));
     start();
     EXPECT_EQ(discovered(), QVariant(QVariantMap{{u"kind"_s, u"edge"_s}, {u"name"_s, u"Microsoft Edge"_s}}));
 
     // Chrome comes first once it is installed; here through its desktop entry.
-    const QString elsewhere = _root.filePath(u"apps/chrome"_s);
+    const QString elsewhere = _root.filePath(u"apps/"_s + _chromeName);
     install(elsewhere);
-    _options.installations[ProxyBrowserKind::chrome].optPath = _root.filePath(u"missing/chrome"_s);
+    _options.installations[ProxyBrowserKind::chrome].optPath = _root.filePath(u"missing/"_s + _chromeName);
     QDir().mkpath(_root.filePath(u"share/applications"_s));
     {
         QFile entry(_root.filePath(u"share/applications/google-chrome.desktop"_s));
@@ -322,22 +340,22 @@ TEST_F(ProxyBrowserChannel, AnUnsafeBinaryIsNotInstalledAndIsNeverStarted)
         {"not executable", QFile::ReadOwner | QFile::WriteOwner},
     };
     for (const auto &c : cases) {
-        install(chromeDir() + u"/chrome"_s, c.permissions);
+        install(chromeBinary(), c.permissions);
         start();
         EXPECT_FALSE(call(names::proxyBrowserDiscover).value.isValid()) << c.name;
         EXPECT_EQ(launch(1080), QVariant(u"launch_failed"_s)) << c.name;
         EXPECT_TRUE(records().isEmpty()) << c.name;
     }
     // A directory in the binary's place.
-    QFile::remove(chromeDir() + u"/chrome"_s);
-    QDir().mkpath(chromeDir() + u"/chrome"_s);
+    QFile::remove(chromeBinary());
+    QDir().mkpath(chromeBinary());
     start();
     EXPECT_FALSE(call(names::proxyBrowserDiscover).value.isValid());
 }
 
 TEST_F(ProxyBrowserChannel, LaunchStartsOneInstanceReusesItAndQuitsIt)
 {
-    install(chromeDir() + u"/chrome"_s);
+    install(chromeBinary());
     start();
 
     EXPECT_EQ(launch(1080), QVariant(u"launched"_s));
@@ -379,7 +397,7 @@ TEST_F(ProxyBrowserChannel, LaunchStartsOneInstanceReusesItAndQuitsIt)
 
 TEST_F(ProxyBrowserChannel, AHandoverThatFailsIsNotConfirmed)
 {
-    install(chromeDir() + u"/chrome"_s);
+    install(chromeBinary());
     start();
     ASSERT_EQ(launch(1080), QVariant(u"launched"_s));
     QFile(chromeDir() + u"/handover-fails"_s).open(QIODevice::WriteOnly);
@@ -388,7 +406,7 @@ TEST_F(ProxyBrowserChannel, AHandoverThatFailsIsNotConfirmed)
 
 TEST_F(ProxyBrowserChannel, TheUsersOwnBrowserIsNeverReusedButMayBeQuit)
 {
-    install(chromeDir() + u"/chrome"_s);
+    install(chromeBinary());
     start();
     startByUser({});
     EXPECT_EQ(launch(1080), QVariant(u"needsRestart"_s));
@@ -413,10 +431,10 @@ TEST_F(ProxyBrowserChannel, ProtectedOrUnknownInstancesAreNeitherReusedNorQuit)
         {"a copy from another place", {}, true},
     };
     for (const auto &c : cases) {
-        install(chromeDir() + u"/chrome"_s);
+        install(chromeBinary());
         if (c.fromElsewhere) {
             // The copy the user runs is the one under /opt; the installed one is on PATH.
-            const QString other = _root.filePath(u"other/chrome"_s);
+            const QString other = _root.filePath(u"other/"_s + _chromeName);
             install(other);
             _options.installations[ProxyBrowserKind::chrome].optPath = other;
         }
@@ -427,7 +445,7 @@ TEST_F(ProxyBrowserChannel, ProtectedOrUnknownInstancesAreNeitherReusedNorQuit)
         EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0) << c.name << ": was asked to quit";
         TearDown();
         _userProcesses.clear();
-        _options.installations[ProxyBrowserKind::chrome].optPath = chromeDir() + u"/chrome"_s;
+        _options.installations[ProxyBrowserKind::chrome].optPath = chromeBinary();
         QFile::remove(chromeDir() + u"/instance.pid"_s);
         for (const QString &name : QDir(chromeDir()).entryList({u"record-*"_s})) {
             QFile::remove(chromeDir() + u'/' + name);
@@ -437,7 +455,7 @@ TEST_F(ProxyBrowserChannel, ProtectedOrUnknownInstancesAreNeitherReusedNorQuit)
 
 TEST_F(ProxyBrowserChannel, QuitGivesUpOnABrowserThatDoesNotEnd)
 {
-    install(chromeDir() + u"/chrome"_s);
+    install(chromeBinary());
     QFile(chromeDir() + u"/ignore-term"_s).open(QIODevice::WriteOnly);
     start();
     ASSERT_EQ(launch(1080), QVariant(u"launched"_s));
@@ -462,7 +480,7 @@ TEST_F(ProxyBrowserChannel, QuitGivesUpOnABrowserThatDoesNotEnd)
 
 TEST_F(ProxyBrowserChannel, NoReplyAfterDeactivation)
 {
-    install(chromeDir() + u"/chrome"_s);
+    install(chromeBinary());
     start();
     const common::MethodChannel channel(names::proxyBrowser, &_messenger);
     bool replied = false;
