@@ -342,7 +342,8 @@ TEST_F(InstallerRun, unsafeBundleNameStartsNothing)
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_TRUE(contains(log(), "] unsafe exe_name \"../\\\"x\\\".app\"; abort\n")) << log();
     EXPECT_EQ(result(), resultFor("bad_manifest", 200));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The installer has ended: what it did not spawn never runs.
+    EXPECT_FALSE(contains(log(), "] launched ")) << log();
     EXPECT_TRUE(runs().empty());
 }
 
@@ -578,7 +579,7 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
         EXPECT_EQ(installedStubBuild(), 100u);
         if (c.waitedProcessIsTheApp) {
             EXPECT_TRUE(contains(log(), "main app still running; not relaunching (would duplicate)")) << log();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(contains(log(), "] launched ")) << log();
             EXPECT_TRUE(runs().empty());
         } else {
             ASSERT_TRUE(waitForRuns(1));
