@@ -4,6 +4,8 @@
 //
 //   views_screenshots --width 1100 --height 760 [--dark] [--start] --out FILE
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -29,9 +31,11 @@ int main(int argc, char *argv[])
     parser.process(application);
 
     widgets::installFonts();
+    // The harness holds the services the views read, so it outlives the
+    // engine.
+    views_testing::ViewHarness harness(parser.isSet(darkOption));
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
-    views_testing::ViewHarness harness(parser.isSet(darkOption));
     qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);
@@ -68,13 +72,16 @@ Window {
         QObject::connect(&traffic, &QTimer::timeout, [&harness, &tick] {
             ++tick;
             harness.pushTraffic(40000.0 + 30000.0 * (tick % 4), 260000.0 + 120000.0 * ((tick * 7) % 5));
+            harness.setTotalTraffic(2.4e6 * tick, 3.1e7 * tick);
         });
         traffic.start(150);
     }
     int result = 0;
     QTimer::singleShot(parser.isSet(startOption) ? 6000 : 2500, [&] {
         const QImage image = window->grabWindow();
-        result = image.save(parser.value(outOption)) ? 0 : 2;
+        const QString out = parser.value(outOption);
+        QDir().mkpath(QFileInfo(out).absolutePath());
+        result = image.save(out) ? 0 : 2;
         application.quit();
     });
     application.exec();

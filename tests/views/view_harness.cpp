@@ -315,6 +315,11 @@ void ViewHarness::pushTraffic(double up, double down)
     providers::notifier(providers::trafficsProvider)->addTraffic(models::Traffic({.up = up, .down = down}));
 }
 
+void ViewHarness::setTotalTraffic(double up, double down)
+{
+    providers::notifier(providers::totalTrafficProvider)->setValue(models::Traffic({.up = up, .down = down}));
+}
+
 void ViewHarness::setDetection(bool loading, const QString &ip, const QString &countryCode)
 {
     manager::detectionState().state().setValue(models::NetworkDetectionState(

@@ -53,6 +53,7 @@ public:
     Q_INVOKABLE void setCoreStatus(const QString &status);
     Q_INVOKABLE void setLocalIp(const QVariant &address);
     Q_INVOKABLE void pushTraffic(double up, double down);
+    Q_INVOKABLE void setTotalTraffic(double up, double down);
     Q_INVOKABLE void setDetection(bool loading, const QString &ip, const QString &countryCode);
     // A settings record as JSON: "patchClashConfig", "networkProps",
     // "vpnProps" or "appSetting", as the configuration holds it.
