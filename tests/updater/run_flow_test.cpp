@@ -566,6 +566,7 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
         ASSERT_TRUE(process.waitForStarted());
         manifest.waitProcesses = {"QwNeverRuns", sleeperName};
 
+        const std::size_t logBefore = log().size();
         const auto started = std::chrono::steady_clock::now();
         const RunOutcome outcome = run(testUpdater);
         const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -579,7 +580,8 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
         EXPECT_EQ(installedStubBuild(), 100u);
         if (c.waitedProcessIsTheApp) {
             EXPECT_TRUE(contains(log(), "main app still running; not relaunching (would duplicate)")) << log();
-            EXPECT_FALSE(contains(log(), "] launched ")) << log();
+            // This run has ended: what it did not spawn never runs.
+            EXPECT_FALSE(contains(log().substr(logBefore), "] launched ")) << log();
             EXPECT_TRUE(runs().empty());
         } else {
             ASSERT_TRUE(waitForRuns(1));
