@@ -3,6 +3,7 @@
 // input with one line per probe ("identity", "address", "dns", "geo", each
 // followed by its answer, "-" for none) and ends at "quit".
 //   namespace_probe <interface> <resolver> <dns port> <geo port> <CA file>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/method_channel.h"
 #include "network_sources.h"
 #include "operations_ipv6_bridge.h"
+#include "serial_queue.h"
 
 using namespace Qt::StringLiterals;
 namespace names = common::host_channels;
@@ -66,6 +68,14 @@ QByteArray query()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "--monitor") {
+        runner::SerialQueue queue(u"monitor"_s);
+        runner::NetlinkPathMonitor monitor([] { return runner::readLinuxPath(runner::InterfaceTypes()); });
+        auto reports = std::make_shared<std::atomic_int>(0);
+        monitor.start(queue,
+                      [reports](const runner::NetworkPath &) { std::cout << "report " << ++*reports << std::endl; });
+        return QCoreApplication::exec();
+    }
     if (argc != 6) {
         std::cerr << "usage: namespace_probe <interface> <resolver> <dns port> <geo port> <CA file>\n";
         return 2;

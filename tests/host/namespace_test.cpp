@@ -163,4 +163,36 @@ TEST_F(Namespaces, RealSourcesAnswerOverTheWiredLinkAndNothingWithATunnelUp)
     }
 }
 
+TEST_F(Namespaces, ABurstOfChangesGivesFewerReportsThanChanges)
+{
+    QProcess monitor;
+    monitor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    monitor.start(u"ip"_s, {u"netns"_s, u"exec"_s, _near, QStringLiteral(QEL_NAMESPACE_PROBE), u"--monitor"_s});
+    const auto reports = [&] {
+        int count = 0;
+        while (monitor.canReadLine()) {
+            count += monitor.readLine().startsWith("report ") ? 1 : 0;
+        }
+        return count;
+    };
+    // The first report comes right after the start, with nothing changed.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return monitor.canReadLine(); }));
+    EXPECT_EQ(reports(), 1);
+
+    QFile batch(_files.filePath(u"burst"_s));
+    ASSERT_TRUE(batch.open(QIODevice::WriteOnly));
+    batch.write("link add qd1 type veth peer name qd2\nlink set qd1 up\nlink set qd2 up\n"
+                "addr add 198.51.100.1/24 dev qd1\naddr add 198.51.100.2/24 dev qd2\n");
+    batch.close();
+    ASSERT_TRUE(run({u"-n"_s, _near, u"-batch"_s, batch.fileName()}));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return monitor.canReadLine(); }));
+    // Whatever else arrives within a while belongs to the same burst.
+    testing_support::waitUntil([] { return false; }, std::chrono::milliseconds(700));
+    const int afterBurst = reports();
+    EXPECT_GE(afterBurst, 1);
+    EXPECT_LT(afterBurst, 6);
+    monitor.kill();
+    monitor.waitForFinished();
+}
+
 } // namespace
