@@ -29,4 +29,9 @@ namespace app {
 // not be loaded.
 bool loadRoot(QQmlApplicationEngine &engine);
 
+// Removes the run's services in reverse order. Called once the engine that
+// showed them is gone: a view still alive would read services already
+// removed.
+void shutDown();
+
 } // namespace app

@@ -26,14 +26,19 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
         return *exitCode;
     }
 
-    QQmlApplicationEngine engine;
-    if (!app::loadRoot(engine)) {
-        return 1;
+    int exitCode = 1;
+    {
+        QQmlApplicationEngine engine;
+        if (app::loadRoot(engine)) {
+            if (afterLoad) {
+                afterLoad(engine);
+            }
+            exitCode = QApplication::exec();
+        }
     }
-    if (afterLoad) {
-        afterLoad(engine);
-    }
-    return QApplication::exec();
+    // The views are gone; now the services they read.
+    app::shutDown();
+    return exitCode;
 }
 
 } // namespace runner
