@@ -2,7 +2,6 @@
 // drag, selected by the check boxes (then deleted or all selected), edited
 // by a tap, added at the top, and reset to how the page opened. Back with a
 // selection clears it and stays.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

@@ -5,7 +5,6 @@
 // without saving; a dismissed question keeps the editor and its text.
 // The code editor shares its name with the kit's list editor, so the kit is
 // imported under a name here.
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material

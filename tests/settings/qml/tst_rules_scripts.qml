@@ -43,7 +43,7 @@ Item {
         function openPage(rowName) {
             mouseClick(findChild(navigator.currentItem, rowName));
             tryVerify(() => navigator.depth === 2 && !navigator.busy);
-            waitForRendering(navigator.currentItem);
+            tryVerify(() => navigator.currentItem.visible);
             return navigator.currentItem;
         }
 
@@ -138,7 +138,7 @@ Item {
         function test_editorPage() {
             const editor = navigator.pushPage(editorPage, {title: "Title", content: "alpha\nbeta alpha\nAlpha"});
             tryVerify(() => !navigator.busy);
-            waitForRendering(editor);
+            tryVerify(() => editor.visible);
             compare(editor.canSave, false);
 
             // Save follows the difference from the opening values.

@@ -70,7 +70,7 @@ Item {
         function openPage(rowName) {
             mouseClick(findChild(navigator.currentItem, rowName));
             tryVerify(() => navigator.depth === 2 && !navigator.busy);
-            waitForRendering(navigator.currentItem);
+            tryVerify(() => navigator.currentItem.visible);
             return navigator.currentItem;
         }
 
@@ -81,8 +81,8 @@ Item {
             const before = Harness.recordJson("patchClashConfig");
             const notices = Harness.notices.length;
             mouseClick(tun);
-            tryVerify(() => Harness.notices.length > notices);
-            compare(Harness.notices[Harness.notices.length - 1], "请先登录并点击\"启动\"后启用");
+            // Messages of earlier tests' unanswered core calls may come in between.
+            tryVerify(() => Harness.notices.slice(notices).includes("请先登录并点击\"启动\"后启用"));
             compare(Harness.recordJson("patchClashConfig"), before);
 
             // Rows without the gate work in every stage.
@@ -127,7 +127,7 @@ Item {
             } else {
                 page = openPage("dnsRow");
             }
-            waitForRendering(page);
+            tryVerify(() => page.visible);
             const row = findChild(page, data.row);
             verify(row !== null, data.row);
             const before = snapshot();
@@ -141,7 +141,7 @@ Item {
         function test_portDialog() {
             const page = navigator.pushPage(configPage, {});
             tryVerify(() => !navigator.busy);
-            waitForRendering(page);
+            tryVerify(() => page.visible);
             const row = findChild(page, "portItem");
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);

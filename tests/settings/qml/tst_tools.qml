@@ -88,7 +88,7 @@ Item {
             mouseClick(findChild(navigator.currentItem, "settingItem"));
             tryVerify(() => navigator.currentItem instanceof ApplicationSettingView && !navigator.busy);
             const page = navigator.currentItem;
-            waitForRendering(page);
+            tryVerify(() => page.visible);
             for (const field of ["minimizeOnExit", "autoLaunch", "silentLaunch", "autoRun", "isAnimateToPage", "openLogs",
                                  "closeConnections", "onlyStatisticsProxy", "autoCheckUpdate"]) {
                 const before = JSON.parse(Harness.recordJson("appSetting"));
