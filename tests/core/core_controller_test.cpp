@@ -265,7 +265,6 @@ TEST_F(CoreControllerTest, aFailingConnectStepLeavesTheStatusConnecting)
     core::CoreController failing(*service, _paths, core::CoreControllerOptions{_assets});
     std::vector<CoreStatus> statuses;
     auto step = watch(core::connectCore(&failing, {[&](CoreStatus status) { statuses.push_back(status); }, {}}));
-    testing_support::waitUntil([] { return false; }, 100ms);
     time->advance(300ms);
     ASSERT_TRUE(waitUntil([&] { return step.done(); }));
     EXPECT_TRUE(step.outcome().errorText().startsWith(u"Core cannot be started"_s));
