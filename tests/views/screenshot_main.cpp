@@ -2,7 +2,7 @@
 // state) in a window of the given size and scheme, waits for it to settle
 // and grabs it into a PNG, for people to look at.
 //
-//   views_screenshots --width 1100 --height 760 [--dark] [--start] --out FILE
+//   views_screenshots --width 1100 --height 760 [--dark] [--start] [--proxies tab|list|sheet] --out FILE
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -10,13 +10,39 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include "controller.h"
 #include "controller_facade.h"
+#include "core/global_state.h"
+#include "models/config.h"
+#include "providers/providers.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
 #include "view_harness.h"
 #include "widgets/kit_services.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The item of that name under `item`, through the visual tree (pages pushed
+// on a navigator have no object parent there).
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,7 +53,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption darkOption(u"dark"_s, u"Dark scheme."_s);
     const QCommandLineOption startOption(u"start"_s, u"Signed in, ready, and the proxy started."_s);
     const QCommandLineOption outOption(u"out"_s, u"PNG file."_s, u"file"_s);
-    parser.addOptions({widthOption, heightOption, darkOption, startOption, outOption});
+    const QCommandLineOption proxiesOption(u"proxies"_s, u"The proxies page: tab, list or sheet."_s, u"view"_s);
+    parser.addOptions({widthOption, heightOption, darkOption, startOption, proxiesOption, outOption});
     parser.process(application);
 
     widgets::installFonts();
@@ -75,6 +102,52 @@ Window {
             harness.setTotalTraffic(2.4e6 * tick, 3.1e7 * tick);
         });
         traffic.start(150);
+    }
+    // The proxies page with a few groups, some delays and a choice.
+    const QString proxies = parser.value(proxiesOption);
+    if (!proxies.isEmpty()) {
+        QVariantList hongKong;
+        for (int i = 1; i <= 14; ++i) {
+            hongKong.append(u"🇭🇰 Hong Kong %1"_s.arg(i, 2, 10, QChar(u'0')));
+        }
+        harness.setProxyGroups({
+            QVariantMap{{u"name"_s, u"Proxy"_s},
+                        {u"type"_s, u"Selector"_s},
+                        {u"proxies"_s, QVariantList{u"Auto"_s, u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s} + hongKong}},
+            QVariantMap{{u"name"_s, u"Auto"_s},
+                        {u"type"_s, u"URLTest"_s},
+                        {u"proxies"_s, QVariantList{u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s}},
+                        {u"now"_s, u"🇯🇵 Tokyo 01"_s}},
+            QVariantMap{{u"name"_s, u"Streaming"_s},
+                        {u"type"_s, u"Selector"_s},
+                        {u"proxies"_s, QVariantList{u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s}}},
+            QVariantMap{{u"name"_s, u"Balance"_s},
+                        {u"type"_s, u"LoadBalance"_s},
+                        {u"proxies"_s, QVariantList{u"🇺🇸 Seattle 02"_s}}},
+        });
+        harness.selectProxy(u"Proxy"_s, u"🇯🇵 Tokyo 01"_s);
+        const QString url = core::globalState().config().appSetting().testUrl();
+        auto delays = providers::notifier(providers::delayDataSourceProvider);
+        delays->setDelay(models::Delay(u"🇯🇵 Tokyo 01"_s, url, {.value = 182}));
+        delays->setDelay(models::Delay(u"🇺🇸 Seattle 02"_s, url, {.value = 734}));
+        delays->setDelay(models::Delay(u"🇭🇰 Hong Kong 02"_s, url, {.value = -1}));
+        delays->setDelay(models::Delay(u"🇭🇰 Hong Kong 03"_s, url, {.value = 0}));
+        const bool list = proxies == u"list"_s;
+        providers::notifier(providers::proxiesStyleSettingProvider)
+            ->updateState([list](const models::ProxiesStyle &style) {
+                return style.copyWith({.type = list ? ProxiesType::list : ProxiesType::tab});
+            });
+        if (list) {
+            app::appController().updateCurrentUnfoldSet({u"Proxy"_s});
+        }
+        QTimer::singleShot(300, [] { app::ControllerFacade::goTo(PageLabel::proxies); });
+        if (proxies == u"sheet"_s) {
+            QTimer::singleShot(1500, [window] {
+                if (QQuickItem *page = findItem(window->contentItem(), u"proxiesView"_s)) {
+                    QMetaObject::invokeMethod(page, "openSettings");
+                }
+            });
+        }
     }
     int result = 0;
     QTimer::singleShot(parser.isSet(startOption) ? 6000 : 2500, [&] {

@@ -286,6 +286,58 @@ void ViewHarness::setGroups(bool any)
         ->setValue(any ? models::ImmutableList<models::Group>({group}) : models::ImmutableList<models::Group>());
 }
 
+void ViewHarness::setProxyGroups(const QVariantList &groups)
+{
+    std::vector<models::Group> list;
+    for (const QVariant &entry : groups) {
+        const QVariantMap map = entry.toMap();
+        std::vector<models::Proxy> proxies;
+        for (const QVariant &name : map.value(u"proxies"_s).toList()) {
+            const QString text = name.toString();
+            const bool isGroup = std::any_of(groups.begin(), groups.end(), [&text](const QVariant &other) {
+                return other.toMap().value(u"name"_s).toString() == text;
+            });
+            QString type = u"Socks5"_s;
+            if (isGroup) {
+                for (const QVariant &other : groups) {
+                    if (other.toMap().value(u"name"_s).toString() == text) {
+                        type = other.toMap().value(u"type"_s).toString();
+                    }
+                }
+            }
+            proxies.emplace_back(text, type);
+        }
+        const QString now = map.value(u"now"_s).toString();
+        const QString testUrl = map.value(u"testUrl"_s).toString();
+        list.emplace_back(
+            enumFromName<GroupType>(map.value(u"type"_s).toString()).value_or(GroupType::Selector),
+            map.value(u"name"_s).toString(),
+            models::GroupFields{.all = models::ImmutableList<models::Proxy>(std::move(proxies)),
+                                .now = now.isEmpty() ? std::nullopt : std::optional<QString>(now),
+                                .hidden = false,
+                                .testUrl = testUrl.isEmpty() ? std::nullopt : std::optional<QString>(testUrl)});
+    }
+    providers::notifier(providers::initProvider)->setValue(true);
+    providers::notifier(providers::groupsProvider)->setValue(models::ImmutableList<models::Group>(std::move(list)));
+}
+
+void ViewHarness::selectProxy(const QString &groupName, const QString &proxyName)
+{
+    app::appController().updateCurrentSelectedMap(groupName, proxyName);
+}
+
+QStringList ViewHarness::unfoldSet() const
+{
+    QStringList names;
+    if (const auto profile = core::globalState().config().currentProfile()) {
+        for (const QString &name : profile->unfoldSet().values()) {
+            names.append(name);
+        }
+    }
+    names.sort();
+    return names;
+}
+
 void ViewHarness::setMode(const QString &mode)
 {
     const std::optional<Mode> value = enumFromName<Mode>(mode);

@@ -60,6 +60,13 @@ public:
     Q_INVOKABLE QString recordJson(const QString &name) const;
     // The stored dashboard layout, by card name.
     Q_INVOKABLE QStringList dashboardWidgets() const;
+    // The core reports these groups: each {name, type, proxies (names),
+    // now, testUrl}; the proxies are of type "Socks5".
+    Q_INVOKABLE void setProxyGroups(const QVariantList &groups);
+    // Stores the choice of the group in the current profile.
+    Q_INVOKABLE void selectProxy(const QString &groupName, const QString &proxyName);
+    // The current profile's unfolded groups, sorted.
+    Q_INVOKABLE QStringList unfoldSet() const;
     // The group the proxies page shows.
     Q_INVOKABLE QString currentGroupName() const;
     // Resolves the start button's pending retry.

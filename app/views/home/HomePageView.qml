@@ -155,9 +155,7 @@ Item {
     }
     Component {
         id: proxiesView
-        PlaceholderPage {
-            label: "proxies"
-        }
+        ProxiesView {}
     }
     Component {
         id: purchasePage
