@@ -5,6 +5,8 @@
 // a row and back clears the selection; otherwise back leaves the page and
 // hands the entries to the caller.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
