@@ -226,7 +226,7 @@ struct Managers
 };
 
 // The process-wide services of a run, installed in dependency order and
-// removed in reverse when the application quits.
+// removed in reverse once the views are gone (shutDown).
 struct Runtime
 {
     StartupSteps steps;
@@ -863,7 +863,6 @@ std::optional<int> startUp(const QStringList &arguments)
     }
     runtime->steps.done(u"singleInstance"_s);
     handleTerminationRequests(*runtime);
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { runtime.reset(); });
     const std::optional<int> stepsExitCode = runSteps(*runtime);
     runtime->startupTermination.starting = false;
     if (runtime->startupTermination.requested) {
@@ -922,6 +921,11 @@ bool loadRoot(QQmlApplicationEngine &engine)
     watchFirstFrame(*runtime, engine);
     runtime->steps.done(u"runApp"_s);
     return true;
+}
+
+void shutDown()
+{
+    runtime.reset();
 }
 
 } // namespace app

@@ -42,4 +42,9 @@ public:
     ProcessServicesScope &operator=(const ProcessServicesScope &) = delete;
 };
 
+// Removes the run's services in reverse order. Called once the engine that
+// showed them is gone: a view still alive would read services already
+// removed.
+void shutDown();
+
 } // namespace app

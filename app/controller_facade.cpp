@@ -3,11 +3,17 @@
 #include <exception>
 
 #include <QtCore/QSizeF>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 #include "common/common_print.h"
+#include "common/credential_store.h"
 #include "common/future_ext.h"
 #include "controller.h"
+#include "core/config_generation.h"
 #include "core/core_controller.h"
+#include "core/global_state.h"
+#include "l10n/l10n.h"
 #include "pannel/first_connect_state.h"
 #include "providers/providers.h"
 
@@ -116,6 +122,27 @@ void ControllerFacade::requestGc()
         auto task = core::coreController().requestGc();
         co_await std::move(task);
     });
+}
+
+void ControllerFacade::copyControllerSecret()
+{
+    QGuiApplication::clipboard()->setText(core::controllerSecret(common::credentialStore()));
+    core::globalState().showNotifier(l10n::appLocalizations().secretCopied());
+}
+
+void ControllerFacade::showNotice(const QString &text)
+{
+    core::globalState().showNotifier(text);
+}
+
+void ControllerFacade::checkUpdate()
+{
+    if (!hasController()) {
+        return;
+    }
+    common::detach(appController().safeRun([] { return appController().autoCheckUpdate(true); },
+                                           SafeRunOptions{.title = l10n::appLocalizations().checkUpdate(),
+                                                          .needLoading = true}));
 }
 
 } // namespace app

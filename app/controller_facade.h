@@ -71,6 +71,14 @@ public:
     Q_INVOKABLE void retry();
     // Asks the core to collect its garbage.
     Q_INVOKABLE void requestGc();
+    // The user's own update check, with the busy indicator on until the
+    // outcome has been shown and closed.
+    Q_INVOKABLE void checkUpdate();
+    // Puts the engine controller's secret on the clipboard (never shown or
+    // logged) and says so.
+    Q_INVOKABLE void copyControllerSecret();
+    // A transient notice at the bottom of the window.
+    Q_INVOKABLE void showNotice(const QString &text);
 
     // The same actions for C++ view models.
     static void run(std::function<QCoro::Task<void>()> task);

@@ -4,25 +4,26 @@
 
 #include <QtCore/QString>
 
+#include "common/host_channels.h"
+
 // Constants of the usage statistics and the network probes. The host side
 // of the probe channel reads the channel, its methods and the two resolver
 // addresses from here too.
 
 namespace analytics {
 
-inline const QString probeChannel = QStringLiteral("qel/operations_ipv6");
+inline const QString &probeChannel = common::host_channels::operationsIpv6;
 
 namespace methods {
-inline const QString networkIdentity = QStringLiteral("networkIdentity");
-inline const QString eligibleAddress = QStringLiteral("eligibleAddress");
-inline const QString queryDns = QStringLiteral("queryDns");
-inline const QString queryGeo = QStringLiteral("queryGeo");
+inline const QString &networkIdentity = common::host_channels::probeNetworkIdentity;
+inline const QString &eligibleAddress = common::host_channels::probeEligibleAddress;
+inline const QString &queryDns = common::host_channels::probeQueryDns;
+inline const QString &queryGeo = common::host_channels::probeQueryGeo;
 } // namespace methods
 
 // The two public IPv6 resolvers the DNS probe asks, in order; the host
 // accepts no other server.
-inline const QString resolverAddresses[] = {QStringLiteral("2606:4700:4700::1111"),
-                                            QStringLiteral("2001:4860:4860::8888")};
+inline const auto &resolverAddresses = common::host_channels::probeResolvers;
 // The question of the DNS probe: two labels under a reserved example domain.
 inline constexpr const char *questionLabels[] = {"qel-probe", "example"};
 

@@ -41,6 +41,8 @@ inline const QString userToken = QStringLiteral("user_token");
 inline const QString rememberedPassword = QStringLiteral("remembered_password");
 // The password of the backup (WebDAV) account, written by saveConfig.
 inline const QString backupPassword = QStringLiteral("backup_password");
+// The secret of the engine's controller, made on first use.
+inline const QString controllerSecret = QStringLiteral("controller_secret");
 
 } // namespace common::credential_keys
 

@@ -27,6 +27,21 @@ inline const QString launchAtLoginFailed = QStringLiteral("launch_at_login_faile
 inline const QString operationsIpv6 = QStringLiteral("qel/operations_ipv6");
 inline const QString proxyBrowser = QStringLiteral("qel/proxy_browser");
 
+// The network probes' methods and argument keys. "networkIdentity" answers
+// the token text; "eligibleAddress", "queryDns" and "queryGeo" take the
+// token under `probeIdentityKey` and answer text, bytes or nothing. The host
+// sends "queryDns" only to one of `probeResolvers`, compared as text.
+inline const QString probeNetworkIdentity = QStringLiteral("networkIdentity");
+inline const QString probeEligibleAddress = QStringLiteral("eligibleAddress");
+inline const QString probeQueryDns = QStringLiteral("queryDns");
+inline const QString probeQueryGeo = QStringLiteral("queryGeo");
+inline const QString probeIdentityKey = QStringLiteral("networkIdentity");
+inline const QString probeServerKey = QStringLiteral("server");
+inline const QString probeSourceKey = QStringLiteral("source");
+inline const QString probePacketKey = QStringLiteral("packet");
+inline const QString probeResolvers[] = {QStringLiteral("2606:4700:4700::1111"),
+                                         QStringLiteral("2001:4860:4860::8888")};
+
 // The browser launcher's methods. "discover" answers a map with "kind" and
 // "name", or nothing; "launch" takes {"kind", "port"} and answers
 // "launched" or "needsRestart"; "quit" takes {"kind"} and answers a Boolean.

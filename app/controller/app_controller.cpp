@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/common_print.h"
+#include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "controller.h"
 #include "controller/controller_parts.h"
@@ -43,7 +44,11 @@ core::ConfigGenerator makeGenerator(std::chrono::milliseconds scriptTimeLimit)
 {
     core::ConfigGenerator::Dependencies dependencies;
     dependencies.getConfig = [](const QString &profileId) { return core::coreController().getConfig(profileId); };
-    dependencies.settings = [] { return core::generationSettingsOf(state().config(), state().ua()); };
+    dependencies.settings = [] {
+        core::GenerationSettings settings = core::generationSettingsOf(state().config(), state().ua());
+        settings.controllerSecret = core::controllerSecret(common::credentialStore());
+        return settings;
+    };
     dependencies.setupParams = [] { return core::getSetupParams(state().config()); };
     // The text is the encoding of setupParams() at this same moment; the
     // core controller encodes the record itself.

@@ -8,6 +8,10 @@
 #include <QtCore/QFileInfo>
 
 #include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/constants.h"
+#include "common/credential_store.h"
+#include "common/random_source.h"
 #include "common/future_ext.h"
 #include "common/private_file.h"
 #include "common/yaml.h"
@@ -87,6 +91,20 @@ models::SetupState getSetupState(const models::Config &config, const std::option
     });
 }
 
+QString controllerSecret(common::CredentialStore &store)
+{
+    if (const std::optional<QString> stored = store.read(common::credential_keys::controllerSecret);
+        stored && !stored->isEmpty()) {
+        return *stored;
+    }
+    const QString secret = QString::fromLatin1(common::SecureRandomSource::instance().bytes(32).toHex());
+    if (!store.write(common::credential_keys::controllerSecret, secret)) {
+        common::commonPrint().log(u"the controller secret could not be stored; this run uses a fresh one"_s,
+                                  LogLevel::warning);
+    }
+    return secret;
+}
+
 GenerationSettings generationSettingsOf(const models::Config &config, const QString &userAgent)
 {
     return GenerationSettings{
@@ -157,6 +175,7 @@ QCoro::Task<Json> realConfig(SharedDependencies dependencies, models::ClashConfi
         .profilesDir = std::move(profilesDir),
         .profileId = profileId,
         .addedRules = isScript ? models::ImmutableList<models::Rule>() : setup.addedRules(),
+        .controllerSecret = settings.controllerSecret,
     };
 
     if (!script.isEmpty()) {

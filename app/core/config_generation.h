@@ -21,7 +21,8 @@
 
 namespace common {
 class AppPath;
-}
+class CredentialStore;
+} // namespace common
 
 namespace core {
 
@@ -35,7 +36,15 @@ struct GenerationSettings
     RouteMode routeMode = RouteMode::config;
     // The DNS override setting of the application configuration.
     bool overrideDns = false;
+    // The secret the engine's controller asks of every caller.
+    QString controllerSecret;
 };
+
+// The secret of the engine's controller: made once (32 random bytes as hex
+// digits) and kept in the credential store, so the controller, whenever it
+// is opened, answers no caller without it. Never logged. When the store
+// cannot keep it, a fresh one serves this run.
+[[nodiscard]] QString controllerSecret(common::CredentialStore &store);
 
 // The merge settings of a configuration, with the application's user agent.
 [[nodiscard]] GenerationSettings generationSettingsOf(const models::Config &config, const QString &userAgent);

@@ -285,6 +285,9 @@ Json mergeConfig(Json config, const MergeInputs &inputs)
     for (const std::string_view key : removedControlKeys()) {
         config.erase(std::string(key));
     }
+    if (!inputs.controllerSecret.isEmpty()) {
+        config["secret"] = utf8(inputs.controllerSecret);
+    }
     config["external-ui"] = "";
     config["interface-name"] = "";
     config["external-ui-url"] = "";

@@ -30,6 +30,8 @@ struct MergeInputs
     QString profileId;
     // The profile's added rules (empty for a script overwrite).
     models::ImmutableList<models::Rule> addedRules;
+    // Written as "secret" when not empty: the controller asks it of callers.
+    QString controllerSecret;
 };
 
 // Keys through which a configuration could open a way to control the core

@@ -8,75 +8,73 @@ namespace models {
 
 namespace {
 
-// The groups by name (the first of a name wins) with the walk over them.
-class GroupIndex
-{
-public:
-    explicit GroupIndex(const ImmutableList<Group> &groups)
-    {
-        _byName.reserve(groups.size());
-        for (const Group &group : groups) {
-            _byName.emplace(group.name(), &group);
-        }
-    }
-
-    [[nodiscard]] SelectedProxyState resolve(const QString &proxyName, const SelectedMap &selectedMap) const
-    {
-        QString name = proxyName;
-        bool isGroup = false;
-        std::optional<QString> testUrl;
-        std::unordered_set<QString, Hash<QString>> visited;
-        while (!name.isEmpty()) {
-            isGroup = true;
-            const auto found = _byName.find(name);
-            if (found == _byName.end() || !visited.insert(name).second) {
-                break;
-            }
-            const Group &group = *found->second;
-            QString stored = selectedMap.value(group.name()).value_or(QString());
-            if (!stored.isEmpty() && !isMember(group, stored)) {
-                stored.clear();
-            }
-            const QString member = group.getCurrentSelectedName(stored);
-            if (member.isEmpty()) {
-                break;
-            }
-            name = member;
-            testUrl = group.testUrl();
-        }
-        return SelectedProxyState(name, {.group = isGroup, .testUrl = testUrl});
-    }
-
-    [[nodiscard]] DelayState delayState(const DelayMap &delayMap, const QString &proxyName,
-                                        const SelectedMap &selectedMap, const QString &testUrl) const
-    {
-        const SelectedProxyState state = resolve(proxyName, selectedMap);
-        const QString url = state.testUrl() && !state.testUrl()->isEmpty() ? *state.testUrl() : testUrl;
-        qint64 delay = 0;
-        if (const auto *delays = delayMap.find(url)) {
-            if (const auto *value = delays->find(state.proxyName())) {
-                delay = value->value_or(0);
-            }
-        }
-        return DelayState({.delay = delay, .group = state.group()});
-    }
-
-private:
-    static bool isMember(const Group &group, const QString &name)
-    {
-        return std::any_of(group.all().begin(), group.all().end(),
-                           [&name](const Proxy &proxy) { return proxy.name() == name; });
-    }
-
-    std::unordered_map<QString, const Group *, Hash<QString>> _byName;
-};
-
 bool codeUnitLess(const QString &a, const QString &b)
 {
     return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
 }
 
 } // namespace
+
+GroupIndex::GroupIndex(ImmutableList<Group> groups) : _groups(std::move(groups))
+{
+    _byName.reserve(_groups.size());
+    for (const Group &group : _groups) {
+        _byName.emplace(group.name(), &group);
+    }
+}
+
+const Group *GroupIndex::find(const QString &name) const
+{
+    const auto found = _byName.find(name);
+    return found == _byName.end() ? nullptr : found->second;
+}
+
+SelectedProxyState GroupIndex::resolve(const QString &proxyName, const SelectedMap &selectedMap) const
+{
+    QString name = proxyName;
+    bool isGroup = false;
+    std::optional<QString> testUrl;
+    std::unordered_set<QString, Hash<QString>> visited;
+    while (!name.isEmpty()) {
+        isGroup = true;
+        const auto found = _byName.find(name);
+        if (found == _byName.end() || !visited.insert(name).second) {
+            break;
+        }
+        const Group &group = *found->second;
+        QString stored = selectedMap.value(group.name()).value_or(QString());
+        if (!stored.isEmpty() && !isMember(group, stored)) {
+            stored.clear();
+        }
+        const QString member = group.getCurrentSelectedName(stored);
+        if (member.isEmpty()) {
+            break;
+        }
+        name = member;
+        testUrl = group.testUrl();
+    }
+    return SelectedProxyState(name, {.group = isGroup, .testUrl = testUrl});
+}
+
+DelayState GroupIndex::delayState(const DelayMap &delayMap, const QString &proxyName, const SelectedMap &selectedMap,
+                                  const QString &testUrl) const
+{
+    const SelectedProxyState state = resolve(proxyName, selectedMap);
+    const QString url = state.testUrl() && !state.testUrl()->isEmpty() ? *state.testUrl() : testUrl;
+    qint64 delay = 0;
+    if (const auto *delays = delayMap.find(url)) {
+        if (const auto *value = delays->find(state.proxyName())) {
+            delay = value->value_or(0);
+        }
+    }
+    return DelayState({.delay = delay, .group = state.group()});
+}
+
+bool GroupIndex::isMember(const Group &group, const QString &name)
+{
+    return std::any_of(group.all().begin(), group.all().end(),
+                       [&name](const Proxy &proxy) { return proxy.name() == name; });
+}
 
 ImmutableList<Group> computeSort(const QString &testUrl, const DelayMap &delayMap, const ImmutableList<Group> &groups,
                                  const SelectedMap &selectedMap, ProxiesSortType sortType)

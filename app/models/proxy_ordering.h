@@ -5,6 +5,7 @@
 // values, so that sorting can run on a background worker.
 
 #include <optional>
+#include <unordered_map>
 
 #include "models/common.h"
 #include "models/selector.h"
@@ -15,6 +16,31 @@ namespace models {
 using DelayMap = ImmutableMap<QString, ImmutableMap<QString, std::optional<qint64>>>;
 // Group name to the member the user selected.
 using SelectedMap = ImmutableMap<QString, QString>;
+
+// The groups by name (the first of a name wins) with the walk over them.
+// Holds the list it indexes, so one index serves every row of a change of
+// the groups.
+class GroupIndex
+{
+public:
+    explicit GroupIndex(ImmutableList<Group> groups);
+    GroupIndex(const GroupIndex &) = delete;
+    GroupIndex &operator=(const GroupIndex &) = delete;
+
+    // The group of that name, or null.
+    [[nodiscard]] const Group *find(const QString &name) const;
+    // See computeRealSelectedProxyState.
+    [[nodiscard]] SelectedProxyState resolve(const QString &proxyName, const SelectedMap &selectedMap) const;
+    // See computeProxyDelayState.
+    [[nodiscard]] DelayState delayState(const DelayMap &delayMap, const QString &proxyName,
+                                        const SelectedMap &selectedMap, const QString &testUrl) const;
+
+private:
+    static bool isMember(const Group &group, const QString &name);
+
+    ImmutableList<Group> _groups;
+    std::unordered_map<QString, const Group *, Hash<QString>> _byName;
+};
 
 // The groups in the same order, each with its members ordered by the sort
 // type: as reported, by name (code unit by code unit), or by delay.

@@ -204,6 +204,24 @@ std::optional<T> readRecord(const QVariantMap &map, const char *what)
     }
 }
 
+// [key, value] pairs of texts, in order; none when an entry is not one.
+std::optional<models::ImmutableMap<QString, QString>> textPairs(const QVariantList &pairs, const char *what)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    entries.reserve(static_cast<std::size_t>(pairs.size()));
+    for (const QVariant &pair : pairs) {
+        const QVariantList items = pair.toList();
+        if (items.size() != 2 || items.at(0).typeId() != QMetaType::QString
+            || items.at(1).typeId() != QMetaType::QString) {
+            common::commonPrint().log(u"state: refused "_s + QString::fromLatin1(what) + u": an entry is no pair"_s,
+                                      LogLevel::warning);
+            return std::nullopt;
+        }
+        entries.emplace_back(items.at(0).toString(), items.at(1).toString());
+    }
+    return models::ImmutableMap<QString, QString>(std::move(entries));
+}
+
 template<typename N>
 bool updateRecord(ProviderContainer &container, const SliceProvider<N> &provider, const QVariantMap &changes,
                   const char *what)
@@ -400,6 +418,29 @@ QVariantList AppStateFacade::hotKeyActions() const
     return recordList(_hotKeyActions.value());
 }
 
+namespace {
+
+QVariantList pairList(const models::ImmutableMap<QString, QString> &map)
+{
+    QVariantList pairs;
+    for (const auto &[key, value] : map) {
+        pairs.append(QVariant(QVariantList{key, value}));
+    }
+    return pairs;
+}
+
+} // namespace
+
+QVariantList AppStateFacade::patchHosts() const
+{
+    return pairList(_patchClashConfig.value().hosts());
+}
+
+QVariantList AppStateFacade::patchNameserverPolicy() const
+{
+    return pairList(_patchClashConfig.value().dns().nameserverPolicy());
+}
+
 QVariantList AppStateFacade::scripts() const
 {
     return recordList(_scripts.value());
@@ -516,6 +557,38 @@ bool AppStateFacade::updateProxiesStyleSetting(const QVariantMap &changes)
 bool AppStateFacade::updatePatchClashConfig(const QVariantMap &changes)
 {
     return updateRecord(stateContainer(), patchClashConfigProvider, changes, "engine settings");
+}
+
+bool AppStateFacade::setPatchHosts(const QVariantList &pairs)
+{
+    const auto hosts = textPairs(pairs, "hosts");
+    if (!hosts) {
+        return false;
+    }
+    stateContainer().notifier(patchClashConfigProvider)->updateState([&hosts](const models::ClashConfig &config) {
+        return std::optional<models::ClashConfig>(config.copyWith({.hosts = *hosts}));
+    });
+    return true;
+}
+
+bool AppStateFacade::setPatchNameserverPolicy(const QVariantList &pairs)
+{
+    const auto policy = textPairs(pairs, "nameserver policy");
+    if (!policy) {
+        return false;
+    }
+    stateContainer().notifier(patchClashConfigProvider)->updateState([&policy](const models::ClashConfig &config) {
+        return std::optional<models::ClashConfig>(
+            config.copyWith({.dns = config.dns().copyWith({.nameserverPolicy = *policy})}));
+    });
+    return true;
+}
+
+void AppStateFacade::resetPatchDns()
+{
+    stateContainer().notifier(patchClashConfigProvider)->updateState([](const models::ClashConfig &config) {
+        return std::optional<models::ClashConfig>(config.copyWith({.dns = models::Dns()}));
+    });
 }
 
 bool AppStateFacade::setProfile(const QVariantMap &profile)

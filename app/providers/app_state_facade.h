@@ -65,6 +65,10 @@ class AppStateFacade final : public StateFacade, public common::ProcessInstance<
     Q_PROPERTY(QVariantMap themeSetting READ themeSetting NOTIFY themeSettingChanged)
     Q_PROPERTY(QVariantMap proxiesStyleSetting READ proxiesStyleSetting NOTIFY proxiesStyleSettingChanged)
     Q_PROPERTY(QVariantMap patchClashConfig READ patchClashConfig NOTIFY patchClashConfigChanged)
+    // The patch's two maps in their order, as [key, value] pairs (the map
+    // form above is sorted by key).
+    Q_PROPERTY(QVariantList patchHosts READ patchHosts NOTIFY patchClashConfigChanged)
+    Q_PROPERTY(QVariantList patchNameserverPolicy READ patchNameserverPolicy NOTIFY patchClashConfigChanged)
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
     Q_PROPERTY(QString currentProfileId READ currentProfileId NOTIFY currentProfileIdChanged)
     Q_PROPERTY(QVariant appDAVSetting READ appDAVSetting NOTIFY appDAVSettingChanged)
@@ -128,6 +132,8 @@ public:
     [[nodiscard]] QVariantMap themeSetting() const;
     [[nodiscard]] QVariantMap proxiesStyleSetting() const;
     [[nodiscard]] QVariantMap patchClashConfig() const;
+    [[nodiscard]] QVariantList patchHosts() const;
+    [[nodiscard]] QVariantList patchNameserverPolicy() const;
     [[nodiscard]] QVariantList profiles() const;
     [[nodiscard]] QString currentProfileId() const { return _currentProfileId.value().value_or(QString()); }
     // The backup account without its password; undefined when there is none.
@@ -166,6 +172,14 @@ public:
     Q_INVOKABLE bool updateThemeSetting(const QVariantMap &changes);
     Q_INVOKABLE bool updateProxiesStyleSetting(const QVariantMap &changes);
     Q_INVOKABLE bool updatePatchClashConfig(const QVariantMap &changes);
+    // What a merge patch cannot do: replace a map of the patch whole, in the
+    // order given (each entry a [key, value] pair; a later duplicate key
+    // keeps the first place and the last value), so deleted keys go and a
+    // new order stays. An entry that is not a pair of texts is refused.
+    Q_INVOKABLE bool setPatchHosts(const QVariantList &pairs);
+    Q_INVOKABLE bool setPatchNameserverPolicy(const QVariantList &pairs);
+    // Replaces the patch's whole DNS section by the default one.
+    Q_INVOKABLE void resetPatchDns();
     Q_INVOKABLE bool setProfile(const QVariantMap &profile);
     Q_INVOKABLE void deleteProfileById(const QString &id);
     // The empty text stores none.

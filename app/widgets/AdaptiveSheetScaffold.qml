@@ -11,7 +11,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property int sheetType: Navigator.Page
     property string title: ""
     property list<Item> actions
@@ -70,7 +70,7 @@ Item {
                 }
                 Row {
                     spacing: 4
-                    children: root.actions
+                    children: root.actions // qmllint disable type
                 }
             }
         }

@@ -32,7 +32,7 @@ Item {
         }
     }
 
-    data: [root.firstChild, root.secondChild].filter(child => child !== null)
+    data: [root.firstChild, root.secondChild].filter(child => child !== null) // qmllint disable type
 
     Binding {
         target: root.firstChild

@@ -3,6 +3,8 @@
 // badge while selected, and a colour-picker mark when it stands for the
 // system colour.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Qel.Widgets

@@ -10,7 +10,7 @@ import Qel.Widgets
 T.AbstractButton {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property bool filled: false
     property bool isSelected: false
     property bool pressable: false
@@ -47,7 +47,7 @@ T.AbstractButton {
         }
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: Math.max(header.visible ? header.implicitWidth : 0, holder.implicitWidth)
         implicitHeight: (header.visible ? header.implicitHeight : 0) + holder.implicitHeight
 

@@ -7,7 +7,7 @@ import Qel.Widgets
 T.AbstractButton {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property bool value: false
 
     signal toggledTo(bool value)

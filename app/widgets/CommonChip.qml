@@ -2,13 +2,12 @@
 // control acts (a press elsewhere on it does nothing).
 
 import QtQuick
-import QtQuick.Controls.Material
 import Qel.Widgets
 
 Rectangle {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property string label: ""
     property string avatar: ""
     property bool deletable: false

@@ -8,7 +8,7 @@ import Qel.Widgets
 StarShape {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
 
     kind: StarShape.Loading
     color: root.colors.primary

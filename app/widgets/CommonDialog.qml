@@ -11,7 +11,7 @@ import Qel.Widgets
 Dialog {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     default property alias content: body.data
     // The action buttons, in order, at the bottom right.
     property list<Item> actions
@@ -46,7 +46,7 @@ Dialog {
     implicitHeight: root.implicitHeaderHeight + root.implicitFooterHeight + root.topPadding + root.bottomPadding
                     + Math.min(body.implicitHeight, root.bounds.height)
 
-    contentItem: Flickable {
+    contentItem: Flickable { // qmllint disable deferred-property-id
         contentWidth: width
         contentHeight: body.implicitHeight
         clip: true

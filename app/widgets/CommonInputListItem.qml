@@ -2,6 +2,8 @@
 // its own inside a clip whose top corners are round on the first row and
 // bottom corners on the last, with a divider below all but the last.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
@@ -10,7 +12,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property bool isDecorator: false
     property bool isFirst: false
     property bool isLast: false

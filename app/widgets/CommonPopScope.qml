@@ -4,7 +4,6 @@
 // true pops the page.
 
 import QtQuick
-import Qel.Widgets
 
 Item {
     id: root
@@ -13,6 +12,7 @@ Item {
     default property alias content: root.data
 
     function requestPop(): bool {
-        return root.popHandler() === true;
+        const handler = root.popHandler;
+        return handler() === true;
     }
 }

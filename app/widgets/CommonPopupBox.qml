@@ -3,6 +3,8 @@
 // the button's top-left corner, kept 16 from the right and bottom edges,
 // and plays the 250 ms ease-out-back grow. A tap outside closes it.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 
@@ -12,7 +14,7 @@ Item {
     property Component popup: null
     property bool isOpen: false
     default property alias target: root.data
-    property Item _route: null
+    property var _route: null
 
     function open(offsetX, offsetY) {
         const navigator = (KitRules.navigatorOf(root) as Navigator);

@@ -4,6 +4,8 @@
 // plain entry first closes the popup, then runs its action.
 // Entries: { label, icon (optional), action (function, optional), children (list) }.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
@@ -11,7 +13,7 @@ import Qel.Widgets
 Rectangle {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property var items: []
     property real minWidth: 200
     property real itemInset: 16
@@ -66,7 +68,7 @@ Rectangle {
                     padding: 0
                     enabled: entryColumn.isEnabled
                     background: Rectangle {
-                        color: parent.pressed ? Qt.alpha(root.colors.onSurface, 0.1) : root.color
+                        color: entryButton.pressed ? Qt.alpha(root.colors.onSurface, 0.1) : root.color
                     }
                     contentItem: Row {
                         leftPadding: root.itemInset

@@ -12,7 +12,7 @@ import Qel.Widgets
 Rectangle {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property string title: ""
     // A ready-made bar replaces the scaffold's own bar.
     property Component appBar: null
@@ -126,7 +126,7 @@ Rectangle {
                 }
                 Row {
                     spacing: 4
-                    children: root.actions
+                    children: root.actions // qmllint disable type
                 }
             }
             ActionRow {

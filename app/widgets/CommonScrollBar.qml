@@ -8,7 +8,7 @@ import Qel.Widgets
 ScrollBar {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property bool thumbVisibility: false
     property bool trackVisibility: false
 

@@ -1,6 +1,8 @@
 // An editor row with a round check box: while the page is selecting a tap
 // toggles the row, otherwise it edits it.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -8,7 +8,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property bool isSelected: false
     property string title: ""
 

@@ -6,13 +6,15 @@
 // go. The thumb glides on a critically damped spring and shrinks to 0.95
 // while held.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 
 Rectangle {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property var values: []
     property var labels: []
     // Absent (undefined): no thumb.

@@ -1,13 +1,15 @@
 // A square icon from `src`: the default icon when empty, the picture of
 // Base64 data after "base64,", else a cached download of the address.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property string src: ""
     property real iconSize: 24
     readonly property string dataUrl: KitRules.base64ImageUrl(root.src)

@@ -5,6 +5,8 @@
 // a row and back clears the selection; otherwise back leaves the page and
 // hands the entries to the caller.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
@@ -13,6 +15,10 @@ CommonScaffold {
     id: root
 
     property bool keyed: false
+    // Optional checks of an entry's key and value (text to message, "" when
+    // fine), run after the page's own.
+    property var keyValidator: null
+    property var valueValidator: null
     readonly property EditorModel model: editorModel
 
     // The entries as the caller gets them: a list of texts, or [key, value] pairs.
@@ -31,6 +37,10 @@ CommonScaffold {
     function addOrEdit(row: int) {
         const name = root.keyed ? "key" : "value";
         const unique = text => editorModel.isUnique(text, row) ? "" : Tr.t("existsTip", [Tr.t(name)]);
+        const checked = (first, second) => text => {
+            const message = first(text);
+            return message.length > 0 || second === null ? message : second(text);
+        };
         const editing = row >= 0;
         const properties = {
             title: Tr.t(editing ? "edit" : "add"),
@@ -40,11 +50,14 @@ CommonScaffold {
         };
         if (root.keyed) {
             properties.keyValue = editing ? editorModel.entries[row][0] : "";
-            properties.keyValidator = unique;
+            properties.keyValidator = checked(unique, root.keyValidator);
             properties.valueValue = editing ? editorModel.entries[row][1] : "";
+            if (root.valueValidator !== null) {
+                properties.valueValidator = root.valueValidator;
+            }
         } else {
             properties.valueValue = editing ? editorModel.values[row] : "";
-            properties.valueValidator = unique;
+            properties.valueValidator = checked(unique, root.valueValidator);
         }
         Dialogs.showCommonDialog(root, addDialog, properties, result => {
             const key = root.keyed ? result[0] : "";

@@ -8,7 +8,7 @@ Item {
     id: root
 
     default property alias content: holder.data
-    property real progress: 0
+    property real progress
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height

@@ -20,7 +20,8 @@ Item {
         anchors.fill: parent
         visible: status === Image.Ready
         source: cached.file.length > 0 ? "file://" + cached.file : ""
-        sourceSize: Qt.size(root.width * 2, root.height * 2)
+        sourceSize.width: root.width * 2
+        sourceSize.height: root.height * 2
         fillMode: Image.PreserveAspectFit
         asynchronous: true
     }

@@ -8,7 +8,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property string label: ""
     property string icon: ""
     // The actions, right-aligned; with any, the header is 8 less high above
@@ -44,7 +44,7 @@ Item {
             visible: root.actions.length > 0
             Layout.preferredHeight: Typography.titleSmallHeight + 16 * Typography.apFactor
             spacing: 4
-            children: root.actions
+            children: root.actions // qmllint disable type
         }
     }
 }

@@ -21,11 +21,17 @@ CommonDialog {
     readonly property bool showReset: root._showReset
     property bool _showReset: false
     property bool _edited: false
-    readonly property string error: root._edited && root.validator ? root.validator(field.text) : ""
+    readonly property string error: root._edited && root.validator ? root._check(field.text) : ""
+
+    // The validator's message for a text (empty: valid).
+    function _check(text: string): string {
+        const validate = root.validator;
+        return validate(text);
+    }
 
     function submit() {
         root._edited = true;
-        if (root.validator && root.validator(field.text).length > 0) {
+        if (root.validator && root._check(field.text).length > 0) {
             return;
         }
         root.finish(field.text);

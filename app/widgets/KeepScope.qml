@@ -10,7 +10,7 @@ Item {
     property bool keep: false
     property bool active: true
     property Component sourceComponent: null
-    readonly property Item item: loader.item
+    readonly property Item item: loader.item as Item
     // Made and not dropped since.
     property bool _made: false
 

@@ -8,7 +8,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property string title: ""
     // The first section of a page has 8 above it instead of 24.
     property bool isFirst: false

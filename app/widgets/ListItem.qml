@@ -11,7 +11,7 @@ import Qel.Widgets
 T.AbstractButton {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property ListItemDelegate delegate: ListItemDelegate {}
     property string title: ""
     property string subtitle: ""

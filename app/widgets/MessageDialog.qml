@@ -20,11 +20,13 @@ CommonDialog {
 
     actions: [
         Button {
+            objectName: "cancel"
             flat: true
             text: Tr.t("cancel")
             onClicked: root.close()
         },
         Button {
+            objectName: "confirm"
             flat: true
             text: Tr.t("confirm")
             onClicked: root.finish(true)

@@ -7,7 +7,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property string label: ""
     property Component illustration: null
 

@@ -4,6 +4,8 @@
 // The row's place shows an empty box of its size meanwhile. The page gets
 // `closeContainer(result)`; the result reaches `closed`.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 
@@ -46,7 +48,7 @@ Item {
         Item {
             id: container
             property rect begin
-            property real t: 0
+            property real t
             property bool closing: false
             property var result: undefined
             readonly property real motion: container.closing ? 1 - KitRules.cubic(0.4, 0, 0.2, 1, 1 - container.t)
@@ -112,8 +114,8 @@ Item {
                     opacity: container.pageOpacity
                     sourceComponent: root.openComponent
                     onLoaded: {
-                        if (item.closeContainer !== undefined) {
-                            item.closeContainer = container.closeContainer;
+                        if ("closeContainer" in item) {
+                            item["closeContainer"] = container.closeContainer;
                         }
                     }
                 }

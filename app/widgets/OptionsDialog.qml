@@ -1,6 +1,8 @@
 // Chooses one of `options` with radio rows; the tapped option closes the
 // dialog with it. Toggling the selected radio off closes it with nothing.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 
@@ -10,6 +12,11 @@ CommonDialog {
     property var options: []
     property var value
     property var textBuilder: option => String(option)
+
+    function _text(option: var): string {
+        const build = root.textBuilder;
+        return build(option);
+    }
 
     leftPadding: 8
     rightPadding: 8
@@ -25,7 +32,7 @@ CommonDialog {
             objectName: "option" + index
             width: root.availableWidth
             colors: root.colors
-            title: root.textBuilder(row.modelData)
+            title: root._text(row.modelData)
             leftPadding: 12
             rightPadding: 16
             horizontalTitleGap: 8

@@ -11,7 +11,7 @@ Item {
     property color primaryColor: "transparent"
     property bool hasPrimaryColor: false
     property string variant: "tonalSpot"
-    readonly property ThemeColors colors: scheme.colors
+    readonly property var colors: scheme.colors
     default property alias content: root.data
 
     implicitWidth: childrenRect.width

@@ -7,7 +7,7 @@ import Qel.Widgets
 Rectangle {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
 
     implicitWidth: 24
     implicitHeight: 24

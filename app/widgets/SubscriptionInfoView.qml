@@ -8,7 +8,7 @@ import Qel.Widgets
 Column {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property real upload: 0
     property real download: 0
     property real total: 0

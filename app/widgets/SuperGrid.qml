@@ -10,6 +10,8 @@
 // edge scrolls it (vertical pointer movement only counts).
 // Entries: { key, crossAxisCellCount, mainAxisCellCount (0: natural) }.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
@@ -17,7 +19,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    property ThemeColors colors: Theme
+    property var colors: Theme
     property int crossAxisCount: 4
     property real mainAxisSpacing: 16
     property real crossAxisSpacing: 16
@@ -199,7 +201,7 @@ Item {
     property point _pressScene
     property point _pointerScene
     property real _dragRectTop: 0
-    property Item _scroller: null
+    property Flickable _scroller: null
     property real _scrollStart: 0
 
     implicitHeight: grid.implicitHeight
@@ -257,11 +259,11 @@ Item {
                 readonly property bool isDragged: cell.index === root._dragIndex
                 readonly property point shift: root._glide >= 0 ? root._shiftOf(cell.index) : Qt.point(0, 0)
                 readonly property real shakeFactor: Math.random() * 0.3 + 0.7
-                property real shake: 0
+                property real shake
                 objectName: "superGridCard" + cell.index
                 MasonryGrid.crossAxisCellCount: cell.modelData.crossAxisCellCount
                 MasonryGrid.mainAxisCellCount: cell.modelData.mainAxisCellCount
-                implicitHeight: card.item ? card.item.implicitHeight : 0
+                implicitHeight: card.item ? (card.item as Item).implicitHeight : 0
                 z: cell.isDragged ? 2 : 0
 
                 transform: Translate {

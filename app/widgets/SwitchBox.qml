@@ -5,6 +5,8 @@
 // of the larger. Each box says through face(t, entering) how a child looks
 // at progress t (0 hidden, 1 shown; falling while it leaves).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 Item {

@@ -3,7 +3,6 @@
 
 import QtQuick
 import QtQuick.Controls.Material
-import Qel.Widgets
 
 Text {
     id: root

@@ -1,9 +1,11 @@
 #pragma once
 
 // The logic objects the kit's views read, registered into Qel.Widgets
-// without touching their classes: the live colour scheme as `Theme` (and its
-// type as `ThemeColors`, for the `colors` a kit view inherits) and the
+// without touching their classes: the live colour scheme as `Theme` and the
 // catalogue lookup as `L10n` (the `Tr` singleton wraps it for bindings).
+// The `colors` a kit view inherits is untyped in QML: a second registration
+// of the scheme's class (as a type name) would share its C++ name with
+// `Theme`, and the linter then loses one of the two.
 
 #include <QtQml/QJSEngine>
 #include <QtQml/qqmlregistration.h>
@@ -13,14 +15,6 @@
 #include "widgets/kit_services.h"
 
 namespace widgets {
-
-struct ThemeColorsForeign
-{
-    Q_GADGET
-    QML_FOREIGN(theme::ThemeColors)
-    QML_NAMED_ELEMENT(ThemeColors)
-    QML_UNCREATABLE("a scheme comes from Theme or a SchemeColors")
-};
 
 struct ThemeForeign
 {

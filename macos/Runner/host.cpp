@@ -18,23 +18,27 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
     QApplication::setApplicationName(u"Qel"_s);
     QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
 
-    // The process-wide services come first and go last; termination
-    // requests are heard from the start: the start steps finish before a
-    // request ends the program.
-    const app::ProcessServicesScope services;
+    // Termination requests are heard from the start: the start steps
+    // finish before a request ends the program.
     const AppDelegate delegate;
     const MainWindow window(common::BinaryMessenger::instance(), LaunchAtLogin::forThisProgram());
     if (const auto exitCode = app::startUp(QCoreApplication::arguments())) {
         return *exitCode;
     }
-    QQmlApplicationEngine engine;
-    if (!app::loadRoot(engine)) {
-        return 1;
+
+    int exitCode = 1;
+    {
+        QQmlApplicationEngine engine;
+        if (app::loadRoot(engine)) {
+            if (afterLoad) {
+                afterLoad(engine);
+            }
+            exitCode = QApplication::exec();
+        }
     }
-    if (afterLoad) {
-        afterLoad(engine);
-    }
-    return QApplication::exec();
+    // The views are gone; now the services they read.
+    app::shutDown();
+    return exitCode;
 }
 
 } // namespace runner

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "launch_at_login.h"
 
 namespace common {
@@ -7,6 +9,9 @@ class BinaryMessenger;
 }
 
 namespace runner {
+
+class OperationsIPv6Bridge;
+class ProxyBrowserBridge;
 
 // The host side of the main window: the channels the host answers and the
 // plug-in registration, set up on the engine's messenger before the root
@@ -21,6 +26,8 @@ public:
 
 private:
     common::BinaryMessenger &_messenger;
+    std::unique_ptr<ProxyBrowserBridge> _proxyBrowserBridge;
+    std::unique_ptr<OperationsIPv6Bridge> _operationsIPv6Bridge;
 };
 
 } // namespace runner

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -110,6 +111,7 @@ std::optional<QList<InterfaceEntry>> readInterfaceList(const InterfaceTypes &typ
         InterfaceEntry entry;
         entry.name = QString::fromUtf8(item->ifa_name);
         entry.up = (item->ifa_flags & IFF_UP) != 0;
+        entry.loopback = (item->ifa_flags & IFF_LOOPBACK) != 0;
         if (const auto known = tunnelLinks.constFind(entry.name); known != tunnelLinks.cend()) {
             entry.tunnelLink = *known;
         } else {
@@ -124,6 +126,20 @@ std::optional<QList<InterfaceEntry>> readInterfaceList(const InterfaceTypes &typ
     }
     ::freeifaddrs(list);
     return entries;
+}
+
+QString standardText(const QHostAddress &address)
+{
+    std::array<char, INET6_ADDRSTRLEN> buffer{};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 host = address.toIPv4Address();
+        const in_addr raw{htonl(host)};
+        return ::inet_ntop(AF_INET, &raw, buffer.data(), buffer.size()) ? QString::fromLatin1(buffer.data())
+                                                                        : QString();
+    }
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    return ::inet_ntop(AF_INET6, bytes.c, buffer.data(), buffer.size()) ? QString::fromLatin1(buffer.data())
+                                                                        : QString();
 }
 
 namespace OperationsInterfacePolicy {

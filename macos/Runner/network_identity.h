@@ -23,12 +23,16 @@ struct InterfaceEntry
     // whatever its name.
     bool tunnelLink = false;
     std::optional<QHostAddress> address;
+    bool loopback = false;
 };
 
 // The system's interface address list (getifaddrs), each link marked when it
 // is a tunnel; none when the list cannot be read. Entries without an IPv4 or
 // IPv6 address keep no address.
 [[nodiscard]] std::optional<QList<InterfaceEntry>> readInterfaceList(const InterfaceTypes &types);
+
+// The standard text form of an address (inet_ntop), without a zone.
+[[nodiscard]] QString standardText(const QHostAddress &address);
 
 namespace OperationsInterfacePolicy {
 

@@ -151,6 +151,19 @@ std::optional<ProcStat> parseStat(QByteArrayView bytes)
     return ProcStat{parent, start};
 }
 
+std::optional<std::uint64_t> parseBootTime(QByteArrayView procStat)
+{
+    for (const QByteArray &line : procStat.toByteArray().split('\n')) {
+        const QList<QByteArrayView> f = fields(line);
+        if (f.size() == 2 && f[0] == QByteArrayView("btime")) {
+            bool ok = false;
+            const qulonglong seconds = f[1].toByteArray().toULongLong(&ok);
+            return ok ? std::optional<std::uint64_t>(seconds) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> defaultRouteInterfaceIpv4(QByteArrayView routeFile)
 {
     // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT

@@ -30,6 +30,9 @@ struct ProcStat
 };
 [[nodiscard]] std::optional<ProcStat> parseStat(QByteArrayView bytes);
 
+// The boot time in seconds since the epoch, from the "btime" line of /proc/stat.
+[[nodiscard]] std::optional<std::uint64_t> parseBootTime(QByteArrayView procStat);
+
 // The interface of the lowest-metric usable default route in /proc/net/route
 // (IPv4) and /proc/net/ipv6_route (IPv6); rejecting routes and routes that
 // are not up do not count. None when there is no such route.

@@ -235,7 +235,7 @@ TEST_F(FileCacheTest, aFailedFetchKeepsTheOldFile)
         auto watched = testing_support::watch(cache->fetch(server.url(u"/icon.png"_s), key, row.maxBytes));
         if (row.response.stall) {
             ASSERT_TRUE(testing_support::waitUntil([&] { return !server.requests().isEmpty(); }));
-            time->advance(common::limits::fileCacheDownloadTimeout);
+            time->advance(30s); // a download that stalls gives up after 30 s
         }
         ASSERT_TRUE(testing_support::waitUntil([&] { return watched.done(); }));
         EXPECT_EQ(failureOf(watched.outcome()), row.failure);

@@ -244,6 +244,35 @@ TEST_F(ProfileSyncTest, aFailedUpdateLeavesTheProfileAndItsFile)
     EXPECT_TRUE(updated->lastUpdateDate());
 }
 
+TEST_F(ProfileSyncTest, aDownloadThatFailsBeforeAnApplySendsNothingAndTheNextApplyTriesAgain)
+{
+    makeConnectedController();
+    const std::size_t applied = harness.requests("setupConfig").size();
+    // The current profile has its address but no file yet.
+    providers::notifier(providers::profilesProvider)
+        ->setProfile(models::Profile(u"s"_s, 3600s, {.url = server.url(u"/plain.yaml"_s).toString()}));
+    providers::notifier(providers::currentProfileIdProvider)->setValue(u"s"_s);
+    server.route("GET", "/plain.yaml", FakeResponse::text("down", 500));
+
+    ASSERT_TRUE(driveTask(controller->applyProfile()).done);
+    settleWithTheCore();
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(harness.requests("setupConfig").size(), applied);
+    EXPECT_FALSE(QFileInfo::exists(profileFile(u"s"_s)));
+    EXPECT_EQ(notified.size(), 1u);
+
+    server.route("GET", "/plain.yaml", subscriptionAnswer());
+    ASSERT_TRUE(driveTask(controller->applyProfile()).done);
+    settleWithTheCore();
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(harness.requests("setupConfig").size(), applied + 1);
+    EXPECT_EQ(readFile(profileFile(u"s"_s)), subscriptionBody);
+    EXPECT_TRUE(models::ProfilesExt::getProfile(providers::read(providers::profilesProvider), u"s"_s)
+                    ->lastUpdateDate()
+                    .has_value());
+    EXPECT_EQ(notified.size(), 1u);
+}
+
 TEST_F(ProfileSyncTest, autoUpdateTakesOnlyTheProfilesThatAreDue)
 {
     const qint64 now = time->nowMs();

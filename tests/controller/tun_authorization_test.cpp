@@ -243,6 +243,39 @@ TEST_F(TunTest, aRunWhoseListenerDoesNotComeBackAfterTheRestartEnds)
     EXPECT_EQ(harness.requests("getTraffic").size(), polled);
 }
 
+TEST_F(TunTest, aRunWhoseListenerComesBackAfterTheRestartGoesOn)
+{
+    requestTun(false);
+    makeControllerWithContainer();
+    startProxy();
+    const std::optional<QDateTime> startedAt = state.startTime();
+    ASSERT_TRUE(startedAt.has_value());
+
+    // TUN is granted while the proxy runs; the restarted core starts its
+    // listener again, and the run carries on over it.
+    script({userStat, 0, authorisedStat});
+    controller->updateTun();
+    time->advance(600ms);
+    ASSERT_TRUE(drive([&] {
+        return harness.requests("startListener").size() == 2 && state.appState().realTunEnable()
+               && !state.isCoreRestarting();
+    }));
+    settleWithTheCore();
+    EXPECT_EQ(harness.requests("initClash").size(), 2u);
+    EXPECT_EQ(state.appState().coreStatus(), CoreStatus::connected);
+    // The end of the old connection was no crash, and nothing failed.
+    EXPECT_TRUE(notified.empty());
+    EXPECT_EQ(state.startTime(), startedAt);
+    EXPECT_TRUE(state.appState().runTime().has_value());
+    EXPECT_TRUE(state.isUpdateLoopRunning());
+    EXPECT_TRUE(harness.requests("stopListener").empty());
+
+    // The one-second loop polls the new core.
+    const std::size_t polled = harness.requests("getTraffic").size();
+    time->advance(1s);
+    ASSERT_TRUE(drive([&] { return harness.requests("getTraffic").size() > polled; }));
+}
+
 TEST_F(TunTest, concurrentAppliesShareOneAuthorisationAndOneRestart)
 {
     requestTun(false);

@@ -17,6 +17,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "common/app_path.h"
+#include "common/credential_store.h"
 #include "common/future_ext.h"
 #include "core/config_generation.h"
 #include "core/config_merge.h"
@@ -360,6 +361,33 @@ TEST(ConfigMerge, aScriptCannotBringBackAControlSurface)
     }
     // Cross-origin settings open nothing by themselves and stay.
     EXPECT_TRUE(merged.contains("external-controller-cors"));
+}
+
+TEST(ConfigMerge, theControllerAlwaysAsksForTheSecretKeptInTheStore)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QString secret;
+    {
+        common::FileCredentialStore store(home.path() + u"/credentials"_s);
+        secret = core::controllerSecret(store);
+        EXPECT_EQ(secret.size(), 64);
+        EXPECT_EQ(core::controllerSecret(store), secret);
+    }
+    // A later run finds the same secret.
+    common::FileCredentialStore again(home.path() + u"/credentials"_s);
+    EXPECT_EQ(core::controllerSecret(again), secret);
+
+    // The profile's own secret never survives; ours is written whether the
+    // controller is open or closed, so opening it later needs no new setup.
+    const Json profile = {{"secret", "from-profile"}};
+    for (const ExternalControllerStatus status : {ExternalControllerStatus::open, ExternalControllerStatus::close}) {
+        const Json merged = core::mergeConfig(
+            profile, core::MergeInputs{.patch = models::ClashConfig().copyWith({.externalController = status}),
+                                       .profileId = u"p"_s,
+                                       .controllerSecret = secret});
+        EXPECT_EQ(merged["secret"], secret.toStdString());
+    }
 }
 
 TEST(ScriptEvaluator, programTextIsBuiltExactly)

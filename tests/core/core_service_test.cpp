@@ -36,6 +36,12 @@ std::string lineText(const Json &line)
 // The outcome of an operation that tells "no reply" (none) from a reply.
 const std::optional<std::optional<QString>> noReply{std::in_place};
 
+// Whether a process of that id exists (a child not yet reaped counts).
+bool processExists(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
 } // namespace
 
 TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
@@ -220,6 +226,7 @@ TEST_F(CoreLinkTest, everyEndOfTheConnectionIsTheCrashSocketDone)
     {
         const char *name;
         std::function<void()> end;
+        bool processEnds = true;
     };
     const std::vector<Case> cases =
         {
@@ -238,13 +245,15 @@ TEST_F(CoreLinkTest, everyEndOfTheConnectionIsTheCrashSocketDone)
                             {"the core closes the socket and lives on",
                              [this] {
         harness.send(Json{{"disconnect", true}});
-                             }},
+                             },
+                             false},
         {"the application shuts the core down", [this] { (void)run(service->shutdown()); }},
         };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         listener.events.clear();
         connectedService();
+        const qint64 pid = *service->processId();
         harness.writeScript(Json{{"methods", {{"getTraffic", {{"drop", true}}}}}});
         auto waiting = watch(service->getTraffic(false));
         ASSERT_TRUE(waitUntil([&] { return !harness.requests("getTraffic").empty(); }));
@@ -258,9 +267,13 @@ TEST_F(CoreLinkTest, everyEndOfTheConnectionIsTheCrashSocketDone)
         ASSERT_TRUE(waitUntil([&] { return waiting.done(); }));
         EXPECT_EQ(waiting.outcome().value, QString());
 
-        // Exactly one crash per connection.
+        // Exactly one crash per connection, also once its process has ended
+        // (and was reaped, so its end was handled).
         harness.writeScript(Json::object());
-        testing_support::waitUntil([] { return false; }, 100ms);
+        if (testCase.processEnds) {
+            ASSERT_TRUE(waitUntil([&] { return !processExists(pid); }));
+        }
+        testing_support::VirtualScheduler::flushEvents();
         EXPECT_EQ(listener.count(CoreEventType::crash), 1u);
         service.reset();
         QFile::remove(harness.rootPath() + u"/requests.jsonl"_s);
@@ -540,11 +553,23 @@ TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)
     ASSERT_FALSE(run(service->start()).error);
     EXPECT_TRUE(service->isCompleted());
     EXPECT_NE(*service->processId(), first);
+    // The old core does not stay behind.
+    EXPECT_TRUE(waitUntil([&] { return !processExists(first); }));
     // The old connection's end was reported; the new one answers.
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_EQ(listener.events.at(0).data, Json("socket done"));
     harness.writeScript(Json{{"memory", "11"}});
     EXPECT_EQ(run(service->getMemory()).value, u"11"_s);
+}
+
+TEST_F(CoreLinkTest, theCoreEndsWithItsService)
+{
+    connectedService();
+    const qint64 pid = *service->processId();
+    ASSERT_TRUE(processExists(pid));
+    // Gone, and reaped, by the time the service is.
+    service.reset();
+    EXPECT_FALSE(processExists(pid));
 }
 
 TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken)

@@ -162,7 +162,7 @@ TEST_F(ProfileExtensionTest, aFailedDownloadOrARejectedProfileLeavesTheStoredFil
     harness.writeScript(Json{{"methods", {{"validateConfig", {{"drop", true}}}}}});
     auto silent = testing_support::watch(ProfileExtension::update(profile()));
     ASSERT_TRUE(harness.waitForRequest("validateConfig", 3));
-    time->advance(core::requestTimeout);
+    time->advance(180s); // the core's answer is awaited 180 s
     ASSERT_TRUE(silent.done());
     EXPECT_TRUE(silent.outcome().errorText().contains(u"did not answer the profile check"_s))
         << silent.outcome().errorText().toStdString();

@@ -85,6 +85,27 @@ TEST(ProcReaders, Stat)
     EXPECT_EQ(proc::parseStat(own.readAll())->parentPid, ::getppid());
 }
 
+TEST(ProcReaders, BootTime)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        std::optional<std::uint64_t> seconds;
+    } cases[] = {
+        {"among the counters", "cpu  1 2 3\nintr 5 6\nctxt 77\nbtime 1765872000\nprocesses 9\n", 1765872000U},
+        {"missing", "cpu  1 2 3\nctxt 77\n", std::nullopt},
+        {"not a number", "btime soon\n", std::nullopt},
+        {"a longer key", "btimex 5\n", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(proc::parseBootTime(c.bytes), c.seconds) << c.name;
+    }
+    QFile own(u"/proc/stat"_s);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(proc::parseBootTime(own.readAll()));
+}
+
 TEST(ProcReaders, DefaultRoutes)
 {
     // Captured from a kernel: one IPv4 default through eth0; the IPv6 table

@@ -228,8 +228,9 @@ TEST_F(AccountStateTest, eachFailureOfASubscriptionFetchHasItsOutcome)
     const auto rejected = fetchSubscription();
     EXPECT_EQ(rejected, (pannel::UserSubscribeNotifier::Result{common::FetchResultAuthInvalid{401}}));
     EXPECT_EQ(subscriptions()->state(), pannel::UserSubscribeState{});
+    // The sign-out started before the result came back, once.
+    EXPECT_EQ(authHandler.invalidationCount(), 1);
     EXPECT_TRUE(waitUntil([&] { return signOuts == 1; }));
-    EXPECT_FALSE(waitUntil([&] { return signOuts > 1; }, 100ms));
 }
 
 TEST_F(AccountStateTest, withoutATokenNothingIsSent)

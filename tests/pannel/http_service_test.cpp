@@ -312,7 +312,8 @@ TEST_F(RequestTest, aReplyStalledPastTwentySecondsTimesOut)
     auto request = watch(http.getRequest(u"/api/v1/probe"_s));
     ASSERT_TRUE(waitUntil([&] { return panel.requestsTo("/api/v1/probe").size() == 1; }));
     time->advance(19999ms);
-    EXPECT_FALSE(waitUntil([&] { return request.done(); }, 50ms));
+    testing_support::VirtualScheduler::flushEvents();
+    EXPECT_FALSE(request.done());
     time->advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return request.done(); }));
     EXPECT_EQ(failureOf(request.outcome().error), Failure{u"timeout"_s});

@@ -271,14 +271,21 @@ TEST_F(PaymentCompletionTest, everyReportOfOnePaymentCompletesOnce)
 
 TEST_F(PaymentCompletionTest, aTopUpRefreshesTheAccountWithoutASync)
 {
+    store(keys::accessToken, u"access-1"_s);
     auto paid = completion(PaymentOrderKind::deposit);
     common::detach(paid->onPaymentSuccess());
     common::detach(paid->onPaymentSuccess());
+    // The balance changed at the panel: the account record is fetched again.
+    EXPECT_TRUE(waitUntil([&] { return panel.requestsTo("/api/v1/user/info").size() == 1; }));
+    EXPECT_EQ(navigator->poppedToFirst, 1);
+    EXPECT_EQ(messages, QStringList{u"Top-up successful"_s});
+
     time->advance(60s);
     EXPECT_TRUE(dialogs->opened.empty());
     EXPECT_TRUE(subscriptionFetches.empty());
-    EXPECT_EQ(navigator->poppedToFirst, 1);
-    EXPECT_EQ(messages, QStringList{u"Top-up successful"_s});
+    EXPECT_TRUE(panel.requestsTo("/api/v1/user/getSubscribe").isEmpty());
+    EXPECT_EQ(panel.requestsTo("/api/v1/user/info").size(), 1);
+    EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(PaymentCompletionTest, aNewMachineFoundOnTheThirdTryIsWatchedAndOpened)

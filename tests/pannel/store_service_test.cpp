@@ -130,11 +130,12 @@ TEST_F(StoreServiceTest, aRejectedSignInSignsOutOnlyThroughTheOrderClient)
     EXPECT_THROW(pannel_testing::rethrow(run(payments.submitOrder(u"T1"_s, u"1"_s, u"access-1"_s, false))),
                  common::ApiException);
     EXPECT_THROW(pannel_testing::rethrow(run(payments.getPaymentMethods(u"access-1"_s))), common::ApiException);
-    EXPECT_FALSE(waitUntil([&] { return signOuts > 0; }, 100ms));
+    // A sign-out starts before the failure reaches the caller, or not at all.
+    EXPECT_EQ(authHandler.invalidationCount(), 0);
 
     EXPECT_THROW(fetchOrders(), common::ApiException);
+    EXPECT_EQ(authHandler.invalidationCount(), 1);
     EXPECT_TRUE(waitUntil([&] { return signOuts == 1; }));
-    EXPECT_FALSE(waitUntil([&] { return signOuts > 1; }, 100ms));
 }
 
 TEST_F(StoreServiceTest, paymentCallsSendTheirBodyAndReadTheirReply)

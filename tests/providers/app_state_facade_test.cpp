@@ -159,3 +159,52 @@ TEST_F(FacadeTest, theNavigationAndTheColourSchemeForTheViews)
     EXPECT_EQ(roles.value(u"primary"_s).toString(),
               QString(u'#' + QString::number(expected.primary, 16).toUpper().rightJustified(8, u'0')));
 }
+
+TEST_F(FacadeTest, mapsOfThePatchAreReplacedWholeInTheirOrder)
+{
+    AppStateFacade facade(*container);
+    ASSERT_TRUE(facade.setPatchHosts({QVariantList{u"b.test"_s, u"10.0.0.2"_s}, QVariantList{u"a.test"_s, u"10.0.0.1"_s},
+                                      QVariantList{u"c.test"_s, u"10.0.0.3"_s}}));
+    // A merge patch could neither drop "c.test" nor put "a.test" first.
+    ASSERT_TRUE(facade.setPatchHosts({QVariantList{u"a.test"_s, u"10.0.0.1"_s}, QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
+    const auto &hosts = state.config().patchClashConfig().hosts().entries();
+    ASSERT_EQ(hosts.size(), 2u);
+    EXPECT_EQ(hosts.at(0), std::make_pair(u"a.test"_s, u"10.0.0.1"_s));
+    EXPECT_EQ(hosts.at(1), std::make_pair(u"b.test"_s, u"10.0.0.9"_s));
+    EXPECT_EQ(facade.patchHosts(), (QVariantList{QVariantList{u"a.test"_s, u"10.0.0.1"_s},
+                                                 QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
+
+    const models::Dns dnsBefore = state.config().patchClashConfig().dns();
+    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"+.z.test"_s, u"1.1.1.1, 8.8.8.8"_s})}));
+    const models::Dns &dns = state.config().patchClashConfig().dns();
+    ASSERT_EQ(dns.nameserverPolicy().size(), 1u);
+    EXPECT_EQ(dns.nameserverPolicy().entries().at(0).first, u"+.z.test"_s);
+    // The rest of the DNS section stays.
+    EXPECT_EQ(dns.copyWith({.nameserverPolicy = dnsBefore.nameserverPolicy()}), dnsBefore);
+
+    // An entry that is not a pair of texts is refused and nothing changes.
+    EXPECT_FALSE(facade.setPatchHosts({QVariant(QVariantList{u"only-key"_s})}));
+    EXPECT_FALSE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"k"_s, 5})}));
+    EXPECT_EQ(state.config().patchClashConfig().hosts().size(), 2u);
+    EXPECT_EQ(state.config().patchClashConfig().dns().nameserverPolicy().size(), 1u);
+}
+
+TEST_F(FacadeTest, theDnsResetRestoresTheDefaultSectionAndKeepsEverythingElse)
+{
+    AppStateFacade facade(*container);
+    facade.setOverrideDns(true);
+    ASSERT_TRUE(facade.updatePatchClashConfig(
+        {{u"mixed-port"_s, 7000},
+         {u"dns"_s, QVariantMap{{u"listen"_s, u"127.0.0.1:53"_s},
+                                {u"fallback-filter"_s, QVariantMap{{u"geoip"_s, false}}}}}}));
+    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"added.test"_s, u"9.9.9.9"_s})}));
+    ASSERT_TRUE(facade.setPatchHosts({QVariant(QVariantList{u"h.test"_s, u"10.0.0.1"_s})}));
+
+    facade.resetPatchDns();
+    const models::ClashConfig &patch = state.config().patchClashConfig();
+    EXPECT_EQ(patch.dns(), models::Dns());
+    EXPECT_EQ(patch.dns().nameserverPolicy().find(u"added.test"_s), nullptr);
+    EXPECT_EQ(patch.mixedPort(), 7000);
+    EXPECT_EQ(patch.hosts().size(), 1u);
+    EXPECT_TRUE(state.config().overrideDns());
+}

@@ -93,11 +93,12 @@ public:
         return QDir(appHome()).entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    void start(QProcess &process, const QStringList &arguments = {}) const
+    void start(QProcess &process, const QStringList &arguments = {},
+               const QString &program = QStringLiteral(QEL_HOST_PROGRAM)) const
     {
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(QEL_HOST_PROGRAM), arguments);
+        process.start(program, arguments);
     }
 
     // Waits until the boot log holds the text (or the process ended).

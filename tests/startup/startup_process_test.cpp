@@ -272,6 +272,23 @@ TEST(StartupProcess, theCoreStartsAfterTheFirstFrameAndSigtermEndsEverythingClea
     EXPECT_TRUE(run.storedConfig().is_object());
 }
 
+TEST(StartupProcess, aQuitWhileTheCoreRunsRemovesTheViewsBeforeTheServicesTheyRead)
+{
+    // The grabbing host quits straight after its grab, with the core up.
+    QelRun run;
+    QProcess grab;
+    const QString image = run.runtimeDir() + u"/shot.png"_s;
+    run.start(grab, {image, u"3000"_s}, QStringLiteral(QEL_SCREENSHOT_PROGRAM));
+    ASSERT_TRUE(run.harness.waitForRequest("initClash", 1, std::chrono::seconds(30)))
+        << grab.readAllStandardError().toStdString();
+    ASSERT_TRUE(grab.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(grab.readAllStandardError());
+    EXPECT_EQ(grab.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(image));
+    // A view reading a removed service reports it with its QML file.
+    EXPECT_FALSE(errors.contains(u"qrc:/"_s)) << errors.toStdString();
+}
+
 TEST(StartupProcess, theHostsQuitRequestEndsTheProcessInTimeWhileTheCoreHangs)
 {
     QelRun run;

@@ -107,6 +107,14 @@ FakeResponse FakeResponse::json(const QByteArray &body, int status)
     return response;
 }
 
+FakeResponse FakeResponse::rawAnswer(const QByteArray &bytes, bool keepOpen)
+{
+    FakeResponse response;
+    response.raw = bytes;
+    response.keepOpen = keepOpen;
+    return response;
+}
+
 FakeResponse FakeResponse::text(const QByteArray &body, int status)
 {
     FakeResponse response;
@@ -271,6 +279,14 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
             return;
         }
         if (response.stall) {
+            return;
+        }
+        if (response.raw) {
+            target->write(*response.raw);
+            target->flush();
+            if (!response.keepOpen) {
+                target->disconnectFromHost();
+            }
             return;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";

@@ -48,9 +48,14 @@ struct FakeResponse
     std::chrono::milliseconds paceInterval{0};
     // Send no "Content-Length"; the body then ends when the connection closes.
     bool omitLength = false;
+    // Send these bytes as the whole answer, head included, as they are; then
+    // close the connection unless `keepOpen`.
+    std::optional<QByteArray> raw;
+    bool keepOpen = false;
 
     [[nodiscard]] static FakeResponse json(const QByteArray &body, int status = 200);
     [[nodiscard]] static FakeResponse text(const QByteArray &body, int status = 200);
+    [[nodiscard]] static FakeResponse rawAnswer(const QByteArray &bytes, bool keepOpen = false);
 };
 
 // A file served with ranges: "Range: bytes=N-" gives 206 with

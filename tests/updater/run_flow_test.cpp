@@ -342,7 +342,8 @@ TEST_F(InstallerRun, unsafeBundleNameStartsNothing)
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_TRUE(contains(log(), "] unsafe exe_name \"../\\\"x\\\".app\"; abort\n")) << log();
     EXPECT_EQ(result(), resultFor("bad_manifest", 200));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The installer has ended: what it did not spawn never runs.
+    EXPECT_FALSE(contains(log(), "] launched ")) << log();
     EXPECT_TRUE(runs().empty());
 }
 
@@ -565,6 +566,7 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
         ASSERT_TRUE(process.waitForStarted());
         manifest.waitProcesses = {"QwNeverRuns", sleeperName};
 
+        const std::size_t logBefore = log().size();
         const auto started = std::chrono::steady_clock::now();
         const RunOutcome outcome = run(testUpdater);
         const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -578,7 +580,8 @@ TEST_F(InstallerRun, processesThatDoNotExitTimeOut)
         EXPECT_EQ(installedStubBuild(), 100u);
         if (c.waitedProcessIsTheApp) {
             EXPECT_TRUE(contains(log(), "main app still running; not relaunching (would duplicate)")) << log();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // This run has ended: what it did not spawn never runs.
+            EXPECT_FALSE(contains(log().substr(logBefore), "] launched ")) << log();
             EXPECT_TRUE(runs().empty());
         } else {
             ASSERT_TRUE(waitForRuns(1));

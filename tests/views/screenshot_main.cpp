@@ -2,19 +2,51 @@
 // state) in a window of the given size and scheme, waits for it to settle
 // and grabs it into a PNG, for people to look at.
 //
-//   views_screenshots --width 1100 --height 760 [--dark] [--start] --out FILE
+//   views_screenshots --width 1100 --height 760 [--dark] [--start] [--proxies tab|list|sheet] [--page QML]
+//                     --out FILE
+//
+// --page shows that item (QML text such as "ToolsView {}") on the navigator
+// instead of the home page.
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include "controller.h"
 #include "controller_facade.h"
+#include "core/global_state.h"
+#include "models/config.h"
+#include "providers/providers.h"
+#include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
 #include "view_harness.h"
 #include "widgets/kit_services.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The item of that name under `item`, through the visual tree (pages pushed
+// on a navigator have no object parent there).
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -25,36 +57,43 @@ int main(int argc, char *argv[])
     const QCommandLineOption darkOption(u"dark"_s, u"Dark scheme."_s);
     const QCommandLineOption startOption(u"start"_s, u"Signed in, ready, and the proxy started."_s);
     const QCommandLineOption outOption(u"out"_s, u"PNG file."_s, u"file"_s);
-    parser.addOptions({widthOption, heightOption, darkOption, startOption, outOption});
+    const QCommandLineOption proxiesOption(u"proxies"_s, u"The proxies page: tab, list or sheet."_s, u"view"_s);
+    const QCommandLineOption pageOption(u"page"_s, u"The page to show, as QML."_s, u"qml"_s, u"HomePage {}"_s);
+    parser.addOptions({widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption});
     parser.process(application);
 
     widgets::installFonts();
+    // The harness holds the services the views read, so it outlives the
+    // engine.
+    views_testing::ViewHarness harness(parser.isSet(darkOption));
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
-    views_testing::ViewHarness harness(parser.isSet(darkOption));
     qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);
         harness.setLocalIp(u"192.168.1.20"_s);
         harness.setDetection(false, u"203.0.113.7"_s, u"jp"_s);
     }
-    engine.loadData(R"(
+    // The kit under a name of its own: the code editor page and the kit's
+    // list editor share a name.
+    const QString scene = uR"(
 import QtQuick
 import Qel
-import Qel.Widgets
+import Qel.Widgets as W
 
 Window {
     visible: true
-    color: Theme.surface
+    color: W.Theme.surface
     onWidthChanged: Controller.updateViewSize(width, height)
     onHeightChanged: Controller.updateViewSize(width, height)
     Component.onCompleted: Controller.updateViewSize(width, height)
-    Navigator {
+    W.Navigator {
         anchors.fill: parent
-        initialItem: HomePage {}
+        initialItem: %1
     }
 }
-)");
+)"_s.arg(parser.value(pageOption));
+    engine.loadData(scene.toUtf8());
     if (engine.rootObjects().isEmpty()) {
         return 1;
     }
@@ -68,13 +107,62 @@ Window {
         QObject::connect(&traffic, &QTimer::timeout, [&harness, &tick] {
             ++tick;
             harness.pushTraffic(40000.0 + 30000.0 * (tick % 4), 260000.0 + 120000.0 * ((tick * 7) % 5));
+            harness.setTotalTraffic(2.4e6 * tick, 3.1e7 * tick);
         });
         traffic.start(150);
+    }
+    // The proxies page with a few groups, some delays and a choice.
+    const QString proxies = parser.value(proxiesOption);
+    if (!proxies.isEmpty()) {
+        QVariantList hongKong;
+        for (int i = 1; i <= 14; ++i) {
+            hongKong.append(u"🇭🇰 Hong Kong %1"_s.arg(i, 2, 10, QChar(u'0')));
+        }
+        harness.setProxyGroups({
+            QVariantMap{{u"name"_s, u"Proxy"_s},
+                        {u"type"_s, u"Selector"_s},
+                        {u"proxies"_s, QVariantList{u"Auto"_s, u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s} + hongKong}},
+            QVariantMap{{u"name"_s, u"Auto"_s},
+                        {u"type"_s, u"URLTest"_s},
+                        {u"proxies"_s, QVariantList{u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s}},
+                        {u"now"_s, u"🇯🇵 Tokyo 01"_s}},
+            QVariantMap{{u"name"_s, u"Streaming"_s},
+                        {u"type"_s, u"Selector"_s},
+                        {u"proxies"_s, QVariantList{u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s}}},
+            QVariantMap{{u"name"_s, u"Balance"_s},
+                        {u"type"_s, u"LoadBalance"_s},
+                        {u"proxies"_s, QVariantList{u"🇺🇸 Seattle 02"_s}}},
+        });
+        harness.selectProxy(u"Proxy"_s, u"🇯🇵 Tokyo 01"_s);
+        const QString url = core::globalState().config().appSetting().testUrl();
+        auto delays = providers::notifier(providers::delayDataSourceProvider);
+        delays->setDelay(models::Delay(u"🇯🇵 Tokyo 01"_s, url, {.value = 182}));
+        delays->setDelay(models::Delay(u"🇺🇸 Seattle 02"_s, url, {.value = 734}));
+        delays->setDelay(models::Delay(u"🇭🇰 Hong Kong 02"_s, url, {.value = -1}));
+        delays->setDelay(models::Delay(u"🇭🇰 Hong Kong 03"_s, url, {.value = 0}));
+        const bool list = proxies == u"list"_s;
+        providers::notifier(providers::proxiesStyleSettingProvider)
+            ->updateState([list](const models::ProxiesStyle &style) {
+                return style.copyWith({.type = list ? ProxiesType::list : ProxiesType::tab});
+            });
+        if (list) {
+            app::appController().updateCurrentUnfoldSet({u"Proxy"_s});
+        }
+        QTimer::singleShot(300, [] { app::ControllerFacade::goTo(PageLabel::proxies); });
+        if (proxies == u"sheet"_s) {
+            QTimer::singleShot(1500, [window] {
+                if (QQuickItem *page = findItem(window->contentItem(), u"proxiesView"_s)) {
+                    QMetaObject::invokeMethod(page, "openSettings");
+                }
+            });
+        }
     }
     int result = 0;
     QTimer::singleShot(parser.isSet(startOption) ? 6000 : 2500, [&] {
         const QImage image = window->grabWindow();
-        result = image.save(parser.value(outOption)) ? 0 : 2;
+        const QString out = parser.value(outOption);
+        QDir().mkpath(QFileInfo(out).absolutePath());
+        result = image.save(out) ? 0 : 2;
         application.quit();
     });
     application.exec();

@@ -124,6 +124,8 @@ struct ViewHarness::Parts
     widgets::Typography typography;
     widgets::KitServices kit;
     InstalledBrowser browser;
+    // The stored language reaches the texts, as the application root does.
+    providers::Subscription localeListener;
     std::unique_ptr<providers::AppStateFacade> stateFacade;
     app::ControllerFacade controllerFacade;
 };
@@ -211,6 +213,13 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         .unBackBlock = [] { app::appController().unBackBlock(); },
     };
     widgets::KitServices::setInstance(&parts.kit);
+    parts.localeListener = parts.container->listen(
+        providers::appSettingProvider,
+        [this](const std::optional<models::AppSettingProps> &previous, const models::AppSettingProps &next) {
+            if (previous && previous->locale() != next.locale()) {
+                _parts->lookup.load(next.locale().value_or(u"en"_s));
+            }
+        });
     plugins::ProxyBrowserService::setInstance(&parts.browser);
     parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
     providers::AppStateFacade::setInstance(parts.stateFacade.get());
@@ -286,6 +295,58 @@ void ViewHarness::setGroups(bool any)
         ->setValue(any ? models::ImmutableList<models::Group>({group}) : models::ImmutableList<models::Group>());
 }
 
+void ViewHarness::setProxyGroups(const QVariantList &groups)
+{
+    std::vector<models::Group> list;
+    for (const QVariant &entry : groups) {
+        const QVariantMap map = entry.toMap();
+        std::vector<models::Proxy> proxies;
+        for (const QVariant &name : map.value(u"proxies"_s).toList()) {
+            const QString text = name.toString();
+            const bool isGroup = std::any_of(groups.begin(), groups.end(), [&text](const QVariant &other) {
+                return other.toMap().value(u"name"_s).toString() == text;
+            });
+            QString type = u"Socks5"_s;
+            if (isGroup) {
+                for (const QVariant &other : groups) {
+                    if (other.toMap().value(u"name"_s).toString() == text) {
+                        type = other.toMap().value(u"type"_s).toString();
+                    }
+                }
+            }
+            proxies.emplace_back(text, type);
+        }
+        const QString now = map.value(u"now"_s).toString();
+        const QString testUrl = map.value(u"testUrl"_s).toString();
+        list.emplace_back(
+            enumFromName<GroupType>(map.value(u"type"_s).toString()).value_or(GroupType::Selector),
+            map.value(u"name"_s).toString(),
+            models::GroupFields{.all = models::ImmutableList<models::Proxy>(std::move(proxies)),
+                                .now = now.isEmpty() ? std::nullopt : std::optional<QString>(now),
+                                .hidden = false,
+                                .testUrl = testUrl.isEmpty() ? std::nullopt : std::optional<QString>(testUrl)});
+    }
+    providers::notifier(providers::initProvider)->setValue(true);
+    providers::notifier(providers::groupsProvider)->setValue(models::ImmutableList<models::Group>(std::move(list)));
+}
+
+void ViewHarness::selectProxy(const QString &groupName, const QString &proxyName)
+{
+    app::appController().updateCurrentSelectedMap(groupName, proxyName);
+}
+
+QStringList ViewHarness::unfoldSet() const
+{
+    QStringList names;
+    if (const auto profile = core::globalState().config().currentProfile()) {
+        for (const QString &name : profile->unfoldSet().values()) {
+            names.append(name);
+        }
+    }
+    names.sort();
+    return names;
+}
+
 void ViewHarness::setMode(const QString &mode)
 {
     const std::optional<Mode> value = enumFromName<Mode>(mode);
@@ -315,6 +376,11 @@ void ViewHarness::pushTraffic(double up, double down)
     providers::notifier(providers::trafficsProvider)->addTraffic(models::Traffic({.up = up, .down = down}));
 }
 
+void ViewHarness::setTotalTraffic(double up, double down)
+{
+    providers::notifier(providers::totalTrafficProvider)->setValue(models::Traffic({.up = up, .down = down}));
+}
+
 void ViewHarness::setDetection(bool loading, const QString &ip, const QString &countryCode)
 {
     manager::detectionState().state().setValue(models::NetworkDetectionState(
@@ -334,6 +400,8 @@ QString ViewHarness::recordJson(const QString &name) const
         json = config.vpnProps().toJson();
     } else if (name == u"appSetting"_s) {
         json = config.appSetting().toJson();
+    } else if (name == u"themeProps"_s) {
+        json = config.themeProps().toJson();
     }
     return QString::fromStdString(json.dump());
 }

@@ -53,12 +53,20 @@ public:
     Q_INVOKABLE void setCoreStatus(const QString &status);
     Q_INVOKABLE void setLocalIp(const QVariant &address);
     Q_INVOKABLE void pushTraffic(double up, double down);
+    Q_INVOKABLE void setTotalTraffic(double up, double down);
     Q_INVOKABLE void setDetection(bool loading, const QString &ip, const QString &countryCode);
     // A settings record as JSON: "patchClashConfig", "networkProps",
-    // "vpnProps" or "appSetting", as the configuration holds it.
+    // "vpnProps", "appSetting" or "themeProps", as the configuration holds it.
     Q_INVOKABLE QString recordJson(const QString &name) const;
     // The stored dashboard layout, by card name.
     Q_INVOKABLE QStringList dashboardWidgets() const;
+    // The core reports these groups: each {name, type, proxies (names),
+    // now, testUrl}; the proxies are of type "Socks5".
+    Q_INVOKABLE void setProxyGroups(const QVariantList &groups);
+    // Stores the choice of the group in the current profile.
+    Q_INVOKABLE void selectProxy(const QString &groupName, const QString &proxyName);
+    // The current profile's unfolded groups, sorted.
+    Q_INVOKABLE QStringList unfoldSet() const;
     // The group the proxies page shows.
     Q_INVOKABLE QString currentGroupName() const;
     // Resolves the start button's pending retry.

@@ -4170,6 +4170,66 @@ QString AppLocalizations::invitationText(const QString &code) const
     return translate(MessageKey::invitationText, MessageArgs{texts});
 }
 
+QString AppLocalizations::keepAliveMinTip(const QString &field) const
+{
+    const QString texts[] = {field};
+    return translate(MessageKey::keepAliveMinTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::formatTip(const QString &field) const
+{
+    const QString texts[] = {field};
+    return translate(MessageKey::formatTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::ruleContentTip(const QString &field) const
+{
+    const QString texts[] = {field};
+    return translate(MessageKey::ruleContentTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::ruleLineTip() const
+{
+    return translate(MessageKey::ruleLineTip, {});
+}
+
+QString AppLocalizations::scriptSyntaxTip(qint64 line, const QString &message) const
+{
+    const QString texts[] = {QString::number(line), message};
+    return translate(MessageKey::scriptSyntaxTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::ruleNoun() const
+{
+    return translate(MessageKey::ruleNoun, {});
+}
+
+QString AppLocalizations::copySecret() const
+{
+    return translate(MessageKey::copySecret, {});
+}
+
+QString AppLocalizations::secretCopied() const
+{
+    return translate(MessageKey::secretCopied, {});
+}
+
+QString AppLocalizations::importFailedTip(const QString &field) const
+{
+    const QString texts[] = {field};
+    return translate(MessageKey::importFailedTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::notUtf8Tip() const
+{
+    return translate(MessageKey::notUtf8Tip, {});
+}
+
+QString AppLocalizations::settingRefused() const
+{
+    return translate(MessageKey::settingRefused, {});
+}
+
 QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arguments) const
 {
     switch (messageKey) {
@@ -5833,6 +5893,28 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return faqA9();
     case MessageKey::invitationText:
         return invitationText(textArg(arguments, 0));
+    case MessageKey::keepAliveMinTip:
+        return keepAliveMinTip(textArg(arguments, 0));
+    case MessageKey::formatTip:
+        return formatTip(textArg(arguments, 0));
+    case MessageKey::ruleContentTip:
+        return ruleContentTip(textArg(arguments, 0));
+    case MessageKey::ruleLineTip:
+        return ruleLineTip();
+    case MessageKey::scriptSyntaxTip:
+        return scriptSyntaxTip(intArg(arguments, 0), textArg(arguments, 1));
+    case MessageKey::ruleNoun:
+        return ruleNoun();
+    case MessageKey::copySecret:
+        return copySecret();
+    case MessageKey::secretCopied:
+        return secretCopied();
+    case MessageKey::importFailedTip:
+        return importFailedTip(textArg(arguments, 0));
+    case MessageKey::notUtf8Tip:
+        return notUtf8Tip();
+    case MessageKey::settingRefused:
+        return settingRefused();
     }
     return {};
 }

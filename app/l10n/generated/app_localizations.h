@@ -1650,6 +1650,28 @@ public:
     [[nodiscard]] QString faqA9() const;
     // "Most reliable VPN service,\n\nprotecting Internet freedom around the world.\n\nDownload link: {0}\nDownload link (alternate): {1}\n\nEnter my ID: {2} after the installation!\n\nInvite a friend will get a 30% bonus"
     [[nodiscard]] QString invitationText(const QString &code) const;
+    // "{0} must be at least 1 second"
+    [[nodiscard]] QString keepAliveMinTip(const QString &field) const;
+    // "{0} is not in a valid format"
+    [[nodiscard]] QString formatTip(const QString &field) const;
+    // "{0} does not fit the rule type"
+    [[nodiscard]] QString ruleContentTip(const QString &field) const;
+    // "This rule would not read back as entered: remove commas from the target and flag words from the content"
+    [[nodiscard]] QString ruleLineTip() const;
+    // "Syntax error on line {0}: {1}"
+    [[nodiscard]] QString scriptSyntaxTip(qint64 line, const QString &message) const;
+    // "Rule"
+    [[nodiscard]] QString ruleNoun() const;
+    // "Copy secret"
+    [[nodiscard]] QString copySecret() const;
+    // "Secret copied"
+    [[nodiscard]] QString secretCopied() const;
+    // "Import failed: {0}"
+    [[nodiscard]] QString importFailedTip(const QString &field) const;
+    // "The file is not UTF-8 text"
+    [[nodiscard]] QString notUtf8Tip() const;
+    // "The setting could not be stored"
+    [[nodiscard]] QString settingRefused() const;
 
 private:
     [[nodiscard]] QString _member(MessageKey messageKey, const QVariantList &arguments) const;

@@ -84,6 +84,7 @@ enum class MessageKey : std::uint16_t {
     copy,
     copyEnvVar,
     copyLink,
+    copySecret,
     copyText,
     coreListenerNotStarted,
     coreNotConnected,
@@ -363,6 +364,7 @@ enum class MessageKey : std::uint16_t {
     forgetPwdSendCode,
     forgetPwdSubtitle,
     forgetPwdTitle,
+    formatTip,
     fruitSaladScheme,
     geodataLoader,
     geodataLoaderDesc,
@@ -382,6 +384,7 @@ enum class MessageKey : std::uint16_t {
     hoursAgo,
     iconStyle,
     import,
+    importFailedTip,
     importFile,
     importUrl,
     infiniteTime,
@@ -396,6 +399,7 @@ enum class MessageKey : std::uint16_t {
     ja,
     justNow,
     keepAliveIntervalDesc,
+    keepAliveMinTip,
     key,
     language,
     layout,
@@ -451,6 +455,7 @@ enum class MessageKey : std::uint16_t {
     noResolve,
     none,
     notSelectedTip,
+    notUtf8Tip,
     nullTip,
     numberTip,
     ok,
@@ -692,16 +697,22 @@ enum class MessageKey : std::uint16_t {
     retry,
     ru,
     rule,
+    ruleContentTip,
+    ruleLineTip,
     ruleName,
+    ruleNoun,
     ruleProviders,
     ruleTarget,
     save,
     saveChanges,
     script,
+    scriptSyntaxTip,
     search,
     seconds,
+    secretCopied,
     selectAll,
     sessionExpiredNotice,
+    settingRefused,
     settings,
     shareNow,
     show,
@@ -843,7 +854,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 830;
+inline constexpr std::size_t kMessageKeyCount = 841;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -39,25 +39,30 @@ DashboardCardFrame {
         anchors.bottomMargin: 16 * Typography.apFactor
         spacing: 0
 
-        RowLayout {
+        // The chart and its legend in a plain item: a row layout here would
+        // size the square chart from its own height, and a layout whose
+        // children are all empty is left out, so it would never get one.
+        Item {
             id: chartRow
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: 12
             Layout.bottomMargin: 12
-            spacing: 8
 
             DonutChart {
                 id: chart
-                Layout.preferredHeight: chartRow.height
-                Layout.preferredWidth: chartRow.height
+                objectName: "chart"
+                width: chartRow.height
+                height: chartRow.height
+                strokeWidth: 10 * Typography.apFactor
                 values: usage.chartValues
                 colors: [root.uploadColor, root.downloadColor]
                 duration: 300
             }
             Column {
                 objectName: "legend"
-                Layout.fillWidth: true
+                x: chart.width + 8
+                anchors.verticalCenter: parent.verticalCenter
                 visible: usage.showLegend
                 spacing: 4
 

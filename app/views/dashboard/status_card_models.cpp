@@ -68,7 +68,8 @@ QString TrafficUsageModel::downUnit() const
 
 QVariantList TrafficUsageModel::chartValues() const
 {
-    return {_total.value().up() + 1, _total.value().down() + 1};
+    // The chart stores each value one higher, so nothing shows two halves.
+    return {_total.value().up(), _total.value().down()};
 }
 
 void TrafficUsageModel::setLegendSpace(double width)

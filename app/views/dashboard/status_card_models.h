@@ -44,8 +44,7 @@ private:
 };
 
 // The traffic card: the totals as amount and unit, the donut's two values
-// (each one more than its amount, so nothing still shows two halves) and
-// whether the legend fits the width left for it.
+// (the amounts; the chart stores each one higher) and whether the legend fits the width left for it.
 class TrafficUsageModel : public QObject
 {
     Q_OBJECT

@@ -155,9 +155,7 @@ Item {
     }
     Component {
         id: proxiesView
-        PlaceholderPage {
-            label: "proxies"
-        }
+        ProxiesView {}
     }
     Component {
         id: purchasePage
@@ -179,8 +177,6 @@ Item {
     }
     Component {
         id: toolsView
-        PlaceholderPage {
-            label: "tools"
-        }
+        ToolsView {}
     }
 }

@@ -41,7 +41,7 @@ class MasonryGrid : public QQuickItem
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MasonryGrid)
     QML_ELEMENT
-    QML_ATTACHED(MasonryGridAttached)
+    QML_ATTACHED(widgets::MasonryGridAttached)
     Q_PROPERTY(int crossAxisCount READ crossAxisCount WRITE setCrossAxisCount NOTIFY crossAxisCountChanged)
     Q_PROPERTY(double mainAxisSpacing READ mainAxisSpacing WRITE setMainAxisSpacing NOTIFY mainAxisSpacingChanged)
     Q_PROPERTY(double crossAxisSpacing READ crossAxisSpacing WRITE setCrossAxisSpacing NOTIFY crossAxisSpacingChanged)

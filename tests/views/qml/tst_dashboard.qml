@@ -28,6 +28,14 @@ Item {
         }
     }
 
+    Component {
+        id: narrowTrafficCard
+        TrafficUsage {
+            width: 150
+            height: 176
+        }
+    }
+
     SignalSpy {
         id: layouts
         signalName: "laidOut"
@@ -279,6 +287,37 @@ Item {
             tabs.chosen(Modes.Global);
             tryVerify(() => JSON.parse(Harness.recordJson("patchClashConfig")).mode === "global");
             dashboard.dashboard.save(before.map(name => DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]));
+        }
+
+        // The colour drawn at a point of an item (grabbed from the whole
+        // window: a grab of a nested item is cut from the wrong place).
+        function colorAt(item, x, y) {
+            const point = item.mapToItem(root, x, y);
+            return grabImage(root).pixel(Math.round(point.x), Math.round(point.y));
+        }
+
+        function test_trafficCardDrawsItsChartAndLegend() {
+            Harness.setTotalTraffic(0, 0);
+            const card = cardOf(DashboardModel.TrafficUsage);
+            const chart = findChild(card, "chart");
+            tryVerify(() => chart.height > 40);
+            compare(chart.width, chart.height);
+            verify(findChild(card, "legend").visible);
+            // Nothing yet: two equal halves, the upload on the right, the
+            // download on the left, the gaps at the top and the bottom.
+            const middle = chart.strokeWidth / 2;
+            // (Compared as text: the card's colours are made in another
+            // colour model, which QColor's equality counts.)
+            tryVerify(() => colorAt(chart, chart.width - middle, chart.height / 2).toString() === chart.colors[0].toString());
+            compare(colorAt(chart, middle, chart.height / 2).toString(), chart.colors[1].toString());
+            const inside = colorAt(chart, chart.width / 2, chart.height / 2).toString();
+            compare(colorAt(chart, chart.width / 2, middle).toString(), inside);
+            compare(colorAt(chart, chart.width / 2, chart.height - middle).toString(), inside);
+
+            const narrow = createTemporaryObject(narrowTrafficCard, root);
+            waitForRendering(narrow);
+            verify(!findChild(narrow, "legend").visible);
+            verify(findChild(narrow, "chart").height > 40);
         }
 
         function test_aTrafficTickLaysOutOnlyTheSpeedCard() {

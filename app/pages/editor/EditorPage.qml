@@ -1,0 +1,282 @@
+// The code editor page: a title (at most 20 characters), the text with
+// highlighting, line numbers and fold markers, find, undo and redo, import
+// from an address or a file (one undo step), and Save while the title or
+// the text differ from what the page opened with. Leaving asks the pop
+// handler, which decides through the callback it is given.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets as W
+
+W.CommonScaffold {
+    id: root
+
+    property string content: ""
+    property var languages: ["javaScript"]
+    // onSave (page, title, text): the caller saves and may close the page.
+    property var saveHandler: null
+    // onPop (page, title, text, decide): decide(true) closes the page.
+    property var popHandler: null
+    readonly property string currentTitle: titleField.text
+    readonly property string currentText: area.text
+    readonly property bool canSave: titleField.text !== root.title || area.text !== root.content
+    readonly property alias textArea: area
+    readonly property alias finder: textFinder
+    readonly property alias findPanel: findBar
+    readonly property alias gutter: lineGutter
+
+    function requestPop(): bool {
+        if (root.popHandler === null) {
+            return true;
+        }
+        root.popHandler(root, titleField.text, area.text, leave => {
+            if (leave) {
+                W.KitRules.navigatorOf(root).popItem(root, undefined);
+            }
+        });
+        return false;
+    }
+
+    function save() {
+        if (root.canSave && root.saveHandler !== null) {
+            root.saveHandler(root, titleField.text, area.text);
+        }
+    }
+
+    // Replaces the whole text as one undoable edit.
+    function replaceText(text: string) {
+        imports.replaceText(area.textDocument, text);
+    }
+
+    function openFind() {
+        findBar.open = true;
+        findBar.queryField.forceActiveFocus();
+    }
+
+    function showContextMenu(x: real, y: real) {
+        contextMenu.entries = ContextMenuControllerImpl.entries(area.selectionStart, area.selectionEnd, area.length);
+        contextMenu.popup(area, x, y);
+    }
+
+    function runContextEntry(entry: string) {
+        switch (entry) {
+        case "copy":
+            area.copy();
+            break;
+        case "paste":
+            area.paste();
+            break;
+        case "cut":
+            area.cut();
+            break;
+        default:
+            area.selectAll();
+        }
+    }
+
+    function askImportUrl() {
+        W.Dialogs.showCommonDialog(root, urlDialog, {
+            title: W.Tr.t("import"),
+            labelText: W.Tr.t("url"),
+            validator: text => imports.urlError(text),
+        }, url => {
+            if (url !== undefined) {
+                imports.importUrl(url);
+            }
+        });
+    }
+
+    actions: [
+        RoundButton {
+            objectName: "save"
+            flat: true
+            enabled: root.canSave
+            contentItem: W.KitIcon {
+                name: "save"
+            }
+            onClicked: root.save()
+        },
+        RoundButton {
+            objectName: "more"
+            flat: true
+            contentItem: W.KitIcon {
+                name: "more_vert"
+            }
+            onClicked: moreMenu.popup()
+        }
+    ]
+
+    // The title field stands over the bar's own title, between the back
+    // button and the actions.
+    TextField {
+        id: titleField
+        objectName: "titleField"
+        parent: root
+        x: 56
+        y: 4
+        z: 1
+        width: root.width - 56 - 112
+        height: 48
+        maximumLength: 20
+        placeholderText: W.Tr.t("unnamed")
+        font: W.Typography.titleLarge
+        background: Rectangle {
+            color: W.Theme.surface
+        }
+        Component.onCompleted: text = root.title
+    }
+
+    EditorImports {
+        id: imports
+        onImported: text => root.replaceText(text)
+        onFailed: message => Controller.showNotice(message)
+    }
+
+    TextFinder {
+        id: textFinder
+        textDocument: area.textDocument
+        onResultChanged: {
+            if (textFinder.current >= 0 && findBar.open) {
+                area.select(textFinder.matchStart, textFinder.matchEnd);
+            }
+        }
+    }
+
+    CodeHighlighter {
+        textDocument: area.textDocument
+        language: root.languages.length > 0 ? root.languages[0] : "javaScript"
+    }
+
+    Component {
+        id: urlDialog
+        W.InputDialog {}
+    }
+
+    Menu {
+        id: moreMenu
+        objectName: "moreMenu"
+
+        MenuItem {
+            objectName: "searchEntry"
+            text: W.Tr.t("search")
+            onTriggered: root.openFind()
+        }
+        MenuItem {
+            objectName: "undoEntry"
+            text: W.Tr.t("undo")
+            enabled: area.canUndo
+            onTriggered: area.undo()
+        }
+        MenuItem {
+            objectName: "redoEntry"
+            text: W.Tr.t("redo")
+            enabled: area.canRedo
+            onTriggered: area.redo()
+        }
+        Menu {
+            title: W.Tr.t("externalFetch")
+
+            MenuItem {
+                objectName: "importUrlEntry"
+                text: W.Tr.t("importUrl")
+                onTriggered: root.askImportUrl()
+            }
+            MenuItem {
+                objectName: "importFileEntry"
+                text: W.Tr.t("importFile")
+                onTriggered: imports.importFile()
+            }
+        }
+    }
+
+    Menu {
+        id: contextMenu
+        objectName: "contextMenu"
+
+        property var entries: []
+
+        Instantiator {
+            model: contextMenu.entries
+            delegate: MenuItem {
+                required property string modelData
+                objectName: "context_" + modelData
+                text: W.Tr.t(modelData)
+                onTriggered: root.runContextEntry(modelData)
+            }
+            onObjectAdded: (index, object) => contextMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => contextMenu.removeItem(object)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        FindPanel {
+            id: findBar
+            Layout.fillWidth: true
+            Layout.preferredHeight: findBar.preferredHeight
+            finder: textFinder
+            isMobileView: AppState.isMobileView
+            onCloseRequested: findBar.open = false
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            LineGutter {
+                id: lineGutter
+                objectName: "gutter"
+                Layout.fillHeight: true
+                Layout.preferredWidth: lineGutter.neededWidth
+                textDocument: area.textDocument
+                contentY: flick.contentY
+                textTop: area.topPadding
+                font: area.font
+                color: W.Theme.onSurfaceVariant
+            }
+            Flickable {
+                id: flick
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentWidth: width
+                contentHeight: area.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                TextArea.flickable: TextArea {
+                    id: area
+                    objectName: "codeArea"
+                    rightPadding: 16
+                    leftPadding: 4
+                    wrapMode: TextEdit.NoWrap
+                    textFormat: TextEdit.PlainText
+                    selectByMouse: true
+                    persistentSelection: true
+                    font.family: W.Typography.monoFamily
+                    font.pointSize: W.Typography.bodyLarge.pointSize
+                    background: null
+                    Component.onCompleted: {
+                        area.text = root.content;
+                        area.cursorPosition = 0;
+                    }
+                    Keys.onPressed: event => {
+                        if (event.matches(StandardKey.Find)) {
+                            root.openFind();
+                            event.accepted = true;
+                        }
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: point => root.showContextMenu(point.position.x, point.position.y)
+                    }
+                }
+            }
+        }
+    }
+}

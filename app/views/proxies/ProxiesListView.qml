@@ -1,0 +1,157 @@
+// The list layout of the proxies page: every group's header and, when
+// unfolded, its cards in rows, in one scrolling column. The model computes
+// every item's offset and hands over only the items meeting the viewport,
+// each placed at its offset; the header of the group under the top edge
+// stays pinned there, pushed up while the next one rises.
+// Components here are made by other views (loaders, navigators, sheets),
+// so they stay unbound.
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+Item {
+    id: root
+
+    readonly property ProxiesListModel model: listModel
+    readonly property Flickable flickable: flick
+    readonly property real cellWidth: (root.width - 32 + 8) / Math.max(1, listModel.columns)
+
+    // The list's offset survives rebuilds of the page.
+    property real savedOffset: 0
+
+    ProxiesListModel {
+        id: listModel
+        typography: Typography
+        viewportY: flick.contentY
+        viewportHeight: flick.height
+        onJumpRequested: (y, animated) => {
+            if (animated) {
+                jump.to = y;
+                jump.restart();
+            } else {
+                jump.stop();
+                flick.contentY = y;
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: jump
+        target: flick
+        property: "contentY"
+        duration: 300
+        easing.type: Easing.InCubic
+    }
+
+    NullStatus {
+        anchors.fill: parent
+        visible: listModel.isEmpty
+        label: Tr.t("nullTip", [Tr.t("proxies")])
+        illustration: Component {
+            ProxyEmptyIllustration {}
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "proxiesList"
+        anchors.fill: parent
+        visible: !listModel.isEmpty
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: width
+        contentHeight: listModel.contentHeight + 32
+        ScrollBar.vertical: CommonScrollBar {
+            thumbVisibility: true
+            trackVisibility: true
+        }
+
+        Repeater {
+            model: listModel
+            delegate: Loader {
+                id: entry
+                required property int row
+                required property bool isHeader
+                required property real offset
+                required property int column
+                required property string groupName
+                required property string groupType
+                required property string groupIcon
+                required property string selectedName
+                required property bool unfolded
+                required property string name
+                required property string type
+                required property string desc
+                required property int delayKind
+                required property string delayText
+                required property color delayColor
+                required property bool selected
+                required property bool pinned
+
+                x: 16 + (entry.isHeader ? 0 : entry.column * root.cellWidth)
+                y: 16 + entry.offset
+                width: entry.isHeader ? root.width - 32 : root.cellWidth - 8
+                height: entry.isHeader ? listModel.headerHeight : listModel.itemHeight
+                sourceComponent: entry.isHeader ? header : card
+
+                Component {
+                    id: header
+                    ProxyGroupHeader {
+                        groupName: entry.groupName
+                        groupType: entry.groupType
+                        groupIcon: entry.groupIcon
+                        selectedName: entry.selectedName
+                        unfolded: entry.unfolded
+                        iconStyle: listModel.iconStyle
+                        onToggled: listModel.toggle(entry.groupName)
+                        onScrollToSelected: listModel.scrollToGroupSelected(entry.groupName)
+                    }
+                }
+                Component {
+                    id: card
+                    ProxyCard {
+                        name: entry.name
+                        type: entry.type
+                        desc: entry.desc
+                        delayKind: entry.delayKind
+                        delayText: entry.delayText
+                        delayColor: entry.delayColor
+                        selected: entry.selected
+                        pinned: entry.pinned
+                        cardType: listModel.cardType
+                        onChangeProxy: listModel.changeProxy(entry.row)
+                        onTestDelay: listModel.testDelay(entry.row)
+                    }
+                }
+            }
+        }
+    }
+
+    // `_adjustHeader`: rebuilt from the pinned value alone.
+    Rectangle {
+        id: pinned
+        objectName: "pinnedHeader"
+        visible: !listModel.isEmpty && listModel.pinnedIndex >= 0
+        y: -listModel.pinnedOffset
+        width: root.width
+        height: listModel.headerHeight + 24
+        color: Theme.surface
+
+        ProxyGroupHeader {
+            x: 16
+            y: 16
+            width: root.width - 32
+            height: listModel.headerHeight
+            groupName: listModel.pinnedName
+            groupType: listModel.pinnedType
+            groupIcon: listModel.pinnedIcon
+            selectedName: listModel.pinnedSelected
+            unfolded: listModel.pinnedUnfolded
+            iconStyle: listModel.iconStyle
+            onToggled: listModel.toggle(listModel.pinnedName)
+            onScrollToSelected: listModel.scrollToGroupSelected(listModel.pinnedName)
+        }
+    }
+}

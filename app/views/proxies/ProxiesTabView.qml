@@ -1,0 +1,216 @@
+// The tab layout of the proxies page: a strip of group names over pages
+// that swipe, one grid of cards per group, of which only the current page
+// and its neighbours exist. The tabs change only when the group names do;
+// the tab shown is written back as the current group. While the strip
+// overflows, a button at its end opens a sheet listing every group.
+// Components here are made by other views (loaders, navigators, sheets),
+// so they stay unbound.
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+Item {
+    id: root
+
+    readonly property ProxiesTabModel tabs: tabModel
+    readonly property DelayTester tester: delayTester
+    readonly property bool overflow: strip.contentWidth > stripBox.width - 32
+    readonly property ProxyGroupView currentPage: {
+        const loader = pages.itemAt(swipe.currentIndex) as Loader;
+        return loader !== null ? loader.item as ProxyGroupView : null;
+    }
+
+    // The page's header action: the current group's grid to its selected proxy.
+    function scrollToGroupSelected() {
+        if (root.currentPage !== null) {
+            root.currentPage.scrollToSelected();
+        }
+    }
+
+    // The floating button's action; false when a test of the group runs.
+    function delayTestCurrentGroup(): bool {
+        return delayTester.testGroup(tabModel.currentGroupName);
+    }
+
+    // `_showMoreMenu`.
+    function showMoreMenu() {
+        const navigator = KitRules.navigatorOf(root) as Navigator;
+        if (navigator !== null) {
+            navigator.showSheet(groupMenu, {});
+        }
+    }
+
+    ProxiesTabModel {
+        id: tabModel
+    }
+    DelayTester {
+        id: delayTester
+    }
+
+    NullStatus {
+        anchors.fill: parent
+        visible: tabModel.names.length === 0
+        label: Tr.t("nullTip", [Tr.t("proxies")])
+        illustration: Component {
+            ProxyEmptyIllustration {}
+        }
+    }
+
+    Item {
+        id: stripBox
+        visible: tabModel.names.length > 0
+        width: root.width
+        height: 48
+
+        ListView {
+            id: strip
+            objectName: "tabStrip"
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: root.overflow ? 32 : 16
+            orientation: ListView.Horizontal
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            model: tabModel.names
+            currentIndex: tabModel.currentIndex
+            highlightMoveDuration: 200
+            highlightFollowsCurrentItem: true
+            highlight: Item {
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width - 16
+                    height: 3
+                    radius: 1.5
+                    color: Theme.primary
+                }
+            }
+            delegate: Item {
+                id: tab
+                required property int index
+                required property string modelData
+                objectName: "tab_" + tab.modelData
+                width: label.implicitWidth + 32
+                height: strip.height
+                EmojiText {
+                    id: label
+                    anchors.centerIn: parent
+                    plainText: tab.modelData
+                    font: Typography.titleSmall
+                    color: tab.index === tabModel.currentIndex ? Theme.primary : Theme.onSurfaceVariant
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: tabModel.currentIndex = tab.index
+                }
+            }
+        }
+
+        // The more button over the strip's end, on a fade of the surface colour.
+        Rectangle {
+            objectName: "moreButton"
+            visible: root.overflow
+            anchors.right: parent.right
+            height: parent.height
+            width: 56
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop {
+                    position: 0
+                    color: Qt.alpha(Theme.surface, 0.1)
+                }
+                GradientStop {
+                    position: 0.5
+                    color: Theme.surface
+                }
+            }
+            ToolButton {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: KitIcon {
+                    name: KitRules.isMobile(root.Window.width) ? "expand_more" : "chevron_right"
+                    size: 24
+                    color: Theme.onSurfaceVariant
+                }
+                onClicked: root.showMoreMenu()
+            }
+        }
+    }
+
+    SwipeView {
+        id: swipe
+        objectName: "groupPages"
+        visible: tabModel.names.length > 0
+        anchors.top: stripBox.bottom
+        anchors.bottom: parent.bottom
+        width: root.width
+        clip: true
+        currentIndex: tabModel.currentIndex
+        onCurrentIndexChanged: tabModel.currentIndex = swipe.currentIndex
+
+        Repeater {
+            id: pages
+            model: tabModel.names
+            delegate: Loader {
+                id: page
+                required property int index
+                required property string modelData
+                active: Math.abs(page.index - swipe.currentIndex) <= 1
+                sourceComponent: ProxyGroupView {
+                    groupName: page.modelData
+                    tabs: tabModel
+                }
+            }
+        }
+    }
+
+    Component {
+        id: groupMenu
+        AdaptiveSheetScaffold {
+            id: sheet
+            objectName: "groupMenu"
+            title: Tr.t("proxyGroup")
+
+            function close() {
+                for (let item = sheet.parent; item; item = item.parent) {
+                    if (typeof item.dismiss === "function") {
+                        item.dismiss();
+                        return;
+                    }
+                }
+                const navigator = KitRules.navigatorOf(sheet) as Navigator;
+                if (navigator !== null) {
+                    navigator.popItem(sheet);
+                }
+            }
+
+            Flickable {
+                anchors.fill: parent
+                contentHeight: flow.implicitHeight + 32
+                clip: true
+                Flow {
+                    id: flow
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    Repeater {
+                        model: tabModel.names
+                        delegate: SettingTextCard {
+                            required property string modelData
+                            objectName: "groupChoice_" + modelData
+                            label: modelData
+                            isSelected: modelData === tabModel.currentGroupName
+                            onClicked: {
+                                tabModel.selectGroup(modelData);
+                                sheet.close();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

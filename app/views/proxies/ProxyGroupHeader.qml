@@ -1,0 +1,117 @@
+// The group header of the list layout (the list's own, not the kit's
+// section header): the group's icon by the icon style, its name, type and
+// selected proxy, and on the right the scroll-to-selected and test buttons
+// (while unfolded) and the fold button. A tap folds or unfolds the group.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+CommonCard {
+    id: root
+
+    required property string groupName
+    required property string groupType
+    required property string groupIcon
+    required property string selectedName
+    required property bool unfolded
+    // A ProxiesIconStyle: 0 none, 1 standard, 2 icon.
+    property int iconStyle: 1
+    readonly property DelayTester tester: DelayTester {}
+
+    signal toggled()
+    signal scrollToSelected()
+
+    objectName: "groupHeader_" + root.groupName
+    filled: true
+    pressable: true
+    radius: 18 * Typography.apFactor
+    onClicked: root.toggled()
+
+    Item {
+        implicitHeight: row.implicitHeight + 24
+
+        RowLayout {
+            id: row
+            x: 16
+            y: 12
+            width: parent.width - 32
+            height: parent.height - 24
+            spacing: 0
+
+            Rectangle {
+                objectName: "groupIcon"
+                visible: root.iconStyle !== 0
+                Layout.preferredWidth: row.height
+                Layout.preferredHeight: row.height
+                Layout.rightMargin: 16
+                radius: 12
+                color: root.iconStyle === 1 ? Theme.secondaryContainer : "transparent"
+                clip: true
+                CommonTargetIcon {
+                    anchors.centerIn: parent
+                    src: root.groupIcon
+                    iconSize: root.iconStyle === 1 ? row.height - 12 * Typography.apFactor : row.height - 8
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                EmojiText {
+                    Layout.fillWidth: true
+                    plainText: root.groupName
+                    font: Typography.titleMedium
+                    color: root.foreground
+                    elide: Text.ElideRight
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: root.selectedName.length > 0 ? root.groupType + " · " + root.selectedName : root.groupType
+                    font: Typography.labelMedium
+                    color: root.foreground
+                    opacity: 0.8
+                    elide: Text.ElideRight
+                }
+            }
+            ToolButton {
+                objectName: "scrollToSelected"
+                visible: root.unfolded
+                padding: 2
+                contentItem: KitIcon {
+                    name: "adjust"
+                    size: 19
+                    color: root.foreground
+                }
+                onClicked: root.scrollToSelected()
+            }
+            ToolButton {
+                objectName: "testGroup"
+                visible: root.unfolded
+                padding: 2
+                Layout.rightMargin: 6
+                contentItem: KitIcon {
+                    name: "network_ping"
+                    size: 20
+                    color: root.foreground
+                }
+                // `_delayTest`: one test at a time.
+                onClicked: root.tester.testGroup(root.groupName)
+            }
+            RoundButton {
+                objectName: "foldButton"
+                Layout.leftMargin: root.unfolded ? 0 : 6
+                padding: 2
+                implicitWidth: 28
+                implicitHeight: 28
+                Material.background: Theme.secondaryContainer
+                contentItem: CommonExpandIcon {
+                    expand: root.unfolded
+                }
+                onClicked: root.toggled()
+            }
+        }
+    }
+}

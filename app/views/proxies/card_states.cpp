@@ -1,0 +1,148 @@
+#include "card_states.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "enum/enum.h"
+#include "providers/derived_providers.h"
+#include "providers/runtime_providers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace app::proxies {
+
+namespace {
+
+bool isComputedSelected(GroupType type)
+{
+    return type == GroupType::URLTest || type == GroupType::Fallback;
+}
+
+std::optional<qint64> delayIn(const models::DelayMap &delays, const QString &url, const QString &name)
+{
+    const auto *inner = delays.find(url);
+    const std::optional<qint64> *delay = inner ? inner->find(name) : nullptr;
+    return delay ? *delay : std::nullopt;
+}
+
+} // namespace
+
+CardStates::CardStates(Changed changed)
+    : _changed(std::move(changed)),
+      _groups(providers::groupsProvider, [this] { _recomputeAll(true); }),
+      _selectedMap(providers::selectedMapProvider, [this] { _recomputeAll(true); }),
+      _testUrl(providers::getRealTestUrlProvider(std::nullopt), [this] { _recomputeAll(true); }),
+      _delays(providers::delayDataSourceProvider, [this] { _scheduleDelays(); })
+{
+    _shownDelays = _delays.value();
+}
+
+CardStates::~CardStates()
+{
+    if (_delayFrame) {
+        _delayFrame->cancel();
+    }
+}
+
+void CardStates::setCards(std::vector<CardSource> cards)
+{
+    _cards = std::move(cards);
+    _recomputeAll(false);
+}
+
+CardFacts CardStates::_compute(const models::GroupIndex &index, const CardSource &card) const
+{
+    CardFacts facts;
+    const models::Proxy &proxy = card.proxy;
+    const models::SelectedProxyState real = index.resolve(proxy.name(), _selectedMap.value());
+    facts.finalName = real.proxyName();
+    facts.delayUrl = real.testUrl() && !real.testUrl()->isEmpty() ? *real.testUrl()
+                     : card.testUrl && !card.testUrl->isEmpty()   ? *card.testUrl
+                                                                  : _testUrl.value();
+    facts.delay = delayIn(_shownDelays, facts.delayUrl, facts.finalName);
+
+    facts.desc = proxy.type();
+    if (enumFromName<GroupType>(proxy.type()) && index.find(proxy.name())) {
+        facts.desc += u'(' + (facts.finalName.isEmpty() ? u"*"_s : facts.finalName) + u')';
+    }
+
+    const std::optional<QString> stored = _selectedMap.value().value(card.groupName);
+    if (const models::Group *group = index.find(card.groupName)) {
+        facts.selected = group->getCurrentSelectedName(stored.value_or(QString())) == proxy.name();
+    }
+    facts.pinned = isComputedSelected(card.groupType) && stored == proxy.name();
+    return facts;
+}
+
+void CardStates::_recomputeAll(bool report)
+{
+    const models::GroupIndex index(_groups.value());
+    std::vector<std::size_t> changed;
+    _byFinalName.clear();
+    _facts.resize(_cards.size());
+    for (std::size_t i = 0; i < _cards.size(); ++i) {
+        CardFacts facts = _compute(index, _cards[i]);
+        _byFinalName[facts.finalName].push_back(i);
+        if (report && facts != _facts[i]) {
+            changed.push_back(i);
+        }
+        _facts[i] = std::move(facts);
+    }
+    if (report && !changed.empty() && _changed) {
+        _changed(changed, Change::all);
+    }
+}
+
+void CardStates::_scheduleDelays()
+{
+    if (_delayFrame && _delayFrame->isActive()) {
+        return;
+    }
+    _delayFrame = common::scheduler().singleShot(frame, [this] { flushDelays(); });
+}
+
+void CardStates::flushDelays()
+{
+    if (_delayFrame) {
+        _delayFrame->cancel();
+    }
+    const models::DelayMap next = _delays.value();
+    const models::DelayMap previous = std::exchange(_shownDelays, next);
+    // The proxy names whose result changed under some URL.
+    std::unordered_set<QString, models::Hash<QString>> names;
+    const auto collect = [&names](const models::DelayMap &from, const models::DelayMap &other) {
+        for (const auto &[url, delays] : from) {
+            const auto *otherDelays = other.find(url);
+            for (const auto &[name, delay] : delays) {
+                const std::optional<qint64> *otherDelay = otherDelays ? otherDelays->find(name) : nullptr;
+                if (!otherDelay || *otherDelay != delay) {
+                    names.insert(name);
+                }
+            }
+        }
+    };
+    collect(next, previous);
+    collect(previous, next);
+    std::vector<std::size_t> changed;
+    for (const QString &name : names) {
+        const auto found = _byFinalName.find(name);
+        if (found == _byFinalName.end()) {
+            continue;
+        }
+        for (const std::size_t card : found->second) {
+            CardFacts &facts = _facts[card];
+            const std::optional<qint64> delay = delayIn(next, facts.delayUrl, facts.finalName);
+            if (delay != facts.delay) {
+                facts.delay = delay;
+                changed.push_back(card);
+            }
+        }
+    }
+    if (!changed.empty() && _changed) {
+        std::sort(changed.begin(), changed.end());
+        _changed(changed, Change::delay);
+    }
+}
+
+} // namespace app::proxies

@@ -1,0 +1,355 @@
+#include "proxies_list_model.h"
+
+#include <algorithm>
+
+#include "common/future_ext.h"
+#include "controller.h"
+#include "delay_tester.h"
+#include "providers/derived_providers.h"
+#include "providers/settings_providers.h"
+#include "proxy_card_roles.h"
+#include "widgets/typography.h"
+
+namespace app::proxies {
+
+namespace {
+
+// The list's insets on every side.
+constexpr double listInset = 16;
+// Entries this far beyond either edge are drawn too, so a short scroll
+// finds them ready.
+constexpr double drawMargin = 200;
+
+} // namespace
+
+ProxiesListModel::ProxiesListModel(QObject *parent)
+    : QAbstractListModel(parent),
+      _states(
+          [this](const std::vector<std::size_t> &cards, CardStates::Change change) { _cardsChanged(cards, change); }),
+      _list(providers::proxiesListStateProvider, [this] { _rebuild(); }),
+      _iconStyle(providers::proxiesStyleSettingProvider.select(
+                     [](const models::ProxiesStyle &style) { return style.iconStyle(); }),
+                 [this] { Q_EMIT layoutChanged(); })
+{
+    _rebuild();
+}
+
+ProxiesListModel::~ProxiesListModel() = default;
+
+int ProxiesListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_last - _first);
+}
+
+QVariant ProxiesListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Entry &entry = _entries[_first + static_cast<std::size_t>(index.row())];
+    const models::Group &group = _list.value().groups()[entry.group];
+    switch (role) {
+    case IsHeaderRole:
+        return entry.isHeader;
+    case YRole:
+        return entry.y;
+    case ColumnRole:
+        return entry.column;
+    case GroupNameRole:
+        return group.name();
+    case GroupTypeRole:
+        return enumName(group.type());
+    case GroupIconRole:
+        return group.icon();
+    case SelectedNameRole:
+        return entry.isHeader ? _selectedName(group.name()) : QString();
+    case UnfoldedRole:
+        return _list.value().currentUnfoldSet().contains(group.name());
+    case RowRole:
+        return index.row();
+    default:
+        return entry.isHeader ? emptyCardData(role) : cardData(_states, entry.card, role);
+    }
+}
+
+QHash<int, QByteArray> ProxiesListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = cardRoleNames();
+    names.insert({{IsHeaderRole, "isHeader"},
+                  {YRole, "offset"},
+                  {ColumnRole, "column"},
+                  {GroupNameRole, "groupName"},
+                  {GroupTypeRole, "groupType"},
+                  {GroupIconRole, "groupIcon"},
+                  {SelectedNameRole, "selectedName"},
+                  {UnfoldedRole, "unfolded"},
+                  {RowRole, "row"}});
+    return names;
+}
+
+void ProxiesListModel::setTypography(widgets::Typography *typography)
+{
+    if (typography == _typography) {
+        return;
+    }
+    if (_typography) {
+        disconnect(_typography, nullptr, this, nullptr);
+    }
+    _typography = typography;
+    if (_typography) {
+        connect(_typography, &widgets::Typography::changed, this,
+                [this] { setTextHeights(TextHeights::of(_typography->measure())); });
+        setTextHeights(TextHeights::of(_typography->measure()));
+    }
+}
+
+void ProxiesListModel::setTextHeights(const TextHeights &heights)
+{
+    _heights = heights;
+    _rebuild();
+}
+
+void ProxiesListModel::setViewportY(double y)
+{
+    if (y == _viewportY) {
+        return;
+    }
+    _viewportY = y;
+    Q_EMIT viewportChanged();
+    _updateWindow();
+    _updatePinned();
+}
+
+void ProxiesListModel::setViewportHeight(double height)
+{
+    if (height == _viewportHeight) {
+        return;
+    }
+    _viewportHeight = height;
+    Q_EMIT viewportChanged();
+    _updateWindow();
+}
+
+int ProxiesListModel::iconStyle() const
+{
+    return static_cast<int>(_iconStyle.value());
+}
+
+double ProxiesListModel::maxExtent() const
+{
+    return std::max(0.0, _layout.totalHeight + 2 * listInset - _viewportHeight);
+}
+
+const models::Group *ProxiesListModel::_pinnedGroup() const
+{
+    const auto &groups = _list.value().groups();
+    if (_pinned.currentIndex < 0 || groups.empty()) {
+        return nullptr;
+    }
+    const auto index = static_cast<std::size_t>(_pinned.currentIndex);
+    return &groups[index < groups.size() ? index : 0];
+}
+
+QString ProxiesListModel::pinnedName() const
+{
+    const models::Group *group = _pinnedGroup();
+    return group ? group->name() : QString();
+}
+
+QString ProxiesListModel::pinnedType() const
+{
+    const models::Group *group = _pinnedGroup();
+    return group ? enumName(group->type()) : QString();
+}
+
+QString ProxiesListModel::pinnedIcon() const
+{
+    const models::Group *group = _pinnedGroup();
+    return group ? group->icon() : QString();
+}
+
+QString ProxiesListModel::pinnedSelected() const
+{
+    const models::Group *group = _pinnedGroup();
+    return group ? _selectedName(group->name()) : QString();
+}
+
+bool ProxiesListModel::pinnedUnfolded() const
+{
+    const models::Group *group = _pinnedGroup();
+    return group && _list.value().currentUnfoldSet().contains(group->name());
+}
+
+QString ProxiesListModel::_selectedName(const QString &groupName) const
+{
+    return AppController::hasInstance() ? appController().getSelectedProxyName(groupName).value_or(QString())
+                                        : QString();
+}
+
+std::ptrdiff_t ProxiesListModel::_groupIndex(const QString &groupName) const
+{
+    const auto &groups = _list.value().groups();
+    const auto found = std::find_if(groups.begin(), groups.end(),
+                                    [&](const models::Group &group) { return group.name() == groupName; });
+    return found == groups.end() ? -1 : found - groups.begin();
+}
+
+void ProxiesListModel::toggle(const QString &groupName)
+{
+    const double start = groupOffset(_layout.headerOffsets, _groupIndex(groupName), maxExtent());
+    if (const std::optional<double> target =
+            scrollToMakeVisible(start, headerHeight(), _viewportY, _viewportHeight, maxExtent())) {
+        Q_EMIT jumpRequested(*target, false);
+    }
+    models::ImmutableSet<QString> unfoldSet = _list.value().currentUnfoldSet();
+    unfoldSet = unfoldSet.contains(groupName) ? unfoldSet.without(groupName) : unfoldSet.with(groupName);
+    if (AppController::hasInstance()) {
+        appController().updateCurrentUnfoldSet(unfoldSet);
+    }
+}
+
+void ProxiesListModel::scrollToGroupSelected(const QString &groupName)
+{
+    const std::ptrdiff_t index = _groupIndex(groupName);
+    const double start = groupOffset(_layout.headerOffsets, index, maxExtent());
+    const auto &groups = _list.value().groups();
+    const models::ImmutableList<models::Proxy> proxies =
+        index >= 0 ? groups[static_cast<std::size_t>(index)].all() : models::ImmutableList<models::Proxy>();
+    const double offset = getScrollToSelectedOffset(
+        proxies, AppController::hasInstance() ? appController().getSelectedProxyName(groupName) : std::nullopt,
+        columns(), itemHeight());
+    Q_EMIT jumpRequested(std::clamp(start + cardSpacing + offset, 0.0, maxExtent()), true);
+}
+
+void ProxiesListModel::changeProxy(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= _last - _first) {
+        return;
+    }
+    const Entry &entry = _entries[_first + static_cast<std::size_t>(row)];
+    if (!entry.isHeader) {
+        const CardSource &card = _states.card(entry.card);
+        proxies::changeProxy(card.groupName, card.groupType, card.proxy.name());
+    }
+}
+
+void ProxiesListModel::testDelay(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= _last - _first) {
+        return;
+    }
+    const Entry &entry = _entries[_first + static_cast<std::size_t>(row)];
+    if (!entry.isHeader) {
+        const CardSource &card = _states.card(entry.card);
+        common::detach(proxyDelayTest(card.proxy, card.testUrl));
+    }
+}
+
+void ProxiesListModel::_rebuild()
+{
+    const models::ProxiesListState &state = _list.value();
+    const auto &groups = state.groups();
+    beginResetModel();
+    _layout = buildListLayout(groups, state.currentUnfoldSet(),
+                              {.columns = state.columns(), .itemHeight = itemHeight(), .headerHeight = headerHeight()});
+    _entries.clear();
+    _cardEntry.clear();
+    std::vector<CardSource> cards;
+    for (const ListItem &item : _layout.items) {
+        if (item.kind == ListItem::Kind::header) {
+            _entries.push_back({.isHeader = true, .group = item.group, .y = item.offset, .height = item.height});
+        } else if (item.kind == ListItem::Kind::row) {
+            const models::Group &group = groups[item.group];
+            for (std::size_t i = 0; i < item.proxyCount; ++i) {
+                _cardEntry.push_back(_entries.size());
+                _entries.push_back({.group = item.group,
+                                    .card = cards.size(),
+                                    .column = static_cast<int>(i),
+                                    .y = item.offset,
+                                    .height = item.height});
+                cards.push_back({group.name(), group.type(), group.testUrl(), group.all()[item.firstProxy + i]});
+            }
+        }
+    }
+    _states.setCards(std::move(cards));
+    _first = 0;
+    _last = 0;
+    endResetModel();
+    Q_EMIT layoutChanged();
+    _updateWindow();
+    _pinned = headerSelectorState(_layout.headerOffsets, _viewportY, headerHeight());
+    Q_EMIT pinnedChanged();
+}
+
+void ProxiesListModel::_updateWindow()
+{
+    // The entries meeting [top, bottom) in list content coordinates.
+    const double top = _viewportY - listInset - drawMargin;
+    const double bottom = _viewportY - listInset + _viewportHeight + drawMargin;
+    const auto firstIt = std::partition_point(_entries.begin(), _entries.end(),
+                                              [top](const Entry &entry) { return entry.y + entry.height <= top; });
+    const auto lastIt =
+        std::partition_point(firstIt, _entries.end(), [bottom](const Entry &entry) { return entry.y < bottom; });
+    const auto first = static_cast<std::size_t>(firstIt - _entries.begin());
+    const auto last = static_cast<std::size_t>(lastIt - _entries.begin());
+    if (first == _first && last == _last) {
+        return;
+    }
+    if (first >= _last || last <= _first || _first == _last) {
+        beginResetModel();
+        _first = first;
+        _last = last;
+        endResetModel();
+        return;
+    }
+    // Overlapping windows: only the edges come and go.
+    if (first > _first) {
+        beginRemoveRows({}, 0, static_cast<int>(first - _first) - 1);
+        _first = first;
+        endRemoveRows();
+    }
+    if (last < _last) {
+        beginRemoveRows({}, static_cast<int>(last - _first), static_cast<int>(_last - _first) - 1);
+        _last = last;
+        endRemoveRows();
+    }
+    if (first < _first) {
+        beginInsertRows({}, 0, static_cast<int>(_first - first) - 1);
+        _first = first;
+        endInsertRows();
+    }
+    if (last > _last) {
+        beginInsertRows({}, static_cast<int>(_last - _first), static_cast<int>(last - _first) - 1);
+        _last = last;
+        endInsertRows();
+    }
+}
+
+void ProxiesListModel::_updatePinned()
+{
+    const HeaderSelectorState pinned = headerSelectorState(_layout.headerOffsets, _viewportY, headerHeight());
+    if (pinned == _pinned) {
+        return;
+    }
+    _pinned = pinned;
+    Q_EMIT pinnedChanged();
+}
+
+void ProxiesListModel::_cardsChanged(const std::vector<std::size_t> &cards, CardStates::Change change)
+{
+    const QList<int> roles = changedRoles(change);
+    for (const std::size_t card : cards) {
+        const std::size_t entry = _cardEntry[card];
+        if (entry >= _first && entry < _last) {
+            const QModelIndex at = index(static_cast<int>(entry - _first));
+            Q_EMIT dataChanged(at, at, roles);
+        }
+    }
+    if (change == CardStates::Change::all && _last > _first) {
+        // The headers' selected proxies.
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(_last - _first) - 1), {SelectedNameRole});
+        Q_EMIT pinnedChanged();
+    }
+}
+
+} // namespace app::proxies

@@ -1,0 +1,157 @@
+#pragma once
+
+// The list layout of the proxies page. All groups lie in one column of
+// headers, gaps and rows of cards whose heights and offsets are computed
+// here (`_buildItems`, `_getItemHeightList`); the rows of this model are only
+// the headers and cards that meet the viewport, each with its y, so the
+// view places reused delegates where the offsets say and draws nothing
+// else. Scroll targets (bringing a header into view on a fold, the selected
+// proxy of a group) and the pinned header follow from the same offsets.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "card_states.h"
+#include "models/selector.h"
+#include "providers/property_value.h"
+#include "proxies_layout.h"
+#include "widgets/typography.h"
+
+namespace app::proxies {
+
+class ProxiesListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(ProxiesListModel)
+    Q_PROPERTY(widgets::Typography *typography READ typography WRITE setTypography NOTIFY layoutChanged)
+    Q_PROPERTY(double viewportY READ viewportY WRITE setViewportY NOTIFY viewportChanged)
+    Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY viewportChanged)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY layoutChanged)
+    Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged)
+    Q_PROPERTY(double headerHeight READ headerHeight NOTIFY layoutChanged)
+    Q_PROPERTY(double itemHeight READ itemHeight NOTIFY layoutChanged)
+    Q_PROPERTY(int columns READ columns NOTIFY layoutChanged)
+    Q_PROPERTY(int cardType READ cardType NOTIFY layoutChanged)
+    Q_PROPERTY(int iconStyle READ iconStyle NOTIFY layoutChanged)
+    // The pinned header: its group (-1 for none), how far it is pushed up,
+    // and what it shows.
+    Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY pinnedChanged)
+    Q_PROPERTY(double pinnedOffset READ pinnedOffset NOTIFY pinnedChanged)
+    Q_PROPERTY(QString pinnedName READ pinnedName NOTIFY pinnedChanged)
+    Q_PROPERTY(QString pinnedType READ pinnedType NOTIFY pinnedChanged)
+    Q_PROPERTY(QString pinnedIcon READ pinnedIcon NOTIFY pinnedChanged)
+    Q_PROPERTY(QString pinnedSelected READ pinnedSelected NOTIFY pinnedChanged)
+    Q_PROPERTY(bool pinnedUnfolded READ pinnedUnfolded NOTIFY pinnedChanged)
+
+public:
+    enum Role {
+        IsHeaderRole = Qt::UserRole + 100,
+        YRole,
+        ColumnRole,
+        GroupNameRole,
+        GroupTypeRole,
+        GroupIconRole,
+        SelectedNameRole,
+        UnfoldedRole,
+        RowRole,
+    };
+
+    // One drawn entry: a header or a card.
+    struct Entry
+    {
+        bool isHeader = false;
+        std::size_t group = 0;
+        // For a card: its index among the cards and its column.
+        std::size_t card = 0;
+        int column = 0;
+        double y = 0;
+        double height = 0;
+    };
+
+    explicit ProxiesListModel(QObject *parent = nullptr);
+    ~ProxiesListModel() override;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] widgets::Typography *typography() const { return _typography; }
+    void setTypography(widgets::Typography *typography);
+    void setTextHeights(const TextHeights &heights);
+    [[nodiscard]] double viewportY() const { return _viewportY; }
+    void setViewportY(double y);
+    [[nodiscard]] double viewportHeight() const { return _viewportHeight; }
+    void setViewportHeight(double height);
+
+    [[nodiscard]] bool isEmpty() const { return _list.value().groups().empty(); }
+    [[nodiscard]] double contentHeight() const { return _layout.totalHeight; }
+    [[nodiscard]] double headerHeight() const { return listHeaderHeight(_heights); }
+    [[nodiscard]] double itemHeight() const { return getItemHeight(_list.value().proxyCardType(), _heights); }
+    [[nodiscard]] int columns() const { return static_cast<int>(_list.value().columns()); }
+    [[nodiscard]] int cardType() const { return static_cast<int>(_list.value().proxyCardType()); }
+    [[nodiscard]] int iconStyle() const;
+    [[nodiscard]] int pinnedIndex() const { return static_cast<int>(_pinned.currentIndex); }
+    [[nodiscard]] double pinnedOffset() const { return _pinned.offset; }
+    [[nodiscard]] QString pinnedName() const;
+    [[nodiscard]] QString pinnedType() const;
+    [[nodiscard]] QString pinnedIcon() const;
+    [[nodiscard]] QString pinnedSelected() const;
+    [[nodiscard]] bool pinnedUnfolded() const;
+
+    // The layout and the drawn entries (tests).
+    [[nodiscard]] const ListLayout &layout() const { return _layout; }
+    [[nodiscard]] const std::vector<Entry> &entries() const { return _entries; }
+    // The largest scroll offset: the content with its 16 px insets less the viewport.
+    [[nodiscard]] double maxExtent() const;
+
+    // Folds or unfolds the group (`_handleChange`): first brings its header
+    // into view, then stores the new unfold set in the profile.
+    Q_INVOKABLE void toggle(const QString &groupName);
+    // Scrolls to the group's selected proxy (`_scrollToGroupSelected`), so
+    // that its row lies right under the pinned header.
+    Q_INVOKABLE void scrollToGroupSelected(const QString &groupName);
+    // A tap on a card and the test of its delay, by the card's model row.
+    Q_INVOKABLE void changeProxy(int row) const;
+    Q_INVOKABLE void testDelay(int row) const;
+
+Q_SIGNALS:
+    void layoutChanged();
+    void viewportChanged();
+    void pinnedChanged();
+    // The view moves to the offset, at once or over 300 ms.
+    void jumpRequested(double y, bool animated);
+
+private:
+    void _rebuild();
+    void _updateWindow();
+    void _updatePinned();
+    void _cardsChanged(const std::vector<std::size_t> &cards, CardStates::Change change);
+    [[nodiscard]] std::ptrdiff_t _groupIndex(const QString &groupName) const;
+    [[nodiscard]] const models::Group *_pinnedGroup() const;
+    [[nodiscard]] QString _selectedName(const QString &groupName) const;
+
+    QPointer<widgets::Typography> _typography;
+    TextHeights _heights;
+    double _viewportY = 0;
+    double _viewportHeight = 0;
+    ListLayout _layout;
+    std::vector<Entry> _entries;
+    // The card index to its entry.
+    std::vector<std::size_t> _cardEntry;
+    // The drawn rows: entries [_first, _last).
+    std::size_t _first = 0;
+    std::size_t _last = 0;
+    HeaderSelectorState _pinned;
+    CardStates _states;
+    providers::PropertyValue<models::ProxiesListState> _list;
+    providers::PropertyValue<ProxiesIconStyle> _iconStyle;
+};
+
+} // namespace app::proxies

@@ -1,0 +1,142 @@
+// Adds or edits one rule: its type (chosen from the addable kinds), its
+// content, its target (a suggestion or any text) and, for the address
+// kinds, the source-IP and no-resolve flags. Confirm checks the rule and
+// closes with it ({id, value}); dismissed, it gives nothing.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+CommonDialog {
+    id: root
+
+    property string ruleId: ""
+    property string line: ""
+    readonly property RuleDraft draft: ruleDraft
+
+    function submit() {
+        const rule = ruleDraft.submit();
+        if (rule.id !== undefined) {
+            root.finish(rule);
+        }
+    }
+
+    title: Tr.t(root.ruleId.length > 0 ? "editRule" : "addRule")
+
+    RuleDraft {
+        id: ruleDraft
+        line: root.line
+        ruleId: root.ruleId
+    }
+
+    Column {
+        width: parent.width
+        spacing: 24
+
+        Button {
+            objectName: "ruleAction"
+            text: ruleDraft.ruleAction
+            onClicked: Dialogs.showCommonDialog(root.contentItem, actionsDialog, {
+                title: Tr.t("ruleName"),
+                options: ruleDraft.ruleActions,
+                value: ruleDraft.ruleAction,
+            }, result => {
+                if (result !== undefined) {
+                    ruleDraft.ruleAction = result;
+                }
+            })
+        }
+        Column {
+            width: parent.width
+            spacing: 4
+
+            TextField {
+                id: content
+                objectName: "content"
+                width: parent.width
+                placeholderText: Tr.t("content")
+                text: ruleDraft.content
+                onTextEdited: ruleDraft.content = text
+                onAccepted: root.submit()
+            }
+            Text {
+                width: parent.width
+                visible: text.length > 0
+                text: ruleDraft.contentError
+                font: Typography.bodySmall
+                color: root.colors.error
+                wrapMode: Text.Wrap
+            }
+        }
+        Column {
+            width: parent.width
+            spacing: 4
+
+            ComboBox {
+                id: target
+                objectName: "target"
+                width: 200
+                editable: true
+                model: ruleDraft.targetEntries
+                editText: ruleDraft.target
+                onEditTextChanged: ruleDraft.target = editText
+            }
+            Text {
+                width: parent.width
+                visible: text.length > 0
+                text: ruleDraft.targetError
+                font: Typography.bodySmall
+                color: root.colors.error
+                wrapMode: Text.Wrap
+            }
+        }
+        Flow {
+            width: parent.width
+            spacing: 8
+            visible: ruleDraft.hasParams
+
+            CommonCard {
+                objectName: "srcCard"
+                pressable: true
+                isSelected: ruleDraft.src
+                onClicked: ruleDraft.src = !ruleDraft.src
+
+                Text {
+                    padding: 12
+                    text: Tr.t("sourceIp")
+                    font: Typography.bodyMedium
+                    color: Theme.onSurface
+                }
+            }
+            CommonCard {
+                objectName: "noResolveCard"
+                pressable: true
+                isSelected: ruleDraft.noResolve
+                onClicked: ruleDraft.noResolve = !ruleDraft.noResolve
+
+                Text {
+                    padding: 12
+                    text: Tr.t("noResolve")
+                    font: Typography.bodyMedium
+                    color: Theme.onSurface
+                }
+            }
+        }
+    }
+
+    Component {
+        id: actionsDialog
+        OptionsDialog {}
+    }
+
+    actions: [
+        Button {
+            objectName: "confirm"
+            flat: true
+            text: Tr.t("confirm")
+            onClicked: root.submit()
+        }
+    ]
+}

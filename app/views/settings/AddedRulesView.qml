@@ -1,0 +1,152 @@
+// The global added rules: a list that is reordered by a long press and a
+// drag, selected by the check boxes (then deleted or all selected), edited
+// by a tap, added at the top, and reset to how the page opened. Back with a
+// selection clears it and stays.
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+BaseScaffold {
+    id: root
+
+    readonly property AddedRulesModel rules: rulesModel
+
+    function requestPop(): bool {
+        if (rulesModel.isSelecting) {
+            rulesModel.clearSelection();
+            return false;
+        }
+        return true;
+    }
+
+    function addOrEdit(id: string, value: string) {
+        Dialogs.showCommonDialog(root, ruleDialog, {ruleId: id, line: value}, rule => {
+            if (rule !== undefined) {
+                rulesModel.updateWith(rule.id, rule.value);
+            }
+        });
+    }
+
+    function askDelete() {
+        Dialogs.showMessage(root, Tr.t("tip"), Tr.t("deleteTip", [Tr.t("ruleNoun")]), () => rulesModel.deleteSelected());
+    }
+
+    function askReset() {
+        Dialogs.showMessage(root, Tr.t("tip"), Tr.t("resetPageChangesTip"), () => rulesModel.reset());
+    }
+
+    title: Tr.t("addedRules")
+    actions: [
+        RoundButton {
+            objectName: "delete"
+            visible: rulesModel.isSelecting
+            flat: true
+            padding: 4
+            contentItem: KitIcon {
+                name: "delete"
+            }
+            onClicked: root.askDelete()
+        },
+        Button {
+            objectName: "selectAll"
+            visible: rulesModel.isSelecting
+            text: Tr.t("selectAll")
+            onClicked: rulesModel.selectAll()
+        },
+        RoundButton {
+            objectName: "reset"
+            visible: !rulesModel.isSelecting && rulesModel.canReset
+            flat: true
+            padding: 4
+            contentItem: KitIcon {
+                name: "replay"
+            }
+            onClicked: root.askReset()
+        },
+        Button {
+            objectName: "add"
+            visible: !rulesModel.isSelecting
+            flat: true
+            text: Tr.t("add")
+            onClicked: root.addOrEdit("", "")
+        }
+    ]
+
+    AddedRulesModel {
+        id: rulesModel
+    }
+
+    Component {
+        id: ruleDialog
+        AddOrEditRuleDialog {}
+    }
+
+    NullStatus {
+        anchors.fill: parent
+        visible: rulesModel.count === 0
+        label: Tr.t("nullTip", [Tr.t("ruleNoun")])
+        illustration: RuleEmptyIllustration {}
+    }
+
+    ListView {
+        id: list
+        objectName: "rulesList"
+        anchors.fill: parent
+        visible: rulesModel.count > 0
+        topMargin: 16
+        bottomMargin: 16
+        clip: true
+        model: rulesModel
+        delegate: Item {
+            id: slot
+
+            required property int index
+            required property string ruleId
+            required property string value
+            required property bool selected
+
+            width: list.width
+            height: item.implicitHeight
+            z: dragHandler.active ? 1 : 0
+
+            RuleItem {
+                id: item
+                objectName: "rule" + slot.index
+                width: parent.width
+                y: dragHandler.active ? dragHandler.translation.y : 0
+                ruleId: slot.ruleId
+                value: slot.value
+                isSelected: slot.selected
+                onSelected: id => rulesModel.toggleSelected(id)
+                onEdit: (id, value) => root.addOrEdit(id, value)
+            }
+
+            // A dragged rule lands on the row under its middle, reported as
+            // a move from its row to that row (one further when moving down).
+            DragHandler {
+                id: dragHandler
+
+                property real shift: 0
+
+                target: null
+                xAxis.enabled: false
+                onTranslationChanged: {
+                    if (active) {
+                        shift = translation.y;
+                    }
+                }
+                onActiveChanged: {
+                    if (active) {
+                        return;
+                    }
+                    const landing = list.indexAt(10, slot.y + slot.height / 2 + shift);
+                    if (landing >= 0 && landing !== slot.index) {
+                        rulesModel.move(slot.index, landing > slot.index ? landing + 1 : landing);
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,28 @@
+// The DNS settings page body: the override switch, the DNS options and the
+// fallback filter. Every row edits one field of the patch's DNS section
+// (whether or not the override is on); new entries are checked for the
+// forms the engine reads.
+import QtQuick
+import Qel
+import Qel.Widgets
+
+SettingsList {
+    id: root
+
+    ListItem {
+        objectName: "overrideItem"
+        width: parent.width
+        title: Tr.t("overrideDns")
+        subtitle: Tr.t("overrideDnsDesc")
+        delegate: SwitchDelegate {
+            value: AppState.overrideDns
+            onSwitched: value => AppState.setOverrideDns(value)
+        }
+    }
+    DnsOptions {
+        width: parent.width
+    }
+    FallbackFilterOptions {
+        width: parent.width
+    }
+}

@@ -1,0 +1,29 @@
+// The hosts row: opens the map editor; the pairs it hands back replace the
+// hosts whole, in their order, so deleted names go.
+import QtQuick
+import Qel
+import Qel.Widgets
+
+SettingRow {
+    id: root
+
+    glyph: "list"
+    title: "Hosts"
+    subtitle: Tr.t("hostsDesc")
+    delegate: OpenDelegate {
+        blur: false
+        page: Component {
+            MapInputPage {
+                title: "Hosts"
+                entries: AppState.patchHosts
+                valueValidator: text => SettingsValidator.hostsValueError(text, Tr.t("value"))
+                keyValidator: text => SettingsValidator.domainPatternError(text, Tr.t("key"))
+            }
+        }
+        onClosedWith: result => {
+            if (result !== undefined) {
+                SettingsWrites.report(AppState.setPatchHosts(result));
+            }
+        }
+    }
+}

@@ -1,0 +1,14 @@
+// The network settings page opened from the advanced configuration.
+import QtQuick
+import Qel
+import Qel.Widgets
+
+BaseScaffold {
+    id: root
+
+    title: Tr.t("network")
+
+    NetworkListView {
+        anchors.fill: parent
+    }
+}

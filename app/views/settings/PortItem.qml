@@ -1,0 +1,18 @@
+// The port row: its subtitle is the mixed port; a tap opens the port dialog.
+import QtQuick
+import Qel
+import Qel.Widgets
+
+SettingRow {
+    id: root
+
+    glyph: "adjust"
+    title: Tr.t("port")
+    subtitle: String(AppState.patchClashConfig["mixed-port"])
+    onTapped: Dialogs.showCommonDialog(root, portDialog, {})
+
+    Component {
+        id: portDialog
+        PortDialog {}
+    }
+}

@@ -1,0 +1,35 @@
+// The question on leaving a changed script: Cancel closes with false (leave
+// without saving), Confirm with true (save); dismissed, it gives nothing
+// and the editor stays as it is.
+import QtQuick
+import QtQuick.Controls.Material
+import Qel.Widgets
+
+CommonDialog {
+    id: root
+
+    title: Tr.t("tip")
+
+    Text {
+        width: parent.width
+        text: Tr.t("saveChanges")
+        wrapMode: Text.Wrap
+        font: Typography.bodyMedium
+        color: root.colors.onSurfaceVariant
+    }
+
+    actions: [
+        Button {
+            objectName: "cancel"
+            flat: true
+            text: Tr.t("cancel")
+            onClicked: root.finish(false)
+        },
+        Button {
+            objectName: "confirm"
+            flat: true
+            text: Tr.t("confirm")
+            onClicked: root.finish(true)
+        }
+    ]
+}

@@ -1,0 +1,96 @@
+// The about page: the application's icon, name and version with its
+// description, and the manual update check (loading shown until its
+// outcome has been closed).
+import QtQuick
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+BaseScaffold {
+    id: root
+
+    title: Tr.t("about")
+
+    AboutInfo {
+        id: info
+    }
+
+    SettingsList {
+        anchors.fill: parent
+
+        Item {
+            width: parent.width
+            height: 16
+        }
+        Flow {
+            x: 16
+            width: parent.width - 32
+            spacing: 16
+
+            Rectangle {
+                width: 64
+                height: 64
+                radius: 16
+                color: Theme.primaryContainer
+
+                KitIcon {
+                    anchors.centerIn: parent
+                    name: "shield"
+                    size: 36
+                    color: Theme.onPrimaryContainer
+                }
+            }
+            Column {
+                spacing: 4
+
+                Text {
+                    text: "Veltaro"
+                    font: Typography.headlineSmall
+                    color: Theme.onSurface
+                }
+                Text {
+                    objectName: "version"
+                    text: info.version
+                    font: Typography.labelLarge
+                    color: Theme.onSurfaceVariant
+                }
+            }
+        }
+        Text {
+            x: 16
+            width: parent.width - 32
+            topPadding: 24
+            text: Tr.t("desc")
+            font: Typography.bodySmall
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+        Item {
+            width: parent.width
+            height: 12
+        }
+        ListHeader {
+            width: parent.width
+            title: Tr.t("more")
+        }
+        CommonCard {
+            x: 16
+            width: parent.width - 32
+            filled: true
+            radius: 18
+
+            ListItem {
+                objectName: "checkUpdateItem"
+                title: Tr.t("checkUpdate")
+                subtitle: Tr.t("checkUpdateDesc")
+                leading: Component {
+                    KitIcon {
+                        name: "system_update"
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                onTapped: Controller.checkUpdate()
+            }
+        }
+    }
+}

@@ -1,0 +1,28 @@
+// A titled block of the theme page: a header (glyph, text and actions)
+// above its content, 16 apart.
+import QtQuick
+import Qel.Widgets
+
+Column {
+    id: root
+
+    property string label: ""
+    property string icon: ""
+    property list<Item> headerActions
+    default property alias content: holder.data
+
+    spacing: 16
+
+    InfoHeader {
+        width: root.width
+        label: root.label
+        icon: root.icon
+        actions: root.headerActions
+    }
+    Item {
+        id: holder
+        width: root.width
+        implicitHeight: childrenRect.height
+        height: implicitHeight
+    }
+}

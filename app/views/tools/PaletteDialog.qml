@@ -1,0 +1,66 @@
+// Picks a colour for the colour grid, starting from the current primary
+// colour; Confirm closes with it made opaque, Cancel with nothing.
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+CommonDialog {
+    id: root
+
+    property color color: "black"
+
+    title: Tr.t("palette")
+
+    PrimaryColorList {
+        id: formats
+    }
+
+    Item {
+        width: parent.width
+        height: 8
+    }
+    ColorPalette {
+        id: palette
+        objectName: "palette"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 250
+        height: 250
+        color: root.color
+        onColorChanged: root.color = palette.color
+    }
+    Item {
+        width: parent.width
+        height: 24
+    }
+    PrimaryColorBox {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: preview.implicitWidth
+        height: preview.implicitHeight
+        primaryColor: root.color
+        hasPrimaryColor: true
+
+        Button {
+            id: preview
+            objectName: "preview"
+            text: formats.hexText(root.color)
+            highlighted: true
+            Material.accent: root.color
+        }
+    }
+
+    actions: [
+        Button {
+            objectName: "cancel"
+            flat: true
+            text: Tr.t("cancel")
+            onClicked: root.finish(undefined)
+        },
+        Button {
+            objectName: "confirm"
+            flat: true
+            text: Tr.t("confirm")
+            onClicked: root.finish(Qt.rgba(root.color.r, root.color.g, root.color.b, 1))
+        }
+    ]
+}

@@ -1,0 +1,127 @@
+// The tools page: the "more" pages (only when some entry asks to be listed
+// here), the settings section (language, theme, basic and advanced
+// configuration, application) and the other section (about). The language
+// is chosen right here; every other row opens its page.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Qel
+import Qel.Widgets
+
+CommonScaffold {
+    id: root
+
+    readonly property var pageLabels: ["dashboard", "profiles", "proxies", "purchase", "referer", "userInfo", "tools"]
+
+    title: Tr.t("tools")
+
+    LanguageChoice {
+        id: language
+    }
+
+    SettingsList {
+        anchors.fill: parent
+
+        ListHeader {
+            objectName: "moreHeader"
+            width: parent.width
+            visible: AppState.moreTools.length > 0
+            isFirst: true
+            title: Tr.t("more")
+        }
+        Repeater {
+            model: AppState.moreTools
+            delegate: SettingRow {
+                required property var modelData
+                width: parent.width
+                glyph: modelData.icon
+                title: Tr.t(modelData.label)
+                onTapped: Controller.toPage(root.pageLabels.indexOf(modelData.label))
+            }
+        }
+        ListHeader {
+            objectName: "settingsHeader"
+            width: parent.width
+            isFirst: AppState.moreTools.length === 0
+            title: Tr.t("settings")
+        }
+        SettingRow {
+            objectName: "localeItem"
+            width: parent.width
+            glyph: "language"
+            title: Tr.t("language")
+            subtitle: (L10n.localeName, language.subtitle)
+            delegate: OptionsDelegate {
+                title: Tr.t("language")
+                options: language.options
+                value: language.selectedOption
+                textBuilder: option => (L10n.localeName, language.optionText(option))
+                onChosen: result => language.choose(result)
+            }
+        }
+        SettingRow {
+            objectName: "themeItem"
+            width: parent.width
+            glyph: "style"
+            title: Tr.t("theme")
+            subtitle: Tr.t("themeDesc")
+            delegate: OpenDelegate {
+                page: Component {
+                    ThemeView {}
+                }
+            }
+        }
+        SettingRow {
+            objectName: "configItem"
+            width: parent.width
+            glyph: "edit"
+            title: Tr.t("basicConfig")
+            subtitle: Tr.t("basicConfigDesc")
+            delegate: OpenDelegate {
+                page: Component {
+                    ConfigView {}
+                }
+            }
+        }
+        SettingRow {
+            objectName: "advancedConfigItem"
+            width: parent.width
+            glyph: "build"
+            title: Tr.t("advancedConfig")
+            subtitle: Tr.t("advancedConfigDesc")
+            delegate: OpenDelegate {
+                page: Component {
+                    AdvancedConfigView {}
+                }
+            }
+        }
+        SettingRow {
+            objectName: "settingItem"
+            width: parent.width
+            glyph: "settings"
+            title: Tr.t("application")
+            subtitle: Tr.t("applicationDesc")
+            delegate: OpenDelegate {
+                page: Component {
+                    ApplicationSettingView {}
+                }
+            }
+        }
+        ListHeader {
+            objectName: "otherHeader"
+            width: parent.width
+            title: Tr.t("other")
+        }
+        SettingRow {
+            objectName: "infoItem"
+            width: parent.width
+            glyph: "info"
+            title: Tr.t("about")
+            delegate: OpenDelegate {
+                page: Component {
+                    AboutView {}
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Qel
+import Qel.Widgets as W
+import Qel.TestSupport
+
+Item {
+    id: root
+    width: 900
+    height: 760
+
+    Component.onCompleted: Controller.updateViewSize(width, height)
+
+    W.Navigator {
+        id: navigator
+        anchors.fill: parent
+        initialItem: AdvancedConfigView {}
+    }
+
+    Component {
+        id: editorPage
+        EditorPage {}
+    }
+
+    TestCase {
+        name: "RulesScriptsAndEditor"
+        when: windowShown
+
+        function cleanup() {
+            for (let i = 0; i < 5 && Overlay.overlay.children.length > 0; ++i) {
+                keyClick(Qt.Key_Escape);
+                wait(50);
+            }
+            while (navigator.depth > 1) {
+                tryVerify(() => !navigator.busy);
+                navigator.popPage(undefined);
+            }
+            tryVerify(() => !navigator.busy);
+            wait(50);
+        }
+
+        function openPage(rowName) {
+            mouseClick(findChild(navigator.currentItem, rowName));
+            tryVerify(() => navigator.depth === 2 && !navigator.busy);
+            tryVerify(() => navigator.currentItem.visible);
+            return navigator.currentItem;
+        }
+
+        function waitFor(name) {
+            tryVerify(() => findChild(Overlay.overlay, name) !== null);
+            wait(250);
+            return findChild(Overlay.overlay, name);
+        }
+
+        function typeInto(field, text) {
+            field.forceActiveFocus();
+            field.selectAll();
+            keyClick(Qt.Key_Backspace);
+            for (const c of text) {
+                keyClick(c);
+            }
+        }
+
+        function test_aNewRuleGoesOnTopAndAnEditKeepsItsPlace() {
+            verify(AppState.setRules([{id: "r1", value: "DOMAIN,one.test,DIRECT"},
+                                      {id: "r2", value: "DOMAIN,two.test,DIRECT"}]));
+            const page = openPage("addedRulesRow");
+            mouseClick(findChild(page, "add"));
+            const content = waitFor("content");
+            compare(page.rules.count, 2);
+            typeInto(content, "new.test");
+            mouseClick(findChild(Overlay.overlay, "confirm"));
+            tryCompare(page.rules, "count", 3);
+            tryVerify(() => findChild(Overlay.overlay, "content") === null);
+            compare(AppState.rules[0].value, "DOMAIN,new.test,DIRECT");
+
+            // Edit the second stored rule: same id, same place.
+            tryVerify(() => findChild(page, "rule2") !== null);
+            mouseClick(findChild(page, "rule2"));
+            const editContent = waitFor("content");
+            compare(editContent.text, "two.test");
+            typeInto(editContent, "changed.test");
+            mouseClick(findChild(Overlay.overlay, "confirm"));
+            tryCompare(AppState.rules[2], "value", "DOMAIN,changed.test,DIRECT");
+            compare(AppState.rules[2].id, "r2");
+
+            // The empty state names a rule with the noun, not the mode word.
+            verify(AppState.setRules([]));
+            tryCompare(page.rules, "count", 0);
+        }
+
+        function test_scriptsEditorSaveAndLeave() {
+            const page = openPage("scriptRow");
+            const count = AppState.scripts.length;
+            mouseClick(findChild(page, "add"));
+            tryVerify(() => navigator.depth === 3 && !navigator.busy);
+            const editor = navigator.currentItem;
+            compare(editor.currentText, "const main = (config) => {\n  return config;\n}");
+            compare(editor.currentTitle, "");
+            compare(editor.canSave, false);
+
+            // An edit; save with an empty title asks for a name.
+            editor.textArea.insert(editor.textArea.length, "\n// one");
+            compare(editor.canSave, true);
+            mouseClick(findChild(editor, "save"));
+            tryVerify(() => Overlay.overlay.children.length > 0);
+            wait(250);
+            // Dismissing the name dialog stores nothing and keeps the editor.
+            keyClick(Qt.Key_Escape);
+            wait(250);
+            compare(AppState.scripts.length, count);
+            compare(navigator.currentItem, editor);
+
+            // A text that does not parse is not stored.
+            const title = findChild(editor, "titleField");
+            title.text = "first";
+            editor.textArea.insert(editor.textArea.length, "\n{");
+            mouseClick(findChild(editor, "save"));
+            wait(100);
+            compare(AppState.scripts.length, count);
+            compare(navigator.currentItem, editor);
+
+            // Leaving a changed text asks; a dismissed question keeps the
+            // editor and its text; Cancel leaves without saving.
+            navigator.back();
+            waitFor("cancel");
+            keyClick(Qt.Key_Escape);
+            wait(250);
+            compare(navigator.currentItem, editor);
+            verify(editor.currentText.endsWith("\n{"));
+            navigator.back();
+            mouseClick(waitFor("cancel"));
+            tryVerify(() => navigator.depth === 2 && !navigator.busy);
+            compare(AppState.scripts.length, count);
+        }
+
+        function test_editorPage() {
+            const editor = navigator.pushPage(editorPage, {title: "Title", content: "alpha\nbeta alpha\nAlpha"});
+            tryVerify(() => !navigator.busy);
+            tryVerify(() => editor.visible);
+            compare(editor.canSave, false);
+
+            // Save follows the difference from the opening values.
+            const title = findChild(editor, "titleField");
+            title.text = "Title2";
+            compare(editor.canSave, true);
+            title.text = "Title";
+            compare(editor.canSave, false);
+            title.forceActiveFocus();
+            title.selectAll();
+            for (const c of "abcdefghijklmnopqrstuvwxyz") {
+                keyClick(c);
+            }
+            compare(title.text.length, 20);
+            title.text = "Title";
+
+            // Find: "n/m", "none", and both toggles.
+            editor.openFind();
+            compare(editor.findPanel.open, true);
+            editor.finder.query = "alpha";
+            editor.finder.flush();
+            compare(editor.finder.resultText, "1/3");
+            editor.finder.caseSensitive = true;
+            editor.finder.flush();
+            compare(editor.finder.resultText, "1/2");
+            editor.finder.next();
+            compare(editor.finder.resultText, "2/2");
+            editor.finder.regex = true;
+            editor.finder.query = "b.ta";
+            editor.finder.flush();
+            compare(editor.finder.resultText, "1/1");
+            editor.finder.query = "gamma";
+            editor.finder.flush();
+            compare(editor.finder.resultText, "none");
+            verify(findChild(editor, "nextMatch").enabled === false);
+
+            // An import is one undo step.
+            const area = editor.textArea;
+            verify(!area.canUndo);
+            editor.replaceText("imported\ntext");
+            compare(area.text, "imported\ntext");
+            verify(area.canUndo);
+            area.undo();
+            compare(area.text, "alpha\nbeta alpha\nAlpha");
+        }
+
+        function test_contextMenuFollowsTheSelection_data() {
+            return [
+                {tag: "empty", start: 0, end: 0, entries: ["paste"]},
+                {tag: "partial", start: 0, end: 3, entries: ["copy", "paste", "cut", "selectAll"]},
+                {tag: "whole", start: 0, end: 10, entries: ["copy", "paste", "cut"]},
+            ];
+        }
+
+        function test_contextMenuFollowsTheSelection(data) {
+            compare(ContextMenuControllerImpl.entries(data.start, data.end, 10), data.entries);
+        }
+    }
+}

@@ -1,0 +1,218 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Qel
+import Qel.Widgets
+import Qel.TestSupport
+
+Item {
+    id: root
+    width: 900
+    height: 2400
+
+    Component.onCompleted: Controller.updateViewSize(width, 760)
+
+    Navigator {
+        id: navigator
+        anchors.fill: parent
+        initialItem: AdvancedConfigView {}
+    }
+
+    Component {
+        id: configPage
+        ConfigView {}
+    }
+
+    TestCase {
+        name: "SettingsPages"
+        when: windowShown
+
+        function cleanup() {
+            while (Overlay.overlay.children.length > 0 && findChild(Overlay.overlay, "submit") !== null) {
+                keyClick(Qt.Key_Escape);
+                wait(50);
+            }
+            while (navigator.depth > 1) {
+                tryVerify(() => !navigator.busy);
+                navigator.popPage(undefined);
+            }
+            tryVerify(() => !navigator.busy);
+            wait(50);
+        }
+
+        // The dotted paths whose values differ between two JSON objects.
+        function changedPaths(before, after, prefix) {
+            const paths = [];
+            const keys = new Set(Object.keys(before).concat(Object.keys(after)));
+            for (const key of keys) {
+                const a = before[key];
+                const b = after[key];
+                const path = prefix === undefined ? key : prefix + "." + key;
+                if (a !== null && b !== null && typeof a === "object" && typeof b === "object" && !Array.isArray(a)) {
+                    paths.push(...changedPaths(a, b, path));
+                } else if (JSON.stringify(a) !== JSON.stringify(b)) {
+                    paths.push(path);
+                }
+            }
+            return paths;
+        }
+
+        function snapshot() {
+            return {
+                patch: JSON.parse(Harness.recordJson("patchClashConfig")),
+                network: JSON.parse(Harness.recordJson("networkProps")),
+                app: JSON.parse(Harness.recordJson("appSetting")),
+                theme: JSON.parse(Harness.recordJson("themeProps")),
+                overrideDns: AppState.overrideDns,
+            };
+        }
+
+        function openPage(rowName) {
+            mouseClick(findChild(navigator.currentItem, rowName));
+            tryVerify(() => navigator.depth === 2 && !navigator.busy);
+            tryVerify(() => navigator.currentItem.visible);
+            return navigator.currentItem;
+        }
+
+        function test_gatedRowsWaitForTheFirstConnection() {
+            Harness.setFirstConnect(0, 0, "", false, 0);
+            const page = openPage("networkRow");
+            const tun = findChild(page, "tunItem");
+            const before = Harness.recordJson("patchClashConfig");
+            const notices = Harness.notices.length;
+            mouseClick(tun);
+            // Messages of earlier tests' unanswered core calls may come in between.
+            tryVerify(() => Harness.notices.slice(notices).includes("请先登录并点击\"启动\"后启用"));
+            compare(Harness.recordJson("patchClashConfig"), before);
+
+            // Rows without the gate work in every stage.
+            const dns = AppState.networkSetting.autoSetSystemDns;
+            mouseClick(findChild(page, "autoSetSystemDnsItem"));
+            tryCompare(AppState.networkSetting, "autoSetSystemDns", !dns);
+            mouseClick(findChild(page, "autoSetSystemDnsItem"));
+
+            Harness.setFirstConnect(2, 0, "", false, 0);
+            const proxy = AppState.networkSetting.systemProxy;
+            mouseClick(findChild(page, "systemProxyItem"));
+            tryCompare(AppState.networkSetting, "systemProxy", !proxy);
+            mouseClick(findChild(page, "systemProxyItem"));
+            tryCompare(AppState.networkSetting, "systemProxy", proxy);
+        }
+
+        function test_everySwitchChangesOneField_data() {
+            return [
+                {tag: "ipv6", page: "config", row: "ipv6Item", path: "patch.ipv6"},
+                {tag: "allowLan", page: "config", row: "allowLanItem", path: "patch.allow-lan"},
+                {tag: "unifiedDelay", page: "config", row: "unifiedDelayItem", path: "patch.unified-delay"},
+                {tag: "appendSystemDns", page: "config", row: "appendSystemDnsItem", path: "network.appendSystemDns"},
+                {tag: "findProcess", page: "config", row: "findProcessItem", path: "patch.find-process-mode"},
+                {tag: "tcpConcurrent", page: "config", row: "tcpConcurrentItem", path: "patch.tcp-concurrent"},
+                {tag: "geodataLoader", page: "config", row: "geodataLoaderItem", path: "patch.geodata-loader"},
+                {tag: "override", page: "dns", row: "overrideItem", path: "overrideDns"},
+                {tag: "status", page: "dns", row: "statusItem", path: "patch.dns.enable"},
+                {tag: "useHosts", page: "dns", row: "useHostsItem", path: "patch.dns.use-hosts"},
+                {tag: "useSystemHosts", page: "dns", row: "useSystemHostsItem", path: "patch.dns.use-system-hosts"},
+                {tag: "dnsIpv6", page: "dns", row: "ipv6Item", path: "patch.dns.ipv6"},
+                {tag: "respectRules", page: "dns", row: "respectRulesItem", path: "patch.dns.respect-rules"},
+                {tag: "preferH3", page: "dns", row: "preferH3Item", path: "patch.dns.prefer-h3"},
+                {tag: "geoip", page: "dns", row: "geoipItem", path: "patch.dns.fallback-filter.geoip"},
+            ];
+        }
+
+        function test_everySwitchChangesOneField(data) {
+            let page;
+            if (data.page === "config") {
+                page = navigator.pushPage(configPage, {});
+                tryVerify(() => !navigator.busy);
+            } else {
+                page = openPage("dnsRow");
+            }
+            tryVerify(() => page.visible);
+            const row = findChild(page, data.row);
+            verify(row !== null, data.row);
+            const before = snapshot();
+            mouseClick(row);
+            const after = snapshot();
+            compare(changedPaths(before, after), [data.path]);
+            mouseClick(row);
+            compare(changedPaths(before, snapshot()), []);
+        }
+
+        function test_portDialog() {
+            const page = navigator.pushPage(configPage, {});
+            tryVerify(() => !navigator.busy);
+            tryVerify(() => page.visible);
+            const row = findChild(page, "portItem");
+            mouseClick(row);
+            tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
+            wait(250);
+            const field = findChild(Overlay.overlay, "portField0");
+            field.selectAll();
+            field.forceActiveFocus();
+            keyClick(Qt.Key_Backspace);
+            for (const key of [Qt.Key_7, Qt.Key_0, Qt.Key_0, Qt.Key_0]) {
+                keyClick(key);
+            }
+            mouseClick(findChild(Overlay.overlay, "more"));
+            const socks = findChild(Overlay.overlay, "portField2");
+            tryVerify(() => socks.visible);
+            socks.forceActiveFocus();
+            socks.selectAll();
+            keyClick(Qt.Key_Backspace);
+            for (const key of [Qt.Key_7, Qt.Key_0, Qt.Key_0, Qt.Key_1]) {
+                keyClick(key);
+            }
+            mouseClick(findChild(Overlay.overlay, "submit"));
+            tryVerify(() => findChild(Overlay.overlay, "portField0") === null);
+            const patch = AppState.patchClashConfig;
+            compare([patch["mixed-port"], patch["port"], patch["socks-port"], patch["redir-port"], patch["tproxy-port"]],
+                    [7000, 0, 7001, 0, 0]);
+            compare(row.subtitle, "7000");
+
+            // A bad hidden field opens the optional fields and writes nothing.
+            mouseClick(row);
+            tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
+            wait(250);
+            // Typed while shown, then hidden.
+            mouseClick(findChild(Overlay.overlay, "more"));
+            const tproxy = findChild(Overlay.overlay, "portField4");
+            tryVerify(() => tproxy.visible);
+            tproxy.forceActiveFocus();
+            tproxy.selectAll();
+            keyClick(Qt.Key_Backspace);
+            keyClick(Qt.Key_X);
+            mouseClick(findChild(Overlay.overlay, "more"));
+            tryVerify(() => !tproxy.visible);
+            mouseClick(findChild(Overlay.overlay, "submit"));
+            tryVerify(() => tproxy.visible);
+            compare(AppState.patchClashConfig["mixed-port"], 7000);
+
+            // Reset, confirmed, writes the defaults and closes.
+            mouseClick(findChild(Overlay.overlay, "reset"));
+            tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
+            wait(250);
+            mouseClick(findChild(Overlay.overlay, "confirm"));
+            tryCompare(AppState.patchClashConfig, "mixed-port", 7890);
+            compare(AppState.patchClashConfig["socks-port"], 0);
+            tryCompare(row, "subtitle", "7890");
+        }
+
+        function test_dnsResetRestoresTheSectionAndKeepsTheOverride() {
+            const page = openPage("dnsRow");
+            AppState.setOverrideDns(true);
+            verify(AppState.updatePatchClashConfig({"dns": {"listen": "127.0.0.1:5353", "ipv6": false}}));
+            verify(AppState.setPatchNameserverPolicy([["added.test", "9.9.9.9"]]));
+            const mixed = AppState.patchClashConfig["mixed-port"];
+            mouseClick(findChild(page, "dnsReset"));
+            tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
+            wait(250);
+            mouseClick(findChild(Overlay.overlay, "confirm"));
+            tryCompare(AppState.patchClashConfig.dns, "listen", "0.0.0.0:1053");
+            compare(AppState.patchClashConfig.dns.ipv6, true);
+            verify(AppState.patchNameserverPolicy.every(pair => pair[0] !== "added.test"));
+            compare(AppState.overrideDns, true);
+            compare(AppState.patchClashConfig["mixed-port"], mixed);
+            AppState.setOverrideDns(false);
+        }
+    }
+}

@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Qel
+import Qel.Widgets
+import Qel.TestSupport
+
+Item {
+    id: root
+    width: 1100
+    height: 760
+
+    onWidthChanged: Controller.updateViewSize(width, height)
+    onHeightChanged: Controller.updateViewSize(width, height)
+    Component.onCompleted: Controller.updateViewSize(width, height)
+
+    Navigator {
+        id: appNavigator
+        anchors.fill: parent
+        initialItem: HomePage {}
+    }
+
+    TestCase {
+        name: "Proxies"
+        when: windowShown
+
+        readonly property HomePage home: appNavigator.currentItem as HomePage
+        readonly property ProxiesView page: home.pageView.currentPage as ProxiesView
+
+        function names(prefix, count) {
+            const list = [];
+            for (let i = 0; i < count; ++i) {
+                list.push(prefix + i);
+            }
+            return list;
+        }
+
+        function init() {
+            Harness.setProxyGroups([
+                { name: "Proxy", type: "Selector", proxies: ["HK-01", "jp-01", "Auto"].concat(names("us-", 40)) },
+                { name: "Auto", type: "URLTest", proxies: ["HK-01", "jp-01"], now: "HK-01" },
+                { name: "Japan", type: "Selector", proxies: ["jp-01", "jp-02"] },
+                { name: "Balance", type: "LoadBalance", proxies: ["jp-02"] },
+            ]);
+            AppState.updateProxiesStyleSetting({ type: "tab", iconStyle: "standard" });
+            Controller.toPage(Page.Proxies);
+            tryCompare(AppState, "currentPageLabel", "proxies");
+            tryVerify(() => page !== null);
+            waitForRendering(root);
+        }
+
+        function cleanup() {
+            const navigator = home.pageView.currentNavigator;
+            while (navigator !== null && navigator.overlayCount > 0) {
+                navigator.back();
+                wait(350);
+            }
+            if (page !== null) {
+                page.handleExitSearching();
+            }
+        }
+
+        function tabView() {
+            tryVerify(() => page.tabView !== null);
+            return page.tabView;
+        }
+
+        function test_searchHidesProxiesAndEmptyGroupsAndIsClearedOnLeaving() {
+            const tabs = tabView().tabs;
+            page.searching = true;
+            page.searched("JP-01");
+            tryCompare(tabs, "names", ["Proxy", "Auto", "Japan"]);
+            // A group name alone finds nothing.
+            page.searched("balance");
+            tryCompare(tabs, "names", []);
+            verify(findChild(page, "proxyGrid") === null || !findChild(page, "proxyGrid").visible);
+            page.searched("hk");
+            tryCompare(tabs, "names", ["Proxy", "Auto"]);
+
+            Controller.toPage(Page.Dashboard);
+            tryCompare(AppState, "currentPageLabel", "dashboard");
+            Controller.toPage(Page.Proxies);
+            tryCompare(page, "searching", false);
+            tryCompare(tabs, "names", ["Proxy", "Auto", "Japan", "Balance"]);
+        }
+
+        function test_aCurrentGroupNotShownSelectsTheFirstTabAndIsStored() {
+            const tabs = tabView().tabs;
+            tabs.selectGroup("Japan");
+            tryVerify(() => Harness.currentGroupName() === "Japan");
+            // Hiding Japan moves to the first tab and stores it.
+            page.searching = true;
+            page.searched("hk");
+            tryCompare(tabs, "currentIndex", 0);
+            tryVerify(() => Harness.currentGroupName() === "Proxy");
+        }
+
+        function test_theGroupSheetMovesToItsTabAndCloses() {
+            const view = tabView();
+            view.showMoreMenu();
+            const navigator = home.pageView.currentNavigator;
+            tryVerify(() => findChild(navigator, "groupChoice_Japan") !== null);
+            wait(400);
+            mouseClick(findChild(navigator, "groupChoice_Japan"));
+            tryCompare(view.tabs, "currentGroupName", "Japan");
+            tryVerify(() => Harness.currentGroupName() === "Japan");
+            tryCompare(navigator, "overlayCount", 0, 2000);
+        }
+
+        function test_twoQuickPressesOfTheFloatingButtonRunOneTest() {
+            // The core connected, with the groups of this test.
+            if (AppState.coreStatus !== "connected") {
+                Controller.restartCore();
+                tryCompare(AppState, "coreStatus", "connected", 20000);
+                init();
+            }
+            const view = tabView();
+            view.tabs.selectGroup("Japan");
+            const before = Harness.requestCount("asyncTestDelay");
+            const button = findChild(page, "delayTestButton");
+            verify(button !== null);
+            button.press();
+            button.press();
+            tryVerify(() => Harness.requestCount("asyncTestDelay") >= before + 2, 5000);
+            tryVerify(() => !view.tester.running, 10000);
+            // Whatever the new connection refreshes lands before the next test.
+            wait(1500);
+            compare(Harness.requestCount("asyncTestDelay"), before + 2);
+        }
+
+        function test_theSheetsLayoutSwitchAddsOrRemovesTheIconStyleSection() {
+            page.openSettings();
+            const navigator = home.pageView.currentNavigator;
+            tryVerify(() => findChild(navigator, "proxiesSetting") !== null);
+            const sheet = findChild(navigator, "proxiesSetting");
+            const iconStyle = findChild(sheet, "section_iconStyle");
+            compare(iconStyle.visible, false);
+            wait(400);
+            mouseClick(findChild(sheet, "choice_type_list"));
+            tryCompare(iconStyle, "visible", true);
+            tryVerify(() => page.listView !== null);
+            wait(500);
+            mouseClick(findChild(sheet, "choice_type_tab"));
+            tryCompare(iconStyle, "visible", false);
+            tryVerify(() => page.tabView !== null);
+        }
+
+        function test_unfoldingPersistsAndScrollToSelectedPutsTheRowUnderThePinnedHeader() {
+            AppState.updateProxiesStyleSetting({ type: "list" });
+            tryVerify(() => page.listView !== null);
+            const list = page.listView;
+            tryVerify(() => findChild(list, "groupHeader_Proxy") !== null);
+            mouseClick(findChild(findChild(list, "groupHeader_Proxy"), "foldButton"));
+            tryVerify(() => Harness.unfoldSet().length === 1 && Harness.unfoldSet()[0] === "Proxy");
+
+            // The selected proxy in the fourth row, scrolled to.
+            Harness.selectProxy("Proxy", "us-10");
+            tryVerify(() => findChild(list, "proxyCard_us-10") !== null && findChild(list, "proxyCard_us-10").isSelected);
+            list.model.scrollToGroupSelected("Proxy");
+            wait(500);
+            verify(list.flickable.contentY > 0);
+            const card = findChild(list, "proxyCard_us-10");
+            verify(card !== null);
+            const pinned = findChild(list, "pinnedHeader");
+            const cardTop = card.mapToItem(list, 0, 0).y;
+            const pinnedBottom = pinned.mapToItem(list, 0, pinned.height).y;
+            compare(Math.round(cardTop), Math.round(pinnedBottom));
+
+            mouseClick(findChild(pinned, "foldButton"));
+            tryVerify(() => Harness.unfoldSet().length === 0);
+            AppState.updateProxiesStyleSetting({ type: "tab" });
+        }
+    }
+}
