@@ -79,14 +79,18 @@ void Throttler::cancel(FunctionTag tag)
     cancelEntry(*_timers, tag);
 }
 
+// Timers on the scheduler only, like the scheduler itself: a process
+// default serves whoever installs none.
 Debouncer &Debouncer::fallbackInstance()
 {
-    common::missingProcessInstance("debouncer");
+    static Debouncer debouncer;
+    return debouncer;
 }
 
 Throttler &Throttler::fallbackInstance()
 {
-    common::missingProcessInstance("throttler");
+    static Throttler throttler;
+    return throttler;
 }
 
 } // namespace common

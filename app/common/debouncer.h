@@ -30,7 +30,7 @@ public:
     void cancel(FunctionTag tag);
     [[nodiscard]] bool isPending(FunctionTag tag) const;
 
-    // Nothing installed: the process ends naming the debouncer.
+    // Nothing installed: one process-wide default.
     [[nodiscard]] static Debouncer &fallbackInstance();
 
 private:
@@ -51,7 +51,7 @@ public:
     bool call(FunctionTag tag, std::function<void()> function, Duration duration = defaultDebounce, bool fire = false);
     void cancel(FunctionTag tag);
 
-    // Nothing installed: the process ends naming the throttler.
+    // Nothing installed: one process-wide default.
     [[nodiscard]] static Throttler &fallbackInstance();
 
 private:

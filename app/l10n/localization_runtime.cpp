@@ -123,7 +123,10 @@ QString translate(MessageKey key, const MessageArgs &args)
 
 LocalizationRuntime &LocalizationRuntime::fallbackInstance()
 {
-    common::missingProcessInstance("localization runtime");
+    // Texts only, held in memory: a lookup before start-up installs the
+    // runtime reads the bundled tables in "en_US".
+    static LocalizationRuntime runtime;
+    return runtime;
 }
 
 } // namespace l10n

@@ -33,7 +33,8 @@ public:
     explicit LocalizationRuntime(std::span<const MessageTable *const> tables, QObject *parent = nullptr);
     ~LocalizationRuntime() override;
 
-    // Nothing installed: the process ends naming the localization runtime.
+    // Nothing installed: one over the generated tables, in "en_US". It has no
+    // outside effect, so lookups need no installed runtime.
     [[nodiscard]] static LocalizationRuntime &fallbackInstance();
 
     // The current locale name; "en_US" until a locale is loaded.

@@ -18,8 +18,10 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
     QApplication::setApplicationName(u"Qel"_s);
     QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
 
-    // Termination requests are heard from the start: the start steps
-    // finish before a request ends the program.
+    // The process-wide services come first and go last; termination
+    // requests are heard from the start: the start steps finish before a
+    // request ends the program.
+    const app::ProcessServicesScope services;
     const AppDelegate delegate;
     const MainWindow window(common::BinaryMessenger::instance(), LaunchAtLogin::forThisProgram());
     if (const auto exitCode = app::startUp(QCoreApplication::arguments())) {

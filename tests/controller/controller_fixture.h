@@ -19,9 +19,14 @@
 #include "command_standins.h"
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/kestrix_http_overrides.h"
+#include "common/mac_os.h"
+#include "common/preferences.h"
 #include "common/process_instance.h"
+#include "common/request.h"
+#include "common/system_settings_journal.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
@@ -30,6 +35,7 @@
 #include "core_container.h"
 #include "log_capture.h"
 #include "models/config.h"
+#include "plugins/system_proxy.h"
 #include "providers/providers.h"
 #include "providers/settings_providers.h"
 #include "standin_harness.h"
@@ -266,6 +272,20 @@ protected:
     common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
     common::ScopedInstance<common::AppPath> pathsInstalled{paths};
+    common::FileCredentialStore credentials{harness.homeDir() + u"/credentials"_s};
+    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
+    common::Preferences preferences{common::PreferencesOptions{.filePath = harness.homeDir() + u"/preferences.json"_s}};
+    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
+    common::Request request;
+    common::ScopedInstance<common::Request> requestInstalled{request};
+    common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
+    common::MacOS macOS;
+    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
+    // The machine's proxy settings through networksetup; a test that turns
+    // them on puts a stand-in machine behind it.
+    plugins::Proxy systemProxy;
+    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstalled{systemProxy};
     providers::ScopedContainer container;
     core::CoreEventManager events;
     common::ScopedInstance<core::CoreEventManager> eventsInstalled{events};

@@ -241,9 +241,7 @@ TEST_F(CoreControllerTest, theConnectStepGoesConnectingThenConnectedAndTakesAtLe
 {
     controller(false);
     std::vector<CoreStatus> statuses;
-    std::vector<QString> messages;
-    core::ConnectStepHooks hooks{[&](CoreStatus status) { statuses.push_back(status); },
-                                 [&](const QString &message) { messages.push_back(message); }};
+    core::ConnectStepHooks hooks{[&](CoreStatus status) { statuses.push_back(status); }};
     auto step = watch(core::connectCore(_controller.get(), hooks));
     ASSERT_TRUE(waitUntil([&] { return service->isCompleted(); }));
     EXPECT_EQ(statuses, std::vector<CoreStatus>{CoreStatus::connecting});
@@ -254,7 +252,6 @@ TEST_F(CoreControllerTest, theConnectStepGoesConnectingThenConnectedAndTakesAtLe
     ASSERT_TRUE(step.done());
     EXPECT_FALSE(step.outcome().error);
     EXPECT_EQ(statuses, (std::vector<CoreStatus>{CoreStatus::connecting, CoreStatus::connected}));
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(CoreControllerTest, aFailingConnectStepLeavesTheStatusConnecting)
@@ -264,7 +261,7 @@ TEST_F(CoreControllerTest, aFailingConnectStepLeavesTheStatusConnecting)
     makeService(serviceOptions);
     core::CoreController failing(*service, _paths, core::CoreControllerOptions{_assets});
     std::vector<CoreStatus> statuses;
-    auto step = watch(core::connectCore(&failing, {[&](CoreStatus status) { statuses.push_back(status); }, {}}));
+    auto step = watch(core::connectCore(&failing, {[&](CoreStatus status) { statuses.push_back(status); }}));
     time->advance(300ms);
     ASSERT_TRUE(waitUntil([&] { return step.done(); }));
     EXPECT_TRUE(step.outcome().errorText().startsWith(u"Core cannot be started"_s));

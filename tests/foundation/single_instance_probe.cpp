@@ -8,12 +8,18 @@
 
 #include <QtCore/QCoreApplication>
 
+#include "common/app_path.h"
+#include "common/process_instance.h"
 #include "common/single_instance_lock.h"
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Qel"));
+    common::AppPath paths;
+    const common::ScopedInstance<common::AppPath> pathsInstalled{paths};
+    common::SingleInstanceLock lock;
+    const common::ScopedInstance<common::SingleInstanceLock> lockInstalled{lock};
 
     bool done = false;
     std::optional<int> exitCode;

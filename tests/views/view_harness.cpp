@@ -9,9 +9,13 @@
 
 #include "command_standins.h"
 #include "common/app_path.h"
+#include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
+#include "common/preferences.h"
+#include "common/request.h"
+#include "common/system_settings_journal.h"
 #include "common/theme/color_scheme.h"
 #include "common/theme/theme_colors.h"
 #include "controller.h"
@@ -29,6 +33,7 @@
 #include "models/config.h"
 #include "pannel/first_connect_state.h"
 #include "plugins/proxy_browser_service.h"
+#include "plugins/system_proxy.h"
 #include "providers/app_state_facade.h"
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
@@ -93,6 +98,12 @@ struct ViewHarness::Parts
         ~Uninstall()
         {
             app::StartButtonModel::setRetryAction({});
+            manager::DetectionState::setInstance(nullptr);
+            plugins::ProxyPlatform::setInstance(nullptr);
+            common::SystemSettingsJournal::setInstance(nullptr);
+            common::Request::setInstance(nullptr);
+            common::Preferences::setInstance(nullptr);
+            common::CredentialStore::setInstance(nullptr);
             plugins::ProxyBrowserService::setInstance(nullptr);
             widgets::KitServices::setInstance(nullptr);
             l10n::LocalizationRuntime::setInstance(nullptr);
@@ -124,6 +135,12 @@ struct ViewHarness::Parts
     widgets::Typography typography;
     widgets::KitServices kit;
     InstalledBrowser browser;
+    manager::DetectionState detection;
+    common::FileCredentialStore credentials{harness.homeDir() + u"/credentials"_s};
+    common::Preferences preferences{common::PreferencesOptions{.filePath = harness.homeDir() + u"/preferences.json"_s}};
+    common::Request request;
+    common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
+    plugins::Proxy systemProxy;
     // The stored language reaches the texts, as the application root does.
     providers::Subscription localeListener;
     std::unique_ptr<providers::AppStateFacade> stateFacade;
@@ -137,6 +154,11 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     core::GlobalState::setInstance(&parts.state);
     common::Debouncer::setInstance(&parts.debouncer);
     common::AppPath::setInstance(&parts.paths);
+    common::CredentialStore::setInstance(&parts.credentials);
+    common::Preferences::setInstance(&parts.preferences);
+    common::Request::setInstance(&parts.request);
+    common::SystemSettingsJournal::setInstance(&parts.journal);
+    plugins::ProxyPlatform::setInstance(&parts.systemProxy);
     parts.state.setPanelBaseUrl(u"https://panel.test"_s);
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
     // The core counts as authorised, so switching TUN on asks for nothing.
@@ -216,11 +238,12 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     parts.localeListener = parts.container->listen(
         providers::appSettingProvider,
         [this](const std::optional<models::AppSettingProps> &previous, const models::AppSettingProps &next) {
-            if (previous && previous->locale() != next.locale()) {
-                _parts->lookup.load(next.locale().value_or(u"en"_s));
-            }
+        if (previous && previous->locale() != next.locale()) {
+            _parts->lookup.load(next.locale().value_or(u"en"_s));
+        }
         });
     plugins::ProxyBrowserService::setInstance(&parts.browser);
+    manager::DetectionState::setInstance(&parts.detection);
     parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
     providers::AppStateFacade::setInstance(parts.stateFacade.get());
     app::ControllerFacade::setInstance(&parts.controllerFacade);

@@ -108,7 +108,7 @@ QCoro::Task<void> EditorImports::_fetch(QString url)
 QCoro::Task<void> EditorImports::_pick()
 {
     QPointer<EditorImports> self(this);
-    common::Picker *picker = common::Picker::instance();
+    common::Picker *picker = common::Picker::installedInstance();
     if (!picker) {
         co_return;
     }

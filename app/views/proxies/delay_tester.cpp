@@ -111,7 +111,7 @@ DelayTester::~DelayTester()
 
 bool DelayTester::testGroup(const QString &groupName)
 {
-    if (_running || !AppController::hasInstance()) {
+    if (_running || AppController::installedInstance() == nullptr) {
         return false;
     }
     const std::optional<models::Group> group = displayedGroup(groupName);
@@ -124,7 +124,7 @@ bool DelayTester::testGroup(const QString &groupName)
 
 void DelayTester::testProxy(const QString &groupName, const QString &proxyName)
 {
-    if (!AppController::hasInstance()) {
+    if (AppController::installedInstance() == nullptr) {
         return;
     }
     const std::optional<models::Group> group = displayedGroup(groupName);

@@ -100,7 +100,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QCoro::Task<void> loadFile(QString providerName)
 {
     const std::optional<models::ExternalProvider> provider = providerNamed(providerName);
-    common::Picker *picker = common::Picker::instance();
+    common::Picker *picker = common::Picker::installedInstance();
     if (!picker) {
         co_return;
     }
@@ -275,21 +275,21 @@ QHash<int, QByteArray> ProvidersModel::roleNames() const
 
 void ProvidersModel::updateProvider(int row) const
 {
-    if (row >= 0 && static_cast<std::size_t>(row) < _rows.size() && AppController::hasInstance()) {
+    if (row >= 0 && static_cast<std::size_t>(row) < _rows.size() && AppController::installedInstance() != nullptr) {
         common::detach(proxies::updateProvider(_rows[static_cast<std::size_t>(row)].name()));
     }
 }
 
 void ProvidersModel::updateAll()
 {
-    if (AppController::hasInstance()) {
+    if (AppController::installedInstance() != nullptr) {
         common::detach(updateProviders());
     }
 }
 
 void ProvidersModel::sideLoad(int row) const
 {
-    if (row >= 0 && static_cast<std::size_t>(row) < _rows.size() && AppController::hasInstance()) {
+    if (row >= 0 && static_cast<std::size_t>(row) < _rows.size() && AppController::installedInstance() != nullptr) {
         common::detach(sideLoadProvider(_rows[static_cast<std::size_t>(row)].name()));
     }
 }

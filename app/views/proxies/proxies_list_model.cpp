@@ -182,8 +182,9 @@ bool ProxiesListModel::pinnedUnfolded() const
 
 QString ProxiesListModel::_selectedName(const QString &groupName) const
 {
-    return AppController::hasInstance() ? appController().getSelectedProxyName(groupName).value_or(QString())
-                                        : QString();
+    return AppController::installedInstance() != nullptr
+               ? appController().getSelectedProxyName(groupName).value_or(QString())
+               : QString();
 }
 
 std::ptrdiff_t ProxiesListModel::_groupIndex(const QString &groupName) const
@@ -203,7 +204,7 @@ void ProxiesListModel::toggle(const QString &groupName)
     }
     models::ImmutableSet<QString> unfoldSet = _list.value().currentUnfoldSet();
     unfoldSet = unfoldSet.contains(groupName) ? unfoldSet.without(groupName) : unfoldSet.with(groupName);
-    if (AppController::hasInstance()) {
+    if (AppController::installedInstance() != nullptr) {
         appController().updateCurrentUnfoldSet(unfoldSet);
     }
 }
@@ -216,7 +217,8 @@ void ProxiesListModel::scrollToGroupSelected(const QString &groupName)
     const models::ImmutableList<models::Proxy> proxies =
         index >= 0 ? groups[static_cast<std::size_t>(index)].all() : models::ImmutableList<models::Proxy>();
     const double offset = getScrollToSelectedOffset(
-        proxies, AppController::hasInstance() ? appController().getSelectedProxyName(groupName) : std::nullopt,
+        proxies,
+        AppController::installedInstance() != nullptr ? appController().getSelectedProxyName(groupName) : std::nullopt,
         columns(), itemHeight());
     Q_EMIT jumpRequested(std::clamp(start + cardSpacing + offset, 0.0, maxExtent()), true);
 }

@@ -65,7 +65,7 @@ bool ProxiesTabModel::selectGroup(const QString &name)
         return false;
     }
     setCurrentIndex(static_cast<int>(index));
-    if (AppController::hasInstance()) {
+    if (AppController::installedInstance() != nullptr) {
         appController().updateCurrentGroupName(name);
     }
     return true;
@@ -81,7 +81,7 @@ void ProxiesTabModel::_storeAfterFrame()
     }
     _afterFrame = common::scheduler().singleShot(common::Duration(0), [this] {
         const QString name = currentGroupName();
-        if (!name.isEmpty() && AppController::hasInstance()) {
+        if (!name.isEmpty() && AppController::installedInstance() != nullptr) {
             appController().updateCurrentGroupName(name);
         }
     });

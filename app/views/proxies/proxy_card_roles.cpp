@@ -72,7 +72,7 @@ QList<int> changedRoles(CardStates::Change change)
 
 void changeProxy(const QString &groupName, GroupType groupType, const QString &proxyName)
 {
-    if (!AppController::hasInstance()) {
+    if (AppController::installedInstance() == nullptr) {
         return;
     }
     switch (groupType) {

@@ -77,7 +77,7 @@ double ProxyGroupModel::selectedOffset() const
         return getScrollToSelectedOffset({}, std::nullopt, columns(), itemHeight());
     }
     const std::optional<QString> selected =
-        AppController::hasInstance() ? appController().getSelectedProxyName(_groupName) : std::nullopt;
+        AppController::installedInstance() != nullptr ? appController().getSelectedProxyName(_groupName) : std::nullopt;
     return getScrollToSelectedOffset(_group->all(), selected, columns(), itemHeight());
 }
 
