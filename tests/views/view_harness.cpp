@@ -216,9 +216,9 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     parts.localeListener = parts.container->listen(
         providers::appSettingProvider,
         [this](const std::optional<models::AppSettingProps> &previous, const models::AppSettingProps &next) {
-            if (previous && previous->locale() != next.locale()) {
-                _parts->lookup.load(next.locale().value_or(u"en"_s));
-            }
+        if (previous && previous->locale() != next.locale()) {
+            _parts->lookup.load(next.locale().value_or(u"en"_s));
+        }
         });
     plugins::ProxyBrowserService::setInstance(&parts.browser);
     parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
@@ -293,6 +293,11 @@ void ViewHarness::setGroups(bool any)
     const models::Group group(GroupType::Selector, u"Proxy"_s, models::GroupFields{.hidden = false});
     providers::notifier(providers::groupsProvider)
         ->setValue(any ? models::ImmutableList<models::Group>({group}) : models::ImmutableList<models::Group>());
+}
+
+standin::StandinHarness &ViewHarness::standin() const
+{
+    return _parts->harness;
 }
 
 void ViewHarness::setProxyGroups(const QVariantList &groups)

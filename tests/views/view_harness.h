@@ -12,6 +12,10 @@
 
 #include <qcoro/qcorotask.h>
 
+namespace standin {
+class StandinHarness;
+}
+
 namespace views_testing {
 
 // Everything the home page reaches, built as start-up builds it, for the
@@ -73,6 +77,9 @@ public:
     Q_INVOKABLE void finishRetry();
     // Grabs the window of `item` into a PNG file.
     Q_INVOKABLE bool grab(QObject *item, const QString &path) const;
+
+    // The stand-in core's script and request log (C++ callers).
+    [[nodiscard]] standin::StandinHarness &standin() const;
 
     [[nodiscard]] int retries() const { return _retries; }
     [[nodiscard]] QStringList notices() const { return _notices; }

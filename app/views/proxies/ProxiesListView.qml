@@ -18,8 +18,16 @@ Item {
     readonly property Flickable flickable: flick
     readonly property real cellWidth: (root.width - 32 + 8) / Math.max(1, listModel.columns)
 
-    // The list's offset survives rebuilds of the page.
-    property real savedOffset: 0
+    // The list opens where it was left (under "proxies_list"), once it has
+    // its size and its groups.
+    property bool _restored: false
+    function _restoreOffset() {
+        if (root._restored || flick.height <= 0 || listModel.isEmpty) {
+            return;
+        }
+        root._restored = true;
+        flick.contentY = listModel.restoredOffset();
+    }
 
     ProxiesListModel {
         id: listModel
@@ -67,12 +75,21 @@ Item {
             thumbVisibility: true
             trackVisibility: true
         }
+        Component.onCompleted: root._restoreOffset()
+        onHeightChanged: root._restoreOffset()
+        onContentHeightChanged: root._restoreOffset()
+        onContentYChanged: {
+            if (root._restored) {
+                listModel.storeOffset(flick.contentY);
+            }
+        }
 
         Repeater {
             model: listModel
             delegate: Loader {
                 id: entry
-                required property int row
+                // The row now: rows come and go at both ends while scrolling.
+                required property int index
                 required property bool isHeader
                 required property real offset
                 required property int column
@@ -121,8 +138,8 @@ Item {
                         selected: entry.selected
                         pinned: entry.pinned
                         cardType: listModel.cardType
-                        onChangeProxy: listModel.changeProxy(entry.row)
-                        onTestDelay: listModel.testDelay(entry.row)
+                        onChangeProxy: listModel.changeProxy(entry.index)
+                        onTestDelay: listModel.testDelay(entry.index)
                     }
                 }
             }
