@@ -175,9 +175,7 @@ struct Fixture
         window->setGeometry(0, 0, windowWidth, windowHeight);
         window->contentItem()->setSize(QSizeF(windowWidth, windowHeight));
         window->setRenderTarget(QQuickRenderTarget::fromPaintDevice(&target));
-        if (!control->initialize()) {
-            qFatal("the render control did not start");
-        }
+        // The software scene graph needs no graphics device: nothing to initialise.
     }
 
     ~Fixture()

@@ -20,6 +20,9 @@ using models::AppStateChanges;
 
 namespace {
 
+// Within a batch, delay results are applied at most once in this time.
+constexpr common::Duration delayFrame{16};
+
 // Writes a copy of globalState().appState() with one map field replaced.
 void writeAppState(const AppStateChanges &changes)
 {
@@ -271,6 +274,25 @@ void DelayDataSource::beginBatch()
         _keepAlive = attached->listen(delayDataSourceProvider,
                                       [](const std::optional<models::DelayMap> &, const models::DelayMap &) {});
     }
+    // The results of the turn that opens the batch (a list test marks every
+    // proxy as running) are applied at the next turn.
+    if (_flushPosted) {
+        return;
+    }
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        return;
+    }
+    _flushPosted = true;
+    QMetaObject::invokeMethod(
+        application,
+        [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) {
+                self->_flushPosted = false;
+                self->flush();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void DelayDataSource::endBatch()
@@ -294,21 +316,14 @@ void DelayDataSource::_postFlush()
     if (_flushPosted) {
         return;
     }
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application) {
-        flush();
-        return;
-    }
     _flushPosted = true;
-    QMetaObject::invokeMethod(
-        application,
-        [weak = weak_from_this()] {
+    // Fire and forget: the flush finds the results gathered by then.
+    common::scheduler().singleShot(delayFrame, [weak = weak_from_this()] {
         if (const auto self = weak.lock()) {
             self->_flushPosted = false;
             self->flush();
         }
-        },
-        Qt::QueuedConnection);
+    });
 }
 
 void DelayDataSource::flush()

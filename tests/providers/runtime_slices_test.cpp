@@ -74,7 +74,7 @@ TEST_F(RuntimeTest, setDelayRecordsOneResultPerUrlAndProxy)
               std::optional<std::optional<qint64>>(std::in_place, std::nullopt));
 }
 
-TEST_F(RuntimeTest, aBatchOfDelaysIsAppliedOncePerTurnOfTheEventLoopWithTheSameResult)
+TEST_F(RuntimeTest, aBatchOfDelaysIsAppliedAtMostOnceAFrameWithTheSameResult)
 {
     Heard<models::DelayMap> heard;
     auto subscription = listen(delayDataSourceProvider, heard.callback());
@@ -83,8 +83,8 @@ TEST_F(RuntimeTest, aBatchOfDelaysIsAppliedOncePerTurnOfTheEventLoopWithTheSameR
     ASSERT_EQ(heard.count(), 1u);
 
     delays->beginBatch();
-    // A turn's results: the stored value again, a test started and ended,
-    // a new proxy, and 100 proxies of another URL.
+    // The first results: the stored value again, a test started and ended,
+    // a new proxy, and 100 proxies of another URL; applied at the next turn.
     delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 80}));
     delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 0}));
     delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 120}));
@@ -100,29 +100,41 @@ TEST_F(RuntimeTest, aBatchOfDelaysIsAppliedOncePerTurnOfTheEventLoopWithTheSameR
     EXPECT_EQ(map.find(u"T2"_s)->size(), 100u);
     EXPECT_EQ(map.find(u"T2"_s)->value(u"p99"_s), std::optional<std::optional<qint64>>(100));
 
-    // A turn whose results end where they began tells nobody.
+    // Later results wait for the end of a frame (16 ms).
+    delays->setDelay(models::Delay(u"p1"_s, u"T2"_s, {.value = 7}));
+    QCoreApplication::processEvents();
+    time->advance(15ms);
+    EXPECT_EQ(heard.count(), 2u);
+    time->advance(1ms);
+    ASSERT_EQ(heard.count(), 3u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T2"_s)->value(u"p1"_s), std::optional<std::optional<qint64>>(7));
+
+    // A frame whose results end where they began tells nobody; nor does a
+    // failure where nothing was stored.
     delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 0}));
     delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 80}));
-    // A failure where nothing was stored is no change either.
     delays->setDelay(models::Delay(u"XX"_s, u"T3"_s));
+    time->advance(16ms);
     QCoreApplication::processEvents();
-    EXPECT_EQ(heard.count(), 2u);
+    EXPECT_EQ(heard.count(), 3u);
     EXPECT_EQ(state.appState().delayMap().find(u"T3"_s), nullptr);
 
     // Closing the batch applies what is gathered at once; afterwards each
     // result is stored as it comes.
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 60}));
     delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = -1}));
     delays->endBatch();
-    EXPECT_EQ(heard.count(), 3u);
+    EXPECT_EQ(heard.count(), 4u);
     EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->value(u"JP"_s), std::optional<std::optional<qint64>>(-1));
     delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 90}));
-    EXPECT_EQ(heard.count(), 4u);
+    EXPECT_EQ(heard.count(), 5u);
 
     // Clearing drops what a batch gathered.
     delays->beginBatch();
     delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 95}));
     delays->clear();
     QCoreApplication::processEvents();
+    time->advance(16ms);
     delays->endBatch();
     EXPECT_TRUE(state.appState().delayMap().empty());
 }

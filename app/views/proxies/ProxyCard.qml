@@ -111,7 +111,8 @@ CommonCard {
                     objectName: "delayBox"
 
                     readonly property int appearance: Math.min(root.delayKind, 2)
-                    property int shown: delayBox.appearance
+                    // Set by hand (not bound), so it can lag while fading.
+                    property int shown: 0
                     // The text last shown, kept while it fades out.
                     property string shownText: ""
                     property color shownColor: "transparent"
@@ -128,7 +129,10 @@ CommonCard {
                     width: delayBox.shown === 2 ? delayLabel.implicitWidth : root.delaySize
                     height: root.delaySize
                     onAppearanceChanged: fade.restart()
-                    Component.onCompleted: delayBox.capture()
+                    Component.onCompleted: {
+                        delayBox.shown = delayBox.appearance;
+                        delayBox.capture();
+                    }
 
                     Item {
                         id: face

@@ -167,12 +167,16 @@ Item {
             const bolt = findChild(card, "delayBolt");
             const text = findChild(card, "delayText");
             verify(bolt.visible);
+            let lowest = 1;
+            const watchOpacity = () => lowest = Math.min(lowest, face.opacity);
+            face.opacityChanged.connect(watchOpacity);
             card.delayKind = 2;
             card.delayText = "120 ms";
-            // The bolt fades out first, then the text fades in.
-            tryVerify(() => face.opacity < 1 && bolt.visible, 200);
-            tryVerify(() => text.visible && face.opacity < 1, 400);
-            tryCompare(face, "opacity", 1, 1000);
+            // The bolt stays while it fades out; then the text fades in.
+            verify(bolt.visible && !text.visible);
+            tryVerify(() => text.visible && face.opacity === 1, 1000);
+            face.opacityChanged.disconnect(watchOpacity);
+            verify(lowest < 0.5);
             compare(text.text, "120 ms");
             // Another value in the same appearance shows at once.
             card.delayText = "80 ms";
