@@ -185,6 +185,48 @@ Item {
             compare(area.text, "alpha\nbeta alpha\nAlpha");
         }
 
+        // Through the more menu's external fetch: the body of a loopback
+        // address replaces the text as one undo step; a 404 keeps the text
+        // and says so.
+        function test_editorImportsFromAnAddress() {
+            const editor = navigator.pushPage(editorPage, {title: "Title", content: "old text"});
+            tryVerify(() => !navigator.busy);
+            tryVerify(() => editor.visible);
+            const area = editor.textArea;
+            const url = Harness.serveText("/script.js", "imported\ntext");
+
+            function importFrom(address) {
+                mouseClick(findChild(editor, "more"));
+                const menu = findChild(editor, "moreMenu");
+                tryVerify(() => menu.opened);
+                let fetch = null;
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i).subMenu !== null) {
+                        fetch = menu.itemAt(i);
+                    }
+                }
+                mouseClick(fetch);
+                const entry = findChild(Overlay.overlay, "importUrlEntry");
+                tryVerify(() => entry.visible);
+                wait(250);
+                mouseClick(entry);
+                const field = waitFor("inputField");
+                field.text = address;
+                mouseClick(findChild(Overlay.overlay, "submit"));
+                tryVerify(() => findChild(Overlay.overlay, "inputField") === null);
+            }
+
+            importFrom(url);
+            tryCompare(area, "text", "imported\ntext");
+            area.undo();
+            compare(area.text, "old text");
+
+            const notices = Harness.notices.length;
+            importFrom(url.replace("/script.js", "/missing.js"));
+            tryVerify(() => Harness.notices.slice(notices).some(text => text.startsWith("Import failed: ")));
+            compare(area.text, "old text");
+        }
+
         function test_contextMenuFollowsTheSelection_data() {
             return [
                 {tag: "empty", start: 0, end: 0, entries: ["paste"]},
