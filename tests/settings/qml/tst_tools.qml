@@ -18,6 +18,33 @@ Item {
         initialItem: ToolsView {}
     }
 
+    Component {
+        id: toolsWithMore
+        ToolsView {
+            moreTools: [{label: "purchase", icon: "shopping_cart", builder: "PurchasePage", keep: false, modes: ["more"]}]
+            pageFor: builder => builder === "PurchasePage" ? purchasePage : null
+        }
+    }
+    Component {
+        id: purchasePage
+        CommonScaffold {
+            readonly property string label: "purchase"
+            title: "Purchase"
+        }
+    }
+    Component {
+        id: advancedPage
+        AdvancedConfigView {}
+    }
+    Component {
+        id: applicationPage
+        ApplicationSettingView {}
+    }
+    Component {
+        id: configPage
+        ConfigView {}
+    }
+
     TestCase {
         name: "ToolsPage"
         when: windowShown
@@ -166,6 +193,34 @@ Item {
             tryCompare(AppState.themeSetting.textScale, "enable", false);
             compare(AppState.themeSetting.textScale.scale, 1.4);
             verify(AppState.updateThemeSetting({textScale: before}));
+        }
+
+        function test_moreRowsOpenTheirPages() {
+            const page = navigator.pushPage(toolsWithMore, {});
+            tryVerify(() => !navigator.busy && page.visible);
+            verify(findChild(page, "moreHeader").visible);
+            mouseClick(findChild(page, "more_purchase"));
+            tryVerify(() => navigator.depth === 3 && !navigator.busy);
+            compare(navigator.currentItem.label, "purchase");
+        }
+
+        // Hairlines part neighbouring rows of a section; none after a header.
+        function test_rowsArePartedByDividers_data() {
+            return [
+                {tag: "tools", page: null, lines: 4},
+                {tag: "advanced", page: advancedPage, lines: 3},
+                {tag: "application", page: applicationPage, lines: 8},
+                {tag: "config", page: configPage, lines: 12},
+            ];
+        }
+
+        function test_rowsArePartedByDividers(data) {
+            let page = navigator.currentItem;
+            if (data.page !== null) {
+                page = navigator.pushPage(data.page, {});
+                tryVerify(() => !navigator.busy && page.visible);
+            }
+            compare(findChild(page, "rowDividers").lines.length, data.lines);
         }
     }
 }
