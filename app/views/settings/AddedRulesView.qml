@@ -48,6 +48,7 @@ BaseScaffold {
             padding: 4
             contentItem: KitIcon {
                 name: "delete"
+                color: Theme.onSurfaceVariant
             }
             onClicked: root.askDelete()
         },
@@ -64,6 +65,7 @@ BaseScaffold {
             padding: 4
             contentItem: KitIcon {
                 name: "replay"
+                color: Theme.onSurfaceVariant
             }
             onClicked: root.askReset()
         },
