@@ -177,6 +177,8 @@ Item {
     }
     Component {
         id: toolsView
-        ToolsView {}
+        ToolsView {
+            pageFor: builder => root.componentFor(builder)
+        }
     }
 }

@@ -11,6 +11,8 @@ ColumnLayout {
     id: root
 
     readonly property bool isOpen: AppState.patchClashConfig["external-controller"] !== ""
+    // Parted from its neighbours like any row.
+    readonly property bool settingRow: true
 
     spacing: 0
 
