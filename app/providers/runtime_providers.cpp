@@ -287,10 +287,10 @@ void DelayDataSource::beginBatch()
     QMetaObject::invokeMethod(
         application,
         [weak = weak_from_this()] {
-            if (const auto self = weak.lock()) {
-                self->_flushPosted = false;
-                self->flush();
-            }
+        if (const auto self = weak.lock()) {
+            self->_flushPosted = false;
+            self->flush();
+        }
         },
         Qt::QueuedConnection);
 }

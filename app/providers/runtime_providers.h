@@ -205,10 +205,10 @@ public:
 // Delay results: test URL to (proxy name to delay in ms, none when failed).
 //
 // Storing a result copies the proxies of its URL once. A list test of
-// thousands of proxies therefore opens a batch: its results are gathered and
-// applied together once per turn of the event loop (one copy and one
-// notification for all that arrived in it), and closing the batch applies
-// the rest at once.
+// thousands of proxies therefore opens a batch: the results of its first
+// turn are applied at the next one, later ones gathered and applied at most
+// once a frame (one copy and one notification for all of them), and closing
+// the batch applies the rest at once.
 class DelayDataSource final : public CollectionSlice<models::DelayMap>,
                               public std::enable_shared_from_this<DelayDataSource>
 {
