@@ -148,14 +148,12 @@ CommonCard {
                             size: root.delaySize
                             color: root.foreground
                         }
-                        Loader {
+                        BusyIndicator {
                             objectName: "delaySpinner"
-                            active: delayBox.shown === 1
+                            visible: delayBox.shown === 1
+                            running: visible
                             anchors.fill: parent
-                            sourceComponent: BusyIndicator {
-                                running: true
-                                padding: 0
-                            }
+                            padding: 0
                         }
                         Text {
                             id: delayLabel

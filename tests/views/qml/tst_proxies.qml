@@ -182,10 +182,13 @@ Item {
             card.delayText = "80 ms";
             compare(text.text, "80 ms");
             compare(face.opacity, 1);
-            // A card given to another proxy shows its delay without fading.
-            card.delayKind = 0;
+            // A card given to another proxy shows its delay without fading;
+            // a running test shows the spinner.
+            card.delayKind = 1;
             card.settle();
-            verify(bolt.visible);
+            const spinner = findChild(card, "delaySpinner");
+            verify(spinner.visible && spinner.running && spinner.width > 0);
+            verify(!bolt.visible && !text.visible);
             compare(face.opacity, 1);
         }
 
