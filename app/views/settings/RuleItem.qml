@@ -2,7 +2,6 @@
 // check box; a tap edits the rule, the check box selects it.
 import QtQuick
 import QtQuick.Layouts
-import Qel
 import Qel.Widgets
 
 Item {

@@ -2,7 +2,6 @@
 // stacked at the page's width.
 import QtQuick
 import QtQuick.Controls
-import Qel.Widgets
 
 Flickable {
     id: root
