@@ -179,6 +179,8 @@ Item {
     }
     Component {
         id: toolsView
-        ToolsView {}
+        ToolsView {
+            pageFor: builder => root.componentFor(builder)
+        }
     }
 }

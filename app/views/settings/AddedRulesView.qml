@@ -16,6 +16,8 @@ BaseScaffold {
     id: root
 
     readonly property AddedRulesModel rules: rulesModel
+    // A rule is lifted for a drag; the list does not scroll meanwhile.
+    property bool dragging: false
 
     function requestPop(): bool {
         if (rulesModel.isSelecting) {
@@ -103,6 +105,7 @@ BaseScaffold {
         bottomMargin: 16
         clip: true
         model: rulesModel
+        interactive: !root.dragging
         delegate: Item {
             id: slot
 
@@ -110,32 +113,50 @@ BaseScaffold {
             required property string ruleId
             required property string value
             required property bool selected
+            // Held long enough: the next move drags the rule.
+            property bool lifted: false
 
             width: list.width // qmllint disable unqualified
             height: item.implicitHeight
-            z: dragHandler.active ? 1 : 0
+            z: slot.lifted ? 1 : 0
+            onLiftedChanged: root.dragging = slot.lifted
 
             RuleItem {
                 id: item
                 objectName: "rule" + slot.index
                 width: parent.width
                 y: dragHandler.active ? dragHandler.translation.y : 0
+                scale: slot.lifted ? 1.02 : 1
                 ruleId: slot.ruleId
                 value: slot.value
                 isSelected: slot.selected
                 onSelected: id => rulesModel.toggleSelected(id)
                 onEdit: (id, value) => root.addOrEdit(id, value)
+                onPressStarted: slot.lifted = false
+                onLongPressed: slot.lifted = true
+                onPressEnded: {
+                    if (!dragHandler.active) {
+                        slot.lifted = false;
+                    }
+                }
             }
 
-            // A dragged rule lands on the row under its middle, reported as
-            // a move from its row to that row (one further when moving down).
+            // Only a lifted rule follows the pointer (before that a drag
+            // scrolls the list); it lands on the row under its middle,
+            // reported as a move from its row to that row (one further when
+            // moving down).
             DragHandler {
                 id: dragHandler
 
                 property real shift: 0
 
+                // The card takes the press; a handler of its own sees it.
+                parent: item.pressSurface
                 target: null
                 xAxis.enabled: false
+                dragThreshold: slot.lifted ? 0 : 32767
+                // The list may not take a lifted rule's drag over.
+                grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
                 onTranslationChanged: {
                     if (active) {
                         shift = translation.y;
@@ -145,6 +166,7 @@ BaseScaffold {
                     if (active) {
                         return;
                     }
+                    slot.lifted = false;
                     const landing = list.indexAt(10, slot.y + slot.height / 2 + shift);
                     if (landing >= 0 && landing !== slot.index) {
                         rulesModel.move(slot.index, landing > slot.index ? landing + 1 : landing);

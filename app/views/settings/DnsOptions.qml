@@ -117,4 +117,7 @@ Column {
         path: "dns.proxy-server-nameserver"
         check: text => SettingsValidator.resolverError(text, Tr.t("value"))
     }
+    RowDividers {
+        column: root
+    }
 }

@@ -12,6 +12,8 @@ ColumnLayout {
 
     readonly property var patch: AppState.patchClashConfig
     readonly property bool isOpen: root.patch["external-controller"] !== ""
+    // Parted from its neighbours like any row.
+    readonly property bool settingRow: true
 
     spacing: 0
 

@@ -1,7 +1,7 @@
 // The theme page: the theme mode, the colour grid (the system colour, the
 // stored colours, an add cell; a long press marks a colour for removal)
 // with the scheme variant and a reset, pure black, and the text scale.
-pragma ComponentBehavior: Bound
+// Its components are made by the kit (rows, dialogs), so they stay unbound.
 
 import QtQuick
 import QtQuick.Controls.Material
