@@ -119,7 +119,7 @@ BaseScaffold {
             width: list.width // qmllint disable unqualified
             height: item.implicitHeight
             z: slot.lifted ? 1 : 0
-            onLiftedChanged: root.dragging = slot.lifted
+            onLiftedChanged: root.dragging = slot.lifted // qmllint disable unqualified
 
             RuleItem {
                 id: item
