@@ -262,6 +262,25 @@ Item {
             compare(area.text, "old text");
         }
 
+        // The view follows the cursor: a match far down and the end of a
+        // long line are scrolled into view.
+        function test_editorKeepsTheCursorInView() {
+            const lines = [];
+            for (let i = 0; i < 200; ++i) {
+                lines.push(i === 150 ? "target " + "x".repeat(300) + " end" : "line " + i);
+            }
+            const editor = navigator.pushPage(editorPage, {title: "T", content: lines.join("\n")});
+            tryVerify(() => !navigator.busy && editor.visible);
+            const flick = editor.textArea.parent.parent;
+            compare(flick.contentY, 0);
+            editor.openFind();
+            editor.finder.query = "target";
+            editor.finder.flush();
+            tryVerify(() => flick.contentY > 0);
+            editor.textArea.cursorPosition = editor.currentText.indexOf(" end") + 4;
+            tryVerify(() => flick.contentX > 0);
+        }
+
         function test_contextMenuFollowsTheSelection_data() {
             return [
                 {tag: "empty", start: 0, end: 0, entries: ["paste"]},
