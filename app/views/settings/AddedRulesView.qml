@@ -52,6 +52,7 @@ BaseScaffold {
             padding: 4
             contentItem: KitIcon {
                 name: "delete"
+                color: Theme.onSurfaceVariant
             }
             onClicked: root.askDelete()
         },
@@ -68,6 +69,7 @@ BaseScaffold {
             padding: 4
             contentItem: KitIcon {
                 name: "replay"
+                color: Theme.onSurfaceVariant
             }
             onClicked: root.askReset()
         },

@@ -92,6 +92,7 @@ W.BaseScaffold {
             padding: 4
             contentItem: W.KitIcon {
                 name: "delete"
+                color: W.Theme.onSurfaceVariant
             }
             onClicked: root.askDelete(controller.selectedId)
         },
