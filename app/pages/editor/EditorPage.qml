@@ -33,10 +33,11 @@ W.CommonScaffold {
     readonly property alias gutter: lineGutter
 
     function requestPop(): bool {
-        if (root.popHandler === null) {
+        const handler = root.popHandler;
+        if (handler === null) {
             return true;
         }
-        root.popHandler(root, titleField.text, area.text, leave => {
+        handler(root, titleField.text, area.text, leave => {
             if (leave) {
                 W.KitRules.navigatorOf(root).popItem(root, undefined);
             }
@@ -45,8 +46,9 @@ W.CommonScaffold {
     }
 
     function save() {
-        if (root.canSave && root.saveHandler !== null) {
-            root.saveHandler(root, titleField.text, area.text);
+        const handler = root.saveHandler;
+        if (root.canSave && handler !== null) {
+            handler(root, titleField.text, area.text);
         }
     }
 

@@ -2,6 +2,10 @@
 // drag, selected by the check boxes (then deleted or all selected), edited
 // by a tap, added at the top, and reset to how the page opened. Back with a
 // selection clears it and stays.
+// Components here are made by the kit's views (Qt 6.4's loaders refuse a
+// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
+// only in bound components, hence the `qmllint disable unqualified` on the
+// lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -114,10 +118,10 @@ BaseScaffold {
             // Held long enough: the next move drags the rule.
             property bool lifted: false
 
-            width: list.width
+            width: list.width // qmllint disable unqualified
             height: item.implicitHeight
             z: slot.lifted ? 1 : 0
-            onLiftedChanged: root.dragging = slot.lifted
+            onLiftedChanged: root.dragging = slot.lifted // qmllint disable unqualified
 
             RuleItem {
                 id: item

@@ -7,7 +7,8 @@ import Qel.Widgets
 Column {
     id: root
 
-    readonly property var dns: AppState.patchClashConfig.dns
+    readonly property var patch: AppState.patchClashConfig
+    readonly property var dns: root.patch.dns
     readonly property var modes: ["normal", "fakeIp", "redirHost", "hosts"]
     readonly property var modeTexts: ["normal", "fake-ip", "redir-host", "hosts"]
 

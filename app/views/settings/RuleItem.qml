@@ -3,7 +3,6 @@
 // lets the list drag it.
 import QtQuick
 import QtQuick.Layouts
-import Qel
 import Qel.Widgets
 
 Item {

@@ -2,7 +2,6 @@
 // stacked at the page's width, neighbouring rows parted by hairlines.
 import QtQuick
 import QtQuick.Controls
-import Qel.Widgets
 
 Flickable {
     id: root

@@ -2,7 +2,6 @@
 // description, and the manual update check (loading shown until its
 // outcome has been closed).
 import QtQuick
-import QtQuick.Layouts
 import Qel
 import Qel.Widgets
 

@@ -222,5 +222,32 @@ Item {
             }
             compare(findChild(page, "rowDividers").lines.length, data.lines);
         }
+
+        // A colour picked without alpha is stored opaque at the end of the
+        // list; the same colour again is refused with a notice.
+        function test_anAddedColourIsOpaque() {
+            const page = openFromTools("themeItem", "Theme");
+            const before = JSON.parse(Harness.recordJson("themeProps")).primaryColors;
+            for (const alpha of [0, 0.5]) {
+                mouseClick(findChild(page, "addColor"));
+                tryVerify(() => findChild(Overlay.overlay, "palette") !== null);
+                wait(250);
+                findChild(Overlay.overlay, "palette").color = Qt.rgba(0.2, 0.4, 0.6, alpha);
+                compare(findChild(Overlay.overlay, "preview").text, "#336699");
+                const notices = Harness.notices.length;
+                mouseClick(findChild(Overlay.overlay, "confirm"));
+                tryVerify(() => findChild(Overlay.overlay, "palette") === null);
+                const colors = JSON.parse(Harness.recordJson("themeProps")).primaryColors;
+                compare(colors, before.concat([0xFF336699]));
+                if (alpha > 0) {
+                    tryVerify(() => Harness.notices.slice(notices).some(text => text.endsWith(" already exists")));
+                }
+            }
+            mouseClick(findChild(page, "colorReset"));
+            tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
+            wait(250);
+            mouseClick(findChild(Overlay.overlay, "confirm"));
+            tryCompare(page.colors, "isDefault", true);
+        }
     }
 }
