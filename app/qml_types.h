@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "controller_facade.h"
+#include "manager/status_manager_state.h"
 #include "pannel/dedicated/dedicated_buy_page.h"
 #include "pannel/dedicated/dedicated_machine_page.h"
 #include "pannel/dedicated/dedicated_refund_sheet.h"
@@ -49,6 +50,14 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
+};
+
+// The status messages the root shows (`Root.messages`): read, never made.
+struct StatusManagerStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(manager::StatusManagerState)
+    QML_ANONYMOUS
 };
 
 // The controller's actions as `Controller`.

@@ -153,7 +153,7 @@ QCoro::Task<void> AppController::_updateClashConfig()
 
 void AppController::handleChangeProfile()
 {
-    providers::notifier(providers::delayDataSourceProvider)->setValue(models::DelayMap());
+    providers::notifier(providers::delayDataSourceProvider)->clear();
     // Not awaited; it shows its own failures.
     common::detach(applyProfile());
     providers::notifier(providers::logsProvider)->setValue(common::FixedList<models::Log>(changedProfileListCapacity));

@@ -31,7 +31,10 @@ namespace manager {
 // `maxWaiting` messages wait the oldest waiting one gives way, so a burst
 // of identical core errors shows once and no burst queues minutes of
 // messages.
-class StatusManagerState final : public QAbstractListModel
+//
+// Not final: its QML registration (so the linter knows the type of
+// `Root.messages`) derives from it.
+class StatusManagerState : public QAbstractListModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusManagerState)

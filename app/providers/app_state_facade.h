@@ -29,7 +29,8 @@ namespace providers {
 // watcher, and the property follows from that. The derived states the
 // screens need read as further properties; family members (a card's delay,
 // a list's search text) come as objects of their own with a `value`.
-class AppStateFacade final : public StateFacade, public common::ProcessInstance<AppStateFacade>
+// The base is named in full: the QML type registration finds it only so.
+class AppStateFacade final : public providers::StateFacade, public common::ProcessInstance<AppStateFacade>
 {
     Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
@@ -202,13 +203,37 @@ public:
 };
 
 // Delay results: test URL to (proxy name to delay in ms, none when failed).
-class DelayDataSource final : public CollectionSlice<models::DelayMap>
+//
+// Storing a result copies the proxies of its URL once. A list test of
+// thousands of proxies therefore opens a batch: the results of its first
+// turn are applied at the next one, later ones gathered and applied at most
+// once a frame (one copy and one notification for all of them), and closing
+// the batch applies the rest at once.
+class DelayDataSource final : public CollectionSlice<models::DelayMap>,
+                              public std::enable_shared_from_this<DelayDataSource>
 {
 public:
     DelayDataSource();
     // Records one result; the value already stored for that URL and proxy
-    // changes nothing and notifies nobody.
+    // changes nothing and notifies nobody. Outside a batch it is stored at
+    // once.
     void setDelay(const models::Delay &delay);
+    void beginBatch();
+    // Applies every gathered result, also when another batch stays open.
+    void endBatch();
+    // Applies the gathered results now.
+    void flush();
+    // Empties the map, gathered results included.
+    void clear();
+    [[nodiscard]] bool isBatching() const { return _batches > 0; }
+
+private:
+    void _postFlush();
+
+    std::vector<models::Delay> _pending;
+    int _batches = 0;
+    bool _flushPosted = false;
+    Subscription _keepAlive;
 };
 
 class CoreStatusNotifier final : public MirroredSlice<CoreStatus>
@@ -252,7 +277,7 @@ public:
     ~LoginState() override;
 
     [[nodiscard]] bool build() const override;
-    void onUpdate(const bool &) override {}
+    void onUpdate(const bool &) override { }
 
 private:
     core::GlobalState *_state;

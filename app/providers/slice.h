@@ -89,6 +89,10 @@ public:
     // False once the container disposed this notifier.
     [[nodiscard]] bool isAttached() const { return _node != nullptr; }
 
+protected:
+    // The container this notifier is attached to, or nullptr once disposed.
+    [[nodiscard]] ProviderContainer *attachedContainer() const { return _node ? _container : nullptr; }
+
 private:
     template<typename>
     friend class SliceNode;

@@ -44,6 +44,7 @@ CommonDialog {
 
     TextField {
         id: field
+        objectName: "inputField"
         width: parent.width
         placeholderText: root.hintText.length > 0 ? root.hintText : root.labelText
         inputMethodHints: Qt.ImhUrlCharactersOnly

@@ -42,13 +42,16 @@ void setGroups(std::vector<models::Group> groups)
 
 void setPatch(const models::ClashConfig::Changes &changes)
 {
-    notifier(patchClashConfigProvider)->update([&](const models::ClashConfig &patch) { return patch.copyWith(changes); });
+    notifier(patchClashConfigProvider)->update([&](const models::ClashConfig &patch) {
+        return patch.copyWith(changes);
+    });
 }
 
 void setNetwork(const models::NetworkProps::Changes &changes)
 {
-    notifier(networkSettingProvider)->updateState(
-        [&](const models::NetworkProps &props) { return props.copyWith(changes); });
+    notifier(networkSettingProvider)->updateState([&](const models::NetworkProps &props) {
+        return props.copyWith(changes);
+    });
 }
 
 // Makes `profile` the only and current profile.
@@ -158,8 +161,9 @@ TEST_F(DerivedTest, trafficTicksRecomputeNeitherTheTrayNorTheConfiguration)
 
 TEST_F(DerivedTest, theTrayTitleShowsBothSpeedsOrNothing)
 {
-    notifier(appSettingProvider)->updateState(
-        [](const models::AppSettingProps &props) { return props.copyWith({.showTrayTitle = true}); });
+    notifier(appSettingProvider)->updateState([](const models::AppSettingProps &props) {
+        return props.copyWith({.showTrayTitle = true});
+    });
     auto traffics = notifier(trafficsProvider);
     EXPECT_EQ(trayTitleText(read(trayTitleStateProvider)), u"0 B/s \n 0 B/s"_s);
     traffics->addTraffic(models::Traffic({.up = 1536000, .down = 0}));
@@ -167,8 +171,9 @@ TEST_F(DerivedTest, theTrayTitleShowsBothSpeedsOrNothing)
     // Stopping clears the samples.
     traffics->clear();
     EXPECT_EQ(trayTitleText(read(trayTitleStateProvider)), u"0 B/s \n 0 B/s"_s);
-    notifier(appSettingProvider)->updateState(
-        [](const models::AppSettingProps &props) { return props.copyWith({.showTrayTitle = false}); });
+    notifier(appSettingProvider)->updateState([](const models::AppSettingProps &props) {
+        return props.copyWith({.showTrayTitle = false});
+    });
     EXPECT_EQ(trayTitleText(read(trayTitleStateProvider)), QString());
 }
 
@@ -186,7 +191,8 @@ TEST_F(DerivedTest, familyMembersAreSharedPerArgument)
     EXPECT_TRUE(container->nodeNames().contains(u"filterGroupsStateProvider(jp)"_s));
     EXPECT_EQ(getDelayProvider({u"HK"_s, std::nullopt}).name(), u"getDelayProvider(proxyName: HK, testUrl: null)"_s);
     EXPECT_EQ(profileProvider(u"a1"_s).name(), u"profileProvider(a1)"_s);
-    EXPECT_FALSE(genColorSchemeProvider({theme::Brightness::light}) == genColorSchemeProvider({theme::Brightness::light, 0xFF00FF00u}));
+    EXPECT_FALSE(genColorSchemeProvider({theme::Brightness::light})
+                 == genColorSchemeProvider({theme::Brightness::light, 0xFF00FF00u}));
     EXPECT_TRUE(genColorSchemeProvider({theme::Brightness::dark}) == genColorSchemeProvider({theme::Brightness::dark}));
 
     setGroups({group(GroupType::Selector, u"G"_s, {u"hk-01"_s, u"hk-02"_s, u"jp-01"_s})});
@@ -254,9 +260,10 @@ TEST_F(DerivedTest, proxyCardColumnsByContentWidthAndLayout)
         qint64 columns;
     };
     for (const Case &c : {Case{500, 0, ProxiesLayout::standard, 2}, Case{501, 0, ProxiesLayout::standard, 3},
-                          Case{1000, 0, ProxiesLayout::standard, 4}, Case{300, 0, ProxiesLayout::loose, 1},
-                          Case{300, 0, ProxiesLayout::tight, 3}, Case{1080, 80, ProxiesLayout::standard, 4},
-                          Case{100, 300, ProxiesLayout::standard, 2}}) {
+                          Case{1000, 0, ProxiesLayout::standard, 4}, Case{1000, 0, ProxiesLayout::loose, 3},
+                          Case{1000, 0, ProxiesLayout::tight, 5}, Case{300, 0, ProxiesLayout::standard, 2},
+                          Case{300, 0, ProxiesLayout::loose, 1}, Case{300, 0, ProxiesLayout::tight, 3},
+                          Case{1080, 80, ProxiesLayout::standard, 4}, Case{100, 300, ProxiesLayout::standard, 2}}) {
         SCOPED_TRACE(c.viewWidth);
         notifier(viewSizeProvider)->setValue(QSizeF(c.viewWidth, 500));
         notifier(sideWidthProvider)->setValue(c.sideWidth);
@@ -387,8 +394,9 @@ TEST_F(DerivedTest, theProxyReallyUsedBehindNestedGroups)
 TEST_F(DerivedTest, aDelayResultReachesOnlyTheCardsOfItsEntry)
 {
     setGroups({group(GroupType::Selector, u"G"_s, {u"HK"_s, u"JP"_s, u"US"_s})});
-    notifier(appSettingProvider)->updateState(
-        [](const models::AppSettingProps &props) { return props.copyWith({.testUrl = u"https://t"_s}); });
+    notifier(appSettingProvider)->updateState([](const models::AppSettingProps &props) {
+        return props.copyWith({.testUrl = u"https://t"_s});
+    });
     Heard<std::optional<qint64>> hk;
     Heard<std::optional<qint64>> jp;
     auto a = listen(getDelayProvider({u"HK"_s, std::nullopt}), hk.callback());
@@ -410,8 +418,9 @@ TEST_F(DerivedTest, aDelayResultReachesOnlyTheCardsOfItsEntry)
 TEST_F(DerivedTest, theIpCheckPairFollowsTheCounterAndTheDetectionCard)
 {
     const auto setCards = [](ImmutableList<DashboardWidget> cards) {
-        notifier(appSettingProvider)->updateState(
-            [&](const models::AppSettingProps &props) { return props.copyWith({.dashboardWidgets = cards}); });
+        notifier(appSettingProvider)->updateState([&](const models::AppSettingProps &props) {
+            return props.copyWith({.dashboardWidgets = cards});
+        });
     };
     setCards(ImmutableList<DashboardWidget>{DashboardWidget::networkSpeed});
     Heard<models::VM2<qint64, bool>> heard;

@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
 #include "app_state_test_support.h"
@@ -71,6 +72,71 @@ TEST_F(RuntimeTest, setDelayRecordsOneResultPerUrlAndProxy)
     EXPECT_EQ(heard.count(), 4u);
     EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->value(u"HK"_s),
               std::optional<std::optional<qint64>>(std::in_place, std::nullopt));
+}
+
+TEST_F(RuntimeTest, aBatchOfDelaysIsAppliedAtMostOnceAFrameWithTheSameResult)
+{
+    Heard<models::DelayMap> heard;
+    auto subscription = listen(delayDataSourceProvider, heard.callback());
+    auto delays = notifier(delayDataSourceProvider);
+    delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 80}));
+    ASSERT_EQ(heard.count(), 1u);
+
+    delays->beginBatch();
+    // The first results: the stored value again, a test started and ended,
+    // a new proxy, and 100 proxies of another URL; applied at the next turn.
+    delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 80}));
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 0}));
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 120}));
+    for (int i = 0; i < 100; ++i) {
+        delays->setDelay(models::Delay(u"p"_s + QString::number(i), u"T2"_s, {.value = i + 1}));
+    }
+    EXPECT_EQ(heard.count(), 1u);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(heard.count(), 2u);
+    const models::DelayMap &map = state.appState().delayMap();
+    EXPECT_EQ(map.find(u"T1"_s)->value(u"JP"_s), std::optional<std::optional<qint64>>(120));
+    EXPECT_EQ(map.find(u"T1"_s)->value(u"HK"_s), std::optional<std::optional<qint64>>(80));
+    EXPECT_EQ(map.find(u"T2"_s)->size(), 100u);
+    EXPECT_EQ(map.find(u"T2"_s)->value(u"p99"_s), std::optional<std::optional<qint64>>(100));
+
+    // Later results wait for the end of a frame (16 ms).
+    delays->setDelay(models::Delay(u"p1"_s, u"T2"_s, {.value = 7}));
+    QCoreApplication::processEvents();
+    time->advance(15ms);
+    EXPECT_EQ(heard.count(), 2u);
+    time->advance(1ms);
+    ASSERT_EQ(heard.count(), 3u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T2"_s)->value(u"p1"_s), std::optional<std::optional<qint64>>(7));
+
+    // A frame whose results end where they began tells nobody; nor does a
+    // failure where nothing was stored.
+    delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 0}));
+    delays->setDelay(models::Delay(u"HK"_s, u"T1"_s, {.value = 80}));
+    delays->setDelay(models::Delay(u"XX"_s, u"T3"_s));
+    time->advance(16ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.count(), 3u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T3"_s), nullptr);
+
+    // Closing the batch applies what is gathered at once; afterwards each
+    // result is stored as it comes.
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 60}));
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = -1}));
+    delays->endBatch();
+    EXPECT_EQ(heard.count(), 4u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->value(u"JP"_s), std::optional<std::optional<qint64>>(-1));
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 90}));
+    EXPECT_EQ(heard.count(), 5u);
+
+    // Clearing drops what a batch gathered.
+    delays->beginBatch();
+    delays->setDelay(models::Delay(u"JP"_s, u"T1"_s, {.value = 95}));
+    delays->clear();
+    QCoreApplication::processEvents();
+    time->advance(16ms);
+    delays->endBatch();
+    EXPECT_TRUE(state.appState().delayMap().empty());
 }
 
 TEST_F(RuntimeTest, setProviderOnADisposedNotifierChangesNothing)

@@ -87,6 +87,25 @@ public:
         file.write(bytes);
     }
 
+    // The text of every log file below the scratch directory: names ending
+    // in ".log" and rotated ones (".log.1", ...).
+    [[nodiscard]] QString allLogFiles() const
+    {
+        QString text;
+        QDirIterator it(_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!QFileInfo(path).fileName().contains(u".log"_s)) {
+                continue;
+            }
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                text += QString::fromUtf8(file.readAll());
+            }
+        }
+        return text;
+    }
+
     // Names below the home directory that match the pattern.
     [[nodiscard]] QStringList homeEntries(const QString &pattern) const
     {

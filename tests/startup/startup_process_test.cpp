@@ -5,6 +5,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,71 @@ TEST(StartupProcess, theHostsQuitRequestEndsTheProcessInTimeWhileTheCoreHangs)
     EXPECT_EQ(qel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(qel.exitCode(), 0);
     EXPECT_TRUE(run.storedConfig().is_object());
+}
+
+} // namespace
+
+namespace {
+
+// The controller secret of the core's configuration; empty when there is none.
+QString secretIn(const QString &configPath)
+{
+    QFile file(configPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    static const QRegularExpression line(u"^secret: \"([0-9a-f]+)\"$"_s, QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+TEST(StartupProcess, theControllerSecretGoesOnlyToTheCoresConfigurationAndStaysTheSameAfterARestart)
+{
+    QelRun run;
+    const QString token = u"sub-token-7c41e9"_s;
+    const Json profile{
+        {"id", "p1"},
+        {"label", "Work"},
+        {"url", "http://127.0.0.1:9/api/v1/client/subscribe?token=" + token.toStdString()},
+        {"lastUpdateDate", "2026-01-01T00:00:00.000000"},
+        {"autoUpdateDuration", 86400000000},
+        {"autoUpdate", false},
+        {"selectedMap", Json::object()},
+        {"unfoldSet", Json::array()},
+    };
+    const Json config{
+        {"profiles", Json::array({profile})},
+        {"currentProfileId", "p1"},
+        {"patchClashConfig", {{"external-controller", "127.0.0.1:9090"}}},
+    };
+    run.writePreferences({{"config", config.dump()}});
+    run.writeFile(run.profilesDir() + u"/p1.yaml"_s, "proxies:\n  - name: \"a\"\n    type: \"socks5\"\n"
+                                                     "    server: \"127.0.0.1\"\n    port: 1\n"
+                                                     "rules:\n  - \"MATCH,DIRECT\"\n");
+    const QString configYaml = run.appHome() + u"/config.yaml"_s;
+
+    QByteArray output;
+    QStringList secrets;
+    for (int start = 0; start < 2; ++start) {
+        QFile::remove(configYaml);
+        QProcess qel;
+        run.start(qel);
+        ASSERT_TRUE(QelRun::waitUntil([&] { return !secretIn(configYaml).isEmpty(); }))
+            << run.bootLog().toStdString() << qel.readAllStandardError().toStdString();
+        secrets.append(secretIn(configYaml));
+        ASSERT_TRUE(QelRun::terminate(qel));
+        output += qel.readAllStandardOutput() + qel.readAllStandardError();
+    }
+
+    // 32 random bytes, made once and kept.
+    EXPECT_EQ(secrets[0].size(), 64);
+    EXPECT_EQ(secrets[1], secrets[0]);
+    EXPECT_TRUE(run.storedConfig()["profiles"][0].value("url", std::string()).find(token.toStdString())
+                != std::string::npos);
+    const QString logs = QString::fromUtf8(output) + run.bootLog() + run.allLogFiles();
+    EXPECT_FALSE(logs.isEmpty());
+    for (const QString &secret : {secrets[0], token}) {
+        EXPECT_FALSE(logs.contains(secret)) << secret.toStdString() << " in\n" << logs.toStdString();
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <yaml-cpp/yaml.h>
+
 #include "command_standins.h"
 #include "common/app_path.h"
 #include "common/credential_store.h"
@@ -25,6 +27,7 @@
 #include "core/core_service.h"
 #include "core/global_state.h"
 #include "core_container.h"
+#include "fake_http_server.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
@@ -41,6 +44,9 @@
 #include "qml_types.h"
 #include "standin_harness.h"
 #include "system.h"
+#include "updater/update_coordinator.h"
+#include "updater/update_dialogs.h"
+#include "updater/updater_constants.h"
 #include "views/dashboard/start_button_model.h"
 #include "virtual_scheduler.h"
 #include "widgets/kit_services.h"
@@ -52,7 +58,8 @@ namespace views_testing {
 
 namespace {
 
-// A profile of two proxies on loopback and one selector group.
+// A profile of two proxies on loopback and one selector group, with a DNS
+// section of its own.
 const QByteArray profileYaml = R"(proxies:
   - name: "a"
     type: "socks5"
@@ -70,6 +77,11 @@ proxy-groups:
       - "b"
 rules:
   - "MATCH,Proxy"
+dns:
+  enable: true
+  listen: "127.0.0.1:5300"
+  nameserver:
+    - "10.0.0.53"
 )";
 
 const QString profileId = u"p1"_s;
@@ -85,6 +97,80 @@ public:
     }
     QCoro::Task<bool> quit(plugins::ProxyBrowser) override { co_return true; }
 };
+
+// Update messages as the view would hold them: each stays open until the
+// test closes it with its confirm button.
+class HeldUpdateMessages final : public updater::UpdateDialogs
+{
+public:
+    QCoro::Task<std::optional<QString>> showMessage(updater::UpdateMessage message) override
+    {
+        common::Completer<std::optional<QString>> answer;
+        _open = answer;
+        _confirm = message.confirmAction;
+        if (onShown) {
+            onShown(message);
+        }
+        co_return co_await answer.future();
+    }
+    std::shared_ptr<pannel::DialogHandle> showModal(const QString &, QObject *) override
+    {
+        return std::make_shared<ClosedDialog>();
+    }
+    [[nodiscard]] bool isMounted() const override { return true; }
+
+    void closeOpen()
+    {
+        if (_open) {
+            auto open = std::move(*_open);
+            _open.reset();
+            open.complete(_confirm);
+        }
+    }
+
+    std::function<void(const updater::UpdateMessage &)> onShown;
+
+private:
+    class ClosedDialog final : public pannel::DialogHandle
+    {
+    public:
+        void close() override { }
+        QCoro::Task<void> closed() override { co_return; }
+    };
+
+    std::optional<common::Completer<std::optional<QString>>> _open;
+    QString _confirm;
+};
+
+// The update API's answer: no newer release.
+QCoro::Task<updater::UpdateFetchResult> answerUpToDate(updater::UpdateFetchArgs)
+{
+    co_return updater::UpdateFetchResult{
+        200, nlohmann::json::parse(updater::UpdateCheckResponse{std::nullopt, QString()}.toCacheJson().dump()),
+        QString()};
+}
+
+QVariant variantOf(const YAML::Node &node)
+{
+    if (node.IsMap()) {
+        QVariantMap map;
+        for (const auto &entry : node) {
+            map.insert(QString::fromStdString(entry.first.as<std::string>()), variantOf(entry.second));
+        }
+        return map;
+    }
+    if (node.IsSequence()) {
+        QVariantList list;
+        for (const auto &entry : node) {
+            list.append(variantOf(entry));
+        }
+        return list;
+    }
+    if (node.IsScalar()) {
+        return QString::fromStdString(node.Scalar());
+    }
+    return {};
+}
 
 } // namespace
 
@@ -104,6 +190,7 @@ struct ViewHarness::Parts
             common::Request::setInstance(nullptr);
             common::Preferences::setInstance(nullptr);
             common::CredentialStore::setInstance(nullptr);
+            updater::AppUpdateChecks::setInstance(nullptr);
             plugins::ProxyBrowserService::setInstance(nullptr);
             widgets::KitServices::setInstance(nullptr);
             l10n::LocalizationRuntime::setInstance(nullptr);
@@ -121,6 +208,17 @@ struct ViewHarness::Parts
     core::GlobalState state;
     common::Debouncer debouncer;
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
+    // Update checks against an update API that knows no newer release.
+    updater::AppUpdateChecks updateChecks{updater::AppUpdateChecks::Making{
+        .target =
+            [] {
+        return std::optional<updater::UpdateTarget>(updater::UpdateTarget{u"linux"_s, u"x64"_s});
+        },
+        .fetch = answerUpToDate,
+        .build = [] { return qint64(100); },
+    }};
+    std::shared_ptr<HeldUpdateMessages> updateDialogs = std::make_shared<HeldUpdateMessages>();
+    std::unique_ptr<testing_support::FakeHttpServer> server;
     providers::ScopedContainer container;
     core::CoreEventManager events;
     app::System system{[] { return standin::StandinHarness::corePath(); }};
@@ -161,6 +259,13 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     plugins::ProxyPlatform::setInstance(&parts.systemProxy);
     parts.state.setPanelBaseUrl(u"https://panel.test"_s);
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
+    parts.state.setBuildNumber(100);
+    parts.state.setPackageInfo({u"Qel"_s, u"1.0.0"_s, u"100"_s});
+    updater::AppUpdateChecks::setInstance(&parts.updateChecks);
+    parts.updateDialogs->onShown = [this](const updater::UpdateMessage &message) {
+        _updateMessages.append(message.text);
+        Q_EMIT updateMessagesChanged();
+    };
     // The core counts as authorised, so switching TUN on asks for nothing.
     parts.commands.script(u"stat"_s, "root:admin -rwsr-x---\n");
     parts.messages.install(parts.state);
@@ -207,6 +312,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         Q_EMIT hidesChanged();
     };
     options.exitOptions.exit = [](int) {};
+    options.updateDialogs = parts.updateDialogs;
     parts.controller = std::make_unique<app::AppController>(std::move(options));
     app::AppController::setInstance(parts.controller.get());
     parts.state.setAppController(parts.controller->link());
@@ -270,6 +376,7 @@ ViewHarness::~ViewHarness()
     QCoro::waitFor(parts.service->shutdown());
     _followRealTime.stop();
     parts.controller.reset();
+    parts.updateChecks.stop();
 }
 
 void ViewHarness::advance(int milliseconds)
@@ -316,6 +423,11 @@ void ViewHarness::setGroups(bool any)
     const models::Group group(GroupType::Selector, u"Proxy"_s, models::GroupFields{.hidden = false});
     providers::notifier(providers::groupsProvider)
         ->setValue(any ? models::ImmutableList<models::Group>({group}) : models::ImmutableList<models::Group>());
+}
+
+standin::StandinHarness &ViewHarness::standin() const
+{
+    return _parts->harness;
 }
 
 void ViewHarness::setProxyGroups(const QVariantList &groups)
@@ -461,6 +573,39 @@ bool ViewHarness::grab(QObject *item, const QString &path) const
     const QImage image = quickItem->window()->grabWindow();
     QDir().mkpath(QFileInfo(path).absolutePath());
     return image.save(path);
+}
+
+void ViewHarness::closeUpdateMessage()
+{
+    _parts->updateDialogs->closeOpen();
+}
+
+QString ViewHarness::updateLog() const
+{
+    QFile file(_parts->harness.homeDir() + u"/"_s + updater::updatesDirName + u"/"_s + updater::logFileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString ViewHarness::serveText(const QString &path, const QString &body)
+{
+    if (!_parts->server) {
+        _parts->server = std::make_unique<testing_support::FakeHttpServer>();
+    }
+    _parts->server->route("GET", path.toUtf8(), testing_support::FakeResponse::text(body.toUtf8()));
+    return _parts->server->url(path).toString();
+}
+
+QVariant ViewHarness::coreConfig() const
+{
+    QFile file(_parts->harness.homeDir() + u"/config.yaml"_s);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    try {
+        return variantOf(YAML::Load(file.readAll().toStdString()));
+    } catch (const YAML::Exception &) {
+        return {};
+    }
 }
 
 } // namespace views_testing

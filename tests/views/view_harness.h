@@ -12,6 +12,10 @@
 
 #include <qcoro/qcorotask.h>
 
+namespace standin {
+class StandinHarness;
+}
+
 namespace views_testing {
 
 // Everything the home page reaches, built as start-up builds it, for the
@@ -33,6 +37,9 @@ class ViewHarness final : public QObject
     Q_PROPERTY(QStringList notices READ notices NOTIFY noticesChanged)
     // How often the controller's back-or-exit hid the window.
     Q_PROPERTY(int hides READ hides NOTIFY hidesChanged)
+    // The texts of the update messages shown so far; the last one stays
+    // open until closeUpdateMessage.
+    Q_PROPERTY(QStringList updateMessages READ updateMessages NOTIFY updateMessagesChanged)
 
 public:
     // `dark` picks the dark scheme.
@@ -73,15 +80,30 @@ public:
     Q_INVOKABLE void finishRetry();
     // Grabs the window of `item` into a PNG file.
     Q_INVOKABLE bool grab(QObject *item, const QString &path) const;
+    // Closes the open update message with its confirm button.
+    Q_INVOKABLE void closeUpdateMessage();
+    // The update log's text.
+    Q_INVOKABLE QString updateLog() const;
+    // Serves `body` as text under `path` on a loopback HTTP server (other
+    // paths answer 404) and gives the address of `path`.
+    Q_INVOKABLE QString serveText(const QString &path, const QString &body);
+    // The configuration the core was last given (its config.yaml), as
+    // maps, lists and texts.
+    Q_INVOKABLE QVariant coreConfig() const;
+
+    // The stand-in core's script and request log (C++ callers).
+    [[nodiscard]] standin::StandinHarness &standin() const;
 
     [[nodiscard]] int retries() const { return _retries; }
     [[nodiscard]] QStringList notices() const { return _notices; }
     [[nodiscard]] int hides() const { return _hides; }
+    [[nodiscard]] QStringList updateMessages() const { return _updateMessages; }
 
 Q_SIGNALS:
     void retriesChanged();
     void noticesChanged();
     void hidesChanged();
+    void updateMessagesChanged();
 
 private:
     struct Parts;
@@ -92,6 +114,7 @@ private:
     int _retries = 0;
     int _hides = 0;
     QStringList _notices;
+    QStringList _updateMessages;
     std::function<void()> _finishRetry;
 };
 

@@ -8,6 +8,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Window
 import Qel
 import Qel.Widgets as W
 
@@ -21,18 +22,22 @@ W.CommonScaffold {
     // onPop (page, title, text, decide): decide(true) closes the page.
     property var popHandler: null
     readonly property string currentTitle: titleField.text
-    readonly property string currentText: area.text
-    readonly property bool canSave: titleField.text !== root.title || area.text !== root.content
+    readonly property alias currentText: area.text
+    // The whole text is compared only while the lengths agree, so a
+    // keystroke in a long text does not copy it out.
+    readonly property bool canSave: titleField.text !== root.title || area.length !== root.content.length
+                                    || area.text !== root.content
     readonly property alias textArea: area
     readonly property alias finder: textFinder
     readonly property alias findPanel: findBar
     readonly property alias gutter: lineGutter
 
     function requestPop(): bool {
-        if (root.popHandler === null) {
+        const handler = root.popHandler;
+        if (handler === null) {
             return true;
         }
-        root.popHandler(root, titleField.text, area.text, leave => {
+        handler(root, titleField.text, area.text, leave => {
             if (leave) {
                 W.KitRules.navigatorOf(root).popItem(root, undefined);
             }
@@ -41,8 +46,9 @@ W.CommonScaffold {
     }
 
     function save() {
-        if (root.canSave && root.saveHandler !== null) {
-            root.saveHandler(root, titleField.text, area.text);
+        const handler = root.saveHandler;
+        if (root.canSave && handler !== null) {
+            handler(root, titleField.text, area.text);
         }
     }
 
@@ -96,6 +102,8 @@ W.CommonScaffold {
             enabled: root.canSave
             contentItem: W.KitIcon {
                 name: "save"
+                color: W.Theme.onSurfaceVariant
+                opacity: root.canSave ? 1 : 0.38
             }
             onClicked: root.save()
         },
@@ -104,6 +112,7 @@ W.CommonScaffold {
             flat: true
             contentItem: W.KitIcon {
                 name: "more_vert"
+                color: W.Theme.onSurfaceVariant
             }
             onClicked: moreMenu.popup()
         }
@@ -115,13 +124,15 @@ W.CommonScaffold {
         id: titleField
         objectName: "titleField"
         parent: root
-        x: 56
+        x: root.canGoBack ? 56 : 16
         y: 4
         z: 1
-        width: root.width - 56 - 112
+        width: root.width - x - 112
         height: 48
         maximumLength: 20
         placeholderText: W.Tr.t("unnamed")
+        placeholderTextColor: W.Theme.onSurfaceVariant
+        color: W.Theme.onSurface
         font: W.Typography.titleLarge
         background: Rectangle {
             color: W.Theme.surface
@@ -211,6 +222,13 @@ W.CommonScaffold {
         }
     }
 
+    // The code stands on the light scheme's own paper in every theme mode.
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: findBar.preferredHeight
+        color: "#FAFAFA"
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -237,21 +255,45 @@ W.CommonScaffold {
                 contentY: flick.contentY
                 textTop: area.topPadding
                 font: area.font
-                color: W.Theme.onSurfaceVariant
+                color: "#9D9D9F"
             }
             Flickable {
                 id: flick
+
+                // Scrolls just enough to show a rectangle of the text (the
+                // cursor while typing or moving, a match of find).
+                function ensureVisible(r: rect) {
+                    if (flick.contentX >= r.x) {
+                        flick.contentX = r.x;
+                    } else if (flick.contentX + flick.width <= r.x + r.width) {
+                        flick.contentX = r.x + r.width - flick.width;
+                    }
+                    if (flick.contentY >= r.y) {
+                        flick.contentY = r.y;
+                    } else if (flick.contentY + flick.height <= r.y + r.height) {
+                        flick.contentY = r.y + r.height - flick.height;
+                    }
+                }
+
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                contentWidth: width
-                contentHeight: area.implicitHeight
+                // Long lines scroll sideways.
+                contentWidth: Math.max(flick.width, area.implicitWidth)
+                contentHeight: area.height
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                ScrollBar.horizontal: ScrollBar {}
 
-                TextArea.flickable: TextArea {
+                TextArea {
                     id: area
                     objectName: "codeArea"
+                    // Any change of the area's width lays out the whole text
+                    // again, so it does not follow the view: it covers the
+                    // screen's width and grows in steps past the widest line.
+                    width: Math.ceil(Math.max(area.implicitWidth, Screen.width) / 512) * 512
+                    height: Math.max(flick.height, area.implicitHeight)
+                    onCursorRectangleChanged: flick.ensureVisible(area.cursorRectangle)
                     rightPadding: 16
                     leftPadding: 4
                     wrapMode: TextEdit.NoWrap
@@ -261,6 +303,7 @@ W.CommonScaffold {
                     font.family: W.Typography.monoFamily
                     font.pointSize: W.Typography.bodyLarge.pointSize
                     background: null
+                    color: "#383A42"
                     Component.onCompleted: {
                         area.text = root.content;
                         area.cursorPosition = 0;

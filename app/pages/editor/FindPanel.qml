@@ -86,6 +86,8 @@ Rectangle {
                 enabled: root.finder.count > 0
                 contentItem: KitIcon {
                     name: "arrow_upward"
+                    color: Theme.onSurfaceVariant
+                    opacity: root.finder.count > 0 ? 1 : 0.38
                     size: 16
                 }
                 onClicked: {
@@ -99,6 +101,8 @@ Rectangle {
                 enabled: root.finder.count > 0
                 contentItem: KitIcon {
                     name: "arrow_downward"
+                    color: Theme.onSurfaceVariant
+                    opacity: root.finder.count > 0 ? 1 : 0.38
                     size: 16
                 }
                 onClicked: {
@@ -110,6 +114,7 @@ Rectangle {
                 objectName: "closeFind"
                 contentItem: KitIcon {
                     name: "close"
+                    color: Theme.onSurfaceVariant
                     size: 16
                 }
                 onClicked: root.closeRequested()

@@ -1,6 +1,5 @@
 // A 28 x 28 text toggle of the find bar, on a tonal background while on.
 import QtQuick
-import Qel
 import Qel.Widgets
 
 Rectangle {

@@ -43,9 +43,10 @@ Flickable {
                     card: cell.card
                     cardHeight: cell.cardHeight
                     onAdd: {
-                        if (root.addAction !== null) {
-                            root.addAction({ key: cell.card, crossAxisCellCount: cell.span, mainAxisCellCount: 0,
-                                             cardHeight: cell.cardHeight });
+                        const add = root.addAction;
+                        if (add !== null) {
+                            add({ key: cell.card, crossAxisCellCount: cell.span, mainAxisCellCount: 0,
+                                 cardHeight: cell.cardHeight });
                         }
                     }
                 }

@@ -41,7 +41,8 @@ AbstractButton {
         radius: height / 2
         color: root.connected ? "#FF69F0AE" : root.connecting ? Theme.primary : Theme.error
     }
-    contentItem: Item {
+    // Deferring the content only pays when a style replaces it; none does.
+    contentItem: Item { // qmllint disable deferred-property-id
         KitIcon {
             anchors.centerIn: parent
             visible: root.connected

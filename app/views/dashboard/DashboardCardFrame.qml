@@ -4,7 +4,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Qel
 import Qel.Widgets
 
 Rectangle {

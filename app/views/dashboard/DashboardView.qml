@@ -3,8 +3,10 @@
 // the core status, the proxied browser and the edit button. Edit mode
 // shows the editable grid (cards move, are added and removed, each change
 // saved once it settles); back or the edit button leave it, saving.
-// Components here are made by other views (loaders, navigators, dialogs),
-// so they stay unbound.
+// Components here are made by other views (loaders, navigators, dialogs;
+// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
+// of 6.4 accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -16,7 +18,7 @@ CommonScaffold {
 
     property bool isEdit: false
     readonly property DashboardModel dashboard: dashboardModel
-    readonly property SuperGrid editGrid: editLoader.item !== null ? editLoader.item.grid : null
+    readonly property SuperGrid editGrid: editLoader.item as SuperGrid
     readonly property MasonryGrid grid: gridLoader.item as MasonryGrid
 
     objectName: "dashboard"
@@ -151,13 +153,13 @@ CommonScaffold {
             active: !root.isEdit
             sourceComponent: MasonryGrid {
                 objectName: "dashboardGrid"
-                width: gridLoader.width
-                crossAxisCount: root.dashboard.columns
-                mainAxisSpacing: root.dashboard.spacing
-                crossAxisSpacing: root.dashboard.spacing
+                width: gridLoader.width // qmllint disable unqualified
+                crossAxisCount: root.dashboard.columns // qmllint disable unqualified
+                mainAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
+                crossAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
 
                 Repeater {
-                    model: root.dashboard.cards
+                    model: root.dashboard.cards // qmllint disable unqualified
                     delegate: Item {
                         id: cell
                         required property int card
@@ -183,28 +185,23 @@ CommonScaffold {
             y: 16
             width: scroller.width - 32
             active: root.isEdit
-            sourceComponent: Item {
-                readonly property SuperGrid grid: superGrid
-                implicitHeight: superGrid.implicitHeight
+            sourceComponent: SuperGrid {
+                id: superGrid
+                objectName: "editGrid"
+                crossAxisCount: root.dashboard.columns // qmllint disable unqualified
+                mainAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
+                crossAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
+                cardDelegate: Component {
+                    DashboardCard {
+                        property var entry
+                        card: entry ? entry.key : -1
+                        cardHeight: entry ? entry.cardHeight : 0
+                    }
+                }
+                onUpdated: root.save() // qmllint disable unqualified
+                Component.onCompleted: superGrid.setChildren(root.dashboard.cards.entries()) // qmllint disable unqualified
 
                 SystemBackBlock {}
-                SuperGrid {
-                    id: superGrid
-                    objectName: "editGrid"
-                    width: parent.width
-                    crossAxisCount: root.dashboard.columns
-                    mainAxisSpacing: root.dashboard.spacing
-                    crossAxisSpacing: root.dashboard.spacing
-                    cardDelegate: Component {
-                        DashboardCard {
-                            property var entry
-                            card: entry ? entry.key : -1
-                            cardHeight: entry ? entry.cardHeight : 0
-                        }
-                    }
-                    onUpdated: root.save()
-                    Component.onCompleted: superGrid.setChildren(root.dashboard.cards.entries())
-                }
             }
         }
     }
@@ -217,7 +214,7 @@ CommonScaffold {
             AddDashboardWidgetModal {
                 width: parent.width
                 height: Math.max(implicitHeight, parent.height)
-                addable: root.dashboard.addable
+                addable: root.dashboard.addable // qmllint disable unqualified
                 addAction: entry => {
                     if (root.editGrid !== null) {
                         root.editGrid.handleAdd(entry);

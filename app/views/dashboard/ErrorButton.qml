@@ -4,7 +4,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
-import Qel
 import Qel.Widgets
 
 AbstractButton {
@@ -26,7 +25,8 @@ AbstractButton {
         border.width: 1
         border.color: Qt.alpha(Theme.error, 0.4)
     }
-    contentItem: Item {
+    // Deferring the content only pays when a style replaces it; none does.
+    contentItem: Item { // qmllint disable deferred-property-id
         Row {
             id: row
             anchors.centerIn: parent

@@ -4,7 +4,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
-import Qel
 import Qel.Widgets
 
 AbstractButton {
@@ -29,7 +28,8 @@ AbstractButton {
             opacity: root.pressed ? 0.1 : root.hovered ? 0.08 : 0
         }
     }
-    contentItem: Item {
+    // Deferring the content only pays when a style replaces it; none does.
+    contentItem: Item { // qmllint disable deferred-property-id
         Row {
             id: row
             anchors.centerIn: parent

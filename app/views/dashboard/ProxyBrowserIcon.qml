@@ -2,7 +2,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Qel
 
 Image {
     id: root
@@ -11,6 +10,7 @@ Image {
 
     width: 20
     height: 20
-    sourceSize: Qt.size(40, 40)
+    sourceSize.width: 40
+    sourceSize.height: 40
     source: root.isEdge ? "assets/browser_edge.svg" : "assets/browser_chrome.svg"
 }

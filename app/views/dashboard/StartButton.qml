@@ -2,8 +2,10 @@
 // the one action that moves it on (sign in, get a plan, retry, wait), then
 // start and stop. A new form, or a change of what it shows, switches in
 // over 250 ms (fading in while growing from 95 %).
-// Components here are made by other views (loaders, navigators, dialogs),
-// so they stay unbound.
+// Components here are made by other views (loaders, navigators, dialogs;
+// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
+// of 6.4 accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import Qel
@@ -16,8 +18,8 @@ Item {
     // The play/pause icon: 0 stopped, 1 started; runs over 200 ms.
     property real playPause: startButton.running ? 1 : 0
 
-    implicitWidth: holder.item ? holder.item.implicitWidth : 0
-    implicitHeight: holder.item ? holder.item.implicitHeight : 0
+    implicitWidth: holder.item ? (holder.item as Item).implicitWidth : 0
+    implicitHeight: holder.item ? (holder.item as Item).implicitHeight : 0
 
     StartButtonModel {
         id: startButton
@@ -81,16 +83,16 @@ Item {
     Component {
         id: startStop
         StartStopButton {
-            started: startButton.started
-            progress: root.playPause
-            onPressed: startButton.toggle()
+            started: startButton.started // qmllint disable unqualified
+            progress: root.playPause // qmllint disable unqualified
+            onPressed: startButton.toggle() // qmllint disable unqualified
         }
     }
     Component {
         id: loginCta
         LoginCta {
-            labelKey: startButton.ctaKey
-            opensStore: startButton.ctaOpensStore
+            labelKey: startButton.ctaKey // qmllint disable unqualified
+            opensStore: startButton.ctaOpensStore // qmllint disable unqualified
             onPressed: {
                 if (!startButton.ctaOpensStore) {
                     startButton.openAccount();
@@ -106,15 +108,15 @@ Item {
     Component {
         id: errorButton
         ErrorButton {
-            errorKey: startButton.errorKey
-            retrying: startButton.retrying
-            onPressed: startButton.retry()
+            errorKey: startButton.errorKey // qmllint disable unqualified
+            retrying: startButton.retrying // qmllint disable unqualified
+            onPressed: startButton.retry() // qmllint disable unqualified
         }
     }
     Component {
         id: progressButton
         ProgressButton {
-            textKey: startButton.progressKey
+            textKey: startButton.progressKey // qmllint disable unqualified
         }
     }
 }

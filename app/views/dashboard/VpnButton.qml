@@ -5,7 +5,6 @@
 
 import QtQuick
 import Qel
-import Qel.Widgets
 
 QuickOptionCard {
     id: root

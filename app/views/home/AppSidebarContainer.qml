@@ -84,19 +84,20 @@ Item {
         width: root.width - x
         height: root.height
         clip: true
-        onWidthChanged: Qt.callLater(root.reportSideWidth)
+        // Qt.callLater is a method; qmllint 6.4 reads it as a property.
+        onWidthChanged: Qt.callLater(root.reportSideWidth) // qmllint disable type
     }
 
     Connections {
         target: AppState
         function onViewSizeChanged() {
-            Qt.callLater(root.reportSideWidth);
+            Qt.callLater(root.reportSideWidth); // qmllint disable type
         }
     }
     Connections {
         target: root.shell
         function onIsMobileChanged() {
-            Qt.callLater(root.reportSideWidth);
+            Qt.callLater(root.reportSideWidth); // qmllint disable type
         }
     }
 }

@@ -15,18 +15,23 @@ Item {
     required property HomePageView pageView
     default property alias content: holder.data
     readonly property bool somethingOpen: {
-        const navigator = root.pageView.currentNavigator;
+        const navigator = root.pageView.currentNavigator as Navigator;
         return navigator !== null && (navigator.depth > 1 || navigator.overlayCount > 0);
     }
 
     function back() {
-        const navigator = root.pageView.currentNavigator;
+        const navigator = root.pageView.currentNavigator as Navigator;
         if (navigator !== null && (navigator.depth > 1 || navigator.overlayCount > 0)) {
             navigator.back();
             return;
         }
         const page = root.pageView.currentPage;
-        if (page !== null && typeof page.requestPop === "function" && !page.requestPop()) {
+        // Pages that keep a back request define requestPop; the linter only
+        // knows them as items.
+        // qmllint disable type
+        const kept = page !== null && typeof page.requestPop === "function" && !page.requestPop();
+        // qmllint enable type
+        if (kept) {
             return;
         }
         Controller.handleBackOrExit();

@@ -6,8 +6,10 @@
 // rail; in the mobile view pages push onto the application's navigator.
 // Pages that are kept stay alive off screen. One table maps the entries'
 // builders to their pages.
-// Components here are made by other views (loaders, navigators, dialogs),
-// so they stay unbound.
+// Components here are made by other views (loaders, navigators, dialogs;
+// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
+// of 6.4 accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import Qel
@@ -114,23 +116,23 @@ Item {
                 readonly property Item content: scope.item
                 objectName: "slot_" + slot.label
 
-                x: slot.index * root.width
-                width: root.width
-                height: root.height
+                x: slot.index * root.width // qmllint disable unqualified
+                width: root.width // qmllint disable unqualified
+                height: root.height // qmllint disable unqualified
 
                 KeepScope {
                     id: scope
                     anchors.fill: parent
                     keep: slot.keep
-                    active: slot.index === root.shownIndex || slot.index === root.leavingIndex
-                    sourceComponent: root.shell.isMobile ? plainPage : ownNavigator
+                    active: slot.index === root.shownIndex || slot.index === root.leavingIndex // qmllint disable unqualified
+                    sourceComponent: root.shell.isMobile ? plainPage : ownNavigator // qmllint disable unqualified
                 }
 
                 Component {
                     id: plainPage
                     Loader {
-                        objectName: "page_" + slot.label
-                        sourceComponent: root.componentFor(slot.builder)
+                        objectName: "page_" + slot.label // qmllint disable unqualified
+                        sourceComponent: root.componentFor(slot.builder) // qmllint disable unqualified
                     }
                 }
                 Component {
@@ -139,9 +141,9 @@ Item {
                         readonly property Navigator navigator: navigator
                         Navigator {
                             id: navigator
-                            objectName: "navigator_" + slot.label
+                            objectName: "navigator_" + slot.label // qmllint disable unqualified
                             anchors.fill: parent
-                            initialItem: root.componentFor(slot.builder)
+                            initialItem: root.componentFor(slot.builder) // qmllint disable unqualified
                         }
                     }
                 }
@@ -177,6 +179,8 @@ Item {
     }
     Component {
         id: toolsView
-        ToolsView {}
+        ToolsView {
+            pageFor: builder => root.componentFor(builder)
+        }
     }
 }

@@ -31,7 +31,8 @@ Column {
     Repeater {
         id: destinations
         model: root.shell
-        onItemAdded: Qt.callLater(root._measure)
+        // Qt.callLater is a method; qmllint 6.4 reads it as a property.
+        onItemAdded: Qt.callLater(root._measure) // qmllint disable type
 
         delegate: Item {
             id: destination
@@ -71,7 +72,7 @@ Column {
                 text: Tr.t(destination.label)
                 font: Typography.labelLarge
                 color: Theme.onSurface
-                onImplicitWidthChanged: Qt.callLater(root._measure)
+                onImplicitWidthChanged: Qt.callLater(root._measure) // qmllint disable type
             }
             MouseArea {
                 anchors.fill: parent

@@ -23,7 +23,8 @@ Item {
             return;
         }
         hide.restart();
-        if (!root.run()) {
+        const run = root.run;
+        if (!run()) {
             show.restart();
         }
     }

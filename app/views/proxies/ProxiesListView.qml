@@ -3,8 +3,10 @@
 // every item's offset and hands over only the items meeting the viewport,
 // each placed at its offset; the header of the group under the top edge
 // stays pinned there, pushed up while the next one rises.
-// Components here are made by other views (loaders, navigators, sheets),
-// so they stay unbound.
+// Components here are made by other views (loaders, navigators, sheets;
+// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
+// of 6.4 accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -18,8 +20,16 @@ Item {
     readonly property Flickable flickable: flick
     readonly property real cellWidth: (root.width - 32 + 8) / Math.max(1, listModel.columns)
 
-    // The list's offset survives rebuilds of the page.
-    property real savedOffset: 0
+    // The list opens where it was left (under "proxies_list"), once it has
+    // its size and its groups.
+    property bool _restored: false
+    function _restoreOffset() {
+        if (root._restored || flick.height <= 0 || listModel.isEmpty) {
+            return;
+        }
+        root._restored = true;
+        flick.contentY = listModel.restoredOffset();
+    }
 
     ProxiesListModel {
         id: listModel
@@ -67,12 +77,21 @@ Item {
             thumbVisibility: true
             trackVisibility: true
         }
+        Component.onCompleted: root._restoreOffset()
+        onHeightChanged: root._restoreOffset()
+        onContentHeightChanged: root._restoreOffset()
+        onContentYChanged: {
+            if (root._restored) {
+                listModel.storeOffset(flick.contentY);
+            }
+        }
 
         Repeater {
             model: listModel
             delegate: Loader {
                 id: entry
-                required property int row
+                // The row now: rows come and go at both ends while scrolling.
+                required property int index
                 required property bool isHeader
                 required property real offset
                 required property int column
@@ -90,39 +109,39 @@ Item {
                 required property bool selected
                 required property bool pinned
 
-                x: 16 + (entry.isHeader ? 0 : entry.column * root.cellWidth)
+                x: 16 + (entry.isHeader ? 0 : entry.column * root.cellWidth) // qmllint disable unqualified
                 y: 16 + entry.offset
-                width: entry.isHeader ? root.width - 32 : root.cellWidth - 8
-                height: entry.isHeader ? listModel.headerHeight : listModel.itemHeight
+                width: entry.isHeader ? root.width - 32 : root.cellWidth - 8 // qmllint disable unqualified
+                height: entry.isHeader ? listModel.headerHeight : listModel.itemHeight // qmllint disable unqualified
                 sourceComponent: entry.isHeader ? header : card
 
                 Component {
                     id: header
                     ProxyGroupHeader {
-                        groupName: entry.groupName
-                        groupType: entry.groupType
-                        groupIcon: entry.groupIcon
-                        selectedName: entry.selectedName
-                        unfolded: entry.unfolded
-                        iconStyle: listModel.iconStyle
-                        onToggled: listModel.toggle(entry.groupName)
-                        onScrollToSelected: listModel.scrollToGroupSelected(entry.groupName)
+                        groupName: entry.groupName // qmllint disable unqualified
+                        groupType: entry.groupType // qmllint disable unqualified
+                        groupIcon: entry.groupIcon // qmllint disable unqualified
+                        selectedName: entry.selectedName // qmllint disable unqualified
+                        unfolded: entry.unfolded // qmllint disable unqualified
+                        iconStyle: listModel.iconStyle // qmllint disable unqualified
+                        onToggled: listModel.toggle(entry.groupName) // qmllint disable unqualified
+                        onScrollToSelected: listModel.scrollToGroupSelected(entry.groupName) // qmllint disable unqualified
                     }
                 }
                 Component {
                     id: card
                     ProxyCard {
-                        name: entry.name
-                        type: entry.type
-                        desc: entry.desc
-                        delayKind: entry.delayKind
-                        delayText: entry.delayText
-                        delayColor: entry.delayColor
-                        selected: entry.selected
-                        pinned: entry.pinned
-                        cardType: listModel.cardType
-                        onChangeProxy: listModel.changeProxy(entry.row)
-                        onTestDelay: listModel.testDelay(entry.row)
+                        name: entry.name // qmllint disable unqualified
+                        type: entry.type // qmllint disable unqualified
+                        desc: entry.desc // qmllint disable unqualified
+                        delayKind: entry.delayKind // qmllint disable unqualified
+                        delayText: entry.delayText // qmllint disable unqualified
+                        delayColor: entry.delayColor // qmllint disable unqualified
+                        selected: entry.selected // qmllint disable unqualified
+                        pinned: entry.pinned // qmllint disable unqualified
+                        cardType: listModel.cardType // qmllint disable unqualified
+                        onChangeProxy: listModel.changeProxy(entry.index) // qmllint disable unqualified
+                        onTestDelay: listModel.testDelay(entry.index) // qmllint disable unqualified
                     }
                 }
             }

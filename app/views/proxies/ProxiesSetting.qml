@@ -2,11 +2,12 @@
 // persisted style (layout type, sort, density, card size and, for the list
 // layout, the group icon style). Each choice is written at once, one field
 // at a time; the card of the current value is selected.
-// Components here are made by other views (loaders, navigators, sheets),
-// so they stay unbound.
+// Components here are made by other views (loaders, navigators, sheets;
+// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
+// of 6.4 accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
-import QtQuick.Controls.Material
 import Qel
 import Qel.Widgets
 
@@ -62,7 +63,7 @@ Flickable {
                 required property int index
                 objectName: "section_" + section.modelData.field
                 visible: section.modelData.onlyList !== true || root.style.type === "list"
-                width: column.width
+                width: column.width // qmllint disable unqualified
 
                 ListHeader {
                     width: section.width
@@ -85,24 +86,24 @@ Flickable {
                             delegate: Loader {
                                 id: choice
                                 required property var modelData
-                                readonly property bool chosen: root.style[section.modelData.field] === choice.modelData.value
-                                objectName: "choice_" + section.modelData.field + "_" + choice.modelData.value
-                                sourceComponent: section.modelData.info ? infoCard : textCard
+                                readonly property bool chosen: root.style[section.modelData.field] === choice.modelData.value // qmllint disable unqualified
+                                objectName: "choice_" + section.modelData.field + "_" + choice.modelData.value // qmllint disable unqualified
+                                sourceComponent: section.modelData.info ? infoCard : textCard // qmllint disable unqualified
                                 Component {
                                     id: infoCard
                                     SettingInfoCard {
-                                        label: Tr.t(choice.modelData.label)
-                                        iconName: choice.modelData.icon
-                                        isSelected: choice.chosen
-                                        onClicked: root.choose(section.modelData.field, choice.modelData.value)
+                                        label: Tr.t(choice.modelData.label) // qmllint disable unqualified
+                                        iconName: choice.modelData.icon // qmllint disable unqualified
+                                        isSelected: choice.chosen // qmllint disable unqualified
+                                        onClicked: root.choose(section.modelData.field, choice.modelData.value) // qmllint disable unqualified
                                     }
                                 }
                                 Component {
                                     id: textCard
                                     SettingTextCard {
-                                        label: Tr.t(choice.modelData.label)
-                                        isSelected: choice.chosen
-                                        onClicked: root.choose(section.modelData.field, choice.modelData.value)
+                                        label: Tr.t(choice.modelData.label) // qmllint disable unqualified
+                                        isSelected: choice.chosen // qmllint disable unqualified
+                                        onClicked: root.choose(section.modelData.field, choice.modelData.value) // qmllint disable unqualified
                                     }
                                 }
                             }

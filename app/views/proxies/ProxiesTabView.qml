@@ -3,8 +3,10 @@
 // and its neighbours exist. The tabs change only when the group names do;
 // the tab shown is written back as the current group. While the strip
 // overflows, a button at its end opens a sheet listing every group.
-// Components here are made by other views (loaders, navigators, sheets),
-// so they stay unbound.
+// Components here are made by other views (loaders, navigators, sheets;
+// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
+// of 6.4 accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -93,17 +95,17 @@ Item {
                 required property string modelData
                 objectName: "tab_" + tab.modelData
                 width: label.implicitWidth + 32
-                height: strip.height
+                height: strip.height // qmllint disable unqualified
                 EmojiText {
                     id: label
                     anchors.centerIn: parent
                     plainText: tab.modelData
                     font: Typography.titleSmall
-                    color: tab.index === tabModel.currentIndex ? Theme.primary : Theme.onSurfaceVariant
+                    color: tab.index === tabModel.currentIndex ? Theme.primary : Theme.onSurfaceVariant // qmllint disable unqualified
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: tabModel.currentIndex = tab.index
+                    onClicked: tabModel.currentIndex = tab.index // qmllint disable unqualified
                 }
             }
         }
@@ -157,10 +159,10 @@ Item {
                 id: page
                 required property int index
                 required property string modelData
-                active: Math.abs(page.index - swipe.currentIndex) <= 1
+                active: Math.abs(page.index - swipe.currentIndex) <= 1 // qmllint disable unqualified
                 sourceComponent: ProxyGroupView {
-                    groupName: page.modelData
-                    tabs: tabModel
+                    groupName: page.modelData // qmllint disable unqualified
+                    tabs: tabModel // qmllint disable unqualified
                 }
             }
         }
@@ -197,14 +199,14 @@ Item {
                     width: parent.width - 32
                     spacing: 8
                     Repeater {
-                        model: tabModel.names
+                        model: tabModel.names // qmllint disable unqualified
                         delegate: SettingTextCard {
                             required property string modelData
                             objectName: "groupChoice_" + modelData
                             label: modelData
-                            isSelected: modelData === tabModel.currentGroupName
+                            isSelected: modelData === tabModel.currentGroupName // qmllint disable unqualified
                             onClicked: {
-                                tabModel.selectGroup(modelData);
+                                tabModel.selectGroup(modelData); // qmllint disable unqualified
                                 sheet.close();
                             }
                         }

@@ -3,8 +3,10 @@
 // actions (scroll to the selected proxy in the tab layout, and the menu
 // with the style sheet and, while the core reports any, the providers) and
 // in the tab layout the floating button that tests the current group.
-// Components here are made by other views (loaders, navigators, sheets),
-// so they stay unbound.
+// Components here are made by other views (loaders, navigators, sheets;
+// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
+// of 6.4 accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -94,7 +96,7 @@ CommonScaffold {
     Component {
         id: fab
         DelayTestButton {
-            tester: root.tabView !== null ? root.tabView.tester : null
+            tester: root.tabView !== null ? root.tabView.tester : null // qmllint disable unqualified
             run: () => root.tabView !== null && root.tabView.delayTestCurrentGroup()
         }
     }

@@ -7,7 +7,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
-import Qel
 import Qel.Widgets
 
 CommonCard {
@@ -30,6 +29,18 @@ CommonCard {
 
     readonly property bool isExpand: root.cardType === 0
     readonly property real delaySize: Typography.labelSmallHeight
+
+    // Shows the current delay at once, as a card given to another proxy does.
+    function settle() {
+        fade.stop();
+        face.opacity = 1;
+        face.scale = 1;
+        delayBox.shown = delayBox.appearance;
+        delayBox.capture();
+    }
+
+    onDelayTextChanged: delayBox.capture()
+    onDelayColorChanged: delayBox.capture()
 
     objectName: "proxyCard_" + root.name
     pressable: true
@@ -90,38 +101,101 @@ CommonCard {
                     color: root.foreground
                     opacity: 0.8
                 }
+                // `_buildDelayText`: the bolt, the spinner or the delay text.
+                // A change of appearance fades through: the old one fades out
+                // over the first 35 % of 300 ms, then the new one fades in
+                // while it grows from 0.92.
                 Item {
                     id: delayBox
                     objectName: "delayBox"
+
+                    readonly property int appearance: Math.min(root.delayKind, 2)
+                    // Set by hand (not bound), so it can lag while fading.
+                    property int shown: 0
+                    // The text last shown, kept while it fades out.
+                    property string shownText: ""
+                    property color shownColor: "transparent"
+
+                    function capture() {
+                        if (root.delayKind >= 2) {
+                            delayBox.shownText = root.delayText;
+                            delayBox.shownColor = root.delayColor;
+                        }
+                    }
+
                     x: root.isExpand ? 0 : parent.width - width
                     anchors.verticalCenter: parent.verticalCenter
-                    width: root.delayKind >= 2 ? delayLabel.implicitWidth : root.delaySize
+                    width: delayBox.shown === 2 ? delayLabel.implicitWidth : root.delaySize
                     height: root.delaySize
+                    onAppearanceChanged: fade.restart()
+                    Component.onCompleted: {
+                        delayBox.shown = delayBox.appearance;
+                        delayBox.capture();
+                    }
 
-                    KitIcon {
-                        objectName: "delayBolt"
-                        visible: root.delayKind === 0
+                    Item {
+                        id: face
+                        objectName: "delayFace"
                         anchors.fill: parent
-                        name: "bolt"
-                        size: root.delaySize
-                        color: root.foreground
+                        transformOrigin: root.isExpand ? Item.Left : Item.Right
+
+                        KitIcon {
+                            objectName: "delayBolt"
+                            visible: delayBox.shown === 0
+                            anchors.fill: parent
+                            name: "bolt"
+                            size: root.delaySize
+                            color: root.foreground
+                        }
+                        BusyIndicator {
+                            objectName: "delaySpinner"
+                            visible: delayBox.shown === 1
+                            running: visible
+                            anchors.fill: parent
+                            padding: 0
+                        }
+                        Text {
+                            id: delayLabel
+                            objectName: "delayText"
+                            visible: delayBox.shown === 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: delayBox.shownText
+                            font: Typography.labelSmall
+                            color: delayBox.shownColor
+                            elide: Text.ElideRight
+                        }
                     }
-                    BusyIndicator {
-                        objectName: "delaySpinner"
-                        visible: root.delayKind === 1
-                        running: visible
-                        anchors.fill: parent
-                        padding: 0
-                    }
-                    Text {
-                        id: delayLabel
-                        objectName: "delayText"
-                        visible: root.delayKind >= 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root.delayText
-                        font: Typography.labelSmall
-                        color: root.delayColor
-                        elide: Text.ElideRight
+                    SequentialAnimation {
+                        id: fade
+                        NumberAnimation {
+                            target: face
+                            property: "opacity"
+                            to: 0
+                            duration: 105
+                        }
+                        ScriptAction {
+                            script: {
+                                delayBox.shown = delayBox.appearance;
+                                delayBox.capture();
+                            }
+                        }
+                        ParallelAnimation {
+                            NumberAnimation {
+                                target: face
+                                property: "opacity"
+                                from: 0
+                                to: 1
+                                duration: 195
+                            }
+                            NumberAnimation {
+                                target: face
+                                property: "scale"
+                                from: 0.92
+                                to: 1
+                                duration: 195
+                                easing.type: Easing.OutCubic
+                            }
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent

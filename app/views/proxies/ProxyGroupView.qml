@@ -80,8 +80,10 @@ Item {
             required property bool pinned
             width: grid.cellWidth
             height: grid.cellHeight
+            GridView.onReused: card.settle()
 
             ProxyCard {
+                id: card
                 width: cell.width - 8
                 height: groupModel.itemHeight
                 name: cell.name

@@ -1,6 +1,7 @@
 #include "delay_tester.h"
 
 #include <exception>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -69,6 +70,26 @@ std::optional<models::Group> displayedGroup(const QString &groupName)
     return std::nullopt;
 }
 
+// Holds a batch of delay results open while a list test runs.
+class DelayBatch
+{
+public:
+    DelayBatch() : _source(providers::notifier(providers::delayDataSourceProvider)) { _source.lock()->beginBatch(); }
+    ~DelayBatch() { close(); }
+    DelayBatch(const DelayBatch &) = delete;
+    DelayBatch &operator=(const DelayBatch &) = delete;
+
+    void close()
+    {
+        if (const auto source = std::exchange(_source, {}).lock()) {
+            source->endBatch();
+        }
+    }
+
+private:
+    std::weak_ptr<providers::DelayDataSource> _source;
+};
+
 } // namespace
 
 QCoro::Task<void> proxyDelayTest(models::Proxy proxy, std::optional<QString> testUrl)
@@ -81,6 +102,7 @@ QCoro::Task<void> proxyDelayTest(models::Proxy proxy, std::optional<QString> tes
 
 QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::optional<QString> testUrl)
 {
+    DelayBatch batch;
     std::vector<QCoro::Task<void>> running;
     {
         const models::GroupIndex index(providers::read(providers::groupsProvider));
@@ -99,6 +121,8 @@ QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::o
             co_await std::move(running[i]);
         }
     }
+    // Every result is stored before the groups are sorted again.
+    batch.close();
     appController().addSortNum();
 }
 

@@ -7,6 +7,7 @@
 #include "delay_tester.h"
 #include "providers/derived_providers.h"
 #include "providers/settings_providers.h"
+#include "proxies_tab_model.h"
 #include "proxy_card_roles.h"
 #include "widgets/typography.h"
 
@@ -19,6 +20,8 @@ constexpr double listInset = 16;
 // Entries this far beyond either edge are drawn too, so a short scroll
 // finds them ready.
 constexpr double drawMargin = 200;
+// Where the page keeps the list's scroll offset.
+const QString listStorageKey = QStringLiteral("proxies_list");
 
 } // namespace
 
@@ -65,8 +68,6 @@ QVariant ProxiesListModel::data(const QModelIndex &index, int role) const
         return entry.isHeader ? _selectedName(group.name()) : QString();
     case UnfoldedRole:
         return _list.value().currentUnfoldSet().contains(group.name());
-    case RowRole:
-        return index.row();
     default:
         return entry.isHeader ? emptyCardData(role) : cardData(_states, entry.card, role);
     }
@@ -82,8 +83,7 @@ QHash<int, QByteArray> ProxiesListModel::roleNames() const
                   {GroupTypeRole, "groupType"},
                   {GroupIconRole, "groupIcon"},
                   {SelectedNameRole, "selectedName"},
-                  {UnfoldedRole, "unfolded"},
-                  {RowRole, "row"}});
+                  {UnfoldedRole, "unfolded"}});
     return names;
 }
 
@@ -233,6 +233,16 @@ void ProxiesListModel::changeProxy(int row) const
         const CardSource &card = _states.card(entry.card);
         proxies::changeProxy(card.groupName, card.groupType, card.proxy.name());
     }
+}
+
+double ProxiesListModel::restoredOffset() const
+{
+    return std::clamp(ProxiesTabModel::pageListStoreMap.value(listStorageKey, 0), 0.0, maxExtent());
+}
+
+void ProxiesListModel::storeOffset(double offset) const
+{
+    ProxiesTabModel::pageListStoreMap.insert(listStorageKey, offset);
 }
 
 void ProxiesListModel::testDelay(int row) const

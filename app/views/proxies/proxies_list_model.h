@@ -60,7 +60,6 @@ public:
         GroupIconRole,
         SelectedNameRole,
         UnfoldedRole,
-        RowRole,
     };
 
     // One drawn entry: a header or a card.
@@ -119,6 +118,10 @@ public:
     Q_INVOKABLE void scrollToGroupSelected(const QString &groupName);
     // A tap on a card and the test of its delay, by the card's model row.
     Q_INVOKABLE void changeProxy(int row) const;
+    // The list's scroll offset kept across rebuilds of the page under
+    // "proxies_list": the stored one within the current extent, and storing.
+    Q_INVOKABLE double restoredOffset() const;
+    Q_INVOKABLE void storeOffset(double offset) const;
     Q_INVOKABLE void testDelay(int row) const;
 
 Q_SIGNALS:

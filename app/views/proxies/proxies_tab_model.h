@@ -49,6 +49,10 @@ public:
     // "<profile id>_proxiesTabList_<group>", "null" standing in for a missing profile.
     [[nodiscard]] static QString pageStorageKey(const QString &groupName);
 
+    // The page's scroll offsets by storage key, for the life of the process:
+    // the tab layout's per profile and group, the list layout's under one key.
+    static QHash<QString, double> pageListStoreMap;
+
 Q_SIGNALS:
     void namesChanged();
     void currentIndexChanged();
@@ -62,9 +66,6 @@ private:
     int _currentIndex = -1;
     common::Timer _afterFrame;
     providers::PropertyValue<models::VM2<models::ImmutableList<QString>, std::optional<QString>>> _state;
-
-    // The offsets by storage key, for the life of the process.
-    static QHash<QString, double> pageListStoreMap;
 };
 
 } // namespace app::proxies

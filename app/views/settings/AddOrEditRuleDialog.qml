@@ -18,7 +18,7 @@ CommonDialog {
 
     function submit() {
         const rule = ruleDraft.submit();
-        if (rule.id !== undefined) {
+        if ("id" in rule) {
             root.finish(rule);
         }
     }

@@ -2,6 +2,10 @@
 // drag, selected by the check boxes (then deleted or all selected), edited
 // by a tap, added at the top, and reset to how the page opened. Back with a
 // selection clears it and stays.
+// Components here are made by the kit's views (Qt 6.4's loaders refuse a
+// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
+// only in bound components, hence the `qmllint disable unqualified` on the
+// lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -12,6 +16,8 @@ BaseScaffold {
     id: root
 
     readonly property AddedRulesModel rules: rulesModel
+    // A rule is lifted for a drag; the list does not scroll meanwhile.
+    property bool dragging: false
 
     function requestPop(): bool {
         if (rulesModel.isSelecting) {
@@ -46,6 +52,7 @@ BaseScaffold {
             padding: 4
             contentItem: KitIcon {
                 name: "delete"
+                color: Theme.onSurfaceVariant
             }
             onClicked: root.askDelete()
         },
@@ -62,6 +69,7 @@ BaseScaffold {
             padding: 4
             contentItem: KitIcon {
                 name: "replay"
+                color: Theme.onSurfaceVariant
             }
             onClicked: root.askReset()
         },
@@ -99,6 +107,7 @@ BaseScaffold {
         bottomMargin: 16
         clip: true
         model: rulesModel
+        interactive: !root.dragging
         delegate: Item {
             id: slot
 
@@ -106,32 +115,50 @@ BaseScaffold {
             required property string ruleId
             required property string value
             required property bool selected
+            // Held long enough: the next move drags the rule.
+            property bool lifted: false
 
-            width: list.width
+            width: list.width // qmllint disable unqualified
             height: item.implicitHeight
-            z: dragHandler.active ? 1 : 0
+            z: slot.lifted ? 1 : 0
+            onLiftedChanged: root.dragging = slot.lifted // qmllint disable unqualified
 
             RuleItem {
                 id: item
                 objectName: "rule" + slot.index
                 width: parent.width
                 y: dragHandler.active ? dragHandler.translation.y : 0
+                scale: slot.lifted ? 1.02 : 1
                 ruleId: slot.ruleId
                 value: slot.value
                 isSelected: slot.selected
                 onSelected: id => rulesModel.toggleSelected(id)
                 onEdit: (id, value) => root.addOrEdit(id, value)
+                onPressStarted: slot.lifted = false
+                onLongPressed: slot.lifted = true
+                onPressEnded: {
+                    if (!dragHandler.active) {
+                        slot.lifted = false;
+                    }
+                }
             }
 
-            // A dragged rule lands on the row under its middle, reported as
-            // a move from its row to that row (one further when moving down).
+            // Only a lifted rule follows the pointer (before that a drag
+            // scrolls the list); it lands on the row under its middle,
+            // reported as a move from its row to that row (one further when
+            // moving down).
             DragHandler {
                 id: dragHandler
 
                 property real shift: 0
 
+                // The card takes the press; a handler of its own sees it.
+                parent: item.pressSurface
                 target: null
                 xAxis.enabled: false
+                dragThreshold: slot.lifted ? 0 : 32767
+                // The list may not take a lifted rule's drag over.
+                grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
                 onTranslationChanged: {
                     if (active) {
                         shift = translation.y;
@@ -141,6 +168,7 @@ BaseScaffold {
                     if (active) {
                         return;
                     }
+                    slot.lifted = false;
                     const landing = list.indexAt(10, slot.y + slot.height / 2 + shift);
                     if (landing >= 0 && landing !== slot.index) {
                         rulesModel.move(slot.index, landing > slot.index ? landing + 1 : landing);

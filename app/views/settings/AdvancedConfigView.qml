@@ -2,7 +2,6 @@
 // the DNS settings (whose page offers the DNS reset), the added rules and
 // the override scripts.
 import QtQuick
-import QtQuick.Controls.Material
 import Qel
 import Qel.Widgets
 

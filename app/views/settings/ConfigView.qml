@@ -8,6 +8,11 @@ import Qel.Widgets
 BaseScaffold {
     id: root
 
+    // The records the rows show, read by key.
+    readonly property var patch: AppState.patchClashConfig
+    readonly property var appSetting: AppState.appSetting
+    readonly property var networkSetting: AppState.networkSetting
+
     title: Tr.t("basicConfig")
 
     SettingsList {
@@ -18,11 +23,11 @@ BaseScaffold {
             width: parent.width
             glyph: "info"
             title: Tr.t("logLevel")
-            subtitle: AppState.patchClashConfig["log-level"]
+            subtitle: root.patch["log-level"]
             delegate: OptionsDelegate {
                 title: Tr.t("logLevel")
                 options: ["debug", "info", "warning", "error", "silent"]
-                value: AppState.patchClashConfig["log-level"]
+                value: root.patch["log-level"]
                 onChosen: result => SettingsWrites.patch("log-level", result)
             }
         }
@@ -31,10 +36,10 @@ BaseScaffold {
             width: parent.width
             glyph: "timer"
             title: Tr.t("keepAliveIntervalDesc")
-            subtitle: AppState.patchClashConfig["keep-alive-interval"] + " " + Tr.t("seconds")
+            subtitle: root.patch["keep-alive-interval"] + " " + Tr.t("seconds")
             delegate: InputDelegate {
                 title: Tr.t("keepAliveIntervalDesc")
-                value: String(AppState.patchClashConfig["keep-alive-interval"])
+                value: String(root.patch["keep-alive-interval"])
                 suffixText: Tr.t("seconds")
                 resetValue: "30"
                 validator: text => SettingsValidator.keepAliveError(text)
@@ -50,10 +55,10 @@ BaseScaffold {
             width: parent.width
             glyph: "timeline"
             title: Tr.t("testUrl")
-            subtitle: AppState.appSetting.testUrl
+            subtitle: root.appSetting.testUrl
             delegate: InputDelegate {
                 title: Tr.t("testUrl")
-                value: AppState.appSetting.testUrl
+                value: root.appSetting.testUrl
                 resetValue: SettingsValidator.defaultTestUrl
                 validator: text => SettingsValidator.testUrlError(text)
                 onSubmitted: result => SettingsWrites.app("testUrl", result)
@@ -95,7 +100,7 @@ BaseScaffold {
             title: Tr.t("appendSystemDns")
             subtitle: Tr.t("appendSystemDnsTip")
             delegate: SwitchDelegate {
-                value: AppState.networkSetting.appendSystemDns
+                value: root.networkSetting.appendSystemDns
                 onSwitched: value => SettingsWrites.network("appendSystemDns", value)
             }
         }
@@ -105,8 +110,8 @@ BaseScaffold {
             title: Tr.t("findProcessMode")
             subtitle: Tr.t("findProcessModeDesc")
             path: "find-process-mode"
-            onValue: "always"
-            offValue: "off"
+            valueOn: "always"
+            valueOff: "off"
         }
         PatchSwitchRow {
             objectName: "tcpConcurrentItem"
@@ -121,8 +126,8 @@ BaseScaffold {
             title: Tr.t("geodataLoader")
             subtitle: Tr.t("geodataLoaderDesc")
             path: "geodata-loader"
-            onValue: "memconservative"
-            offValue: "standard"
+            valueOn: "memconservative"
+            valueOff: "standard"
         }
         ExternalControllerItem {
             objectName: "externalControllerItem"

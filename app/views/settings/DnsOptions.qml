@@ -7,7 +7,8 @@ import Qel.Widgets
 Column {
     id: root
 
-    readonly property var dns: AppState.patchClashConfig.dns
+    readonly property var patch: AppState.patchClashConfig
+    readonly property var dns: root.patch.dns
     readonly property var modes: ["normal", "fakeIp", "redirHost", "hosts"]
     readonly property var modeTexts: ["normal", "fake-ip", "redir-host", "hosts"]
 
@@ -115,5 +116,8 @@ Column {
         subtitle: Tr.t("proxyNameserverDesc")
         path: "dns.proxy-server-nameserver"
         check: text => SettingsValidator.resolverError(text, Tr.t("value"))
+    }
+    RowDividers {
+        column: root
     }
 }

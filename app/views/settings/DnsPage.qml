@@ -21,6 +21,7 @@ BaseScaffold {
             padding: 4
             contentItem: KitIcon {
                 name: "replay"
+                color: Theme.onSurfaceVariant
             }
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("reset")

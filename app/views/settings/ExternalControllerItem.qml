@@ -10,7 +10,10 @@ import Qel.Widgets
 ColumnLayout {
     id: root
 
-    readonly property bool isOpen: AppState.patchClashConfig["external-controller"] !== ""
+    readonly property var patch: AppState.patchClashConfig
+    readonly property bool isOpen: root.patch["external-controller"] !== ""
+    // Parted from its neighbours like any row.
+    readonly property bool settingRow: true
 
     spacing: 0
 

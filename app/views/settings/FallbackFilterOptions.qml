@@ -40,4 +40,7 @@ Column {
         path: "dns.fallback-filter.domain"
         check: text => SettingsValidator.domainPatternError(text, Tr.t("value"))
     }
+    RowDividers {
+        column: root
+    }
 }

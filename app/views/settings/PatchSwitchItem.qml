@@ -1,6 +1,6 @@
 // A switch row over one field of the engine patch, reached by its path of
 // keys ("ipv6", or "dns.fallback-filter.geoip"). The switch is on while the
-// field holds `onValue`; turning it writes `onValue` or `offValue` as a
+// field holds `valueOn`; turning it writes `valueOn` or `valueOff` as a
 // nested patch of that one field. A refused write is shown.
 import QtQuick
 import Qel
@@ -10,8 +10,8 @@ ListItem {
     id: root
 
     required property string path
-    property var onValue: true
-    property var offValue: false
+    property var valueOn: true
+    property var valueOff: false
     readonly property var stored: {
         let value = AppState.patchClashConfig;
         for (const key of root.path.split(".")) {
@@ -21,7 +21,7 @@ ListItem {
     }
 
     delegate: SwitchDelegate {
-        value: root.stored === root.onValue
-        onSwitched: value => SettingsWrites.patch(root.path, value ? root.onValue : root.offValue)
+        value: root.stored === root.valueOn
+        onSwitched: value => SettingsWrites.patch(root.path, value ? root.valueOn : root.valueOff)
     }
 }

@@ -6,9 +6,11 @@ import Qel.Widgets
 SettingRow {
     id: root
 
+    readonly property var patch: AppState.patchClashConfig
+
     glyph: "adjust"
     title: Tr.t("port")
-    subtitle: String(AppState.patchClashConfig["mixed-port"])
+    subtitle: String(root.patch["mixed-port"])
     onTapped: Dialogs.showCommonDialog(root, portDialog, {})
 
     Component {

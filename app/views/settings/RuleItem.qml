@@ -1,8 +1,8 @@
 // One added rule: its line in the monospaced face on a filled card with a
-// check box; a tap edits the rule, the check box selects it.
+// check box; a tap edits the rule, the check box selects it, a long press
+// lets the list drag it.
 import QtQuick
 import QtQuick.Layouts
-import Qel
 import Qel.Widgets
 
 Item {
@@ -11,9 +11,16 @@ Item {
     required property string ruleId
     required property string value
     required property bool isSelected
+    // The surface that takes the presses, for a drag handler of the list.
+    readonly property Item pressSurface: card
 
     signal selected(string ruleId)
     signal edit(string ruleId, string value)
+    // A press began; it was held long enough to be dragged; it ended with
+    // a release (a press taken over by a drag ends without one).
+    signal pressStarted()
+    signal longPressed()
+    signal pressEnded()
 
     implicitHeight: card.implicitHeight + 8
 
@@ -27,6 +34,9 @@ Item {
         pressable: true
         isSelected: root.isSelected
         onClicked: root.edit(root.ruleId, root.value)
+        onPressed: root.pressStarted()
+        onPressAndHold: root.longPressed()
+        onReleased: root.pressEnded()
 
         Item {
             implicitHeight: Math.max(Typography.bodyMediumHeight + 32, row.implicitHeight + 24)

@@ -5,6 +5,10 @@
 // without saving; a dismissed question keeps the editor and its text.
 // The code editor shares its name with the kit's list editor, so the kit is
 // imported under a name here.
+// Components here are made by the kit's views (Qt 6.4's loaders refuse a
+// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
+// only in bound components, hence the `qmllint disable unqualified` on the
+// lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -42,7 +46,7 @@ W.BaseScaffold {
     function save(page: Item, title: string, text: string, scriptId: string) {
         switch (controller.save(title, text, scriptId)) {
         case ScriptsController.Saved:
-            W.KitRules.navigatorOf(root).popItem(page, undefined);
+            (W.KitRules.navigatorOf(root) as W.Navigator).popItem(page, undefined);
             break;
         case ScriptsController.NeedsName:
             W.Dialogs.showCommonDialog(page, nameDialog, {
@@ -88,6 +92,7 @@ W.BaseScaffold {
             padding: 4
             contentItem: W.KitIcon {
                 name: "delete"
+                color: W.Theme.onSurfaceVariant
             }
             onClicked: root.askDelete(controller.selectedId)
         },
@@ -147,7 +152,7 @@ W.BaseScaffold {
             required property string label
             required property bool selected
 
-            width: list.width
+            width: list.width // qmllint disable unqualified
             height: item.implicitHeight
 
             W.CommonSelectedListItem {
@@ -156,8 +161,8 @@ W.BaseScaffold {
                 width: parent.width
                 title: row.label
                 isSelected: row.selected
-                onSelected: controller.handleSelected(row.scriptId)
-                onClicked: controller.handleSelected(row.scriptId)
+                onSelected: controller.handleSelected(row.scriptId) // qmllint disable unqualified
+                onClicked: controller.handleSelected(row.scriptId) // qmllint disable unqualified
             }
         }
     }

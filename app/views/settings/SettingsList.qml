@@ -1,8 +1,7 @@
 // The scrolling body of a settings page: its rows and section headers
-// stacked at the page's width.
+// stacked at the page's width, neighbouring rows parted by hairlines.
 import QtQuick
 import QtQuick.Controls
-import Qel.Widgets
 
 Flickable {
     id: root
@@ -18,5 +17,8 @@ Flickable {
     Column {
         id: column
         width: root.width
+    }
+    RowDividers {
+        column: column
     }
 }

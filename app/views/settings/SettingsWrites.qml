@@ -3,6 +3,7 @@
 pragma Singleton
 import QtQuick
 import Qel
+import Qel.Widgets
 
 QtObject {
     id: root

@@ -41,6 +41,7 @@ qt_target_qml_sources(App QML_FILES
   views/settings/PatchSwitchRow.qml
   views/settings/PortDialog.qml
   views/settings/PortItem.qml
+  views/settings/RowDividers.qml
   views/settings/RuleItem.qml
   views/settings/SaveChangesDialog.qml
   views/settings/ScriptsView.qml

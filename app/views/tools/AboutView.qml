@@ -2,7 +2,6 @@
 // description, and the manual update check (loading shown until its
 // outcome has been closed).
 import QtQuick
-import QtQuick.Layouts
 import Qel
 import Qel.Widgets
 
@@ -73,11 +72,14 @@ BaseScaffold {
             width: parent.width
             title: Tr.t("more")
         }
+        // Pressable, since a card that is not disables what it holds; the
+        // row inside takes the tap.
         CommonCard {
             x: 16
             width: parent.width - 32
             filled: true
             radius: 18
+            pressable: true
 
             ListItem {
                 objectName: "checkUpdateItem"

@@ -39,6 +39,7 @@ ItemCard {
             padding: 4
             contentItem: KitIcon {
                 name: "replay"
+                color: Theme.onSurfaceVariant
                 size: 20
             }
             onClicked: root.resetRequested()

@@ -17,7 +17,8 @@ Column {
         width: root.width
         label: root.label
         icon: root.icon
-        actions: root.headerActions
+        // The same list type; qmllint 6.4 reads the two sides differently.
+        actions: root.headerActions // qmllint disable type
     }
     Item {
         id: holder

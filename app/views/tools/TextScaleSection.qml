@@ -11,7 +11,8 @@ Column {
     id: root
 
     required property PrimaryColorList formats
-    readonly property var textScale: AppState.themeSetting.textScale
+    readonly property var themeSetting: AppState.themeSetting
+    readonly property var textScale: root.themeSetting.textScale
     readonly property alias slider: slider
 
     spacing: 8

@@ -11,7 +11,10 @@ import Qel.Widgets
 CommonScaffold {
     id: root
 
-    readonly property var pageLabels: ["dashboard", "profiles", "proxies", "purchase", "referer", "userInfo", "tools"]
+    // The navigation entries listed under "More", and the page of an
+    // entry's builder (the shell's table of pages).
+    property var moreTools: AppState.moreTools
+    property var pageFor: builder => null
 
     title: Tr.t("tools")
 
@@ -25,24 +28,28 @@ CommonScaffold {
         ListHeader {
             objectName: "moreHeader"
             width: parent.width
-            visible: AppState.moreTools.length > 0
+            visible: root.moreTools.length > 0
             isFirst: true
             title: Tr.t("more")
         }
         Repeater {
-            model: AppState.moreTools
+            model: root.moreTools
             delegate: SettingRow {
+                id: entry
                 required property var modelData
+                objectName: "more_" + entry.modelData.label
                 width: parent.width
-                glyph: modelData.icon
-                title: Tr.t(modelData.label)
-                onTapped: Controller.toPage(root.pageLabels.indexOf(modelData.label))
+                glyph: entry.modelData.icon
+                title: Tr.t(entry.modelData.label)
+                delegate: OpenDelegate {
+                    page: root.pageFor(entry.modelData.builder)
+                }
             }
         }
         ListHeader {
             objectName: "settingsHeader"
             width: parent.width
-            isFirst: AppState.moreTools.length === 0
+            isFirst: root.moreTools.length === 0
             title: Tr.t("settings")
         }
         SettingRow {

@@ -90,6 +90,41 @@ Item {
             tryCompare(page.rules, "count", 0);
         }
 
+        // A drag moves a rule only after a long press; a quick drag leaves
+        // the order alone.
+        function test_aRuleIsDraggedAfterALongPress_data() {
+            return [
+                {tag: "quick", hold: 0, order: ["r1", "r2", "r3"]},
+                {tag: "afterLongPress", hold: Qt.styleHints.mousePressAndHoldInterval + 200, order: ["r2", "r1", "r3"]},
+            ];
+        }
+
+        function test_aRuleIsDraggedAfterALongPress(data) {
+            verify(AppState.setRules([{id: "r1", value: "DOMAIN,one.test,DIRECT"},
+                                      {id: "r2", value: "DOMAIN,two.test,DIRECT"},
+                                      {id: "r3", value: "DOMAIN,three.test,DIRECT"}]));
+            const page = openPage("addedRulesRow");
+            tryVerify(() => findChild(page, "rule1") !== null);
+            const first = findChild(page, "rule0");
+            // From the middle of the first rule onto the second and a little
+            // further, in the window's coordinates (the rule moves along).
+            const start = first.mapToItem(root, first.width / 2, first.height / 2);
+            const x = start.x;
+            const from = start.y;
+            const to = from + first.height * 1.2;
+            mousePress(root, x, from);
+            if (data.hold > 0) {
+                wait(data.hold);
+            }
+            for (let step = 1; step <= 8; ++step) {
+                mouseMove(root, x, from + (to - from) * step / 8, -1, Qt.LeftButton);
+            }
+            mouseRelease(root, x, to);
+            wait(100);
+            compare(AppState.rules.map(rule => rule.id), data.order);
+            compare(findChild(Overlay.overlay, "content"), null);
+        }
+
         function test_scriptsEditorSaveAndLeave() {
             const page = openPage("scriptRow");
             const count = AppState.scripts.length;
@@ -183,6 +218,67 @@ Item {
             verify(area.canUndo);
             area.undo();
             compare(area.text, "alpha\nbeta alpha\nAlpha");
+        }
+
+        // Through the more menu's external fetch: the body of a loopback
+        // address replaces the text as one undo step; a 404 keeps the text
+        // and says so.
+        function test_editorImportsFromAnAddress() {
+            const editor = navigator.pushPage(editorPage, {title: "Title", content: "old text"});
+            tryVerify(() => !navigator.busy);
+            tryVerify(() => editor.visible);
+            const area = editor.textArea;
+            const url = Harness.serveText("/script.js", "imported\ntext");
+
+            function importFrom(address) {
+                mouseClick(findChild(editor, "more"));
+                const menu = findChild(editor, "moreMenu");
+                tryVerify(() => menu.opened);
+                let fetch = null;
+                for (let i = 0; i < menu.count; ++i) {
+                    if (menu.itemAt(i).subMenu !== null) {
+                        fetch = menu.itemAt(i);
+                    }
+                }
+                mouseClick(fetch);
+                const entry = findChild(Overlay.overlay, "importUrlEntry");
+                tryVerify(() => entry.visible);
+                wait(250);
+                mouseClick(entry);
+                const field = waitFor("inputField");
+                field.text = address;
+                mouseClick(findChild(Overlay.overlay, "submit"));
+                tryVerify(() => findChild(Overlay.overlay, "inputField") === null);
+            }
+
+            importFrom(url);
+            tryCompare(area, "text", "imported\ntext");
+            area.undo();
+            compare(area.text, "old text");
+
+            const notices = Harness.notices.length;
+            importFrom(url.replace("/script.js", "/missing.js"));
+            tryVerify(() => Harness.notices.slice(notices).some(text => text.startsWith("Import failed: ")));
+            compare(area.text, "old text");
+        }
+
+        // The view follows the cursor: a match far down and the end of a
+        // long line are scrolled into view.
+        function test_editorKeepsTheCursorInView() {
+            const lines = [];
+            for (let i = 0; i < 200; ++i) {
+                lines.push(i === 150 ? "target " + "x".repeat(300) + " end" : "line " + i);
+            }
+            const editor = navigator.pushPage(editorPage, {title: "T", content: lines.join("\n")});
+            tryVerify(() => !navigator.busy && editor.visible);
+            const flick = editor.textArea.parent.parent;
+            compare(flick.contentY, 0);
+            editor.openFind();
+            editor.finder.query = "target";
+            editor.finder.flush();
+            tryVerify(() => flick.contentY > 0);
+            editor.textArea.cursorPosition = editor.currentText.indexOf(" end") + 4;
+            tryVerify(() => flick.contentX > 0);
         }
 
         function test_contextMenuFollowsTheSelection_data() {

@@ -214,5 +214,46 @@ Item {
             compare(AppState.patchClashConfig["mixed-port"], mixed);
             AppState.setOverrideDns(false);
         }
+
+        // What the core was given after `action` made the controller set it
+        // up again: the DNS section of its configuration.
+        function coreDnsAfter(action) {
+            const setups = Harness.requestCount("setupConfig");
+            action();
+            tryVerify(() => Harness.requestCount("setupConfig") > setups, 20000);
+            tryVerify(() => !AppState.loading, 20000);
+            return Harness.coreConfig().dns;
+        }
+
+        // The profile brings a DNS section of its own (listening on
+        // 127.0.0.1:5300 with the resolver 10.0.0.53).
+        function test_dnsSwitchesReachTheCore() {
+            const inits = Harness.requestCount("initClash");
+            Controller.restartCore();
+            tryVerify(() => Harness.requestCount("initClash") > inits, 20000);
+            tryVerify(() => AppState.isInit && !AppState.loading, 20000);
+            compare(AppState.overrideDns, false);
+
+            const page = openPage("dnsRow");
+            const override = findChild(page, "overrideItem");
+            let dns = coreDnsAfter(() => mouseClick(override));
+            compare(dns.listen, AppState.patchClashConfig.dns.listen);
+            compare(dns.nameserver, AppState.patchClashConfig.dns.nameserver);
+            dns = coreDnsAfter(() => mouseClick(override));
+            compare(dns.listen, "127.0.0.1:5300");
+            compare(dns.nameserver, ["10.0.0.53"]);
+
+            navigator.popPage(undefined);
+            tryVerify(() => !navigator.busy);
+            const config = navigator.pushPage(configPage, {});
+            tryVerify(() => !navigator.busy);
+            tryVerify(() => config.visible);
+            const append = findChild(config, "appendSystemDnsItem");
+            const appended = AppState.networkSetting.appendSystemDns;
+            dns = coreDnsAfter(() => mouseClick(append));
+            compare(dns.nameserver, appended ? ["10.0.0.53"] : ["10.0.0.53", "system://"]);
+            dns = coreDnsAfter(() => mouseClick(append));
+            compare(dns.nameserver, appended ? ["10.0.0.53", "system://"] : ["10.0.0.53"]);
+        }
     }
 }

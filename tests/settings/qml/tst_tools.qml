@@ -18,6 +18,33 @@ Item {
         initialItem: ToolsView {}
     }
 
+    Component {
+        id: toolsWithMore
+        ToolsView {
+            moreTools: [{label: "purchase", icon: "shopping_cart", builder: "PurchasePage", keep: false, modes: ["more"]}]
+            pageFor: builder => builder === "PurchasePage" ? purchasePage : null
+        }
+    }
+    Component {
+        id: purchasePage
+        CommonScaffold {
+            readonly property string label: "purchase"
+            title: "Purchase"
+        }
+    }
+    Component {
+        id: advancedPage
+        AdvancedConfigView {}
+    }
+    Component {
+        id: applicationPage
+        ApplicationSettingView {}
+    }
+    Component {
+        id: configPage
+        ConfigView {}
+    }
+
     TestCase {
         name: "ToolsPage"
         when: windowShown
@@ -99,6 +126,128 @@ Item {
                 mouseClick(findChild(page, field + "Item"));
                 compare(JSON.parse(Harness.recordJson("appSetting")), before, field);
             }
+        }
+
+        function openFromTools(rowName, title) {
+            // A closing dialog still takes the click.
+            tryVerify(() => findChild(Overlay.overlay, "option0") === null);
+            mouseClick(findChild(navigator.currentItem, rowName));
+            tryVerify(() => navigator.depth === 2 && navigator.currentItem.title === title && !navigator.busy);
+            const page = navigator.currentItem;
+            tryVerify(() => page.visible);
+            return page;
+        }
+
+        // The manual check runs whatever the automatic checks say; the
+        // loading bar stays until its message is closed.
+        function test_aboutChecksForUpdatesByHand_data() {
+            return [
+                {tag: "autoChecksOn", autoCheckUpdate: true},
+                {tag: "autoChecksOff", autoCheckUpdate: false},
+            ];
+        }
+
+        function test_aboutChecksForUpdatesByHand(data) {
+            // The application has finished starting, so outcomes are shown.
+            Harness.setGroups(false);
+            if (AppState.appSetting.autoCheckUpdate !== data.autoCheckUpdate) {
+                verify(AppState.updateAppSetting({autoCheckUpdate: data.autoCheckUpdate}));
+            }
+            const page = openFromTools("infoItem", "About");
+            compare(findChild(page, "version").text, "1.0.0");
+            const shown = Harness.updateMessages.length;
+            const logged = Harness.updateLog().split("check(manual) -> upToDate").length;
+            mouseClick(findChild(page, "checkUpdateItem"));
+            tryCompare(Harness.updateMessages, "length", shown + 1);
+            compare(Harness.updateMessages[shown], "Already up to date");
+            compare(Harness.updateLog().split("check(manual) -> upToDate").length, logged + 1);
+            verify(AppState.loading);
+            wait(200);
+            verify(AppState.loading);
+            Harness.closeUpdateMessage();
+            tryCompare(AppState, "loading", false);
+            verify(AppState.updateAppSetting({autoCheckUpdate: true}));
+        }
+
+        function test_textScaleSliderEnds() {
+            const page = openFromTools("themeItem", "Theme");
+            const item = findChild(page, "textScaleItem");
+            const slider = findChild(page, "scaleSlider");
+            const text = findChild(page, "scaleText");
+            const before = AppState.themeSetting.textScale;
+            if (before.enable !== true) {
+                mouseClick(item);
+            }
+            tryCompare(AppState.themeSetting.textScale, "enable", true);
+            const middle = slider.height / 2;
+            for (const end of [{x: -40, scale: 0.8, text: "80%"}, {x: slider.width + 40, scale: 1.4, text: "140%"}]) {
+                mousePress(slider, slider.width / 2, middle);
+                mouseMove(slider, (slider.width / 2 + end.x) / 2, middle);
+                mouseMove(slider, end.x, middle);
+                mouseRelease(slider, end.x, middle);
+                tryCompare(text, "text", end.text);
+                compare(AppState.themeSetting.textScale.scale, end.scale);
+            }
+            // Turning scaling off keeps the stored scale.
+            mouseClick(item);
+            tryCompare(AppState.themeSetting.textScale, "enable", false);
+            compare(AppState.themeSetting.textScale.scale, 1.4);
+            verify(AppState.updateThemeSetting({textScale: before}));
+        }
+
+        function test_moreRowsOpenTheirPages() {
+            const page = navigator.pushPage(toolsWithMore, {});
+            tryVerify(() => !navigator.busy && page.visible);
+            verify(findChild(page, "moreHeader").visible);
+            mouseClick(findChild(page, "more_purchase"));
+            tryVerify(() => navigator.depth === 3 && !navigator.busy);
+            compare(navigator.currentItem.label, "purchase");
+        }
+
+        // Hairlines part neighbouring rows of a section; none after a header.
+        function test_rowsArePartedByDividers_data() {
+            return [
+                {tag: "tools", page: null, lines: 4},
+                {tag: "advanced", page: advancedPage, lines: 3},
+                {tag: "application", page: applicationPage, lines: 8},
+                {tag: "config", page: configPage, lines: 12},
+            ];
+        }
+
+        function test_rowsArePartedByDividers(data) {
+            let page = navigator.currentItem;
+            if (data.page !== null) {
+                page = navigator.pushPage(data.page, {});
+                tryVerify(() => !navigator.busy && page.visible);
+            }
+            compare(findChild(page, "rowDividers").lines.length, data.lines);
+        }
+
+        // A colour picked without alpha is stored opaque at the end of the
+        // list; the same colour again is refused with a notice.
+        function test_anAddedColourIsOpaque() {
+            const page = openFromTools("themeItem", "Theme");
+            const before = JSON.parse(Harness.recordJson("themeProps")).primaryColors;
+            for (const alpha of [0, 0.5]) {
+                mouseClick(findChild(page, "addColor"));
+                tryVerify(() => findChild(Overlay.overlay, "palette") !== null);
+                wait(250);
+                findChild(Overlay.overlay, "palette").color = Qt.rgba(0.2, 0.4, 0.6, alpha);
+                compare(findChild(Overlay.overlay, "preview").text, "#336699");
+                const notices = Harness.notices.length;
+                mouseClick(findChild(Overlay.overlay, "confirm"));
+                tryVerify(() => findChild(Overlay.overlay, "palette") === null);
+                const colors = JSON.parse(Harness.recordJson("themeProps")).primaryColors;
+                compare(colors, before.concat([0xFF336699]));
+                if (alpha > 0) {
+                    tryVerify(() => Harness.notices.slice(notices).some(text => text.endsWith(" already exists")));
+                }
+            }
+            mouseClick(findChild(page, "colorReset"));
+            tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
+            wait(250);
+            mouseClick(findChild(Overlay.overlay, "confirm"));
+            tryCompare(page.colors, "isDefault", true);
         }
     }
 }

@@ -20,6 +20,22 @@ Item {
         initialItem: HomePage {}
     }
 
+    Component {
+        id: cardComponent
+        ProxyCard {
+            width: 220
+            height: 104
+            name: "jp-01"
+            type: "Socks5"
+            desc: "Socks5"
+            delayKind: 0
+            delayText: ""
+            delayColor: "black"
+            selected: false
+            pinned: false
+        }
+    }
+
     TestCase {
         name: "Proxies"
         when: windowShown
@@ -143,6 +159,65 @@ Item {
             mouseClick(findChild(sheet, "choice_type_tab"));
             tryCompare(iconStyle, "visible", false);
             tryVerify(() => page.tabView !== null);
+        }
+
+        function test_aDelayChangeFadesThroughToTheNewAppearance() {
+            const card = createTemporaryObject(cardComponent, root);
+            const face = findChild(card, "delayFace");
+            const bolt = findChild(card, "delayBolt");
+            const text = findChild(card, "delayText");
+            verify(bolt.visible);
+            let lowest = 1;
+            const watchOpacity = () => lowest = Math.min(lowest, face.opacity);
+            face.opacityChanged.connect(watchOpacity);
+            card.delayKind = 2;
+            card.delayText = "120 ms";
+            // The bolt stays while it fades out; then the text fades in.
+            verify(bolt.visible && !text.visible);
+            tryVerify(() => text.visible && face.opacity === 1, 1000);
+            face.opacityChanged.disconnect(watchOpacity);
+            verify(lowest < 0.5);
+            compare(text.text, "120 ms");
+            // Another value in the same appearance shows at once.
+            card.delayText = "80 ms";
+            compare(text.text, "80 ms");
+            compare(face.opacity, 1);
+            // A card given to another proxy shows its delay without fading;
+            // a running test shows the spinner.
+            card.delayKind = 1;
+            card.settle();
+            const spinner = findChild(card, "delaySpinner");
+            verify(spinner.visible && spinner.running && spinner.width > 0);
+            verify(!bolt.visible && !text.visible);
+            compare(face.opacity, 1);
+        }
+
+        function test_theListKeepsItsOffsetAndATapAfterScrollingSelectsTheTappedCard() {
+            AppState.updateProxiesStyleSetting({ type: "list" });
+            tryVerify(() => page.listView !== null);
+            let list = page.listView;
+            tryVerify(() => findChild(list, "groupHeader_Proxy") !== null);
+            mouseClick(findChild(findChild(list, "groupHeader_Proxy"), "foldButton"));
+            tryVerify(() => Harness.unfoldSet().length === 1);
+            tryVerify(() => list.flickable.contentHeight - list.flickable.height > 400);
+            // Far enough that the first rows are no longer drawn.
+            list.flickable.contentY = 300;
+            tryVerify(() => findChild(list, "proxyCard_us-30") !== null);
+            waitForRendering(list);
+            const card = findChild(list, "proxyCard_us-30");
+            mouseClick(card);
+            tryVerify(() => card.isSelected);
+
+            AppState.updateProxiesStyleSetting({ type: "tab" });
+            tryVerify(() => page.tabView !== null);
+            AppState.updateProxiesStyleSetting({ type: "list" });
+            tryVerify(() => page.listView !== null);
+            list = page.listView;
+            tryCompare(list.flickable, "contentY", 300);
+
+            list.model.toggle("Proxy");
+            tryVerify(() => Harness.unfoldSet().length === 0);
+            AppState.updateProxiesStyleSetting({ type: "tab" });
         }
 
         function test_unfoldingPersistsAndScrollToSelectedPutsTheRowUnderThePinnedHeader() {

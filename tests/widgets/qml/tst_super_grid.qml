@@ -50,15 +50,21 @@ Item {
             return card.mapToItem(root, card.width / 2, card.height / 2);
         }
 
-        function test_cardThreeOntoCardOne() {
-            const from = centre(2);
-            const to = centre(0);
+        // Drags the card at `fromIndex` onto the one at `toIndex`, holds it
+        // there for `hold` ms (past the 300 ms hover by default) and lets go.
+        function dragCard(fromIndex, toIndex, hold = 450) {
+            const from = centre(fromIndex);
+            const to = centre(toIndex);
             mousePress(root, from.x, from.y);
             for (let step = 1; step <= 10; ++step) {
                 mouseMove(root, from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10);
             }
-            wait(450);
+            wait(hold);
             mouseRelease(root, to.x, to.y);
+        }
+
+        function test_cardThreeOntoCardOne() {
+            dragCard(2, 0);
             compare(keys(grid.currentChildren), ["3", "1", "2", "4", "5"]);
             compare(grid.isDropping, true);
             compare(root.updates, 0);
@@ -68,6 +74,27 @@ Item {
             tryCompare(grid, "isTransformCompleted", true, 3000);
             compare(root.updates, 1);
             compare(keys(grid.currentChildren), ["3", "1", "2", "4", "5"]);
+        }
+
+        function test_noInputWhileDropping() {
+            dragCard(2, 0);
+            verify(grid.isDropping);
+            for (let index = 0; index < 5; ++index) {
+                compare(findChild(findChild(grid, "superGridCard" + index), "close").visible, false);
+            }
+            // A tap where a close button sits and a second drag, both while
+            // the first card still flies: neither removes nor moves a card.
+            const close = findChild(findChild(grid, "superGridCard4"), "close");
+            const spot = close.mapToItem(root, close.width / 2, close.height / 2);
+            mouseClick(root, spot.x, spot.y);
+            dragCard(3, 4, 0);
+            verify(grid.isDropping, "the drop outlasts the taps");
+            tryCompare(grid, "isTransformCompleted", true, 3000);
+            compare(root.updates, 1);
+            compare(keys(grid.currentChildren), ["3", "1", "2", "4", "5"]);
+            wait(700);
+            compare(grid.length, 5);
+            compare(root.updates, 1);
         }
 
         function test_closeRemovesItsCardAfterAboutSixHundredMilliseconds() {
