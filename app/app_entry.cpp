@@ -25,8 +25,8 @@
 #include "boot.h"
 #include "common/app_path.h"
 #include "common/auth_response_handler.h"
-#include "common/command_runner.h"
 #include "common/auto_launch.h"
+#include "common/command_runner.h"
 #include "common/common_print.h"
 #include "common/constants.h"
 #include "common/credential_store.h"
@@ -60,9 +60,9 @@
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
-#include "manager/detection_state.h"
 #include "manager/app_state_manager.h"
 #include "manager/connectivity_manager.h"
+#include "manager/detection_state.h"
 #include "manager/global_shortcut_service.h"
 #include "manager/hotkey_manager.h"
 #include "manager/status_manager_state.h"
@@ -75,12 +75,12 @@
 #include "pannel/http_service.h"
 #include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
-#include "plugins/system_proxy.h"
-#include "providers/config_save.h"
-#include "providers/container.h"
 #include "plugins/pelvane_manager.h"
+#include "plugins/system_proxy.h"
 #include "plugins/system_settings_recovery.h"
 #include "providers/app_state_facade.h"
+#include "providers/config_save.h"
+#include "providers/container.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -144,8 +144,6 @@ struct ProcessServices
     common::ScopedInstance<l10n::LocalizationRuntime> localizationInstalled{localization};
     manager::DetectionState detection;
     common::ScopedInstance<manager::DetectionState> detectionInstalled{detection};
-    providers::ProviderContainer container;
-    common::ScopedInstance<providers::ProviderContainer> containerInstalled{container};
 };
 
 std::unique_ptr<ProcessServices> processServices;
@@ -232,6 +230,9 @@ struct Runtime
     StartupSteps steps;
     std::unique_ptr<core::LinkManager> links;
     std::unique_ptr<core::GlobalState> state;
+    // The derived states read the state above, so they go before it.
+    providers::ProviderContainer container;
+    common::ScopedInstance<providers::ProviderContainer> containerInstalled{container};
     core::CoreEventManager events;
     std::unique_ptr<core::CoreService> coreService;
     std::unique_ptr<core::CoreController> coreController;
@@ -778,10 +779,10 @@ void makeRoot(Runtime &run)
             },
             .statisticsLoggedIn =
                 [&run](bool signedIn) {
-                    if (run.statistics) {
-                        run.statistics->setLoggedIn(signedIn);
-                    }
-                },
+        if (run.statistics) {
+            run.statistics->setLoggedIn(signedIn);
+        }
+            },
             .initializeAccountClient = [] { return pannel::HttpService::initialize(); },
             .loadSubscription = [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
             .currentSubscription = &currentSubscription,
@@ -794,15 +795,17 @@ void makeRoot(Runtime &run)
                                        : std::nullopt);
             });
             },
-            .showSubscriptionReminder =
-                [](SubscriptionReminderTexts texts) { return RootView::installedInstance()->showSubscriptionReminder(texts); },
-            .showLoginReminder = [] { return RootView::installedInstance()->showLoginReminder(); },
-            .isFirstConnectSyncing =
-                [] {
+        .showSubscriptionReminder =
+            [](SubscriptionReminderTexts texts) {
+        return RootView::installedInstance()->showSubscriptionReminder(texts);
+        },
+        .showLoginReminder = [] { return RootView::installedInstance()->showLoginReminder(); },
+        .isFirstConnectSyncing =
+            [] {
         return providers::container().read(pannel::firstConnectStateProvider).stage
                == providers::FirstConnectStage::syncing;
-            },
-    });
+        },
+        });
     // Without a status bar nothing brings a hidden window back: closing the
     // window ends the application instead of hiding it.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -817,7 +820,8 @@ void makeRoot(Runtime &run)
     run.root->setOnFirstFrame([&run] { common::detach(run.application->startAfterFirstFrame()); });
     common::detach(initializeStatistics());
     // Back in the foreground the statistics treat it as a network change.
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, run.root.get(), [&run](Qt::ApplicationState state) {
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, run.root.get(),
+                     [&run](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && run.statistics) {
             run.statistics->resume();
         }

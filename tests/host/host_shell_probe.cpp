@@ -15,6 +15,7 @@
 #include "app_delegate.h"
 #include "common/host_channels.h"
 #include "common/method_channel.h"
+#include "common/process_instance.h"
 #include "main_window.h"
 
 using namespace Qt::StringLiterals;
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
     const bool withHandler = QCoreApplication::arguments().contains(u"--handler"_s);
 
+    common::BinaryMessenger messenger;
+    const common::ScopedInstance<common::BinaryMessenger> messengerInstalled{messenger};
     const runner::AppDelegate delegate;
     const QTemporaryDir autostart;
     const runner::MainWindow host(common::BinaryMessenger::instance(),

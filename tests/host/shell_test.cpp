@@ -47,7 +47,14 @@ public:
     ShellProcess &operator=(const ShellProcess &) = delete;
 
     void send(const QByteArray &command) { _process.write(command + '\n'); }
-    void signal(int number) { ::kill(static_cast<pid_t>(_process.processId()), number); }
+    // Only to the shell: a shell that already ended has no id, and a signal
+    // to id 0 would reach the whole process group, the test runner included.
+    void signal(int number)
+    {
+        const auto pid = static_cast<pid_t>(_process.processId());
+        ASSERT_GT(pid, 0) << "the shell is not running";
+        ::kill(pid, number);
+    }
 
     QByteArray nextLine()
     {
