@@ -31,6 +31,15 @@ bool run(const QStringList &arguments)
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// What one `ip` run prints; empty when it fails.
+QByteArray output(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"ip"_s, arguments);
+    process.waitForFinished(10000);
+    return process.readAllStandardOutput();
+}
+
 class Namespaces : public ::testing::Test
 {
 protected:
@@ -73,6 +82,16 @@ protected:
         };
         for (const QStringList &step : steps) {
             ASSERT_TRUE(run(step)) << step.join(u' ').toStdString();
+        }
+        // A veth link carries traffic only once both of its ends are up: the
+        // probe's first query must not go into a link still coming up.
+        for (const auto &[space, link] : {std::pair{_near, _nearLink}, std::pair{_far, _farLink}}) {
+            ASSERT_TRUE(testing_support::waitUntil(
+                [&] {
+                return output({u"-n"_s, space, u"-o"_s, u"link"_s, u"show"_s, link}).contains("state UP");
+                },
+                std::chrono::seconds(10)))
+                << link.toStdString() << " is not up";
         }
 
         const testing_support::TestCertificates &certificates = testing_support::TestCertificates::instance();
