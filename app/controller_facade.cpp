@@ -140,9 +140,9 @@ void ControllerFacade::checkUpdate()
     if (!hasController()) {
         return;
     }
-    common::detach(appController().safeRun([] { return appController().autoCheckUpdate(true); },
-                                           SafeRunOptions{.title = l10n::appLocalizations().checkUpdate(),
-                                                          .needLoading = true}));
+    common::detach(
+        appController().safeRun([] { return appController().autoCheckUpdate(true); },
+                                SafeRunOptions{.title = l10n::appLocalizations().checkUpdate(), .needLoading = true}));
 }
 
 } // namespace app

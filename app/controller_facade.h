@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "enum/enum.h"
 #include "common/process_instance.h"
+#include "enum/enum.h"
 
 namespace app {
 

@@ -21,11 +21,11 @@ CoreContainer::CoreContainer(AppController &controller, core::CoreEventManager &
     _openLogs = container.listen(
         providers::appSettingProvider.select([](const models::AppSettingProps &props) { return props.openLogs(); }),
         [&coreController](const std::optional<bool> &, bool openLogs) {
-            if (openLogs) {
-                coreController.startLog();
-            } else {
-                coreController.stopLog();
-            }
+        if (openLogs) {
+            coreController.startLog();
+        } else {
+            coreController.stopLog();
+        }
         },
         {.fireImmediately = true});
 }

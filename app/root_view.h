@@ -10,8 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/process_instance.h"
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "common/theme/theme_colors.h"
 #include "l10n/localization_lookup.h"
 #include "manager/status_manager_state.h"

@@ -7,19 +7,19 @@
 // and reports the child's peak resident set above what it held before the
 // pass (the JSON text of the answer). BM_ScriptRoundTrip: a user script that
 // changes nothing, for the watchdog's limit.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <malloc.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/yaml.h"
 #include "core/config_generation.h"
@@ -58,7 +58,8 @@ std::string coreAnswer(const Size &size)
         {"external-controller", "0.0.0.0:9090"},
         {"secret", "provider"},
         {"hosts", {{"*.example.com", "127.0.0.1"}, {"router.lan", "192.168.1.1"}}},
-        {"sniffer", {{"enable", true}, {"sniff", {{"HTTP", {{"ports", {80, "8080-8880"}}}}, {"TLS", {{"ports", {443}}}}}}}},
+        {"sniffer",
+         {{"enable", true}, {"sniff", {{"HTTP", {{"ports", {80, "8080-8880"}}}}, {"TLS", {{"ports", {443}}}}}}}},
         {"dns",
          {{"enable", true},
           {"enhanced-mode", "fake-ip"},
@@ -242,8 +243,8 @@ void BM_PeakMemory(benchmark::State &state)
     long floorKb = 0;
     long baseKb = 0;
     for (auto _ : state) {
-        if (!runPeakChild(sizeIndex, "generation", generationKb, baseKb) ||
-            !runPeakChild(sizeIndex, "floor", floorKb, baseKb)) {
+        if (!runPeakChild(sizeIndex, "generation", generationKb, baseKb)
+            || !runPeakChild(sizeIndex, "floor", floorKb, baseKb)) {
             state.SkipWithError("peak child failed");
             return;
         }

@@ -1,8 +1,8 @@
 // Appending to a FixedList at capacity drops the oldest item in O(1): the
 // per-append cost over a million appends matches the first thousand.
-#include <benchmark/benchmark.h>
-
 #include <QtCore/QString>
+
+#include <benchmark/benchmark.h>
 
 #include "common/fixed_list.h"
 

@@ -56,8 +56,8 @@ inline LargeProfileParts makeLargeProfileParts(int proxyCount, int groupCount, i
                                 {"proxies", std::move(members)}});
     }
     for (int r = 0; r < ruleCount; ++r) {
-        parts.rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,Group " +
-                              std::to_string(r % groupCount));
+        parts.rules.push_back("DOMAIN-SUFFIX,site" + std::to_string(r) + ".example.com,Group "
+                              + std::to_string(r % groupCount));
     }
     parts.rules.push_back("MATCH," + finalTarget);
     return parts;

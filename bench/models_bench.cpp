@@ -41,9 +41,9 @@ Groups makeGroups()
         }
         const auto &own = members[static_cast<std::size_t>(g)];
         selected.emplace_back(name, own.front().name());
-        groups.emplace_back(g % 3 == 0 ? GroupType::URLTest : GroupType::Selector, name,
-                            models::GroupFields{.all = models::ImmutableList<models::Proxy>(own),
-                                                .now = own.back().name()});
+        groups.emplace_back(
+            g % 3 == 0 ? GroupType::URLTest : GroupType::Selector, name,
+            models::GroupFields{.all = models::ImmutableList<models::Proxy>(own), .now = own.back().name()});
     }
     return {models::ImmutableList<models::Group>(std::move(groups)),
             models::DelayMap{{testUrl, models::ImmutableMap<QString, std::optional<qint64>>(std::move(delays))}},
@@ -74,20 +74,21 @@ std::string makeStoredConfig()
         for (int r = 0; r < 10; ++r) {
             rules.emplace_back(u"rule-%1-%2"_s.arg(p).arg(r), u"DOMAIN-SUFFIX,site%1.example,DIRECT"_s.arg(r));
         }
-        profiles.push_back(models::Profile(QString::number(1714530030000LL + p), std::chrono::hours(1),
-                                           {.label = u"Profile %1"_s.arg(p),
-                                            .url = u"https://panel.example.com/api/v1/client/subscribe?token=%1"_s.arg(p),
-                                            .lastUpdateDate = models::DateTime::fromMicrosecondsSinceEpoch(
-                                                1714530030123456LL + p),
-                                            .subscriptionInfo = models::SubscriptionInfo({.total = 1LL << 40}),
-                                            .selectedMap = models::ImmutableMap<QString, QString>(std::move(selected)),
-                                            .unfoldSet = {u"group-1"_s, u"group-2"_s},
-                                            .overwrite = models::Overwrite({.standardOverwrite = models::StandardOverwrite(
-                                                                                {.addedRules = models::ImmutableList<models::Rule>(
-                                                                                     std::move(rules))})})}));
+        profiles.push_back(models::Profile(
+            QString::number(1714530030000LL + p), std::chrono::hours(1),
+            {.label = u"Profile %1"_s.arg(p),
+             .url = u"https://panel.example.com/api/v1/client/subscribe?token=%1"_s.arg(p),
+             .lastUpdateDate = models::DateTime::fromMicrosecondsSinceEpoch(1714530030123456LL + p),
+             .subscriptionInfo = models::SubscriptionInfo({.total = 1LL << 40}),
+             .selectedMap = models::ImmutableMap<QString, QString>(std::move(selected)),
+             .unfoldSet = {u"group-1"_s, u"group-2"_s},
+             .overwrite =
+                 models::Overwrite({.standardOverwrite = models::StandardOverwrite(
+                                        {.addedRules = models::ImmutableList<models::Rule>(std::move(rules))})})}));
     }
-    const models::Config config = models::Config::firstStart().copyWith(
-        {.profiles = models::ImmutableList<models::Profile>(std::move(profiles)), .currentProfileId = u"1714530030000"_s});
+    const models::Config config =
+        models::Config::firstStart().copyWith({.profiles = models::ImmutableList<models::Profile>(std::move(profiles)),
+                                               .currentProfileId = u"1714530030000"_s});
     return config.toJson().dump();
 }
 

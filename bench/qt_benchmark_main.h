@@ -3,9 +3,9 @@
 // The main of benchmarks that need a Qt application object (event loop,
 // timers, the JavaScript engine).
 
-#include <benchmark/benchmark.h>
-
 #include <QtCore/QCoreApplication>
+
+#include <benchmark/benchmark.h>
 
 namespace bench_support {
 

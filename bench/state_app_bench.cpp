@@ -36,7 +36,10 @@ struct World
 void logLineIntoTheThousandEntryList(benchmark::State &state)
 {
     World world;
-    const models::Log line(u"2026-01-01 00:00:00"_s, {.logLevel = LogLevel::info, .payload = u"[TCP] 127.0.0.1:50000 --> example.com:443 match DomainSuffix(example.com) using Proxy"_s});
+    const models::Log line(
+        u"2026-01-01 00:00:00"_s,
+        {.logLevel = LogLevel::info,
+         .payload = u"[TCP] 127.0.0.1:50000 --> example.com:443 match DomainSuffix(example.com) using Proxy"_s});
     std::int64_t heard = 0;
     auto view = world.container.listen(logsProvider, [&](const auto &, const auto &) { ++heard; });
     const auto logs = world.container.notifier(logsProvider);
@@ -47,7 +50,8 @@ void logLineIntoTheThousandEntryList(benchmark::State &state)
     for (auto _ : state) {
         logs->addLog(line);
     }
-    state.counters["heardPerLine"] = benchmark::Counter(static_cast<double>(heard - 1000) / static_cast<double>(state.iterations()));
+    state.counters["heardPerLine"] =
+        benchmark::Counter(static_cast<double>(heard - 1000) / static_cast<double>(state.iterations()));
     state.counters["size"] = static_cast<double>(world.state.appState().logs().size());
     state.SetItemsProcessed(state.iterations());
 }
@@ -78,7 +82,9 @@ void trafficTick(benchmark::State &state)
         total->setValue(models::Traffic({.up = double(tick) * 1000, .down = double(tick) * 2000}));
         runTime->setValue(tick * 1000);
     }
-    const auto perTick = [&](std::uint64_t count) { return benchmark::Counter(static_cast<double>(count) / static_cast<double>(tick)); };
+    const auto perTick = [&](std::uint64_t count) {
+        return benchmark::Counter(static_cast<double>(count) / static_cast<double>(tick));
+    };
     state.counters["trayRecomputes"] = perTick(world.container.computeCount(trayStateProvider) - trayBefore);
     state.counters["configRecomputes"] = perTick(world.container.computeCount(configStateProvider) - configBefore);
     state.counters["titleRecomputes"] = perTick(world.container.computeCount(trayTitleStateProvider) - titleBefore);
@@ -123,8 +129,10 @@ void delayResultsOverFiveThousandProxies(benchmark::State &state)
         }
         computed += world.container.totalComputeCount() - before;
     }
-    state.counters["toldPerResult"] = benchmark::Counter(static_cast<double>(told) / static_cast<double>(round * results));
-    state.counters["recomputedPerResult"] = benchmark::Counter(static_cast<double>(computed) / static_cast<double>(round * results));
+    state.counters["toldPerResult"] =
+        benchmark::Counter(static_cast<double>(told) / static_cast<double>(round * results));
+    state.counters["recomputedPerResult"] =
+        benchmark::Counter(static_cast<double>(computed) / static_cast<double>(round * results));
     state.SetItemsProcessed(round * results);
 }
 BENCHMARK(delayResultsOverFiveThousandProxies)->Unit(benchmark::kMillisecond);

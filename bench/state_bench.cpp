@@ -36,8 +36,8 @@ const SliceProvider<MirroredSlice<int>> counterProvider{
 
 const SliceFamily<MirroredFamilySlice<int, int>, int> memberProvider{
     u"memberProvider"_s, FamilyMirror<int, int>{[](const int &key) {
-                                                    const auto found = memberMirror.find(key);
-                                                    return found == memberMirror.end() ? 0 : found->second;
+    const auto found = memberMirror.find(key);
+    return found == memberMirror.end() ? 0 : found->second;
                                                 },
                                                 [](const int &key, const int &value) { memberMirror[key] = value; }}};
 
@@ -56,8 +56,7 @@ DelayTable delayMirror;
 
 template<>
 struct providers::ComparedByIdentity<DelayTable> : std::true_type
-{
-};
+{ };
 
 namespace {
 
@@ -65,13 +64,13 @@ const SliceProvider<MirroredSlice<DelayTable>> delaysProvider{
     u"delaysProvider"_s,
     Mirror<DelayTable>{[] { return delayMirror; }, [](const DelayTable &value) { delayMirror = value; }}};
 
-const DerivedFamily<std::optional<int>, int> delayProvider{
-    u"delayProvider"_s, [](Ref &ref, const int &proxy) {
-        return ref.watch(delaysProvider.select([proxy](const DelayTable &table) -> std::optional<int> {
-            const auto found = table.entries->constFind(proxy);
-            return found == table.entries->cend() ? std::nullopt : std::optional<int>(*found);
-        }));
-    }};
+const DerivedFamily<std::optional<int>, int> delayProvider{u"delayProvider"_s,
+                                                           [](Ref &ref, const int &proxy) {
+    return ref.watch(delaysProvider.select([proxy](const DelayTable &table) -> std::optional<int> {
+        const auto found = table.entries->constFind(proxy);
+        return found == table.entries->cend() ? std::nullopt : std::optional<int>(*found);
+    }));
+                                                           }};
 
 // One slice, 1000 listeners, one write per iteration.
 void sliceWithThousandWatchers(benchmark::State &state)
@@ -104,7 +103,8 @@ void writesToFiveThousandFamilyMembers(benchmark::State &state)
     std::vector<Subscription> watchers;
     std::vector<std::shared_ptr<MirroredFamilySlice<int, int>>> notifiers;
     for (int i = 0; i < members; ++i) {
-        watchers.push_back(container.listen(memberProvider(i), [&, i](const auto &, const int &) { ++toldPerMember[i]; }));
+        watchers.push_back(
+            container.listen(memberProvider(i), [&, i](const auto &, const int &) { ++toldPerMember[i]; }));
         notifiers.push_back(container.notifier(memberProvider(i)));
     }
     int round = 0;
@@ -147,7 +147,8 @@ void delayResultsOverFiveThousandSelections(benchmark::State &state)
     std::vector<int> toldPerProxy(proxies, 0);
     std::vector<Subscription> watchers;
     for (int i = 0; i < proxies; ++i) {
-        watchers.push_back(container.listen(delayProvider(i), [&, i](const auto &, const auto &) { ++toldPerProxy[i]; }));
+        watchers.push_back(
+            container.listen(delayProvider(i), [&, i](const auto &, const auto &) { ++toldPerProxy[i]; }));
     }
     const auto notifier = container.notifier(delaysProvider);
     const auto computedBefore = container.totalComputeCount();
@@ -183,7 +184,8 @@ void chainOfThousand(benchmark::State &state)
     chain.push_back(std::make_unique<Derived<int>>(u"link"_s, [](Ref &ref) { return ref.watch(counterProvider); }));
     for (int i = 1; i < length; ++i) {
         const Derived<int> &previous = *chain.back();
-        chain.push_back(std::make_unique<Derived<int>>(u"link"_s, [&previous](Ref &ref) { return ref.watch(previous) + 1; }));
+        chain.push_back(
+            std::make_unique<Derived<int>>(u"link"_s, [&previous](Ref &ref) { return ref.watch(previous) + 1; }));
     }
     auto watcher = container.listen(*chain.back(), [](const auto &, const auto &) {});
     const auto notifier = container.notifier(counterProvider);

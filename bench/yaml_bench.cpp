@@ -1,9 +1,8 @@
 // Writing a large engine configuration: our streaming writer beside the
 // floor (a JSON dump of the same tree) and yaml-cpp's emitter.
-#include <benchmark/benchmark.h>
-
 #include <string>
 
+#include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
 #include "common/yaml.h"

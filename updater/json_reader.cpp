@@ -35,30 +35,30 @@ void appendUtf8(std::string &out, std::uint32_t codePoint)
 class Parser
 {
 public:
-    explicit Parser(std::string_view text) : _text(text) {}
+    explicit Parser(std::string_view text) : _text(text) { }
 
     Result<JsonValue> parseDocument()
     {
         _skipWhitespace();
         JsonValue value;
-        if (!_parseValue(value, 0))
+        if (!_parseValue(value, 0)) {
             return Result<JsonValue>::failure(_error);
+        }
         _skipWhitespace();
-        if (_offset != _text.size())
+        if (_offset != _text.size()) {
             return Result<JsonValue>::failure("trailing characters at " + describePosition(_position));
+        }
         return value;
     }
 
 private:
-    bool _fail(const std::string &what)
-    {
-        return _failAt(what, _position);
-    }
+    bool _fail(const std::string &what) { return _failAt(what, _position); }
 
     bool _failAt(const std::string &what, const JsonPosition &position)
     {
-        if (_error.empty())
+        if (_error.empty()) {
             _error = what + " at " + describePosition(position);
+        }
         return false;
     }
 
@@ -83,8 +83,9 @@ private:
     {
         while (!_atEnd()) {
             const char c = _peek();
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 return;
+            }
             _advance();
         }
     }
@@ -92,10 +93,12 @@ private:
     bool _expectLiteral(std::string_view literal)
     {
         for (char expected : literal) {
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing a value");
-            if (_peek() != expected)
+            }
+            if (_peek() != expected) {
                 return _fail("expected value");
+            }
             _advance();
         }
         return true;
@@ -103,8 +106,9 @@ private:
 
     bool _parseValue(JsonValue &value, int depth)
     {
-        if (_atEnd())
+        if (_atEnd()) {
             return _fail("EOF while parsing a value");
+        }
         value.start = _position;
         const char c = _peek();
         switch (c) {
@@ -152,21 +156,24 @@ private:
             out.push_back('-');
             _advance();
         }
-        if (_atEnd())
+        if (_atEnd()) {
             return _fail("EOF while parsing a number");
+        }
         if (_peek() == '0') {
             out.push_back('0');
             _advance();
-            if (!_atEnd() && _peek() >= '0' && _peek() <= '9')
+            if (!_atEnd() && _peek() >= '0' && _peek() <= '9') {
                 return _fail("invalid number (leading zero)");
+            }
         } else if (!_digits(out)) {
             return _fail("invalid number");
         }
         if (!_atEnd() && _peek() == '.') {
             out.push_back('.');
             _advance();
-            if (!_digits(out))
+            if (!_digits(out)) {
                 return _fail("invalid number (no digits after the decimal point)");
+            }
         }
         if (!_atEnd() && (_peek() == 'e' || _peek() == 'E')) {
             out.push_back('e');
@@ -175,8 +182,9 @@ private:
                 out.push_back(_peek());
                 _advance();
             }
-            if (!_digits(out))
+            if (!_digits(out)) {
                 return _fail("invalid number (no digits in the exponent)");
+            }
         }
         return true;
     }
@@ -185,18 +193,20 @@ private:
     {
         out = 0;
         for (int i = 0; i < 4; ++i) {
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing a string");
+            }
             const char c = _peek();
             std::uint32_t digit = 0;
-            if (c >= '0' && c <= '9')
+            if (c >= '0' && c <= '9') {
                 digit = static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
+            } else if (c >= 'a' && c <= 'f') {
                 digit = static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
+            } else if (c >= 'A' && c <= 'F') {
                 digit = static_cast<std::uint32_t>(c - 'A' + 10);
-            else
+            } else {
                 return _fail("invalid escape");
+            }
             out = (out << 4) | digit;
             _advance();
         }
@@ -207,53 +217,78 @@ private:
     {
         _advance(); // opening quote
         while (true) {
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing a string");
+            }
             const auto c = static_cast<unsigned char>(_peek());
             if (c == '"') {
                 _advance();
                 return true;
             }
-            if (c < 0x20)
+            if (c < 0x20) {
                 return _fail("control character (U+00" + std::string(1, "0123456789ABCDEF"[c >> 4])
                              + std::string(1, "0123456789ABCDEF"[c & 0xF]) + ") while parsing a string");
+            }
             if (c != '\\') {
                 out.push_back(static_cast<char>(c));
                 _advance();
                 continue;
             }
             _advance();
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing a string");
+            }
             const char escape = _peek();
             _advance();
             switch (escape) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
             case 'u': {
                 std::uint32_t unit = 0;
-                if (!_hex4(unit))
+                if (!_hex4(unit)) {
                     return false;
-                if (unit >= 0xDC00 && unit <= 0xDFFF)
+                }
+                if (unit >= 0xDC00 && unit <= 0xDFFF) {
                     return _fail("lone trailing surrogate in hex escape");
+                }
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    if (_atEnd() || _peek() != '\\')
+                    if (_atEnd() || _peek() != '\\') {
                         return _fail("unexpected end of hex escape (lone leading surrogate)");
+                    }
                     _advance();
-                    if (_atEnd() || _peek() != 'u')
+                    if (_atEnd() || _peek() != 'u') {
                         return _fail("unexpected end of hex escape (lone leading surrogate)");
+                    }
                     _advance();
                     std::uint32_t low = 0;
-                    if (!_hex4(low))
+                    if (!_hex4(low)) {
                         return false;
-                    if (low < 0xDC00 || low > 0xDFFF)
+                    }
+                    if (low < 0xDC00 || low > 0xDFFF) {
                         return _fail("invalid trailing surrogate in hex escape");
+                    }
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 }
                 appendUtf8(out, unit);
@@ -267,8 +302,9 @@ private:
 
     bool _parseArray(JsonValue &value, int depth)
     {
-        if (depth > maxDepth)
+        if (depth > maxDepth) {
             return _fail("recursion limit exceeded");
+        }
         value.kind = JsonValue::Kind::Array;
         _advance(); // [
         _skipWhitespace();
@@ -280,12 +316,14 @@ private:
         while (true) {
             _skipWhitespace();
             JsonValue item;
-            if (!_parseValue(item, depth))
+            if (!_parseValue(item, depth)) {
                 return false;
+            }
             value.items.push_back(std::move(item));
             _skipWhitespace();
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing a list");
+            }
             if (_peek() == ',') {
                 _advance();
                 continue;
@@ -301,8 +339,9 @@ private:
 
     bool _parseObject(JsonValue &value, int depth)
     {
-        if (depth > maxDepth)
+        if (depth > maxDepth) {
             return _fail("recursion limit exceeded");
+        }
         value.kind = JsonValue::Kind::Object;
         _advance(); // {
         _skipWhitespace();
@@ -313,29 +352,37 @@ private:
         }
         while (true) {
             _skipWhitespace();
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing an object");
-            if (_peek() != '"')
+            }
+            if (_peek() != '"') {
                 return _fail("key must be a string");
+            }
             JsonMember member;
             member.keyPosition = _position;
-            if (!_parseString(member.key))
+            if (!_parseString(member.key)) {
                 return false;
-            if (value.member(member.key) != nullptr)
+            }
+            if (value.member(member.key) != nullptr) {
                 return _failAt("duplicate field `" + member.key + "`", member.keyPosition);
+            }
             _skipWhitespace();
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing an object");
-            if (_peek() != ':')
+            }
+            if (_peek() != ':') {
                 return _fail("expected `:`");
+            }
             _advance();
             _skipWhitespace();
-            if (!_parseValue(member.value, depth))
+            if (!_parseValue(member.value, depth)) {
                 return false;
+            }
             value.members.push_back(std::move(member));
             _skipWhitespace();
-            if (_atEnd())
+            if (_atEnd()) {
                 return _fail("EOF while parsing an object");
+            }
             if (_peek() == ',') {
                 _advance();
                 continue;
@@ -365,8 +412,9 @@ std::string describePosition(const JsonPosition &position)
 const JsonValue *JsonValue::member(std::string_view key) const
 {
     for (const JsonMember &entry : members) {
-        if (entry.key == key)
+        if (entry.key == key) {
             return &entry.value;
+        }
     }
     return nullptr;
 }
@@ -378,27 +426,35 @@ bool JsonValue::isInteger() const
 
 std::optional<std::uint64_t> JsonValue::asUnsigned() const
 {
-    if (!isInteger() || text.empty() || text.front() == '-')
+    if (!isInteger() || text.empty() || text.front() == '-') {
         return std::nullopt;
+    }
     std::uint64_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     return number;
 }
 
 std::string JsonValue::kindName() const
 {
     switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::Null:
+        return "null";
+    case Kind::Bool:
+        return boolean ? "boolean `true`" : "boolean `false`";
     case Kind::Number:
-        if (!isInteger())
+        if (!isInteger()) {
             return "floating point `" + text + "`";
+        }
         return (text.front() == '-' ? "negative integer `" : "integer `") + text + "`";
-    case Kind::String: return "string \"" + text + "\"";
-    case Kind::Array: return "sequence";
-    case Kind::Object: return "map";
+    case Kind::String:
+        return "string \"" + text + "\"";
+    case Kind::Array:
+        return "sequence";
+    case Kind::Object:
+        return "map";
     }
     return "value";
 }
@@ -426,18 +482,21 @@ bool isValidUtf8(std::string_view text)
         } else {
             return false;
         }
-        if (i + length > text.size())
+        if (i + length > text.size()) {
             return false;
+        }
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if (!isContinuation(next))
+            if (!isContinuation(next)) {
                 return false;
+            }
             codePoint = (codePoint << 6) | (next & 0x3FU);
         }
         const bool overlong = (length == 2 && codePoint < 0x80) || (length == 3 && codePoint < 0x800)
                               || (length == 4 && codePoint < 0x10000);
-        if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
             return false;
+        }
         i += length;
     }
     return true;
@@ -445,8 +504,9 @@ bool isValidUtf8(std::string_view text)
 
 Result<JsonValue> parseJson(std::string_view text)
 {
-    if (!isValidUtf8(text))
+    if (!isValidUtf8(text)) {
         return Result<JsonValue>::failure("invalid UTF-8");
+    }
     return Parser(text).parseDocument();
 }
 

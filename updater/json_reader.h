@@ -25,7 +25,14 @@ struct JsonMember;
 
 struct JsonValue
 {
-    enum class Kind { Null, Bool, Number, String, Array, Object };
+    enum class Kind {
+        Null,
+        Bool,
+        Number,
+        String,
+        Array,
+        Object
+    };
 
     Kind kind = Kind::Null;
     JsonPosition start;

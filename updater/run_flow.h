@@ -8,14 +8,14 @@
 // this folder from the naming rule for that reason.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "updater_constants.h"
 #include "workspace.h"
@@ -44,7 +44,7 @@ struct RunOptions
 class UpdateLog
 {
 public:
-    explicit UpdateLog(std::string updatesDir) : _updatesDir(std::move(updatesDir)) {}
+    explicit UpdateLog(std::string updatesDir) : _updatesDir(std::move(updatesDir)) { }
     void write(std::string_view message) const;
 
 private:

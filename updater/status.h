@@ -31,7 +31,7 @@ template<typename T>
 class [[nodiscard]] Result
 {
 public:
-    Result(T value) : _value(std::move(value)) {} // NOLINT(google-explicit-constructor)
+    Result(T value) : _value(std::move(value)) { } // NOLINT(google-explicit-constructor)
 
     [[nodiscard]] static Result failure(std::string text)
     {

@@ -14,16 +14,21 @@ bool isWhitespace(char c)
 
 int base64Value(char c)
 {
-    if (c >= 'A' && c <= 'Z')
+    if (c >= 'A' && c <= 'Z') {
         return c - 'A';
-    if (c >= 'a' && c <= 'z')
+    }
+    if (c >= 'a' && c <= 'z') {
         return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
+    }
+    if (c >= '0' && c <= '9') {
         return c - '0' + 52;
-    if (c == '+')
+    }
+    if (c == '+') {
         return 62;
-    if (c == '/')
+    }
+    if (c == '/') {
         return 63;
+    }
     return -1;
 }
 
@@ -31,21 +36,25 @@ int base64Value(char c)
 
 std::string_view trimWhitespace(std::string_view text)
 {
-    while (!text.empty() && isWhitespace(text.front()))
+    while (!text.empty() && isWhitespace(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && isWhitespace(text.back()))
+    }
+    while (!text.empty() && isWhitespace(text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
 Result<std::vector<unsigned char>> decodeBase64Strict(std::string_view text)
 {
     using Bytes = std::vector<unsigned char>;
-    if (text.size() % 4 != 0)
+    if (text.size() % 4 != 0) {
         return Result<Bytes>::failure("invalid length " + std::to_string(text.size()));
+    }
     std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=')
+    if (!text.empty() && text.back() == '=') {
         padding = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
+    }
     const std::size_t dataLength = text.size() - padding;
     for (std::size_t i = 0; i < dataLength; ++i) {
         if (base64Value(text[i]) < 0) {
@@ -54,8 +63,9 @@ Result<std::vector<unsigned char>> decodeBase64Strict(std::string_view text)
                                           + " at offset " + std::to_string(i));
         }
     }
-    if (padding > 0 && dataLength % 4 < 2)
+    if (padding > 0 && dataLength % 4 < 2) {
         return Result<Bytes>::failure("invalid padding");
+    }
 
     Bytes bytes;
     bytes.reserve(dataLength * 3 / 4);
@@ -69,25 +79,30 @@ Result<std::vector<unsigned char>> decodeBase64Strict(std::string_view text)
             bytes.push_back(static_cast<unsigned char>((accumulator >> bits) & 0xFFU));
         }
     }
-    if ((accumulator & ((1U << bits) - 1U)) != 0)
+    if ((accumulator & ((1U << bits) - 1U)) != 0) {
         return Result<Bytes>::failure("invalid last symbol (spare bits are not zero)");
+    }
     return bytes;
 }
 
 std::optional<std::uint64_t> parseBuildNumber(std::string_view text)
 {
     text = trimWhitespace(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-    if (text.empty())
+    }
+    if (text.empty()) {
         return std::nullopt;
+    }
     std::uint64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             return std::nullopt;
+        }
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
+        if (value > (UINT64_MAX - digit) / 10) {
             return std::nullopt;
+        }
         value = value * 10 + digit;
     }
     return value;
@@ -101,12 +116,24 @@ std::string quoteEscaped(std::string_view text)
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
         default:
             if (byte < 0x20 || byte == 0x7F) {
                 out += "\\u{";
@@ -137,17 +164,21 @@ std::string toLowerHex(const unsigned char *bytes, std::size_t size)
 
 bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right)
 {
-    if (left.size() != right.size())
+    if (left.size() != right.size()) {
         return false;
+    }
     for (std::size_t i = 0; i < left.size(); ++i) {
         char a = left[i];
         char b = right[i];
-        if (a >= 'A' && a <= 'Z')
+        if (a >= 'A' && a <= 'Z') {
             a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
+        }
+        if (b >= 'A' && b <= 'Z') {
             b = static_cast<char>(b - 'A' + 'a');
-        if (a != b)
+        }
+        if (a != b) {
             return false;
+        }
     }
     return true;
 }

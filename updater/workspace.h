@@ -13,7 +13,10 @@
 
 namespace installer {
 
-enum class PreflightErrorKind { InstallDirMissing, NotWritable };
+enum class PreflightErrorKind {
+    InstallDirMissing,
+    NotWritable
+};
 
 struct PreflightError
 {
@@ -24,10 +27,17 @@ struct PreflightError
     [[nodiscard]] std::string name() const;
 };
 
-enum class CleanupOutcome { AllRemoved, LeftMarked, LeftUnmarked };
+enum class CleanupOutcome {
+    AllRemoved,
+    LeftMarked,
+    LeftUnmarked
+};
 
 // Points inside the replacement where tests may stop the process.
-enum class ReplaceStep { Journaled, Copied };
+enum class ReplaceStep {
+    Journaled,
+    Copied
+};
 using ReplaceHook = std::function<void(ReplaceStep step, std::string_view name)>;
 
 // The journal records what the replacement did, one synced line per event:

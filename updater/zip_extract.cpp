@@ -1,12 +1,12 @@
 #include "zip_extract.h"
 
+#include <cerrno>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-
-#include <cerrno>
-#include <memory>
 
 #include "fs_ops.h"
 #include "json_reader.h"
@@ -38,10 +38,12 @@ std::vector<std::string> splitComponents(std::string_view name)
     while (start <= name.size()) {
         const std::size_t slash = name.find('/', start);
         const std::size_t stop = slash == std::string_view::npos ? name.size() : slash;
-        if (stop > start)
+        if (stop > start) {
             parts.emplace_back(name.substr(start, stop - start));
-        if (slash == std::string_view::npos)
+        }
+        if (slash == std::string_view::npos) {
             break;
+        }
         start = slash + 1;
     }
     return parts;
@@ -52,7 +54,11 @@ std::string zipErrorText(zip_error_t *error)
     return zip_error_strerror(error);
 }
 
-enum class ChainError { None, System, Link };
+enum class ChainError {
+    None,
+    System,
+    Link
+};
 
 // Walks (and creates) the directories `components[0, count)` below
 // `rootFd` without following links; an existing link in the chain is refused.
@@ -76,11 +82,13 @@ UniqueFd openDirectoryChain(int rootFd, const std::vector<std::string> &componen
         UniqueFd next = openSubdirectoryNoFollow(current.get(), part);
         if (!next.valid()) {
             systemError = errno;
-            struct stat info {};
-            if (::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            struct stat info
+            { };
+            if (::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
                 error = ChainError::Link;
-            else
+            } else {
                 error = ChainError::System;
+            }
             return {};
         }
         current = std::move(next);
@@ -92,8 +100,9 @@ std::string joinComponents(const std::vector<std::string> &components, std::size
 {
     std::string path;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!path.empty())
+        if (!path.empty()) {
             path += '/';
+        }
         path += components[i];
     }
     return path;
@@ -102,19 +111,23 @@ std::string joinComponents(const std::vector<std::string> &components, std::size
 // Reads a whole entry (link targets are small), checking its CRC-32.
 Result<std::string> readSmallEntry(zip_file_t *file, std::uint64_t declaredSize)
 {
-    if (declaredSize > maxSymlinkTargetSize)
+    if (declaredSize > maxSymlinkTargetSize) {
         return Result<std::string>::failure("link target too long");
+    }
     std::string content;
     char buffer[1024];
     while (true) {
         const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-        if (got < 0)
+        if (got < 0) {
             return Result<std::string>::failure(zip_error_strerror(zip_file_get_error(file)));
-        if (got == 0)
+        }
+        if (got == 0) {
             return content;
+        }
         content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > maxSymlinkTargetSize)
+        if (content.size() > maxSymlinkTargetSize) {
             return Result<std::string>::failure("link target too long");
+        }
     }
 }
 
@@ -122,17 +135,21 @@ Result<std::string> readSmallEntry(zip_file_t *file, std::uint64_t declaredSize)
 
 std::optional<std::vector<std::string>> normalizedEntryComponents(std::string_view name)
 {
-    if (name.find('\0') != std::string_view::npos)
+    if (name.find('\0') != std::string_view::npos) {
         return std::nullopt;
-    if (!name.empty() && name.front() == '/')
+    }
+    if (!name.empty() && name.front() == '/') {
         return std::nullopt;
+    }
     std::vector<std::string> result;
     for (std::string &part : splitComponents(name)) {
-        if (part == ".")
+        if (part == ".") {
             continue;
+        }
         if (part == "..") {
-            if (result.empty())
+            if (result.empty()) {
                 return std::nullopt;
+            }
             result.pop_back();
             continue;
         }
@@ -143,22 +160,26 @@ std::optional<std::vector<std::string>> normalizedEntryComponents(std::string_vi
 
 bool symlinkTargetIsContained(const std::vector<std::string> &linkComponents, std::string_view target)
 {
-    if (target.empty() || target.front() == '/')
+    if (target.empty() || target.front() == '/') {
         return false;
-    if (target.find('\0') != std::string_view::npos)
+    }
+    if (target.find('\0') != std::string_view::npos) {
         return false;
+    }
     const std::size_t parentDepth = linkComponents.empty() ? 0 : linkComponents.size() - 1;
     const std::size_t floor = parentDepth == 0 ? 0 : 1;
     std::size_t depth = parentDepth;
     bool descended = false;
     for (const std::string &part : splitComponents(target)) {
-        if (part == ".")
+        if (part == ".") {
             continue;
+        }
         if (part == "..") {
             // A ".." after a named step could climb out of a directory that
             // is itself a link; only leading steps are resolved as written.
-            if (descended || depth <= floor)
+            if (descended || depth <= floor) {
                 return false;
+            }
             --depth;
             continue;
         }
@@ -172,22 +193,26 @@ Status extract_zip(const std::string &packageZip, const std::string &stagingDir)
 {
     if (entryExists(stagingDir)) {
         Status removed = remove_recursive(stagingDir);
-        if (!removed.ok())
+        if (!removed.ok()) {
             return Status::failure("clean staging: " + removed.error());
+        }
     }
     Status created = createDirectories(stagingDir);
-    if (!created.ok())
+    if (!created.ok()) {
         return Status::failure("create staging: " + created.error());
+    }
     // Opened without following a link, like every directory below it.
     UniqueFd stagingParent = openDirectory(parentPath(stagingDir));
-    UniqueFd stagingFd = stagingParent.valid() ? openSubdirectoryNoFollow(stagingParent.get(), fileName(stagingDir))
-                                               : UniqueFd();
-    if (!stagingFd.valid())
+    UniqueFd stagingFd =
+        stagingParent.valid() ? openSubdirectoryNoFollow(stagingParent.get(), fileName(stagingDir)) : UniqueFd();
+    if (!stagingFd.valid()) {
         return Status::failure("create staging: " + systemErrorText(errno));
+    }
 
     UniqueFd packageFd(::open(packageZip.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!packageFd.valid())
+    if (!packageFd.valid()) {
         return Status::failure("open zip: " + systemErrorText(errno));
+    }
     int openError = 0;
     ZipArchive archive(zip_fdopen(packageFd.get(), ZIP_RDONLY, &openError));
     if (!archive) {
@@ -205,23 +230,26 @@ Status extract_zip(const std::string &packageZip, const std::string &stagingDir)
         const auto entryIndex = static_cast<zip_uint64_t>(index);
         zip_stat_t info;
         zip_stat_init(&info);
-        if (zip_stat_index(archive.get(), entryIndex, 0, &info) != 0)
+        if (zip_stat_index(archive.get(), entryIndex, 0, &info) != 0) {
             return Status::failure("zip entry: " + std::string(zip_strerror(archive.get())));
+        }
         if ((info.valid & ZIP_STAT_COMP_METHOD) != 0 && info.comp_method != ZIP_CM_STORE
             && info.comp_method != ZIP_CM_DEFLATE) {
-            return Status::failure("zip entry: unsupported compression method "
-                                   + std::to_string(info.comp_method));
+            return Status::failure("zip entry: unsupported compression method " + std::to_string(info.comp_method));
         }
-        if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && info.encryption_method != ZIP_EM_NONE)
+        if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && info.encryption_method != ZIP_EM_NONE) {
             return Status::failure("zip entry: encrypted entries are not supported");
+        }
         ZipEntry file(zip_fopen_index(archive.get(), entryIndex, 0));
-        if (!file)
+        if (!file) {
             return Status::failure("zip entry: " + std::string(zip_strerror(archive.get())));
+        }
 
         const std::string name = info.name != nullptr ? info.name : "";
         const auto components = normalizedEntryComponents(name);
-        if (!components)
+        if (!components) {
             return Status::failure("zip entry escapes root: " + name);
+        }
 
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
@@ -235,50 +263,62 @@ Status extract_zip(const std::string &packageZip, const std::string &stagingDir)
 
         ChainError chainError = ChainError::None;
         int systemError = 0;
-        const std::size_t parentCount = isDirectory ? components->size()
-                                                    : (components->empty() ? 0 : components->size() - 1);
+        const std::size_t parentCount =
+            isDirectory ? components->size() : (components->empty() ? 0 : components->size() - 1);
         UniqueFd parentFd = openDirectoryChain(stagingFd.get(), *components, parentCount, chainError, systemError);
-        if (chainError == ChainError::Link)
+        if (chainError == ChainError::Link) {
             return Status::failure("zip entry escapes root: " + name + " (a parent is a symbolic link)");
-        if (chainError == ChainError::System)
+        }
+        if (chainError == ChainError::System) {
             return Status::failure("mkdir: " + joinComponents(*components, parentCount) + ": "
                                    + systemErrorText(systemError));
-        if (isDirectory)
+        }
+        if (isDirectory) {
             continue;
+        }
 
         const std::string leaf = components->empty() ? std::string(".") : components->back();
         if (isLink) {
             const auto content = readSmallEntry(file.get(), info.size);
-            if (!content.ok())
+            if (!content.ok()) {
                 return Status::failure("read symlink: " + name + ": " + content.error());
-            if (!isValidUtf8(content.value()))
+            }
+            if (!isValidUtf8(content.value())) {
                 return Status::failure("read symlink: " + name + ": target is not valid UTF-8");
+            }
             const std::string target(trimWhitespace(content.value()));
-            if (!symlinkTargetIsContained(*components, target))
+            if (!symlinkTargetIsContained(*components, target)) {
                 return Status::failure("symlink: " + name + " -> " + target + ": target leaves the bundle");
-            if (::symlinkat(target.c_str(), parentFd.get(), leaf.c_str()) != 0)
+            }
+            if (::symlinkat(target.c_str(), parentFd.get(), leaf.c_str()) != 0) {
                 return Status::failure("symlink: " + name + ": " + systemErrorText(errno));
+            }
             continue;
         }
 
-        UniqueFd out(::openat(parentFd.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                              0666));
-        if (!out.valid())
+        UniqueFd out(
+            ::openat(parentFd.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!out.valid()) {
             return Status::failure("create: " + name + ": " + systemErrorText(errno));
+        }
         while (true) {
             const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
-            if (got < 0)
-                return Status::failure("write: " + name + ": "
-                                       + zip_error_strerror(zip_file_get_error(file.get())));
-            if (got == 0)
+            if (got < 0) {
+                return Status::failure("write: " + name + ": " + zip_error_strerror(zip_file_get_error(file.get())));
+            }
+            if (got == 0) {
                 break;
-            if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got)))
+            }
+            if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got))) {
                 return Status::failure("write: " + name + ": " + systemErrorText(errno));
+            }
         }
-        if (unixMode)
+        if (unixMode) {
             (void)::fchmod(out.get(), static_cast<mode_t>(*unixMode & 0777));
-        if (::close(out.release()) != 0)
+        }
+        if (::close(out.release()) != 0) {
             return Status::failure("write: " + name + ": " + systemErrorText(errno));
+        }
     }
     return {};
 }
@@ -286,8 +326,9 @@ Status extract_zip(const std::string &packageZip, const std::string &stagingDir)
 std::optional<std::uint64_t> authoritative_build(const std::string &stagingDir)
 {
     const auto text = readWholeFile(joinPath(stagingDir, buildMarkerName), maxSmallFileSize);
-    if (!text.ok())
+    if (!text.ok()) {
         return std::nullopt;
+    }
     return parseBuildNumber(text.value());
 }
 

@@ -75,8 +75,6 @@ QCoro::Task<void> AutoLaunch::updateStatus(bool wanted) const
     }(this, wanted);
 }
 
-
-
 AutoLaunch &AutoLaunch::fallbackInstance()
 {
     common::missingProcessInstance("launch at login");

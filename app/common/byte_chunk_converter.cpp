@@ -7,7 +7,7 @@ namespace {
 class ByteToIntListSink final : public ByteChunkSink
 {
 public:
-    explicit ByteToIntListSink(std::shared_ptr<IntListSink> sink) : _sink(std::move(sink)) {}
+    explicit ByteToIntListSink(std::shared_ptr<IntListSink> sink) : _sink(std::move(sink)) { }
     void add(const QByteArray &chunk) override { _sink->add(ByteChunkConverter::convert(chunk)); }
     void close() override { _sink->close(); }
 

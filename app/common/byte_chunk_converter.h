@@ -25,8 +25,7 @@ class CallbackSink final : public ChunkedConversionSink<T>
 public:
     explicit CallbackSink(std::function<void(const T &)> onChunk, std::function<void()> onClose = {})
         : _onChunk(std::move(onChunk)), _onClose(std::move(onClose))
-    {
-    }
+    { }
     void add(const T &chunk) override
     {
         if (_onChunk) {

@@ -2,7 +2,7 @@
 
 namespace common {
 
-CancelToken::CancelToken() : _state(std::make_shared<State>()) {}
+CancelToken::CancelToken() : _state(std::make_shared<State>()) { }
 
 void CancelToken::cancel()
 {

@@ -147,8 +147,8 @@ std::optional<QByteArray> StringExtension::getBase64(const QString &text)
             return std::nullopt;
         }
     }
-    auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::Base64Encoding
-                                                                          | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(),
+                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         return std::nullopt;
     }

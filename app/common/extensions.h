@@ -47,7 +47,7 @@ public:
             current = std::move(value);
             return {};
         }
-        void return_void() {}
+        void return_void() { }
         void unhandled_exception() { error = std::current_exception(); }
     };
 
@@ -60,7 +60,7 @@ public:
         using difference_type = std::ptrdiff_t;
 
         iterator() = default;
-        explicit iterator(Handle handle) : _handle(handle) {}
+        explicit iterator(Handle handle) : _handle(handle) { }
 
         const T &operator*() const { return *_handle.promise().current; }
         const T *operator->() const { return &*_handle.promise().current; }
@@ -70,16 +70,13 @@ public:
             return *this;
         }
         void operator++(int) { ++*this; }
-        friend bool operator==(const iterator &it, std::default_sentinel_t)
-        {
-            return !it._handle || it._handle.done();
-        }
+        friend bool operator==(const iterator &it, std::default_sentinel_t) { return !it._handle || it._handle.done(); }
 
     private:
         Handle _handle;
     };
 
-    Generator(Generator &&other) noexcept : _handle(std::exchange(other._handle, {})) {}
+    Generator(Generator &&other) noexcept : _handle(std::exchange(other._handle, {})) { }
     Generator &operator=(Generator &&other) noexcept
     {
         if (this != &other) {
@@ -114,7 +111,7 @@ public:
     }
 
 private:
-    explicit Generator(Handle handle) : _handle(handle) {}
+    explicit Generator(Handle handle) : _handle(handle) { }
 
     static void _advance(Handle handle)
     {

@@ -64,7 +64,7 @@ public:
         using reference = const T &;
 
         const_iterator() = default;
-        const_iterator(const Items *items, std::size_t index) : _items(items), _index(index) {}
+        const_iterator(const Items *items, std::size_t index) : _items(items), _index(index) { }
         reference operator*() const { return _items->at(_index); }
         pointer operator->() const { return &_items->at(_index); }
         const_iterator &operator++()

@@ -1,8 +1,5 @@
 #include "kestrix_http_overrides.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <mutex>
 
 #include <QtCore/QFile>
@@ -10,6 +7,9 @@
 #include <QtNetwork/QNetworkProxyFactory>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslCertificate>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include "common/common_print.h"
 #include "common/constants.h"
@@ -77,8 +77,7 @@ public:
     }
 
 protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &original,
-                                 QIODevice *outgoingData) override
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &original, QIODevice *outgoingData) override
     {
         QNetworkRequest request(original);
         if (const auto overrides = KestrixHttpOverrides::current()) {
@@ -114,8 +113,7 @@ QString loggableUrl(const QUrl &url)
 
 KestrixHttpOverrides::KestrixHttpOverrides(QSslConfiguration securityContext)
     : _securityContext(std::move(securityContext))
-{
-}
+{ }
 
 QCoro::Task<std::shared_ptr<KestrixHttpOverrides>> KestrixHttpOverrides::create(QStringList assetPaths)
 {

@@ -11,9 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace common {
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 Picker::Picker(FileOpenPanel panel) : _panel(std::move(panel)) { }
 
@@ -59,8 +57,6 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() const
     }
     co_return load(*path);
 }
-
-
 
 Picker &Picker::fallbackInstance()
 {

@@ -223,22 +223,20 @@ QString Utils::pickLocalIpAddress(QList<InterfaceAddresses> interfaces)
     }
     std::stable_sort(interfaces.begin(), interfaces.end(),
                      [](const InterfaceAddresses &a, const InterfaceAddresses &b) {
-                         const bool aWifi = NetworkInterfaceExt::isWifi(a.name);
-                         const bool bWifi = NetworkInterfaceExt::isWifi(b.name);
-                         if (aWifi != bWifi) {
-                             return aWifi;
-                         }
-                         return NetworkInterfaceExt::includesIPv4(a.addresses)
-                                && !NetworkInterfaceExt::includesIPv4(b.addresses);
-                     });
+        const bool aWifi = NetworkInterfaceExt::isWifi(a.name);
+        const bool bWifi = NetworkInterfaceExt::isWifi(b.name);
+        if (aWifi != bWifi) {
+            return aWifi;
+        }
+        return NetworkInterfaceExt::includesIPv4(a.addresses) && !NetworkInterfaceExt::includesIPv4(b.addresses);
+    });
     for (InterfaceAddresses &interface : interfaces) {
         if (interface.addresses.isEmpty()) {
             continue;
         }
-        std::stable_partition(interface.addresses.begin(), interface.addresses.end(),
-                              [](const QHostAddress &address) {
-                                  return address.protocol() == QAbstractSocket::IPv4Protocol;
-                              });
+        std::stable_partition(interface.addresses.begin(), interface.addresses.end(), [](const QHostAddress &address) {
+            return address.protocol() == QAbstractSocket::IPv4Protocol;
+        });
         return interface.addresses.first().toString();
     }
     return {};

@@ -9,9 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace common {
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 QSize initialWindowSize(qint64 storedWidth, qint64 storedHeight)
 {
@@ -87,8 +85,6 @@ void Render::active()
     pause();
 }
 
-
-
 Window::Window(WindowService &service, Render *render, std::function<void(int)> endProcess)
     : _service(service), _render(render), _endProcess(std::move(endProcess))
 { }
@@ -126,8 +122,6 @@ void Window::close()
         _endProcess(0);
     }
 }
-
-
 
 Render &Render::fallbackInstance()
 {

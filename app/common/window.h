@@ -8,8 +8,8 @@
 #include <QtCore/QSize>
 
 #include "common/debouncer.h"
-#include "common/scheduler.h"
 #include "common/process_instance.h"
+#include "common/scheduler.h"
 
 namespace common {
 

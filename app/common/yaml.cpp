@@ -90,18 +90,41 @@ void appendHex(std::string &out, char prefix, char32_t value, int digits)
 void appendEscape(std::string &out, char32_t c)
 {
     switch (c) {
-    case 0x00: out += "\\0"; return;
-    case 0x07: out += "\\a"; return;
-    case 0x08: out += "\\b"; return;
-    case 0x09: out += "\\t"; return;
-    case 0x0A: out += "\\n"; return;
-    case 0x0B: out += "\\v"; return;
-    case 0x0C: out += "\\f"; return;
-    case 0x0D: out += "\\r"; return;
-    case 0x1B: out += "\\e"; return;
-    case u'"': out += "\\\""; return;
-    case u'\\': out += "\\\\"; return;
-    default: break;
+    case 0x00:
+        out += "\\0";
+        return;
+    case 0x07:
+        out += "\\a";
+        return;
+    case 0x08:
+        out += "\\b";
+        return;
+    case 0x09:
+        out += "\\t";
+        return;
+    case 0x0A:
+        out += "\\n";
+        return;
+    case 0x0B:
+        out += "\\v";
+        return;
+    case 0x0C:
+        out += "\\f";
+        return;
+    case 0x0D:
+        out += "\\r";
+        return;
+    case 0x1B:
+        out += "\\e";
+        return;
+    case u'"':
+        out += "\\\"";
+        return;
+    case u'\\':
+        out += "\\\\";
+        return;
+    default:
+        break;
     }
     // \x is kept for ASCII: some readers turn \x80-\xFF (and \N, \_) into
     // raw bytes rather than UTF-8.
@@ -184,8 +207,8 @@ bool isPlainKeySafe(std::string_view key)
     if (key.back() == ':' || key.back() == ' ') {
         return false;
     }
-    static constexpr std::array<std::string_view, 11> reservedWords = {
-        "y", "n", "yes", "no", "on", "off", "true", "false", "null", "nan", "inf"};
+    static constexpr std::array<std::string_view, 11> reservedWords = {"y",    "n",     "yes",  "no",  "on", "off",
+                                                                       "true", "false", "null", "nan", "inf"};
     for (const std::string_view word : reservedWords) {
         if (equalsIgnoringAsciiCase(key, word)) {
             return false;
@@ -339,7 +362,7 @@ template<typename Json>
 class Writer
 {
 public:
-    explicit Writer(std::string &out) : _out(out) {}
+    explicit Writer(std::string &out) : _out(out) { }
 
     void document(const Json &root)
     {

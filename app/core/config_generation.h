@@ -111,8 +111,7 @@ void moveRuleToRules(nlohmann::ordered_json &config);
 // Everything that decides whether the core must be set up again for the
 // profile: its update time, overwrite, added and enabled global rules,
 // script text and the DNS settings.
-[[nodiscard]] models::SetupState getSetupState(const models::Config &config,
-                                               const std::optional<QString> &profileId);
+[[nodiscard]] models::SetupState getSetupState(const models::Config &config, const std::optional<QString> &profileId);
 
 // The selections of the current profile (none without one) and the test
 // address of the application settings.

@@ -245,8 +245,8 @@ void mergeRules(Json &config, const MergeInputs &inputs)
 const std::vector<std::string_view> &removedControlKeys()
 {
     static const std::vector<std::string_view> keys = {
-        "external-controller-tls", "external-controller-unix", "external-controller-pipe",
-        "secret",                  "external-ui-name",         "external-doh-server",
+        "external-controller-tls", "external-controller-unix", "external-controller-pipe", "secret",
+        "external-ui-name",        "external-doh-server",
     };
     return keys;
 }

@@ -14,7 +14,8 @@ std::optional<PeerCredentials> peerCredentials(qintptr descriptor)
     }
     const int fd = static_cast<int>(descriptor);
 #if defined(__linux__)
-    struct ucred credentials{};
+    struct ucred credentials
+    { };
     socklen_t length = sizeof(credentials);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials)) {
         return std::nullopt;

@@ -62,8 +62,7 @@ public:
                   engine.setInterrupted(true);
               }
           })
-    {
-    }
+    { }
 
     ~Watchdog() { stop(); }
 

@@ -39,8 +39,8 @@ public:
 
 // `ScriptEvaluator::evaluate` on a short-lived background worker, awaited on
 // the caller's event loop, which never blocks on the script.
-[[nodiscard]] QCoro::Task<nlohmann::ordered_json> handleEvaluate(QString script, nlohmann::ordered_json config,
-                                                                 std::chrono::milliseconds timeLimit =
-                                                                     defaultScriptTimeLimit);
+[[nodiscard]] QCoro::Task<nlohmann::ordered_json>
+handleEvaluate(QString script, nlohmann::ordered_json config,
+               std::chrono::milliseconds timeLimit = defaultScriptTimeLimit);
 
 } // namespace core

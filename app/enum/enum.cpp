@@ -117,19 +117,19 @@ const DashboardWidgetTable &infos()
     static const DashboardWidgetTable table = [] {
         const std::vector<SupportPlatform> desktop{SupportPlatform::Windows, SupportPlatform::Linux,
                                                    SupportPlatform::MacOS};
-        const std::vector<SupportPlatform> all{SupportPlatform::Windows, SupportPlatform::Linux,
-                                               SupportPlatform::MacOS, SupportPlatform::Android};
+        const std::vector<SupportPlatform> all{SupportPlatform::Windows, SupportPlatform::Linux, SupportPlatform::MacOS,
+                                               SupportPlatform::Android};
         return DashboardWidgetTable{{
-            {8, all},                        // networkSpeed
-            {8, all},                        // outboundModeV2
-            {4, all},                        // outboundMode
-            {4, all},                        // trafficUsage
-            {4, all},                        // networkDetection
-            {4, desktop},                    // tunButton
+            {8, all}, // networkSpeed
+            {8, all}, // outboundModeV2
+            {4, all}, // outboundMode
+            {4, all}, // trafficUsage
+            {4, all}, // networkDetection
+            {4, desktop}, // tunButton
             {4, {SupportPlatform::Android}}, // vpnButton
-            {4, desktop},                    // systemProxyButton
-            {4, all},                        // intranetIp
-            {4, all},                        // memoryInfo
+            {4, desktop}, // systemProxyButton
+            {4, all}, // intranetIp
+            {4, all}, // memoryInfo
         }};
     }();
     return table;

@@ -37,34 +37,30 @@ QEL_ENUM(CommonCardType, plain, filled);
 QEL_ENUM(ProxiesType, tab, list);
 QEL_ENUM(ProxiesLayout, loose, standard, tight);
 QEL_ENUM(ProxyCardType, expand, shrink, min);
-QEL_ENUM_WITH_TEXTS(DnsMode, (std::array<std::string_view, 4>{"normal", "fake-ip", "redir-host", "hosts"}),
-                    normal, fakeIp, redirHost, hosts);
+QEL_ENUM_WITH_TEXTS(DnsMode, (std::array<std::string_view, 4>{"normal", "fake-ip", "redir-host", "hosts"}), normal,
+                    fakeIp, redirHost, hosts);
 QEL_ENUM_WITH_TEXTS(ExternalControllerStatus, (std::array<std::string_view, 2>{"", "127.0.0.1:9090"}), close, open);
 QEL_ENUM(KeyboardModifier, alt, capsLock, control, fn, meta, shift);
 QEL_ENUM(HotAction, start, view, mode, proxy, tun);
 QEL_ENUM(ProxiesIconStyle, none, standard, icon);
 QEL_ENUM(RouteMode, bypassPrivate, config);
-QEL_ENUM(ActionMethod,
-         message, initClash, getIsInit, forceGc, shutdown, validateConfig, updateConfig, getConfig, getProxies,
-         changeProxy, getTraffic, getTotalTraffic, resetTraffic, asyncTestDelay, getConnections, closeConnections,
-         resetConnections, closeConnection, getExternalProviders, getExternalProvider, updateGeoData,
+QEL_ENUM(ActionMethod, message, initClash, getIsInit, forceGc, shutdown, validateConfig, updateConfig, getConfig,
+         getProxies, changeProxy, getTraffic, getTotalTraffic, resetTraffic, asyncTestDelay, getConnections,
+         closeConnections, resetConnections, closeConnection, getExternalProviders, getExternalProvider, updateGeoData,
          updateExternalProvider, sideLoadExternalProvider, startLog, stopLog, startListener, stopListener,
-         getCountryCode, getMemory, crash, setupConfig, deleteFile, setState, startTun, stopTun, getRunTime,
-         updateDns, getAndroidVpnOptions, getCurrentProfileName);
+         getCountryCode, getMemory, crash, setupConfig, deleteFile, setState, startTun, stopTun, getRunTime, updateDns,
+         getAndroidVpnOptions, getCurrentProfileName);
 QEL_ENUM(AuthorizeCode, none, success, error);
-QEL_ENUM(FunctionTag,
-         updateClashConfig, applyProfile, changeProxy, updateGroups, updateDelay, loadedProvider, savePreferences,
-         addCheckIpNum, checkIp, autoLaunch, handleWill, renderPause);
-QEL_ENUM(DashboardWidget,
-         networkSpeed, outboundModeV2, outboundMode, trafficUsage, networkDetection, tunButton, vpnButton,
-         systemProxyButton, intranetIp, memoryInfo);
+QEL_ENUM(FunctionTag, updateClashConfig, applyProfile, changeProxy, updateGroups, updateDelay, loadedProvider,
+         savePreferences, addCheckIpNum, checkIp, autoLaunch, handleWill, renderPause);
+QEL_ENUM(DashboardWidget, networkSpeed, outboundModeV2, outboundMode, trafficUsage, networkDetection, tunButton,
+         vpnButton, systemProxyButton, intranetIp, memoryInfo);
 QEL_ENUM(GeodataLoader, standard, memconservative);
 QEL_ENUM(PageLabel, dashboard, profiles, proxies, purchase, referer, userInfo, tools);
-QEL_ENUM(RuleAction,
-         DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX, IP_ASN, GEOIP,
-         SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE, IN_USER, IN_NAME,
-         PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_NAME, PROCESS_NAME_REGEX, UID, NETWORK, DSCP, RULE_SET, AND, OR,
-         NOT, SUB_RULE, MATCH);
+QEL_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX, IP_ASN,
+         GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE, IN_USER,
+         IN_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_NAME, PROCESS_NAME_REGEX, UID, NETWORK, DSCP, RULE_SET, AND,
+         OR, NOT, SUB_RULE, MATCH);
 QEL_ENUM(OverrideRuleType, override, added);
 QEL_ENUM(OverwriteType, standard, script);
 QEL_ENUM(RuleTarget, DIRECT, REJECT, MATCH);

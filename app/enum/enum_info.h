@@ -71,27 +71,29 @@ constexpr std::array<std::string_view, N> splitNames(std::string_view list)
 
 } // namespace enum_detail
 
-#define QEL_ENUM(Name, ...)                                                                                   \
-    enum class Name { __VA_ARGS__ };                                                                          \
-    template<>                                                                                                \
-    struct EnumInfo<Name>                                                                                     \
-    {                                                                                                         \
-        static constexpr std::string_view typeName = #Name;                                                   \
-        static constexpr auto names =                                                                         \
-            enum_detail::splitNames<enum_detail::countNames(#__VA_ARGS__)>(#__VA_ARGS__);                     \
-        static constexpr auto jsonTexts = names;                                                              \
+#define QEL_ENUM(Name, ...) \
+    enum class Name { \
+        __VA_ARGS__ \
+    }; \
+    template<> \
+    struct EnumInfo<Name> \
+    { \
+        static constexpr std::string_view typeName = #Name; \
+        static constexpr auto names = enum_detail::splitNames<enum_detail::countNames(#__VA_ARGS__)>(#__VA_ARGS__); \
+        static constexpr auto jsonTexts = names; \
     }
 
 // As QEL_ENUM, with JSON texts given one per value in declaration order.
-#define QEL_ENUM_WITH_TEXTS(Name, Texts, ...)                                                                 \
-    enum class Name { __VA_ARGS__ };                                                                          \
-    template<>                                                                                                \
-    struct EnumInfo<Name>                                                                                     \
-    {                                                                                                         \
-        static constexpr std::string_view typeName = #Name;                                                   \
-        static constexpr auto names =                                                                         \
-            enum_detail::splitNames<enum_detail::countNames(#__VA_ARGS__)>(#__VA_ARGS__);                     \
-        static constexpr std::array<std::string_view, names.size()> jsonTexts = Texts;                        \
+#define QEL_ENUM_WITH_TEXTS(Name, Texts, ...) \
+    enum class Name { \
+        __VA_ARGS__ \
+    }; \
+    template<> \
+    struct EnumInfo<Name> \
+    { \
+        static constexpr std::string_view typeName = #Name; \
+        static constexpr auto names = enum_detail::splitNames<enum_detail::countNames(#__VA_ARGS__)>(#__VA_ARGS__); \
+        static constexpr std::array<std::string_view, names.size()> jsonTexts = Texts; \
     }
 
 template<QelEnum E>

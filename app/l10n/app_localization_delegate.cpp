@@ -8,8 +8,9 @@ bool AppLocalizationDelegate::isSupported(const LocaleTag &locale) const
 {
     const QString language = preferredLanguageSubtag(locale.language);
     for (const LocaleTag &supported : supportedLocales()) {
-        if (preferredLanguageSubtag(supported.language) == language)
+        if (preferredLanguageSubtag(supported.language) == language) {
             return true;
+        }
     }
     return false;
 }

@@ -29,8 +29,9 @@ const AppLocalizations *AppLocalizations::current()
 QString AppLocalizations::lookup(QStringView key, const QVariantList &args) const
 {
     const auto found = findMessageKey(key);
-    if (!found)
+    if (!found) {
         return key.toString();
+    }
     return _member(*found, args);
 }
 
@@ -42,8 +43,9 @@ QString AppLocalizations::lookup(QStringView key, qint64 count) const
 QString AppLocalizations::valueName(const QString &name) const
 {
     const MessageTable *table = LocalizationRuntime::instance().currentTable();
-    if (!table)
+    if (!table) {
         return name;
+    }
     const auto key = findMessageKey(name);
     const MessageFunction function = key ? table->function(*key) : nullptr;
     return function ? function(MessageArgs{}) : name;

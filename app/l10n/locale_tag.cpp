@@ -28,18 +28,21 @@ LocaleTag LocaleTag::fromQLocale(const QLocale &locale)
 
 QString LocaleTag::localeName() const
 {
-    if (country.isEmpty())
+    if (country.isEmpty()) {
         return language;
+    }
     return toString();
 }
 
 QString LocaleTag::toString() const
 {
     QString out = language;
-    if (!script.isEmpty())
+    if (!script.isEmpty()) {
         out += u'_' + script;
-    if (!country.isEmpty())
+    }
+    if (!country.isEmpty()) {
         out += u'_' + country;
+    }
     return out;
 }
 

@@ -8,13 +8,10 @@
 namespace l10n {
 
 LocalizationLookup::LocalizationLookup(QObject *parent)
-    : LocalizationLookup(LocalizationRuntime::instance(), parent)
-{
-}
+    : LocalizationLookup(LocalizationRuntime::instance(), parent) { }
 
 LocalizationLookup::LocalizationLookup(LocalizationRuntime &runtime, QObject *parent)
-    : QObject(parent)
-    , _runtime(&runtime)
+    : QObject(parent), _runtime(&runtime)
 {
     connect(&runtime, &LocalizationRuntime::localeChanged, this, &LocalizationLookup::localeNameChanged);
 }

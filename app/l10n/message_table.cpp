@@ -16,8 +16,9 @@ QString messageArgumentText(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15) {
             return QString::number(static_cast<qint64>(number));
+        }
         return QString::number(number);
     }
     default:

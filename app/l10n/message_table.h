@@ -32,10 +32,7 @@ struct MessageTable
     QStringView name;
     std::array<MessageFunction, kMessageKeyCount> functions;
 
-    [[nodiscard]] MessageFunction function(MessageKey key) const
-    {
-        return functions[static_cast<std::size_t>(key)];
-    }
+    [[nodiscard]] MessageFunction function(MessageKey key) const { return functions[static_cast<std::size_t>(key)]; }
 };
 
 // The text form of an argument: integers in decimal digits without grouping,

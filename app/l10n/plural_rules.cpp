@@ -10,10 +10,12 @@ namespace l10n {
 PluralRule pluralRuleForLocale(QStringView localeName)
 {
     const QString language = languageOnlyLocaleName(localeName.toString());
-    if (language == u"en")
+    if (language == u"en") {
         return PluralRule::english;
-    if (language == u"ru")
+    }
+    if (language == u"ru") {
         return PluralRule::russian;
+    }
     return PluralRule::none;
 }
 
@@ -25,15 +27,18 @@ PluralCategory pluralCategory(PluralRule rule, double count)
     case PluralRule::english:
         return isInteger && whole == 1 ? PluralCategory::one : PluralCategory::other;
     case PluralRule::russian: {
-        if (!isInteger)
+        if (!isInteger) {
             return PluralCategory::other;
+        }
         const auto n = static_cast<long long>(std::fabs(whole));
         const long long last = n % 10;
         const long long lastTwo = n % 100;
-        if (last == 1 && lastTwo != 11)
+        if (last == 1 && lastTwo != 11) {
             return PluralCategory::one;
-        if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        }
+        if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) {
             return PluralCategory::few;
+        }
         return PluralCategory::many;
     }
     case PluralRule::none:
@@ -44,8 +49,9 @@ PluralCategory pluralCategory(PluralRule rule, double count)
 
 PluralCategory selectPluralForm(double count, bool hasFew, bool hasMany)
 {
-    if (count == 1)
+    if (count == 1) {
         return PluralCategory::one;
+    }
     switch (pluralCategory(LocalizationRuntime::instance().pluralRule(), count)) {
     case PluralCategory::one:
         return PluralCategory::one;

@@ -16,7 +16,7 @@ enum class PluralCategory {
 enum class PluralRule {
     english, // one for the integer 1, other otherwise
     russian, // one/few/many for integers by their last digits, other for fractions
-    none,    // every count is other (Japanese, Chinese and languages without a rule here)
+    none, // every count is other (Japanese, Chinese and languages without a rule here)
 };
 
 [[nodiscard]] PluralRule pluralRuleForLocale(QStringView localeName);

@@ -152,8 +152,6 @@ void Tray::updateTrayTitle(bool show, const models::Traffic &traffic)
     _service.setTitle(show ? traffic.trayTitle() : QString());
 }
 
-
-
 Tray &Tray::fallbackInstance()
 {
     common::missingProcessInstance("tray");

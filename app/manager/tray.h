@@ -5,10 +5,10 @@
 
 #include <QtCore/QString>
 
+#include "common/process_instance.h"
 #include "enum/enum.h"
 #include "models/common.h"
 #include "models/selector.h"
-#include "common/process_instance.h"
 
 namespace manager {
 

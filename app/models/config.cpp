@@ -16,8 +16,8 @@ ImmutableList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json &value, c
     std::vector<DashboardWidget> widgets;
     widgets.reserve(value.size());
     for (const Json &item : value) {
-        const auto widget = item.is_string() ? enumFromJsonText<DashboardWidget>(item.get_ref<const std::string &>())
-                                             : std::nullopt;
+        const auto widget =
+            item.is_string() ? enumFromJsonText<DashboardWidget>(item.get_ref<const std::string &>()) : std::nullopt;
         if (!widget) {
             return AppSettingPropsFields().dashboardWidgets;
         }
@@ -43,8 +43,7 @@ namespace {
 
 // A value of the wrong type met while moving the keys of an older form.
 struct LegacyShapeError
-{
-};
+{ };
 
 void moveLegacyKeys(Json &document)
 {

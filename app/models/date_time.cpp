@@ -70,7 +70,9 @@ std::optional<DateTime> DateTime::parse(QStringView text)
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const auto number = [&](int group) { return match.capturedView(group).isEmpty() ? 0 : match.capturedView(group).toLongLong(); };
+    const auto number = [&](int group) {
+        return match.capturedView(group).isEmpty() ? 0 : match.capturedView(group).toLongLong();
+    };
     const qint64 year = number(1);
     const qint64 month = number(2);
     const qint64 day = number(3);
@@ -123,7 +125,9 @@ QString DateTime::_format(QChar separator) const
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
     const qint64 micros = static_cast<qint64>(time.msec()) * microsPerMilli + floorMod(_micros, microsPerMilli);
-    const auto pad = [](qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); };
+    const auto pad = [](qint64 value, int width) {
+        return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    };
     QString text = pad(date.year(), 4) + u'-' + pad(date.month(), 2) + u'-' + pad(date.day(), 2) + separator
                    + pad(time.hour(), 2) + u':' + pad(time.minute(), 2) + u':' + pad(time.second(), 2) + u'.'
                    + pad(micros, 6);

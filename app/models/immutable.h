@@ -28,9 +28,8 @@ public:
     ImmutableList() = default;
     ImmutableList(std::vector<T> items)
         : _items(items.empty() ? nullptr : std::make_shared<const std::vector<T>>(std::move(items)))
-    {
-    }
-    ImmutableList(std::initializer_list<T> items) : ImmutableList(std::vector<T>(items)) {}
+    { }
+    ImmutableList(std::initializer_list<T> items) : ImmutableList(std::vector<T>(items)) { }
 
     [[nodiscard]] std::size_t size() const { return _items ? _items->size() : 0; }
     [[nodiscard]] bool empty() const { return size() == 0; }
@@ -143,7 +142,7 @@ public:
         }
         _storage = std::move(storage);
     }
-    ImmutableMap(std::initializer_list<Entry> entries) : ImmutableMap(std::vector<Entry>(entries)) {}
+    ImmutableMap(std::initializer_list<Entry> entries) : ImmutableMap(std::vector<Entry>(entries)) { }
 
     [[nodiscard]] std::size_t size() const { return _storage ? _storage->entries.size() : 0; }
     [[nodiscard]] bool empty() const { return size() == 0; }
@@ -262,7 +261,6 @@ private:
                 index->emplace(entries.back().first, entries.size() - 1);
             }
         }
-
     };
 
     static const std::vector<Entry> &emptyEntries()
@@ -295,7 +293,7 @@ public:
         }
         _map = ImmutableMap<T, bool>(std::move(entries));
     }
-    ImmutableSet(std::initializer_list<T> values) : ImmutableSet(std::vector<T>(values)) {}
+    ImmutableSet(std::initializer_list<T> values) : ImmutableSet(std::vector<T>(values)) { }
 
     [[nodiscard]] std::size_t size() const { return _map.size(); }
     [[nodiscard]] bool empty() const { return _map.empty(); }
@@ -355,7 +353,7 @@ public:
     {
     public:
         using Inner = typename ImmutableMap<T, bool>::const_iterator;
-        explicit Iterator(Inner inner) : _inner(inner) {}
+        explicit Iterator(Inner inner) : _inner(inner) { }
         const T &operator*() const { return _inner->first; }
         const T *operator->() const { return &_inner->first; }
         Iterator &operator++()
@@ -391,7 +389,10 @@ struct TypeName<ImmutableSet<T>>
 template<typename K, typename V>
 struct TypeName<ImmutableMap<K, V>>
 {
-    static QString get() { return QStringLiteral("Map<") + TypeName<K>::get() + QStringLiteral(", ") + TypeName<V>::get() + u'>'; }
+    static QString get()
+    {
+        return QStringLiteral("Map<") + TypeName<K>::get() + QStringLiteral(", ") + TypeName<V>::get() + u'>';
+    }
 };
 
 } // namespace models

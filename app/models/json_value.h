@@ -20,7 +20,7 @@ public:
     static constexpr std::string_view typeName = "JsonValue";
 
     JsonValue() = default;
-    JsonValue(Json value) : _value(std::make_shared<const Json>(std::move(value))) {}
+    JsonValue(Json value) : _value(std::make_shared<const Json>(std::move(value))) { }
 
     [[nodiscard]] const Json &json() const { return _value ? *_value : nullJson(); }
     [[nodiscard]] bool isNull() const { return json().is_null(); }

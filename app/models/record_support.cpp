@@ -6,9 +6,10 @@
 namespace models {
 
 JsonReadError::JsonReadError(std::string path, std::string reason)
-    : common::FormatException(QString::fromStdString(reason + " at " + path)), _path(std::move(path)), _reason(std::move(reason))
-{
-}
+    : common::FormatException(QString::fromStdString(reason + " at " + path)),
+      _path(std::move(path)),
+      _reason(std::move(reason))
+{ }
 
 std::string JsonPath::toString() const
 {

@@ -18,8 +18,7 @@ class Result
 public:
     Result(std::optional<T> data, ResultType type, QString message)
         : _data(std::move(data)), _type(type), _message(std::move(message))
-    {
-    }
+    { }
 
     [[nodiscard]] static Result success(T data) { return Result(std::move(data), ResultType::success, QString()); }
     [[nodiscard]] static Result error(QString message)

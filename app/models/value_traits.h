@@ -29,12 +29,16 @@ namespace models {
 
 template<typename T>
 concept HasHashMethod = requires(const T &value) {
-    { value.hash() } -> std::convertible_to<std::size_t>;
+    {
+        value.hash()
+    } -> std::convertible_to<std::size_t>;
 };
 
 template<typename T>
 concept HasToString = requires(const T &value) {
-    { value.toString() } -> std::convertible_to<QString>;
+    {
+        value.toString()
+    } -> std::convertible_to<QString>;
 };
 
 template<typename T>
@@ -254,11 +258,14 @@ struct TypeName<E>
     }
 };
 
-#define QEL_MODELS_TYPE_NAME(Type, Name)                                                                          \
-    template<>                                                                                                    \
-    struct TypeName<Type>                                                                                         \
-    {                                                                                                             \
-        static QString get() { return QStringLiteral(Name); }                                                     \
+#define QEL_MODELS_TYPE_NAME(Type, Name) \
+    template<> \
+    struct TypeName<Type> \
+    { \
+        static QString get() \
+        { \
+            return QStringLiteral(Name); \
+        } \
     }
 
 QEL_MODELS_TYPE_NAME(bool, "bool");

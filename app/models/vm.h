@@ -21,7 +21,7 @@ template<typename... Ts>
 class Tuple
 {
 public:
-    explicit Tuple(Ts... values) : _values(std::move(values)...) {}
+    explicit Tuple(Ts... values) : _values(std::move(values)...) { }
 
     template<std::size_t I>
     [[nodiscard]] const auto &get() const
@@ -46,10 +46,10 @@ public:
         index = 0;
         std::apply(
             [&](const auto &...values) {
-                ((fields += (index == 0 ? QString() : QStringLiteral(", ")) + QLatin1Char(letters[index])
-                            + QStringLiteral(": ") + textOf(values),
-                  ++index),
-                 ...);
+            ((fields += (index == 0 ? QString() : QStringLiteral(", ")) + QLatin1Char(letters[index])
+                        + QStringLiteral(": ") + textOf(values),
+              ++index),
+             ...);
             },
             _values);
         return QString::fromLatin1(name) + u'<' + types + QStringLiteral(">(") + fields + u')';
@@ -80,24 +80,30 @@ private:
 
 } // namespace vm_detail
 
-#define QEL_MODELS_VM(Name, Count)                                                                                \
-    template<typename... Ts>                                                                                      \
-        requires(sizeof...(Ts) == Count)                                                                          \
-    class Name : public vm_detail::Tuple<Ts...>                                                                   \
-    {                                                                                                             \
-    public:                                                                                                       \
-        using vm_detail::Tuple<Ts...>::Tuple;                                                                     \
-        [[nodiscard]] std::size_t hash() const { return vm_detail::Tuple<Ts...>::hash(#Name); }                   \
-        [[nodiscard]] QString toString() const { return vm_detail::Tuple<Ts...>::toString(#Name); }               \
-        template<typename... Us>                                                                                  \
-        friend bool operator==(const Name &a, const Name<Us...> &b)                                               \
-        {                                                                                                         \
-            if constexpr (std::is_same_v<std::tuple<Ts...>, std::tuple<Us...>>) {                                 \
-                return a.values() == b.values();                                                                  \
-            } else {                                                                                              \
-                return false;                                                                                     \
-            }                                                                                                     \
-        }                                                                                                         \
+#define QEL_MODELS_VM(Name, Count) \
+    template<typename... Ts> \
+        requires(sizeof...(Ts) == Count) \
+    class Name : public vm_detail::Tuple<Ts...> \
+    { \
+    public: \
+        using vm_detail::Tuple<Ts...>::Tuple; \
+        [[nodiscard]] std::size_t hash() const \
+        { \
+            return vm_detail::Tuple<Ts...>::hash(#Name); \
+        } \
+        [[nodiscard]] QString toString() const \
+        { \
+            return vm_detail::Tuple<Ts...>::toString(#Name); \
+        } \
+        template<typename... Us> \
+        friend bool operator==(const Name &a, const Name<Us...> &b) \
+        { \
+            if constexpr (std::is_same_v<std::tuple<Ts...>, std::tuple<Us...>>) { \
+                return a.values() == b.values(); \
+            } else { \
+                return false; \
+            } \
+        } \
     }
 
 QEL_MODELS_VM(VM2, 2);

@@ -16,7 +16,6 @@ namespace pannel {
 
 namespace {
 
-
 Headers jsonHeaders(const QString &accessToken)
 {
     return authorizationHeaders(accessToken) + Headers{{headers::contentType, headers::jsonContentType}};

@@ -6,9 +6,7 @@
 
 namespace plugins {
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 PelvaneManager::PelvaneManager(common::BinaryMessenger *messenger) : _channel(common::host_channels::pelvane, messenger)
 {
@@ -52,8 +50,6 @@ void PelvaneManager::_methodCallHandler(const common::MethodCall &call, const co
     }
     reply(common::MethodResult::success());
 }
-
-
 
 PelvaneManager &PelvaneManager::fallbackInstance()
 {

@@ -103,8 +103,6 @@ QCoro::Task<ProxyBrowserReadiness> probeProxyBrowserSocks(int port, common::Dura
     co_return readiness;
 }
 
-
-
 ChannelProxyBrowserService::ChannelProxyBrowserService(common::BinaryMessenger *messenger, ProxyBrowserProbe probe)
     : _channel(names::proxyBrowser, messenger), _probeSocks(std::move(probe))
 { }

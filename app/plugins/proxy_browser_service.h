@@ -9,9 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/method_channel.h"
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "enum/enum.h"
-#include "common/process_instance.h"
 
 namespace plugins {
 

@@ -10,6 +10,7 @@
 #include <QtCore/QVariantMap>
 
 #include "common/fixed_list.h"
+#include "common/process_instance.h"
 #include "models/config.h"
 #include "models/proxy_ordering.h"
 #include "models/selector.h"
@@ -17,7 +18,6 @@
 #include "providers/property_value.h"
 #include "providers/state_facade.h"
 #include "providers/state_variant.h"
-#include "common/process_instance.h"
 
 namespace providers {
 

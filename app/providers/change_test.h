@@ -15,13 +15,11 @@ namespace detail {
 
 template<typename T>
 struct IsStringBuilder : std::false_type
-{
-};
+{ };
 
 template<typename A, typename B>
 struct IsStringBuilder<QStringBuilder<A, B>> : std::true_type
-{
-};
+{ };
 
 } // namespace detail
 
@@ -39,12 +37,13 @@ inline constexpr bool isStorableResult = !detail::IsStringBuilder<std::remove_cv
 //     template<> struct providers::ComparedByIdentity<FixedList<Log>> : std::true_type {};
 template<typename T>
 struct ComparedByIdentity : std::false_type
-{
-};
+{ };
 
 template<typename T>
 concept IdentityCompared = ComparedByIdentity<T>::value && requires(const T &a, const T &b) {
-    { a.isSameObject(b) } -> std::convertible_to<bool>;
+    {
+        a.isSameObject(b)
+    } -> std::convertible_to<bool>;
 };
 
 // The change test of a stored value: whether `next` differs from `previous`.
@@ -96,15 +95,9 @@ template<typename T>
 class Shared
 {
 public:
-    Shared()
-        : _object(std::make_shared<const T>())
-    {
-    }
+    Shared() : _object(std::make_shared<const T>()) { }
 
-    explicit Shared(T value)
-        : _object(std::make_shared<const T>(std::move(value)))
-    {
-    }
+    explicit Shared(T value) : _object(std::make_shared<const T>(std::move(value))) { }
 
     [[nodiscard]] const T &get() const { return *_object; }
     [[nodiscard]] const T &operator*() const { return *_object; }
@@ -122,7 +115,6 @@ private:
 
 template<typename T>
 struct ComparedByIdentity<Shared<T>> : std::true_type
-{
-};
+{ };
 
 } // namespace providers

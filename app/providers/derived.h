@@ -31,9 +31,7 @@ public:
     using Compute = std::function<T(Ref &)>;
 
     DerivedNode(ProviderContainer &container, QString name, Compute compute, ChangeFunction<T> changed)
-        : Node<T>(container, std::move(name))
-        , _compute(std::move(compute))
-        , _changed(std::move(changed))
+        : Node<T>(container, std::move(name)), _compute(std::move(compute)), _changed(std::move(changed))
     {
         this->_mark = detail::Mark::dirty;
     }
@@ -66,9 +64,7 @@ public:
     template<typename F>
         requires std::is_invocable_r_v<T, F &, Ref &>
     Derived(QString name, F compute, ChangeFunction<T> changed = {})
-        : _name(std::move(name))
-        , _compute(std::move(compute))
-        , _changed(std::move(changed))
+        : _name(std::move(name)), _compute(std::move(compute)), _changed(std::move(changed))
     {
         static_assert(isStorableResult<std::invoke_result_t<F &, Ref &>>,
                       "the computation returns a QStringBuilder, which dangles: declare its return type");
@@ -111,10 +107,8 @@ public:
     using Value = T;
 
     DerivedFamilyMember(const DerivedFamily<T, K> &family, K argument)
-        : _family(&family)
-        , _argument(std::move(argument))
-    {
-    }
+        : _family(&family), _argument(std::move(argument))
+    { }
 
     [[nodiscard]] const K &argument() const { return _argument; }
     // The family's name with the argument: `profileProvider(a1)`.
@@ -163,9 +157,7 @@ public:
     template<typename F>
         requires std::is_invocable_r_v<T, F &, Ref &, const K &>
     DerivedFamily(QString name, F compute, ChangeFunction<T> changed = {})
-        : _name(std::move(name))
-        , _compute(std::move(compute))
-        , _changed(std::move(changed))
+        : _name(std::move(name)), _compute(std::move(compute)), _changed(std::move(changed))
     {
         static_assert(isStorableResult<std::invoke_result_t<F &, Ref &, const K &>>,
                       "the computation returns a QStringBuilder, which dangles: declare its return type");

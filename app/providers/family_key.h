@@ -28,13 +28,11 @@ namespace detail {
 
 template<typename T>
 struct IsOptional : std::false_type
-{
-};
+{ };
 
 template<typename T>
 struct IsOptional<std::optional<T>> : std::true_type
-{
-};
+{ };
 
 // The argument's value alone, without parentheses.
 template<typename K>
@@ -64,7 +62,9 @@ QString argumentText(const K &key)
     if constexpr (requires { ArgumentText<K>::text(key); }) {
         return ArgumentText<K>::text(key);
     } else if constexpr (requires {
-                             { key.toString() } -> std::convertible_to<QString>;
+                             {
+                                 key.toString()
+                             } -> std::convertible_to<QString>;
                          }) {
         return key.toString();
     } else {
@@ -80,7 +80,9 @@ struct KeyHash
     [[nodiscard]] std::size_t operator()(const K &key) const
     {
         if constexpr (requires {
-                          { key.hash() } -> std::convertible_to<std::size_t>;
+                          {
+                              key.hash()
+                          } -> std::convertible_to<std::size_t>;
                       }) {
             return key.hash();
         } else if constexpr (std::is_enum_v<K>) {

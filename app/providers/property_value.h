@@ -25,9 +25,9 @@ public:
     template<Watchable P, typename Owner>
     PropertyValue(Owner *owner, void (Owner::*changed)(), const P &provider,
                   ProviderContainer &container = providers::container())
-        : PropertyValue(provider, [owner, changed] { (owner->*changed)(); }, container)
-    {
-    }
+        : PropertyValue(
+            provider, [owner, changed] { (owner->*changed)(); }, container)
+    { }
 
     template<Watchable P>
     PropertyValue(const P &provider, std::function<void()> changed,
@@ -70,18 +70,16 @@ public:
     template<ProviderSource P, typename Owner>
     SliceProperty(Owner *owner, void (Owner::*changed)(), const P &provider,
                   ProviderContainer &container = providers::container())
-        : PropertyValue<Value>(owner, changed, provider, container)
-        , _notifier([holder = SourceHolder<P>(provider), &container] { return holder.notifier(container); })
-    {
-    }
+        : PropertyValue<Value>(owner, changed, provider, container),
+          _notifier([holder = SourceHolder<P>(provider), &container] { return holder.notifier(container); })
+    { }
 
     template<ProviderSource P>
     SliceProperty(const P &provider, std::function<void()> changed,
                   ProviderContainer &container = providers::container())
-        : PropertyValue<Value>(provider, std::move(changed), container)
-        , _notifier([holder = SourceHolder<P>(provider), &container] { return holder.notifier(container); })
-    {
-    }
+        : PropertyValue<Value>(provider, std::move(changed), container),
+          _notifier([holder = SourceHolder<P>(provider), &container] { return holder.notifier(container); })
+    { }
 
     // The slice's `value` setter.
     void setValue(Value value) { _notifier()->setValue(std::move(value)); }

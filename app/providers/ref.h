@@ -17,11 +17,7 @@ namespace providers {
 class Ref
 {
 public:
-    Ref(ProviderContainer &container, NodeBase &observer)
-        : _container(container)
-        , _observer(observer)
-    {
-    }
+    Ref(ProviderContainer &container, NodeBase &observer) : _container(container), _observer(observer) { }
 
     template<Watchable P>
     typename P::Value watch(const P &provider);

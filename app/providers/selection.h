@@ -21,9 +21,15 @@ class Node;
 template<typename P>
 concept ProviderSource = requires(const P &provider, ProviderContainer &container) {
     typename P::Value;
-    { provider.resolve(container) } -> std::same_as<Node<typename P::Value> &>;
-    { provider.find(std::as_const(container)) } -> std::same_as<Node<typename P::Value> *>;
-    { provider.name() } -> std::convertible_to<QString>;
+    {
+        provider.resolve(container)
+    } -> std::same_as<Node<typename P::Value> &>;
+    {
+        provider.find(std::as_const(container))
+    } -> std::same_as<Node<typename P::Value> *>;
+    {
+        provider.name()
+    } -> std::convertible_to<QString>;
 };
 
 // A provider whose node holds a notifier object with write operations.
@@ -38,10 +44,7 @@ class ProviderHandle
 public:
     using Value = typename P::Value;
 
-    explicit ProviderHandle(const P &provider)
-        : _provider(&provider)
-    {
-    }
+    explicit ProviderHandle(const P &provider) : _provider(&provider) { }
 
     [[nodiscard]] Node<Value> &resolve(ProviderContainer &container) const { return _provider->resolve(container); }
     [[nodiscard]] Node<Value> *find(const ProviderContainer &container) const { return _provider->find(container); }
@@ -74,9 +77,7 @@ public:
     using Value = std::decay_t<std::invoke_result_t<const Select &, const SourceValue &>>;
     static constexpr bool isSelection = true;
 
-    Selection(Source source, Select select)
-        : _source(std::move(source))
-        , _select(std::move(select))
+    Selection(Source source, Select select) : _source(std::move(source)), _select(std::move(select))
     {
         static_assert(isStorableResult<std::invoke_result_t<const Select &, const SourceValue &>>,
                       "the selection returns a QStringBuilder, which dangles: declare its return type");

@@ -12,60 +12,58 @@ using models::Config;
 using models::ConfigChanges;
 
 AppSetting::AppSetting()
-    : RecordSlice(configMirror<models::AppSettingProps>(
-          [](const Config &config) { return config.appSetting(); },
-          [](const models::AppSettingProps &value) { return ConfigChanges{.appSetting = value}; }))
-{
-}
+    : RecordSlice(configMirror<models::AppSettingProps>([](const Config &config) { return config.appSetting(); },
+                                                        [](const models::AppSettingProps &value) {
+    return ConfigChanges{.appSetting = value};
+      }))
+{ }
 
 WindowSetting::WindowSetting()
-    : RecordSlice(configMirror<models::WindowProps>(
-          [](const Config &config) { return config.windowProps(); },
-          [](const models::WindowProps &value) { return ConfigChanges{.windowProps = value}; }))
-{
-}
+    : RecordSlice(configMirror<models::WindowProps>([](const Config &config) { return config.windowProps(); },
+                                                    [](const models::WindowProps &value) {
+    return ConfigChanges{.windowProps = value};
+      }))
+{ }
 
 VpnSetting::VpnSetting()
-    : RecordSlice(configMirror<models::VpnProps>(
-          [](const Config &config) { return config.vpnProps(); },
-          [](const models::VpnProps &value) { return ConfigChanges{.vpnProps = value}; }))
-{
-}
+    : RecordSlice(
+        configMirror<models::VpnProps>([](const Config &config) { return config.vpnProps(); },
+                                       [](const models::VpnProps &value) { return ConfigChanges{.vpnProps = value}; }))
+{ }
 
 NetworkSetting::NetworkSetting()
-    : RecordSlice(configMirror<models::NetworkProps>(
-          [](const Config &config) { return config.networkProps(); },
-          [](const models::NetworkProps &value) { return ConfigChanges{.networkProps = value}; }))
-{
-}
+    : RecordSlice(configMirror<models::NetworkProps>([](const Config &config) { return config.networkProps(); },
+                                                     [](const models::NetworkProps &value) {
+    return ConfigChanges{.networkProps = value};
+      }))
+{ }
 
 ThemeSetting::ThemeSetting()
-    : RecordSlice(configMirror<models::ThemeProps>(
-          [](const Config &config) { return config.themeProps(); },
-          [](const models::ThemeProps &value) { return ConfigChanges{.themeProps = value}; }))
-{
-}
+    : RecordSlice(configMirror<models::ThemeProps>([](const Config &config) { return config.themeProps(); },
+                                                   [](const models::ThemeProps &value) {
+    return ConfigChanges{.themeProps = value};
+      }))
+{ }
 
 ProxiesStyleSetting::ProxiesStyleSetting()
-    : RecordSlice(configMirror<models::ProxiesStyle>(
-          [](const Config &config) { return config.proxiesStyle(); },
-          [](const models::ProxiesStyle &value) { return ConfigChanges{.proxiesStyle = value}; }))
-{
-}
+    : RecordSlice(configMirror<models::ProxiesStyle>([](const Config &config) { return config.proxiesStyle(); },
+                                                     [](const models::ProxiesStyle &value) {
+    return ConfigChanges{.proxiesStyle = value};
+      }))
+{ }
 
 PatchClashConfig::PatchClashConfig()
-    : MirroredSlice(configMirror<models::ClashConfig>(
-          [](const Config &config) { return config.patchClashConfig(); },
-          [](const models::ClashConfig &value) { return ConfigChanges{.patchClashConfig = value}; }))
-{
-}
+    : MirroredSlice(configMirror<models::ClashConfig>([](const Config &config) { return config.patchClashConfig(); },
+                                                      [](const models::ClashConfig &value) {
+    return ConfigChanges{.patchClashConfig = value};
+      }))
+{ }
 
 Profiles::Profiles()
     : CollectionSlice(configMirror<models::ImmutableList<models::Profile>>(
-          [](const Config &config) { return config.profiles(); },
-          [](const models::ImmutableList<models::Profile> &value) { return ConfigChanges{.profiles = value}; }))
-{
-}
+        [](const Config &config) { return config.profiles(); },
+        [](const models::ImmutableList<models::Profile> &value) { return ConfigChanges{.profiles = value}; }))
+{ }
 
 std::optional<QString> Profiles::_getLabel(const std::optional<QString> &label, const QString &id) const
 {
@@ -119,40 +117,35 @@ void Profiles::deleteProfileById(const QString &id)
 }
 
 CurrentProfileId::CurrentProfileId()
-    : MirroredSlice(configMirror<std::optional<QString>>(
-          [](const Config &config) { return config.currentProfileId(); },
-          [](const std::optional<QString> &value) { return ConfigChanges{.currentProfileId = value}; }))
-{
-}
+    : MirroredSlice(configMirror<std::optional<QString>>([](const Config &config) { return config.currentProfileId(); },
+                                                         [](const std::optional<QString> &value) {
+    return ConfigChanges{.currentProfileId = value};
+      }))
+{ }
 
 AppDAVSetting::AppDAVSetting()
-    : MirroredSlice(configMirror<std::optional<models::DAV>>(
-          [](const Config &config) { return config.dav(); },
-          [](const std::optional<models::DAV> &value) { return ConfigChanges{.dav = value}; }))
-{
-}
+    : MirroredSlice(configMirror<std::optional<models::DAV>>([](const Config &config) { return config.dav(); },
+                                                             [](const std::optional<models::DAV> &value) {
+    return ConfigChanges{.dav = value};
+      }))
+{ }
 
 OverrideDns::OverrideDns()
     : MirroredSlice(configMirror<bool>([](const Config &config) { return config.overrideDns(); },
                                        [](const bool &value) { return ConfigChanges{.overrideDns = value}; }))
-{
-}
+{ }
 
 HotKeyActions::HotKeyActions()
     : CollectionSlice(configMirror<models::ImmutableList<models::HotKeyAction>>(
-          [](const Config &config) { return config.hotKeyActions(); },
-          [](const models::ImmutableList<models::HotKeyAction> &value) {
-              return ConfigChanges{.hotKeyActions = value};
-          }))
-{
-}
+        [](const Config &config) { return config.hotKeyActions(); },
+        [](const models::ImmutableList<models::HotKeyAction> &value) { return ConfigChanges{.hotKeyActions = value}; }))
+{ }
 
 Scripts::Scripts()
     : CollectionSlice(configMirror<models::ImmutableList<models::Script>>(
-          [](const Config &config) { return config.scripts(); },
-          [](const models::ImmutableList<models::Script> &value) { return ConfigChanges{.scripts = value}; }))
-{
-}
+        [](const Config &config) { return config.scripts(); },
+        [](const models::ImmutableList<models::Script> &value) { return ConfigChanges{.scripts = value}; }))
+{ }
 
 void Scripts::setScript(const models::Script &script)
 {
@@ -195,10 +188,9 @@ bool Scripts::isExits(const QString &label) const
 
 Rules::Rules()
     : CollectionSlice(configMirror<models::ImmutableList<models::Rule>>(
-          [](const Config &config) { return config.rules(); },
-          [](const models::ImmutableList<models::Rule> &value) { return ConfigChanges{.rules = value}; }))
-{
-}
+        [](const Config &config) { return config.rules(); },
+        [](const models::ImmutableList<models::Rule> &value) { return ConfigChanges{.rules = value}; }))
+{ }
 
 const SliceProvider<AppSetting> appSettingProvider{u"appSettingProvider"_s};
 const SliceProvider<WindowSetting> windowSettingProvider{u"windowSettingProvider"_s};

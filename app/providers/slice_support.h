@@ -14,12 +14,13 @@ namespace providers {
 // The mirror of a runtime slice: one field of globalState().appState(). A
 // write replaces the record with a copy that differs in that field alone.
 template<typename T>
-[[nodiscard]] Mirror<T> appStateMirror(T (*read)(const models::AppState &), models::AppStateChanges (*change)(const T &))
+[[nodiscard]] Mirror<T> appStateMirror(T (*read)(const models::AppState &),
+                                       models::AppStateChanges (*change)(const T &))
 {
     return {[read] { return read(core::globalState().appState()); },
             [change](const T &value) {
-                core::GlobalState &state = core::globalState();
-                state.setAppState(state.appState().copyWith(change(value)));
+        core::GlobalState &state = core::globalState();
+        state.setAppState(state.appState().copyWith(change(value)));
             }};
 }
 
@@ -29,8 +30,8 @@ template<typename T>
 {
     return {[read] { return read(core::globalState().config()); },
             [change](const T &value) {
-                core::GlobalState &state = core::globalState();
-                state.setConfig(state.config().copyWith(change(value)));
+        core::GlobalState &state = core::globalState();
+        state.setConfig(state.config().copyWith(change(value)));
             }};
 }
 

@@ -2,16 +2,9 @@
 
 namespace providers {
 
-StateFacade::StateFacade(QObject *parent)
-    : StateFacade(container(), parent)
-{
-}
+StateFacade::StateFacade(QObject *parent) : StateFacade(container(), parent) { }
 
-StateFacade::StateFacade(ProviderContainer &container, QObject *parent)
-    : QObject(parent)
-    , _container(&container)
-{
-}
+StateFacade::StateFacade(ProviderContainer &container, QObject *parent) : QObject(parent), _container(&container) { }
 
 StateFacade::~StateFacade() = default;
 

@@ -6,11 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace providers {
 
-StateValue::StateValue(QString name, QObject *parent)
-    : QObject(parent)
-    , _name(std::move(name))
-{
-}
+StateValue::StateValue(QString name, QObject *parent) : QObject(parent), _name(std::move(name)) { }
 
 StateValue::~StateValue() = default;
 

@@ -2,11 +2,7 @@
 
 namespace providers {
 
-StateVariant::StateVariant(QString name, QObject *parent)
-    : QObject(parent)
-    , _name(std::move(name))
-{
-}
+StateVariant::StateVariant(QString name, QObject *parent) : QObject(parent), _name(std::move(name)) { }
 
 StateVariant::~StateVariant() = default;
 

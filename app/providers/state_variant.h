@@ -50,11 +50,10 @@ StateVariant *StateVariant::follow(const P &provider, Convert convert, ProviderC
 {
     using T = typename P::Value;
     auto *object = new StateVariant(provider.name(), parent);
-    object->_subscription =
-        container.listen(provider, [object, convert](const std::optional<T> &, const T &next) {
-            object->_value = convert(next);
-            Q_EMIT object->valueChanged();
-        });
+    object->_subscription = container.listen(provider, [object, convert](const std::optional<T> &, const T &next) {
+        object->_value = convert(next);
+        Q_EMIT object->valueChanged();
+    });
     object->_value = convert(container.read(provider));
     return object;
 }

@@ -26,10 +26,7 @@ public:
 
 private:
     friend class ProviderContainer;
-    explicit Subscription(std::weak_ptr<detail::ListenerBase> listener)
-        : _listener(std::move(listener))
-    {
-    }
+    explicit Subscription(std::weak_ptr<detail::ListenerBase> listener) : _listener(std::move(listener)) { }
 
     std::weak_ptr<detail::ListenerBase> _listener;
 };

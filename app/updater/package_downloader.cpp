@@ -7,8 +7,8 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
-#include "common/kestrix_http_overrides.h"
 #include "common/exceptions.h"
+#include "common/kestrix_http_overrides.h"
 #include "common/request.h"
 #include "common/scheduler.h"
 #include "core/global_state.h"

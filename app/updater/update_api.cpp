@@ -3,8 +3,8 @@
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 
-#include "common/kestrix_http_overrides.h"
 #include "common/exceptions.h"
+#include "common/kestrix_http_overrides.h"
 #include "common/request.h"
 #include "core/global_state.h"
 #include "pannel/http_service.h"

@@ -19,10 +19,6 @@ QString addFont(const QString &path, const QString &fallback)
 
 } // namespace
 
-
-
-
-
 KitServices &KitServices::fallbackInstance()
 {
     common::missingProcessInstance("view kit services");

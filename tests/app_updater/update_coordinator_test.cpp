@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/future_ext.h"
 #include "common/exceptions.h"
+#include "common/future_ext.h"
 #include "fake_http_server.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"

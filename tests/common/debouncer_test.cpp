@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "common/debouncer.h"
 
 #include <vector>
 
-#include "common/debouncer.h"
+#include <gtest/gtest.h>
+
 #include "virtual_scheduler.h"
 
 using namespace std::chrono_literals;
@@ -38,7 +39,8 @@ TEST(Debouncer, tagsAreIndependentAndDurationsAreHonoured)
     ScopedVirtualTime time;
     Debouncer debouncer;
     std::vector<FunctionTag> runs;
-    debouncer.call(FunctionTag::savePreferences, [&] { runs.push_back(FunctionTag::savePreferences); }, 3s);
+    debouncer.call(
+        FunctionTag::savePreferences, [&] { runs.push_back(FunctionTag::savePreferences); }, 3s);
     debouncer.call(FunctionTag::updateGroups, [&] { runs.push_back(FunctionTag::updateGroups); });
     time->advance(600ms);
     EXPECT_EQ(runs, std::vector{FunctionTag::updateGroups});
@@ -86,15 +88,18 @@ TEST(Throttler, callsInsideTheWindowAreDroppedAndTheFirstRunsWhenItCloses)
     ScopedVirtualTime time;
     Throttler throttler;
     std::vector<int> runs;
-    EXPECT_FALSE(throttler.call(FunctionTag::renderPause, [&] { runs.push_back(1); }, 5s));
+    EXPECT_FALSE(throttler.call(
+        FunctionTag::renderPause, [&] { runs.push_back(1); }, 5s));
     time->advance(1s);
-    EXPECT_TRUE(throttler.call(FunctionTag::renderPause, [&] { runs.push_back(2); }, 5s));
+    EXPECT_TRUE(throttler.call(
+        FunctionTag::renderPause, [&] { runs.push_back(2); }, 5s));
     time->advance(3999ms);
     EXPECT_TRUE(runs.empty());
     time->advance(1ms);
     EXPECT_EQ(runs, std::vector<int>{1});
     // The window closed: the next call opens a new one.
-    EXPECT_FALSE(throttler.call(FunctionTag::renderPause, [&] { runs.push_back(3); }, 5s));
+    EXPECT_FALSE(throttler.call(
+        FunctionTag::renderPause, [&] { runs.push_back(3); }, 5s));
     time->advance(5s);
     EXPECT_EQ(runs, (std::vector<int>{1, 3}));
 }
@@ -104,18 +109,22 @@ TEST(Throttler, fireRunsAtOnceAndCancelDropsTheDeferredRun)
     ScopedVirtualTime time;
     Throttler throttler;
     int fired = 0;
-    EXPECT_FALSE(throttler.call(FunctionTag::renderPause, [&] { ++fired; }, 5s, true));
+    EXPECT_FALSE(throttler.call(
+        FunctionTag::renderPause, [&] { ++fired; }, 5s, true));
     EXPECT_EQ(fired, 1);
-    EXPECT_TRUE(throttler.call(FunctionTag::renderPause, [&] { ++fired; }, 5s, true));
+    EXPECT_TRUE(throttler.call(
+        FunctionTag::renderPause, [&] { ++fired; }, 5s, true));
     time->advance(5s);
     EXPECT_EQ(fired, 1);
 
     int deferred = 0;
-    throttler.call(FunctionTag::renderPause, [&] { ++deferred; }, 5s);
+    throttler.call(
+        FunctionTag::renderPause, [&] { ++deferred; }, 5s);
     throttler.cancel(FunctionTag::renderPause);
     time->advance(10s);
     EXPECT_EQ(deferred, 0);
-    EXPECT_FALSE(throttler.call(FunctionTag::renderPause, [&] { ++deferred; }, 5s));
+    EXPECT_FALSE(throttler.call(
+        FunctionTag::renderPause, [&] { ++deferred; }, 5s));
 }
 
 TEST(Debouncer, timersThatOutliveTheirDebouncerOrThrottlerRunNothing)
@@ -124,10 +133,13 @@ TEST(Debouncer, timersThatOutliveTheirDebouncerOrThrottlerRunNothing)
     int runs = 0;
     {
         Debouncer debouncer;
-        debouncer.call(FunctionTag::checkIp, [&] { ++runs; }, 1200ms);
+        debouncer.call(
+            FunctionTag::checkIp, [&] { ++runs; }, 1200ms);
         Throttler throttler;
-        EXPECT_FALSE(throttler.call(FunctionTag::renderPause, [&] { ++runs; }, 5s));
-        EXPECT_FALSE(throttler.call(FunctionTag::checkIp, [&] { ++runs; }, 5s, true));
+        EXPECT_FALSE(throttler.call(
+            FunctionTag::renderPause, [&] { ++runs; }, 5s));
+        EXPECT_FALSE(throttler.call(
+            FunctionTag::checkIp, [&] { ++runs; }, 5s, true));
         EXPECT_EQ(runs, 1);
     }
     time->advance(10s);

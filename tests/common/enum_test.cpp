@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "enum/enum.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST(Enumerations, declarationOrderAndLookups)
 TEST(Enumerations, profileGroupWordsAreReadExactly)
 {
     const std::vector<std::pair<std::string, GroupType>> words{
-        {"url-test", GroupType::URLTest}, {"select", GroupType::Selector},   {"fallback", GroupType::Fallback},
+        {"url-test", GroupType::URLTest},         {"select", GroupType::Selector}, {"fallback", GroupType::Fallback},
         {"load-balance", GroupType::LoadBalance}, {"relay", GroupType::Relay},
     };
     for (const auto &[word, type] : words) {

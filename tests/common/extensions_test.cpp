@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "common/extensions.h"
 
 #include <ctime>
 
 #include <QtCore/QMap>
 #include <QtCore/QSet>
 
-#include "common/extensions.h"
+#include <gtest/gtest.h>
+
 #include "virtual_scheduler.h"
 
 using namespace std::chrono_literals;
@@ -109,8 +110,8 @@ TEST(DoubleListExt, findIntervalBisects)
         qsizetype expected;
     };
     const Case cases[] = {
-        {{1, 3, 7}, 5, 1},   {{1, 3, 7}, 0, -1},   {{1, 3, 7}, 7, 2},  {{1, 3, 7}, 1, 0},
-        {{1, 3, 7}, 3, 1},   {{1, 3, 7}, 100, 2},  {{1, 3, 7}, 2.9, 0}, {{}, 5, -1},
+        {{1, 3, 7}, 5, 1},    {{1, 3, 7}, 0, -1},  {{1, 3, 7}, 7, 2},   {{1, 3, 7}, 1, 0},
+        {{1, 3, 7}, 3, 1},    {{1, 3, 7}, 100, 2}, {{1, 3, 7}, 2.9, 0}, {{}, 5, -1},
         {{1, 3, 3, 7}, 3, 2}, {{4}, 4, 0},         {{4}, 3.99, -1},
     };
     for (const Case &c : cases) {
@@ -165,7 +166,7 @@ TEST(NumExt, trafficUnitsAndRounding)
         {1024, "1", "KB", "1", " KB"},
         {1536, "1.5", "KB", "2", " KB"},
         {1535, "1.5", "KB", "1", " KB"},
-        {1075, "1", "KB", "1", " KB"},          // 1.0498 KB: one decimal, trailing zero dropped
+        {1075, "1", "KB", "1", " KB"}, // 1.0498 KB: one decimal, trailing zero dropped
         {1126, "1.1", "KB", "1", " KB"},
         {1023.99 * KB, "1024", "KB", "1024", " KB"}, // below 1024 KB, rounds up to 1024.0
         {MB, "1", "MB", "1", " MB"},
@@ -199,16 +200,24 @@ TEST(NumExt, fixedKeepsAtMostOneDecimalWithoutTrailingZero)
 TEST(Money, centsAndYuanAmounts)
 {
     const std::pair<qint64, const char *> cents[] = {
-        {100, "1"},        {1, "0.01"},   {1999, "19.99"}, {1250, "12.5"}, {1205, "12.05"}, {1200, "12"},
-        {0, "0"},          {-1250, "-12.5"}, {-5, "-0.05"}, {10, "0.1"},
+        {100, "1"},
+        {1, "0.01"},
+        {1999, "19.99"},
+        {1250, "12.5"},
+        {1205, "12.05"},
+        {1200, "12"},
+        {0, "0"},
+        {-1250, "-12.5"},
+        {-5, "-0.05"},
+        {10, "0.1"},
         {9'007'199'254'740'993, "90071992547409.93"}, // beyond exact doubles: still exact
     };
     for (const auto &[amount, expected] : cents) {
         EXPECT_EQ(common::cenToYuanStr(amount), QString::fromUtf8(expected)) << amount;
     }
     const std::pair<double, const char *> yuan[] = {
-        {12.0, "12"}, {12.5, "12.5"}, {12.05, "12.05"}, {19.99, "19.99"}, {0.1 + 0.2, "0.3"},
-        {0, "0"},     {-0.001, "0"},  {1e15, "1000000000000000"},       {0.999, "1"},
+        {12.0, "12"}, {12.5, "12.5"}, {12.05, "12.05"},           {19.99, "19.99"}, {0.1 + 0.2, "0.3"},
+        {0, "0"},     {-0.001, "0"},  {1e15, "1000000000000000"}, {0.999, "1"},
     };
     for (const auto &[amount, expected] : yuan) {
         EXPECT_EQ(common::priceFormat(amount), QString::fromUtf8(expected)) << amount;
@@ -229,8 +238,9 @@ TEST(StringExtension, digestsUrlsAndDataUrls)
         bool svg;
     };
     const UrlCase urls[] = {
-        {"http://a", true, false},      {"https://a/b.svg", true, true}, {"ftp://host", true, false},
-        {"HTTP://a", false, false},     {"file:///x.svg", false, true},  {" http://a", false, false},
+        {"http://a", true, false},      {"https://a/b.svg", true, true},
+        {"ftp://host", true, false},    {"HTTP://a", false, false},
+        {"file:///x.svg", false, true}, {" http://a", false, false},
         {"icon.SVG", false, false},     {"", false, false},
     };
     for (const UrlCase &c : urls) {

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "common/fixed_list.h"
 
 #include <QtCore/QString>
 
-#include "common/fixed_list.h"
+#include <gtest/gtest.h>
 
 using common::FixedList;
 

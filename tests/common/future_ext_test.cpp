@@ -1,6 +1,7 @@
+#include "common/future_ext.h"
+
 #include <gtest/gtest.h>
 
-#include "common/future_ext.h"
 #include "task_runner.h"
 
 using namespace std::chrono_literals;
@@ -28,9 +29,10 @@ TEST(WithTimeout, earlyValueWinsAndCleanupStillRunsAfterTheTimeoutAndGrace)
 {
     ScopedVirtualTime time;
     qint64 cleanedAt = -1;
-    auto outcome = runTaskVirtual(common::withTimeout<int>(valueAfter(10ms, 7), 1s, [] { return -1; },
-                                                           [&] { cleanedAt = time->monotonicMs(); }),
-                                  *time);
+    auto outcome =
+        runTaskVirtual(common::withTimeout<int>(
+                           valueAfter(10ms, 7), 1s, [] { return -1; }, [&] { cleanedAt = time->monotonicMs(); }),
+                       *time);
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(outcome.value, 7);
     time->advance(2s);
@@ -42,12 +44,13 @@ TEST(WithTimeout, neverCompletingFutureYieldsTheTimeoutValueAfterTheDefault180Se
     ScopedVirtualTime time;
     qint64 timedOutAt = -1;
     qint64 cleanedAt = -1;
-    auto outcome = runTaskVirtual(common::withTimeout<int>(never(), std::nullopt,
-                                                           [&] {
-                                                               timedOutAt = time->monotonicMs();
-                                                               return -1;
-                                                           },
-                                                           [&] { cleanedAt = time->monotonicMs(); }),
+    auto outcome = runTaskVirtual(common::withTimeout<int>(
+                                      never(), std::nullopt,
+                                      [&] {
+        timedOutAt = time->monotonicMs();
+        return -1;
+                                      },
+                                      [&] { cleanedAt = time->monotonicMs(); }),
                                   *time);
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(outcome.value, -1);
@@ -120,7 +123,9 @@ TEST(Completer, safeCompleteLeavesAnEarlierValueAndFillsTheEmptyValueOtherwise)
     done.complete(5);
     done.safeComplete();
     ScopedVirtualTime time;
-    auto read = [](Completer<std::optional<int>> c) -> QCoro::Task<std::optional<int>> { co_return co_await c.future(); };
+    auto read = [](Completer<std::optional<int>> c) -> QCoro::Task<std::optional<int>> {
+        co_return co_await c.future();
+    };
     EXPECT_EQ(runTaskVirtual(read(done), *time).value, std::optional<int>(5));
 
     Completer<std::optional<int>> empty;

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "common/yaml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,8 @@
 #include <QtCore/QList>
 #include <QtCore/QStringDecoder>
 
+#include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
-
-#include "common/yaml.h"
 
 using Json = nlohmann::ordered_json;
 using common::Yaml;
@@ -150,12 +149,9 @@ Json readNode(const YAML::Node &node, std::vector<std::string> &problems, const 
 
 // Strict comparison: integers against integers, reals against reals (bit
 // for bit, NaN equal to NaN), key order included.
-void compareTrees(const Json &expected, const Json &actual, const std::string &path,
-                  std::vector<std::string> &problems)
+void compareTrees(const Json &expected, const Json &actual, const std::string &path, std::vector<std::string> &problems)
 {
-    const auto mismatch = [&] {
-        problems.push_back(path + ": expected " + show(expected) + " got " + show(actual));
-    };
+    const auto mismatch = [&] { problems.push_back(path + ": expected " + show(expected) + " got " + show(actual)); };
     if (expected.is_number_integer() || actual.is_number_integer()) {
         if (!expected.is_number_integer() || !actual.is_number_integer() || show(expected) != show(actual)) {
             mismatch();
@@ -250,24 +246,130 @@ std::string firstUnsafeCharacter(const std::string &text)
 const std::vector<std::string> &awkwardTexts()
 {
     static const std::vector<std::string> texts = {
-        "", " ", "  leading", "trailing  ", "a: b", "a:b", "a #b", "a#b", "#comment", "- dash", "-", "--",
-        "? question", "?", ": colon", ":", "ends with colon:", "*.example.com", "+.example.com", "&anchor",
-        "!tag", "!!str", "%directive", "@at", "`tick", "|pipe", ">fold", "'single'", "\"double\"", "it's",
-        "say \"hi\"", "{brace}", "[bracket]", "a,b", ", comma", "back\\slash", "\\", "tab\there", "\ttab first",
-        "tab last\t", std::string("nul\0here", 8), "ctrl\x01\x02\x1f", "bell\a esc\x1b", "del\x7f",
-        "null", "Null", "~", "true", "False", "yes", "No", "on", "OFF", "y", "n", "123", "-1", "+1", "007",
-        "0x1F", "0o17", "0b101", "1e3", "1.5", ".5", "1.", ".inf", "-.Inf", ".nan", "1_000", "1:20",
-        "2001-12-14", "2001-12-14t21:59:43.10-05:00", "<<", "=", "---", "...", "--- x", "... x",
-        "\xF0\x9F\x98\x80 emoji", "\xF0\x9F\x87\xAD\xF0\x9F\x87\xB0 \xE9\xA6\x99\xE6\xB8\xAF 01",
-        "\xC3\xA9t\xC3\xA9", "\xC2\xA0nbsp\xC2\xA0", "nel\xC2\x85x", "line sep\xE2\x80\xA8x",
-        "para sep\xE2\x80\xA9x", "\xEF\xBB\xBF" "bom", "c1\xC2\x9B", "nonchar\xEF\xBF\xBE", "cr\rhere",
-        "crlf\r\nline", "line1\nline2", "trailing newline\n", "two newlines\n\n", "three\n\n\n",
-        "\nleading newline", "\n\nleading two", "  indented first\nsecond", "first\n  indented second\n",
-        "trailing spaces  \nline  ", "a\n  \nb", "a\n\t\nb", "\tfirst tab\nsecond", "only\n ", " \n", "\n", "\n\n",
-        "\t\nx", "# not a comment\n- not a list\n? nor a key\n", "key: value\nother: 1", "--- \n...\n",
-        "emoji \xF0\x9F\x98\x80\nsecond \xE2\x9C\x93", "mixed\nnel\xC2\x85 line", "mixed\ncr\r line",
-        "DOMAIN-SUFFIX,google.com,PROXY", "http://a.b/c?d=e#f", "geosite:cn", "rule-set:private",
-        "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 US | 01", "\"\\\"'", "  ", "x ", " x",
+        "",
+        " ",
+        "  leading",
+        "trailing  ",
+        "a: b",
+        "a:b",
+        "a #b",
+        "a#b",
+        "#comment",
+        "- dash",
+        "-",
+        "--",
+        "? question",
+        "?",
+        ": colon",
+        ":",
+        "ends with colon:",
+        "*.example.com",
+        "+.example.com",
+        "&anchor",
+        "!tag",
+        "!!str",
+        "%directive",
+        "@at",
+        "`tick",
+        "|pipe",
+        ">fold",
+        "'single'",
+        "\"double\"",
+        "it's",
+        "say \"hi\"",
+        "{brace}",
+        "[bracket]",
+        "a,b",
+        ", comma",
+        "back\\slash",
+        "\\",
+        "tab\there",
+        "\ttab first",
+        "tab last\t",
+        std::string("nul\0here", 8),
+        "ctrl\x01\x02\x1f",
+        "bell\a esc\x1b",
+        "del\x7f",
+        "null",
+        "Null",
+        "~",
+        "true",
+        "False",
+        "yes",
+        "No",
+        "on",
+        "OFF",
+        "y",
+        "n",
+        "123",
+        "-1",
+        "+1",
+        "007",
+        "0x1F",
+        "0o17",
+        "0b101",
+        "1e3",
+        "1.5",
+        ".5",
+        "1.",
+        ".inf",
+        "-.Inf",
+        ".nan",
+        "1_000",
+        "1:20",
+        "2001-12-14",
+        "2001-12-14t21:59:43.10-05:00",
+        "<<",
+        "=",
+        "---",
+        "...",
+        "--- x",
+        "... x",
+        "\xF0\x9F\x98\x80 emoji",
+        "\xF0\x9F\x87\xAD\xF0\x9F\x87\xB0 \xE9\xA6\x99\xE6\xB8\xAF 01",
+        "\xC3\xA9t\xC3\xA9",
+        "\xC2\xA0nbsp\xC2\xA0",
+        "nel\xC2\x85x",
+        "line sep\xE2\x80\xA8x",
+        "para sep\xE2\x80\xA9x",
+        "\xEF\xBB\xBF"
+        "bom",
+        "c1\xC2\x9B",
+        "nonchar\xEF\xBF\xBE",
+        "cr\rhere",
+        "crlf\r\nline",
+        "line1\nline2",
+        "trailing newline\n",
+        "two newlines\n\n",
+        "three\n\n\n",
+        "\nleading newline",
+        "\n\nleading two",
+        "  indented first\nsecond",
+        "first\n  indented second\n",
+        "trailing spaces  \nline  ",
+        "a\n  \nb",
+        "a\n\t\nb",
+        "\tfirst tab\nsecond",
+        "only\n ",
+        " \n",
+        "\n",
+        "\n\n",
+        "\t\nx",
+        "# not a comment\n- not a list\n? nor a key\n",
+        "key: value\nother: 1",
+        "--- \n...\n",
+        "emoji \xF0\x9F\x98\x80\nsecond \xE2\x9C\x93",
+        "mixed\nnel\xC2\x85 line",
+        "mixed\ncr\r line",
+        "DOMAIN-SUFFIX,google.com,PROXY",
+        "http://a.b/c?d=e#f",
+        "geosite:cn",
+        "rule-set:private",
+        "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 US | 01",
+        "\"\\\"'",
+        "  ",
+        "x ",
+        " x",
     };
     return texts;
 }
@@ -333,8 +435,8 @@ TEST(Yaml, textsOfSeveralLinesBecomeBlockScalarsWithTheRightChomping)
         {"  a\nb", "k: |2-\n    a\n  b\n"},
         {"\n  a", "k: |2-\n\n    a\n"},
         {"single line", "k: \"single line\"\n"},
-        {"cr\r\nlf", "k: \"cr\\r\\nlf\"\n"},   // a carriage return stays escaped
-        {"\n\n", "k: \"\\n\\n\"\n"},            // no content line: quoted
+        {"cr\r\nlf", "k: \"cr\\r\\nlf\"\n"}, // a carriage return stays escaped
+        {"\n\n", "k: \"\\n\\n\"\n"}, // no content line: quoted
     };
     for (const Case &c : cases) {
         const Json tree = {{"k", c.text}};
@@ -406,8 +508,9 @@ TEST(Yaml, rootsAndEmptyContainers)
     EXPECT_EQ(Yaml::encode(Json::array()), "[]\n");
     EXPECT_EQ(Yaml::encode(Json("a\nb")), "\"a\\nb\"\n");
     EXPECT_EQ(Yaml::encode(Json::array({1, "x"})), "- 1\n- \"x\"\n");
-    const Json nested = {{"a", {{"b", Json::object()}, {"c", Json::array({Json::array(), Json::object(), {{"d", Json::array()}}})}}},
-                         {"e", Json::array({Json::array({Json::array({1})})})}};
+    const Json nested = {
+        {"a", {{"b", Json::object()}, {"c", Json::array({Json::array(), Json::object(), {{"d", Json::array()}}})}}},
+        {"e", Json::array({Json::array({Json::array({1})})})}};
     EXPECT_TRUE(roundTrips(nested));
     EXPECT_TRUE(roundTrips(Json::array({{{"x", 1}}, Json::array({"a", "b\nc"})})));
 
@@ -418,11 +521,14 @@ TEST(Yaml, rootsAndEmptyContainers)
 
 TEST(Yaml, bytesThatAreNotUtf8BecomeReplacementCharacters)
 {
-    const Json tree = {{"bad", std::string("a\xFF" "b\xC3")}, {std::string("k\xE2\x82"), 1}};
+    const Json tree = {{"bad", std::string("a\xFF"
+                                           "b\xC3")},
+                       {std::string("k\xE2\x82"), 1}};
     std::string text;
     Yaml::encodeTo(tree, text);
     const YAML::Node back = YAML::Load(text);
-    EXPECT_EQ(back["bad"].as<std::string>(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(back["bad"].as<std::string>(), "a\xEF\xBF\xBD"
+                                             "b\xEF\xBF\xBD");
     EXPECT_EQ(back["k\xEF\xBF\xBD"].as<int>(), 1); // one replacement for the cut-off sequence
 }
 

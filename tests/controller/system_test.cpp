@@ -1,15 +1,16 @@
 // The system commands around the core executable: the ownership check and
 // the administrator prompt, run against recording stand-ins of `stat`,
 // `osascript`, `chown` and `chmod`.
-#include <gtest/gtest.h>
+#include "system.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include "command_standins.h"
 #include "common/command_runner.h"
-#include "system.h"
 #include "task_runner.h"
 
 using namespace Qt::StringLiterals;

@@ -2,6 +2,8 @@
 // patch and overwrite, and the config.yaml that comes out, compared with
 // golden files; the user script in the JavaScript engine with its watchdog;
 // the setup inputs and the file writes.
+#include "core/config_generation.h"
+
 #include <chrono>
 #include <optional>
 
@@ -19,7 +21,6 @@
 #include "common/app_path.h"
 #include "common/credential_store.h"
 #include "common/future_ext.h"
-#include "core/config_generation.h"
 #include "core/config_merge.h"
 #include "core/script_evaluator.h"
 #include "task_runner.h"
@@ -89,19 +90,18 @@ struct Harness
         return core::ConfigGenerator({
             .getConfig =
                 [this](const QString &profileId) {
-                    requestedProfiles.append(profileId);
-                    return getConfigError ? coreFailure(*getConfigError) : ready(profile);
-                },
+            requestedProfiles.append(profileId);
+            return getConfigError ? coreFailure(*getConfigError) : ready(profile);
+            },
             .settings = [this] { return core::generationSettingsOf(config, userAgent); },
             .setupParams = [this] { return core::getSetupParams(config); },
             .setupCore =
                 [this](const QString &text) {
-                    setupRequests.append(text);
-                    return coreAnswer(setupAnswer);
-                },
-            .paths = &paths,
-            .scriptTimeLimit = scriptTimeLimit,
-        });
+            setupRequests.append(text);
+            return coreAnswer(setupAnswer);
+            },
+                                     .paths = &paths, .scriptTimeLimit = scriptTimeLimit,
+            });
     }
 
     testing_support::TaskOutcome<core::ConfigAnswer> setup()
@@ -158,8 +158,7 @@ TEST(ConfigGeneration, writesTheGoldenConfigurationOfEachCase)
         // "system://" appended once although appendSystemDns is on; the
         // resolver policy split; an added MATCH rule kept as it is without a
         // MATCH rule in the profile; the patch's values and enumerations.
-        {"profile without DNS", "minimal_without_dns.config.json", "profile_minimal.json",
-         "minimal_without_dns.yaml"},
+        {"profile without DNS", "minimal_without_dns.config.json", "profile_minimal.json", "minimal_without_dns.yaml"},
         // The DNS override replaces the profile's enabled DNS with the patch's.
         {"DNS override", "dns_override.config.json", "profile_full.json", "dns_override.yaml"},
         // The script sees the profile before the patch; the patch is laid
@@ -220,33 +219,35 @@ TEST(ConfigGeneration, failuresAndTheCoresAnswer)
         QString expected; // the failure's text, or the answer
         bool coreAsked;
     };
-    const Case cases[] = {
-        {"the core cannot parse the profile",
-         [](Harness &h) { h.getConfigError = u"yaml: line 3: mapping values are not allowed"_s; }, true,
-         u"yaml: line 3: mapping values are not allowed"_s, false},
-        {"a malformed added rule",
-         [](Harness &h) {
-             h.config = h.config.copyWith({.profiles = {h.config.profiles().front().copyWithOverwrite(
-                                               {.standardOverwrite = models::StandardOverwrite(
-                                                    {.addedRules = {models::Rule(u"x"_s, u"DOMAIN"_s)}})})}});
-         },
-         true, u"Malformed added rule: \"DOMAIN\""_s, false},
-        {"a malformed profile rule met while looking for the final MATCH",
-         [](Harness &h) {
-             h.profile["rule"] = Json::array({"MATCH,Proxy", "no-resolve"});
-             h.config = h.config.copyWith({.profiles = {h.config.profiles().front().copyWithOverwrite(
-                                               {.standardOverwrite = models::StandardOverwrite(
-                                                    {.addedRules = {models::Rule(u"x"_s, u"DOMAIN,a.com,MATCH"_s)}})})}});
-         },
-         true, u"Malformed profile rule: \"no-resolve\""_s, false},
-        {"config.yaml cannot be written",
-         [](Harness &h) { ASSERT_TRUE(QDir().mkpath(h.configFile() + u"/blocked"_s)); }, true, u"cannot move into place"_s,
-         false},
-        {"the core rejects the file", [](Harness &h) { h.setupAnswer = u"proxy group Proxy: missing proxies"_s; },
-         false, u"proxy group Proxy: missing proxies"_s, true},
-        {"the core does not answer", [](Harness &h) { h.setupAnswer.reset(); }, true,
-         u"The core did not answer when asked to load the configuration"_s, true},
-    };
+    const Case cases[] =
+        {
+            {"the core cannot parse the profile",
+             [](Harness &h) { h.getConfigError = u"yaml: line 3: mapping values are not allowed"_s; }, true,
+             u"yaml: line 3: mapping values are not allowed"_s, false},
+            {"a malformed added rule",
+             [](Harness &h) {
+        h.config = h.config.copyWith({.profiles = {h.config.profiles().front().copyWithOverwrite(
+                                          {.standardOverwrite = models::StandardOverwrite(
+                                               {.addedRules = {models::Rule(u"x"_s, u"DOMAIN"_s)}})})}});
+             },
+             true, u"Malformed added rule: \"DOMAIN\""_s, false},
+            {"a malformed profile rule met while looking for the final MATCH",
+             [](Harness &h) {
+        h.profile["rule"] = Json::array({"MATCH,Proxy", "no-resolve"});
+        h.config = h.config.copyWith({.profiles = {h.config.profiles().front().copyWithOverwrite(
+                                          {.standardOverwrite = models::StandardOverwrite(
+                                               {.addedRules = {models::Rule(u"x"_s, u"DOMAIN,a.com,MATCH"_s)}})})}});
+             },
+             true, u"Malformed profile rule: \"no-resolve\""_s, false},
+               {"config.yaml cannot be written",
+                [](Harness &h) { ASSERT_TRUE(QDir().mkpath(h.configFile() + u"/blocked"_s)); }, true,
+                u"cannot move into place"_s, false},
+               {"the core rejects the file",
+                [](Harness &h) { h.setupAnswer = u"proxy group Proxy: missing proxies"_s; }, false,
+                u"proxy group Proxy: missing proxies"_s, true},
+               {"the core does not answer", [](Harness &h) { h.setupAnswer.reset(); }, true,
+                u"The core did not answer when asked to load the configuration"_s, true},
+               };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Harness harness;
@@ -318,7 +319,9 @@ TEST(ConfigGeneration, theCoresRuleKeyBecomesRules)
         Json expected;
     };
     const Case cases[] = {
-        {"rule moved", {{"a", 1}, {"rule", {"MATCH,DIRECT"}}, {"b", 2}}, {{"a", 1}, {"b", 2}, {"rules", {"MATCH,DIRECT"}}}},
+        {"rule moved",
+         {{"a", 1}, {"rule", {"MATCH,DIRECT"}}, {"b", 2}},
+         {{"a", 1}, {"b", 2}, {"rules", {"MATCH,DIRECT"}}}},
         {"rule null", {{"rule", nullptr}}, {{"rules", nullptr}}},
         {"no rule at all", {{"a", 1}}, {{"a", 1}, {"rules", nullptr}}},
         {"rules given by the core are kept", {{"rules", {"MATCH,DIRECT"}}}, {{"rules", {"MATCH,DIRECT"}}}},
@@ -348,10 +351,16 @@ TEST(ConfigMerge, hostAndResolverValuesSplitAtRunsOfSeparators)
 
 TEST(ConfigMerge, aScriptCannotBringBackAControlSurface)
 {
-    Json config = {{"external-controller", "0.0.0.0:9090"}, {"external-controller-tls", "0.0.0.0:9443"},
-                   {"external-controller-unix", "/tmp/x.sock"}, {"external-controller-pipe", "\\\\.\\pipe\\x"},
-                   {"secret", "s"}, {"external-ui", "ui"}, {"external-ui-name", "x"}, {"external-ui-url", "https://x"},
-                   {"external-doh-server", "/dns-query"}, {"external-controller-cors", {{"allow-origins", {"*"}}}}};
+    Json config = {{"external-controller", "0.0.0.0:9090"},
+                   {"external-controller-tls", "0.0.0.0:9443"},
+                   {"external-controller-unix", "/tmp/x.sock"},
+                   {"external-controller-pipe", "\\\\.\\pipe\\x"},
+                   {"secret", "s"},
+                   {"external-ui", "ui"},
+                   {"external-ui-name", "x"},
+                   {"external-ui-url", "https://x"},
+                   {"external-doh-server", "/dns-query"},
+                   {"external-controller-cors", {{"allow-origins", {"*"}}}}};
     const Json merged = core::mergeConfig(config, core::MergeInputs{.profileId = u"p"_s});
     EXPECT_EQ(merged["external-controller"], "");
     EXPECT_EQ(merged["external-ui"], "");
@@ -475,13 +484,12 @@ TEST(ScriptEvaluator, watchdogStopsAnEndlessScript)
     EXPECT_GT(ticks, 5);
 
     // A getter that never returns is stopped while the result is converted.
-    const auto getter = runTask(
-        core::handleEvaluate(uR"(function main(c) {
+    const auto getter = runTask(core::handleEvaluate(uR"(function main(c) {
             Object.defineProperty(c, "slow", {enumerable: true, get: function () { for (;;) {} }});
             return c;
         })"_s,
-                             Json::object(), 300ms),
-        10s);
+                                                     Json::object(), 300ms),
+                                10s);
     ASSERT_TRUE(getter.error);
     EXPECT_TRUE(getter.errorText().startsWith(u"The script did not finish"_s));
 }

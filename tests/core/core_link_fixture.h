@@ -11,10 +11,10 @@
 #include "common/common_print.h"
 #include "core/core_event_manager.h"
 #include "core/core_service.h"
+#include "log_capture.h"
 #include "standin_harness.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
-#include "log_capture.h"
 
 namespace core_testing {
 

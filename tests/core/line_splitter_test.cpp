@@ -1,7 +1,7 @@
 // Cutting the core's byte stream into lines.
-#include <gtest/gtest.h>
-
 #include "core/line_splitter.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -27,9 +27,10 @@ class ScopedFoundationPaths
 public:
     ScopedFoundationPaths()
         : _paths(std::make_unique<common::AppPath>(common::AppPathOverrides{
-              _root.filePath(QStringLiteral("home")), _root.filePath(QStringLiteral("downloads")),
-              _root.filePath(QStringLiteral("private")), _root.filePath(QStringLiteral("bin"))})),
-          _credentials(std::make_unique<common::FileCredentialStore>(_root.filePath(QStringLiteral("home/credentials"))))
+            _root.filePath(QStringLiteral("home")), _root.filePath(QStringLiteral("downloads")),
+            _root.filePath(QStringLiteral("private")), _root.filePath(QStringLiteral("bin"))})),
+          _credentials(
+              std::make_unique<common::FileCredentialStore>(_root.filePath(QStringLiteral("home/credentials"))))
     {
         common::AppPath::setInstance(_paths.get());
         common::CredentialStore::setInstance(_credentials.get());

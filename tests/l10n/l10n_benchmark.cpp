@@ -16,8 +16,9 @@ void loadJapanese()
 void memberPlainText(benchmark::State &state)
 {
     loadJapanese();
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(l10n::appLocalizations().cancel());
+    }
 }
 BENCHMARK(memberPlainText)->Iterations(1'000'000);
 
@@ -26,16 +27,18 @@ void memberWithArguments(benchmark::State &state)
     loadJapanese();
     const QString used = u"12.5"_s;
     const QString total = u"100.0"_s;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(l10n::appLocalizations().appTrafficUsedOfTotal(used, total));
+    }
 }
 BENCHMARK(memberWithArguments)->Iterations(1'000'000);
 
 void keyLookupWithCount(benchmark::State &state)
 {
     loadJapanese();
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(l10n::appLocalizations().lookup(u"minutesAgo", 5));
+    }
 }
 BENCHMARK(keyLookupWithCount)->Iterations(1'000'000);
 
@@ -43,8 +46,9 @@ void valueNameLookup(benchmark::State &state)
 {
     loadJapanese();
     const QString name = u"tonalSpotScheme"_s;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(l10n::appLocalizations().valueName(name));
+    }
 }
 BENCHMARK(valueNameLookup)->Iterations(1'000'000);
 

@@ -1,8 +1,8 @@
 // The engine configuration patch, its nested TUN, DNS and geo data sections,
 // proxy groups and rule lines.
-#include <gtest/gtest.h>
-
 #include "models/clash_config.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using models::ClashConfig;
@@ -25,11 +25,28 @@ TEST(ClashConfigJson, EmptyObjectReadsAsDefaultAndWritesEveryKeyInOrder)
     EXPECT_EQ(config, ClashConfig());
     EXPECT_EQ(config.hash(), ClashConfig().hash());
     const Json json = config.toJson();
-    EXPECT_EQ(keysOf(json), (std::vector<std::string>{
-                                "mixed-port", "socks-port", "port", "redir-port", "tproxy-port", "mode", "allow-lan",
-                                "log-level", "ipv6", "find-process-mode", "keep-alive-interval", "unified-delay",
-                                "tcp-concurrent", "tun", "dns", "geox-url", "geodata-loader", "proxy-groups", "rule",
-                                "global-ua", "external-controller", "hosts"}));
+    EXPECT_EQ(keysOf(json), (std::vector<std::string>{"mixed-port",
+                                                      "socks-port",
+                                                      "port",
+                                                      "redir-port",
+                                                      "tproxy-port",
+                                                      "mode",
+                                                      "allow-lan",
+                                                      "log-level",
+                                                      "ipv6",
+                                                      "find-process-mode",
+                                                      "keep-alive-interval",
+                                                      "unified-delay",
+                                                      "tcp-concurrent",
+                                                      "tun",
+                                                      "dns",
+                                                      "geox-url",
+                                                      "geodata-loader",
+                                                      "proxy-groups",
+                                                      "rule",
+                                                      "global-ua",
+                                                      "external-controller",
+                                                      "hosts"}));
     EXPECT_TRUE(json["global-ua"].is_null());
     EXPECT_EQ(json["external-controller"], "");
     EXPECT_EQ(json["dns"]["enhanced-mode"], "fake-ip");
@@ -59,8 +76,7 @@ TEST(ClashConfigJson, DamagedSectionsFallBackAloneWhileOtherKindsFailTheRead)
     const Case cases[] = {
         {"unknown tun stack", R"({"mixed-port": 1, "tun": {"enable": true, "stack": "lwip"}})"},
         {"dns mode by member name", R"({"mixed-port": 1, "dns": {"enhanced-mode": "fakeIp", "nameserver": ["x"]}})"},
-        {"fallback filter with a text bool",
-         R"({"mixed-port": 1, "dns": {"fallback-filter": {"geoip": "yes"}}})"},
+        {"fallback filter with a text bool", R"({"mixed-port": 1, "dns": {"fallback-filter": {"geoip": "yes"}}})"},
         {"geox with a number", R"({"mixed-port": 1, "geox-url": {"mmdb": 5}})"},
     };
     for (const Case &c : cases) {
@@ -85,7 +101,8 @@ TEST(NestedSections, ReadWhatIsThereAndDefaultTheRest)
 
     const models::Dns emptyPolicy = models::Dns::safeDnsFromJson(Json::parse(R"({"nameserver-policy": {}})"));
     EXPECT_TRUE(emptyPolicy.nameserverPolicy().empty());
-    EXPECT_EQ(models::Dns::safeDnsFromJson(Json::parse(R"({"nameserver-policy": null})")).nameserverPolicy().size(), 3u);
+    EXPECT_EQ(models::Dns::safeDnsFromJson(Json::parse(R"({"nameserver-policy": null})")).nameserverPolicy().size(),
+              3u);
 
     const models::GeoXUrl geo = models::GeoXUrl::safeFormJson(Json::parse(R"({"mmdb": "http://mirror/geo.metadb"})"));
     EXPECT_EQ(geo.mmdb(), u"http://mirror/geo.metadb"_s);
@@ -155,25 +172,81 @@ TEST(ParsedRules, TakeLinesApartAndFormatThemBack)
         QString formatted;
     };
     const Case cases[] = {
-        {u"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s, RuleAction::IP_CIDR, u"10.0.0.0/8"_s, {}, u"DIRECT"_s, {}, true,
-         false, u"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s},
+        {u"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s,
+         RuleAction::IP_CIDR,
+         u"10.0.0.0/8"_s,
+         {},
+         u"DIRECT"_s,
+         {},
+         true,
+         false,
+         u"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s},
         {u"MATCH,DIRECT"_s, RuleAction::MATCH, u""_s, {}, u"DIRECT"_s, {}, false, false, u"MATCH,,DIRECT"_s},
         {u"MATCH,,DIRECT"_s, RuleAction::MATCH, u""_s, {}, u"DIRECT"_s, {}, false, false, u"MATCH,,DIRECT"_s},
-        {u"RULE-SET,private,DIRECT,src"_s, RuleAction::RULE_SET, {}, u"private"_s, u"DIRECT"_s, {}, false, true,
+        {u"RULE-SET,private,DIRECT,src"_s,
+         RuleAction::RULE_SET,
+         {},
+         u"private"_s,
+         u"DIRECT"_s,
+         {},
+         false,
+         true,
          u"RULE-SET,private,DIRECT,src"_s},
-        {u"SUB-RULE,(NETWORK,tcp),sub1"_s, RuleAction::SUB_RULE, u"(NETWORK,tcp)"_s, {}, {}, u"sub1"_s, false, false,
+        {u"SUB-RULE,(NETWORK,tcp),sub1"_s,
+         RuleAction::SUB_RULE,
+         u"(NETWORK,tcp)"_s,
+         {},
+         {},
+         u"sub1"_s,
+         false,
+         false,
          u"SUB-RULE,(NETWORK,tcp),sub1"_s},
-        {u"GEOSITE,cn,DIRECT,no-resolve"_s, RuleAction::GEOSITE, u"cn"_s, {}, u"DIRECT"_s, {}, true, false,
+        {u"GEOSITE,cn,DIRECT,no-resolve"_s,
+         RuleAction::GEOSITE,
+         u"cn"_s,
+         {},
+         u"DIRECT"_s,
+         {},
+         true,
+         false,
          u"GEOSITE,cn,DIRECT"_s},
         {u"FOO,x,DIRECT"_s, RuleAction::DOMAIN, u"x"_s, {}, u"DIRECT"_s, {}, false, false, u"DOMAIN,x,DIRECT"_s},
-        {u"IP-CIDR,10.0.0.0/8,no-resolve,DIRECT"_s, RuleAction::IP_CIDR, u"10.0.0.0/8"_s, {}, u"DIRECT"_s, {}, true,
-         false, u"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s},
-        {u"AND,((NETWORK,udp),(DST-PORT,443)),REJECT"_s, RuleAction::AND, u"((NETWORK,udp),(DST-PORT,443))"_s, {},
-         u"REJECT"_s, {}, false, false, u"AND,((NETWORK,udp),(DST-PORT,443)),REJECT"_s},
-        {u"DOMAIN-KEYWORD,srcery,no-resolver"_s, RuleAction::DOMAIN_KEYWORD, u"srcery"_s, {}, u"no-resolver"_s, {},
-         false, false, u"DOMAIN-KEYWORD,srcery,no-resolver"_s},
-        {u"IP-CIDR,1.0.0.0/8,DIRECT,src,no-resolve"_s, RuleAction::IP_CIDR, u"1.0.0.0/8"_s, {}, u"DIRECT"_s, {}, true,
-         true, u"IP-CIDR,1.0.0.0/8,DIRECT,src,no-resolve"_s},
+        {u"IP-CIDR,10.0.0.0/8,no-resolve,DIRECT"_s,
+         RuleAction::IP_CIDR,
+         u"10.0.0.0/8"_s,
+         {},
+         u"DIRECT"_s,
+         {},
+         true,
+         false,
+         u"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s},
+        {u"AND,((NETWORK,udp),(DST-PORT,443)),REJECT"_s,
+         RuleAction::AND,
+         u"((NETWORK,udp),(DST-PORT,443))"_s,
+         {},
+         u"REJECT"_s,
+         {},
+         false,
+         false,
+         u"AND,((NETWORK,udp),(DST-PORT,443)),REJECT"_s},
+        {u"DOMAIN-KEYWORD,srcery,no-resolver"_s,
+         RuleAction::DOMAIN_KEYWORD,
+         u"srcery"_s,
+         {},
+         u"no-resolver"_s,
+         {},
+         false,
+         false,
+         u"DOMAIN-KEYWORD,srcery,no-resolver"_s},
+        {u"IP-CIDR,1.0.0.0/8,DIRECT,src,no-resolve"_s,
+         RuleAction::IP_CIDR,
+         u"1.0.0.0/8"_s,
+         {},
+         u"DIRECT"_s,
+         {},
+         true,
+         true,
+         u"IP-CIDR,1.0.0.0/8,DIRECT,src,no-resolve"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());

@@ -1,10 +1,10 @@
 // The application configuration: its reader strengths part by part, the
 // older stored forms, the migrations and the settings records.
-#include <gtest/gtest.h>
+#include "models/config.h"
 
 #include <QtCore/QFile>
 
-#include "models/config.h"
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using models::Config;
@@ -78,8 +78,8 @@ TEST(ConfigReading, LenientSectionsFallBackAloneWhileStrictSectionsFailTheWholeC
     };
     const Case cases[] = {
         {"theme mode outside its list", R"({"overrideDns": true, "themeProps": {"themeMode": "dim"}})", false},
-        {"app setting with a text bool", R"({"overrideDns": true, "appSetting": {"autoLaunch": "yes", "locale": "ru"}})",
-         false},
+        {"app setting with a text bool",
+         R"({"overrideDns": true, "appSetting": {"autoLaunch": "yes", "locale": "ru"}})", false},
         {"bad recovery strategy", R"({"overrideDns": true, "appSetting": {"recoveryStrategy": "reset"}})", false},
         {"text scale with a text", R"({"overrideDns": true, "themeProps": {"textScale": {"scale": "big"}}})", false},
         {"theme that is a number", R"({"themeProps": 5})", true},
@@ -118,9 +118,9 @@ TEST(ConfigReading, SettingsSectionsReadWhatIsStoredAndDefaultTheRest)
         "windowProps": {"width": 800, "height": 0},
         "vpnProps": {"enable": false}})"));
     EXPECT_FALSE(config.appSetting().closeConnections());
-    EXPECT_EQ(config.appSetting().copyWith({.closeConnections = true}), models::AppSettingProps().copyWith(
-        {.dashboardWidgets = models::ImmutableList<DashboardWidget>{DashboardWidget::networkSpeed,
-                                                                    DashboardWidget::memoryInfo}}));
+    EXPECT_EQ(config.appSetting().copyWith({.closeConnections = true}),
+              models::AppSettingProps().copyWith({.dashboardWidgets = models::ImmutableList<DashboardWidget>{
+                                                      DashboardWidget::networkSpeed, DashboardWidget::memoryInfo}}));
     const models::ThemeProps &theme = config.themeProps();
     EXPECT_FALSE(theme.primaryColor()); // a stored theme without a colour follows the system
     EXPECT_TRUE(theme.pureBlack());
@@ -138,7 +138,8 @@ TEST(ConfigReading, SettingsSectionsReadWhatIsStoredAndDefaultTheRest)
 TEST(ConfigReading, DashboardWidgetsFallBackWholeOnAnUnknownCard)
 {
     const auto read = [](const char *widgets) {
-        return models::AppSettingProps::safeFromJson(Json::parse(std::string(R"({"dashboardWidgets": )") + widgets + "}"))
+        return models::AppSettingProps::safeFromJson(
+                   Json::parse(std::string(R"({"dashboardWidgets": )") + widgets + "}"))
             .dashboardWidgets();
     };
     EXPECT_TRUE(read("[]").empty());
@@ -148,8 +149,9 @@ TEST(ConfigReading, DashboardWidgetsFallBackWholeOnAnUnknownCard)
     EXPECT_EQ(read(R"(["networkSpeed", 3])"), models::AppSettingProps().dashboardWidgets());
     EXPECT_EQ(models::AppSettingProps().dashboardWidgets().size(), 7u);
     // A value that is no list spoils the whole section, which the lenient reader turns into the default.
-    EXPECT_EQ(models::AppSettingProps::safeFromJson(Json::parse(R"({"dashboardWidgets": "networkSpeed", "autoRun": true})")),
-              models::AppSettingProps());
+    EXPECT_EQ(
+        models::AppSettingProps::safeFromJson(Json::parse(R"({"dashboardWidgets": "networkSpeed", "autoRun": true})")),
+        models::AppSettingProps());
 }
 
 TEST(ConfigOlderForms, AccessControlScriptsAndPasswordMoveIntoTheCurrentForm)

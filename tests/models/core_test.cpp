@@ -1,7 +1,7 @@
 // Messages between the application and the proxy core.
-#include <gtest/gtest.h>
-
 #include "models/core.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using models::Json;
@@ -62,11 +62,12 @@ TEST(CoreRecords, DelaysAndProvidersReadTheCoreForm)
     EXPECT_FALSE(bare.subscriptionInfo());
     EXPECT_FALSE(bare.isUpdating());
     EXPECT_EQ(bare.count(), 3);
-    const auto withInfo =
-        models::ExternalProvider::fromJson(Json::parse(std::string(provider) + R"(, "subscription-info": {"Upload": 5}})"));
+    const auto withInfo = models::ExternalProvider::fromJson(
+        Json::parse(std::string(provider) + R"(, "subscription-info": {"Upload": 5}})"));
     EXPECT_EQ(withInfo.subscriptionInfo(), models::SubscriptionInfo({.upload = 5}));
     EXPECT_EQ(withInfo.toJson()["subscription-info"], Json::parse(R"({"upload":5,"download":0,"total":0,"expire":0})"));
-    EXPECT_THROW((void)models::ExternalProvider::fromJson(Json::parse(std::string(provider) + R"(, "subscription-info": {"Total": "1"}})")),
+    EXPECT_THROW((void)models::ExternalProvider::fromJson(
+                     Json::parse(std::string(provider) + R"(, "subscription-info": {"Total": "1"}})")),
                  models::JsonReadError);
 
     const auto event = models::CoreEvent::fromJson(Json::parse(R"({"type": "loaded", "data": "p"})"));
@@ -78,7 +79,8 @@ TEST(CoreRequests, WriteTheirKeysInOrder)
 {
     EXPECT_EQ(models::InitParams(u"/home/q"_s, 14).toJson().dump(), R"({"home-dir":"/home/q","version":14})");
     EXPECT_EQ(models::ChangeProxyParams(u"G"_s, u"P"_s).toJson().dump(), R"({"group-name":"G","proxy-name":"P"})");
-    EXPECT_EQ(models::Action(ActionMethod::getConfig, u"7"_s).toJson().dump(), R"({"method":"getConfig","data":null,"id":"7"})");
+    EXPECT_EQ(models::Action(ActionMethod::getConfig, u"7"_s).toJson().dump(),
+              R"({"method":"getConfig","data":null,"id":"7"})");
 
     const models::UpdateParams params(models::Tun(), 7890, false, FindProcessMode::off, Mode::global, LogLevel::info,
                                       true, true, ExternalControllerStatus::close, true);
@@ -88,6 +90,5 @@ TEST(CoreRequests, WriteTheirKeysInOrder)
     EXPECT_EQ(params.copyWithTun({.enable = true}), params.copyWith({.tun = models::Tun({.enable = true})}));
     EXPECT_EQ(params.toJson()["find-process-mode"], "off");
 }
-
 
 } // namespace

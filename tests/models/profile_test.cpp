@@ -1,7 +1,8 @@
 // Profiles, their usage header and their stored form.
+#include "models/profile.h"
+
 #include <gtest/gtest.h>
 
-#include "models/profile.h"
 #include "virtual_scheduler.h"
 
 using namespace Qt::StringLiterals;

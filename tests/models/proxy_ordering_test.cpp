@@ -1,7 +1,7 @@
 // The proxy really used through nested groups, its delay and the member order.
-#include <gtest/gtest.h>
-
 #include "models/proxy_ordering.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using models::DelayMap;
@@ -51,8 +51,8 @@ TEST(SelectionChain, ResolvesThroughNestedGroups)
         std::optional<QString> testUrl;
     };
     const Case cases[] = {
-        {u"A"_s, u"P"_s, true, groupUrl},     // the engine's choice wins for URLTest
-        {u"S"_s, u"P"_s, true, groupUrl},     // through S into A, with A's test URL
+        {u"A"_s, u"P"_s, true, groupUrl}, // the engine's choice wins for URLTest
+        {u"S"_s, u"P"_s, true, groupUrl}, // through S into A, with A's test URL
         {u"P"_s, u"P"_s, true, std::nullopt}, // no group of that name
         {u""_s, u""_s, false, std::nullopt},
     };
@@ -84,7 +84,8 @@ TEST(SelectionChain, StaleChoicesAndCyclesEnd)
 
 TEST(ProxySorting, NoneKeepsTheReportedOrderAndNameComparesCodeUnits)
 {
-    const ImmutableList<Group> groups{group(u"G"_s, GroupType::Selector, {u"b"_s, u"B"_s, u"a"_s, u"\u00e9"_s, u"Z"_s})};
+    const ImmutableList<Group> groups{
+        group(u"G"_s, GroupType::Selector, {u"b"_s, u"B"_s, u"a"_s, u"\u00e9"_s, u"Z"_s})};
     EXPECT_EQ(models::computeSort(defaultUrl, {}, groups, {}, ProxiesSortType::none), groups);
     const auto byName = models::computeSort(defaultUrl, {}, groups, {}, ProxiesSortType::name);
     EXPECT_EQ(names(byName[0]), (std::vector<QString>{u"B"_s, u"Z"_s, u"a"_s, u"b"_s, u"\u00e9"_s}));

@@ -1,10 +1,11 @@
 // The building blocks every record uses: the JSON reading rules, the shared
 // immutable collections, date-times and the copy-with argument of optional
 // fields.
+#include "models/record_support.h"
+
 #include <gtest/gtest.h>
 
 #include "models/clash_config.h"
-#include "models/record_support.h"
 
 using namespace Qt::StringLiterals;
 using models::Json;
@@ -46,12 +47,8 @@ TEST(JsonReadingRules, NullReadsAsMissingAndWrongKindsFail)
     EXPECT_EQ(models::ClashConfig::fromJson(Json::parse(R"({"mixed-port": null})")).mixedPort(), 7890);
     EXPECT_EQ(models::ClashConfig::fromJson(Json::parse(R"({"mixed-port": 7890.9})")).mixedPort(), 7890);
     const char *failing[] = {
-        R"({"mixed-port": "7890"})",
-        R"({"allow-lan": "true"})",
-        R"({"rule": ["DOMAIN,a,DIRECT", 5]})",
-        R"({"hosts": {"a": 1}})",
-        R"({"hosts": []})",
-        R"({"mode": "Rule"})",
+        R"({"mixed-port": "7890"})", R"({"allow-lan": "true"})", R"({"rule": ["DOMAIN,a,DIRECT", 5]})",
+        R"({"hosts": {"a": 1}})",    R"({"hosts": []})",         R"({"mode": "Rule"})",
     };
     for (const char *text : failing) {
         SCOPED_TRACE(text);

@@ -1,7 +1,7 @@
 // Selection records and the setup comparison.
-#include <gtest/gtest.h>
-
 #include "models/selector.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using models::SetupState;
@@ -13,7 +13,9 @@ const models::Rule ruleB(u"b"_s, u"DOMAIN,b,REJECT"_s);
 
 TEST(SetupComparison, DecidesWhetherTheCoreMustBeSetUpAgain)
 {
-    const SetupState standard({.profileId = u"1"_s, .profileLastUpdateDate = 100, .addedRules = {ruleA, ruleB},
+    const SetupState standard({.profileId = u"1"_s,
+                               .profileLastUpdateDate = 100,
+                               .addedRules = {ruleA, ruleB},
                                .scriptContent = u"main()"_s});
     const SetupState script = standard.copyWith({.overwriteType = OverwriteType::script});
     const models::Dns otherDns({.listen = u"127.0.0.1:53"_s});

@@ -1,7 +1,7 @@
 // The runtime state: view modes and the identity of its bounded lists.
-#include <gtest/gtest.h>
-
 #include "models/state.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using models::AppState;

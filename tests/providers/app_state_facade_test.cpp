@@ -1,9 +1,9 @@
-#include <memory>
+#include "providers/app_state_facade.h"
 
+#include <memory>
 
 #include "app_state_test_support.h"
 #include "common/theme/scheme_variant.h"
-#include "providers/app_state_facade.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -54,7 +54,8 @@ TEST_F(FacadeTest, settingsChangeOnlyThroughTheirUpdateOperations)
     AppStateFacade facade(*container);
     SignalCount patch(&facade, &AppStateFacade::patchClashConfigChanged);
 
-    EXPECT_TRUE(facade.updatePatchClashConfig({{u"mode"_s, u"global"_s}, {u"tun"_s, QVariantMap{{u"enable"_s, true}}}}));
+    EXPECT_TRUE(
+        facade.updatePatchClashConfig({{u"mode"_s, u"global"_s}, {u"tun"_s, QVariantMap{{u"enable"_s, true}}}}));
     EXPECT_EQ(state.config().patchClashConfig().mode(), Mode::global);
     EXPECT_TRUE(state.config().patchClashConfig().tun().enable());
     // The rest of the nested record is kept.
@@ -108,8 +109,8 @@ TEST_F(FacadeTest, profilesScriptsAndTheBackupAccount)
     facade.deleteScript(u"s1"_s);
     EXPECT_TRUE(facade.scripts().isEmpty());
 
-    notifier(appDAVSettingProvider)->setValue(models::DAV::fromJson(
-        {{"uri", "https://dav.example"}, {"user", "u"}, {"password", "secret"}}));
+    notifier(appDAVSettingProvider)
+        ->setValue(models::DAV::fromJson({{"uri", "https://dav.example"}, {"user", "u"}, {"password", "secret"}}));
     const QVariantMap dav = facade.appDAVSetting().toMap();
     EXPECT_EQ(dav.value(u"user"_s).toString(), u"u"_s);
     EXPECT_FALSE(dav.contains(u"password"_s));
@@ -118,14 +119,17 @@ TEST_F(FacadeTest, profilesScriptsAndTheBackupAccount)
 TEST_F(FacadeTest, aFamilyMemberObjectFollowsItsStateAndReleasesItWhenGone)
 {
     AppStateFacade facade(*container);
-    notifier(groupsProvider)->setValue(models::ImmutableList<models::Group>{models::Group(
-        GroupType::Selector, u"G"_s, {.all = models::ImmutableList<models::Proxy>{models::Proxy(u"HK"_s, u"ss"_s)}})});
+    notifier(groupsProvider)
+        ->setValue(models::ImmutableList<models::Group>{
+            models::Group(GroupType::Selector, u"G"_s,
+                          {.all = models::ImmutableList<models::Proxy>{models::Proxy(u"HK"_s, u"ss"_s)}})});
     std::unique_ptr<StateVariant> delay(facade.delay(u"HK"_s));
     ASSERT_TRUE(delay);
     EXPECT_FALSE(delay->value().isValid());
     SignalCount changed(delay.get(), &StateVariant::valueChanged);
 
-    notifier(delayDataSourceProvider)->setDelay(models::Delay(u"HK"_s, read(getRealTestUrlProvider(std::nullopt)), {.value = 120}));
+    notifier(delayDataSourceProvider)
+        ->setDelay(models::Delay(u"HK"_s, read(getRealTestUrlProvider(std::nullopt)), {.value = 120}));
     EXPECT_EQ(delay->value().toLongLong(), 120);
     EXPECT_EQ(changed.count(), 1);
 
@@ -163,16 +167,18 @@ TEST_F(FacadeTest, theNavigationAndTheColourSchemeForTheViews)
 TEST_F(FacadeTest, mapsOfThePatchAreReplacedWholeInTheirOrder)
 {
     AppStateFacade facade(*container);
-    ASSERT_TRUE(facade.setPatchHosts({QVariantList{u"b.test"_s, u"10.0.0.2"_s}, QVariantList{u"a.test"_s, u"10.0.0.1"_s},
-                                      QVariantList{u"c.test"_s, u"10.0.0.3"_s}}));
+    ASSERT_TRUE(
+        facade.setPatchHosts({QVariantList{u"b.test"_s, u"10.0.0.2"_s}, QVariantList{u"a.test"_s, u"10.0.0.1"_s},
+                              QVariantList{u"c.test"_s, u"10.0.0.3"_s}}));
     // A merge patch could neither drop "c.test" nor put "a.test" first.
-    ASSERT_TRUE(facade.setPatchHosts({QVariantList{u"a.test"_s, u"10.0.0.1"_s}, QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
+    ASSERT_TRUE(
+        facade.setPatchHosts({QVariantList{u"a.test"_s, u"10.0.0.1"_s}, QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
     const auto &hosts = state.config().patchClashConfig().hosts().entries();
     ASSERT_EQ(hosts.size(), 2u);
     EXPECT_EQ(hosts.at(0), std::make_pair(u"a.test"_s, u"10.0.0.1"_s));
     EXPECT_EQ(hosts.at(1), std::make_pair(u"b.test"_s, u"10.0.0.9"_s));
-    EXPECT_EQ(facade.patchHosts(), (QVariantList{QVariantList{u"a.test"_s, u"10.0.0.1"_s},
-                                                 QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
+    EXPECT_EQ(facade.patchHosts(),
+              (QVariantList{QVariantList{u"a.test"_s, u"10.0.0.1"_s}, QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
 
     const models::Dns dnsBefore = state.config().patchClashConfig().dns();
     ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"+.z.test"_s, u"1.1.1.1, 8.8.8.8"_s})}));
@@ -195,8 +201,8 @@ TEST_F(FacadeTest, theDnsResetRestoresTheDefaultSectionAndKeepsEverythingElse)
     facade.setOverrideDns(true);
     ASSERT_TRUE(facade.updatePatchClashConfig(
         {{u"mixed-port"_s, 7000},
-         {u"dns"_s, QVariantMap{{u"listen"_s, u"127.0.0.1:53"_s},
-                                {u"fallback-filter"_s, QVariantMap{{u"geoip"_s, false}}}}}}));
+         {u"dns"_s,
+          QVariantMap{{u"listen"_s, u"127.0.0.1:53"_s}, {u"fallback-filter"_s, QVariantMap{{u"geoip"_s, false}}}}}}));
     ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"added.test"_s, u"9.9.9.9"_s})}));
     ASSERT_TRUE(facade.setPatchHosts({QVariant(QVariantList{u"h.test"_s, u"10.0.0.1"_s})}));
 

@@ -10,11 +10,11 @@
 #include "common/common_print.h"
 #include "common/debouncer.h"
 #include "core/global_state.h"
+#include "log_capture.h"
 #include "models/config.h"
 #include "models/state.h"
 #include "providers/providers.h"
 #include "virtual_scheduler.h"
-#include "log_capture.h"
 
 namespace app_state_test {
 

@@ -27,9 +27,8 @@ TEST_F(StateTest, derivedStateRecomputesOnlyWhenAnInputReallyChanged)
 {
     const Derived<int> sum{u"sum"_s, [](Ref &ref) { return ref.watch(aProvider) + ref.watch(bProvider); }};
     std::vector<std::pair<std::optional<int>, int>> heard;
-    auto subscription = container->listen(sum, [&](const auto &previous, const int &next) {
-        heard.emplace_back(previous, next);
-    });
+    auto subscription =
+        container->listen(sum, [&](const auto &previous, const int &next) { heard.emplace_back(previous, next); });
     EXPECT_EQ(container->computeCount(sum), 1u);
 
     set(aProvider, 0);
@@ -68,10 +67,9 @@ TEST_F(StateTest, aSelectionRecomputesOnlyWhenTheSelectedPartChanges)
     std::vector<QString> heard;
     auto subscription = container->listen(address, [&](const auto &, const QString &next) { heard.push_back(next); });
     std::vector<std::pair<std::optional<QString>, QString>> names;
-    auto nameListener = container->listen(settingsProvider.select(&Settings::name),
-                                          [&](const auto &previous, const QString &next) {
-                                              names.emplace_back(previous, next);
-                                          });
+    auto nameListener =
+        container->listen(settingsProvider.select(&Settings::name),
+                          [&](const auto &previous, const QString &next) { names.emplace_back(previous, next); });
 
     auto settings = providers::notifier(settingsProvider);
     settings->update([](Settings value) {
@@ -158,8 +156,8 @@ TEST_F(StateTest, disposalDropsTheDerivedValueAndReleasesItsInputs)
 
 TEST_F(StateTest, theInputsAreThoseWatchedByTheLastComputation)
 {
-    const Derived<int> chosen{u"chosen"_s,
-                              [](Ref &ref) { return ref.watch(flagProvider) ? ref.watch(aProvider) : ref.watch(bProvider); }};
+    const Derived<int> chosen{
+        u"chosen"_s, [](Ref &ref) { return ref.watch(flagProvider) ? ref.watch(aProvider) : ref.watch(bProvider); }};
     std::vector<int> heard;
     auto subscription = container->listen(chosen, [&](const auto &, const int &next) { heard.push_back(next); });
     set(aProvider, 5);
@@ -185,10 +183,8 @@ TEST_F(StateTest, aLongChainNeitherExhaustsTheStackNorRecomputesTwice)
     chain.push_back(std::make_unique<Derived<int>>(u"link0"_s, [](Ref &ref) { return ref.watch(aProvider); }));
     for (int i = 1; i < length; ++i) {
         const Derived<int> &previous = *chain.back();
-        chain.push_back(
-            std::make_unique<Derived<int>>(u"link"_s + QString::number(i), [&previous](Ref &ref) {
-                return ref.watch(previous) + 1;
-            }));
+        chain.push_back(std::make_unique<Derived<int>>(u"link"_s + QString::number(i),
+                                                       [&previous](Ref &ref) { return ref.watch(previous) + 1; }));
     }
     int last = -1;
     auto subscription = container->listen(*chain.back(), [&](const auto &, const int &next) { last = next; });

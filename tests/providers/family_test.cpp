@@ -33,19 +33,20 @@ using Query = MirroredFamilySlice<QString, QString>;
 const SliceFamily<Query, QString> queryProvider{
     u"queryProvider"_s, FamilyMirror<QString, QString>{[](const QString &key) { return world.query.value(key); },
                                                        [](const QString &key, const QString &value) {
-                                                           if (value.isEmpty()) {
-                                                               world.query.remove(key);
-                                                           } else {
-                                                               world.query.insert(key, value);
-                                                           }
-                                                           ++world.mirrorWrites;
+    if (value.isEmpty()) {
+        world.query.remove(key);
+    } else {
+        world.query.insert(key, value);
+    }
+    ++world.mirrorWrites;
                                                        }}};
 
 int greetingComputations = 0;
-const DerivedFamily<QString, QString> greetingProvider{u"greetingProvider"_s, [](Ref &ref, const QString &who) -> QString {
-                                                           ++greetingComputations;
-                                                           return ref.watch(settingsProvider).name + u" greets "_s + who;
-                                                       }};
+const DerivedFamily<QString, QString> greetingProvider{
+    u"greetingProvider"_s, [](Ref &ref, const QString &who) -> QString {
+        ++greetingComputations;
+        return ref.watch(settingsProvider).name + u" greets "_s + who;
+    }};
 
 const DerivedFamily<int, QueryTag> tagFamily{u"queryProvider"_s, [](Ref &, QueryTag tag) { return int(tag); }};
 const DerivedFamily<int, std::optional<QString>> urlFamily{u"getRealTestUrlProvider"_s,
@@ -61,7 +62,8 @@ TEST_F(StateTest, familyMembersAreSharedPerArgument)
     world.settings.name = u"Ann"_s;
     std::vector<QString> first;
     std::vector<QString> second;
-    auto a = container->listen(greetingProvider(u"Bob"_s), [&](const auto &, const auto &next) { first.push_back(next); });
+    auto a =
+        container->listen(greetingProvider(u"Bob"_s), [&](const auto &, const auto &next) { first.push_back(next); });
     auto b = container->listen(greetingProvider(QString(u"Bo"_s + u"b"_s)),
                                [&](const auto &, const auto &next) { second.push_back(next); });
     EXPECT_EQ(greetingComputations, 1);
@@ -118,7 +120,8 @@ TEST_F(StateTest, familySlicesKeepTheirOwnMirrorEntries)
     world.query.insert(u"logs"_s, u"error"_s);
     std::vector<QString> rules;
     int logsHeard = 0;
-    auto onRules = container->listen(queryProvider(u"rules"_s), [&](const auto &, const auto &next) { rules.push_back(next); });
+    auto onRules =
+        container->listen(queryProvider(u"rules"_s), [&](const auto &, const auto &next) { rules.push_back(next); });
     auto onLogs = container->listen(queryProvider(u"logs"_s), [&](const auto &, const auto &) { ++logsHeard; });
     EXPECT_EQ(container->read(queryProvider(u"logs"_s)), u"error"_s);
     EXPECT_EQ(container->read(queryProvider(u"rules"_s)), u""_s);

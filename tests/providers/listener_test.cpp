@@ -27,9 +27,8 @@ TEST_F(StateTest, listenersReceiveThePreviousAndTheNextValueAndOptionallyTheCurr
     world.counter = 1;
     Heard plain;
     Heard immediate;
-    auto a = container->listen(counterProvider, [&](const auto &previous, const int &next) {
-        plain.emplace_back(previous, next);
-    });
+    auto a = container->listen(counterProvider,
+                               [&](const auto &previous, const int &next) { plain.emplace_back(previous, next); });
     auto b = container->listen(
         counterProvider, [&](const auto &previous, const int &next) { immediate.emplace_back(previous, next); },
         ListenOptions{.fireImmediately = true});
@@ -84,9 +83,8 @@ TEST_F(StateTest, listenersChangedDuringADeliveryTakeEffectForThatDelivery)
 TEST_F(StateTest, aFailingListenerDoesNotKeepTheOthersFromHearing)
 {
     int heard = 0;
-    auto failing = container->listen(counterProvider, [](const auto &, const auto &) {
-        throw std::runtime_error("listener failure");
-    });
+    auto failing = container->listen(counterProvider,
+                                     [](const auto &, const auto &) { throw std::runtime_error("listener failure"); });
     auto other = container->listen(counterProvider, [&](const auto &, const auto &) { ++heard; });
     providers::notifier(counterProvider)->setValue(1);
     providers::notifier(counterProvider)->setValue(2);

@@ -63,7 +63,9 @@ TEST_F(SettingsTest, setProfileKeepsLabelsUnique)
          {profile(u"a"_s, u"Home"_s), profile(u"b"_s, u"Home(1)"_s)},
          profile(u"c"_s, u"Home"_s),
          u"Home(2)"_s},
-        {"a profile is never compared with itself", {profile(u"a"_s, u"Home"_s)}, profile(u"a"_s, u"Home"_s),
+        {"a profile is never compared with itself",
+         {profile(u"a"_s, u"Home"_s)},
+         profile(u"a"_s, u"Home"_s),
          u"Home"_s},
         {"no label stays none", {profile(u"a"_s, u"Home"_s)}, profile(u"b"_s), std::nullopt},
         {"no label but the id is another's label", {profile(u"a"_s, u"x"_s)}, profile(u"x"_s), u"x(1)"_s},
@@ -123,11 +125,11 @@ TEST_F(SettingsTest, patchBuilderReturningNoneChangesNothing)
 {
     Heard<models::ClashConfig> heard;
     auto subscription = listen(patchClashConfigProvider, heard.callback());
-    notifier(patchClashConfigProvider)->updateState(
-        [](const models::ClashConfig &) -> std::optional<models::ClashConfig> { return std::nullopt; });
+    notifier(patchClashConfigProvider)
+        ->updateState([](const models::ClashConfig &) -> std::optional<models::ClashConfig> { return std::nullopt; });
     EXPECT_EQ(heard.count(), 0u);
-    notifier(patchClashConfigProvider)->updateState(
-        [](const models::ClashConfig &patch) -> std::optional<models::ClashConfig> {
+    notifier(patchClashConfigProvider)
+        ->updateState([](const models::ClashConfig &patch) -> std::optional<models::ClashConfig> {
             return patch.copyWith({.mode = Mode::global});
         });
     EXPECT_EQ(heard.count(), 1u);
@@ -178,7 +180,8 @@ protected:
 
     QTemporaryDir directory;
     common::FileCredentialStore credentials{directory.filePath(u"credentials"_s)};
-    common::Preferences preferences{common::PreferencesOptions{directory.filePath(u"preferences.json"_s), &credentials}};
+    common::Preferences preferences{
+        common::PreferencesOptions{directory.filePath(u"preferences.json"_s), &credentials}};
     LogCapture logs;
 };
 

@@ -62,20 +62,22 @@ std::vector<Row> rows()
         // Records: field by field.
         {"app settings: an equal record", watching(appSettingProvider),
          [] {
-             notifier(appSettingProvider)->setValue(
-                 models::AppSettingProps::fromJson(core::globalState().config().appSetting().toJson()));
+        notifier(appSettingProvider)
+            ->setValue(models::AppSettingProps::fromJson(core::globalState().config().appSetting().toJson()));
          },
          false, false},
         {"app settings: one field", watching(appSettingProvider),
          [] {
-             notifier(appSettingProvider)->updateState(
-                 [](const models::AppSettingProps &props) { return props.copyWith({.autoRun = !props.autoRun()}); });
+        notifier(appSettingProvider)->updateState([](const models::AppSettingProps &props) {
+            return props.copyWith({.autoRun = !props.autoRun()});
+        });
          },
          true, true},
         {"patch: a builder giving none", watching(patchClashConfigProvider),
          [] {
-             notifier(patchClashConfigProvider)->updateState(
-                 [](const models::ClashConfig &) -> std::optional<models::ClashConfig> { return std::nullopt; });
+        notifier(patchClashConfigProvider)
+            ->updateState(
+                [](const models::ClashConfig &) -> std::optional<models::ClashConfig> { return std::nullopt; });
          },
          false, false},
         {"total traffic: an equal sample", watching(totalTrafficProvider),
@@ -91,12 +93,10 @@ std::vector<Row> rows()
          [] { notifier(coreStatusProvider)->setValue(CoreStatus::connecting); }, false, false},
         {"core status: another value", watching(coreStatusProvider),
          [] { notifier(coreStatusProvider)->setValue(CoreStatus::connected); }, true, true},
-        {"run time: the same number", watching(runTimeProvider),
-         [] { notifier(runTimeProvider)->setValue(1000); }, false, false,
-         [] { notifier(runTimeProvider)->setValue(1000); }},
-        {"run time: back to none", watching(runTimeProvider),
-         [] { notifier(runTimeProvider)->setValue(std::nullopt); }, true, true,
-         [] { notifier(runTimeProvider)->setValue(1000); }},
+        {"run time: the same number", watching(runTimeProvider), [] { notifier(runTimeProvider)->setValue(1000); },
+         false, false, [] { notifier(runTimeProvider)->setValue(1000); }},
+        {"run time: back to none", watching(runTimeProvider), [] { notifier(runTimeProvider)->setValue(std::nullopt); },
+         true, true, [] { notifier(runTimeProvider)->setValue(1000); }},
         {"side width: NaN again", watching(sideWidthProvider), [nan] { notifier(sideWidthProvider)->setValue(nan); },
          true, true, [nan] { notifier(sideWidthProvider)->setValue(nan); },
          [] { notifier(sideWidthProvider)->setValue(0.0); }},
@@ -105,13 +105,15 @@ std::vector<Row> rows()
          [] { notifier(currentProfileIdProvider)->setValue(u"a"_s); }},
         {"counter: add", watching(sortNumProvider), [] { Q_UNUSED(notifier(sortNumProvider)->add()); }, true, true},
         // Bounded lists: every new list object.
-        {"logs: a line appended", watching(logsProvider), [] { notifier(logsProvider)->addLog(logLine(u"x"_s)); },
-         true, true},
-        {"traffics: cleared while empty", watching(trafficsProvider), [] { notifier(trafficsProvider)->clear(); },
-         true, true},
+        {"logs: a line appended", watching(logsProvider), [] { notifier(logsProvider)->addLog(logLine(u"x"_s)); }, true,
+         true},
+        {"traffics: cleared while empty", watching(trafficsProvider), [] { notifier(trafficsProvider)->clear(); }, true,
+         true},
         // Collections: a new object notifies even with equal contents.
         {"profiles: a new list of the same profiles", watching(profilesProvider),
-         [twoProfiles] { notifier(profilesProvider)->setValue(models::ImmutableList<models::Profile>(twoProfiles.toVector())); },
+         [twoProfiles] {
+        notifier(profilesProvider)->setValue(models::ImmutableList<models::Profile>(twoProfiles.toVector()));
+         },
          true, true, [twoProfiles] { notifier(profilesProvider)->setValue(twoProfiles); }},
         {"profiles: the same list object", watching(profilesProvider),
          [] { notifier(profilesProvider)->setValue(core::globalState().config().profiles()); }, false, false,
@@ -131,14 +133,14 @@ std::vector<Row> rows()
         {"providers: a name not in the list", watching(providersProvider),
          [] { notifier(providersProvider)->setProvider(externalProvider(u"other"_s, 2)); }, false, false,
          [] {
-             notifier(providersProvider)->setValue(
-                 models::ImmutableList<models::ExternalProvider>{externalProvider(u"p"_s, 1)});
+        notifier(providersProvider)
+            ->setValue(models::ImmutableList<models::ExternalProvider>{externalProvider(u"p"_s, 1)});
          }},
         {"providers: a known name", watching(providersProvider),
          [] { notifier(providersProvider)->setProvider(externalProvider(u"p"_s, 2)); }, true, true,
          [] {
-             notifier(providersProvider)->setValue(
-                 models::ImmutableList<models::ExternalProvider>{externalProvider(u"p"_s, 1)});
+        notifier(providersProvider)
+            ->setValue(models::ImmutableList<models::ExternalProvider>{externalProvider(u"p"_s, 1)});
          }},
         // Families: one entry of a map.
         {"query: the same text", watching(queryProvider(QueryTag::proxies)),
@@ -146,14 +148,14 @@ std::vector<Row> rows()
          [] { notifier(queryProvider(QueryTag::proxies))->setValue(u"hk"_s); }},
         {"selected items: the same set object", watching(selectedItemsProvider(sameSelectionKey)),
          [] {
-             notifier(selectedItemsProvider(sameSelectionKey))
-                 ->setValue(core::globalState().appState().selectedItemsMap().value(sameSelectionKey).value());
+        notifier(selectedItemsProvider(sameSelectionKey))
+            ->setValue(core::globalState().appState().selectedItemsMap().value(sameSelectionKey).value());
          },
          false, false, [selection] { notifier(selectedItemsProvider(sameSelectionKey))->setValue(selection); }},
         {"selected items: a new equal set", watching(selectedItemsProvider(sameSelectionKey)),
          [] { notifier(selectedItemsProvider(sameSelectionKey))->setValue(models::ImmutableSet<QString>{u"r1"_s}); },
          true, true, [selection] { notifier(selectedItemsProvider(sameSelectionKey))->setValue(selection); }},
-    };
+        };
 }
 
 using SliceTableTest = AppStateTest;

@@ -46,8 +46,8 @@ providers::Mirror<T> mirrorOf(T World::*field)
 {
     return {[field] { return world.*field; },
             [field](const T &value) {
-                world.*field = value;
-                ++world.mirrorWrites;
+        world.*field = value;
+        ++world.mirrorWrites;
             }};
 }
 

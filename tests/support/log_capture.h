@@ -17,9 +17,8 @@ class LogCapture
 public:
     LogCapture()
     {
-        _print.setLogSink([this](LogLevel level, const QString &payload, const QDateTime &) {
-            _lines.emplace_back(level, payload);
-        });
+        _print.setLogSink(
+            [this](LogLevel level, const QString &payload, const QDateTime &) { _lines.emplace_back(level, payload); });
         common::CommonPrint::setInstance(&_print);
     }
     ~LogCapture() { common::CommonPrint::setInstance(nullptr); }

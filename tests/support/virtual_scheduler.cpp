@@ -15,7 +15,7 @@ struct VirtualScheduler::Entry
 class VirtualScheduler::Handle final : public common::TimerHandle
 {
 public:
-    explicit Handle(std::shared_ptr<Entry> entry) : _entry(std::move(entry)) {}
+    explicit Handle(std::shared_ptr<Entry> entry) : _entry(std::move(entry)) { }
     void cancel() override { _entry->active = false; }
     [[nodiscard]] bool isActive() const override { return _entry->active; }
 
@@ -23,7 +23,7 @@ private:
     std::shared_ptr<Entry> _entry;
 };
 
-VirtualScheduler::VirtualScheduler(qint64 startMs) : _startMs(startMs), _nowMs(startMs) {}
+VirtualScheduler::VirtualScheduler(qint64 startMs) : _startMs(startMs), _nowMs(startMs) { }
 
 VirtualScheduler::~VirtualScheduler() = default;
 

@@ -153,8 +153,8 @@ TEST_F(TicketClientsTest, stalledPutFailsAfterThirtySecondsWithoutProgress)
     stall.stall = true;
     desk.failNextUpload(stall);
     qint64 sentBytes = 0;
-    auto watched = testing_support::watch(attachments.upload(
-        u"tok"_s, u"a.bin"_s, writeFile(u"a.bin"_s, "abc"), [&](qint64 sent, qint64) { sentBytes = sent; }, {}));
+    auto watched = testing_support::watch(attachments.upload(u"tok"_s, u"a.bin"_s, writeFile(u"a.bin"_s, "abc"),
+                                                             [&](qint64 sent, qint64) { sentBytes = sent; }, {}));
     // The stall is counted from the last byte out, which the client may learn
     // of after the desk has the request.
     ASSERT_TRUE(waitUntil([&] { return desk.requests(FakeSupportDesk::storePath).size() == 1 && sentBytes == 3; }));

@@ -1,4 +1,6 @@
 // Colour science: L*, CAM16, HCT in both directions, contrast, tonal palettes.
+#include "common/theme/hct.h"
+
 #include <cmath>
 #include <vector>
 
@@ -9,7 +11,6 @@
 #include "common/theme/contrast.h"
 #include "common/theme/core_palette.h"
 #include "common/theme/dislike_analyzer.h"
-#include "common/theme/hct.h"
 #include "common/theme/temperature_cache.h"
 #include "common/theme/tonal_palette.h"
 #include "theme_test_support.h"
@@ -36,8 +37,8 @@ TEST(LstarTest, knownLightnessValues)
     };
     // CIELAB L* of the sRGB colours (standard published values).
     const Case cases[] = {
-        {"white", 0xFFFFFFFF, 100.0},    {"black", 0xFF000000, 0.0},   {"red", 0xFFFF0000, 53.233},
-        {"green", 0xFF00FF00, 87.737},   {"blue", 0xFF0000FF, 32.303}, {"mid grey #777777", 0xFF777777, 50.03},
+        {"white", 0xFFFFFFFF, 100.0},  {"black", 0xFF000000, 0.0},   {"red", 0xFFFF0000, 53.233},
+        {"green", 0xFF00FF00, 87.737}, {"blue", 0xFF0000FF, 32.303}, {"mid grey #777777", 0xFF777777, 50.03},
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(color_utils::lstarFromArgb(c.color), c.lstar, 0.01) << c.name;
@@ -188,8 +189,8 @@ TEST(TonalPaletteTest, everyToneHasItsTone)
     EXPECT_EQ(Hex{palette.tone(0)}, Hex{0xFF000000});
     EXPECT_EQ(Hex{palette.tone(100)}, Hex{0xFFFFFFFF});
     EXPECT_EQ(Hex{palette.tone(40)}, Hex{palette.getHct(40).toInt()});
-    EXPECT_EQ(TonalPalette::fromHct(Hct::fromInt(0xFF6750A4)), TonalPalette::of(Hct::fromInt(0xFF6750A4).hue(),
-                                                                                Hct::fromInt(0xFF6750A4).chroma()));
+    EXPECT_EQ(TonalPalette::fromHct(Hct::fromInt(0xFF6750A4)),
+              TonalPalette::of(Hct::fromInt(0xFF6750A4).hue(), Hct::fromInt(0xFF6750A4).chroma()));
 }
 
 TEST(TonalPaletteTest, baselinePalettesOfSeed6750A4)
@@ -207,16 +208,16 @@ TEST(TonalPaletteTest, baselinePalettesOfSeed6750A4)
         Argb color;
     };
     const Case cases[] = {
-        {"primary", core.a1, 10, 0xFF21005D},   {"primary", core.a1, 20, 0xFF381E72},
-        {"primary", core.a1, 30, 0xFF4F378B},   {"primary", core.a1, 40, 0xFF6750A4},
-        {"primary", core.a1, 80, 0xFFD0BCFF},   {"primary", core.a1, 90, 0xFFEADDFF},
-        {"secondary", core.a2, 10, 0xFF1D192B}, {"secondary", core.a2, 40, 0xFF625B71},
-        {"secondary", core.a2, 80, 0xFFCCC2DC}, {"secondary", core.a2, 90, 0xFFE8DEF8},
-        {"tertiary", core.a3, 10, 0xFF31111D},  {"tertiary", core.a3, 40, 0xFF7D5260},
-        {"tertiary", core.a3, 80, 0xFFEFB8C8},  {"tertiary", core.a3, 90, 0xFFFFD8E4},
-        {"neutral", core.n1, 10, 0xFF1C1B1F},   {"neutral", core.n1, 20, 0xFF313033},
-        {"neutral", core.n1, 90, 0xFFE6E1E5},   {"neutral", core.n1, 95, 0xFFF4EFF4},
-        {"neutral", core.n1, 99, 0xFFFFFBFE},   {"neutral variant", core.n2, 30, 0xFF49454F},
+        {"primary", core.a1, 10, 0xFF21005D},         {"primary", core.a1, 20, 0xFF381E72},
+        {"primary", core.a1, 30, 0xFF4F378B},         {"primary", core.a1, 40, 0xFF6750A4},
+        {"primary", core.a1, 80, 0xFFD0BCFF},         {"primary", core.a1, 90, 0xFFEADDFF},
+        {"secondary", core.a2, 10, 0xFF1D192B},       {"secondary", core.a2, 40, 0xFF625B71},
+        {"secondary", core.a2, 80, 0xFFCCC2DC},       {"secondary", core.a2, 90, 0xFFE8DEF8},
+        {"tertiary", core.a3, 10, 0xFF31111D},        {"tertiary", core.a3, 40, 0xFF7D5260},
+        {"tertiary", core.a3, 80, 0xFFEFB8C8},        {"tertiary", core.a3, 90, 0xFFFFD8E4},
+        {"neutral", core.n1, 10, 0xFF1C1B1F},         {"neutral", core.n1, 20, 0xFF313033},
+        {"neutral", core.n1, 90, 0xFFE6E1E5},         {"neutral", core.n1, 95, 0xFFF4EFF4},
+        {"neutral", core.n1, 99, 0xFFFFFBFE},         {"neutral variant", core.n2, 30, 0xFF49454F},
         {"neutral variant", core.n2, 50, 0xFF79747E}, {"neutral variant", core.n2, 60, 0xFF938F99},
         {"neutral variant", core.n2, 80, 0xFFCAC4D0}, {"neutral variant", core.n2, 90, 0xFFE7E0EC},
     };

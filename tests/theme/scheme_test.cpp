@@ -24,9 +24,8 @@ namespace {
 // Seeds of every kind: the presets of the colour picker, primaries, greys,
 // black and white, and colours whose tone sits in the awkward band 50..59.
 constexpr Argb seeds[] = {
-    0xFF6750A4, 0xFF795548, 0xFF03A9F4, 0xFFFFFF00, 0xFFBBC9CC, 0xFFABD397, 0xFFD8C0C3, 0xFF665390,
-    0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFF4285F4, 0xFFE91E63,
-    0xFF1B6D24, 0xFF6B7A00,
+    0xFF6750A4, 0xFF795548, 0xFF03A9F4, 0xFFFFFF00, 0xFFBBC9CC, 0xFFABD397, 0xFFD8C0C3, 0xFF665390, 0xFFFF0000,
+    0xFF00FF00, 0xFF0000FF, 0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFF4285F4, 0xFFE91E63, 0xFF1B6D24, 0xFF6B7A00,
 };
 
 constexpr Brightness brightnesses[] = {Brightness::light, Brightness::dark};
@@ -128,8 +127,8 @@ TEST(ColorSchemeTest, textRolesContrastWithTheirBackgrounds)
                         << label(seed, variant, brightness) << ": " << pair.name;
                 }
                 // Accents stand out from the surfaces they sit on.
-                EXPECT_GE(contrastRatio(scheme.primary, brightness == Brightness::dark ? scheme.surfaceBright
-                                                                                      : scheme.surfaceDim),
+                EXPECT_GE(contrastRatio(scheme.primary,
+                                        brightness == Brightness::dark ? scheme.surfaceBright : scheme.surfaceDim),
                           3.0)
                     << label(seed, variant, brightness);
             }
@@ -347,8 +346,8 @@ TEST(ColorSchemeTest, rotatedHueTurnsByTheRangeOfTheSourceHue)
 
 TEST(ColorSchemeTest, schemeVariantNamesAreTheStoredTexts)
 {
-    const char *names[] = {"tonalSpot", "fidelity", "monochrome", "neutral",   "vibrant",
-                           "expressive", "content", "rainbow",    "fruitSalad"};
+    const char *names[] = {"tonalSpot",  "fidelity", "monochrome", "neutral",   "vibrant",
+                           "expressive", "content",  "rainbow",    "fruitSalad"};
     for (std::size_t i = 0; i < allSchemeVariants.size(); ++i) {
         EXPECT_EQ(schemeVariantName(allSchemeVariants[i]), names[i]);
         EXPECT_EQ(schemeVariantFromName(names[i]), allSchemeVariants[i]);
@@ -390,15 +389,23 @@ TEST(SeedColorTest, seedIsChosenInOrder)
     };
     const Case cases[] = {
         {"given colour first", Brightness::light, {0xFF0000FF, false, 0xFFFF0000, withPalette}, 0xFF0000FF},
-        {"given colour even when config is ignored", Brightness::dark, {0xFF0000FF, true, 0xFFFF0000, withPalette},
+        {"given colour even when config is ignored",
+         Brightness::dark,
+         {0xFF0000FF, true, 0xFFFF0000, withPalette},
          0xFF0000FF},
         {"theme primary colour", Brightness::light, {std::nullopt, false, 0xFFFF0000, withPalette}, 0xFFFF0000},
-        {"system palette when the config is ignored, light", Brightness::light,
-         {std::nullopt, true, 0xFFFF0000, withPalette}, systemPalette.a1.tone(40)},
-        {"system palette without theme colour, dark", Brightness::dark,
-         {std::nullopt, false, std::nullopt, withPalette}, systemPalette.a1.tone(80)},
+        {"system palette when the config is ignored, light",
+         Brightness::light,
+         {std::nullopt, true, 0xFFFF0000, withPalette},
+         systemPalette.a1.tone(40)},
+        {"system palette without theme colour, dark",
+         Brightness::dark,
+         {std::nullopt, false, std::nullopt, withPalette},
+         systemPalette.a1.tone(80)},
         {"accent colour last", Brightness::light, {std::nullopt, false, std::nullopt, accentOnly}, 0xFF112233},
-        {"fallback when nothing was read", Brightness::dark, {std::nullopt, false, std::nullopt, nothingRead},
+        {"fallback when nothing was read",
+         Brightness::dark,
+         {std::nullopt, false, std::nullopt, nothingRead},
          fallbackAccentColor},
     };
     for (const Case &c : cases) {

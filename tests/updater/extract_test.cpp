@@ -1,12 +1,11 @@
 // Unpacking the package into the staging directory: entry kinds, modes,
 // stale staging, and every way an entry could write outside the staging
 // directory or through a link.
-#include <gtest/gtest.h>
+#include <string>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
-
-#include <string>
 
 #include "fs_ops.h"
 #include "updater_test_support.h"
@@ -36,10 +35,12 @@ protected:
     testing::AssertionResult failsWith(const std::string &packagePath, const std::string &prefix)
     {
         const auto status = extract_zip(packagePath, staging);
-        if (status.ok())
+        if (status.ok()) {
             return testing::AssertionFailure() << "extraction succeeded";
-        if (status.error().rfind(prefix, 0) != 0)
+        }
+        if (status.error().rfind(prefix, 0) != 0) {
             return testing::AssertionFailure() << "failure was: " << status.error();
+        }
         return testing::AssertionSuccess();
     }
 
@@ -49,8 +50,9 @@ protected:
     {
         const std::string path = build(builder, "duplicates.zip");
         std::string bytes = readFile(path);
-        for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size())) {
             bytes.replace(at, from.size(), to);
+        }
         writeFile(path, bytes);
         return path;
     }
@@ -109,7 +111,8 @@ TEST_F(ExtractZip, namesThatLeaveTheStagingDirectoryAreRefused)
 {
     const char *names[] = {"../evil", "/etc/evil", "a/../../evil", "a/b/../../../evil", "./../evil"};
     for (const char *name : names) {
-        EXPECT_TRUE(failsWith(PackageBuilder().file("ok", "1").file(name, "x"), std::string("zip entry escapes root: ") + name))
+        EXPECT_TRUE(
+            failsWith(PackageBuilder().file("ok", "1").file(name, "x"), std::string("zip entry escapes root: ") + name))
             << name;
         EXPECT_FALSE(exists(tree / "evil")) << name;
         EXPECT_FALSE(exists(tree / "install/evil")) << name;
@@ -137,9 +140,10 @@ TEST_F(ExtractZip, linkTargetsMustStayInsideTheBundle)
         {"Qel.app/Contents/Empty", "", false},
     };
     for (const Case &c : cases) {
-        const auto status = extract_zip(build(PackageBuilder().directory("Qel.app/").symlink(c.link, c.target)), staging);
-        EXPECT_EQ(status.ok(), c.accepted) << c.link << " -> " << c.target << ": "
-                                           << (status.ok() ? "" : status.error());
+        const auto status =
+            extract_zip(build(PackageBuilder().directory("Qel.app/").symlink(c.link, c.target)), staging);
+        EXPECT_EQ(status.ok(), c.accepted)
+            << c.link << " -> " << c.target << ": " << (status.ok() ? "" : status.error());
         if (!c.accepted && !status.ok()) {
             EXPECT_EQ(status.error().rfind("symlink: ", 0), 0u) << status.error();
         }
@@ -180,9 +184,9 @@ TEST_F(ExtractZip, neverWritesThroughAnExtractedLink)
     EXPECT_FALSE(exists(staging + "/Qel.app/Contents/A/sub"));
 
     // Two link entries of one name: the second fails instead of replacing.
-    EXPECT_TRUE(failsWith(withDuplicateNames(PackageBuilder().symlink("LinkOne", "a").symlink("LinkTwo", "b"), "LinkTwo",
-                                             "LinkOne"),
-                          "symlink: "));
+    EXPECT_TRUE(failsWith(
+        withDuplicateNames(PackageBuilder().symlink("LinkOne", "a").symlink("LinkTwo", "b"), "LinkTwo", "LinkOne"),
+        "symlink: "));
     EXPECT_EQ(readFile(staging + "/../victim"), "untouched");
 }
 
@@ -231,7 +235,7 @@ TEST_F(ExtractZip, onlyStoredOrDeflatedUnencryptedEntries)
                               "zip entry: unsupported compression method"));
     }
     if (zip_encryption_method_supported(ZIP_EM_AES_256, 1) != 0) {
-        EXPECT_TRUE(failsWith(PackageBuilder().fileWithMethod("secret", "data", ZIP_CM_DEFLATE, "password"),
-                              "zip entry: "));
+        EXPECT_TRUE(
+            failsWith(PackageBuilder().fileWithMethod("secret", "data", ZIP_CM_DEFLATE, "password"), "zip entry: "));
     }
 }

@@ -8,14 +8,14 @@
 //           start, the descriptors being those it was started with beyond
 //           the standard streams ("-" for none)
 // Started as "stub --sleep <seconds>" it only sleeps (a process to wait for).
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,8 +23,9 @@ std::string executableDirectory()
 {
     char buffer[4096];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
+    if (length <= 0) {
         return ".";
+    }
     std::string path(buffer, static_cast<std::size_t>(length));
     return path.substr(0, path.rfind('/'));
 }
@@ -44,12 +45,14 @@ std::string inheritedDescriptors()
 {
     std::string list;
     DIR *dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr)
+    if (dir == nullptr) {
         return "?";
+    }
     while (const dirent *entry = ::readdir(dir)) {
         const int fd = std::atoi(entry->d_name);
-        if (entry->d_name[0] == '.' || fd <= STDERR_FILENO || fd == ::dirfd(dir))
+        if (entry->d_name[0] == '.' || fd <= STDERR_FILENO || fd == ::dirfd(dir)) {
             continue;
+        }
         list += (list.empty() ? "" : ",") + std::to_string(fd);
     }
     ::closedir(dir);
@@ -89,8 +92,9 @@ int main(int argc, char *argv[])
         writeMarker(updatesDir, build);
         return 0;
     }
-    if (mode == "string")
+    if (mode == "string") {
         writeMarker(updatesDir, "\"" + build + "\"");
+    }
     ::sleep(10);
     return 0;
 }

@@ -3,11 +3,6 @@
 //   the peak resident memory of the extracting process;
 //   replacement of a 500 MB bundle of 5,000 files: time.
 // Usage: updater_bench [work directory]   (default: the temporary directory)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <zip.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
 #include "workspace.h"
 #include "zip_extract.h"
 
@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int packageEntries = 10000;
-constexpr std::size_t packageEntrySize = 30 * 1024;   // 10,000 x 30 KiB = 293 MiB
+constexpr std::size_t packageEntrySize = 30 * 1024; // 10,000 x 30 KiB = 293 MiB
 constexpr int bundleFiles = 5000;
-constexpr std::size_t bundleFileSize = 100 * 1024;    // 5,000 x 100 KiB = 488 MiB
+constexpr std::size_t bundleFileSize = 100 * 1024; // 5,000 x 100 KiB = 488 MiB
 
 std::vector<char> randomPool(std::size_t size)
 {
@@ -44,7 +44,7 @@ std::vector<char> randomPool(std::size_t size)
 
 long peakRssKiB()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -75,15 +75,17 @@ bool writePackage(const std::string &path)
     const std::vector<char> pool = randomPool(64 * 1024 * 1024);
     int error = 0;
     zip_t *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr)
+    if (archive == nullptr) {
         return false;
+    }
     for (int i = 0; i < packageEntries; ++i) {
         const std::size_t offset = (static_cast<std::size_t>(i) * 7919 * 8) % (pool.size() - packageEntrySize);
         zip_source_t *source = zip_source_buffer(archive, pool.data() + offset, packageEntrySize, 0);
         const std::string name = "Bench.app/Contents/Resources/d" + std::to_string(i / 100) + "/f" + std::to_string(i);
         const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0)
+        if (index < 0) {
             return false;
+        }
         // Every tenth entry deflated, the rest stored (random data does not shrink).
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), i % 10 == 0 ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                  1);
@@ -107,7 +109,8 @@ void writeBundle(const std::string &root, const std::vector<char> &pool, std::si
 
 int main(int argc, char *argv[])
 {
-    const std::string base = (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / ("qel-updater-bench-" + std::to_string(getpid()));
+    const std::string base =
+        (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / ("qel-updater-bench-" + std::to_string(getpid()));
     fs::create_directories(base);
     const std::string package = base + "/package.zip";
 
@@ -133,8 +136,9 @@ int main(int argc, char *argv[])
     });
     fs::remove_all(base + "/install");
     fs::remove(package);
-    if (!extracted)
+    if (!extracted) {
         return 1;
+    }
 
     std::printf("writing two bundles of %d files...\n", bundleFiles);
     const std::string install = base + "/install";

@@ -1,9 +1,8 @@
 // Verification of a package against its digest and the release signature.
-#include <gtest/gtest.h>
-
-#include <sodium.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "package_verify.h"
 #include "text_util.h"
@@ -22,7 +21,9 @@ protected:
         key = KeyPair::generate();
         package = tree / "pkg.zip";
         std::string error;
-        ASSERT_TRUE(PackageBuilder().file("QEL_BUILD", "5\n").file("Qel.app/Contents/MacOS/Qel", "binary", 0100755)
+        ASSERT_TRUE(PackageBuilder()
+                        .file("QEL_BUILD", "5\n")
+                        .file("Qel.app/Contents/MacOS/Qel", "binary", 0100755)
                         .write(package, &error))
             << error;
         digestHex = sha256HexOfFile(package);
@@ -31,8 +32,9 @@ protected:
 
     std::string upper(std::string text) const
     {
-        for (char &c : text)
+        for (char &c : text) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
         return text;
     }
 
@@ -73,7 +75,7 @@ TEST_F(VerifyPackage, rejectsWithTheFailedStep)
     flipped[0] = flipped[0] == 'A' ? 'B' : 'A';
     const KeyPair otherKey = KeyPair::generate();
     // A 32-byte value that does not decode to a curve point.
-    std::array<unsigned char, 32> notAPoint {};
+    std::array<unsigned char, 32> notAPoint{};
     notAPoint.fill(0xFF);
     notAPoint[31] = 0x7F;
     const std::string badPointKey = base64(notAPoint.data(), notAPoint.size());
@@ -122,18 +124,12 @@ TEST(StrictBase64, paddingAndSpareBits)
         std::string bytes;
     };
     const Case cases[] = {
-        {"", true, ""},
-        {"QQ==", true, "A"},
-        {"QUI=", true, "AB"},
-        {"QUJD", true, "ABC"},
-        {"QR==", false, ""},  // spare bits set
-        {"QUJ=", false, ""},  // spare bits set
-        {"QQ", false, ""},    // padding missing
-        {"QQ=", false, ""},   // padding short
-        {"Q===", false, ""},
-        {"====", false, ""},
-        {"QQ==QQ==", false, ""},
-        {"QU-D", false, ""},  // URL-safe alphabet
+        {"", true, ""},      {"QQ==", true, "A"}, {"QUI=", true, "AB"},    {"QUJD", true, "ABC"},
+        {"QR==", false, ""}, // spare bits set
+        {"QUJ=", false, ""}, // spare bits set
+        {"QQ", false, ""}, // padding missing
+        {"QQ=", false, ""}, // padding short
+        {"Q===", false, ""}, {"====", false, ""}, {"QQ==QQ==", false, ""}, {"QU-D", false, ""}, // URL-safe alphabet
         {"QU D", false, ""},
     };
     for (const Case &c : cases) {

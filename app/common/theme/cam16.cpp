@@ -24,8 +24,7 @@ double eccentricity(double hueDegrees)
 Cam16::Cam16(double hue, double chroma, double j, double q, double m, double s, double jstar, double astar,
              double bstar)
     : _hue(hue), _chroma(chroma), _j(j), _q(q), _m(m), _s(s), _jstar(jstar), _astar(astar), _bstar(bstar)
-{
-}
+{ }
 
 Cam16 Cam16::fromInt(Argb argb)
 {
@@ -115,8 +114,7 @@ math::Vec3 Cam16::xyzInViewingConditions(const ViewingConditions &vc) const
     const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
     const double a = gamma * hCos;
     const double b = gamma * hSin;
-    const math::Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
-                          (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
+    const math::Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
                           (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
 
     math::Vec3 rgbF{};

@@ -38,8 +38,7 @@ public:
     [[nodiscard]] double bstar() const { return _bstar; }
 
 private:
-    Cam16(double hue, double chroma, double j, double q, double m, double s, double jstar, double astar,
-          double bstar);
+    Cam16(double hue, double chroma, double j, double q, double m, double s, double jstar, double astar, double bstar);
 
     double _hue;
     double _chroma;

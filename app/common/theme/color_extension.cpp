@@ -9,9 +9,9 @@ namespace {
 
 struct Hsl
 {
-    double hue;        // degrees
+    double hue; // degrees
     double saturation; // 0..1
-    double lightness;  // 0..1
+    double lightness; // 0..1
 };
 
 Hsl hslFromArgb(Argb color)
@@ -61,9 +61,7 @@ Argb argbFromHsl(int alpha, const Hsl &hsl)
     } else {
         red = chroma, green = 0.0, blue = secondary;
     }
-    auto channel = [match](double value) {
-        return math::clampInt(0, 255, int(std::lround((value + match) * 255.0)));
-    };
+    auto channel = [match](double value) { return math::clampInt(0, 255, int(std::lround((value + match) * 255.0))); };
     return color_utils::argbFromArgb(alpha, channel(red), channel(green), channel(blue));
 }
 

@@ -15,13 +15,34 @@ namespace theme::color_extension {
 
 // Fixed alpha steps out of 255. opacity10 is 15, not 26: the lighter step
 // the views were drawn with.
-[[nodiscard]] constexpr Argb opacity0(Argb color) { return withAlpha(color, 0); }
-[[nodiscard]] constexpr Argb opacity10(Argb color) { return withAlpha(color, 15); }
-[[nodiscard]] constexpr Argb opacity15(Argb color) { return withAlpha(color, 38); }
-[[nodiscard]] constexpr Argb opacity30(Argb color) { return withAlpha(color, 77); }
-[[nodiscard]] constexpr Argb opacity38(Argb color) { return withAlpha(color, 97); }
-[[nodiscard]] constexpr Argb opacity60(Argb color) { return withAlpha(color, 153); }
-[[nodiscard]] constexpr Argb opacity80(Argb color) { return withAlpha(color, 204); }
+[[nodiscard]] constexpr Argb opacity0(Argb color)
+{
+    return withAlpha(color, 0);
+}
+[[nodiscard]] constexpr Argb opacity10(Argb color)
+{
+    return withAlpha(color, 15);
+}
+[[nodiscard]] constexpr Argb opacity15(Argb color)
+{
+    return withAlpha(color, 38);
+}
+[[nodiscard]] constexpr Argb opacity30(Argb color)
+{
+    return withAlpha(color, 77);
+}
+[[nodiscard]] constexpr Argb opacity38(Argb color)
+{
+    return withAlpha(color, 97);
+}
+[[nodiscard]] constexpr Argb opacity60(Argb color)
+{
+    return withAlpha(color, 153);
+}
+[[nodiscard]] constexpr Argb opacity80(Argb color)
+{
+    return withAlpha(color, 204);
+}
 
 // Linear interpolation of every channel, alpha included, rounded.
 [[nodiscard]] Argb lerp(Argb from, Argb to, double amount);

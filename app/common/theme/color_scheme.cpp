@@ -18,8 +18,7 @@ ColorScheme colorSchemeFromDynamicScheme(const DynamicScheme &scheme)
 ColorScheme colorSchemeFromSeed(Argb seed, Brightness brightness, SchemeVariant variant, double contrastLevel)
 {
     const DynamicScheme scheme =
-        DynamicScheme::create(Hct::fromInt(seed | 0xFF000000u), variant, brightness == Brightness::dark,
-                              contrastLevel);
+        DynamicScheme::create(Hct::fromInt(seed | 0xFF000000u), variant, brightness == Brightness::dark, contrastLevel);
     return colorSchemeFromDynamicScheme(scheme);
 }
 

@@ -40,8 +40,7 @@ double linearized(int rgbComponent)
 int delinearized(double rgbComponent)
 {
     const double normalized = rgbComponent / 100.0;
-    const double value = normalized <= 0.0031308 ? normalized * 12.92
-                                                 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double value = normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return math::clampInt(0, 255, int(std::lround(value * 255.0)));
 }
 
@@ -76,8 +75,7 @@ Argb argbFromLab(double l, double a, double b)
     const double fy = (l + 16.0) / 116.0;
     const double fx = a / 500.0 + fy;
     const double fz = fy - b / 200.0;
-    return argbFromXyz(labInvf(fx) * whitePointD65[0], labInvf(fy) * whitePointD65[1],
-                       labInvf(fz) * whitePointD65[2]);
+    return argbFromXyz(labInvf(fx) * whitePointD65[0], labInvf(fy) * whitePointD65[1], labInvf(fz) * whitePointD65[2]);
 }
 
 double yFromLstar(double lstar)

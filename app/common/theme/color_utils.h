@@ -21,10 +21,22 @@ namespace color_utils {
 {
     return (Argb(alpha & 0xFF) << 24) | (Argb(red & 0xFF) << 16) | (Argb(green & 0xFF) << 8) | Argb(blue & 0xFF);
 }
-[[nodiscard]] constexpr int alphaFromArgb(Argb argb) { return int((argb >> 24) & 0xFF); }
-[[nodiscard]] constexpr int redFromArgb(Argb argb) { return int((argb >> 16) & 0xFF); }
-[[nodiscard]] constexpr int greenFromArgb(Argb argb) { return int((argb >> 8) & 0xFF); }
-[[nodiscard]] constexpr int blueFromArgb(Argb argb) { return int(argb & 0xFF); }
+[[nodiscard]] constexpr int alphaFromArgb(Argb argb)
+{
+    return int((argb >> 24) & 0xFF);
+}
+[[nodiscard]] constexpr int redFromArgb(Argb argb)
+{
+    return int((argb >> 16) & 0xFF);
+}
+[[nodiscard]] constexpr int greenFromArgb(Argb argb)
+{
+    return int((argb >> 8) & 0xFF);
+}
+[[nodiscard]] constexpr int blueFromArgb(Argb argb)
+{
+    return int(argb & 0xFF);
+}
 
 // The sRGB primaries' XYZ coordinates and the D65 white point.
 inline constexpr math::Mat3 srgbToXyz{{

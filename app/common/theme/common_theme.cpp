@@ -10,8 +10,7 @@ namespace theme {
 
 CommonTheme::CommonTheme(ColorScheme colorScheme, double textScaleFactor)
     : _colorScheme(std::move(colorScheme)), _textScaleFactor(textScaleFactor)
-{
-}
+{ }
 
 CommonTheme CommonTheme::of(const ColorScheme &colorScheme, double textScaleFactor)
 {

@@ -4,7 +4,10 @@
 
 namespace theme {
 
-enum class Brightness { light, dark };
+enum class Brightness {
+    light,
+    dark
+};
 
 // The six key palettes of a seed colour in the first-generation rules (the
 // form in which a platform hands over its system palette): a1 the seed's hue

@@ -54,8 +54,7 @@ double DynamicColor::foregroundTone(double bgTone, double ratio)
         // under 0.1 and neither reaching the ratio, lighter still wins.
         const bool negligibleDifference =
             std::abs(lighterRatio - darkerRatio) < 0.1 && lighterRatio < ratio && darkerRatio < ratio;
-        return lighterRatio >= ratio || lighterRatio >= darkerRatio || negligibleDifference ? lighterTone
-                                                                                             : darkerTone;
+        return lighterRatio >= ratio || lighterRatio >= darkerRatio || negligibleDifference ? lighterTone : darkerTone;
     }
     return darkerRatio >= ratio || darkerRatio >= lighterRatio ? darkerTone : lighterTone;
 }
@@ -85,13 +84,11 @@ double DynamicColor::getTone(const DynamicScheme &scheme) const
         // Each role first takes its own tone, pushed only as far as its
         // contrast with the background needs.
         const double nInitialTone = nearer.tone(scheme);
-        double nTone = contrast::ratioOfTones(bgTone, nInitialTone) >= nContrast
-                           ? nInitialTone
-                           : foregroundTone(bgTone, nContrast);
+        double nTone = contrast::ratioOfTones(bgTone, nInitialTone) >= nContrast ? nInitialTone
+                                                                                 : foregroundTone(bgTone, nContrast);
         const double fInitialTone = farther.tone(scheme);
-        double fTone = contrast::ratioOfTones(bgTone, fInitialTone) >= fContrast
-                           ? fInitialTone
-                           : foregroundTone(bgTone, fContrast);
+        double fTone = contrast::ratioOfTones(bgTone, fInitialTone) >= fContrast ? fInitialTone
+                                                                                 : foregroundTone(bgTone, fContrast);
         if (decreasingContrast) {
             nTone = foregroundTone(bgTone, nContrast);
             fTone = foregroundTone(bgTone, fContrast);

@@ -19,7 +19,12 @@ struct ContrastCurve
     [[nodiscard]] double get(double contrastLevel) const;
 };
 
-enum class TonePolarity { darker, lighter, nearer, farther };
+enum class TonePolarity {
+    darker,
+    lighter,
+    nearer,
+    farther
+};
 
 class DynamicColor;
 

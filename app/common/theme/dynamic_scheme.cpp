@@ -42,11 +42,11 @@ Palettes palettesFor(const Hct &source, SchemeVariant variant)
         // The seed keeps its chroma; the tertiary is its temperature
         // complement (fidelity) or its third analogous colour (content).
         const TemperatureCache temperatures(source);
-        const Hct tertiary = variant == SchemeVariant::fidelity ? temperatures.complement()
-                                                                : temperatures.analogous(3, 6).back();
+        const Hct tertiary =
+            variant == SchemeVariant::fidelity ? temperatures.complement() : temperatures.analogous(3, 6).back();
         return {TonalPalette::of(hue, chroma), TonalPalette::of(hue, std::max(chroma - 32.0, chroma * 0.5)),
-                TonalPalette::fromHct(dislike_analyzer::fixIfDisliked(tertiary)),
-                TonalPalette::of(hue, chroma / 8.0), TonalPalette::of(hue, chroma / 8.0 + 4.0)};
+                TonalPalette::fromHct(dislike_analyzer::fixIfDisliked(tertiary)), TonalPalette::of(hue, chroma / 8.0),
+                TonalPalette::of(hue, chroma / 8.0 + 4.0)};
     }
     case SchemeVariant::monochrome:
         return {TonalPalette::of(hue, 0.0), TonalPalette::of(hue, 0.0), TonalPalette::of(hue, 0.0),
@@ -94,8 +94,7 @@ double rotatedHue(const Hct &sourceColor, const double *hues, const double *rota
     return sourceHue;
 }
 
-DynamicScheme DynamicScheme::create(const Hct &sourceColorHct, SchemeVariant variant, bool isDark,
-                                    double contrastLevel)
+DynamicScheme DynamicScheme::create(const Hct &sourceColorHct, SchemeVariant variant, bool isDark, double contrastLevel)
 {
     const Palettes palettes = palettesFor(sourceColorHct, variant);
     return DynamicScheme{sourceColorHct,

@@ -65,8 +65,7 @@ double sanitizeRadians(double angle)
 double trueDelinearized(double rgbComponent)
 {
     const double normalized = rgbComponent / 100.0;
-    const double value = normalized <= 0.0031308 ? normalized * 12.92
-                                                 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double value = normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return value * 255.0;
 }
 

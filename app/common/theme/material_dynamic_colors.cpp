@@ -11,14 +11,35 @@ namespace {
 using S = const DynamicScheme &;
 using M = MaterialDynamicColors;
 
-const TonalPalette &primaryPalette(S s) { return s.primaryPalette; }
-const TonalPalette &secondaryPalette(S s) { return s.secondaryPalette; }
-const TonalPalette &tertiaryPalette(S s) { return s.tertiaryPalette; }
-const TonalPalette &neutralPalette(S s) { return s.neutralPalette; }
-const TonalPalette &neutralVariantPalette(S s) { return s.neutralVariantPalette; }
-const TonalPalette &errorPalette(S s) { return s.errorPalette; }
+const TonalPalette &primaryPalette(S s)
+{
+    return s.primaryPalette;
+}
+const TonalPalette &secondaryPalette(S s)
+{
+    return s.secondaryPalette;
+}
+const TonalPalette &tertiaryPalette(S s)
+{
+    return s.tertiaryPalette;
+}
+const TonalPalette &neutralPalette(S s)
+{
+    return s.neutralPalette;
+}
+const TonalPalette &neutralVariantPalette(S s)
+{
+    return s.neutralVariantPalette;
+}
+const TonalPalette &errorPalette(S s)
+{
+    return s.errorPalette;
+}
 
-const DynamicColor *highest(S s) { return M::highestSurface(s); }
+const DynamicColor *highest(S s)
+{
+    return M::highestSurface(s);
+}
 
 bool isFidelity(S s)
 {
@@ -100,67 +121,76 @@ const DynamicColor M::surface{
 const DynamicColor M::surfaceDim{
     .name = "surfaceDim",
     .palette = neutralPalette,
-    .tone = [](S s) { return s.isDark ? 6.0 : ContrastCurve{87.0, 87.0, 80.0, 75.0}.get(s.contrastLevel); },
+    .tone =
+        [](S s) {
+    return s.isDark ? 6.0 : ContrastCurve{87.0, 87.0, 80.0, 75.0}.get(s.contrastLevel);
+    },
     .isBackground = true,
-};
+    };
 
 const DynamicColor M::surfaceBright{
     .name = "surfaceBright",
     .palette = neutralPalette,
-    .tone = [](S s) { return s.isDark ? ContrastCurve{24.0, 24.0, 29.0, 34.0}.get(s.contrastLevel) : 98.0; },
+    .tone =
+        [](S s) {
+    return s.isDark ? ContrastCurve{24.0, 24.0, 29.0, 34.0}.get(s.contrastLevel) : 98.0;
+    },
     .isBackground = true,
-};
+    };
 
 const DynamicColor M::surfaceContainerLowest{
     .name = "surfaceContainerLowest",
     .palette = neutralPalette,
-    .tone = [](S s) { return s.isDark ? ContrastCurve{4.0, 4.0, 2.0, 0.0}.get(s.contrastLevel) : 100.0; },
+    .tone =
+        [](S s) {
+    return s.isDark ? ContrastCurve{4.0, 4.0, 2.0, 0.0}.get(s.contrastLevel) : 100.0;
+    },
     .isBackground = true,
-};
+    };
 
 const DynamicColor M::surfaceContainerLow{
     .name = "surfaceContainerLow",
     .palette = neutralPalette,
     .tone =
         [](S s) {
-            return s.isDark ? ContrastCurve{10.0, 10.0, 11.0, 12.0}.get(s.contrastLevel)
-                            : ContrastCurve{96.0, 96.0, 96.0, 95.0}.get(s.contrastLevel);
-        },
+    return s.isDark ? ContrastCurve{10.0, 10.0, 11.0, 12.0}.get(s.contrastLevel)
+                    : ContrastCurve{96.0, 96.0, 96.0, 95.0}.get(s.contrastLevel);
+    },
     .isBackground = true,
-};
+    };
 
 const DynamicColor M::surfaceContainer{
     .name = "surfaceContainer",
     .palette = neutralPalette,
     .tone =
         [](S s) {
-            return s.isDark ? ContrastCurve{12.0, 12.0, 16.0, 20.0}.get(s.contrastLevel)
-                            : ContrastCurve{94.0, 94.0, 92.0, 90.0}.get(s.contrastLevel);
-        },
+    return s.isDark ? ContrastCurve{12.0, 12.0, 16.0, 20.0}.get(s.contrastLevel)
+                    : ContrastCurve{94.0, 94.0, 92.0, 90.0}.get(s.contrastLevel);
+    },
     .isBackground = true,
-};
+    };
 
 const DynamicColor M::surfaceContainerHigh{
     .name = "surfaceContainerHigh",
     .palette = neutralPalette,
     .tone =
         [](S s) {
-            return s.isDark ? ContrastCurve{17.0, 17.0, 21.0, 25.0}.get(s.contrastLevel)
-                            : ContrastCurve{92.0, 92.0, 88.0, 85.0}.get(s.contrastLevel);
-        },
+    return s.isDark ? ContrastCurve{17.0, 17.0, 21.0, 25.0}.get(s.contrastLevel)
+                    : ContrastCurve{92.0, 92.0, 88.0, 85.0}.get(s.contrastLevel);
+    },
     .isBackground = true,
-};
+    };
 
 const DynamicColor M::surfaceContainerHighest{
     .name = "surfaceContainerHighest",
     .palette = neutralPalette,
     .tone =
         [](S s) {
-            return s.isDark ? ContrastCurve{22.0, 22.0, 26.0, 30.0}.get(s.contrastLevel)
-                            : ContrastCurve{90.0, 90.0, 84.0, 80.0}.get(s.contrastLevel);
-        },
+    return s.isDark ? ContrastCurve{22.0, 22.0, 26.0, 30.0}.get(s.contrastLevel)
+                    : ContrastCurve{90.0, 90.0, 84.0, 80.0}.get(s.contrastLevel);
+    },
     .isBackground = true,
-};
+    };
 
 const DynamicColor M::onSurface{
     .name = "onSurface",
@@ -241,72 +271,72 @@ const DynamicColor M::primary{
     .palette = primaryPalette,
     .tone =
         [](S s) {
-            if (isMonochrome(s)) {
-                return s.isDark ? 100.0 : 0.0;
-            }
-            return s.isDark ? 80.0 : 40.0;
-        },
+    if (isMonochrome(s)) {
+        return s.isDark ? 100.0 : 0.0;
+    }
+    return s.isDark ? 80.0 : 40.0;
+    },
     .isBackground = true,
     .background = highest,
     .contrastCurve = accent,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::primaryContainer, &M::primary, 10.0, TonePolarity::nearer, false};
-        },
-};
+    return ToneDeltaPair{&M::primaryContainer, &M::primary, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onPrimary{
     .name = "onPrimary",
     .palette = primaryPalette,
     .tone =
         [](S s) {
-            if (isMonochrome(s)) {
-                return s.isDark ? 10.0 : 90.0;
-            }
-            return s.isDark ? 20.0 : 100.0;
-        },
+    if (isMonochrome(s)) {
+        return s.isDark ? 10.0 : 90.0;
+    }
+    return s.isDark ? 20.0 : 100.0;
+    },
     .background = [](S) { return &M::primary; },
     .contrastCurve = textOnColor,
-};
+    };
 
 const DynamicColor M::primaryContainer{
     .name = "primaryContainer",
     .palette = primaryPalette,
     .tone =
         [](S s) {
-            if (isFidelity(s)) {
-                return s.sourceColorHct.tone();
-            }
-            if (isMonochrome(s)) {
-                return s.isDark ? 85.0 : 25.0;
-            }
-            return s.isDark ? 30.0 : 90.0;
-        },
+    if (isFidelity(s)) {
+        return s.sourceColorHct.tone();
+    }
+    if (isMonochrome(s)) {
+        return s.isDark ? 85.0 : 25.0;
+    }
+    return s.isDark ? 30.0 : 90.0;
+    },
     .isBackground = true,
     .background = highest,
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::primaryContainer, &M::primary, 10.0, TonePolarity::nearer, false};
-        },
-};
+    return ToneDeltaPair{&M::primaryContainer, &M::primary, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onPrimaryContainer{
     .name = "onPrimaryContainer",
     .palette = primaryPalette,
     .tone =
         [](S s) {
-            if (isFidelity(s)) {
-                return DynamicColor::foregroundTone(M::primaryContainer.tone(s), 4.5);
-            }
-            if (isMonochrome(s)) {
-                return s.isDark ? 0.0 : 100.0;
-            }
-            return s.isDark ? 90.0 : 10.0;
-        },
+    if (isFidelity(s)) {
+        return DynamicColor::foregroundTone(M::primaryContainer.tone(s), 4.5);
+    }
+    if (isMonochrome(s)) {
+        return s.isDark ? 0.0 : 100.0;
+    }
+    return s.isDark ? 90.0 : 10.0;
+    },
     .background = [](S) { return &M::primaryContainer; },
     .contrastCurve = textOnColor,
-};
+    };
 
 const DynamicColor M::inversePrimary{
     .name = "inversePrimary",
@@ -327,61 +357,60 @@ const DynamicColor M::secondary{
     .contrastCurve = accent,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::secondaryContainer, &M::secondary, 10.0, TonePolarity::nearer, false};
-        },
-};
+    return ToneDeltaPair{&M::secondaryContainer, &M::secondary, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onSecondary{
     .name = "onSecondary",
     .palette = secondaryPalette,
     .tone =
         [](S s) {
-            if (isMonochrome(s)) {
-                return s.isDark ? 10.0 : 100.0;
-            }
-            return s.isDark ? 20.0 : 100.0;
-        },
+    if (isMonochrome(s)) {
+        return s.isDark ? 10.0 : 100.0;
+    }
+    return s.isDark ? 20.0 : 100.0;
+    },
     .background = [](S) { return &M::secondary; },
     .contrastCurve = textOnColor,
-};
+    };
 
 const DynamicColor M::secondaryContainer{
     .name = "secondaryContainer",
     .palette = secondaryPalette,
     .tone =
         [](S s) {
-            const double initialTone = s.isDark ? 30.0 : 90.0;
-            if (isMonochrome(s)) {
-                return s.isDark ? 30.0 : 85.0;
-            }
-            if (!isFidelity(s)) {
-                return initialTone;
-            }
-            return findDesiredChromaByTone(s.secondaryPalette.hue(), s.secondaryPalette.chroma(), initialTone,
-                                           !s.isDark);
-        },
+    const double initialTone = s.isDark ? 30.0 : 90.0;
+    if (isMonochrome(s)) {
+        return s.isDark ? 30.0 : 85.0;
+    }
+    if (!isFidelity(s)) {
+        return initialTone;
+    }
+    return findDesiredChromaByTone(s.secondaryPalette.hue(), s.secondaryPalette.chroma(), initialTone, !s.isDark);
+    },
     .isBackground = true,
     .background = highest,
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::secondaryContainer, &M::secondary, 10.0, TonePolarity::nearer, false};
-        },
-};
+    return ToneDeltaPair{&M::secondaryContainer, &M::secondary, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onSecondaryContainer{
     .name = "onSecondaryContainer",
     .palette = secondaryPalette,
     .tone =
         [](S s) {
-            if (!isFidelity(s)) {
-                return s.isDark ? 90.0 : 10.0;
-            }
-            return DynamicColor::foregroundTone(M::secondaryContainer.tone(s), 4.5);
-        },
+    if (!isFidelity(s)) {
+        return s.isDark ? 90.0 : 10.0;
+    }
+    return DynamicColor::foregroundTone(M::secondaryContainer.tone(s), 4.5);
+    },
     .background = [](S) { return &M::secondaryContainer; },
     .contrastCurve = textOnColor,
-};
+    };
 
 // Tertiary.
 
@@ -390,73 +419,73 @@ const DynamicColor M::tertiary{
     .palette = tertiaryPalette,
     .tone =
         [](S s) {
-            if (isMonochrome(s)) {
-                return s.isDark ? 90.0 : 25.0;
-            }
-            return s.isDark ? 80.0 : 40.0;
-        },
+    if (isMonochrome(s)) {
+        return s.isDark ? 90.0 : 25.0;
+    }
+    return s.isDark ? 80.0 : 40.0;
+    },
     .isBackground = true,
     .background = highest,
     .contrastCurve = accent,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::tertiaryContainer, &M::tertiary, 10.0, TonePolarity::nearer, false};
-        },
-};
+    return ToneDeltaPair{&M::tertiaryContainer, &M::tertiary, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onTertiary{
     .name = "onTertiary",
     .palette = tertiaryPalette,
     .tone =
         [](S s) {
-            if (isMonochrome(s)) {
-                return s.isDark ? 10.0 : 90.0;
-            }
-            return s.isDark ? 20.0 : 100.0;
-        },
+    if (isMonochrome(s)) {
+        return s.isDark ? 10.0 : 90.0;
+    }
+    return s.isDark ? 20.0 : 100.0;
+    },
     .background = [](S) { return &M::tertiary; },
     .contrastCurve = textOnColor,
-};
+    };
 
 const DynamicColor M::tertiaryContainer{
     .name = "tertiaryContainer",
     .palette = tertiaryPalette,
     .tone =
         [](S s) {
-            if (isMonochrome(s)) {
-                return s.isDark ? 60.0 : 49.0;
-            }
-            if (!isFidelity(s)) {
-                return s.isDark ? 30.0 : 90.0;
-            }
-            const Hct proposed = s.tertiaryPalette.getHct(s.sourceColorHct.tone());
-            return dislike_analyzer::fixIfDisliked(proposed).tone();
-        },
+    if (isMonochrome(s)) {
+        return s.isDark ? 60.0 : 49.0;
+    }
+    if (!isFidelity(s)) {
+        return s.isDark ? 30.0 : 90.0;
+    }
+    const Hct proposed = s.tertiaryPalette.getHct(s.sourceColorHct.tone());
+    return dislike_analyzer::fixIfDisliked(proposed).tone();
+    },
     .isBackground = true,
     .background = highest,
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::tertiaryContainer, &M::tertiary, 10.0, TonePolarity::nearer, false};
-        },
-};
+    return ToneDeltaPair{&M::tertiaryContainer, &M::tertiary, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onTertiaryContainer{
     .name = "onTertiaryContainer",
     .palette = tertiaryPalette,
     .tone =
         [](S s) {
-            if (isMonochrome(s)) {
-                return s.isDark ? 0.0 : 100.0;
-            }
-            if (!isFidelity(s)) {
-                return s.isDark ? 90.0 : 10.0;
-            }
-            return DynamicColor::foregroundTone(M::tertiaryContainer.tone(s), 4.5);
-        },
+    if (isMonochrome(s)) {
+        return s.isDark ? 0.0 : 100.0;
+    }
+    if (!isFidelity(s)) {
+        return s.isDark ? 90.0 : 10.0;
+    }
+    return DynamicColor::foregroundTone(M::tertiaryContainer.tone(s), 4.5);
+    },
     .background = [](S) { return &M::tertiaryContainer; },
     .contrastCurve = textOnColor,
-};
+    };
 
 // Error.
 
@@ -468,8 +497,10 @@ const DynamicColor M::error{
     .background = highest,
     .contrastCurve = accent,
     .toneDeltaPair =
-        [](S) { return ToneDeltaPair{&M::errorContainer, &M::error, 10.0, TonePolarity::nearer, false}; },
-};
+        [](S) {
+    return ToneDeltaPair{&M::errorContainer, &M::error, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onError{
     .name = "onError",
@@ -487,8 +518,10 @@ const DynamicColor M::errorContainer{
     .background = highest,
     .contrastCurve = container,
     .toneDeltaPair =
-        [](S) { return ToneDeltaPair{&M::errorContainer, &M::error, 10.0, TonePolarity::nearer, false}; },
-};
+        [](S) {
+    return ToneDeltaPair{&M::errorContainer, &M::error, 10.0, TonePolarity::nearer, false};
+    },
+    };
 
 const DynamicColor M::onErrorContainer{
     .name = "onErrorContainer",
@@ -509,9 +542,9 @@ const DynamicColor M::primaryFixed{
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::primaryFixed, &M::primaryFixedDim, 10.0, TonePolarity::lighter, true};
-        },
-};
+    return ToneDeltaPair{&M::primaryFixed, &M::primaryFixedDim, 10.0, TonePolarity::lighter, true};
+    },
+    };
 
 const DynamicColor M::primaryFixedDim{
     .name = "primaryFixedDim",
@@ -522,9 +555,9 @@ const DynamicColor M::primaryFixedDim{
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::primaryFixed, &M::primaryFixedDim, 10.0, TonePolarity::lighter, true};
-        },
-};
+    return ToneDeltaPair{&M::primaryFixed, &M::primaryFixedDim, 10.0, TonePolarity::lighter, true};
+    },
+    };
 
 const DynamicColor M::onPrimaryFixed{
     .name = "onPrimaryFixed",
@@ -553,9 +586,9 @@ const DynamicColor M::secondaryFixed{
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::secondaryFixed, &M::secondaryFixedDim, 10.0, TonePolarity::lighter, true};
-        },
-};
+    return ToneDeltaPair{&M::secondaryFixed, &M::secondaryFixedDim, 10.0, TonePolarity::lighter, true};
+    },
+    };
 
 const DynamicColor M::secondaryFixedDim{
     .name = "secondaryFixedDim",
@@ -566,9 +599,9 @@ const DynamicColor M::secondaryFixedDim{
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::secondaryFixed, &M::secondaryFixedDim, 10.0, TonePolarity::lighter, true};
-        },
-};
+    return ToneDeltaPair{&M::secondaryFixed, &M::secondaryFixedDim, 10.0, TonePolarity::lighter, true};
+    },
+    };
 
 const DynamicColor M::onSecondaryFixed{
     .name = "onSecondaryFixed",
@@ -597,9 +630,9 @@ const DynamicColor M::tertiaryFixed{
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::tertiaryFixed, &M::tertiaryFixedDim, 10.0, TonePolarity::lighter, true};
-        },
-};
+    return ToneDeltaPair{&M::tertiaryFixed, &M::tertiaryFixedDim, 10.0, TonePolarity::lighter, true};
+    },
+    };
 
 const DynamicColor M::tertiaryFixedDim{
     .name = "tertiaryFixedDim",
@@ -610,9 +643,9 @@ const DynamicColor M::tertiaryFixedDim{
     .contrastCurve = container,
     .toneDeltaPair =
         [](S) {
-            return ToneDeltaPair{&M::tertiaryFixed, &M::tertiaryFixedDim, 10.0, TonePolarity::lighter, true};
-        },
-};
+    return ToneDeltaPair{&M::tertiaryFixed, &M::tertiaryFixedDim, 10.0, TonePolarity::lighter, true};
+    },
+    };
 
 const DynamicColor M::onTertiaryFixed{
     .name = "onTertiaryFixed",

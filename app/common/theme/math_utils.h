@@ -48,8 +48,14 @@ using Mat3 = std::array<Vec3, 3>;
     return 180.0 - std::abs(std::abs(a - b) - 180.0);
 }
 
-[[nodiscard]] inline double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-[[nodiscard]] inline double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+[[nodiscard]] inline double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+[[nodiscard]] inline double degrees(double radians)
+{
+    return radians * 180.0 / std::numbers::pi;
+}
 
 [[nodiscard]] constexpr Vec3 multiply(const Vec3 &row, const Mat3 &matrix)
 {

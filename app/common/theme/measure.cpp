@@ -23,8 +23,7 @@ const QImage &layoutDevice()
 
 Measure::Measure(TextTheme textTheme, double textScaleFactor)
     : _textTheme(std::move(textTheme)), _textScaleFactor(textScaleFactor)
-{
-}
+{ }
 
 Measure Measure::of(const TextTheme &textTheme, double textScaleFactor)
 {

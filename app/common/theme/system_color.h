@@ -31,8 +31,8 @@ struct SystemDynamicColor
 // Where a scheme's seed colour may come from.
 struct SeedSources
 {
-    std::optional<Argb> color;             // asked for by the caller
-    bool ignoreConfig = false;             // skip the theme's primary colour
+    std::optional<Argb> color; // asked for by the caller
+    bool ignoreConfig = false; // skip the theme's primary colour
     std::optional<Argb> themePrimaryColor; // the theme settings' primary colour
     SystemDynamicColor system;
 };

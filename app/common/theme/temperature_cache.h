@@ -34,8 +34,8 @@ private:
 
     Hct _input;
     double _inputTemperature = 0.0;
-    std::vector<Hct> _hctsByHue;          // 361 entries, hue 0..360
-    std::vector<double> _tempsByHue;      // the temperature of each
+    std::vector<Hct> _hctsByHue; // 361 entries, hue 0..360
+    std::vector<double> _tempsByHue; // the temperature of each
     int _coldestIndex = 0;
     int _warmestIndex = 0;
     double _coldestTemperature = 0.0;

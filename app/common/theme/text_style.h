@@ -12,11 +12,11 @@ namespace theme {
 // A text style; absent fields inherit from the surroundings.
 struct TextStyle
 {
-    std::optional<double> fontSize;      // logical pixels
-    std::optional<int> fontWeight;       // 100 .. 900
+    std::optional<double> fontSize; // logical pixels
+    std::optional<int> fontWeight; // 100 .. 900
     std::optional<QString> fontFamily;
     std::optional<Argb> color;
-    std::optional<double> height;        // line height as a multiple of the font size
+    std::optional<double> height; // line height as a multiple of the font size
     std::optional<double> letterSpacing; // logical pixels
 
     // The font of this style with its size multiplied by textScaleFactor.

@@ -6,12 +6,9 @@ namespace theme {
 
 ThemeColors::ThemeColors(QObject *parent)
     : ThemeColors(colorSchemeFromSeed(fallbackAccentColor, Brightness::light, SchemeVariant::content), parent)
-{
-}
+{ }
 
-ThemeColors::ThemeColors(const ColorScheme &scheme, QObject *parent) : QObject(parent), _scheme(scheme)
-{
-}
+ThemeColors::ThemeColors(const ColorScheme &scheme, QObject *parent) : QObject(parent), _scheme(scheme) { }
 
 void ThemeColors::setScheme(const ColorScheme &scheme)
 {
@@ -23,9 +20,9 @@ void ThemeColors::setScheme(const ColorScheme &scheme)
     if (old.brightness != _scheme.brightness) {
         Q_EMIT isDarkChanged();
     }
-#define QEL_THEME_ROLE_NOTIFY(role)                                                                              \
-    if (old.role != _scheme.role) {                                                                              \
-        Q_EMIT role##Changed();                                                                                  \
+#define QEL_THEME_ROLE_NOTIFY(role) \
+    if (old.role != _scheme.role) { \
+        Q_EMIT role##Changed(); \
     }
     QEL_THEME_COLOR_ROLES(QEL_THEME_ROLE_NOTIFY)
 #undef QEL_THEME_ROLE_NOTIFY

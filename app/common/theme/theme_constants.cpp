@@ -28,8 +28,7 @@ EdgeInsets baseInfoEdgeInsets(double textScaleFactor)
 
 EdgeInsets listHeaderPadding(double textScaleFactor)
 {
-    return {ap(16.0, textScaleFactor), ap(24.0, textScaleFactor), ap(8.0, textScaleFactor),
-            ap(8.0, textScaleFactor)};
+    return {ap(16.0, textScaleFactor), ap(24.0, textScaleFactor), ap(8.0, textScaleFactor), ap(8.0, textScaleFactor)};
 }
 
 double getWidgetHeight(int rows, double textScaleFactor)

@@ -23,7 +23,7 @@ public:
     friend bool operator==(const TonalPalette &, const TonalPalette &) = default;
 
 private:
-    TonalPalette(double hue, double chroma) : _hue(hue), _chroma(chroma) {}
+    TonalPalette(double hue, double chroma) : _hue(hue), _chroma(chroma) { }
 
     double _hue = 0.0;
     double _chroma = 0.0;

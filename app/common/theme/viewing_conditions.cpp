@@ -52,9 +52,8 @@ ViewingConditions ViewingConditions::make(const math::Vec3 &whitePoint, double a
 
 const ViewingConditions &ViewingConditions::standard()
 {
-    static const ViewingConditions conditions =
-        make(color_utils::whitePointD65, 200.0 / std::numbers::pi * color_utils::yFromLstar(50.0) / 100.0, 50.0,
-             2.0, false);
+    static const ViewingConditions conditions = make(
+        color_utils::whitePointD65, 200.0 / std::numbers::pi * color_utils::yFromLstar(50.0) / 100.0, 50.0, 2.0, false);
     return conditions;
 }
 

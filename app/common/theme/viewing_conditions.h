@@ -12,8 +12,7 @@ public:
     // whitePoint in XYZ (Y = 100); adaptingLuminance in cd/m²; backgroundLstar
     // is the L* of the background; surround from 0 (dark) to 2 (average).
     [[nodiscard]] static ViewingConditions make(const math::Vec3 &whitePoint, double adaptingLuminance,
-                                                double backgroundLstar, double surround,
-                                                bool discountingIlluminant);
+                                                double backgroundLstar, double surround, bool discountingIlluminant);
 
     // sRGB: D65 white, a 200 lux ambient (adapting luminance 200/π × Y(L* 50)),
     // a background of L* 50 and an average surround.

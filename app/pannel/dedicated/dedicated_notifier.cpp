@@ -61,8 +61,6 @@ DedicatedEnvironment DedicatedEnvironment::defaults()
     };
 }
 
-
-
 DedicatedNotifier::~DedicatedNotifier()
 {
     _stopTimer();

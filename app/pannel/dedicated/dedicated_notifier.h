@@ -12,13 +12,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "pannel/dedicated/dedicated_models.h"
 #include "pannel/dedicated/dedicated_service.h"
 #include "pannel/order_model.h"
 #include "providers/async_value.h"
 #include "providers/slice.h"
-#include "common/process_instance.h"
 
 namespace pannel::dedicated {
 

@@ -164,8 +164,6 @@ DedicatedSyncEnvironment DedicatedSyncEnvironment::defaults()
     };
 }
 
-
-
 // --- The watcher
 
 DedicatedSyncWatcher::~DedicatedSyncWatcher()

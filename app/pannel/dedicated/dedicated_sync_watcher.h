@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "models/profile.h"
 #include "pannel/dedicated/dedicated_notifier.h"
@@ -20,7 +21,6 @@
 #include "pannel/user_state.h"
 #include "providers/slice.h"
 #include "providers/subscription.h"
-#include "common/process_instance.h"
 
 namespace pannel::dedicated {
 
