@@ -9,6 +9,8 @@ cd "$root/build"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 status=0
+# Every tracked C++ file is in its .clang-format form.
+"$root/scripts/check_format.sh" || status=$?
 ctest --output-on-failure --no-label-summary --parallel "$(nproc)" --label-exclude screenshots "$@" 2>&1 | tee "$log" || status=$?
 # CTest's summary line closes the output.
 grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true
