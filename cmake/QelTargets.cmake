@@ -14,15 +14,12 @@ function(qel_target_defaults target)
     QEL_BUILD_NUMBER="${QEL_BUILD_NUMBER}")
 endfunction()
 
-# One precompiled header, built once and shared by every Qt-heavy target: a
-# header of its own per target would cost a heavy compile and ~180 MB of disk
-# each in an optimised build with debug information.
-#
-# GCC does not build a precompiled header byte for byte the same twice, so
-# ccache cannot reuse objects compiled against it in another build directory.
-# A second checkout whose build should come from the shared compiler cache
-# (a working copy beside the main one) configures with QEL_PCH=OFF instead.
-option(QEL_PCH "Compile against one shared precompiled header" ON)
+# One precompiled header, built once and shared by every Qt-heavy target, on
+# demand. In the optimised build its saving is lost in the noise (the time
+# goes into optimisation, not parsing), and GCC does not build a precompiled
+# header byte for byte the same twice, so ccache could not share objects
+# compiled against it between checkouts: it is off by default.
+option(QEL_PCH "Compile against one shared precompiled header" OFF)
 
 add_library(qel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/qel_pch.cpp)
 qel_target_defaults(qel_pch)

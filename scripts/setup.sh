@@ -14,7 +14,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libsodium-dev libzip-dev
   libsqlite3-dev libqt6sql6-sqlite libqrencode-dev ca-certificates openssl python3
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  clang-format-16 clang-tidy-16
+  clang-format-16 clang-tidy-16 lld
   qt6-shadertools-dev qml6-module-qt5compat-graphicaleffects libicu-dev
   fonts-noto-color-emoji fonts-jetbrains-mono fonts-material-design-icons-iconfont
 )
@@ -51,7 +51,7 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE="$build_type" \
-    -DQEL_PCH="${QEL_PCH:-ON}" \
+    -DQEL_PCH="${QEL_PCH:-OFF}" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi
