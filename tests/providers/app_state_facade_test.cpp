@@ -271,6 +271,8 @@ TEST_F(FacadeTest, theFirstConnectionHearsChangesAndTheLastDisconnectionReleases
         std::function<void(AppStateFacade &)> change;
         QVariant expected;
     };
+    const models::AppState initialAppState = state.appState();
+    const models::Config initialConfig = state.config();
     const QVariantList hosts{QVariant(QVariantList{u"a.test"_s, u"10.0.0.1"_s})};
     const std::vector<Case> cases{
         {"loading", &AppStateFacade::loadingChanged, [this] { return container->exists(loadingProvider); },
@@ -298,9 +300,9 @@ TEST_F(FacadeTest, theFirstConnectionHearsChangesAndTheLastDisconnectionReleases
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.property);
-        // Each case starts from the default state.
-        state.setAppState(models::AppState());
-        state.setConfig(models::Config());
+        // Each case starts from the state the test began with.
+        state.setAppState(initialAppState);
+        state.setConfig(initialConfig);
         AppStateFacade facade(*container);
         settle();
         EXPECT_FALSE(c.alive());
