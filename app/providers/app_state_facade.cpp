@@ -92,15 +92,6 @@ QVariantList recordList(const List &records)
     return list;
 }
 
-QStringList textList(const models::ImmutableList<QString> &texts)
-{
-    QStringList list;
-    for (const QString &text : texts) {
-        list.append(text);
-    }
-    return list;
-}
-
 QVariantList navigationList(const models::ImmutableList<models::NavigationItem> &items)
 {
     QVariantList list;
@@ -241,76 +232,48 @@ AppStateFacade::AppStateFacade(QObject *parent) : AppStateFacade(providers::cont
 
 AppStateFacade::AppStateFacade(ProviderContainer &c, QObject *parent)
     : StateFacade(c, parent),
-      _realTunEnable(this, &F::realTunEnableChanged, realTunEnableProvider, c),
-      _logs(this, &F::logsChanged, logsProvider, c),
-      _requests(this, &F::requestsChanged, requestsProvider, c),
-      _providers(this, &F::providersChanged, providersProvider, c),
-      _systemBrightness(this, &F::systemBrightnessChanged, systemBrightnessProvider, c),
-      _traffics(this, &F::trafficsChanged, trafficsProvider, c),
-      _totalTraffic(this, &F::totalTrafficChanged, totalTrafficProvider, c),
-      _localIp(this, &F::localIpChanged, localIpProvider, c),
-      _runTime(this, &F::runTimeChanged, runTimeProvider, c),
-      _viewSize(this, &F::viewSizeChanged, viewSizeProvider, c),
-      _sideWidth(this, &F::sideWidthChanged, sideWidthProvider, c),
-      _isInit(this, &F::isInitChanged, initProvider, c),
-      _currentPageLabel(this, &F::currentPageLabelChanged, currentPageLabelProvider, c),
-      _sortNum(this, &F::sortNumChanged, sortNumProvider, c),
-      _checkIpNum(this, &F::checkIpNumChanged, checkIpNumProvider, c),
-      _backBlock(this, &F::backBlockChanged, backBlockProvider, c),
-      _loading(this, &F::loadingChanged, loadingProvider, c),
-      _version(this, &F::versionChanged, versionProvider, c),
-      _groups(this, &F::groupsChanged, groupsProvider, c),
-      _delayMap(this, &F::delayMapChanged, delayDataSourceProvider, c),
-      _coreStatus(this, &F::coreStatusChanged, coreStatusProvider, c),
-      _signedIn(this, &F::signedInChanged, loginStateProvider, c),
-      _appSetting(this, &F::appSettingChanged, appSettingProvider, c),
-      _windowSetting(this, &F::windowSettingChanged, windowSettingProvider, c),
-      _vpnSetting(this, &F::vpnSettingChanged, vpnSettingProvider, c),
-      _networkSetting(this, &F::networkSettingChanged, networkSettingProvider, c),
-      _themeSetting(this, &F::themeSettingChanged, themeSettingProvider, c),
-      _proxiesStyleSetting(this, &F::proxiesStyleSettingChanged, proxiesStyleSettingProvider, c),
-      _patchClashConfig(this, &F::patchClashConfigChanged, patchClashConfigProvider, c),
-      _profiles(this, &F::profilesChanged, profilesProvider, c),
-      _currentProfileId(this, &F::currentProfileIdChanged, currentProfileIdProvider, c),
-      _appDAVSetting(this, &F::appDAVSettingChanged, appDAVSettingProvider, c),
-      _overrideDns(this, &F::overrideDnsChanged, overrideDnsProvider, c),
-      _hotKeyActions(this, &F::hotKeyActionsChanged, hotKeyActionsProvider, c),
-      _scripts(this, &F::scriptsChanged, scriptsProvider, c),
-      _rules(this, &F::rulesChanged, rulesProvider, c),
-      _viewMode(this, &F::viewModeChanged, viewModeProvider, c),
-      _isMobileView(this, &F::isMobileViewChanged, isMobileViewProvider, c),
-      _contentWidth(this, &F::contentWidthChanged, contentWidthProvider, c),
-      _overlayTopOffset(this, &F::overlayTopOffsetChanged, overlayTopOffsetProvider, c),
-      _isStart(this, &F::isStartChanged, isStartProvider, c),
-      _currentProfile(this, &F::currentProfileChanged, currentProfileProvider, c),
-      _navigation(this, &F::navigationChanged, navigationStateProvider, c),
-      _moreTools(this, &F::moreToolsChanged, moreToolsSelectorStateProvider, c),
-      _dashboard(this, &F::dashboardChanged, dashboardStateProvider, c),
-      _proxiesColumns(this, &F::proxiesColumnsChanged, getProxiesColumnsProvider, c),
-      _proxiesList(this, &F::proxiesListChanged, proxiesListStateProvider, c),
-      _proxiesTab(this, &F::proxiesTabChanged, proxiesTabStateProvider, c),
-      _proxiesTabController(this, &F::proxiesTabControllerChanged, proxiesTabControllerStateProvider, c),
-      _trayTitle(this, &F::trayTitleChanged, trayTitleStateProvider, c)
+      _realTunEnable(this, &F::realTunEnableChanged, realTunEnableProvider),
+      _systemBrightness(this, &F::systemBrightnessChanged, systemBrightnessProvider),
+      _traffics(this, &F::trafficsChanged, trafficsProvider),
+      _totalTraffic(this, &F::totalTrafficChanged, totalTrafficProvider),
+      _localIp(this, &F::localIpChanged, localIpProvider),
+      _runTime(this, &F::runTimeChanged, runTimeProvider),
+      _viewSize(this, &F::viewSizeChanged, viewSizeProvider),
+      _sideWidth(this, &F::sideWidthChanged, sideWidthProvider),
+      _isInit(this, &F::isInitChanged, initProvider),
+      _currentPageLabel(this, &F::currentPageLabelChanged, currentPageLabelProvider),
+      _sortNum(this, &F::sortNumChanged, sortNumProvider),
+      _checkIpNum(this, &F::checkIpNumChanged, checkIpNumProvider),
+      _backBlock(this, &F::backBlockChanged, backBlockProvider),
+      _loading(this, &F::loadingChanged, loadingProvider),
+      _version(this, &F::versionChanged, versionProvider),
+      _coreStatus(this, &F::coreStatusChanged, coreStatusProvider),
+      _signedIn(this, &F::signedInChanged, loginStateProvider),
+      _appSetting(this, &F::appSettingChanged, appSettingProvider),
+      _networkSetting(this, &F::networkSettingChanged, networkSettingProvider),
+      _themeSetting(this, &F::themeSettingChanged, themeSettingProvider),
+      _proxiesStyleSetting(this, &F::proxiesStyleSettingChanged, proxiesStyleSettingProvider),
+      _patchClashConfig(this, &F::patchClashConfigChanged, patchClashConfigProvider),
+      _currentProfileId(this, &F::currentProfileIdChanged, currentProfileIdProvider),
+      _appDAVSetting(this, &F::appDAVSettingChanged, appDAVSettingProvider),
+      _overrideDns(this, &F::overrideDnsChanged, overrideDnsProvider),
+      _scripts(this, &F::scriptsChanged, scriptsProvider),
+      _rules(this, &F::rulesChanged, rulesProvider),
+      _viewMode(this, &F::viewModeChanged, viewModeProvider),
+      _isMobileView(this, &F::isMobileViewChanged, isMobileViewProvider),
+      _contentWidth(this, &F::contentWidthChanged, contentWidthProvider),
+      _overlayTopOffset(this, &F::overlayTopOffsetChanged, overlayTopOffsetProvider),
+      _isStart(this, &F::isStartChanged, isStartProvider),
+      _currentProfile(this, &F::currentProfileChanged, currentProfileProvider),
+      _navigation(this, &F::navigationChanged, navigationStateProvider),
+      _moreTools(this, &F::moreToolsChanged, moreToolsSelectorStateProvider),
+      _proxiesColumns(this, &F::proxiesColumnsChanged, getProxiesColumnsProvider),
+      _trayTitle(this, &F::trayTitleChanged, trayTitleStateProvider)
 { }
 
 AppStateFacade::~AppStateFacade() = default;
 
 // --- Runtime slices -----------------------------------------------------------------
-
-QVariantList AppStateFacade::logs() const
-{
-    return recordList(_logs.value());
-}
-
-QVariantList AppStateFacade::requests() const
-{
-    return recordList(_requests.value());
-}
-
-QVariantList AppStateFacade::providers() const
-{
-    return recordList(_providers.value());
-}
 
 QString AppStateFacade::systemBrightness() const
 {
@@ -337,24 +300,6 @@ QString AppStateFacade::currentPageLabel() const
     return enumName(_currentPageLabel.value());
 }
 
-QVariantList AppStateFacade::groups() const
-{
-    return recordList(_groups.value());
-}
-
-QVariantMap AppStateFacade::delayMap() const
-{
-    QVariantMap map;
-    for (const auto &[url, delays] : _delayMap.value()) {
-        QVariantMap inner;
-        for (const auto &[name, delay] : delays) {
-            inner.insert(name, optionalNumber(delay));
-        }
-        map.insert(url, inner);
-    }
-    return map;
-}
-
 QString AppStateFacade::coreStatus() const
 {
     return enumName(_coreStatus.value());
@@ -365,16 +310,6 @@ QString AppStateFacade::coreStatus() const
 QVariantMap AppStateFacade::appSetting() const
 {
     return recordMap(_appSetting.value());
-}
-
-QVariantMap AppStateFacade::windowSetting() const
-{
-    return recordMap(_windowSetting.value());
-}
-
-QVariantMap AppStateFacade::vpnSetting() const
-{
-    return recordMap(_vpnSetting.value());
 }
 
 QVariantMap AppStateFacade::networkSetting() const
@@ -397,25 +332,16 @@ QVariantMap AppStateFacade::patchClashConfig() const
     return recordMap(_patchClashConfig.value());
 }
 
-QVariantList AppStateFacade::profiles() const
-{
-    return recordList(_profiles.value());
-}
-
 QVariant AppStateFacade::appDAVSetting() const
 {
-    if (!_appDAVSetting.value()) {
+    const std::optional<models::DAV> dav = _appDAVSetting.value();
+    if (!dav) {
         return {};
     }
     // The password stays in the credential store.
-    QVariantMap map = recordMap(*_appDAVSetting.value());
+    QVariantMap map = recordMap(*dav);
     map.remove(u"password"_s);
     return map;
-}
-
-QVariantList AppStateFacade::hotKeyActions() const
-{
-    return recordList(_hotKeyActions.value());
 }
 
 namespace {
@@ -460,13 +386,13 @@ QString AppStateFacade::viewMode() const
 
 QVariant AppStateFacade::currentProfile() const
 {
-    const auto &profile = _currentProfile.value();
+    const std::optional<models::Profile> profile = _currentProfile.value();
     return profile ? QVariant(recordMap(*profile)) : QVariant();
 }
 
 QVariantMap AppStateFacade::navigation() const
 {
-    const models::NavigationState &state = _navigation.value();
+    const models::NavigationState state = _navigation.value();
     return {{u"pageLabel"_s, enumName(state.pageLabel())},
             {u"viewMode"_s, enumName(state.viewMode())},
             {u"locale"_s, optionalText(state.locale())},
@@ -477,44 +403,6 @@ QVariantMap AppStateFacade::navigation() const
 QVariantList AppStateFacade::moreTools() const
 {
     return navigationList(_moreTools.value().navigationItems());
-}
-
-QVariantMap AppStateFacade::dashboard() const
-{
-    const models::DashboardState &state = _dashboard.value();
-    QStringList widgets;
-    for (DashboardWidget widget : state.dashboardWidgets()) {
-        widgets.append(enumName(widget));
-    }
-    return {{u"dashboardWidgets"_s, widgets}, {u"contentWidth"_s, state.contentWidth()}};
-}
-
-QVariantMap AppStateFacade::proxiesList() const
-{
-    const models::ProxiesListState &state = _proxiesList.value();
-    QStringList unfolded;
-    for (const QString &name : state.currentUnfoldSet()) {
-        unfolded.append(name);
-    }
-    return {{u"groups"_s, recordList(state.groups())},
-            {u"currentUnfoldSet"_s, unfolded},
-            {u"proxyCardType"_s, enumName(state.proxyCardType())},
-            {u"columns"_s, QVariant::fromValue(state.columns())}};
-}
-
-QVariantMap AppStateFacade::proxiesTab() const
-{
-    const models::ProxiesTabState &state = _proxiesTab.value();
-    return {{u"groups"_s, recordList(state.groups())},
-            {u"currentGroupName"_s, optionalText(state.currentGroupName())},
-            {u"proxyCardType"_s, enumName(state.proxyCardType())},
-            {u"columns"_s, QVariant::fromValue(state.columns())}};
-}
-
-QVariantMap AppStateFacade::proxiesTabController() const
-{
-    const auto &state = _proxiesTabController.value();
-    return {{u"names"_s, textList(state.a())}, {u"currentGroupName"_s, optionalText(state.b())}};
 }
 
 QString AppStateFacade::trayTitle() const

@@ -12,16 +12,15 @@
 #include "common/fixed_list.h"
 #include "common/process_instance.h"
 #include "models/config.h"
-#include "models/proxy_ordering.h"
 #include "models/selector.h"
 #include "models/state.h"
-#include "providers/property_value.h"
 #include "providers/state_facade.h"
 #include "providers/state_variant.h"
+#include "providers/watched_property.h"
 
 namespace providers {
 
-// The application's state for the views. Every slice reads as a property
+// The application-wide state for the views. Every slice reads as a property
 // that follows it; records and lists arrive as maps and lists in their JSON
 // form (enumerations by name), converted when read. Nothing is written
 // through a property: the views call the slice's update operation, which
@@ -29,6 +28,9 @@ namespace providers {
 // watcher, and the property follows from that. The derived states the
 // screens need read as further properties; family members (a card's delay,
 // a list's search text) come as objects of their own with a `value`.
+// A property watches its state only while something is connected to its
+// change signal (see WatchedProperty): a state nobody binds to is not kept
+// alive. What one screen alone shows belongs in that screen's view model.
 // The base is named in full: the QML type registration finds it only so.
 class AppStateFacade final : public providers::StateFacade, public common::ProcessInstance<AppStateFacade>
 {
@@ -36,9 +38,6 @@ class AppStateFacade final : public providers::StateFacade, public common::Proce
 
     // Runtime slices.
     Q_PROPERTY(bool realTunEnable READ realTunEnable NOTIFY realTunEnableChanged)
-    Q_PROPERTY(QVariantList logs READ logs NOTIFY logsChanged)
-    Q_PROPERTY(QVariantList requests READ requests NOTIFY requestsChanged)
-    Q_PROPERTY(QVariantList providers READ providers NOTIFY providersChanged)
     Q_PROPERTY(QString systemBrightness READ systemBrightness NOTIFY systemBrightnessChanged)
     Q_PROPERTY(QVariantList traffics READ traffics NOTIFY trafficsChanged)
     Q_PROPERTY(QVariantMap totalTraffic READ totalTraffic NOTIFY totalTrafficChanged)
@@ -53,15 +52,11 @@ class AppStateFacade final : public providers::StateFacade, public common::Proce
     Q_PROPERTY(bool backBlock READ backBlock NOTIFY backBlockChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(qint64 version READ version NOTIFY versionChanged)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
-    Q_PROPERTY(QVariantMap delayMap READ delayMap NOTIFY delayMapChanged)
     Q_PROPERTY(QString coreStatus READ coreStatus NOTIFY coreStatusChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
 
     // Settings slices.
     Q_PROPERTY(QVariantMap appSetting READ appSetting NOTIFY appSettingChanged)
-    Q_PROPERTY(QVariantMap windowSetting READ windowSetting NOTIFY windowSettingChanged)
-    Q_PROPERTY(QVariantMap vpnSetting READ vpnSetting NOTIFY vpnSettingChanged)
     Q_PROPERTY(QVariantMap networkSetting READ networkSetting NOTIFY networkSettingChanged)
     Q_PROPERTY(QVariantMap themeSetting READ themeSetting NOTIFY themeSettingChanged)
     Q_PROPERTY(QVariantMap proxiesStyleSetting READ proxiesStyleSetting NOTIFY proxiesStyleSettingChanged)
@@ -70,11 +65,9 @@ class AppStateFacade final : public providers::StateFacade, public common::Proce
     // form above is sorted by key).
     Q_PROPERTY(QVariantList patchHosts READ patchHosts NOTIFY patchClashConfigChanged)
     Q_PROPERTY(QVariantList patchNameserverPolicy READ patchNameserverPolicy NOTIFY patchClashConfigChanged)
-    Q_PROPERTY(QVariantList profiles READ profiles NOTIFY profilesChanged)
     Q_PROPERTY(QString currentProfileId READ currentProfileId NOTIFY currentProfileIdChanged)
     Q_PROPERTY(QVariant appDAVSetting READ appDAVSetting NOTIFY appDAVSettingChanged)
     Q_PROPERTY(bool overrideDns READ overrideDns NOTIFY overrideDnsChanged)
-    Q_PROPERTY(QVariantList hotKeyActions READ hotKeyActions NOTIFY hotKeyActionsChanged)
     Q_PROPERTY(QVariantList scripts READ scripts NOTIFY scriptsChanged)
     Q_PROPERTY(QVariantList rules READ rules NOTIFY rulesChanged)
 
@@ -87,11 +80,7 @@ class AppStateFacade final : public providers::StateFacade, public common::Proce
     Q_PROPERTY(QVariant currentProfile READ currentProfile NOTIFY currentProfileChanged)
     Q_PROPERTY(QVariantMap navigation READ navigation NOTIFY navigationChanged)
     Q_PROPERTY(QVariantList moreTools READ moreTools NOTIFY moreToolsChanged)
-    Q_PROPERTY(QVariantMap dashboard READ dashboard NOTIFY dashboardChanged)
     Q_PROPERTY(qint64 proxiesColumns READ proxiesColumns NOTIFY proxiesColumnsChanged)
-    Q_PROPERTY(QVariantMap proxiesList READ proxiesList NOTIFY proxiesListChanged)
-    Q_PROPERTY(QVariantMap proxiesTab READ proxiesTab NOTIFY proxiesTabChanged)
-    Q_PROPERTY(QVariantMap proxiesTabController READ proxiesTabController NOTIFY proxiesTabControllerChanged)
     Q_PROPERTY(QString trayTitle READ trayTitle NOTIFY trayTitleChanged)
 
 public:
@@ -103,9 +92,6 @@ public:
     Q_DISABLE_COPY_MOVE(AppStateFacade)
 
     [[nodiscard]] bool realTunEnable() const { return _realTunEnable.value(); }
-    [[nodiscard]] QVariantList logs() const;
-    [[nodiscard]] QVariantList requests() const;
-    [[nodiscard]] QVariantList providers() const;
     [[nodiscard]] QString systemBrightness() const;
     [[nodiscard]] QVariantList traffics() const;
     [[nodiscard]] QVariantMap totalTraffic() const;
@@ -121,26 +107,20 @@ public:
     [[nodiscard]] bool backBlock() const { return _backBlock.value(); }
     [[nodiscard]] bool loading() const { return _loading.value(); }
     [[nodiscard]] qint64 version() const { return _version.value(); }
-    [[nodiscard]] QVariantList groups() const;
-    [[nodiscard]] QVariantMap delayMap() const;
     [[nodiscard]] QString coreStatus() const;
     [[nodiscard]] bool signedIn() const { return _signedIn.value(); }
 
     [[nodiscard]] QVariantMap appSetting() const;
-    [[nodiscard]] QVariantMap windowSetting() const;
-    [[nodiscard]] QVariantMap vpnSetting() const;
     [[nodiscard]] QVariantMap networkSetting() const;
     [[nodiscard]] QVariantMap themeSetting() const;
     [[nodiscard]] QVariantMap proxiesStyleSetting() const;
     [[nodiscard]] QVariantMap patchClashConfig() const;
     [[nodiscard]] QVariantList patchHosts() const;
     [[nodiscard]] QVariantList patchNameserverPolicy() const;
-    [[nodiscard]] QVariantList profiles() const;
     [[nodiscard]] QString currentProfileId() const { return _currentProfileId.value().value_or(QString()); }
     // The backup account without its password; undefined when there is none.
     [[nodiscard]] QVariant appDAVSetting() const;
     [[nodiscard]] bool overrideDns() const { return _overrideDns.value(); }
-    [[nodiscard]] QVariantList hotKeyActions() const;
     [[nodiscard]] QVariantList scripts() const;
     [[nodiscard]] QVariantList rules() const;
 
@@ -154,12 +134,7 @@ public:
     // builder, keep, modes).
     [[nodiscard]] QVariantMap navigation() const;
     [[nodiscard]] QVariantList moreTools() const;
-    [[nodiscard]] QVariantMap dashboard() const;
     [[nodiscard]] qint64 proxiesColumns() const { return _proxiesColumns.value(); }
-    [[nodiscard]] QVariantMap proxiesList() const;
-    [[nodiscard]] QVariantMap proxiesTab() const;
-    // names (the tab names in order) and currentGroupName.
-    [[nodiscard]] QVariantMap proxiesTabController() const;
     [[nodiscard]] QString trayTitle() const;
 
     // The update operations. A settings record is changed by a map of the
@@ -214,9 +189,6 @@ public:
 
 Q_SIGNALS:
     void realTunEnableChanged();
-    void logsChanged();
-    void requestsChanged();
-    void providersChanged();
     void systemBrightnessChanged();
     void trafficsChanged();
     void totalTrafficChanged();
@@ -231,22 +203,16 @@ Q_SIGNALS:
     void backBlockChanged();
     void loadingChanged();
     void versionChanged();
-    void groupsChanged();
-    void delayMapChanged();
     void coreStatusChanged();
     void signedInChanged();
     void appSettingChanged();
-    void windowSettingChanged();
-    void vpnSettingChanged();
     void networkSettingChanged();
     void themeSettingChanged();
     void proxiesStyleSettingChanged();
     void patchClashConfigChanged();
-    void profilesChanged();
     void currentProfileIdChanged();
     void appDAVSettingChanged();
     void overrideDnsChanged();
-    void hotKeyActionsChanged();
     void scriptsChanged();
     void rulesChanged();
     void viewModeChanged();
@@ -257,68 +223,51 @@ Q_SIGNALS:
     void currentProfileChanged();
     void navigationChanged();
     void moreToolsChanged();
-    void dashboardChanged();
     void proxiesColumnsChanged();
-    void proxiesListChanged();
-    void proxiesTabChanged();
-    void proxiesTabControllerChanged();
     void trayTitleChanged();
 
 private:
     using F = AppStateFacade;
 
-    PropertyValue<bool> _realTunEnable;
-    PropertyValue<common::FixedList<models::Log>> _logs;
-    PropertyValue<common::FixedList<models::TrackerInfo>> _requests;
-    PropertyValue<models::ImmutableList<models::ExternalProvider>> _providers;
-    PropertyValue<SystemBrightness> _systemBrightness;
-    PropertyValue<common::FixedList<models::Traffic>> _traffics;
-    PropertyValue<models::Traffic> _totalTraffic;
-    PropertyValue<std::optional<QString>> _localIp;
-    PropertyValue<std::optional<qint64>> _runTime;
-    PropertyValue<QSizeF> _viewSize;
-    PropertyValue<double> _sideWidth;
-    PropertyValue<bool> _isInit;
-    PropertyValue<PageLabel> _currentPageLabel;
-    PropertyValue<qint64> _sortNum;
-    PropertyValue<qint64> _checkIpNum;
-    PropertyValue<bool> _backBlock;
-    PropertyValue<bool> _loading;
-    PropertyValue<qint64> _version;
-    PropertyValue<models::ImmutableList<models::Group>> _groups;
-    PropertyValue<models::DelayMap> _delayMap;
-    PropertyValue<CoreStatus> _coreStatus;
-    PropertyValue<bool> _signedIn;
+    WatchedProperty<bool> _realTunEnable;
+    WatchedProperty<SystemBrightness> _systemBrightness;
+    WatchedProperty<common::FixedList<models::Traffic>> _traffics;
+    WatchedProperty<models::Traffic> _totalTraffic;
+    WatchedProperty<std::optional<QString>> _localIp;
+    WatchedProperty<std::optional<qint64>> _runTime;
+    WatchedProperty<QSizeF> _viewSize;
+    WatchedProperty<double> _sideWidth;
+    WatchedProperty<bool> _isInit;
+    WatchedProperty<PageLabel> _currentPageLabel;
+    WatchedProperty<qint64> _sortNum;
+    WatchedProperty<qint64> _checkIpNum;
+    WatchedProperty<bool> _backBlock;
+    WatchedProperty<bool> _loading;
+    WatchedProperty<qint64> _version;
+    WatchedProperty<CoreStatus> _coreStatus;
+    WatchedProperty<bool> _signedIn;
 
-    PropertyValue<models::AppSettingProps> _appSetting;
-    PropertyValue<models::WindowProps> _windowSetting;
-    PropertyValue<models::VpnProps> _vpnSetting;
-    PropertyValue<models::NetworkProps> _networkSetting;
-    PropertyValue<models::ThemeProps> _themeSetting;
-    PropertyValue<models::ProxiesStyle> _proxiesStyleSetting;
-    PropertyValue<models::ClashConfig> _patchClashConfig;
-    PropertyValue<models::ImmutableList<models::Profile>> _profiles;
-    PropertyValue<std::optional<QString>> _currentProfileId;
-    PropertyValue<std::optional<models::DAV>> _appDAVSetting;
-    PropertyValue<bool> _overrideDns;
-    PropertyValue<models::ImmutableList<models::HotKeyAction>> _hotKeyActions;
-    PropertyValue<models::ImmutableList<models::Script>> _scripts;
-    PropertyValue<models::ImmutableList<models::Rule>> _rules;
+    WatchedProperty<models::AppSettingProps> _appSetting;
+    WatchedProperty<models::NetworkProps> _networkSetting;
+    WatchedProperty<models::ThemeProps> _themeSetting;
+    WatchedProperty<models::ProxiesStyle> _proxiesStyleSetting;
+    WatchedProperty<models::ClashConfig> _patchClashConfig;
+    WatchedProperty<std::optional<QString>> _currentProfileId;
+    WatchedProperty<std::optional<models::DAV>> _appDAVSetting;
+    WatchedProperty<bool> _overrideDns;
+    WatchedProperty<models::ImmutableList<models::Script>> _scripts;
+    WatchedProperty<models::ImmutableList<models::Rule>> _rules;
 
-    PropertyValue<ViewMode> _viewMode;
-    PropertyValue<bool> _isMobileView;
-    PropertyValue<double> _contentWidth;
-    PropertyValue<double> _overlayTopOffset;
-    PropertyValue<bool> _isStart;
-    PropertyValue<std::optional<models::Profile>> _currentProfile;
-    PropertyValue<models::NavigationState> _navigation;
-    PropertyValue<models::MoreToolsSelectorState> _moreTools;
-    PropertyValue<models::DashboardState> _dashboard;
-    PropertyValue<qint64> _proxiesColumns;
-    PropertyValue<models::ProxiesListState> _proxiesList;
-    PropertyValue<models::ProxiesTabState> _proxiesTab;
-    PropertyValue<models::VM2<models::ImmutableList<QString>, std::optional<QString>>> _proxiesTabController;
-    PropertyValue<models::TrayTitleState> _trayTitle;
+    WatchedProperty<ViewMode> _viewMode;
+    WatchedProperty<bool> _isMobileView;
+    WatchedProperty<double> _contentWidth;
+    WatchedProperty<double> _overlayTopOffset;
+    WatchedProperty<bool> _isStart;
+    WatchedProperty<std::optional<models::Profile>> _currentProfile;
+    WatchedProperty<models::NavigationState> _navigation;
+    WatchedProperty<models::MoreToolsSelectorState> _moreTools;
+    WatchedProperty<qint64> _proxiesColumns;
+    WatchedProperty<models::TrayTitleState> _trayTitle;
 };
 
 } // namespace providers

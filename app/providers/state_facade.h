@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include <QtCore/QMetaMethod>
 #include <QtCore/QObject>
 
 #include "providers/container.h"
@@ -7,10 +10,14 @@
 
 namespace providers {
 
+class WatchedPropertyBase;
+
 // Base of the QObjects that show state to QML. A subclass declares one
 // Q_PROPERTY per slice or derived state it exposes and keeps the value in a
-// SliceProperty (read-write, writes through the slice's operations) or a
-// PropertyValue (read-only):
+// SliceProperty (read-write, writes through the slice's operations), a
+// PropertyValue (read-only, watched for as long as the facade exists) or a
+// WatchedProperty (read-only, watched only while something is connected to
+// its change signal):
 //
 //     class RuntimeState final : public providers::StateFacade
 //     {
@@ -26,8 +33,6 @@ namespace providers {
 //         providers::SliceProperty<Loading> _loading{this, &RuntimeState::loadingChanged, loadingProvider,
 //                                                    stateContainer()};
 //     };
-//
-// The facade watches what it exposes for as long as it exists.
 class StateFacade : public QObject
 {
     Q_OBJECT
@@ -39,8 +44,19 @@ public:
 
     [[nodiscard]] ProviderContainer &stateContainer() const { return *_container; }
 
+protected:
+    // Start and stop the watched properties behind a signal.
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
+    friend class WatchedPropertyBase;
+
+    void _releaseUnwatched();
+
     ProviderContainer *_container;
+    std::vector<WatchedPropertyBase *> _watched;
+    bool _releasePosted = false;
 };
 
 } // namespace providers

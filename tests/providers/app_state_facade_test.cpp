@@ -1,6 +1,12 @@
 #include "providers/app_state_facade.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <QtCore/QMetaMethod>
+#include <QtCore/QMetaProperty>
+#include <QtCore/QObject>
 
 #include "app_state_test_support.h"
 #include "common/theme/scheme_variant.h"
@@ -27,6 +33,19 @@ struct SignalCount
     }
     [[nodiscard]] int count() const { return value; }
     int value = 0;
+};
+
+// A receiver for a signal known only by its meta method.
+class Receiver final : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void hit() { ++hits; }
+
+public:
+    [[nodiscard]] QMetaMethod slot() const { return metaObject()->method(metaObject()->indexOfSlot("hit()")); }
+    int hits = 0;
 };
 
 } // namespace
@@ -214,3 +233,101 @@ TEST_F(FacadeTest, theDnsResetRestoresTheDefaultSectionAndKeepsEverythingElse)
     EXPECT_EQ(patch.hosts().size(), 1u);
     EXPECT_TRUE(state.config().overrideDns());
 }
+
+TEST_F(FacadeTest, aPropertyKeepsItsStateAliveOnlyWhileSomethingIsConnectedToIt)
+{
+    AppStateFacade facade(*container);
+    settle();
+    ASSERT_EQ(container->nodeNames(), QStringList());
+    const QMetaObject &meta = AppStateFacade::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        SCOPED_TRACE(property.name());
+        // A read with nothing connected gives the value and keeps nothing.
+        const QVariant unwatched = property.read(&facade);
+        settle();
+        EXPECT_EQ(container->nodeNames(), QStringList());
+
+        auto receiver = std::make_unique<Receiver>();
+        ASSERT_TRUE(QObject::connect(&facade, property.notifySignal(), receiver.get(), receiver->slot()));
+        EXPECT_FALSE(container->nodeNames().isEmpty());
+        EXPECT_EQ(property.read(&facade), unwatched);
+
+        // The last receiver going away lets the state go.
+        receiver.reset();
+        settle();
+        EXPECT_EQ(container->nodeNames(), QStringList());
+        EXPECT_EQ(property.read(&facade), unwatched);
+    }
+}
+
+TEST_F(FacadeTest, theFirstConnectionHearsChangesAndTheLastDisconnectionReleasesTheState)
+{
+    struct Case
+    {
+        const char *property;
+        void (AppStateFacade::*changed)();
+        std::function<bool()> alive;
+        std::function<void(AppStateFacade &)> change;
+        QVariant expected;
+    };
+    const models::AppState initialAppState = state.appState();
+    const models::Config initialConfig = state.config();
+    const QVariantList hosts{QVariant(QVariantList{u"a.test"_s, u"10.0.0.1"_s})};
+    const std::vector<Case> cases{
+        {"loading", &AppStateFacade::loadingChanged, [this] { return container->exists(loadingProvider); },
+         [this](AppStateFacade &) { notifier(loadingProvider)->setValue(true); }, true},
+        {"localIp", &AppStateFacade::localIpChanged, [this] { return container->exists(localIpProvider); },
+         [this](AppStateFacade &) { notifier(localIpProvider)->setValue(u"10.1.1.1"_s); }, u"10.1.1.1"_s},
+        {"coreStatus", &AppStateFacade::coreStatusChanged, [this] { return container->exists(coreStatusProvider); },
+         [this](AppStateFacade &) { notifier(coreStatusProvider)->setValue(CoreStatus::connected); }, u"connected"_s},
+        {"overrideDns", &AppStateFacade::overrideDnsChanged, [this] { return container->exists(overrideDnsProvider); },
+         [](AppStateFacade &facade) { facade.setOverrideDns(true); }, true},
+        // Two properties on one signal, read from one state.
+        {"patchHosts", &AppStateFacade::patchClashConfigChanged,
+         [this] { return container->exists(patchClashConfigProvider); },
+         [&hosts](AppStateFacade &facade) { EXPECT_TRUE(facade.setPatchHosts(hosts)); }, hosts},
+        // Derived states, with the slices they read.
+        {"isStart", &AppStateFacade::isStartChanged,
+         [this] { return container->exists(isStartProvider) || container->exists(runTimeProvider); },
+         [this](AppStateFacade &) { notifier(runTimeProvider)->setValue(1000); }, true},
+        {"isMobileView", &AppStateFacade::isMobileViewChanged,
+         [this] { return container->exists(isMobileViewProvider) || container->exists(viewSizeProvider); },
+         [this](AppStateFacade &) { notifier(viewSizeProvider)->setValue(QSizeF(1000, 700)); }, false},
+        {"contentWidth", &AppStateFacade::contentWidthChanged,
+         [this] { return container->exists(contentWidthProvider) || container->exists(sideWidthProvider); },
+         [](AppStateFacade &facade) { facade.setSideWidth(200); }, -200.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.property);
+        // Each case starts from the state the test began with.
+        state.setAppState(initialAppState);
+        state.setConfig(initialConfig);
+        AppStateFacade facade(*container);
+        settle();
+        EXPECT_FALSE(c.alive());
+
+        auto first = std::make_unique<QObject>();
+        int heard = 0;
+        QObject::connect(&facade, c.changed, first.get(), [&heard] { ++heard; });
+        EXPECT_TRUE(c.alive());
+        c.change(facade);
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(facade.property(c.property), c.expected);
+
+        // A receiver destroyed while another stays keeps the state.
+        const QMetaObject::Connection second = QObject::connect(&facade, c.changed, [] {});
+        first.reset();
+        settle();
+        EXPECT_TRUE(c.alive());
+        QObject::disconnect(second);
+        settle();
+        EXPECT_FALSE(c.alive());
+        // Read again, the value is the state's.
+        EXPECT_EQ(facade.property(c.property), c.expected);
+        settle();
+        EXPECT_FALSE(c.alive());
+    }
+}
+
+#include "app_state_facade_test.moc"

@@ -32,6 +32,8 @@ public:
     {
         providers::notifier(providers::viewSizeProvider)->setValue(QSizeF(width, 600));
     }
+    // Whether the container holds the state of that name.
+    Q_INVOKABLE bool isAlive(const QString &name) const { return providers::container().nodeNames().contains(name); }
 };
 
 class Setup : public QObject

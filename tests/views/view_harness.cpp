@@ -1,5 +1,7 @@
 #include "view_harness.h"
 
+#include <optional>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -16,6 +18,7 @@
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "common/request.h"
 #include "common/system_settings_journal.h"
 #include "common/theme/color_scheme.h"
@@ -179,35 +182,19 @@ struct ViewHarness::Parts
     testing_support::ScopedVirtualTime time;
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
     standin::StandinHarness harness;
-    struct Uninstall
+    template<typename Service>
+    using Installed = std::optional<common::ScopedInstance<Service>>;
+    // The start button's retry action is the harness's for its lifetime.
+    struct RetryAction
     {
-        ~Uninstall()
-        {
-            app::StartButtonModel::setRetryAction({});
-            manager::DetectionState::setInstance(nullptr);
-            plugins::ProxyPlatform::setInstance(nullptr);
-            common::SystemSettingsJournal::setInstance(nullptr);
-            common::Request::setInstance(nullptr);
-            common::Preferences::setInstance(nullptr);
-            common::CredentialStore::setInstance(nullptr);
-            updater::AppUpdateChecks::setInstance(nullptr);
-            plugins::ProxyBrowserService::setInstance(nullptr);
-            widgets::KitServices::setInstance(nullptr);
-            l10n::LocalizationRuntime::setInstance(nullptr);
-            app::ControllerFacade::setInstance(nullptr);
-            providers::AppStateFacade::setInstance(nullptr);
-            app::AppController::setInstance(nullptr);
-            app::System::setInstance(nullptr);
-            core::CoreController::setInstance(nullptr);
-            core::CoreService::setInstance(nullptr);
-            common::AppPath::setInstance(nullptr);
-            common::Debouncer::setInstance(nullptr);
-            core::GlobalState::setInstance(nullptr);
-        }
-    } uninstall;
+        ~RetryAction() { app::StartButtonModel::setRetryAction({}); }
+    } retryAction;
     core::GlobalState state;
+    common::ScopedInstance<core::GlobalState> stateInstance{state};
     common::Debouncer debouncer;
+    common::ScopedInstance<common::Debouncer> debouncerInstance{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
+    common::ScopedInstance<common::AppPath> pathsInstance{paths};
     // Update checks against an update API that knows no newer release.
     updater::AppUpdateChecks updateChecks{updater::AppUpdateChecks::Making{
         .target =
@@ -217,51 +204,58 @@ struct ViewHarness::Parts
         .fetch = answerUpToDate,
         .build = [] { return qint64(100); },
     }};
+    common::ScopedInstance<updater::AppUpdateChecks> updateChecksInstance{updateChecks};
     std::shared_ptr<HeldUpdateMessages> updateDialogs = std::make_shared<HeldUpdateMessages>();
     std::unique_ptr<testing_support::FakeHttpServer> server;
     providers::ScopedContainer container;
     core::CoreEventManager events;
     app::System system{[] { return standin::StandinHarness::corePath(); }};
+    common::ScopedInstance<app::System> systemInstance{system};
     std::unique_ptr<core::CoreService> service;
+    Installed<core::CoreService> serviceInstance;
     std::unique_ptr<core::CoreController> coreController;
+    Installed<core::CoreController> coreControllerInstance;
     manager::StatusManagerState messages;
     std::unique_ptr<app::AppController> controller;
+    Installed<app::AppController> controllerInstance;
     std::unique_ptr<app::CoreContainer> coreContainer;
     theme::ThemeColors colors;
     l10n::LocalizationRuntime runtime;
+    common::ScopedInstance<l10n::LocalizationRuntime> runtimeInstance{runtime};
     l10n::LocalizationLookup lookup{runtime};
     widgets::Typography typography;
     widgets::KitServices kit;
+    common::ScopedInstance<widgets::KitServices> kitInstance{kit};
     InstalledBrowser browser;
+    common::ScopedInstance<plugins::ProxyBrowserService> browserInstance{browser};
     manager::DetectionState detection;
+    common::ScopedInstance<manager::DetectionState> detectionInstance{detection};
     common::FileCredentialStore credentials{harness.homeDir() + u"/credentials"_s};
+    common::ScopedInstance<common::CredentialStore> credentialsInstance{credentials};
     common::Preferences preferences{common::PreferencesOptions{.filePath = harness.homeDir() + u"/preferences.json"_s}};
+    common::ScopedInstance<common::Preferences> preferencesInstance{preferences};
     common::Request request;
+    common::ScopedInstance<common::Request> requestInstance{request};
     common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
+    common::ScopedInstance<common::SystemSettingsJournal> journalInstance{journal};
     plugins::Proxy systemProxy;
+    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstance{systemProxy};
     // The stored language reaches the texts, as the application root does.
     providers::Subscription localeListener;
     std::unique_ptr<providers::AppStateFacade> stateFacade;
+    Installed<providers::AppStateFacade> stateFacadeInstance;
     app::ControllerFacade controllerFacade;
+    common::ScopedInstance<app::ControllerFacade> controllerFacadeInstance{controllerFacade};
 };
 
 ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(std::make_unique<Parts>())
 {
     Parts &parts = *_parts;
     common::KestrixHttpOverrides::resetHosts();
-    core::GlobalState::setInstance(&parts.state);
-    common::Debouncer::setInstance(&parts.debouncer);
-    common::AppPath::setInstance(&parts.paths);
-    common::CredentialStore::setInstance(&parts.credentials);
-    common::Preferences::setInstance(&parts.preferences);
-    common::Request::setInstance(&parts.request);
-    common::SystemSettingsJournal::setInstance(&parts.journal);
-    plugins::ProxyPlatform::setInstance(&parts.systemProxy);
     parts.state.setPanelBaseUrl(u"https://panel.test"_s);
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
     parts.state.setBuildNumber(100);
     parts.state.setPackageInfo({u"Qel"_s, u"1.0.0"_s, u"100"_s});
-    updater::AppUpdateChecks::setInstance(&parts.updateChecks);
     parts.updateDialogs->onShown = [this](const updater::UpdateMessage &message) {
         _updateMessages.append(message.text);
         Q_EMIT updateMessagesChanged();
@@ -297,10 +291,9 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     serviceOptions.socketPath = parts.harness.socketPath();
     serviceOptions.environment = parts.harness.environment();
     parts.service = std::make_unique<core::CoreService>(std::move(serviceOptions), parts.events);
-    core::CoreService::setInstance(parts.service.get());
+    parts.serviceInstance.emplace(*parts.service);
     parts.coreController = std::make_unique<core::CoreController>(*parts.service, parts.paths);
-    core::CoreController::setInstance(parts.coreController.get());
-    app::System::setInstance(&parts.system);
+    parts.coreControllerInstance.emplace(*parts.coreController);
     app::AppControllerOptions options;
     options.showMessage = [this](const QString &title, const QString &text) {
         _notices.append(title + u": "_s + text);
@@ -314,7 +307,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     options.exitOptions.exit = [](int) {};
     options.updateDialogs = parts.updateDialogs;
     parts.controller = std::make_unique<app::AppController>(std::move(options));
-    app::AppController::setInstance(parts.controller.get());
+    parts.controllerInstance.emplace(*parts.controller);
     parts.state.setAppController(parts.controller->link());
     parts.coreContainer =
         std::make_unique<app::CoreContainer>(*parts.controller, parts.events, *parts.coreController, parts.state);
@@ -328,7 +321,6 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     });
 
     // The view kit's colours, texts and type scale; the facades.
-    l10n::LocalizationRuntime::setInstance(&parts.runtime);
     l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
     parts.lookup.load(u"en"_s);
     parts.colors.setScheme(
@@ -340,7 +332,6 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         .backBlock = [] { app::appController().backBlock(); },
         .unBackBlock = [] { app::appController().unBackBlock(); },
     };
-    widgets::KitServices::setInstance(&parts.kit);
     parts.localeListener = parts.container->listen(
         providers::appSettingProvider,
         [this](const std::optional<models::AppSettingProps> &previous, const models::AppSettingProps &next) {
@@ -348,11 +339,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
             _parts->lookup.load(next.locale().value_or(u"en"_s));
         }
         });
-    plugins::ProxyBrowserService::setInstance(&parts.browser);
-    manager::DetectionState::setInstance(&parts.detection);
     parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
-    providers::AppStateFacade::setInstance(parts.stateFacade.get());
-    app::ControllerFacade::setInstance(&parts.controllerFacade);
+    parts.stateFacadeInstance.emplace(*parts.stateFacade);
 
     _real.start();
     _followRealTime.setInterval(5);
@@ -369,12 +357,13 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
 ViewHarness::~ViewHarness()
 {
     Parts &parts = *_parts;
-    providers::AppStateFacade::setInstance(nullptr);
+    parts.stateFacadeInstance.reset();
     parts.stateFacade.reset();
     parts.coreContainer.reset();
     // Virtual time still follows real time while the core shuts down.
     QCoro::waitFor(parts.service->shutdown());
     _followRealTime.stop();
+    parts.controllerInstance.reset();
     parts.controller.reset();
     parts.updateChecks.stop();
 }

@@ -40,6 +40,22 @@ TestCase {
         compare(probe.mode, "global")
     }
 
+    Component {
+        id: trayReader
+        Item {
+            property string title: AppState.trayTitle
+        }
+    }
+
+    function test_aBindingKeepsItsStateAliveOnlyWhileItExists() {
+        verify(!Driver.isAlive("trayTitleStateProvider"))
+        const reader = createTemporaryObject(trayReader, root)
+        verify(reader)
+        verify(Driver.isAlive("trayTitleStateProvider"))
+        reader.destroy()
+        tryVerify(() => !Driver.isAlive("trayTitleStateProvider"))
+    }
+
     function test_aFamilyMemberFollowsItsState() {
         const search = AppState.query("proxies")
         compare(search.value, "")
