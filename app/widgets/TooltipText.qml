@@ -19,7 +19,7 @@ Text {
         active: false
         sourceComponent: ToolTip {
             y: -height - 4
-            text: root.text
+            text: root.text // qmllint disable unqualified
             visible: true
         }
     }
