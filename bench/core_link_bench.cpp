@@ -238,20 +238,33 @@ void largeProxyMapToGroups(benchmark::State &state)
         });
         const auto list =
             await(controller.getProxiesGroups(QStringLiteral("https://t.test/"), {}, {}, ProxiesSortType::none));
+        QElapsedTimer setting;
+        setting.start();
         container.notifier(providers::groupsProvider)->setValue(list);
+        setStateMs += static_cast<double>(setting.nsecsElapsed()) / 1e6;
         const std::int64_t inState = wallClockMicros();
         ticker->cancel();
         groups = list.size();
 
         standin::Json reply;
-        for (auto &record : link.harness.records()) {
+        std::string line;
+        std::vector<standin::Json> records = link.harness.records();
+        for (auto &record : records) {
             if (record.value("kind", std::string()) == "reply"
                 && record.value("method", std::string()) == "getProxies") {
-                reply = std::move(record);
+                reply = record;
             }
         }
+        for (auto &record : records) {
+            if (!reply.is_null() && record.value("kind", std::string()) == "replyLine" && record["id"] == reply["id"]) {
+                line = record["raw"].get<std::string>();
+            }
+        }
+        if (line.empty()) {
+            state.SkipWithError("the stand-in recorded no reply");
+            break;
+        }
         toStateMs += static_cast<double>(inState - reply["timeUs"].get<std::int64_t>()) / 1000.0;
-        const std::string line = reply["raw"].get<std::string>();
         QElapsedTimer parse;
         parse.start();
         const core::UnorderedJson parsed = core::UnorderedJson::parse(line);

@@ -1,14 +1,26 @@
 #!/usr/bin/env python3
 """Runs clang-tidy's coroutine-parameter check over every source that holds a
-coroutine (a file with `co_await`), in parallel, and fails on a finding.
+coroutine that can suspend (a file with `co_await` or `co_yield`), in
+parallel, and fails on a finding. (A coroutine whose only keyword is
+`co_return` runs to its end at once with the eager tasks used here.)
 
 A coroutine that takes a parameter by reference reads freed memory once its
 caller's temporary is gone; an optimised build shows it only sometimes, so a
 tool checks it instead of the eye.
 
-Usage: check_coroutines.py <source root> <build dir> [file...]
-The build directory must hold compile_commands.json. With files given, only
-those are checked (and the result is not cached).
+Files already found clean are not parsed again: scripts/coroutine_clean.txt
+(committed) and build/coroutine-check/clean.txt (this checkout's own) list the
+content hashes of clean files. A file whose text is new, so every file with
+a new or changed coroutine, is always checked. A header that holds a
+coroutine is checked through a source that includes it. The hashes also
+cover this script, .clang-tidy and the clang-tidy version: a change of any of
+them checks everything again.
+
+Usage: check_coroutines.py [--update-manifest] <source root> <build dir> [file...]
+The build directory must hold compile_commands.json. --update-manifest
+rewrites the committed list with the hashes of every current file found
+clean (commit it with the change). With files given, only those are checked
+and nothing is recorded.
 """
 
 import concurrent.futures
@@ -23,19 +35,22 @@ import sys
 CHECK = "cppcoreguidelines-avoid-reference-coroutine-parameters"
 TIDY = "clang-tidy-16"
 FOLDERS = ("app", "tests", "macos")
+KEYWORDS = re.compile(rb"\bco_(await|yield)\b")
+MANIFEST = os.path.join("scripts", "coroutine_clean.txt")
 FINDING = re.compile(r"^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): (?P<kind>warning|error): (?P<text>.*)$")
 
 
-def coroutine_sources(root):
+def coroutine_files(root):
+    """Every source and header below FOLDERS that holds a suspension keyword."""
     found = []
     for folder in FOLDERS:
         for directory, _, names in os.walk(os.path.join(root, folder)):
             for name in names:
-                if not name.endswith(".cpp"):
+                if not name.endswith((".cpp", ".h")):
                     continue
                 path = os.path.join(directory, name)
-                with open(path, encoding="utf-8", errors="replace") as source:
-                    if "co_await" in source.read():
+                with open(path, "rb") as source:
+                    if KEYWORDS.search(source.read()):
                         found.append(path)
     return sorted(found)
 
@@ -62,17 +77,68 @@ def clang_command(entry):
     return result
 
 
-def project_headers_digest(root):
-    digest = hashlib.sha256()
-    for folder in FOLDERS:
-        for directory, _, names in sorted(os.walk(os.path.join(root, folder))):
-            for name in sorted(names):
-                if name.endswith(".h"):
-                    path = os.path.join(directory, name)
-                    digest.update(path.encode())
-                    with open(path, "rb") as header:
-                        digest.update(header.read())
+def check_salt(root):
+    """What a clean verdict also depends on besides the file's own text."""
+    digest = hashlib.sha256(CHECK.encode())
+    for path in (os.path.abspath(__file__), os.path.join(root, ".clang-tidy")):
+        with open(path, "rb") as source:
+            digest.update(source.read())
+    version = subprocess.run([TIDY, "--version"], capture_output=True, text=True, check=False).stdout
+    digest.update(version.encode())
     return digest.hexdigest()
+
+
+def content_hash(salt, path):
+    digest = hashlib.sha256(salt.encode())
+    with open(path, "rb") as source:
+        digest.update(source.read())
+    return digest.hexdigest()
+
+
+def read_manifest(path):
+    """The hashes a manifest lists (one "<hash> <path>" a line)."""
+    try:
+        with open(path, encoding="utf-8") as manifest:
+            return {line.split()[0] for line in manifest if line.strip() and not line.startswith("#")}
+    except OSError:
+        return set()
+
+
+def write_manifest(path, root, entries):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".tmp", "w", encoding="utf-8") as manifest:
+        manifest.write("# Files the coroutine check found clean: content hash, then path.\n")
+        manifest.write("# Written by scripts/check_coroutines.py --update-manifest.\n")
+        for file_path, digest in sorted(entries.items()):
+            manifest.write("%s %s\n" % (digest, os.path.relpath(file_path, root)))
+    os.replace(path + ".tmp", path)
+
+
+def include_dirs(command):
+    """The folders a compile command searches for a quoted include."""
+    folders = [os.path.dirname(command["file"])]
+    arguments = command["arguments"]
+    for index, argument in enumerate(arguments):
+        for flag in ("-I", "-iquote", "-isystem"):
+            if argument == flag and index + 1 < len(arguments):
+                folders.append(arguments[index + 1])
+            elif argument.startswith(flag) and len(argument) > len(flag):
+                folders.append(argument[len(flag):])
+    return [os.path.join(command["directory"], folder) for folder in folders]
+
+
+def includer_of(header, commands):
+    """A built source that includes `header` directly, if any."""
+    name = os.path.basename(header)
+    pattern = re.compile(r'^\s*#\s*include\s*[<"]([^">]*\b' + re.escape(name) + r')[">]', re.MULTILINE)
+    for path in sorted(commands):
+        with open(path, encoding="utf-8", errors="replace") as source:
+            included = pattern.findall(source.read())
+        for text in included:
+            for folder in include_dirs(commands[path]):
+                if os.path.realpath(os.path.join(folder, text)) == header:
+                    return path
+    return None
 
 
 def is_implicit_member(path, line, column):
@@ -119,12 +185,15 @@ def run_one(root, database, path, header_filter):
 
 
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    update = "--update-manifest" in arguments
+    arguments = [argument for argument in arguments if argument != "--update-manifest"]
+    if len(arguments) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    root = os.path.realpath(sys.argv[1])
-    build = os.path.realpath(sys.argv[2])
-    chosen = [os.path.realpath(path) for path in sys.argv[3:]]
+    root = os.path.realpath(arguments[0])
+    build = os.path.realpath(arguments[1])
+    chosen = [os.path.realpath(path) for path in arguments[2:]]
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as database_file:
         entries = json.load(database_file)
 
@@ -138,57 +207,69 @@ def main():
     with open(os.path.join(work, "compile_commands.json"), "w", encoding="utf-8") as database_file:
         json.dump(list(commands.values()), database_file)
 
-    sources = chosen or coroutine_sources(root)
-    missing = [path for path in sources if path not in commands]
-    if chosen and missing:
-        print("No compile command for: " + ", ".join(missing), file=sys.stderr)
-        return 1
-    # A source no target builds is no part of any program.
-    for path in missing:
-        print("Coroutine check: not built, not checked: " + os.path.relpath(path, root))
-    sources = [path for path in sources if path in commands]
+    salt = check_salt(root)
+    committed_path = os.path.join(root, MANIFEST)
+    local_path = os.path.join(work, "clean.txt")
+    known = set() if chosen else read_manifest(committed_path) | read_manifest(local_path)
 
-    # A file whose text, compile command and project headers are as at its
-    # last clean run is not checked again.
-    headers = project_headers_digest(root)
-    config = open(os.path.join(root, ".clang-tidy"), "rb").read()
-
-    def stamp_of(path):
-        digest = hashlib.sha256(headers.encode() + config)
-        digest.update(json.dumps(commands[path]["arguments"]).encode())
-        with open(path, "rb") as source:
-            digest.update(source.read())
-        return digest.hexdigest()
-
-    def stamp_path(path):
-        return os.path.join(work, hashlib.sha256(path.encode()).hexdigest() + ".ok")
-
-    pending = []
-    for path in sources:
-        stamp = stamp_path(path)
-        if chosen or not os.path.exists(stamp) or open(stamp, encoding="utf-8").read() != stamp_of(path):
-            pending.append(path)
+    files = chosen or coroutine_files(root)
+    hashes = {path: content_hash(salt, path) for path in files}
+    # What each parse covers: a source stands for itself, a header for a
+    # source that includes it.
+    runs = {}
+    for path in files:
+        if hashes[path] in known:
+            continue
+        if path.endswith(".h"):
+            source = includer_of(path, commands)
+            if source is None:
+                print("Coroutine check: no built source includes " + os.path.relpath(path, root) + ", not checked")
+                continue
+        else:
+            source = path
+        if source not in commands:
+            if chosen:
+                print("No compile command for: " + source, file=sys.stderr)
+                return 1
+            # A source no target builds is no part of any program.
+            print("Coroutine check: not built, not checked: " + os.path.relpath(source, root))
+            continue
+        runs.setdefault(source, []).append(path)
 
     header_filter = "^" + re.escape(root) + "/(" + "|".join(FOLDERS) + ")/"
     findings = set()
     failed_any = False
+    clean = set()
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        runs = [pool.submit(run_one, root, work, path, header_filter) for path in pending]
-        for run in concurrent.futures.as_completed(runs):
-            path, found, failed = run.result()
+        pending = [pool.submit(run_one, root, work, source, header_filter) for source in runs]
+        for run in concurrent.futures.as_completed(pending):
+            source, found, failed = run.result()
             findings.update(found)
             failed_any = failed_any or failed
-            if not found and not chosen:
-                with open(stamp_path(path), "w", encoding="utf-8") as stamp:
-                    stamp.write(stamp_of(path))
+            if not found:
+                clean.update(runs[source])
+
+    if not chosen:
+        now_clean = {path: hashes[path] for path in files if hashes[path] in known or path in clean}
+        local = read_manifest(local_path) | {hashes[path] for path in clean}
+        write_manifest(local_path, root, {path: digest for path, digest in hashes.items() if digest in local})
+        if update:
+            write_manifest(committed_path, root, now_clean)
+        else:
+            committed = read_manifest(committed_path)
+            unrecorded = [path for path in now_clean if now_clean[path] not in committed]
+            if unrecorded:
+                print("Coroutine check: %d clean file(s) not yet in %s (parsed again on a fresh checkout); "
+                      "scripts/check_coroutines.py --update-manifest records them." % (len(unrecorded), MANIFEST))
 
     for line in sorted(findings):
         print(line)
     if findings or failed_any:
         print("Coroutine check: %d finding(s) in %d file(s) checked; a coroutine takes every parameter by value."
-              % (len(findings), len(pending)))
+              % (len(findings), len(runs)))
         return 1
-    print("Coroutine check: %d file(s) checked, %d unchanged." % (len(pending), len(sources) - len(pending)))
+    known_count = sum(hashes[path] in known for path in files)
+    print("Coroutine check: %d file(s) parsed, %d known clean." % (len(runs), known_count))
     return 0
 
 

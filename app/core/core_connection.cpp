@@ -46,6 +46,9 @@ CoreConnection::~CoreConnection()
 {
     // Reported by now unless the owner goes away first; then nobody listens.
     _ended = true;
+    if (_stream) {
+        _stream->abandon();
+    }
 }
 
 void CoreConnection::write(const QByteArray &bytes)
@@ -66,10 +69,11 @@ void CoreConnection::close()
     _socket->abort();
 }
 
-CoreConnection::LineRead CoreConnection::_readLine(const QByteArray &line)
+template<typename Read>
+CoreConnection::LineRead CoreConnection::_readLine(Read read)
 {
     try {
-        return {CoreMessage::read(line), QString()};
+        return {read(), QString()};
     } catch (const std::exception &error) {
         // Not JSON, not UTF-8, not an object, an unknown method, a code other than 0 and -1.
         return {std::nullopt, QString::fromUtf8(error.what())};
@@ -81,19 +85,59 @@ void CoreConnection::_read()
     if (_ended || _peerHasEnded) {
         return;
     }
-    const QByteArray chunk = _socket->readAll();
-    for (QByteArray &line : _splitter.add(chunk)) {
-        if (line.size() > _limits.maxLineBytes) {
-            _broken(u"a line of "_s + megabytes(line.size()));
-            return;
-        }
-        _lines.push_back(std::move(line));
-    }
-    if (_splitter.pendingSize() > _limits.maxLineBytes) {
-        _broken(u"an unfinished line of over "_s + megabytes(_splitter.pendingSize()));
+    const QByteArray bytes = _socket->readAll();
+    QByteArrayView chunk = bytes;
+    if (_stream && !_continueStream(chunk)) {
         return;
     }
+    if (!_splitter.isDiverted()) {
+        for (QByteArray &line : _splitter.add(chunk)) {
+            if (line.size() > _limits.maxLineBytes) {
+                _broken(u"a line of "_s + megabytes(line.size()));
+                return;
+            }
+            _lines.push_back({std::move(line), nullptr});
+        }
+        if (_splitter.pendingSize() > _limits.maxLineBytes) {
+            _broken(u"an unfinished line of over "_s + megabytes(_splitter.pendingSize()));
+            return;
+        }
+        if (_splitter.pendingSize() >= _limits.workerLineBytes) {
+            _startStream();
+        }
+    }
     _deliver();
+}
+
+void CoreConnection::_startStream()
+{
+    _stream = std::make_shared<LineStream>();
+    _stream->append(_splitter.divertPending());
+    // The worker waits for the bytes as it reads; a peer that stops in the
+    // middle of a line keeps it waiting until the connection ends.
+    _streamReading = _readOnWorker([stream = _stream] { return CoreMessage::read(*stream); });
+}
+
+bool CoreConnection::_continueStream(QByteArrayView &chunk)
+{
+    const LineSplitter::Continuation part = _splitter.continueDiverted(chunk);
+    _stream->append(part.bytes);
+    if (_stream->size() > _limits.maxLineBytes) {
+        _broken((part.ended ? u"a line of "_s : u"an unfinished line of over "_s) + megabytes(_stream->size()));
+        return false;
+    }
+    if (part.ended) {
+        _endStream();
+    }
+    chunk = part.rest;
+    return true;
+}
+
+void CoreConnection::_endStream()
+{
+    _stream->finish();
+    _stream.reset();
+    _lines.push_back({QByteArray(), std::move(_streamReading)});
 }
 
 void CoreConnection::_broken(const QString &reason)
@@ -108,19 +152,32 @@ void CoreConnection::_deliver()
 {
     _deliveryScheduled = false;
     const qint64 start = common::scheduler().monotonicMs();
-    while (!_lines.empty() && !_readingOnWorker) {
+    while (!_lines.empty()) {
         // A handler may have closed the connection; the rest is not read.
         if (_ended) {
             _lines.clear();
             return;
         }
-        QByteArray line = std::move(_lines.front());
-        _lines.pop_front();
-        if (line.size() >= _limits.workerLineBytes) {
-            _readOnWorker(std::move(line));
-            return;
+        QueuedLine &next = _lines.front();
+        if (!next.reading && next.bytes.size() >= _limits.workerLineBytes) {
+            // The line and the tree read from it are freed on the worker or
+            // handed on whole: nothing of that size is copied on the loop.
+            next.reading = _readOnWorker([line = std::move(next.bytes)] { return CoreMessage::read(line); });
         }
-        _handOn(_readLine(line));
+        LineRead read;
+        if (next.reading) {
+            if (!next.reading->read) {
+                // Handed on once the worker is done; the lines after it wait.
+                return;
+            }
+            read = std::move(*next.reading->read);
+            _lines.pop_front();
+        } else {
+            const QByteArray line = std::move(next.bytes);
+            _lines.pop_front();
+            read = _readLine([&line] { return CoreMessage::read(line); });
+        }
+        _handOn(read);
         if (!_lines.empty() && common::scheduler().monotonicMs() - start >= sliceMs) {
             if (!_deliveryScheduled) {
                 // A timer, not a posted call: posted calls run back to back
@@ -135,24 +192,29 @@ void CoreConnection::_deliver()
             return;
         }
     }
-    if (_peerHasEnded && _lines.empty() && !_readingOnWorker) {
+    if (_peerHasEnded && _lines.empty() && !_stream) {
         _end();
     }
 }
 
-void CoreConnection::_readOnWorker(QByteArray line)
+template<typename Read>
+std::shared_ptr<CoreConnection::WorkerRead> CoreConnection::_readOnWorker(Read read)
 {
-    _readingOnWorker = true;
-    // The line and the tree read from it are freed on the worker or handed
-    // on whole: nothing of that size is copied on the loop.
-    QtConcurrent::run([line = std::move(line)] { return _readLine(line); }).then(this, [this](const LineRead &read) {
-        _readingOnWorker = false;
-        if (_ended) {
-            return;
+    auto reading = std::make_shared<WorkerRead>();
+    QtConcurrent::run([read = std::move(read), reader = largeLineReader]() mutable {
+        LineRead outcome = _readLine(read);
+        if (outcome.message && reader) {
+            outcome.message->setPrepared(reader(*outcome.message));
         }
-        _handOn(read);
-        _deliver();
+        return outcome;
+    }).then(this, [this, reading](const LineRead &outcome) {
+        reading->read = outcome;
+        // Queued: a worker already done runs this at once, from within the
+        // caller, which may be _deliver itself.
+        QMetaObject::invokeMethod(
+            this, [this] { _deliver(); }, Qt::QueuedConnection);
     });
+    return reading;
 }
 
 void CoreConnection::_handOn(const LineRead &read)
@@ -171,11 +233,22 @@ void CoreConnection::_peerEnded()
     if (_ended || _peerHasEnded) {
         return;
     }
-    for (QByteArray &line : _splitter.add(_socket->readAll())) {
-        _lines.push_back(std::move(line));
+    const QByteArray bytes = _socket->readAll();
+    QByteArrayView chunk = bytes;
+    if (_stream && !_continueStream(chunk)) {
+        return;
+    }
+    if (_stream) {
+        // Unfinished, and still a line.
+        _endStream();
+    }
+    if (!_splitter.isDiverted()) {
+        for (QByteArray &line : _splitter.add(chunk)) {
+            _lines.push_back({std::move(line), nullptr});
+        }
     }
     for (QByteArray &line : _splitter.finish()) {
-        _lines.push_back(std::move(line));
+        _lines.push_back({std::move(line), nullptr});
     }
     _peerHasEnded = true;
     _deliver();
@@ -188,6 +261,11 @@ void CoreConnection::_end()
     }
     _ended = true;
     _lines.clear();
+    if (_stream) {
+        _stream->abandon();
+        _stream.reset();
+        _streamReading.reset();
+    }
     if (_continuation) {
         _continuation->cancel();
     }

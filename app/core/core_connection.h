@@ -1,7 +1,9 @@
 #pragma once
 
+#include <any>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QtCore/QByteArray>
@@ -12,6 +14,7 @@
 #include "core/core_constants.h"
 #include "core/core_message.h"
 #include "core/line_splitter.h"
+#include "core/line_stream.h"
 
 class QLocalSocket;
 
@@ -30,6 +33,8 @@ struct ConnectionLimits
 // whoever ends it. Messages are handed on in the order their lines came. A
 // long burst of lines is handed on in slices, so the event loop gets a turn
 // in between; a large line is read on a worker while the lines after it wait.
+// A line that grows large before it ends is read on the worker while the
+// rest of it still arrives.
 class CoreConnection final : public QObject
 {
 public:
@@ -44,6 +49,10 @@ public:
     std::function<void(const QString &error)> onUnreadable;
     std::function<void(const QString &error)> onError;
     std::function<void()> onEnd;
+    // Run on the worker that read a large line into a message, before the
+    // message is handed on: what it returns goes with the message
+    // (CoreMessage::prepared). It must not throw.
+    std::function<std::any(const CoreMessage &message)> largeLineReader;
 
     void write(const QByteArray &bytes);
     // Ends the connection; the end is reported like any other. What was
@@ -59,13 +68,33 @@ private:
         std::optional<CoreMessage> message;
         QString error;
     };
+    // A line read on a worker; `read` is set on the event loop when done.
+    struct WorkerRead
+    {
+        std::optional<LineRead> read;
+    };
+    // A received line waiting to be handed on: its bytes, or its reading on
+    // a worker.
+    struct QueuedLine
+    {
+        QByteArray bytes;
+        std::shared_ptr<WorkerRead> reading;
+    };
 
-    [[nodiscard]] static LineRead _readLine(const QByteArray &line);
+    template<typename Read>
+    [[nodiscard]] static LineRead _readLine(Read read);
     void _read();
+    // Feeds the line being read while it arrives; false when it broke the connection.
+    bool _continueStream(QByteArrayView &chunk);
+    void _startStream();
+    // The streamed line ended: its reading takes its turn in the queue.
+    void _endStream();
     // Hands queued lines on until the queue is empty, the slice is used up or
-    // a large line went to a worker; then reports a pending end.
+    // the next line is being read on a worker; then reports a pending end.
     void _deliver();
-    void _readOnWorker(QByteArray line);
+    // Runs `read` on a worker; its outcome is handed on in its turn.
+    template<typename Read>
+    [[nodiscard]] std::shared_ptr<WorkerRead> _readOnWorker(Read read);
     void _handOn(const LineRead &read);
     // The peer ended: what came before still counts, an unfinished last line
     // too; the end is reported once all of it was handed on.
@@ -77,9 +106,11 @@ private:
     quint64 _serial;
     ConnectionLimits _limits;
     LineSplitter _splitter;
-    std::deque<QByteArray> _lines;
+    std::deque<QueuedLine> _lines;
+    // The line read while it arrives, until its end came.
+    std::shared_ptr<LineStream> _stream;
+    std::shared_ptr<WorkerRead> _streamReading;
     bool _deliveryScheduled = false;
-    bool _readingOnWorker = false;
     bool _peerHasEnded = false;
     common::Timer _continuation;
     bool _ended = false;

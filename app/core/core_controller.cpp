@@ -1,7 +1,12 @@
 #include "core_controller.h"
 
+#include <algorithm>
+#include <any>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include <QtCore/QDir>
@@ -28,11 +33,36 @@ models::Json parseReplyText(const QString &text)
     return models::Json::parse(text.toStdString());
 }
 
+// The groups of a large getProxies reply, or why they cannot be read.
+struct PreparedGroups
+{
+    std::optional<models::ImmutableList<models::Group>> groups;
+    std::exception_ptr error;
+};
+
+std::any readLargeLine(const CoreMessage &message)
+{
+    if (message.method() != ActionMethod::getProxies || !message.data().is_object()) {
+        return {};
+    }
+    auto prepared = std::make_shared<PreparedGroups>();
+    try {
+        prepared->groups = readProxyGroups(message.data());
+    } catch (...) {
+        prepared->error = std::current_exception();
+    }
+    return std::shared_ptr<const PreparedGroups>(std::move(prepared));
+}
+
 } // namespace
 
 CoreController::CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options)
     : _interface(service), _paths(paths), _options(std::move(options))
-{ }
+{
+    // The groups of a large proxy map are read on the worker that read the
+    // reply, as soon as it is read.
+    _interface.setLargeLineReader(&readLargeLine);
+}
 
 QCoro::Task<void> CoreController::preload()
 {
@@ -151,6 +181,120 @@ models::Json memberObject(const UnorderedJson &member)
     return object;
 }
 
+const UnorderedJson *textMember(const UnorderedJson::object_t &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found == object.end() || !found->second.is_string() ? nullptr : &found->second;
+}
+
+// Reads the members of a large proxy map into records. The kinds repeat
+// across thousands of proxies and are converted once each.
+class MemberReader
+{
+public:
+    models::Proxy read(const UnorderedJson &member)
+    {
+        // The common shape is read in place; anything else goes through the
+        // record's own reader, which gives the same record or its error.
+        if (member.is_object()) {
+            const auto &object = member.get_ref<const UnorderedJson::object_t &>();
+            const UnorderedJson *name = textMember(object, "name");
+            const UnorderedJson *type = textMember(object, "type");
+            const auto now = object.find("now");
+            const bool nowReadable = now == object.end() || now->second.is_null() || now->second.is_string();
+            if (name && type && nowReadable) {
+                models::ProxyFields fields;
+                if (now != object.end() && now->second.is_string()) {
+                    fields.now = text(now->second.get_ref<const std::string &>());
+                }
+                return models::Proxy(QString::fromStdString(name->get_ref<const std::string &>()),
+                                     kind(type->get_ref<const std::string &>()), std::move(fields));
+            }
+        }
+        return models::Proxy::fromJson(memberObject(member));
+    }
+
+private:
+    static QString text(const std::string &value) { return QString::fromStdString(value); }
+
+    QString kind(const std::string &value)
+    {
+        auto found = _kinds.find(value);
+        if (found == _kinds.end()) {
+            found = _kinds.emplace(value, text(value)).first;
+        }
+        return found->second;
+    }
+
+    std::unordered_map<std::string_view, QString> _kinds;
+};
+
+// The entries of a proxy map by name, in one allocation: an open-addressed
+// table over the map's own keys, built in one pass. Each entry's record is
+// read the first time a group lists it, once however many groups do (GLOBAL
+// and the groups of a large subscription share tens of thousands of
+// members).
+class ProxyIndex
+{
+public:
+    struct Entry
+    {
+        std::string_view name;
+        const UnorderedJson *object = nullptr;
+        std::optional<models::Proxy> record;
+    };
+
+    explicit ProxyIndex(const UnorderedJson::object_t &map)
+    {
+        _entries.reserve(map.size());
+        std::size_t capacity = 16;
+        while (capacity < map.size() * 2) {
+            capacity *= 2;
+        }
+        _slots.assign(capacity, Slot{});
+        _mask = capacity - 1;
+        for (const auto &[name, object] : map) {
+            // The map's keys are unique: no need to look for the name first.
+            const std::size_t hash = std::hash<std::string_view>{}(name);
+            std::size_t at = hash & _mask;
+            while (_slots[at].entry != 0) {
+                at = (at + 1) & _mask;
+            }
+            _entries.push_back(Entry{name, &object, std::nullopt});
+            _slots[at] = Slot{hash, static_cast<std::uint32_t>(_entries.size())};
+        }
+    }
+
+    // The entry of a member name; none for a name the map lacks or a member
+    // that is no text.
+    Entry *find(const UnorderedJson &member)
+    {
+        if (!member.is_string()) {
+            return nullptr;
+        }
+        const std::string_view name = member.get_ref<const std::string &>();
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        for (std::size_t at = hash & _mask; _slots[at].entry != 0; at = (at + 1) & _mask) {
+            Entry &entry = _entries[_slots[at].entry - 1];
+            if (_slots[at].hash == hash && entry.name == name) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::uint32_t entry = 0; // index + 1; 0 is an empty slot
+    };
+
+    std::vector<Entry> _entries;
+    std::vector<Slot> _slots;
+    std::size_t _mask = 0;
+};
+
 } // namespace
 
 models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxies)
@@ -158,58 +302,55 @@ models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxie
     if (!proxies.is_object() || proxies.empty()) {
         return {};
     }
-    const auto find = [&](const std::string &name) -> const UnorderedJson * {
-        const auto found = proxies.find(name);
-        return found == proxies.end() ? nullptr : &*found;
-    };
-    const UnorderedJson *global = find("GLOBAL");
-    if (!global || !global->is_object() || !global->contains("all") || !(*global)["all"].is_array()) {
+    const auto &map = proxies.get_ref<const UnorderedJson::object_t &>();
+    ProxyIndex index(map);
+    const auto global = map.find("GLOBAL");
+    if (global == map.end() || !global->second.is_object() || !global->second.contains("all")
+        || !global->second["all"].is_array()) {
         throw common::Error(u"The core's proxies lack GLOBAL with its \"all\" list"_s);
     }
-    const QStringList &groupTypes = GroupTypeExtension::valueList();
-    std::vector<std::string> names = {"GLOBAL"};
-    for (const auto &entry : (*global)["all"]) {
-        if (!entry.is_string()) {
+    std::vector<std::string> groupTypes;
+    for (const QString &type : GroupTypeExtension::valueList()) {
+        groupTypes.push_back(type.toStdString());
+    }
+    std::vector<const UnorderedJson *> sources = {&global->second};
+    for (const auto &entry : global->second["all"]) {
+        const ProxyIndex::Entry *found = index.find(entry);
+        if (!found || !found->object->is_object()) {
             continue;
         }
-        const UnorderedJson *object = find(entry.get<std::string>());
-        if (!object || !object->is_object()) {
-            continue;
-        }
-        const auto type = object->find("type");
-        if (type != object->end() && type->is_string()
-            && groupTypes.contains(QString::fromStdString(type->get<std::string>()))) {
-            names.push_back(entry.get<std::string>());
+        const auto type = found->object->find("type");
+        if (type != found->object->end() && type->is_string()
+            && std::find(groupTypes.begin(), groupTypes.end(), type->get_ref<const std::string &>())
+                   != groupTypes.end()) {
+            sources.push_back(found->object);
         }
     }
-    // A proxy is read once, however many groups list it: GLOBAL and the
-    // groups of a large subscription share tens of thousands of members.
-    std::unordered_map<const UnorderedJson *, models::Proxy> readMembers;
+
+    MemberReader reader;
     std::vector<models::Group> groups;
-    groups.reserve(names.size());
-    for (const std::string &name : names) {
-        const UnorderedJson &source = *find(name);
+    groups.reserve(sources.size());
+    for (const UnorderedJson *source : sources) {
         models::Json group = models::Json::object();
-        for (const auto &[key, value] : source.items()) {
+        for (const auto &[key, value] : source->items()) {
             if (key != "all") {
                 group[key] = models::Json(value);
             }
         }
         group["all"] = models::Json::array();
         std::vector<models::Proxy> members;
-        const auto all = source.find("all");
-        if (all != source.end() && all->is_array()) {
+        const auto all = source->find("all");
+        if (all != source->end() && all->is_array()) {
             members.reserve(all->size());
             for (const auto &member : *all) {
-                const UnorderedJson *object = member.is_string() ? find(member.get<std::string>()) : nullptr;
-                if (!object) {
+                ProxyIndex::Entry *found = index.find(member);
+                if (!found) {
                     continue;
                 }
-                auto known = readMembers.find(object);
-                if (known == readMembers.end()) {
-                    known = readMembers.emplace(object, models::Proxy::fromJson(memberObject(*object))).first;
+                if (!found->record) {
+                    found->record = reader.read(*found->object);
                 }
-                members.push_back(known->second);
+                members.push_back(*found->record);
             }
         }
         groups.push_back(
@@ -223,15 +364,25 @@ QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGrou
                                                                                    models::SelectedMap selectedMap,
                                                                                    ProxiesSortType sortType)
 {
-    auto request = _interface.getProxies();
-    SharedJson proxies = co_await std::move(request);
-    auto build =
-        runOnWorker([proxies = std::move(proxies), defaultTestUrl = std::move(defaultTestUrl),
-                     delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType]() mutable {
-            models::ImmutableList<models::Group> groups = readProxyGroups(*proxies);
-            proxies.reset();
-            return models::computeSort(defaultTestUrl, delayMap, std::move(groups), selectedMap, sortType);
-        });
+    auto request = _interface.getProxiesReply();
+    CoreHandlerInterface::ProxiesReply reply = co_await std::move(request);
+    std::optional<models::ImmutableList<models::Group>> read;
+    if (const auto *prepared = std::any_cast<std::shared_ptr<const PreparedGroups>>(&reply.prepared)) {
+        if ((*prepared)->error) {
+            std::rethrow_exception((*prepared)->error);
+        }
+        read = (*prepared)->groups;
+        if (sortType == ProxiesSortType::none) {
+            co_return std::move(*read);
+        }
+    }
+    auto build = runOnWorker(
+        [proxies = std::move(reply.proxies), read = std::move(read), defaultTestUrl = std::move(defaultTestUrl),
+         delayMap = std::move(delayMap), selectedMap = std::move(selectedMap), sortType]() mutable {
+        models::ImmutableList<models::Group> groups = read ? std::move(*read) : readProxyGroups(*proxies);
+        proxies.reset();
+        return models::computeSort(defaultTestUrl, delayMap, std::move(groups), selectedMap, sortType);
+    });
     co_return co_await std::move(build);
 }
 

@@ -126,20 +126,26 @@ QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(Q
 
 QCoro::Task<SharedJson> CoreHandlerInterface::getProxies()
 {
+    auto task = getProxiesReply();
+    co_return (co_await std::move(task)).proxies;
+}
+
+QCoro::Task<CoreHandlerInterface::ProxiesReply> CoreHandlerInterface::getProxiesReply()
+{
     static const SharedJson none = std::make_shared<const UnorderedJson>(UnorderedJson::object());
     auto task = _invoke(ActionMethod::getProxies, nullptr, std::nullopt);
     const std::optional<CoreMessage> reply = co_await std::move(task);
     if (!reply) {
-        co_return none;
+        co_return ProxiesReply{none, {}};
     }
     const UnorderedJson &value = parasResult(*reply);
     if (value.is_object()) {
-        co_return reply->sharedData();
+        co_return ProxiesReply{reply->sharedData(), reply->prepared()};
     }
     if (!value.is_null()) {
         logUnexpected(ActionMethod::getProxies, value);
     }
-    co_return none;
+    co_return ProxiesReply{none, {}};
 }
 
 QCoro::Task<QString> CoreHandlerInterface::changeProxy(models::ChangeProxyParams params)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <optional>
 
 #include <QtCore/QString>
@@ -40,6 +41,14 @@ public:
     QCoro::Task<models::Result<models::JsonValue>> getConfig(QString path);
     // Every proxy and group by name; an empty object without a reply.
     QCoro::Task<SharedJson> getProxies();
+    // As getProxies, with what was read of a large reply on the worker that
+    // read it (empty when nothing was, or the reply is not used).
+    struct ProxiesReply
+    {
+        SharedJson proxies;
+        std::any prepared;
+    };
+    QCoro::Task<ProxiesReply> getProxiesReply();
     QCoro::Task<QString> changeProxy(models::ChangeProxyParams params);
     // JSON text of a traffic amount; empty without a reply.
     QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);

@@ -6,6 +6,7 @@
 #include <QtCore/QThreadPool>
 
 #include "core/core_constants.h"
+#include "core/line_stream.h"
 #include "models/core.h"
 
 namespace core {
@@ -22,7 +23,21 @@ const UnorderedJson &CoreMessage::data() const
 
 CoreMessage CoreMessage::read(QByteArrayView line)
 {
-    UnorderedJson root = UnorderedJson::parse(line.begin(), line.end());
+    return _fromTree(UnorderedJson::parse(line.begin(), line.end()), line.size() >= workerLineBytes);
+}
+
+CoreMessage CoreMessage::read(LineStream &line)
+{
+    struct StopReading
+    {
+        LineStream &line;
+        ~StopReading() { line.stopReading(); }
+    } stop{line};
+    return _fromTree(UnorderedJson::parse(line.begin(), LineStream::end()), true);
+}
+
+CoreMessage CoreMessage::_fromTree(UnorderedJson root, bool large)
+{
     if (!root.is_object()) {
         throw std::invalid_argument("expected a JSON object, got " + std::string(root.type_name()));
     }
@@ -39,7 +54,7 @@ CoreMessage CoreMessage::read(QByteArrayView line)
     SharedJson data;
     if (const auto found = root.find("data"); found != root.end() && !found->is_null()) {
         auto *tree = new UnorderedJson(std::move(*found));
-        if (line.size() < workerLineBytes) {
+        if (!large) {
             data = SharedJson(tree);
         } else {
             // Freeing the tree of a large reply takes as long as a frame or

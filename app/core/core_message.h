@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,8 @@
 #include "enum/enum.h"
 
 namespace core {
+
+class LineStream;
 
 // JSON as the core sends it. Unordered: key order matters only in what the
 // application writes, and reading a large object into the ordered kind costs
@@ -33,6 +36,9 @@ public:
     // the reason when the line is not UTF-8, not JSON, not an object, or its
     // method, code or id break the rules above.
     [[nodiscard]] static CoreMessage read(QByteArrayView line);
+    // Reads a large line while it arrives, by the same rules; waits for its
+    // bytes as it goes.
+    [[nodiscard]] static CoreMessage read(LineStream &line);
 
     [[nodiscard]] ActionMethod method() const { return _method; }
     [[nodiscard]] const std::optional<QString> &id() const { return _id; }
@@ -44,14 +50,21 @@ public:
     // events with the empty id; a line without one is read the same way
     // rather than lost.
     [[nodiscard]] bool isEvent() const { return !_id || _id->isEmpty(); }
+    // What a reader made of a large line's data on the worker that read the
+    // line (see CoreConnection::largeLineReader); empty when none did.
+    [[nodiscard]] const std::any &prepared() const { return _prepared; }
+    void setPrepared(std::any prepared) { _prepared = std::move(prepared); }
 
 private:
     CoreMessage(ActionMethod method, std::optional<QString> id, ResultType code, SharedJson data);
+    // `large`: the tree is freed on a worker.
+    [[nodiscard]] static CoreMessage _fromTree(UnorderedJson root, bool large);
 
     ActionMethod _method;
     std::optional<QString> _id;
     ResultType _code;
     SharedJson _data;
+    std::any _prepared;
 };
 
 } // namespace core

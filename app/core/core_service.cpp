@@ -272,6 +272,7 @@ void CoreService::_attachSocket(QLocalSocket *socket)
     connection->onUnreadable = [](const QString &error) { logParseFailure(error); };
     connection->onError = [](const QString &error) { log(u"Core socket error: "_s + error, LogLevel::error); };
     connection->onEnd = [this, connection] { _onConnectionEnd(connection); };
+    connection->largeLineReader = _largeLineReader;
     _connection = connection;
     _socketCompleter.complete({});
 }
@@ -335,6 +336,14 @@ void CoreService::_handleInvokeCrashEvent()
 {
     _events.sendEvent(
         models::CoreEvent(CoreEventType::crash, {models::JsonValue(Json(socketDoneMessage.toString().toStdString()))}));
+}
+
+void CoreService::setLargeLineReader(std::function<std::any(const CoreMessage &message)> reader)
+{
+    _largeLineReader = std::move(reader);
+    if (_connection) {
+        _connection->largeLineReader = _largeLineReader;
+    }
 }
 
 void CoreService::handleResult(const CoreMessage &message)

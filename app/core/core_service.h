@@ -1,5 +1,7 @@
 #pragma once
 
+#include <any>
+#include <functional>
 #include <optional>
 
 #include <QtCore/QHash>
@@ -72,6 +74,10 @@ public:
     void sendMessage(const QByteArray &line);
     // Dispatches one received reply or event.
     void handleResult(const CoreMessage &message);
+    // Reads large lines further on the worker that read them, on the
+    // attached connection and those to come (see
+    // CoreConnection::largeLineReader).
+    void setLargeLineReader(std::function<std::any(const CoreMessage &message)> reader);
     // Drops the connection, ends the waiting requests with none and stops
     // the core process. Always true.
     QCoro::Task<bool> shutdown();
@@ -131,6 +137,7 @@ private:
     QLocalServer *_server = nullptr;
     QPointer<CoreConnection> _connection;
     quint64 _connectionSerial = 0;
+    std::function<std::any(const CoreMessage &message)> _largeLineReader;
 };
 
 [[nodiscard]] inline CoreService &coreService()

@@ -1,5 +1,6 @@
 // A one-line text that, when it does not fit, offers its full text in a
-// tooltip above it on a long press.
+// tooltip above it on a long press. The tooltip is made only while shown:
+// lists hold many of these texts.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -13,18 +14,21 @@ Text {
     maximumLineCount: 1
     wrapMode: Text.NoWrap
 
-    ToolTip {
+    Loader {
         id: tip
-        y: -height - 4
-        text: root.text
-        visible: false
+        active: false
+        sourceComponent: ToolTip {
+            y: -height - 4
+            text: root.text // qmllint disable unqualified
+            visible: true
+        }
     }
     TapHandler {
         enabled: root.isCut
-        onLongPressed: tip.visible = true
+        onLongPressed: tip.active = true
         onPressedChanged: {
             if (!pressed) {
-                tip.visible = false;
+                tip.active = false;
             }
         }
     }

@@ -253,7 +253,9 @@ TEST_F(CoordinatorTest, periodicChecksFollowTheGuardAndStopCleanly)
     });
     time->advance(21600s);
     ASSERT_TRUE(testing_support::waitUntil([&] { return server.requestsTo(apiPath).size() == 2; }));
-    testing_support::waitUntil([] { return false; }, 200ms);
+    // A check of the test's own joins the one in flight (or follows it once
+    // it has ended): when it is back, the firing has had its answer.
+    ASSERT_TRUE(testing_support::runTask(c->check(false)).done);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(time->pendingCount(), 0u);
 }

@@ -169,24 +169,45 @@ TEST(ReadProxyGroups, keepsGlobalAndItsGroupsWithTheirMembers)
     EXPECT_THROW((void)core::readProxyGroups(Unordered{{"a", {{"name", "a"}, {"type", "Direct"}}}}), std::exception);
 }
 
-TEST_F(CoreControllerTest, groupsComeSortedFromTheCoresProxies)
+TEST_F(CoreControllerTest, groupsComeSortedFromTheCoresProxiesHoweverLargeTheReply)
 {
-    controller();
-    ASSERT_EQ(run(_controller->init(14)).value, true);
-    writeFile(home() + u"/config.yaml"_s, R"(proxies:
+    // A large reply has its groups read on the worker that read it; they are the same.
+    for (const qsizetype workerLineBytes : {core::workerLineBytes, qsizetype(16)}) {
+        SCOPED_TRACE(workerLineBytes);
+        auto serviceOptions = options();
+        serviceOptions.lineLimits.workerLineBytes = workerLineBytes;
+        makeService(serviceOptions);
+        ASSERT_FALSE(run(service->preload()).error);
+        _controller = std::make_unique<core::CoreController>(*service, _paths, core::CoreControllerOptions{_assets});
+        ASSERT_EQ(run(_controller->init(14)).value, true);
+        writeFile(home() + u"/config.yaml"_s, R"(proxies:
   - {name: zed, type: ss, server: 127.0.0.1, port: 1}
   - {name: amy, type: ss, server: 127.0.0.1, port: 2}
 proxy-groups:
   - {name: Proxy, type: select, proxies: [zed, amy]}
 )");
-    const models::SetupParams params(models::ImmutableMap<QString, QString>(), u"https://t.test/"_s);
-    ASSERT_EQ(run(_controller->setupConfig(params)).value, std::optional<QString>(QString()));
-    const auto sorted = run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::name)).value;
-    ASSERT_TRUE(sorted);
-    ASSERT_EQ(sorted->size(), 2u);
-    EXPECT_EQ((*sorted)[1].name(), u"Proxy"_s);
-    EXPECT_EQ((*sorted)[1].all()[0].name(), u"amy"_s);
-    EXPECT_EQ((*sorted)[1].all()[1].name(), u"zed"_s);
+        const models::SetupParams params(models::ImmutableMap<QString, QString>(), u"https://t.test/"_s);
+        ASSERT_EQ(run(_controller->setupConfig(params)).value, std::optional<QString>(QString()));
+        const auto sorted =
+            run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::name)).value;
+        ASSERT_TRUE(sorted);
+        ASSERT_EQ(sorted->size(), 2u);
+        EXPECT_EQ((*sorted)[1].name(), u"Proxy"_s);
+        EXPECT_EQ((*sorted)[1].all()[0].name(), u"amy"_s);
+        EXPECT_EQ((*sorted)[1].all()[1].name(), u"zed"_s);
+        const auto unsorted =
+            run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::none)).value;
+        ASSERT_TRUE(unsorted);
+        EXPECT_EQ((*unsorted)[1].all()[0].name(), u"zed"_s);
+
+        // A map the groups cannot be read from fails the same way.
+        harness.writeScript(
+            Json{{"methods", {{"getProxies", {{"data", {{"a", {{"name", "a"}, {"type", "Direct"}}}}}}}}}});
+        EXPECT_TRUE(run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::none)).error);
+        harness.writeScript(Json::object());
+        _controller.reset();
+        service.reset();
+    }
 }
 
 TEST_F(CoreControllerTest, repliesBecomeRecordsAndMissingRepliesTheirEmptyValues)

@@ -42,6 +42,31 @@ bool processExists(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
+// Ways the core's byte stream may be cut around a reply.
+struct Cutting
+{
+    const char *name;
+    Json rule;
+    bool carriesEvent;
+};
+
+std::vector<Cutting> cuttings()
+{
+    return {
+        {"one line in three reads", Json{{"chunks", 3}, {"chunkPauseMs", 40}}, false},
+        {"one line in many small reads", Json{{"chunks", 12}, {"chunkPauseMs", 5}}, false},
+        {"carriage return and line feed", Json{{"lineEnd", "\r\n"}}, false},
+        {"carriage return alone", Json{{"lineEnd", "\r"}}, false},
+        {"carriage return and line feed in two reads", Json{{"lineEnd", "\r\n"}, {"chunks", 2}, {"chunkPauseMs", 40}},
+         false},
+        {"blanks around the object", Json{{"before", {" \t "}}, {"lineEnd", "   \n"}}, false},
+        {"an event and the reply in one read",
+         Json{{"before", {standin::eventLine("log", Json{{"LogLevel", "info"}, {"Payload", "same read"}})}}}, true},
+        {"an event split across the reply's reads",
+         Json{{"before", {standin::eventLine("loaded", "provider-a")}}, {"chunks", 4}, {"chunkPauseMs", 20}}, true},
+    };
+}
+
 } // namespace
 
 TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
@@ -78,25 +103,7 @@ TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
 
 TEST_F(CoreLinkTest, repliesSurviveAnyCuttingOfTheByteStream)
 {
-    struct Case
-    {
-        const char *name;
-        Json rule;
-        bool carriesEvent;
-    };
-    const std::vector<Case> cases = {
-        {"one line in three reads", Json{{"chunks", 3}, {"chunkPauseMs", 40}}, false},
-        {"one line in many small reads", Json{{"chunks", 12}, {"chunkPauseMs", 5}}, false},
-        {"carriage return and line feed", Json{{"lineEnd", "\r\n"}}, false},
-        {"carriage return alone", Json{{"lineEnd", "\r"}}, false},
-        {"carriage return and line feed in two reads", Json{{"lineEnd", "\r\n"}, {"chunks", 2}, {"chunkPauseMs", 40}},
-         false},
-        {"blanks around the object", Json{{"before", {" \t "}}, {"lineEnd", "   \n"}}, false},
-        {"an event and the reply in one read",
-         Json{{"before", {standin::eventLine("log", Json{{"LogLevel", "info"}, {"Payload", "same read"}})}}}, true},
-        {"an event split across the reply's reads",
-         Json{{"before", {standin::eventLine("loaded", "provider-a")}}, {"chunks", 4}, {"chunkPauseMs", 20}}, true},
-    };
+    const std::vector<Cutting> cases = cuttings();
     connectedService();
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -601,6 +608,56 @@ TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken
     EXPECT_TRUE(waitUntil([&] { return logs.contains(u"Failed to parse core message: "_s, LogLevel::error); }));
     harness.writeScript(Json{{"memory", "8"}});
     EXPECT_EQ(run(service->getMemory()).value, u"8"_s);
+}
+
+TEST_F(CoreLinkTest, aLineThatGrowsLargeIsReadWhileItArrivesHoweverItIsCut)
+{
+    auto serviceOptions = options();
+    serviceOptions.lineLimits.workerLineBytes = 1024;
+    makeService(serviceOptions);
+    ASSERT_FALSE(run(service->preload()).error);
+    // Cut into reads of a few kilobytes, the reply is read while its later reads still come.
+    const std::string memory(24 * 1024, '7');
+    for (const auto &testCase : cuttings()) {
+        SCOPED_TRACE(testCase.name);
+        listener.events.clear();
+        harness.writeScript(Json{{"memory", memory}, {"methods", {{"getMemory", testCase.rule}}}});
+        const auto outcome = run(service->getMemory());
+        ASSERT_TRUE(outcome.done);
+        EXPECT_EQ(outcome.value, QString::fromStdString(memory));
+        if (testCase.carriesEvent) {
+            ASSERT_TRUE(waitForEvents(1));
+            EXPECT_EQ(listener.events.size(), 1u);
+        }
+    }
+    EXPECT_FALSE(logs.contains(u"Failed to parse core message"_s)) << logs.dump().toStdString();
+
+    // A large line that goes wrong early is logged once it ended; the lines
+    // before and after it are read in their order.
+    const auto log = [](const std::string &payload) {
+        return standin::eventLine("log", Json{{"LogLevel", "info"}, {"Payload", payload}});
+    };
+    const std::string large(8 * 1024, 'x');
+    listener.events.clear();
+    ASSERT_TRUE(harness.sendAndWait(Json{
+        {"raw", {log("first") + "{\"method\":\"message\",\"data\":[" + large, large, large + "]x}\n" + log("after")}},
+        {"pauseMs", 30}}));
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(listener.events[0].data["Payload"], Json("first"));
+    EXPECT_EQ(listener.events[1].data["Payload"], Json("after"));
+    EXPECT_TRUE(logs.contains(u"Failed to parse core message: "_s, LogLevel::error));
+
+    // The core ends in the middle of a large line: what came still counts,
+    // before the end of the connection.
+    listener.events.clear();
+    std::string unfinished = log(large);
+    unfinished.pop_back();
+    ASSERT_TRUE(harness.sendAndWait(Json{{"raw", {unfinished.substr(0, 2048)}}, {"pauseMs", 0}}));
+    ASSERT_TRUE(harness.sendAndWait(Json{{"raw", {unfinished.substr(2048)}}, {"pauseMs", 0}}));
+    harness.send(Json{{"disconnect", true}});
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(listener.events[0].data["Payload"], Json(large));
+    EXPECT_EQ(listener.events[1].type, CoreEventType::crash);
 }
 
 TEST_F(CoreLinkTest, aLineBeyondTheLimitBreaksTheConnection)

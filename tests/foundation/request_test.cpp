@@ -111,8 +111,10 @@ TEST_F(RequestTest, ipCheckWithEveryServiceFailingGivesNothingOnlyAfterTheLastFa
     auto check = watch(request.checkIp());
     ASSERT_TRUE(
         waitUntil([&] { return stalling.server.requests().size() == 1 && failing.server.requests().size() == 1; }));
-    // Let the quick failures arrive; the stalled service still keeps the check open.
-    waitUntil([] { return false; }, 300ms);
+    // Each attempt arms its time-out as it goes out and cancels it once its
+    // answer is read: with one left, the four quick failures are counted and
+    // the stalled service still keeps the check open.
+    ASSERT_TRUE(waitUntil([&] { return time->pendingCount() == 1; }));
     EXPECT_FALSE(check.done());
     time->advance(9999ms);
     EXPECT_FALSE(check.done());

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "foundation_fixture.h"
+#include "frozen_process.h"
 
 using namespace Qt::StringLiterals;
 using foundation_testing::readAll;
@@ -134,26 +135,28 @@ TEST(SingleInstanceProcess, secondQelExitsAtOnceWhileTheFirstRuns)
         QThread::msleep(20);
     }
     ASSERT_TRUE(QFile::exists(lockFile)) << env.bootLog().toStdString();
-    // The first instance goes on writing its files while it starts: compare
-    // once they stay as they are.
-    auto before = snapshot(env.appHome());
-    QDeadlineTimer settle(20000);
-    while (!settle.hasExpired()) {
-        QThread::msleep(300);
-        const auto now = snapshot(env.appHome());
-        // The controller's start ends with the core's configuration written.
-        if (std::exchange(before, now) == now && QFile::exists(env.appHome() + u"/config.yaml"_s)) {
-            break;
-        }
+    // The controller's start ends with the core's configuration written: by
+    // then the first instance holds the lock and hears other instances.
+    QDeadlineTimer started(20000);
+    while (!QFile::exists(env.appHome() + u"/config.yaml"_s) && !started.hasExpired()) {
+        QThread::msleep(20);
     }
+    ASSERT_TRUE(QFile::exists(env.appHome() + u"/config.yaml"_s)) << env.bootLog().toStdString();
 
     QProcess second;
-    env.start(second, qel);
-    ASSERT_TRUE(second.waitForFinished(20000));
+    {
+        // Frozen, the first instance and its children change no file: every
+        // change meanwhile would be the second's.
+        const testing_support::FrozenProcess frozen(first.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        const auto before = snapshot(env.appHome());
+        env.start(second, qel);
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(snapshot(env.appHome()), before);
+    }
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_EQ(snapshot(env.appHome()), before);
     EXPECT_TRUE(env.bootLog().contains(u"another instance is running"_s));
 
     first.terminate();

@@ -467,7 +467,9 @@ TEST_F(ProxyBrowserChannel, QuitGivesUpOnABrowserThatDoesNotEnd)
     // The first look, and the first poll timer, come from the queue.
     ASSERT_TRUE(testing_support::waitUntil([&] { return time->pendingCount() >= 2; }));
     time->advance(std::chrono::milliseconds(14900));
-    testing_support::waitUntil([&] { return watched.done(); }, std::chrono::milliseconds(200));
+    // The last poll fired looks again, then arms its successor beside the
+    // give-up timer or ends the wait: either shows that the look is done.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return watched.done() || time->pendingCount() >= 2; }));
     EXPECT_FALSE(watched.done());
     ASSERT_TRUE(testing_support::waitUntil([&] {
         time->advance(std::chrono::milliseconds(100));

@@ -1,5 +1,8 @@
 #include "manager/app_state_manager.h"
 
+#include <algorithm>
+#include <concepts>
+
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -93,17 +96,27 @@ protected:
         request.setIpServices(list);
     }
     // Moves virtual time, then lets the loopback traffic through until
-    // `done` holds (or a short real while when nothing is awaited).
-    template<typename Predicate>
+    // `done` holds.
+    template<std::invocable Predicate>
     void advance(common::Duration duration, Predicate done)
     {
         time->advance(duration);
         EXPECT_TRUE(waitUntil(done));
     }
+    // Moves virtual time, then lets the loopback traffic through until
+    // every lookup sent meanwhile has been answered and read: a lookup arms
+    // its 10 s time-out as it goes out and cancels it once its answer is
+    // read, so no timer is left that was armed 10 s before it falls due.
     void advance(common::Duration duration)
     {
+        const qint64 from = time->nowMs();
         time->advance(duration);
-        waitUntil([] { return false; }, 100ms);
+        const qint64 to = time->nowMs();
+        EXPECT_TRUE(waitUntil([&] {
+            const std::vector<qint64> due = time->dueTimes();
+            return std::none_of(due.begin(), due.end(),
+                                [&](qint64 at) { return at - 10'000 >= from && at - 10'000 <= to; });
+        }));
     }
     [[nodiscard]] const models::NetworkDetectionState &current() { return detection.state().value(); }
     static void setRunning(bool running)
@@ -198,9 +211,10 @@ TEST_F(DetectionTest, everyServiceFailingShowsFailed300msAfterTheLookup)
     IpService second({FakeResponse::json("{}")});
     useServices({&first, &second});
     detection.startCheck();
-    advance(1200ms, [&] { return first.lookups() == 1 && second.lookups() == 1; });
-    // Both answers arrive; the failure waits for its fallback.
-    waitUntil([] { return false; }, 200ms);
+    // Both answers are read; the failure waits for its fallback.
+    advance(1200ms);
+    EXPECT_EQ(first.lookups(), 1);
+    EXPECT_EQ(second.lookups(), 1);
     EXPECT_EQ(current(), checking);
     time->advance(299ms);
     EXPECT_EQ(current(), checking);
@@ -214,8 +228,8 @@ TEST_F(DetectionTest, comingBackToTheForegroundRetriesAFailedCheckOnce)
     useServices({&service});
     manager::AppStateManager manager({.hasWindow = false});
     detection.startCheck();
-    advance(1200ms, [&] { return service.lookups() == 1; });
-    waitUntil([] { return false; }, 100ms);
+    advance(1200ms); // the answer is read; the fallback is armed
+    EXPECT_EQ(service.lookups(), 1);
     time->advance(300ms);
     ASSERT_EQ(current(), failed);
 

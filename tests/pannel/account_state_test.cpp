@@ -71,6 +71,15 @@ protected:
         return run(subscriptions()->fetchSubscription()).value.value();
     }
 
+    // A plan sync a fetch started begins with a read of the preferences:
+    // a read made now is answered after it, so once it is back the sync has
+    // called the controller or never will.
+    void planSyncDone()
+    {
+        (void)stored(keys::lastSyncedPlanId);
+        testing_support::VirtualScheduler::flushEvents();
+    }
+
     providers::ScopedContainer container;
     ControllerFake controller;
 };
@@ -184,7 +193,9 @@ TEST_F(AccountStateTest, aFetchedSubscriptionIsSetCachedAndItsPlanRecorded)
     EXPECT_TRUE(waitUntil([&] { return controller.replaced == std::vector<QString>{u"sub-token-7"_s}; }));
     store(keys::lastSyncedPlanId, u"7"_s);
     ASSERT_TRUE(holds<common::FetchResultOk<UserSubscribe>>(fetchSubscription()));
-    EXPECT_FALSE(waitUntil([&] { return controller.replaced.size() > 1 || controller.recorded.size() > 1; }, 100ms));
+    planSyncDone();
+    EXPECT_EQ(controller.replaced, std::vector<QString>{u"sub-token-7"_s});
+    EXPECT_EQ(controller.recorded, std::vector<qint64>{7});
 }
 
 TEST_F(AccountStateTest, eachFailureOfASubscriptionFetchHasItsOutcome)
@@ -266,7 +277,9 @@ TEST_F(AccountStateTest, fetchesInFlightAcrossASignOutChangeNothing)
     EXPECT_EQ(userInfos()->state(), pannel::UserInfoState{});
     EXPECT_FALSE(stored(keys::userSubscribe));
     EXPECT_FALSE(stored(keys::userInfo));
-    EXPECT_FALSE(waitUntil([&] { return !controller.recorded.empty() || !controller.replaced.empty(); }, 100ms));
+    planSyncDone();
+    EXPECT_TRUE(controller.recorded.empty());
+    EXPECT_TRUE(controller.replaced.empty());
 }
 
 TEST_F(AccountStateTest, theCacheLoadsWhatAFetchStored)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frozen_process.h"
 #include "qel_run.h"
 
 using namespace startup_testing;
@@ -197,22 +198,24 @@ TEST(StartupProcess, aSecondInstanceHandsItsLinkToTheFirstAndEndsTouchingNothing
     QProcess first;
     run.start(first);
     ASSERT_TRUE(first.waitForStarted());
-    // The first instance has finished its start: its files stay as they are.
+    // The first instance holds the lock and hears links once its core is asked to start.
     ASSERT_TRUE(run.harness.waitForRequest("initClash", 1, std::chrono::seconds(30))) << run.bootLog().toStdString();
-    auto before = snapshot(run.appHome());
-    ASSERT_TRUE(QelRun::waitUntil([&] {
-        QThread::msleep(200);
-        const auto now = snapshot(run.appHome());
-        return std::exchange(before, now) == now;
-    }));
 
     QProcess second;
-    run.start(second, {u"qel://install-config?url=http%3A%2F%2F127.0.0.1%3A9%2Fsub%3Ftoken%3Dsecret"_s});
-    ASSERT_TRUE(second.waitForFinished(20000));
+    {
+        // Frozen, the first instance and its core change no file: every
+        // change meanwhile would be the second's. The link waits in the
+        // first's socket until it goes on.
+        const testing_support::FrozenProcess frozen(first.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        const auto before = snapshot(run.appHome());
+        run.start(second, {u"qel://install-config?url=http%3A%2F%2F127.0.0.1%3A9%2Fsub%3Ftoken%3Dsecret"_s});
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(snapshot(run.appHome()), before);
+    }
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_EQ(snapshot(run.appHome()), before);
     EXPECT_TRUE(run.bootLog().contains(u"link forwarded to the running instance"_s)) << run.bootLog().toStdString();
 
     // The first instance heard it; the token never reaches a log.

@@ -126,6 +126,17 @@ std::size_t VirtualScheduler::pendingCount() const
     return count;
 }
 
+std::vector<qint64> VirtualScheduler::dueTimes() const
+{
+    std::vector<qint64> times;
+    for (const auto &[key, entry] : _queue) {
+        if (entry->active) {
+            times.push_back(entry->dueMs);
+        }
+    }
+    return times;
+}
+
 ScopedVirtualTime::ScopedVirtualTime() : _previous(&common::Scheduler::instance())
 {
     common::Scheduler::setInstance(&_scheduler);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "common/scheduler.h"
 
@@ -33,6 +34,8 @@ public:
     static void flushEvents();
 
     [[nodiscard]] std::size_t pendingCount() const;
+    // When the armed timers fall due, soonest first.
+    [[nodiscard]] std::vector<qint64> dueTimes() const;
 
 private:
     struct Entry;

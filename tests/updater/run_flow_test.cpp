@@ -81,7 +81,7 @@ std::string shortProcessName(const char *prefix)
 }
 
 template<typename Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {

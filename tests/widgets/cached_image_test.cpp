@@ -130,7 +130,12 @@ TEST_F(CachedImageTest, aFailedOrOversizedDownloadKeepsWhatIsShown)
         image.setUrl(url);
         image.componentComplete();
         ASSERT_TRUE(testing_support::waitUntil([&] { return server.requests().size() == before + 2; }));
-        testing_support::waitUntil([] { return false; }, 200ms); // the reply is read and dropped
+        // A fetch of the same address joins the download in flight (or
+        // follows it once it has ended): when it is back, the view has had
+        // the outcome of its own.
+        const auto same = testing_support::runTask(common::fileCache().fetch(QUrl(url), url, 2 * 1024 * 1024));
+        ASSERT_TRUE(same.done);
+        EXPECT_TRUE(same.error) << "the failed download stored nothing";
         EXPECT_EQ(image.file(), file);
         EXPECT_EQ(contents(image.file()), "kept");
     }

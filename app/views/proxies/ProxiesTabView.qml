@@ -20,9 +20,12 @@ Item {
     readonly property DelayTester tester: delayTester
     readonly property bool overflow: strip.contentWidth > stripBox.width - 32
     readonly property ProxyGroupView currentPage: {
+        // `itemAt` notifies nothing: the count of pages made and loaded stands in.
+        root._pagesMade;
         const loader = pages.itemAt(swipe.currentIndex) as Loader;
         return loader !== null ? loader.item as ProxyGroupView : null;
     }
+    property int _pagesMade: 0
 
     // The page's header action: the current group's grid to its selected proxy.
     function scrollToGroupSelected() {
@@ -155,11 +158,14 @@ Item {
         Repeater {
             id: pages
             model: tabModel.names
+            onItemAdded: root._pagesMade++
+            onItemRemoved: root._pagesMade++
             delegate: Loader {
                 id: page
                 required property int index
                 required property string modelData
                 active: Math.abs(page.index - swipe.currentIndex) <= 1 // qmllint disable unqualified
+                onLoaded: root._pagesMade++ // qmllint disable unqualified
                 sourceComponent: ProxyGroupView {
                     groupName: page.modelData // qmllint disable unqualified
                     tabs: tabModel // qmllint disable unqualified

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <QtCore/QElapsedTimer>
+
 #include "common/common_print.h"
 #include "common/future_ext.h"
 #include "controller.h"
@@ -109,9 +111,18 @@ QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::o
         const models::SelectedMap selectedMap = providers::read(providers::selectedMapProvider);
         std::unordered_set<QString, models::Hash<QString>> seen;
         running.reserve(proxies.size());
+        // Every request goes out before any answer can come back, but a long
+        // list gives the event loop a turn between slices of requests.
+        QElapsedTimer slice;
+        slice.start();
         for (const models::Proxy &proxy : proxies) {
             if (seen.insert(proxy.name()).second) {
                 running.push_back(testTarget(resolveTarget(index, selectedMap, proxy.name(), testUrl)));
+                if (slice.elapsed() >= delayTestStartSlice.count()) {
+                    auto turn = common::delay(common::Duration(0));
+                    co_await std::move(turn);
+                    slice.restart();
+                }
             }
         }
     }

@@ -6,6 +6,7 @@
 // `DelayTester` is the view side: a group's test run by a button, one at a
 // time, and a card's own test.
 
+#include <chrono>
 #include <optional>
 
 #include <QtCore/QObject>
@@ -20,6 +21,8 @@ namespace app::proxies {
 
 // How many tests a list waits for at a time, in order.
 inline constexpr std::size_t delayTestBatch = 100;
+// The longest run of starting tests before the event loop gets a turn.
+inline constexpr std::chrono::milliseconds delayTestStartSlice{4};
 
 // Resolves the proxy through the groups last fetched from the core and the
 // stored choices; stores 0 and then the core's answer for the proxy really

@@ -89,18 +89,7 @@ QHash<int, QByteArray> ProxiesListModel::roleNames() const
 
 void ProxiesListModel::setTypography(widgets::Typography *typography)
 {
-    if (typography == _typography) {
-        return;
-    }
-    if (_typography) {
-        disconnect(_typography, nullptr, this, nullptr);
-    }
-    _typography = typography;
-    if (_typography) {
-        connect(_typography, &widgets::Typography::changed, this,
-                [this] { setTextHeights(TextHeights::of(_typography->measure())); });
-        setTextHeights(TextHeights::of(_typography->measure()));
-    }
+    followTypography(this, _typography, typography, [this](const TextHeights &heights) { setTextHeights(heights); });
 }
 
 void ProxiesListModel::setTextHeights(const TextHeights &heights)

@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "providers/derived_providers.h"
 #include "proxies_layout.h"
+#include "widgets/typography.h"
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +94,24 @@ void changeProxy(const QString &groupName, GroupType groupType, const QString &p
         core::globalState().showNotifier(l10n::appLocalizations().notSelectedTip());
         return;
     }
+}
+
+void followTypography(QObject *owner, QPointer<widgets::Typography> &current, widgets::Typography *next,
+                      std::function<void(const TextHeights &)> apply)
+{
+    if (next == current) {
+        return;
+    }
+    if (current) {
+        QObject::disconnect(current, nullptr, owner, nullptr);
+    }
+    current = next;
+    if (!next) {
+        return;
+    }
+    QObject::connect(next, &widgets::Typography::changed, owner,
+                     [next, apply] { apply(TextHeights::of(next->measure())); });
+    apply(TextHeights::of(next->measure()));
 }
 
 } // namespace app::proxies

@@ -3,13 +3,21 @@
 // The roles of a proxy card, shared by the tab page's grid and the list
 // layout, and the card's selection rule.
 
+#include <functional>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
 #include "card_states.h"
 #include "enum/enum.h"
+#include "proxies_layout.h"
+
+namespace widgets {
+class Typography;
+}
 
 namespace app::proxies {
 
@@ -41,5 +49,10 @@ enum CardRole {
 // sends the empty name, removing the pin. Other groups cannot be selected:
 // a message says so.
 void changeProxy(const QString &groupName, GroupType groupType, const QString &proxyName);
+
+// A card model's `setTypography`: leaves `current` for `next` and hands the
+// text measures of `next` to `apply`, now and on each of its changes.
+void followTypography(QObject *owner, QPointer<widgets::Typography> &current, widgets::Typography *next,
+                      std::function<void(const TextHeights &)> apply);
 
 } // namespace app::proxies

@@ -50,18 +50,7 @@ void ProxyGroupModel::setGroupName(const QString &name)
 
 void ProxyGroupModel::setTypography(widgets::Typography *typography)
 {
-    if (typography == _typography) {
-        return;
-    }
-    if (_typography) {
-        disconnect(_typography, nullptr, this, nullptr);
-    }
-    _typography = typography;
-    if (_typography) {
-        connect(_typography, &widgets::Typography::changed, this,
-                [this] { setTextHeights(TextHeights::of(_typography->measure())); });
-        setTextHeights(TextHeights::of(_typography->measure()));
-    }
+    followTypography(this, _typography, typography, [this](const TextHeights &heights) { setTextHeights(heights); });
 }
 
 void ProxyGroupModel::setTextHeights(const TextHeights &heights)

@@ -763,7 +763,11 @@ void StandinCore::_finish(const Request &request, Json data, int code)
 void StandinCore::_emitReply(const Request &request, const std::string &line)
 {
     const MethodRule &rule = request.rule;
-    // Stamped before the write, recorded after it: a large record takes time.
+    if (_script.recordReplies) {
+        // Written before the reply, so recording a large line neither delays
+        // nor competes with what the other end does with it.
+        _record(Json{{"kind", "replyLine"}, {"id", request.id}, {"raw", line}});
+    }
     const std::int64_t writtenUs = wallClockMicros();
     std::string text;
     for (const auto &before : rule.before) {
@@ -781,8 +785,7 @@ void StandinCore::_emitReply(const Request &request, const std::string &line)
         _write(QByteArray::fromStdString(text), rule.chunks, rule.chunkPauseMs);
     }
     if (_script.recordReplies) {
-        _record(Json{
-            {"kind", "reply"}, {"method", request.method}, {"id", request.id}, {"timeUs", writtenUs}, {"raw", line}});
+        _record(Json{{"kind", "reply"}, {"method", request.method}, {"id", request.id}, {"timeUs", writtenUs}});
     }
     _pushEvents(rule.events);
     if (rule.crashAfterReply) {
