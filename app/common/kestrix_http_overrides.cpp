@@ -1,10 +1,12 @@
 #include "kestrix_http_overrides.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <QtCore/QFile>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxyFactory>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslCertificate>
 
@@ -36,6 +38,24 @@ OverrideState &state()
 {
     static OverrideState shared;
     return shared;
+}
+
+std::atomic<int> requestsInFlightCount{0};
+
+// Counts `reply` as in flight until it finishes or goes, whichever is first.
+// Connected before the caller can connect, so the count drops before the
+// caller's own handler of the end runs.
+void countInFlight(QNetworkReply *reply)
+{
+    ++requestsInFlightCount;
+    auto counted = std::make_shared<std::atomic<bool>>(true);
+    const auto done = [counted] {
+        if (counted->exchange(false)) {
+            --requestsInFlightCount;
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::finished, reply, done, Qt::DirectConnection);
+    QObject::connect(reply, &QObject::destroyed, done);
 }
 
 void appendUnique(QStringList &list, const QString &value)
@@ -83,7 +103,9 @@ protected:
         if (const auto overrides = KestrixHttpOverrides::current()) {
             request.setSslConfiguration(overrides->securityContext());
         }
-        return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        countInFlight(reply);
+        return reply;
     }
 };
 
@@ -175,6 +197,11 @@ std::shared_ptr<KestrixHttpOverrides> KestrixHttpOverrides::current()
 QNetworkAccessManager *KestrixHttpOverrides::createHttpClient(QObject *parent)
 {
     return new OverrideNetworkAccessManager(parent);
+}
+
+int KestrixHttpOverrides::requestsInFlight()
+{
+    return requestsInFlightCount.load();
 }
 
 QString KestrixHttpOverrides::handleFindProxy(const QUrl &uri)

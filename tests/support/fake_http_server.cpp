@@ -259,9 +259,32 @@ void FakeHttpServer::_onReadable(QTcpSocket *socket)
 
 namespace {
 
+int heldAnswerCount = 0;
+
+// One answer counted as held until it is released or goes.
+class HeldAnswer
+{
+public:
+    HeldAnswer() { ++heldAnswerCount; }
+    ~HeldAnswer() { release(); }
+    HeldAnswer(const HeldAnswer &) = delete;
+    HeldAnswer &operator=(const HeldAnswer &) = delete;
+
+    void release()
+    {
+        if (_held) {
+            _held = false;
+            --heldAnswerCount;
+        }
+    }
+
+private:
+    bool _held = true;
+};
+
 // Writes `body` piece by piece on the scheduler's time, the first piece now.
 void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, std::chrono::milliseconds interval,
-               bool closeAtEnd)
+               bool closeAtEnd, std::shared_ptr<HeldAnswer> hold)
 {
     if (!target) {
         return;
@@ -269,28 +292,38 @@ void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, st
     target->write(body.left(piece));
     target->flush();
     if (body.size() <= piece) {
+        hold->release();
         if (closeAtEnd) {
             target->disconnectFromHost();
         }
         return;
     }
-    common::scheduler().singleShot(interval, [target, rest = body.mid(piece), piece, interval, closeAtEnd] {
-        sendPaced(target, rest, piece, interval, closeAtEnd);
+    common::scheduler().singleShot(interval, [target, rest = body.mid(piece), piece, interval, closeAtEnd, hold] {
+        sendPaced(target, rest, piece, interval, closeAtEnd, hold);
     });
 }
 
 } // namespace
+
+int FakeHttpServer::heldAnswers()
+{
+    return heldAnswerCount;
+}
 
 void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request)
 {
     const Handler handler = _routes.value(routeKey(request.method, request.path()));
     const FakeResponse response = handler ? handler(request) : FakeResponse::text("not found", 404);
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, response] {
+    // Held until the answer is out or the connection closes.
+    auto hold = std::make_shared<HeldAnswer>();
+    connect(socket, &QTcpSocket::disconnected, socket, [hold] { hold->release(); });
+    auto send = [target, response, hold] {
         if (!target) {
             return;
         }
         if (response.drop) {
+            hold->release();
             target->abort();
             return;
         }
@@ -298,6 +331,7 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
             return;
         }
         if (response.raw) {
+            hold->release();
             target->write(*response.raw);
             target->flush();
             if (!response.keepOpen) {
@@ -325,9 +359,10 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
         }
         if (response.paceBytes > 0 && response.body.size() > response.paceBytes) {
             target->write(head);
-            sendPaced(target, response.body, response.paceBytes, response.paceInterval, response.omitLength);
+            sendPaced(target, response.body, response.paceBytes, response.paceInterval, response.omitLength, hold);
             return;
         }
+        hold->release();
         target->write(head + response.body);
         target->flush();
         if (response.omitLength) {
