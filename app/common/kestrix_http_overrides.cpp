@@ -42,21 +42,31 @@ OverrideState &state()
 
 std::atomic<int> requestsInFlightCount{0};
 
-// Counts `reply` as in flight until it finishes or goes, whichever is first.
-// Connected before the caller can connect, so the count drops before the
-// caller's own handler of the end runs.
-void countInFlight(QNetworkReply *reply)
+// Counts its reply, whose child it is, as in flight until the reply
+// finishes or goes, whichever comes first (a reply whose signals were cut
+// still goes). Connected before the caller can connect, so the count drops
+// before the caller's own handler of the end runs.
+class InFlightMark final : public QObject
 {
-    ++requestsInFlightCount;
-    auto counted = std::make_shared<std::atomic<bool>>(true);
-    const auto done = [counted] {
-        if (counted->exchange(false)) {
+public:
+    explicit InFlightMark(QNetworkReply *reply) : QObject(reply)
+    {
+        ++requestsInFlightCount;
+        connect(reply, &QNetworkReply::finished, this, &InFlightMark::end);
+    }
+    ~InFlightMark() override { end(); }
+
+    void end()
+    {
+        if (_counted) {
+            _counted = false;
             --requestsInFlightCount;
         }
-    };
-    QObject::connect(reply, &QNetworkReply::finished, reply, done, Qt::DirectConnection);
-    QObject::connect(reply, &QObject::destroyed, done);
-}
+    }
+
+private:
+    bool _counted = true;
+};
 
 void appendUnique(QStringList &list, const QString &value)
 {
@@ -104,7 +114,7 @@ protected:
             request.setSslConfiguration(overrides->securityContext());
         }
         QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoingData);
-        countInFlight(reply);
+        new InFlightMark(reply);
         return reply;
     }
 };

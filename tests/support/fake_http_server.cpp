@@ -1,8 +1,14 @@
 #include "fake_http_server.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
 #include <QtCore/QPointer>
 #include <QtNetwork/QSslServer>
 #include <QtNetwork/QTcpSocket>
+
+#include <sys/socket.h>
 
 #include "common/scheduler.h"
 
@@ -259,32 +265,41 @@ void FakeHttpServer::_onReadable(QTcpSocket *socket)
 
 namespace {
 
-int heldAnswerCount = 0;
+class HeldAnswer;
+std::set<const HeldAnswer *> heldAnswerSet;
 
-// One answer counted as held until it is released or goes.
+// One answer counted as held, on its connection, until it is released or
+// goes.
 class HeldAnswer
 {
 public:
-    HeldAnswer() { ++heldAnswerCount; }
+    explicit HeldAnswer(QTcpSocket *socket) : _socket(socket) { heldAnswerSet.insert(this); }
     ~HeldAnswer() { release(); }
     HeldAnswer(const HeldAnswer &) = delete;
     HeldAnswer &operator=(const HeldAnswer &) = delete;
 
-    void release()
+    void release() { heldAnswerSet.erase(this); }
+
+    // Whether the client still waits for it: its side of the connection is
+    // open as far as the kernel knows, even when the close has not been
+    // read here yet.
+    [[nodiscard]] bool awaited() const
     {
-        if (_held) {
-            _held = false;
-            --heldAnswerCount;
+        if (!_socket || _socket->state() != QAbstractSocket::ConnectedState) {
+            return false;
         }
+        char byte = 0;
+        const auto got = ::recv(static_cast<int>(_socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got != 0 && !(got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
 
 private:
-    bool _held = true;
+    QPointer<QTcpSocket> _socket;
 };
 
 // Writes `body` piece by piece on the scheduler's time, the first piece now.
 void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, std::chrono::milliseconds interval,
-               bool closeAtEnd, std::shared_ptr<HeldAnswer> hold)
+               bool closeAtEnd)
 {
     if (!target) {
         return;
@@ -292,14 +307,13 @@ void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, st
     target->write(body.left(piece));
     target->flush();
     if (body.size() <= piece) {
-        hold->release();
         if (closeAtEnd) {
             target->disconnectFromHost();
         }
         return;
     }
-    common::scheduler().singleShot(interval, [target, rest = body.mid(piece), piece, interval, closeAtEnd, hold] {
-        sendPaced(target, rest, piece, interval, closeAtEnd, hold);
+    common::scheduler().singleShot(interval, [target, rest = body.mid(piece), piece, interval, closeAtEnd] {
+        sendPaced(target, rest, piece, interval, closeAtEnd);
     });
 }
 
@@ -307,7 +321,8 @@ void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, st
 
 int FakeHttpServer::heldAnswers()
 {
-    return heldAnswerCount;
+    return static_cast<int>(std::count_if(heldAnswerSet.cbegin(), heldAnswerSet.cend(),
+                                          [](const HeldAnswer *held) { return held->awaited(); }));
 }
 
 void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request)
@@ -315,8 +330,8 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
     const Handler handler = _routes.value(routeKey(request.method, request.path()));
     const FakeResponse response = handler ? handler(request) : FakeResponse::text("not found", 404);
     QPointer<QTcpSocket> target(socket);
-    // Held until the answer is out or the connection closes.
-    auto hold = std::make_shared<HeldAnswer>();
+    // Held until its first byte goes out or the connection closes.
+    auto hold = std::make_shared<HeldAnswer>(socket);
     connect(socket, &QTcpSocket::disconnected, socket, [hold] { hold->release(); });
     auto send = [target, response, hold] {
         if (!target) {
@@ -352,6 +367,9 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
         head += "\r\n";
+        // Bytes on their way to the client are not held: nothing tells when
+        // the client has read them.
+        hold->release();
         if (response.stallAfterBytes) {
             target->write(head + response.body.left(*response.stallAfterBytes));
             target->flush();
@@ -359,10 +377,9 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
         }
         if (response.paceBytes > 0 && response.body.size() > response.paceBytes) {
             target->write(head);
-            sendPaced(target, response.body, response.paceBytes, response.paceInterval, response.omitLength, hold);
+            sendPaced(target, response.body, response.paceBytes, response.paceInterval, response.omitLength);
             return;
         }
-        hold->release();
         target->write(head + response.body);
         target->flush();
         if (response.omitLength) {

@@ -99,9 +99,10 @@ public:
     void clearRequests() { _requests.clear(); }
     // Connections accepted and not yet closed by either side.
     [[nodiscard]] int openConnections() const { return _openConnections; }
-    // Answers, of every server of the process, held back on purpose while
-    // their connection is open: waiting out a delay or a pace on virtual
-    // time, or stalled. Those requests stay in flight until time moves.
+    // Answers, of every server of the process, held back on purpose before
+    // their first byte while the client waits: waiting out a delay on
+    // virtual time, or stalled. Those requests stay in flight until time
+    // moves.
     [[nodiscard]] static int heldAnswers();
 
 Q_SIGNALS:

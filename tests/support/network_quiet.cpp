@@ -22,7 +22,10 @@ bool waitForQuiet(std::chrono::milliseconds deadline)
     for (;;) {
         // Quiet twice across a flush of posted events: work that continues
         // through a queued hop has started its next request by then.
+        // Deletions asked for run too, as the application's event loop runs
+        // them; a reply that ends by its deletion is then no longer out.
         VirtualScheduler::flushEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (networkIsQuiet()) {
             VirtualScheduler::flushEvents();
             if (networkIsQuiet()) {
