@@ -88,17 +88,32 @@ Item {
         contentWidth: width
         contentHeight: listModel.contentHeight + 32
         Repeater {
-            model: listModel
+            model: listModel.headerSlots
             delegate: Rectangle {
-                required property bool isHeader
+                required property bool used
+                required property real offset
+                visible: used
+                x: 16
+                y: 16 + offset
+                width: root.width - 32
+                height: listModel.headerHeight
+                radius: 12
+                color: "#e0e0e0"
+            }
+        }
+        Repeater {
+            model: listModel.cardSlots
+            delegate: Rectangle {
+                required property bool used
                 required property real offset
                 required property int column
-                x: 16 + (isHeader ? 0 : column * root.cellWidth)
+                visible: used
+                x: 16 + column * root.cellWidth
                 y: 16 + offset
-                width: isHeader ? root.width - 32 : root.cellWidth - 8
-                height: isHeader ? listModel.headerHeight : listModel.itemHeight
+                width: root.cellWidth - 8
+                height: listModel.itemHeight
                 radius: 12
-                color: isHeader ? "#e0e0e0" : "#f0f0f0"
+                color: "#f0f0f0"
             }
         }
     }
@@ -128,24 +143,39 @@ Item {
         groupName: "Proxy"
         typography: Typography
     }
-    GridView {
+    Flickable {
         id: grid
         y: 48
         width: root.width - 24
         x: 16
         height: root.height - 48
         clip: true
-        reuseItems: true
         topMargin: 16
         bottomMargin: 96
-        cellWidth: Math.floor(width / Math.max(1, groupModel.columns))
-        cellHeight: groupModel.itemHeight + 8
-        model: groupModel
-        delegate: Item {
-            width: grid.cellWidth
-            height: grid.cellHeight
-            Rectangle {
-                width: parent.width - 8
+        readonly property int columns: Math.max(1, groupModel.columns)
+        readonly property real cellWidth: Math.floor(width / columns)
+        readonly property real cellHeight: groupModel.itemHeight + 8
+        contentWidth: width
+        contentHeight: Math.ceil(groupModel.count / columns) * cellHeight
+        Binding {
+            target: groupModel
+            property: "viewportY"
+            value: grid.contentY
+        }
+        Binding {
+            target: groupModel
+            property: "viewportHeight"
+            value: grid.height
+        }
+        Repeater {
+            model: groupModel.cardSlots
+            delegate: Rectangle {
+                required property bool used
+                required property int entry
+                visible: used
+                x: (entry % grid.columns) * grid.cellWidth
+                y: Math.floor(entry / grid.columns) * grid.cellHeight
+                width: grid.cellWidth - 8
                 height: groupModel.itemHeight
                 radius: 12
                 color: "#f0f0f0"

@@ -29,6 +29,8 @@ ProxiesListModel::ProxiesListModel(QObject *parent)
     : QAbstractListModel(parent),
       _states(
           [this](const std::vector<std::size_t> &cards, CardStates::Change change) { _cardsChanged(cards, change); }),
+      _headerSlots(_slotSource(true), this),
+      _cardSlots(_slotSource(false), this),
       _list(providers::proxiesListStateProvider, [this] { _rebuild(); }),
       _iconStyle(providers::proxiesStyleSettingProvider.select(
                      [](const models::ProxiesStyle &style) { return style.iconStyle(); }),
@@ -38,6 +40,31 @@ ProxiesListModel::ProxiesListModel(QObject *parent)
 }
 
 ProxiesListModel::~ProxiesListModel() = default;
+
+DelegateSlots::Source ProxiesListModel::_slotSource(bool headers)
+{
+    return {.data = [this](std::size_t entry, int role) { return entryData(entry, role); },
+            .empty = [headers](int role) -> QVariant {
+                switch (role) {
+                case IsHeaderRole:
+                    return headers;
+                case YRole:
+                case ColumnRole:
+                    return 0;
+                case UnfoldedRole:
+                    return false;
+                case GroupNameRole:
+                case GroupTypeRole:
+                case GroupIconRole:
+                case SelectedNameRole:
+                    return QString();
+                default:
+                    return emptyCardData(role);
+                }
+            },
+            .wants = [this, headers](std::size_t entry) { return _entries[entry].isHeader == headers; },
+            .roleNames = [this] { return roleNames(); }};
+}
 
 int ProxiesListModel::rowCount(const QModelIndex &parent) const
 {
@@ -49,7 +76,12 @@ QVariant ProxiesListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const Entry &entry = _entries[_first + static_cast<std::size_t>(index.row())];
+    return entryData(_first + static_cast<std::size_t>(index.row()), role);
+}
+
+QVariant ProxiesListModel::entryData(std::size_t at, int role) const
+{
+    const Entry &entry = _entries[at];
     const models::Group &group = _list.value().groups()[entry.group];
     switch (role) {
     case IsHeaderRole:
@@ -212,15 +244,19 @@ void ProxiesListModel::scrollToGroupSelected(const QString &groupName)
     Q_EMIT jumpRequested(std::clamp(start + cardSpacing + offset, 0.0, maxExtent()), true);
 }
 
-void ProxiesListModel::changeProxy(int row) const
+const CardSource *ProxiesListModel::_cardOf(int entry) const
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= _last - _first) {
-        return;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= _entries.size()
+        || _entries[static_cast<std::size_t>(entry)].isHeader) {
+        return nullptr;
     }
-    const Entry &entry = _entries[_first + static_cast<std::size_t>(row)];
-    if (!entry.isHeader) {
-        const CardSource &card = _states.card(entry.card);
-        proxies::changeProxy(card.groupName, card.groupType, card.proxy.name());
+    return &_states.card(_entries[static_cast<std::size_t>(entry)].card);
+}
+
+void ProxiesListModel::changeProxy(int entry) const
+{
+    if (const CardSource *card = _cardOf(entry)) {
+        proxies::changeProxy(card->groupName, card->groupType, card->proxy.name());
     }
 }
 
@@ -234,15 +270,10 @@ void ProxiesListModel::storeOffset(double offset) const
     ProxiesTabModel::pageListStoreMap.insert(listStorageKey, offset);
 }
 
-void ProxiesListModel::testDelay(int row) const
+void ProxiesListModel::testDelay(int entry) const
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= _last - _first) {
-        return;
-    }
-    const Entry &entry = _entries[_first + static_cast<std::size_t>(row)];
-    if (!entry.isHeader) {
-        const CardSource &card = _states.card(entry.card);
-        common::detach(proxyDelayTest(card.proxy, card.testUrl));
+    if (const CardSource *card = _cardOf(entry)) {
+        common::detach(proxyDelayTest(card->proxy, card->testUrl));
     }
 }
 
@@ -276,6 +307,9 @@ void ProxiesListModel::_rebuild()
     _first = 0;
     _last = 0;
     endResetModel();
+    _headerSlots.release();
+    _cardSlots.release();
+    _slotsStale = true;
     Q_EMIT layoutChanged();
     _updateWindow();
     _pinned = headerSelectorState(_layout.headerOffsets, _viewportY, headerHeight());
@@ -293,6 +327,12 @@ void ProxiesListModel::_updateWindow()
         std::partition_point(firstIt, _entries.end(), [bottom](const Entry &entry) { return entry.y < bottom; });
     const auto first = static_cast<std::size_t>(firstIt - _entries.begin());
     const auto last = static_cast<std::size_t>(lastIt - _entries.begin());
+    if (first == _first && last == _last && !_slotsStale) {
+        return;
+    }
+    _slotsStale = false;
+    _headerSlots.assign(first, last, _entries.size());
+    _cardSlots.assign(first, last, _entries.size());
     if (first == _first && last == _last) {
         return;
     }
@@ -344,11 +384,15 @@ void ProxiesListModel::_cardsChanged(const std::vector<std::size_t> &cards, Card
         if (entry >= _first && entry < _last) {
             const QModelIndex at = index(static_cast<int>(entry - _first));
             Q_EMIT dataChanged(at, at, roles);
+            _cardSlots.entryChanged(entry, roles);
         }
     }
-    if (change == CardStates::Change::all && _last > _first) {
+    if (change == CardStates::Change::all) {
         // The headers' selected proxies.
-        Q_EMIT dataChanged(index(0), index(static_cast<int>(_last - _first) - 1), {SelectedNameRole});
+        if (_last > _first) {
+            Q_EMIT dataChanged(index(0), index(static_cast<int>(_last - _first) - 1), {SelectedNameRole});
+        }
+        _headerSlots.allChanged({SelectedNameRole});
         Q_EMIT pinnedChanged();
     }
 }

@@ -3,9 +3,9 @@
 // The list layout of the proxies page. All groups lie in one column of
 // headers, gaps and rows of cards whose heights and offsets are computed
 // here (`_buildItems`, `_getItemHeightList`); the rows of this model are only
-// the headers and cards that meet the viewport, each with its y, so the
-// view places reused delegates where the offsets say and draws nothing
-// else. Scroll targets (bringing a header into view on a fold, the selected
+// the headers and cards that meet the viewport, each with its y. The view
+// draws them through two pools of delegates (`DelegateSlots`, headers and
+// cards), each placed where the offsets say. Scroll targets (bringing a header into view on a fold, the selected
 // proxy of a group) and the pinned header follow from the same offsets.
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "card_states.h"
+#include "delegate_slots.h"
 #include "models/selector.h"
 #include "providers/property_value.h"
 #include "proxies_layout.h"
@@ -40,6 +41,9 @@ class ProxiesListModel : public QAbstractListModel
     Q_PROPERTY(int columns READ columns NOTIFY layoutChanged)
     Q_PROPERTY(int cardType READ cardType NOTIFY layoutChanged)
     Q_PROPERTY(int iconStyle READ iconStyle NOTIFY layoutChanged)
+    // The delegates' pools, headers and cards.
+    Q_PROPERTY(QAbstractItemModel *headerSlots READ headerSlots CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *cardSlots READ cardSlots CONSTANT)
     // The pinned header: its group (-1 for none), how far it is pushed up,
     // and what it shows.
     Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY pinnedChanged)
@@ -80,6 +84,11 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    // The data of the entry, whatever its row.
+    [[nodiscard]] QVariant entryData(std::size_t entry, int role) const;
+
+    [[nodiscard]] DelegateSlots *headerSlots() { return &_headerSlots; }
+    [[nodiscard]] DelegateSlots *cardSlots() { return &_cardSlots; }
 
     [[nodiscard]] widgets::Typography *typography() const { return _typography; }
     void setTypography(widgets::Typography *typography);
@@ -116,13 +125,13 @@ public:
     // Scrolls to the group's selected proxy (`_scrollToGroupSelected`), so
     // that its row lies right under the pinned header.
     Q_INVOKABLE void scrollToGroupSelected(const QString &groupName);
-    // A tap on a card and the test of its delay, by the card's model row.
-    Q_INVOKABLE void changeProxy(int row) const;
+    // A tap on a card and the test of its delay, by the card's entry.
+    Q_INVOKABLE void changeProxy(int entry) const;
     // The list's scroll offset kept across rebuilds of the page under
     // "proxies_list": the stored one within the current extent, and storing.
     Q_INVOKABLE double restoredOffset() const;
     Q_INVOKABLE void storeOffset(double offset) const;
-    Q_INVOKABLE void testDelay(int row) const;
+    Q_INVOKABLE void testDelay(int entry) const;
 
 Q_SIGNALS:
     void layoutChanged();
@@ -132,6 +141,7 @@ Q_SIGNALS:
     void jumpRequested(double y, bool animated);
 
 private:
+    DelegateSlots::Source _slotSource(bool headers);
     void _rebuild();
     void _updateWindow();
     void _updatePinned();
@@ -139,6 +149,7 @@ private:
     [[nodiscard]] std::ptrdiff_t _groupIndex(const QString &groupName) const;
     [[nodiscard]] const models::Group *_pinnedGroup() const;
     [[nodiscard]] QString _selectedName(const QString &groupName) const;
+    [[nodiscard]] const CardSource *_cardOf(int entry) const;
 
     QPointer<widgets::Typography> _typography;
     TextHeights _heights;
@@ -151,8 +162,12 @@ private:
     // The drawn rows: entries [_first, _last).
     std::size_t _first = 0;
     std::size_t _last = 0;
+    // The slots still show entries of the last layout.
+    bool _slotsStale = false;
     HeaderSelectorState _pinned;
     CardStates _states;
+    DelegateSlots _headerSlots;
+    DelegateSlots _cardSlots;
     providers::PropertyValue<models::ProxiesListState> _list;
     providers::PropertyValue<ProxiesIconStyle> _iconStyle;
 };
