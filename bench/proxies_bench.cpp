@@ -88,17 +88,32 @@ Item {
         contentWidth: width
         contentHeight: listModel.contentHeight + 32
         Repeater {
-            model: listModel
+            model: listModel.headerSlots
             delegate: Rectangle {
-                required property bool isHeader
+                required property bool used
+                required property real offset
+                visible: used
+                x: 16
+                y: 16 + offset
+                width: root.width - 32
+                height: listModel.headerHeight
+                radius: 12
+                color: "#e0e0e0"
+            }
+        }
+        Repeater {
+            model: listModel.cardSlots
+            delegate: Rectangle {
+                required property bool used
                 required property real offset
                 required property int column
-                x: 16 + (isHeader ? 0 : column * root.cellWidth)
+                visible: used
+                x: 16 + column * root.cellWidth
                 y: 16 + offset
-                width: isHeader ? root.width - 32 : root.cellWidth - 8
-                height: isHeader ? listModel.headerHeight : listModel.itemHeight
+                width: root.cellWidth - 8
+                height: listModel.itemHeight
                 radius: 12
-                color: isHeader ? "#e0e0e0" : "#f0f0f0"
+                color: "#f0f0f0"
             }
         }
     }

@@ -86,64 +86,49 @@ Item {
             }
         }
 
+        // The headers and the cards in view, each pool's delegates made once
+        // and handed the entries that come into view.
         Repeater {
-            model: listModel
-            delegate: Loader {
-                id: entry
-                // The row now: rows come and go at both ends while scrolling.
-                required property int index
-                required property bool isHeader
+            model: listModel.headerSlots
+            delegate: ProxyGroupHeader {
+                id: header
+                required property bool used
+                required property real offset
+                visible: header.used
+                objectName: header.used ? "groupHeader_" + header.groupName : ""
+                x: 16
+                y: 16 + header.offset
+                width: root.width - 32 // qmllint disable unqualified
+                height: listModel.headerHeight // qmllint disable unqualified
+                iconStyle: listModel.iconStyle // qmllint disable unqualified
+                onToggled: listModel.toggle(header.groupName) // qmllint disable unqualified
+                onScrollToSelected: listModel.scrollToGroupSelected(header.groupName) // qmllint disable unqualified
+            }
+        }
+        Repeater {
+            model: listModel.cardSlots
+            delegate: ProxyCard {
+                id: card
+                required property bool used
                 required property real offset
                 required property int column
-                required property string groupName
-                required property string groupType
-                required property string groupIcon
-                required property string selectedName
-                required property bool unfolded
-                required property string name
-                required property string type
-                required property string desc
-                required property int delayKind
-                required property string delayText
-                required property color delayColor
-                required property bool selected
-                required property bool pinned
-
-                x: 16 + (entry.isHeader ? 0 : entry.column * root.cellWidth) // qmllint disable unqualified
-                y: 16 + entry.offset
-                width: entry.isHeader ? root.width - 32 : root.cellWidth - 8 // qmllint disable unqualified
-                height: entry.isHeader ? listModel.headerHeight : listModel.itemHeight // qmllint disable unqualified
-                sourceComponent: entry.isHeader ? header : card
-
-                Component {
-                    id: header
-                    ProxyGroupHeader {
-                        groupName: entry.groupName // qmllint disable unqualified
-                        groupType: entry.groupType // qmllint disable unqualified
-                        groupIcon: entry.groupIcon // qmllint disable unqualified
-                        selectedName: entry.selectedName // qmllint disable unqualified
-                        unfolded: entry.unfolded // qmllint disable unqualified
-                        iconStyle: listModel.iconStyle // qmllint disable unqualified
-                        onToggled: listModel.toggle(entry.groupName) // qmllint disable unqualified
-                        onScrollToSelected: listModel.scrollToGroupSelected(entry.groupName) // qmllint disable unqualified
+                required property int entry
+                required property bool moving
+                visible: card.used
+                objectName: card.used ? "proxyCard_" + card.name : ""
+                pooled: card.moving
+                onPooledChanged: {
+                    if (!card.pooled) {
+                        card.settle();
                     }
                 }
-                Component {
-                    id: card
-                    ProxyCard {
-                        name: entry.name // qmllint disable unqualified
-                        type: entry.type // qmllint disable unqualified
-                        desc: entry.desc // qmllint disable unqualified
-                        delayKind: entry.delayKind // qmllint disable unqualified
-                        delayText: entry.delayText // qmllint disable unqualified
-                        delayColor: entry.delayColor // qmllint disable unqualified
-                        selected: entry.selected // qmllint disable unqualified
-                        pinned: entry.pinned // qmllint disable unqualified
-                        cardType: listModel.cardType // qmllint disable unqualified
-                        onChangeProxy: listModel.changeProxy(entry.index) // qmllint disable unqualified
-                        onTestDelay: listModel.testDelay(entry.index) // qmllint disable unqualified
-                    }
-                }
+                x: 16 + card.column * root.cellWidth // qmllint disable unqualified
+                y: 16 + card.offset
+                width: root.cellWidth - 8 // qmllint disable unqualified
+                height: listModel.itemHeight // qmllint disable unqualified
+                cardType: listModel.cardType // qmllint disable unqualified
+                onChangeProxy: listModel.changeProxy(card.entry) // qmllint disable unqualified
+                onTestDelay: listModel.testDelay(card.entry) // qmllint disable unqualified
             }
         }
     }

@@ -3,13 +3,20 @@
 // the group can be selected; in URLTest and Fallback groups the check mark
 // at the corner shows the proxy the user pinned. Everything shown comes
 // from the model's roles; the layout passes them in.
-pragma ComponentBehavior: Bound
+//
+// Grids and lists hold hundreds of these and make new ones while scrolling,
+// so the card is flat: a surface, its texts and two press areas, laid out
+// by hand. The spinner, the pin mark, the tooltip of a cut type and the
+// fade of the delay are made only when needed. Those are made by loaders
+// and by hand, which Qt 6.4 refuses for bound components, so the file stays
+// unbound; the linter accepts outside ids only in bound components, hence
+// the `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
 
-CommonCard {
+Item {
     id: root
 
     required property string name
@@ -22,198 +29,228 @@ CommonCard {
     required property bool pinned
     // A ProxyCardType: 0 expand, 1 shrink, 2 min.
     property int cardType: 0
+    // Set by a view while the card waits in its pool for another proxy:
+    // what changes then shows at once when it comes back (`settle`).
+    property bool pooled: false
 
     // `_changeProxy` and `_handleTestCurrentDelay`.
     signal changeProxy()
     signal testDelay()
 
+    readonly property bool isSelected: root.selected
     readonly property bool isExpand: root.cardType === 0
     readonly property real delaySize: Typography.labelSmallHeight
+    readonly property color foreground: KitRules.cardForeground(Theme, false, root.selected)
+    readonly property bool interacting: area.containsMouse || area.pressed || delayArea.containsMouse
+    // The content, centred vertically: the name, 8, then the expand card's
+    // description, 6 and the delay, or the others' type and delay line.
+    readonly property real nameHeight: Typography.bodyMediumHeight * (root.cardType === 2 ? 1 : 2)
+    readonly property real lineHeight: Math.max(Typography.bodySmallHeight, Typography.labelSmallHeight)
+    readonly property real contentHeight: root.nameHeight + 8
+                                          + (root.isExpand ? Typography.bodySmallHeight + 6 + root.delaySize : root.lineHeight)
+    readonly property real contentTop: Math.round((root.height - root.contentHeight) / 2)
 
     // Shows the current delay at once, as a card given to another proxy does.
     function settle() {
-        fade.stop();
+        if (root._fade !== null) {
+            root._fade.stop();
+        }
         face.opacity = 1;
         face.scale = 1;
         delayBox.shown = delayBox.appearance;
         delayBox.capture();
     }
 
+    // The fade of the delay box, made on its first use.
+    property Animation _fade: null
+    function _fadeThrough() {
+        if (root.pooled) {
+            root.settle();
+            return;
+        }
+        if (root._fade === null) {
+            root._fade = fadeComponent.createObject(root) as Animation;
+        }
+        root._fade.restart();
+    }
+
     onDelayTextChanged: delayBox.capture()
     onDelayColorChanged: delayBox.capture()
 
     objectName: "proxyCard_" + root.name
-    pressable: true
-    isSelected: root.selected
-    onClicked: root.changeProxy()
+    Accessible.role: Accessible.Button
+    Accessible.name: root.name
 
+    // The plain card's surface; hover and press tint it with the foreground.
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: Qt.tint(KitRules.cardBackground(Theme, false, root.selected),
+                       Qt.alpha(root.foreground, area.pressed ? 0.1 : area.containsMouse ? 0.08 : 0))
+        border.width: 1
+        border.color: KitRules.cardBorder(Theme, false, root.selected, root.interacting)
+        antialiasing: true
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: root.changeProxy()
+        onPressAndHold: mouse => {
+            const inType = typeText.visible && typeText.truncated
+                           && typeText.contains(typeText.mapFromItem(area, mouse.x, mouse.y));
+            if (inType) {
+                tip.active = true;
+            }
+        }
+        onReleased: tip.active = false
+        onCanceled: tip.active = false
+    }
+
+    EmojiText {
+        objectName: "proxyName"
+        x: 12
+        y: root.contentTop
+        width: root.width - 24
+        height: root.nameHeight
+        plainText: root.name
+        font: Typography.bodyMedium
+        color: root.foreground
+        wrapMode: Text.WrapAnywhere
+        maximumLineCount: root.cardType === 2 ? 1 : 2
+        elide: Text.ElideRight
+    }
+    // `_ProxyDesc` for the expand card.
+    EmojiText {
+        objectName: "proxyDesc"
+        visible: root.isExpand
+        x: 12
+        y: root.contentTop + root.nameHeight + 8
+        width: root.width - 24
+        height: Typography.bodySmallHeight
+        plainText: root.isExpand ? root.desc : ""
+        font: Typography.bodySmall
+        color: root.foreground
+        opacity: 0.8
+        elide: Text.ElideRight
+    }
+    // The type of the shrink and min cards; cut, it shows whole in a tooltip
+    // on a long press.
+    Text {
+        id: typeText
+        objectName: "proxyType"
+        visible: !root.isExpand
+        x: 12
+        y: root.contentTop + root.nameHeight + 8 + (root.lineHeight - height) / 2
+        width: root.width - 24 - delayBox.width - 8
+        text: root.isExpand ? "" : root.type
+        font: Typography.bodySmall
+        color: root.foreground
+        opacity: 0.8
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        wrapMode: Text.NoWrap
+
+        Loader {
+            id: tip
+            active: false
+            sourceComponent: ToolTip {
+                y: -height - 4
+                text: typeText.text // qmllint disable unqualified
+                visible: true
+            }
+        }
+    }
+
+    // `_buildDelayText`: the bolt, the spinner or the delay text. A change of
+    // appearance fades through: the old one fades out over the first 35 % of
+    // 300 ms, then the new one fades in while it grows from 0.92.
     Item {
-        implicitHeight: content.implicitHeight
+        id: delayBox
+        objectName: "delayBox"
 
-        Column {
-            id: content
-            x: 12
-            width: parent.width - 24
-            anchors.verticalCenter: parent.verticalCenter
+        readonly property int appearance: Math.min(root.delayKind, 2)
+        // Set by hand (not bound), so it can lag while fading.
+        property int shown: 0
+        // The text last shown, kept while it fades out.
+        property string shownText: ""
+        property color shownColor: "transparent"
 
-            EmojiText {
-                objectName: "proxyName"
-                width: parent.width
-                height: Typography.bodyMediumHeight * (root.cardType === 2 ? 1 : 2)
-                plainText: root.name
-                font: Typography.bodyMedium
-                color: root.foreground
-                wrapMode: Text.WrapAnywhere
-                maximumLineCount: root.cardType === 2 ? 1 : 2
-                elide: Text.ElideRight
-            }
-            Item {
-                width: 1
-                height: 8
-            }
-            // `_ProxyDesc` for the expand card.
-            EmojiText {
-                objectName: "proxyDesc"
-                visible: root.isExpand
-                width: parent.width
-                height: Typography.bodySmallHeight
-                plainText: root.desc
-                font: Typography.bodySmall
-                color: root.foreground
-                opacity: 0.8
-                elide: Text.ElideRight
-            }
-            Item {
-                visible: root.isExpand
-                width: 1
-                height: 6
-            }
-            Item {
-                width: parent.width
-                height: Math.max(Typography.bodySmallHeight, Typography.labelSmallHeight)
-
-                TooltipText {
-                    visible: !root.isExpand
-                    width: parent.width - delayBox.width - 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.type
-                    font: Typography.bodySmall
-                    color: root.foreground
-                    opacity: 0.8
-                }
-                // `_buildDelayText`: the bolt, the spinner or the delay text.
-                // A change of appearance fades through: the old one fades out
-                // over the first 35 % of 300 ms, then the new one fades in
-                // while it grows from 0.92.
-                Item {
-                    id: delayBox
-                    objectName: "delayBox"
-
-                    readonly property int appearance: Math.min(root.delayKind, 2)
-                    // Set by hand (not bound), so it can lag while fading.
-                    property int shown: 0
-                    // The text last shown, kept while it fades out.
-                    property string shownText: ""
-                    property color shownColor: "transparent"
-
-                    function capture() {
-                        if (root.delayKind >= 2) {
-                            delayBox.shownText = root.delayText;
-                            delayBox.shownColor = root.delayColor;
-                        }
-                    }
-
-                    x: root.isExpand ? 0 : parent.width - width
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: delayBox.shown === 2 ? delayLabel.implicitWidth : root.delaySize
-                    height: root.delaySize
-                    onAppearanceChanged: fade.restart()
-                    Component.onCompleted: {
-                        delayBox.shown = delayBox.appearance;
-                        delayBox.capture();
-                    }
-
-                    Item {
-                        id: face
-                        objectName: "delayFace"
-                        anchors.fill: parent
-                        transformOrigin: root.isExpand ? Item.Left : Item.Right
-
-                        KitIcon {
-                            objectName: "delayBolt"
-                            visible: delayBox.shown === 0
-                            anchors.fill: parent
-                            name: "bolt"
-                            size: root.delaySize
-                            color: root.foreground
-                        }
-                        BusyIndicator {
-                            objectName: "delaySpinner"
-                            visible: delayBox.shown === 1
-                            running: visible
-                            anchors.fill: parent
-                            padding: 0
-                        }
-                        Text {
-                            id: delayLabel
-                            objectName: "delayText"
-                            visible: delayBox.shown === 2
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: delayBox.shownText
-                            font: Typography.labelSmall
-                            color: delayBox.shownColor
-                            elide: Text.ElideRight
-                        }
-                    }
-                    SequentialAnimation {
-                        id: fade
-                        NumberAnimation {
-                            target: face
-                            property: "opacity"
-                            to: 0
-                            duration: 105
-                        }
-                        ScriptAction {
-                            script: {
-                                delayBox.shown = delayBox.appearance;
-                                delayBox.capture();
-                            }
-                        }
-                        ParallelAnimation {
-                            NumberAnimation {
-                                target: face
-                                property: "opacity"
-                                from: 0
-                                to: 1
-                                duration: 195
-                            }
-                            NumberAnimation {
-                                target: face
-                                property: "scale"
-                                from: 0.92
-                                to: 1
-                                duration: 195
-                                easing.type: Easing.OutCubic
-                            }
-                        }
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: root.delayKind !== 1
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.testDelay()
-                    }
-                }
+        function capture() {
+            if (root.delayKind >= 2) {
+                delayBox.shownText = root.delayText;
+                delayBox.shownColor = root.delayColor;
             }
         }
 
-        // `_ProxyComputedMark`: the pinned proxy of a URLTest or Fallback group.
-        Rectangle {
+        x: root.isExpand ? 12 : root.width - 12 - width
+        y: root.isExpand ? root.contentTop + root.nameHeight + 8 + Typography.bodySmallHeight + 6
+                         : root.contentTop + root.nameHeight + 8 + (root.lineHeight - root.delaySize) / 2
+        width: delayBox.shown === 2 ? delayLabel.implicitWidth : root.delaySize
+        height: root.delaySize
+        onAppearanceChanged: root._fadeThrough()
+        Component.onCompleted: {
+            delayBox.shown = delayBox.appearance;
+            delayBox.capture();
+        }
+
+        Item {
+            id: face
+            objectName: "delayFace"
+            anchors.fill: parent
+            transformOrigin: root.isExpand ? Item.Left : Item.Right
+
+            Text {
+                objectName: "delayBolt"
+                visible: delayBox.shown === 0
+                anchors.fill: parent
+                text: "bolt"
+                font.family: Typography.iconFamily
+                font.pixelSize: root.delaySize
+                verticalAlignment: Text.AlignVCenter
+                horizontalAlignment: Text.AlignHCenter
+                renderType: Text.QtRendering
+                color: root.foreground
+            }
+            Loader {
+                anchors.fill: parent
+                active: delayBox.shown === 1
+                sourceComponent: BusyIndicator {
+                    objectName: "delaySpinner"
+                    running: true
+                    padding: 0
+                }
+            }
+            Text {
+                id: delayLabel
+                objectName: "delayText"
+                visible: delayBox.shown === 2
+                anchors.verticalCenter: parent.verticalCenter
+                text: delayBox.shownText
+                font: Typography.labelSmall
+                color: delayBox.shownColor
+                elide: Text.ElideRight
+            }
+        }
+        MouseArea {
+            id: delayArea
+            anchors.fill: parent
+            enabled: root.delayKind !== 1
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.testDelay()
+        }
+    }
+
+    // `_ProxyComputedMark`: the pinned proxy of a URLTest or Fallback group.
+    Loader {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 8
+        active: root.pinned
+        sourceComponent: Rectangle {
             objectName: "pinMark"
-            visible: root.pinned
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 8
             width: mark.implicitWidth + 8
             height: width
             radius: width / 2
@@ -221,6 +258,41 @@ CommonCard {
             SelectIcon {
                 id: mark
                 anchors.centerIn: parent
+            }
+        }
+    }
+
+    Component {
+        id: fadeComponent
+        SequentialAnimation {
+            NumberAnimation {
+                target: face // qmllint disable unqualified
+                property: "opacity"
+                to: 0
+                duration: 105
+            }
+            ScriptAction {
+                script: {
+                    delayBox.shown = delayBox.appearance; // qmllint disable unqualified
+                    delayBox.capture(); // qmllint disable unqualified
+                }
+            }
+            ParallelAnimation {
+                NumberAnimation {
+                    target: face // qmllint disable unqualified
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: 195
+                }
+                NumberAnimation {
+                    target: face // qmllint disable unqualified
+                    property: "scale"
+                    from: 0.92
+                    to: 1
+                    duration: 195
+                    easing.type: Easing.OutCubic
+                }
             }
         }
     }

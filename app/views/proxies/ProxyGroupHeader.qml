@@ -2,8 +2,6 @@
 // section header): the group's icon by the icon style, its name, type and
 // selected proxy, and on the right the scroll-to-selected and test buttons
 // (while unfolded) and the fold button. A tap folds or unfolds the group.
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -20,7 +18,21 @@ CommonCard {
     required property bool unfolded
     // A ProxiesIconStyle: 0 none, 1 standard, 2 icon.
     property int iconStyle: 1
-    readonly property DelayTester tester: DelayTester {}
+    // The group's test (`_delayTest`), one at a time. Made on the first
+    // press, and made anew when a list hands this header another group.
+    property DelayTester tester: null
+    property string _testedGroup: ""
+
+    function testGroup() {
+        if (root.tester === null || root._testedGroup !== root.groupName) {
+            if (root.tester !== null) {
+                root.tester.destroy();
+            }
+            root.tester = testerComponent.createObject(root) as DelayTester;
+            root._testedGroup = root.groupName;
+        }
+        root.tester.testGroup(root.groupName);
+    }
 
     signal toggled()
     signal scrollToSelected()
@@ -33,6 +45,11 @@ CommonCard {
 
     Item {
         implicitHeight: row.implicitHeight + 24
+
+        Component {
+            id: testerComponent
+            DelayTester {}
+        }
 
         RowLayout {
             id: row
@@ -98,7 +115,7 @@ CommonCard {
                     color: root.foreground
                 }
                 // `_delayTest`: one test at a time.
-                onClicked: root.tester.testGroup(root.groupName)
+                onClicked: root.testGroup()
             }
             RoundButton {
                 objectName: "foldButton"

@@ -67,36 +67,18 @@ Item {
             }
         }
 
-        delegate: Item {
-            id: cell
+        delegate: ProxyCard {
+            id: card
             required property int index
-            required property string name
-            required property string type
-            required property string desc
-            required property int delayKind
-            required property string delayText
-            required property color delayColor
-            required property bool selected
-            required property bool pinned
-            width: grid.cellWidth
-            height: grid.cellHeight
-            GridView.onReused: card.settle()
-
-            ProxyCard {
-                id: card
-                width: cell.width - 8
-                height: groupModel.itemHeight
-                name: cell.name
-                type: cell.type
-                desc: cell.desc
-                delayKind: cell.delayKind
-                delayText: cell.delayText
-                delayColor: cell.delayColor
-                selected: cell.selected
-                pinned: cell.pinned
-                cardType: groupModel.cardType
-                onChangeProxy: groupModel.changeProxy(cell.index)
-                onTestDelay: groupModel.testDelay(cell.index)
+            width: grid.cellWidth - 8
+            height: groupModel.itemHeight
+            cardType: groupModel.cardType
+            onChangeProxy: groupModel.changeProxy(card.index)
+            onTestDelay: groupModel.testDelay(card.index)
+            GridView.onPooled: card.pooled = true
+            GridView.onReused: {
+                card.settle();
+                card.pooled = false;
             }
         }
     }

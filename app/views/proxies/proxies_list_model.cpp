@@ -20,15 +20,161 @@ constexpr double listInset = 16;
 // Entries this far beyond either edge are drawn too, so a short scroll
 // finds them ready.
 constexpr double drawMargin = 200;
+// A slot's entry when it shows none, and when it still shows one of the
+// entries made before the last rebuild (hidden at the next assignment).
+constexpr std::ptrdiff_t freeSlot = -1;
+constexpr std::ptrdiff_t staleSlot = -2;
 // Where the page keeps the list's scroll offset.
 const QString listStorageKey = QStringLiteral("proxies_list");
 
 } // namespace
 
+ListSlots::ListSlots(const ProxiesListModel &list, bool headers, QObject *parent)
+    : QAbstractListModel(parent), _list(list), _headers(headers)
+{ }
+
+ListSlots::~ListSlots() = default;
+
+int ListSlots::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_entryOf.size());
+}
+
+QVariant ListSlots::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const std::ptrdiff_t entry = _entryOf[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case ProxiesListModel::UsedRole:
+        return entry >= 0;
+    case ProxiesListModel::EntryRole:
+        return static_cast<int>(entry);
+    case ProxiesListModel::MovingRole:
+        return index.row() == _moving;
+    default:
+        break;
+    }
+    if (entry < 0) {
+        // Asked only of a slot made free: it shows nothing, hidden.
+        switch (role) {
+        case ProxiesListModel::IsHeaderRole:
+            return _headers;
+        case ProxiesListModel::YRole:
+        case ProxiesListModel::ColumnRole:
+            return 0;
+        case ProxiesListModel::UnfoldedRole:
+            return false;
+        case ProxiesListModel::GroupNameRole:
+        case ProxiesListModel::GroupTypeRole:
+        case ProxiesListModel::GroupIconRole:
+        case ProxiesListModel::SelectedNameRole:
+            return QString();
+        default:
+            return emptyCardData(role);
+        }
+    }
+    return _list.entryData(static_cast<std::size_t>(entry), role);
+}
+
+QHash<int, QByteArray> ListSlots::roleNames() const
+{
+    QHash<int, QByteArray> names = _list.roleNames();
+    names.insert({{ProxiesListModel::UsedRole, "used"},
+                  {ProxiesListModel::EntryRole, "entry"},
+                  {ProxiesListModel::MovingRole, "moving"}});
+    return names;
+}
+
+void ListSlots::assign(std::size_t first, std::size_t last, std::size_t entries)
+{
+    _slotOf.resize(entries, -1);
+    // The slots whose entries left the view are free.
+    std::vector<std::size_t> free;
+    for (std::size_t slot = 0; slot < _entryOf.size(); ++slot) {
+        const std::ptrdiff_t entry = _entryOf[slot];
+        if (entry < 0 || static_cast<std::size_t>(entry) < first || static_cast<std::size_t>(entry) >= last) {
+            if (entry >= 0 && static_cast<std::size_t>(entry) < _slotOf.size()) {
+                _slotOf[static_cast<std::size_t>(entry)] = -1;
+            }
+            free.push_back(slot);
+        }
+    }
+    // Taken from the end, so the lowest free slots go first.
+    std::reverse(free.begin(), free.end());
+    std::vector<std::size_t> added;
+    for (std::size_t entry = first; entry < last; ++entry) {
+        if (_list.entries()[entry].isHeader != _headers || _slotOf[entry] >= 0) {
+            continue;
+        }
+        if (free.empty()) {
+            added.push_back(entry);
+            continue;
+        }
+        const std::size_t slot = free.back();
+        free.pop_back();
+        _show(slot, static_cast<std::ptrdiff_t>(entry));
+    }
+    for (const std::size_t slot : free) {
+        if (_entryOf[slot] != freeSlot) {
+            _entryOf[slot] = freeSlot;
+            const QModelIndex at = index(static_cast<int>(slot));
+            Q_EMIT dataChanged(at, at, {ProxiesListModel::UsedRole, ProxiesListModel::EntryRole});
+        }
+    }
+    if (!added.empty()) {
+        const auto start = static_cast<int>(_entryOf.size());
+        beginInsertRows({}, start, start + static_cast<int>(added.size()) - 1);
+        for (const std::size_t entry : added) {
+            _slotOf[entry] = static_cast<int>(_entryOf.size());
+            _entryOf.push_back(static_cast<std::ptrdiff_t>(entry));
+        }
+        endInsertRows();
+    }
+}
+
+void ListSlots::_show(std::size_t slot, std::ptrdiff_t entry)
+{
+    const QModelIndex at = index(static_cast<int>(slot));
+    _moving = static_cast<std::ptrdiff_t>(slot);
+    Q_EMIT dataChanged(at, at, {ProxiesListModel::MovingRole});
+    _entryOf[slot] = entry;
+    _slotOf[static_cast<std::size_t>(entry)] = static_cast<int>(slot);
+    Q_EMIT dataChanged(at, at);
+    _moving = -1;
+    Q_EMIT dataChanged(at, at, {ProxiesListModel::MovingRole});
+}
+
+void ListSlots::release()
+{
+    _slotOf.assign(_slotOf.size(), -1);
+    for (std::ptrdiff_t &entry : _entryOf) {
+        entry = entry == freeSlot ? freeSlot : staleSlot;
+    }
+}
+
+void ListSlots::entryChanged(std::size_t entry, const QList<int> &roles)
+{
+    if (entry < _slotOf.size() && _slotOf[entry] >= 0) {
+        const QModelIndex at = index(_slotOf[entry]);
+        Q_EMIT dataChanged(at, at, roles);
+    }
+}
+
+void ListSlots::allChanged(const QList<int> &roles)
+{
+    if (!_entryOf.empty()) {
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(_entryOf.size()) - 1), roles);
+    }
+}
+
 ProxiesListModel::ProxiesListModel(QObject *parent)
     : QAbstractListModel(parent),
       _states(
           [this](const std::vector<std::size_t> &cards, CardStates::Change change) { _cardsChanged(cards, change); }),
+      _headerSlots(*this, true, this),
+      _cardSlots(*this, false, this),
       _list(providers::proxiesListStateProvider, [this] { _rebuild(); }),
       _iconStyle(providers::proxiesStyleSettingProvider.select(
                      [](const models::ProxiesStyle &style) { return style.iconStyle(); }),
@@ -49,7 +195,12 @@ QVariant ProxiesListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const Entry &entry = _entries[_first + static_cast<std::size_t>(index.row())];
+    return entryData(_first + static_cast<std::size_t>(index.row()), role);
+}
+
+QVariant ProxiesListModel::entryData(std::size_t at, int role) const
+{
+    const Entry &entry = _entries[at];
     const models::Group &group = _list.value().groups()[entry.group];
     switch (role) {
     case IsHeaderRole:
@@ -212,15 +363,19 @@ void ProxiesListModel::scrollToGroupSelected(const QString &groupName)
     Q_EMIT jumpRequested(std::clamp(start + cardSpacing + offset, 0.0, maxExtent()), true);
 }
 
-void ProxiesListModel::changeProxy(int row) const
+const CardSource *ProxiesListModel::_cardOf(int entry) const
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= _last - _first) {
-        return;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= _entries.size()
+        || _entries[static_cast<std::size_t>(entry)].isHeader) {
+        return nullptr;
     }
-    const Entry &entry = _entries[_first + static_cast<std::size_t>(row)];
-    if (!entry.isHeader) {
-        const CardSource &card = _states.card(entry.card);
-        proxies::changeProxy(card.groupName, card.groupType, card.proxy.name());
+    return &_states.card(_entries[static_cast<std::size_t>(entry)].card);
+}
+
+void ProxiesListModel::changeProxy(int entry) const
+{
+    if (const CardSource *card = _cardOf(entry)) {
+        proxies::changeProxy(card->groupName, card->groupType, card->proxy.name());
     }
 }
 
@@ -234,15 +389,10 @@ void ProxiesListModel::storeOffset(double offset) const
     ProxiesTabModel::pageListStoreMap.insert(listStorageKey, offset);
 }
 
-void ProxiesListModel::testDelay(int row) const
+void ProxiesListModel::testDelay(int entry) const
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= _last - _first) {
-        return;
-    }
-    const Entry &entry = _entries[_first + static_cast<std::size_t>(row)];
-    if (!entry.isHeader) {
-        const CardSource &card = _states.card(entry.card);
-        common::detach(proxyDelayTest(card.proxy, card.testUrl));
+    if (const CardSource *card = _cardOf(entry)) {
+        common::detach(proxyDelayTest(card->proxy, card->testUrl));
     }
 }
 
@@ -276,6 +426,9 @@ void ProxiesListModel::_rebuild()
     _first = 0;
     _last = 0;
     endResetModel();
+    _headerSlots.release();
+    _cardSlots.release();
+    _slotsStale = true;
     Q_EMIT layoutChanged();
     _updateWindow();
     _pinned = headerSelectorState(_layout.headerOffsets, _viewportY, headerHeight());
@@ -293,6 +446,12 @@ void ProxiesListModel::_updateWindow()
         std::partition_point(firstIt, _entries.end(), [bottom](const Entry &entry) { return entry.y < bottom; });
     const auto first = static_cast<std::size_t>(firstIt - _entries.begin());
     const auto last = static_cast<std::size_t>(lastIt - _entries.begin());
+    if (first == _first && last == _last && !_slotsStale) {
+        return;
+    }
+    _slotsStale = false;
+    _headerSlots.assign(first, last, _entries.size());
+    _cardSlots.assign(first, last, _entries.size());
     if (first == _first && last == _last) {
         return;
     }
@@ -344,11 +503,15 @@ void ProxiesListModel::_cardsChanged(const std::vector<std::size_t> &cards, Card
         if (entry >= _first && entry < _last) {
             const QModelIndex at = index(static_cast<int>(entry - _first));
             Q_EMIT dataChanged(at, at, roles);
+            _cardSlots.entryChanged(entry, roles);
         }
     }
-    if (change == CardStates::Change::all && _last > _first) {
+    if (change == CardStates::Change::all) {
         // The headers' selected proxies.
-        Q_EMIT dataChanged(index(0), index(static_cast<int>(_last - _first) - 1), {SelectedNameRole});
+        if (_last > _first) {
+            Q_EMIT dataChanged(index(0), index(static_cast<int>(_last - _first) - 1), {SelectedNameRole});
+        }
+        _headerSlots.allChanged({SelectedNameRole});
         Q_EMIT pinnedChanged();
     }
 }

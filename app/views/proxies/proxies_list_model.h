@@ -3,9 +3,11 @@
 // The list layout of the proxies page. All groups lie in one column of
 // headers, gaps and rows of cards whose heights and offsets are computed
 // here (`_buildItems`, `_getItemHeightList`); the rows of this model are only
-// the headers and cards that meet the viewport, each with its y, so the
-// view places reused delegates where the offsets say and draws nothing
-// else. Scroll targets (bringing a header into view on a fold, the selected
+// the headers and cards that meet the viewport, each with its y. The view
+// draws them through two pools of slots (`ListSlots`, headers and cards):
+// a slot keeps its delegate and is handed the next entry that comes into
+// view, so scrolling rebinds delegates instead of making them, each placed
+// where the offsets say. Scroll targets (bringing a header into view on a fold, the selected
 // proxy of a group) and the pinned header follow from the same offsets.
 
 #include <cstddef>
@@ -25,6 +27,50 @@
 
 namespace app::proxies {
 
+class ProxiesListModel;
+
+// One pool of the list's delegates, headers or cards. Each row is a slot
+// that shows one drawn entry or none (`used` false, hidden); entries that
+// come into view take the slots that others left, and new slots are added
+// only when none is free. A slot handed to another entry reports `moving`
+// while its data changes, so its delegate shows the new entry at once
+// instead of animating the change.
+class ListSlots : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListSlots)
+
+public:
+    ListSlots(const ProxiesListModel &list, bool headers, QObject *parent);
+    ~ListSlots() override;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // The entry the slot shows, -1 for none (tests).
+    [[nodiscard]] std::ptrdiff_t entryOf(int slot) const { return _entryOf[static_cast<std::size_t>(slot)]; }
+    // Hands the entries [first, last) of this pool's kind to slots: those
+    // already shown keep theirs. `entries` is how many the list holds.
+    void assign(std::size_t first, std::size_t last, std::size_t entries);
+    // The entries were made anew: every slot is free for them.
+    void release();
+    // The entry's data changed in these roles (none: all).
+    void entryChanged(std::size_t entry, const QList<int> &roles);
+    // These roles changed for every slot in use.
+    void allChanged(const QList<int> &roles);
+
+private:
+    void _show(std::size_t slot, std::ptrdiff_t entry);
+
+    const ProxiesListModel &_list;
+    bool _headers;
+    // Slot to entry (below 0 for none), and entry to slot (-1 for none).
+    std::vector<std::ptrdiff_t> _entryOf;
+    std::vector<int> _slotOf;
+    std::ptrdiff_t _moving = -1;
+};
+
 class ProxiesListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -40,6 +86,9 @@ class ProxiesListModel : public QAbstractListModel
     Q_PROPERTY(int columns READ columns NOTIFY layoutChanged)
     Q_PROPERTY(int cardType READ cardType NOTIFY layoutChanged)
     Q_PROPERTY(int iconStyle READ iconStyle NOTIFY layoutChanged)
+    // The delegates' pools, headers and cards.
+    Q_PROPERTY(QAbstractItemModel *headerSlots READ headerSlots CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *cardSlots READ cardSlots CONSTANT)
     // The pinned header: its group (-1 for none), how far it is pushed up,
     // and what it shows.
     Q_PROPERTY(int pinnedIndex READ pinnedIndex NOTIFY pinnedChanged)
@@ -60,6 +109,11 @@ public:
         GroupIconRole,
         SelectedNameRole,
         UnfoldedRole,
+        // A slot's own roles: whether it shows an entry, which one, and
+        // whether it is being handed to another.
+        UsedRole,
+        EntryRole,
+        MovingRole,
     };
 
     // One drawn entry: a header or a card.
@@ -80,6 +134,11 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    // The data of the entry, whatever its row.
+    [[nodiscard]] QVariant entryData(std::size_t entry, int role) const;
+
+    [[nodiscard]] ListSlots *headerSlots() { return &_headerSlots; }
+    [[nodiscard]] ListSlots *cardSlots() { return &_cardSlots; }
 
     [[nodiscard]] widgets::Typography *typography() const { return _typography; }
     void setTypography(widgets::Typography *typography);
@@ -116,13 +175,13 @@ public:
     // Scrolls to the group's selected proxy (`_scrollToGroupSelected`), so
     // that its row lies right under the pinned header.
     Q_INVOKABLE void scrollToGroupSelected(const QString &groupName);
-    // A tap on a card and the test of its delay, by the card's model row.
-    Q_INVOKABLE void changeProxy(int row) const;
+    // A tap on a card and the test of its delay, by the card's entry.
+    Q_INVOKABLE void changeProxy(int entry) const;
     // The list's scroll offset kept across rebuilds of the page under
     // "proxies_list": the stored one within the current extent, and storing.
     Q_INVOKABLE double restoredOffset() const;
     Q_INVOKABLE void storeOffset(double offset) const;
-    Q_INVOKABLE void testDelay(int row) const;
+    Q_INVOKABLE void testDelay(int entry) const;
 
 Q_SIGNALS:
     void layoutChanged();
@@ -139,6 +198,7 @@ private:
     [[nodiscard]] std::ptrdiff_t _groupIndex(const QString &groupName) const;
     [[nodiscard]] const models::Group *_pinnedGroup() const;
     [[nodiscard]] QString _selectedName(const QString &groupName) const;
+    [[nodiscard]] const CardSource *_cardOf(int entry) const;
 
     QPointer<widgets::Typography> _typography;
     TextHeights _heights;
@@ -151,8 +211,12 @@ private:
     // The drawn rows: entries [_first, _last).
     std::size_t _first = 0;
     std::size_t _last = 0;
+    // The slots still show entries of the last layout.
+    bool _slotsStale = false;
     HeaderSelectorState _pinned;
     CardStates _states;
+    ListSlots _headerSlots;
+    ListSlots _cardSlots;
     providers::PropertyValue<models::ProxiesListState> _list;
     providers::PropertyValue<ProxiesIconStyle> _iconStyle;
 };
