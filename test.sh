@@ -7,11 +7,19 @@ root="$(cd "$(dirname "$0")" && pwd)"
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build"
 log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+coroutine_log="$(mktemp)"
+trap 'rm -f "$log" "$coroutine_log"' EXIT
 status=0
 # Every tracked C++ file is in its .clang-format form.
 "$root/scripts/check_format.sh" || status=$?
+# No coroutine takes a parameter by reference. The check parses only the
+# files whose text it has not found clean before, at low priority beside the
+# tests; its report follows theirs.
+nice -n 19 python3 "$root/scripts/check_coroutines.py" "$root" "$root/build" >"$coroutine_log" 2>&1 &
+coroutine_check=$!
 ctest --output-on-failure --no-label-summary --parallel "$(nproc)" --label-exclude screenshots "$@" 2>&1 | tee "$log" || status=$?
+wait "$coroutine_check" || status=$?
+cat "$coroutine_log"
 # CTest's summary line closes the output.
 grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true
 exit "$status"

@@ -356,7 +356,7 @@ void initApp(Runtime &run)
     std::exception_ptr failure;
     auto init = [](core::GlobalState *state, StartupSteps *steps, std::exception_ptr *error) -> QCoro::Task<void> {
         try {
-            auto task = initGlobalState(*state, *steps);
+            auto task = initGlobalState(state, steps);
             co_await std::move(task);
         } catch (...) {
             *error = std::current_exception();

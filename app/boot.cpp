@@ -135,36 +135,36 @@ QCoro::Task<models::Config> migrateOldData(models::Config config)
     co_return config;
 }
 
-QCoro::Task<void> initGlobalState(core::GlobalState &state, StartupSteps &steps)
+QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps)
 {
     const QString name = QCoreApplication::applicationName();
     const QString version = QCoreApplication::applicationVersion();
-    state.setPackageInfo({.appName = name, .version = version, .buildNumber = QString::number(runningBuildNumber)});
-    state.setBuildNumber(runningBuildNumber);
+    state->setPackageInfo({.appName = name, .version = version, .buildNumber = QString::number(runningBuildNumber)});
+    state->setBuildNumber(runningBuildNumber);
     common::commonPrint().log(u"packageInfo: "_s + name + u" |"_s + QString::number(runningBuildNumber) + u" | "_s
                               + name + u' ' + version);
 
     auto load = loadStoredConfig();
     models::Config config = co_await std::move(load);
-    state.setConfig(config);
-    steps.done(u"config"_s);
+    state->setConfig(config);
+    steps->done(u"config"_s);
     auto migrate = migrateOldData(std::move(config));
-    state.setConfig(co_await std::move(migrate));
-    steps.done(u"migrations"_s);
+    state->setConfig(co_await std::move(migrate));
+    steps->done(u"migrations"_s);
 
-    const std::optional<QString> &stored = state.config().appSetting().locale();
+    const std::optional<QString> &stored = state->config().appSetting().locale();
     const l10n::LocaleTag locale = stored && !stored->isEmpty() ? l10n::LocaleTag::fromString(*stored)
                                                                 : l10n::LocaleTag::fromQLocale(QLocale::system());
     l10n::AppLocalizations::load(locale);
-    steps.done(u"translations"_s, locale.toString());
+    steps->done(u"translations"_s, locale.toString());
 
     common::Preferences &preferences = common::preferences();
     auto tokenRead = preferences.getStringByKey(common::preference_keys::accessToken);
     const std::optional<QString> token = co_await std::move(tokenRead);
     auto loggedInRead = preferences.getIsLoggedIn();
     const bool loggedIn = co_await std::move(loggedInRead);
-    state.restoreLogin(token && !token->isEmpty() ? token : std::nullopt, loggedIn);
-    steps.done(u"login"_s, loggedIn ? u"signed in"_s : u"signed out"_s);
+    state->restoreLogin(token && !token->isEmpty() ? token : std::nullopt, loggedIn);
+    steps->done(u"login"_s, loggedIn ? u"signed in"_s : u"signed out"_s);
 
     common::AuthResponseHandler &handler = common::AuthResponseHandler::instance();
     handler.setStopConnection([]() -> QCoro::Task<void> {

@@ -51,8 +51,9 @@ QCoro::Task<models::Config> migrateOldData(models::Config config);
 // information and the build number, the configuration with its migrations,
 // the translations of the configured (or the system's) locale, the stored
 // access token and sign-in flag, and the steps run when the service rejects
-// the sign-in. Raises what loadStoredConfig raises.
-QCoro::Task<void> initGlobalState(core::GlobalState &state, StartupSteps &steps);
+// the sign-in. Raises what loadStoredConfig raises. Both objects outlive the
+// task.
+QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps);
 
 // Backs the unusable preferences up and resets them. The profiles directory
 // moves aside first (nothing else is touched when that fails); then the

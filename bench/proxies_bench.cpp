@@ -143,24 +143,39 @@ Item {
         groupName: "Proxy"
         typography: Typography
     }
-    GridView {
+    Flickable {
         id: grid
         y: 48
         width: root.width - 24
         x: 16
         height: root.height - 48
         clip: true
-        reuseItems: true
         topMargin: 16
         bottomMargin: 96
-        cellWidth: Math.floor(width / Math.max(1, groupModel.columns))
-        cellHeight: groupModel.itemHeight + 8
-        model: groupModel
-        delegate: Item {
-            width: grid.cellWidth
-            height: grid.cellHeight
-            Rectangle {
-                width: parent.width - 8
+        readonly property int columns: Math.max(1, groupModel.columns)
+        readonly property real cellWidth: Math.floor(width / columns)
+        readonly property real cellHeight: groupModel.itemHeight + 8
+        contentWidth: width
+        contentHeight: Math.ceil(groupModel.count / columns) * cellHeight
+        Binding {
+            target: groupModel
+            property: "viewportY"
+            value: grid.contentY
+        }
+        Binding {
+            target: groupModel
+            property: "viewportHeight"
+            value: grid.height
+        }
+        Repeater {
+            model: groupModel.cardSlots
+            delegate: Rectangle {
+                required property bool used
+                required property int entry
+                visible: used
+                x: (entry % grid.columns) * grid.cellWidth
+                y: Math.floor(entry / grid.columns) * grid.cellHeight
+                width: grid.cellWidth - 8
                 height: groupModel.itemHeight
                 radius: 12
                 color: "#f0f0f0"

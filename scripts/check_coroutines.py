@@ -8,19 +8,34 @@ A coroutine that takes a parameter by reference reads freed memory once its
 caller's temporary is gone; an optimised build shows it only sometimes, so a
 tool checks it instead of the eye.
 
+clang-tidy 16's check reports every reference parameter of any function
+whose body holds a coroutine keyword anywhere, so also the parameters of a
+plain function that holds a coroutine lambda, of a lambda (or a lambda's
+implicit copy constructor) declared inside a coroutine, and of a local
+class's members. Each finding is therefore confirmed on clang's AST: a
+clang-query matcher lists the reference parameters whose own function is a
+coroutine (a co_await, co_yield or co_return, the implicit ones included,
+whose nearest enclosing function or lambda is that function), and a finding
+stays only when it names one of them. The second parse runs only for a file
+that has findings.
+
 Files already found clean are not parsed again: scripts/coroutine_clean.txt
 (committed) and build/coroutine-check/clean.txt (this checkout's own) list the
 content hashes of clean files. A file whose text is new, so every file with
 a new or changed coroutine, is always checked. A header that holds a
 coroutine is checked through a source that includes it. The hashes also
-cover this script, .clang-tidy and the clang-tidy version: a change of any of
-them checks everything again.
+cover VERDICT_VERSION below, the matcher and clang-tidy's major version: a
+change of any of them checks everything again.
 
-Usage: check_coroutines.py [--update-manifest] <source root> <build dir> [file...]
+Usage: check_coroutines.py [--update-manifest] [--jobs N] <source root> <build dir> [file...]
+       check_coroutines.py --self-test
 The build directory must hold compile_commands.json. --update-manifest
 rewrites the committed list with the hashes of every current file found
 clean (commit it with the change). With files given, only those are checked
-and nothing is recorded.
+and nothing is recorded. --jobs sets how many files are parsed at once (all
+cores by default). --self-test checks the fixture
+scripts/coroutine_params_fixture.cpp, whose lines marked `// reported` are
+exactly the ones the check must report.
 """
 
 import concurrent.futures
@@ -31,9 +46,25 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 CHECK = "cppcoreguidelines-avoid-reference-coroutine-parameters"
 TIDY = "clang-tidy-16"
+QUERY = "clang-query-16"
+# Raise it with any change that could turn a clean verdict into a finding:
+# the clean lists are then void and every file is checked again.
+VERDICT_VERSION = "2"
+# A reference parameter of a function that is itself a coroutine. forFunction
+# stops at the nearest enclosing function or lambda, so a keyword inside a
+# nested lambda does not make its outer function a coroutine, and one in the
+# outer body does not make a nested lambda one.
+COROUTINE_REFERENCE_PARAMETER = (
+    'parmVarDecl(unless(isExpansionInSystemHeader()), hasType(referenceType()), '
+    'hasDeclContext(functionDecl(decl().bind("function"), '
+    'hasDescendant(stmt(anyOf(coawaitExpr(), coyieldExpr(), coreturnStmt()), '
+    'forFunction(equalsBoundNode("function"))))))).bind("parameter")')
+BOUND = re.compile(r'^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): note: "parameter" binds here$')
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "coroutine_params_fixture.cpp")
 FOLDERS = ("app", "tests", "macos")
 KEYWORDS = re.compile(rb"\bco_(await|yield)\b")
 MANIFEST = os.path.join("scripts", "coroutine_clean.txt")
@@ -77,14 +108,14 @@ def clang_command(entry):
     return result
 
 
-def check_salt(root):
+def check_salt():
     """What a clean verdict also depends on besides the file's own text."""
-    digest = hashlib.sha256(CHECK.encode())
-    for path in (os.path.abspath(__file__), os.path.join(root, ".clang-tidy")):
-        with open(path, "rb") as source:
-            digest.update(source.read())
+    # Not .clang-tidy: the check runs alone, and it takes no options.
+    digest = hashlib.sha256((CHECK + VERDICT_VERSION + COROUTINE_REFERENCE_PARAMETER).encode())
     version = subprocess.run([TIDY, "--version"], capture_output=True, text=True, check=False).stdout
-    digest.update(version.encode())
+    # The major version only: a distribution's build label changes no verdict.
+    major = re.search(r"version (\d+)", version)
+    digest.update((major.group(1) if major else version).encode())
     return digest.hexdigest()
 
 
@@ -127,44 +158,71 @@ def include_dirs(command):
     return [os.path.join(command["directory"], folder) for folder in folders]
 
 
-def includer_of(header, commands):
-    """A built source that includes `header` directly, if any."""
-    name = os.path.basename(header)
-    pattern = re.compile(r'^\s*#\s*include\s*[<"]([^">]*\b' + re.escape(name) + r')[">]', re.MULTILINE)
-    for path in sorted(commands):
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
+
+
+def includer_of(header, commands, root):
+    """A built source that includes `header`, directly or through other
+    headers of the tree (the fewest steps first), if any."""
+    search = set()
+    for command in commands.values():
+        search.update(include_dirs(command)[1:])
+    files = set(commands)
+    for folder in FOLDERS:
+        for directory, _, names in os.walk(os.path.join(root, folder)):
+            files.update(os.path.join(directory, name) for name in names if name.endswith((".cpp", ".h")))
+    includes = {}
+    for path in files:
         with open(path, encoding="utf-8", errors="replace") as source:
-            included = pattern.findall(source.read())
-        for text in included:
-            for folder in include_dirs(commands[path]):
-                if os.path.realpath(os.path.join(folder, text)) == header:
-                    return path
+            includes[path] = INCLUDE.findall(source.read())
+
+    def resolves(path, text, targets):
+        folders = [os.path.dirname(path)] + sorted(search)
+        if path in commands:
+            folders = include_dirs(commands[path])
+        return any(os.path.realpath(os.path.join(folder, text)) in targets for folder in folders)
+
+    seen = {header}
+    targets = {header}
+    while targets:
+        names = {os.path.basename(target) for target in targets}
+        found = sorted(path for path in files - seen
+                       if any(os.path.basename(text) in names and resolves(path, text, targets)
+                              for text in includes[path]))
+        for path in found:
+            if path in commands:
+                return path
+        seen.update(found)
+        targets = set(found)
     return None
 
 
-def is_implicit_member(path, line, column):
-    """clang-tidy 16 reports every reference parameter inside a function whose
-    body holds a `co_await` anywhere, so also the parameters of the implicit
-    copy and move constructors of a lambda or a local class declared there
-    (it points at the `[`, at the class name or at the keyword of an unnamed
-    class). Those are no coroutine parameters."""
-    try:
-        with open(path, encoding="utf-8", errors="replace") as source:
-            text = source.read().split("\n")[line - 1]
-    except (OSError, IndexError):
-        return False
-    at = column - 1
-    if text[at:at + 1] == "[":
-        return True
-    if re.match(r"(struct|class|union)\b", text[at:]):
-        # An unnamed class: the finding points at its keyword.
-        return True
-    return re.search(r"\b(struct|class|union)\s+$", text[:at]) is not None
+def location(path, line, column):
+    return (os.path.realpath(path), int(line), int(column))
+
+
+def coroutine_reference_parameters(database, path):
+    """Where the reference parameters of the real coroutines of `path`'s
+    translation unit begin, or None when clang-query fails."""
+    process = subprocess.run(
+        [QUERY, "-p", database, path, "-c", "set output diag", "-c", "set bind-root false",
+         "-c", "match " + COROUTINE_REFERENCE_PARAMETER],
+        capture_output=True, text=True, check=False)
+    if process.returncode != 0 or "Error parsing" in process.stdout + process.stderr:
+        return None
+    found = set()
+    for line in process.stdout.splitlines():
+        match = BOUND.match(line)
+        if match:
+            found.add(location(match["path"], match["line"], match["column"]))
+    return found
 
 
 def run_one(root, database, path, header_filter):
     process = subprocess.run(
         [TIDY, "-p", database, "--quiet", "--checks=-*," + CHECK, "--header-filter=" + header_filter, path],
         capture_output=True, text=True, cwd=root, check=False)
+    candidates = []
     findings = []
     failed = False
     for line in process.stdout.splitlines() + process.stderr.splitlines():
@@ -172,22 +230,60 @@ def run_one(root, database, path, header_filter):
         if not match:
             continue
         if CHECK in match["text"]:
-            if not is_implicit_member(match["path"], int(match["line"]), int(match["column"])):
-                findings.append(line)
+            candidates.append((location(match["path"], match["line"], match["column"]), line))
         elif match["kind"] == "error":
             # A file clang cannot parse is not checked: that fails too.
             findings.append(line)
             failed = True
-    if process.returncode != 0 and not findings:
+    if process.returncode != 0 and not candidates and not findings:
         findings.append(path + ": " + TIDY + " failed: " + (process.stderr.strip() or process.stdout.strip()))
         failed = True
+    if candidates and not failed:
+        confirmed = coroutine_reference_parameters(database, path)
+        if confirmed is None:
+            findings.append(path + ": " + QUERY + " failed, the findings below are not confirmed")
+            failed = True
+        candidates = [(where, line) for where, line in candidates if confirmed is None or where in confirmed]
+    findings += [line for _, line in candidates]
     return path, findings, failed
+
+
+def self_test():
+    """Checks the fixture and compares the reported lines with its marks."""
+    with open(FIXTURE, encoding="utf-8") as source:
+        expected = {number for number, text in enumerate(source.read().split("\n"), 1) if "// reported" in text}
+    with tempfile.TemporaryDirectory() as database:
+        with open(os.path.join(database, "compile_commands.json"), "w", encoding="utf-8") as commands:
+            json.dump([{"directory": database, "file": FIXTURE,
+                        "arguments": ["clang++", "-std=c++20", "-fsyntax-only", FIXTURE]}], commands)
+        _, findings, failed = run_one(database, database, FIXTURE, "^$")
+    reported = set()
+    for line in findings:
+        match = FINDING.match(line)
+        if match and os.path.realpath(match["path"]) == os.path.realpath(FIXTURE):
+            reported.add(int(match["line"]))
+    for line in findings:
+        print(line)
+    if failed or reported != expected:
+        print("Coroutine check self-test failed: expected lines %s, reported %s"
+              % (sorted(expected), sorted(reported)))
+        return 1
+    print("Coroutine check self-test: the %d reference parameters of coroutines reported, nothing else."
+          % len(expected))
+    return 0
 
 
 def main():
     arguments = sys.argv[1:]
+    if arguments == ["--self-test"]:
+        return self_test()
     update = "--update-manifest" in arguments
     arguments = [argument for argument in arguments if argument != "--update-manifest"]
+    jobs = os.cpu_count() or 2
+    if "--jobs" in arguments:
+        at = arguments.index("--jobs")
+        jobs = int(arguments[at + 1])
+        del arguments[at:at + 2]
     if len(arguments) < 2:
         print(__doc__, file=sys.stderr)
         return 2
@@ -207,7 +303,7 @@ def main():
     with open(os.path.join(work, "compile_commands.json"), "w", encoding="utf-8") as database_file:
         json.dump(list(commands.values()), database_file)
 
-    salt = check_salt(root)
+    salt = check_salt()
     committed_path = os.path.join(root, MANIFEST)
     local_path = os.path.join(work, "clean.txt")
     known = set() if chosen else read_manifest(committed_path) | read_manifest(local_path)
@@ -221,7 +317,7 @@ def main():
         if hashes[path] in known:
             continue
         if path.endswith(".h"):
-            source = includer_of(path, commands)
+            source = includer_of(path, commands, root)
             if source is None:
                 print("Coroutine check: no built source includes " + os.path.relpath(path, root) + ", not checked")
                 continue
@@ -240,7 +336,7 @@ def main():
     findings = set()
     failed_any = False
     clean = set()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         pending = [pool.submit(run_one, root, work, source, header_filter) for source in runs]
         for run in concurrent.futures.as_completed(pending):
             source, found, failed = run.result()

@@ -28,10 +28,10 @@
 
 namespace {
 
-QCoro::Task<void> connectThenExit(core::CoreController &coreController, app::AppController &controller)
+QCoro::Task<void> connectThenExit(core::CoreController *coreController, app::AppController *controller)
 {
     try {
-        auto preload = coreController.preload();
+        auto preload = coreController->preload();
         co_await std::move(preload);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "probe: the core did not connect: %s\n", error.what());
@@ -41,7 +41,7 @@ QCoro::Task<void> connectThenExit(core::CoreController &coreController, app::App
     }
     std::fprintf(stdout, "probe: exiting\n");
     std::fflush(stdout);
-    auto exit = controller.handleExit();
+    auto exit = controller->handleExit();
     co_await std::move(exit);
 }
 
@@ -87,6 +87,6 @@ int main(int argc, char *argv[])
     app::AppController controller;
     app::AppController::setInstance(&controller);
 
-    QTimer::singleShot(0, [&] { common::detach(connectThenExit(coreController, controller)); });
+    QTimer::singleShot(0, [&] { common::detach(connectThenExit(&coreController, &controller)); });
     return application.exec();
 }

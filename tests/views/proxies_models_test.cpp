@@ -1,6 +1,9 @@
 // The proxies page's numbers as tables (card and header heights, the
 // selected row, the list items and offsets, the pinned header, the jumps,
 // the delay look) and its list models over the real state container.
+#include <algorithm>
+#include <set>
+
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 
@@ -261,6 +264,50 @@ TEST_F(ProxiesModelTest, theListDrawsOnlyTheEntriesMeetingTheViewportAtTheirOffs
     EXPECT_EQ(model.data(last, ProxiesListModel::GroupNameRole).toString(), u"G299"_s);
     EXPECT_EQ(model.data(last, ProxiesListModel::YRole).toDouble(), model.layout().headerOffsets.last());
     EXPECT_EQ(model.pinnedName(), u"G"_s + QString::number(model.pinnedIndex()));
+}
+
+TEST_F(ProxiesModelTest, scrollingHandsTheSlotsThatLeaveTheViewToTheEntriesComingIn)
+{
+    std::vector<models::Group> groups;
+    for (int i = 0; i < 300; ++i) {
+        groups.push_back(group(GroupType::Selector, u"G"_s + QString::number(i), proxiesNamed(40)));
+    }
+    setGroups(groups);
+    ProxiesListModel model;
+    model.setTextHeights(heights);
+    model.setViewportHeight(600);
+    DelegateSlots &slots = *model.headerSlots();
+    QAbstractItemModelTester tester(&slots, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_GT(slots.rowCount(), 0);
+    std::size_t mostDrawn = 0;
+    QSignalSpy changes(&slots, &QAbstractItemModel::dataChanged);
+
+    // Every header drawn has one slot showing it at its offset, and the
+    // pool holds no more slots than the most headers drawn at once.
+    for (double y = 0; y <= model.maxExtent(); y += 40) {
+        model.setViewportY(y);
+        std::set<QString> shown;
+        for (int slot = 0; slot < slots.rowCount(); ++slot) {
+            const QModelIndex at = slots.index(slot);
+            if (slots.data(at, DelegateSlots::UsedRole).toBool()) {
+                const auto entry = static_cast<std::size_t>(slots.entryOf(slot));
+                EXPECT_EQ(slots.data(at, ProxiesListModel::YRole).toDouble(), model.entries()[entry].y);
+                EXPECT_TRUE(shown.insert(slots.data(at, ProxiesListModel::GroupNameRole).toString()).second);
+            }
+        }
+        std::set<QString> drawn;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            drawn.insert(model.data(model.index(row), ProxiesListModel::GroupNameRole).toString());
+        }
+        ASSERT_EQ(shown, drawn) << "at " << y;
+        mostDrawn = std::max(mostDrawn, drawn.size());
+    }
+    EXPECT_EQ(static_cast<std::size_t>(slots.rowCount()), mostDrawn);
+    // Handing a slot over says so around the new data.
+    const auto handedOver = std::count_if(changes.begin(), changes.end(), [](const QList<QVariant> &change) {
+        return change[2].value<QList<int>>() == QList<int>{DelegateSlots::MovingRole};
+    });
+    EXPECT_GT(handedOver, 0);
 }
 
 TEST_F(ProxiesModelTest, theTabsChangeOnlyWithTheNamesAndMissingCurrentGroupsSelectTheFirst)

@@ -29,7 +29,7 @@ QString unbroken(QString text)
 
 // Opens a sheet model as a modal and waits until it closes itself or is dismissed.
 template<typename Sheet>
-QCoro::Task<void> runSheet(std::shared_ptr<DialogService> dialogs, const QString &name, Sheet *sheet)
+QCoro::Task<void> runSheet(std::shared_ptr<DialogService> dialogs, QString name, Sheet *sheet)
 {
     const std::shared_ptr<DialogHandle> handle = dialogs->showModal(name, sheet);
     QObject::connect(sheet, &Sheet::closeRequested, sheet, [handle] { handle->close(); });

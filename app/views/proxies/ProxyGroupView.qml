@@ -1,6 +1,7 @@
 // One group's page of the tab layout: its proxy cards in a grid of fixed
-// cell height (the card type's measured height), built only where rows come
-// into view and reused while scrolling. The scroll offset is kept per
+// cell height (the card type's measured height). Only the rows meeting the
+// viewport are drawn, by a pool of cards the model hands the proxies coming
+// into view, each placed by its row and column. The scroll offset is kept per
 // profile and group, so the page comes back where it was left.
 pragma ComponentBehavior: Bound
 
@@ -15,7 +16,7 @@ Item {
     required property string groupName
     required property ProxiesTabModel tabs
     readonly property ProxyGroupModel model: groupModel
-    readonly property GridView grid: grid
+    readonly property Flickable grid: grid
 
     // `scrollToSelected`: the selected proxy's row 8 below the top, over
     // 300 ms, ease-in; nothing when the grid does not scroll.
@@ -42,7 +43,7 @@ Item {
         easing.type: Easing.InCubic
     }
 
-    GridView {
+    Flickable {
         id: grid
         objectName: "proxyGrid"
         anchors.fill: parent
@@ -50,15 +51,26 @@ Item {
         anchors.leftMargin: 16
         anchors.rightMargin: 8
         clip: true
-        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         topMargin: 16
         bottomMargin: 96
         readonly property int columns: Math.max(1, groupModel.columns)
-        cellWidth: Math.floor(width / columns)
-        cellHeight: groupModel.itemHeight + 8
-        model: groupModel
+        readonly property real cellWidth: Math.floor(width / columns)
+        readonly property real cellHeight: groupModel.itemHeight + 8
+        contentWidth: width
+        contentHeight: Math.ceil(groupModel.count / grid.columns) * grid.cellHeight
         ScrollBar.vertical: CommonScrollBar {}
+
+        Binding {
+            target: groupModel
+            property: "viewportY"
+            value: grid.contentY
+        }
+        Binding {
+            target: groupModel
+            property: "viewportHeight"
+            value: grid.height
+        }
 
         Component.onCompleted: grid.contentY = root.tabs.storedOffset(root.groupName) - grid.topMargin
         onContentYChanged: {
@@ -67,18 +79,28 @@ Item {
             }
         }
 
-        delegate: ProxyCard {
-            id: card
-            required property int index
-            width: grid.cellWidth - 8
-            height: groupModel.itemHeight
-            cardType: groupModel.cardType
-            onChangeProxy: groupModel.changeProxy(card.index)
-            onTestDelay: groupModel.testDelay(card.index)
-            GridView.onPooled: card.pooled = true
-            GridView.onReused: {
-                card.settle();
-                card.pooled = false;
+        Repeater {
+            model: groupModel.cardSlots
+            delegate: ProxyCard {
+                id: card
+                required property bool used
+                required property int entry
+                required property bool moving
+                visible: card.used
+                objectName: card.used ? "proxyCard_" + card.name : ""
+                pooled: card.moving
+                onPooledChanged: {
+                    if (!card.pooled) {
+                        card.settle();
+                    }
+                }
+                x: (card.entry % grid.columns) * grid.cellWidth
+                y: Math.floor(card.entry / grid.columns) * grid.cellHeight
+                width: grid.cellWidth - 8
+                height: groupModel.itemHeight
+                cardType: groupModel.cardType
+                onChangeProxy: groupModel.changeProxy(card.entry)
+                onTestDelay: groupModel.testDelay(card.entry)
             }
         }
     }

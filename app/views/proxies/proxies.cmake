@@ -6,6 +6,8 @@ target_sources(App PRIVATE
   views/proxies/card_states.h
   views/proxies/delay_tester.cpp
   views/proxies/delay_tester.h
+  views/proxies/delegate_slots.cpp
+  views/proxies/delegate_slots.h
   views/proxies/providers_model.cpp
   views/proxies/providers_model.h
   views/proxies/proxies_layout.cpp

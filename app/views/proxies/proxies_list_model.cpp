@@ -20,161 +20,17 @@ constexpr double listInset = 16;
 // Entries this far beyond either edge are drawn too, so a short scroll
 // finds them ready.
 constexpr double drawMargin = 200;
-// A slot's entry when it shows none, and when it still shows one of the
-// entries made before the last rebuild (hidden at the next assignment).
-constexpr std::ptrdiff_t freeSlot = -1;
-constexpr std::ptrdiff_t staleSlot = -2;
 // Where the page keeps the list's scroll offset.
 const QString listStorageKey = QStringLiteral("proxies_list");
 
 } // namespace
 
-ListSlots::ListSlots(const ProxiesListModel &list, bool headers, QObject *parent)
-    : QAbstractListModel(parent), _list(list), _headers(headers)
-{ }
-
-ListSlots::~ListSlots() = default;
-
-int ListSlots::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(_entryOf.size());
-}
-
-QVariant ListSlots::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
-        return {};
-    }
-    const std::ptrdiff_t entry = _entryOf[static_cast<std::size_t>(index.row())];
-    switch (role) {
-    case ProxiesListModel::UsedRole:
-        return entry >= 0;
-    case ProxiesListModel::EntryRole:
-        return static_cast<int>(entry);
-    case ProxiesListModel::MovingRole:
-        return index.row() == _moving;
-    default:
-        break;
-    }
-    if (entry < 0) {
-        // Asked only of a slot made free: it shows nothing, hidden.
-        switch (role) {
-        case ProxiesListModel::IsHeaderRole:
-            return _headers;
-        case ProxiesListModel::YRole:
-        case ProxiesListModel::ColumnRole:
-            return 0;
-        case ProxiesListModel::UnfoldedRole:
-            return false;
-        case ProxiesListModel::GroupNameRole:
-        case ProxiesListModel::GroupTypeRole:
-        case ProxiesListModel::GroupIconRole:
-        case ProxiesListModel::SelectedNameRole:
-            return QString();
-        default:
-            return emptyCardData(role);
-        }
-    }
-    return _list.entryData(static_cast<std::size_t>(entry), role);
-}
-
-QHash<int, QByteArray> ListSlots::roleNames() const
-{
-    QHash<int, QByteArray> names = _list.roleNames();
-    names.insert({{ProxiesListModel::UsedRole, "used"},
-                  {ProxiesListModel::EntryRole, "entry"},
-                  {ProxiesListModel::MovingRole, "moving"}});
-    return names;
-}
-
-void ListSlots::assign(std::size_t first, std::size_t last, std::size_t entries)
-{
-    _slotOf.resize(entries, -1);
-    // The slots whose entries left the view are free.
-    std::vector<std::size_t> free;
-    for (std::size_t slot = 0; slot < _entryOf.size(); ++slot) {
-        const std::ptrdiff_t entry = _entryOf[slot];
-        if (entry < 0 || static_cast<std::size_t>(entry) < first || static_cast<std::size_t>(entry) >= last) {
-            if (entry >= 0 && static_cast<std::size_t>(entry) < _slotOf.size()) {
-                _slotOf[static_cast<std::size_t>(entry)] = -1;
-            }
-            free.push_back(slot);
-        }
-    }
-    // Taken from the end, so the lowest free slots go first.
-    std::reverse(free.begin(), free.end());
-    std::vector<std::size_t> added;
-    for (std::size_t entry = first; entry < last; ++entry) {
-        if (_list.entries()[entry].isHeader != _headers || _slotOf[entry] >= 0) {
-            continue;
-        }
-        if (free.empty()) {
-            added.push_back(entry);
-            continue;
-        }
-        const std::size_t slot = free.back();
-        free.pop_back();
-        _show(slot, static_cast<std::ptrdiff_t>(entry));
-    }
-    for (const std::size_t slot : free) {
-        if (_entryOf[slot] != freeSlot) {
-            _entryOf[slot] = freeSlot;
-            const QModelIndex at = index(static_cast<int>(slot));
-            Q_EMIT dataChanged(at, at, {ProxiesListModel::UsedRole, ProxiesListModel::EntryRole});
-        }
-    }
-    if (!added.empty()) {
-        const auto start = static_cast<int>(_entryOf.size());
-        beginInsertRows({}, start, start + static_cast<int>(added.size()) - 1);
-        for (const std::size_t entry : added) {
-            _slotOf[entry] = static_cast<int>(_entryOf.size());
-            _entryOf.push_back(static_cast<std::ptrdiff_t>(entry));
-        }
-        endInsertRows();
-    }
-}
-
-void ListSlots::_show(std::size_t slot, std::ptrdiff_t entry)
-{
-    const QModelIndex at = index(static_cast<int>(slot));
-    _moving = static_cast<std::ptrdiff_t>(slot);
-    Q_EMIT dataChanged(at, at, {ProxiesListModel::MovingRole});
-    _entryOf[slot] = entry;
-    _slotOf[static_cast<std::size_t>(entry)] = static_cast<int>(slot);
-    Q_EMIT dataChanged(at, at);
-    _moving = -1;
-    Q_EMIT dataChanged(at, at, {ProxiesListModel::MovingRole});
-}
-
-void ListSlots::release()
-{
-    _slotOf.assign(_slotOf.size(), -1);
-    for (std::ptrdiff_t &entry : _entryOf) {
-        entry = entry == freeSlot ? freeSlot : staleSlot;
-    }
-}
-
-void ListSlots::entryChanged(std::size_t entry, const QList<int> &roles)
-{
-    if (entry < _slotOf.size() && _slotOf[entry] >= 0) {
-        const QModelIndex at = index(_slotOf[entry]);
-        Q_EMIT dataChanged(at, at, roles);
-    }
-}
-
-void ListSlots::allChanged(const QList<int> &roles)
-{
-    if (!_entryOf.empty()) {
-        Q_EMIT dataChanged(index(0), index(static_cast<int>(_entryOf.size()) - 1), roles);
-    }
-}
-
 ProxiesListModel::ProxiesListModel(QObject *parent)
     : QAbstractListModel(parent),
       _states(
           [this](const std::vector<std::size_t> &cards, CardStates::Change change) { _cardsChanged(cards, change); }),
-      _headerSlots(*this, true, this),
-      _cardSlots(*this, false, this),
+      _headerSlots(_slotSource(true), this),
+      _cardSlots(_slotSource(false), this),
       _list(providers::proxiesListStateProvider, [this] { _rebuild(); }),
       _iconStyle(providers::proxiesStyleSettingProvider.select(
                      [](const models::ProxiesStyle &style) { return style.iconStyle(); }),
@@ -184,6 +40,31 @@ ProxiesListModel::ProxiesListModel(QObject *parent)
 }
 
 ProxiesListModel::~ProxiesListModel() = default;
+
+DelegateSlots::Source ProxiesListModel::_slotSource(bool headers)
+{
+    return {.data = [this](std::size_t entry, int role) { return entryData(entry, role); },
+            .empty = [headers](int role) -> QVariant {
+                switch (role) {
+                case IsHeaderRole:
+                    return headers;
+                case YRole:
+                case ColumnRole:
+                    return 0;
+                case UnfoldedRole:
+                    return false;
+                case GroupNameRole:
+                case GroupTypeRole:
+                case GroupIconRole:
+                case SelectedNameRole:
+                    return QString();
+                default:
+                    return emptyCardData(role);
+                }
+            },
+            .wants = [this, headers](std::size_t entry) { return _entries[entry].isHeader == headers; },
+            .roleNames = [this] { return roleNames(); }};
+}
 
 int ProxiesListModel::rowCount(const QModelIndex &parent) const
 {

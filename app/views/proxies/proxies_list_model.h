@@ -4,10 +4,8 @@
 // headers, gaps and rows of cards whose heights and offsets are computed
 // here (`_buildItems`, `_getItemHeightList`); the rows of this model are only
 // the headers and cards that meet the viewport, each with its y. The view
-// draws them through two pools of slots (`ListSlots`, headers and cards):
-// a slot keeps its delegate and is handed the next entry that comes into
-// view, so scrolling rebinds delegates instead of making them, each placed
-// where the offsets say. Scroll targets (bringing a header into view on a fold, the selected
+// draws them through two pools of delegates (`DelegateSlots`, headers and
+// cards), each placed where the offsets say. Scroll targets (bringing a header into view on a fold, the selected
 // proxy of a group) and the pinned header follow from the same offsets.
 
 #include <cstddef>
@@ -20,56 +18,13 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "card_states.h"
+#include "delegate_slots.h"
 #include "models/selector.h"
 #include "providers/property_value.h"
 #include "proxies_layout.h"
 #include "widgets/typography.h"
 
 namespace app::proxies {
-
-class ProxiesListModel;
-
-// One pool of the list's delegates, headers or cards. Each row is a slot
-// that shows one drawn entry or none (`used` false, hidden); entries that
-// come into view take the slots that others left, and new slots are added
-// only when none is free. A slot handed to another entry reports `moving`
-// while its data changes, so its delegate shows the new entry at once
-// instead of animating the change.
-class ListSlots : public QAbstractListModel
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ListSlots)
-
-public:
-    ListSlots(const ProxiesListModel &list, bool headers, QObject *parent);
-    ~ListSlots() override;
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-
-    // The entry the slot shows, -1 for none (tests).
-    [[nodiscard]] std::ptrdiff_t entryOf(int slot) const { return _entryOf[static_cast<std::size_t>(slot)]; }
-    // Hands the entries [first, last) of this pool's kind to slots: those
-    // already shown keep theirs. `entries` is how many the list holds.
-    void assign(std::size_t first, std::size_t last, std::size_t entries);
-    // The entries were made anew: every slot is free for them.
-    void release();
-    // The entry's data changed in these roles (none: all).
-    void entryChanged(std::size_t entry, const QList<int> &roles);
-    // These roles changed for every slot in use.
-    void allChanged(const QList<int> &roles);
-
-private:
-    void _show(std::size_t slot, std::ptrdiff_t entry);
-
-    const ProxiesListModel &_list;
-    bool _headers;
-    // Slot to entry (below 0 for none), and entry to slot (-1 for none).
-    std::vector<std::ptrdiff_t> _entryOf;
-    std::vector<int> _slotOf;
-    std::ptrdiff_t _moving = -1;
-};
 
 class ProxiesListModel : public QAbstractListModel
 {
@@ -109,11 +64,6 @@ public:
         GroupIconRole,
         SelectedNameRole,
         UnfoldedRole,
-        // A slot's own roles: whether it shows an entry, which one, and
-        // whether it is being handed to another.
-        UsedRole,
-        EntryRole,
-        MovingRole,
     };
 
     // One drawn entry: a header or a card.
@@ -137,8 +87,8 @@ public:
     // The data of the entry, whatever its row.
     [[nodiscard]] QVariant entryData(std::size_t entry, int role) const;
 
-    [[nodiscard]] ListSlots *headerSlots() { return &_headerSlots; }
-    [[nodiscard]] ListSlots *cardSlots() { return &_cardSlots; }
+    [[nodiscard]] DelegateSlots *headerSlots() { return &_headerSlots; }
+    [[nodiscard]] DelegateSlots *cardSlots() { return &_cardSlots; }
 
     [[nodiscard]] widgets::Typography *typography() const { return _typography; }
     void setTypography(widgets::Typography *typography);
@@ -191,6 +141,7 @@ Q_SIGNALS:
     void jumpRequested(double y, bool animated);
 
 private:
+    DelegateSlots::Source _slotSource(bool headers);
     void _rebuild();
     void _updateWindow();
     void _updatePinned();
@@ -215,8 +166,8 @@ private:
     bool _slotsStale = false;
     HeaderSelectorState _pinned;
     CardStates _states;
-    ListSlots _headerSlots;
-    ListSlots _cardSlots;
+    DelegateSlots _headerSlots;
+    DelegateSlots _cardSlots;
     providers::PropertyValue<models::ProxiesListState> _list;
     providers::PropertyValue<ProxiesIconStyle> _iconStyle;
 };

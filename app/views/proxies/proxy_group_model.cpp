@@ -1,5 +1,8 @@
 #include "proxy_group_model.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/future_ext.h"
 #include "controller.h"
 #include "delay_tester.h"
@@ -9,13 +12,26 @@
 
 namespace app::proxies {
 
+namespace {
+
+// Rows this far beyond either edge are drawn too, so a short scroll finds
+// them ready.
+constexpr double drawMargin = 200;
+
+} // namespace
+
 ProxyGroupModel::ProxyGroupModel(QObject *parent)
     : QAbstractListModel(parent),
       _states(
           [this](const std::vector<std::size_t> &cards, CardStates::Change change) { _cardsChanged(cards, change); }),
+      _slots({.data = [this](std::size_t card, int role) { return cardData(_states, card, role); },
+              .empty = [](int role) { return emptyCardData(role); },
+              .roleNames = [] { return cardRoleNames(); }},
+             this),
       _tab(providers::proxiesTabStateProvider, [this] {
           Q_EMIT layoutChanged();
           _reload();
+          _updateWindow();
       })
 { }
 
@@ -58,6 +74,51 @@ void ProxyGroupModel::setTextHeights(const TextHeights &heights)
     _heights = heights;
     Q_EMIT layoutChanged();
     Q_EMIT selectedOffsetChanged();
+    _updateWindow();
+}
+
+void ProxyGroupModel::setViewportY(double y)
+{
+    if (y == _viewportY) {
+        return;
+    }
+    _viewportY = y;
+    Q_EMIT viewportChanged();
+    _updateWindow();
+}
+
+void ProxyGroupModel::setViewportHeight(double height)
+{
+    if (height == _viewportHeight) {
+        return;
+    }
+    _viewportHeight = height;
+    Q_EMIT viewportChanged();
+    _updateWindow();
+}
+
+void ProxyGroupModel::_updateWindow()
+{
+    // The rows meeting the viewport, in grid content coordinates, with
+    // their cells' 8 px gaps.
+    const double rowHeight = itemHeight() + cardSpacing;
+    const auto columnCount = static_cast<std::size_t>(std::max(1, columns()));
+    const auto cards = static_cast<std::size_t>(count());
+    std::size_t first = 0;
+    std::size_t last = 0;
+    if (rowHeight > 0 && _viewportHeight > 0) {
+        const double top = std::max(0.0, std::floor((_viewportY - drawMargin) / rowHeight));
+        const double bottom = std::max(0.0, std::ceil((_viewportY + _viewportHeight + drawMargin) / rowHeight));
+        first = std::min(cards, static_cast<std::size_t>(top) * columnCount);
+        last = std::min(cards, static_cast<std::size_t>(bottom) * columnCount);
+    }
+    if (first == _first && last == _last && !_slotsStale) {
+        return;
+    }
+    _first = first;
+    _last = last;
+    _slotsStale = false;
+    _slots.assign(first, last, cards);
 }
 
 double ProxyGroupModel::selectedOffset() const
@@ -108,8 +169,11 @@ void ProxyGroupModel::_reload()
     }
     _states.setCards(std::move(cards));
     endResetModel();
+    _slots.release();
+    _slotsStale = true;
     Q_EMIT groupChanged();
     Q_EMIT selectedOffsetChanged();
+    _updateWindow();
 }
 
 void ProxyGroupModel::_cardsChanged(const std::vector<std::size_t> &cards, CardStates::Change change)
@@ -122,6 +186,7 @@ void ProxyGroupModel::_cardsChanged(const std::vector<std::size_t> &cards, CardS
             Q_EMIT dataChanged(index(static_cast<int>(cards[first])), index(static_cast<int>(cards[i])), roles);
             first = i + 1;
         }
+        _slots.entryChanged(cards[i], roles);
     }
     if (change == CardStates::Change::all) {
         Q_EMIT selectedOffsetChanged();
