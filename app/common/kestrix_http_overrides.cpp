@@ -1,10 +1,12 @@
 #include "kestrix_http_overrides.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <QtCore/QFile>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxyFactory>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslCertificate>
 
@@ -37,6 +39,34 @@ OverrideState &state()
     static OverrideState shared;
     return shared;
 }
+
+std::atomic<int> requestsInFlightCount{0};
+
+// Counts its reply, whose child it is, as in flight until the reply
+// finishes or goes, whichever comes first (a reply whose signals were cut
+// still goes). Connected before the caller can connect, so the count drops
+// before the caller's own handler of the end runs.
+class InFlightMark final : public QObject
+{
+public:
+    explicit InFlightMark(QNetworkReply *reply) : QObject(reply)
+    {
+        ++requestsInFlightCount;
+        connect(reply, &QNetworkReply::finished, this, &InFlightMark::end);
+    }
+    ~InFlightMark() override { end(); }
+
+    void end()
+    {
+        if (_counted) {
+            _counted = false;
+            --requestsInFlightCount;
+        }
+    }
+
+private:
+    bool _counted = true;
+};
 
 void appendUnique(QStringList &list, const QString &value)
 {
@@ -83,7 +113,9 @@ protected:
         if (const auto overrides = KestrixHttpOverrides::current()) {
             request.setSslConfiguration(overrides->securityContext());
         }
-        return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        new InFlightMark(reply);
+        return reply;
     }
 };
 
@@ -175,6 +207,11 @@ std::shared_ptr<KestrixHttpOverrides> KestrixHttpOverrides::current()
 QNetworkAccessManager *KestrixHttpOverrides::createHttpClient(QObject *parent)
 {
     return new OverrideNetworkAccessManager(parent);
+}
+
+int KestrixHttpOverrides::requestsInFlight()
+{
+    return requestsInFlightCount.load();
 }
 
 QString KestrixHttpOverrides::handleFindProxy(const QUrl &uri)

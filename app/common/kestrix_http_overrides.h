@@ -60,6 +60,10 @@ public:
     // context (whatever context a request asks for) and the proxy decision,
     // even when the client was made before the override was installed.
     [[nodiscard]] static QNetworkAccessManager *createHttpClient(QObject *parent = nullptr);
+    // Requests of every such client, in the whole process, that have been
+    // sent and have neither finished nor been discarded. Tests wait for the
+    // network side to go quiet with it.
+    [[nodiscard]] static int requestsInFlight();
 
     // "DIRECT" or "PROXY localhost:" + the mixed port.
     [[nodiscard]] static QString handleFindProxy(const QUrl &uri);

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "common/method_channel.h"
 #include "common/random_source.h"
 #include "fake_panel.h"
+#include "network_quiet.h"
 #include "task_runner.h"
 #include "test_certificates.h"
 #include "virtual_scheduler.h"
@@ -119,13 +119,7 @@ protected:
         return outcome;
     }
 
-    static void settle(std::chrono::milliseconds span = std::chrono::milliseconds(150))
-    {
-        QDeadlineTimer timer(span);
-        while (!timer.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
+    static void settle() { ASSERT_TRUE(testing_support::waitForQuiet()) << "requests still in flight"; }
 
     void advance(std::chrono::milliseconds span)
     {

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 
+#include "network_quiet.h"
 #include "pannel/dedicated/dedicated_notifier.h"
 #include "pannel/dedicated/dedicated_sync_watcher.h"
 #include "pannel/support/support_foreground.h"
@@ -62,19 +62,13 @@ protected:
     {
         for (std::chrono::milliseconds done{0}; done < total; done += step) {
             time->advance(step);
-            settle(std::chrono::milliseconds(40));
+            settle();
         }
     }
 
-    // Processes real events for a short while without moving virtual time,
-    // so that requests in flight end.
-    static void settle(std::chrono::milliseconds span = std::chrono::milliseconds(150))
-    {
-        QDeadlineTimer timer(span);
-        while (!timer.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
+    // Lets the requests in flight end without moving virtual time (those
+    // the panel holds back on virtual time stay out).
+    static void settle() { ASSERT_TRUE(testing_support::waitForQuiet()) << "requests still in flight"; }
 
     // Moves virtual time and lets the work it starts finish.
     void advance(std::chrono::milliseconds span)

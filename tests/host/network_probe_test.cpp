@@ -335,11 +335,18 @@ protected:
                             13)
                + QByteArray::fromHex("001c0001");
     }
-    // Moves virtual time and lets the queue and the peers work.
-    void advance(std::chrono::milliseconds step)
+    // Moves virtual time, then makes a round trip through the bridge's
+    // queue (or `queue`): what the time set off there has answered on the
+    // main thread by the time it is back.
+    void advance(std::chrono::milliseconds step, runner::SerialQueue *queue = nullptr)
     {
         _time->advance(step);
-        testing_support::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+        if (queue) {
+            onQueue(*queue, [] { return true; });
+            testing_support::VirtualScheduler::flushEvents();
+        } else {
+            call(names::probeNetworkIdentity);
+        }
     }
 
     testing_support::ScopedVirtualTime _time;
@@ -647,7 +654,7 @@ TEST_F(ProbeChannel, AQueryAnswersOnceAndOnlyForTheExpectedIdentity)
     query.reset();
     ASSERT_TRUE(testing_support::waitUntil([&] { return answers == 1; }));
     EXPECT_EQ(answered, QVariant(body));
-    advance(std::chrono::milliseconds(7000));
+    advance(std::chrono::milliseconds(7000), queue.get());
     EXPECT_EQ(answers, 1);
 }
 

@@ -1,5 +1,6 @@
 // The browser launcher channel end to end: installations found in a test
 // directory, a stand-in browser started, handed over to and quit for real.
+#include <atomic>
 #include <csignal>
 
 #include <QtCore/QDir>
@@ -35,6 +36,16 @@ public:
     std::optional<QString> installed(ProxyBrowserKind kind) override
     {
         _check("installed");
+        // A job of the bridge's queue is asking: mark its end with a job of
+        // the same queue, which runs once it has posted what it answers.
+        auto *marker = new QObject;
+        QMetaObject::invokeMethod(
+            marker,
+            [marker, ended = _lookingJobsEnded] {
+            ++*ended;
+            delete marker;
+            },
+            Qt::QueuedConnection);
         return _system.installed(kind);
     }
     QList<runner::ProxyBrowserRoot> roots(ProxyBrowserKind kind, const QString &executable) override
@@ -58,6 +69,9 @@ public:
         return _system.terminate(root);
     }
 
+    // Jobs that looked for an installation and have ended since.
+    [[nodiscard]] int lookingJobsEnded() const { return *_lookingJobsEnded; }
+
 private:
     static void _check(const char *operation)
     {
@@ -67,6 +81,7 @@ private:
     }
 
     runner::LinuxBrowserSystem _system;
+    std::shared_ptr<std::atomic_int> _lookingJobsEnded = std::make_shared<std::atomic_int>(0);
 };
 
 // One record a stand-in browser wrote at its start.
@@ -142,8 +157,8 @@ protected:
     void start(runner::ProxyBrowserBridge::Options options = longConfirmation())
     {
         _bridge.reset();
-        _bridge = std::make_unique<runner::ProxyBrowserBridge>(
-            _messenger, std::make_shared<OffMainThreadSystem>(_options), options);
+        _system = std::make_shared<OffMainThreadSystem>(_options);
+        _bridge = std::make_unique<runner::ProxyBrowserBridge>(_messenger, _system, options);
     }
     static runner::ProxyBrowserBridge::Options longConfirmation()
     {
@@ -246,6 +261,7 @@ protected:
     QString _edgeName = uniqueName("msedge");
     runner::LinuxBrowserSystem::Options _options;
     common::BinaryMessenger _messenger;
+    std::shared_ptr<OffMainThreadSystem> _system;
     std::unique_ptr<runner::ProxyBrowserBridge> _bridge;
     QList<QProcess *> _userProcesses;
 };
@@ -487,8 +503,13 @@ TEST_F(ProxyBrowserChannel, NoReplyAfterDeactivation)
     const common::MethodChannel channel(names::proxyBrowser, &_messenger);
     bool replied = false;
     auto watched = testing_support::watch(channel.invokeMethod(names::proxyBrowserDiscover));
+    // The call reaches the bridge, which queues the discovery.
+    testing_support::VirtualScheduler::flushEvents();
     _bridge->deactivate();
-    testing_support::waitUntil([&] { return watched.done(); }, std::chrono::milliseconds(300));
+    // Once the discovery has ended on the queue its answer is on the main
+    // thread's queue, where the posted events now run.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return _system->lookingJobsEnded() >= 1; }));
+    testing_support::VirtualScheduler::flushEvents();
     if (watched.done()) {
         replied = watched.outcome().value->isSuccess();
     }

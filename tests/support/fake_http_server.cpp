@@ -1,8 +1,14 @@
 #include "fake_http_server.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
 #include <QtCore/QPointer>
 #include <QtNetwork/QSslServer>
 #include <QtNetwork/QTcpSocket>
+
+#include <sys/socket.h>
 
 #include "common/scheduler.h"
 
@@ -259,6 +265,38 @@ void FakeHttpServer::_onReadable(QTcpSocket *socket)
 
 namespace {
 
+class HeldAnswer;
+std::set<const HeldAnswer *> heldAnswerSet;
+
+// One answer counted as held, on its connection, until it is released or
+// goes.
+class HeldAnswer
+{
+public:
+    explicit HeldAnswer(QTcpSocket *socket) : _socket(socket) { heldAnswerSet.insert(this); }
+    ~HeldAnswer() { release(); }
+    HeldAnswer(const HeldAnswer &) = delete;
+    HeldAnswer &operator=(const HeldAnswer &) = delete;
+
+    void release() { heldAnswerSet.erase(this); }
+
+    // Whether the client still waits for it: its side of the connection is
+    // open as far as the kernel knows, even when the close has not been
+    // read here yet.
+    [[nodiscard]] bool awaited() const
+    {
+        if (!_socket || _socket->state() != QAbstractSocket::ConnectedState) {
+            return false;
+        }
+        char byte = 0;
+        const auto got = ::recv(static_cast<int>(_socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got != 0 && !(got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+
+private:
+    QPointer<QTcpSocket> _socket;
+};
+
 // Writes `body` piece by piece on the scheduler's time, the first piece now.
 void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, std::chrono::milliseconds interval,
                bool closeAtEnd)
@@ -281,16 +319,26 @@ void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, st
 
 } // namespace
 
+int FakeHttpServer::heldAnswers()
+{
+    return static_cast<int>(std::count_if(heldAnswerSet.cbegin(), heldAnswerSet.cend(),
+                                          [](const HeldAnswer *held) { return held->awaited(); }));
+}
+
 void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request)
 {
     const Handler handler = _routes.value(routeKey(request.method, request.path()));
     const FakeResponse response = handler ? handler(request) : FakeResponse::text("not found", 404);
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, response] {
+    // Held until its first byte goes out or the connection closes.
+    auto hold = std::make_shared<HeldAnswer>(socket);
+    connect(socket, &QTcpSocket::disconnected, socket, [hold] { hold->release(); });
+    auto send = [target, response, hold] {
         if (!target) {
             return;
         }
         if (response.drop) {
+            hold->release();
             target->abort();
             return;
         }
@@ -298,6 +346,7 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
             return;
         }
         if (response.raw) {
+            hold->release();
             target->write(*response.raw);
             target->flush();
             if (!response.keepOpen) {
@@ -318,6 +367,9 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
         head += "\r\n";
+        // Bytes on their way to the client are not held: nothing tells when
+        // the client has read them.
+        hold->release();
         if (response.stallAfterBytes) {
             target->write(head + response.body.left(*response.stallAfterBytes));
             target->flush();

@@ -99,6 +99,11 @@ public:
     void clearRequests() { _requests.clear(); }
     // Connections accepted and not yet closed by either side.
     [[nodiscard]] int openConnections() const { return _openConnections; }
+    // Answers, of every server of the process, held back on purpose before
+    // their first byte while the client waits: waiting out a delay on
+    // virtual time, or stalled. Those requests stay in flight until time
+    // moves.
+    [[nodiscard]] static int heldAnswers();
 
 Q_SIGNALS:
     void requestReceived();

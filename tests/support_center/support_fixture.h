@@ -4,9 +4,9 @@
 #include <memory>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 
 #include "fake_support_desk.h"
+#include "network_quiet.h"
 #include "pannel/support/support_chat_notifier.h"
 #include "pannel/support/support_foreground.h"
 #include "pannel/support/support_unread_notifier.h"
@@ -38,15 +38,9 @@ protected:
         return providers::notifier(pannel::support::supportUnreadProvider);
     }
 
-    // Processes real events for a short while without moving virtual time,
-    // so that requests in flight end.
-    static void settle(std::chrono::milliseconds span = std::chrono::milliseconds(150))
-    {
-        QDeadlineTimer timer(span);
-        while (!timer.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
+    // Lets the requests in flight end without moving virtual time (those
+    // the panel holds back on virtual time stay out).
+    static void settle() { ASSERT_TRUE(testing_support::waitForQuiet()) << "requests still in flight"; }
 
     // Moves virtual time and lets the work it starts finish.
     void advance(std::chrono::milliseconds span)
