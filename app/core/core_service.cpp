@@ -1,5 +1,6 @@
 #include "core_service.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QtCore/QDir>
@@ -45,11 +46,6 @@ void logParseFailure(const QString &error)
 
 using Reply = std::optional<CoreMessage>;
 
-QCoro::Task<Reply> awaitReply(common::Completer<Reply> completer)
-{
-    co_return co_await completer.future();
-}
-
 } // namespace
 
 CoreService::CoreService(CoreServiceOptions options, CoreEventManager &events, QObject *parent)
@@ -65,6 +61,9 @@ CoreService::~CoreService()
     }
     _destroySocket();
     _abandonPending(std::nullopt);
+    if (_deadlineTimer) {
+        _deadlineTimer->cancel();
+    }
     if (_process) {
         // Leave no core behind, whatever happens to the application.
         QProcess *process = _process;
@@ -310,11 +309,8 @@ void CoreService::_finishPending(const QString &id, std::optional<CoreMessage> r
         return;
     }
     auto completer = found->completer;
-    common::Timer cleanup = found->cleanup;
+    _deadlines.erase(found->deadline);
     _pendingCompleters.erase(found);
-    if (cleanup) {
-        cleanup->cancel();
-    }
     // Resumes the caller, which may send new requests: the table is settled by now.
     completer.complete(std::move(reply));
 }
@@ -329,6 +325,59 @@ void CoreService::_abandonPending(std::optional<quint64> connectionSerial)
     }
     for (const QString &id : ids) {
         _finishPending(id, std::nullopt);
+    }
+}
+
+void CoreService::_armDeadlines()
+{
+    if (_deadlines.empty()) {
+        return;
+    }
+    const qint64 soonest = _deadlines.begin()->first;
+    if (_deadlineTimer && _deadlineTimer->isActive() && _deadlineArmedFor <= soonest) {
+        return;
+    }
+    if (_deadlineTimer) {
+        _deadlineTimer->cancel();
+    }
+    _deadlineArmedFor = soonest;
+    const qint64 wait = std::max<qint64>(0, soonest - common::scheduler().monotonicMs());
+    _deadlineTimer = common::scheduler().singleShot(common::Duration(wait), [self = QPointer(this)] {
+        if (self) {
+            self->_onDeadlines();
+        }
+    });
+}
+
+void CoreService::_onDeadlines()
+{
+    _deadlineTimer.reset();
+    const qint64 now = common::scheduler().monotonicMs();
+    std::vector<common::Completer<Reply>> timedOut;
+    while (!_deadlines.empty() && _deadlines.begin()->first <= now) {
+        const auto due = _deadlines.begin();
+        const qint64 at = due->first;
+        const QString id = due->second;
+        _deadlines.erase(due);
+        const auto found = _pendingCompleters.find(id);
+        if (found == _pendingCompleters.end()) {
+            continue;
+        }
+        if (found->completer.isCompleted()) {
+            // The grace after the time-out is over.
+            _pendingCompleters.erase(found);
+            continue;
+        }
+        // After a time-out the entry stays a little longer, so a reply on its
+        // way finds it and changes nothing; then it goes. A reply removes it
+        // at once.
+        found->deadline = _deadlines.emplace(at + common::cleanupGrace.count(), id);
+        timedOut.push_back(found->completer);
+    }
+    _armDeadlines();
+    // Resumes the callers, which may send new requests: the table is settled by now.
+    for (common::Completer<Reply> &completer : timedOut) {
+        completer.complete(std::nullopt);
     }
 }
 
@@ -390,40 +439,30 @@ QCoro::Task<std::optional<CoreMessage>> CoreService::invoke(ActionMethod method,
     const common::Duration limit = timeout.value_or(_options.requestTimeout);
     PendingRequest entry;
     const auto completer = entry.completer;
-    // After a time-out the entry stays a little longer, so a reply on its way
-    // finds it and changes nothing; then it goes. A reply removes it at once.
-    entry.cleanup = common::scheduler().singleShot(limit + common::cleanupGrace, [self, id] {
-        if (self) {
-            self->_finishPending(id, std::nullopt);
-        }
-    });
+    // No timer of its own: the request's time-out joins the deadlines.
+    entry.deadline = _deadlines.emplace(common::scheduler().monotonicMs() + limit.count(), id);
     _pendingCompleters.insert(id, entry);
+    _armDeadlines();
 
     const models::Action action(method, id, {models::JsonValue(std::move(data))});
     QByteArray line = QByteArray::fromStdString(action.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
     line.append('\n');
 
-    auto expired = std::make_shared<bool>(false);
-    _writeWhenConnected(id, std::move(line), expired);
-
-    std::function<Reply()> onTimeout = [expired] {
-        *expired = true;
-        return Reply();
-    };
-    auto waiting = common::withTimeout<Reply>(awaitReply(completer), limit, std::move(onTimeout));
-    co_return co_await std::move(waiting);
+    common::detach(_writeWhenConnected(id, std::move(line)));
+    co_return co_await completer.future();
 }
 
-QCoro::Task<void> CoreService::_writeWhenConnected(QString id, QByteArray line, std::shared_ptr<bool> expired)
+QCoro::Task<void> CoreService::_writeWhenConnected(QString id, QByteArray line)
 {
     QPointer<CoreService> self(this);
     if (!_socketCompleter.isCompleted()) {
         // The connection was dropped after the request began: the next one takes it.
         co_await _socketCompleter.future();
-        if (!self || *expired) {
+        if (!self) {
             co_return;
         }
     }
+    // Gone or timed out by now: nothing is sent.
     const auto found = _pendingCompleters.find(id);
     if (found == _pendingCompleters.end() || found->completer.isCompleted() || !_connection) {
         co_return;

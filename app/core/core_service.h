@@ -2,6 +2,7 @@
 
 #include <any>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <QtCore/QHash>
@@ -104,10 +105,14 @@ protected:
     [[nodiscard]] common::Duration _delayTestTimeout() const override { return _options.delayTestTimeout; }
 
 private:
+    // Deadlines of the open requests, soonest first: the time-out while the
+    // caller waits, then the end of the grace after it.
+    using Deadlines = std::multimap<qint64, QString>;
+
     struct PendingRequest
     {
         common::Completer<std::optional<CoreMessage>> completer;
-        common::Timer cleanup;
+        Deadlines::iterator deadline;
         quint64 sentOn = 0; // serial of the connection it was written to
     };
 
@@ -121,18 +126,28 @@ private:
     void _dispatchEvent(const CoreMessage &message);
     void _handleInvokeCrashEvent();
     QCoro::Task<bool> _waitForSocket();
-    QCoro::Task<void> _writeWhenConnected(QString id, QByteArray line, std::shared_ptr<bool> expired);
+    QCoro::Task<void> _writeWhenConnected(QString id, QByteArray line);
     void _stopProcess();
     // Removes the entry and completes it (none when `reply` is none).
     void _finishPending(const QString &id, std::optional<CoreMessage> reply);
     // Ends every open request, or those written to one connection, with none.
     void _abandonPending(std::optional<quint64> connectionSerial);
+    // Arms the one timer of all deadlines for the soonest, unless it fires
+    // by then anyway.
+    void _armDeadlines();
+    // Ends the waits whose time-out has come and drops the entries whose
+    // grace has ended.
+    void _onDeadlines();
 
     CoreServiceOptions _options;
     CoreEventManager &_events;
     common::Completer<common::Unit> _serverCompleter;
     common::Completer<common::Unit> _socketCompleter;
     QHash<QString, PendingRequest> _pendingCompleters;
+    // One timer for every request in flight, however many there are.
+    Deadlines _deadlines;
+    common::Timer _deadlineTimer;
+    qint64 _deadlineArmedFor = 0;
     QPointer<QProcess> _process;
     QLocalServer *_server = nullptr;
     QPointer<CoreConnection> _connection;

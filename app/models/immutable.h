@@ -173,6 +173,48 @@ public:
         copy.emplace_back(std::move(key), std::move(value));
         return ImmutableMap(std::move(copy));
     }
+    // A new map with every entry set (new keys go last, in order; a key
+    // given twice takes its last value). On a large map this costs a copy of
+    // the entries plus the updates: the key index is shared with this map.
+    [[nodiscard]] ImmutableMap withEntries(std::vector<Entry> updates) const
+    {
+        if (updates.empty()) {
+            return *this;
+        }
+        if (!_storage || !_storage->base) {
+            std::vector<Entry> copy = entries();
+            copy.insert(copy.end(), std::make_move_iterator(updates.begin()), std::make_move_iterator(updates.end()));
+            return ImmutableMap(std::move(copy));
+        }
+        auto storage = std::make_shared<Storage>();
+        storage->entries.reserve(_storage->entries.size() + updates.size());
+        storage->entries = _storage->entries;
+        // Keys added since the shared index was built are indexed apart;
+        // once they are many, the index is built anew.
+        if (_storage->extra && _storage->extra->size() + updates.size() > _storage->entries.size() / 4) {
+            storage->indexAll();
+        } else {
+            storage->base = _storage->base;
+            storage->extra = std::make_unique<immutable_detail::Index<K>>();
+            if (_storage->extra) {
+                *storage->extra = *_storage->extra;
+            }
+        }
+        for (Entry &entry : updates) {
+            if (const std::size_t found = storage->find(entry.first); found != Storage::npos) {
+                storage->entries[found].second = std::move(entry.second);
+                continue;
+            }
+            storage->entries.push_back(std::move(entry));
+            storage->extra->emplace(storage->entries.back().first, storage->entries.size() - 1);
+        }
+        ImmutableMap result;
+        result._storage = std::move(storage);
+        return result;
+    }
+    // True when both share one storage (or both are empty): the same value
+    // without comparing entries.
+    [[nodiscard]] bool sharesStorageWith(const ImmutableMap &other) const { return _storage == other._storage; }
     // A new map without the key.
     [[nodiscard]] ImmutableMap without(const K &key) const
     {
@@ -231,15 +273,25 @@ private:
     struct Storage
     {
         std::vector<Entry> entries;
-        std::unique_ptr<immutable_detail::Index<K>> index;
+        // Key to position. Positions only grow, so maps made from this one by
+        // `withEntries` share `base` (never changed once shared) and index
+        // their own new keys in `extra`.
+        std::shared_ptr<immutable_detail::Index<K>> base;
+        std::unique_ptr<immutable_detail::Index<K>> extra;
 
         static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
         std::size_t find(const K &key) const
         {
-            if (index) {
-                const auto found = index->find(key);
-                return found == index->end() ? npos : found->second;
+            if (base) {
+                if (const auto found = base->find(key); found != base->end()) {
+                    return found->second;
+                }
+                if (extra) {
+                    const auto found = extra->find(key);
+                    return found == extra->end() ? npos : found->second;
+                }
+                return npos;
             }
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (entries[i].first == key) {
@@ -249,16 +301,23 @@ private:
             return npos;
         }
 
+        void indexAll()
+        {
+            base = std::make_shared<immutable_detail::Index<K>>();
+            base->reserve(entries.size() * 2);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                base->emplace(entries[i].first, i);
+            }
+            extra = std::make_unique<immutable_detail::Index<K>>();
+        }
+
+        // Only while the storage is being built, before anything shares `base`.
         void indexLast()
         {
-            if (!index && entries.size() > immutable_detail::indexThreshold) {
-                index = std::make_unique<immutable_detail::Index<K>>();
-                index->reserve(entries.size() * 2);
-                for (std::size_t i = 0; i < entries.size(); ++i) {
-                    index->emplace(entries[i].first, i);
-                }
-            } else if (index) {
-                index->emplace(entries.back().first, entries.size() - 1);
+            if (!base && entries.size() > immutable_detail::indexThreshold) {
+                indexAll();
+            } else if (base) {
+                base->emplace(entries.back().first, entries.size() - 1);
             }
         }
     };

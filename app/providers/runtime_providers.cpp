@@ -276,23 +276,7 @@ void DelayDataSource::beginBatch()
     }
     // The results of the turn that opens the batch (a list test marks every
     // proxy as running) are applied at the next turn.
-    if (_flushPosted) {
-        return;
-    }
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application) {
-        return;
-    }
-    _flushPosted = true;
-    QMetaObject::invokeMethod(
-        application,
-        [weak = weak_from_this()] {
-        if (const auto self = weak.lock()) {
-            self->_flushPosted = false;
-            self->flush();
-        }
-        },
-        Qt::QueuedConnection);
+    _postTurn();
 }
 
 void DelayDataSource::endBatch()
@@ -308,7 +292,29 @@ void DelayDataSource::endBatch()
 void DelayDataSource::clear()
 {
     _pending.clear();
+    _applied.clear();
     setValue(models::DelayMap());
+}
+
+void DelayDataSource::_postTurn()
+{
+    if (_flushPosted) {
+        return;
+    }
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        return;
+    }
+    _flushPosted = true;
+    QMetaObject::invokeMethod(
+        application,
+        [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) {
+            self->_flushPosted = false;
+            self->_apply(resultsPerFrame);
+        }
+        },
+        Qt::QueuedConnection);
 }
 
 void DelayDataSource::_postFlush()
@@ -321,72 +327,130 @@ void DelayDataSource::_postFlush()
     common::scheduler().singleShot(delayFrame, [weak = weak_from_this()] {
         if (const auto self = weak.lock()) {
             self->_flushPosted = false;
-            self->flush();
+            self->_apply(resultsPerFrame);
         }
     });
 }
 
 void DelayDataSource::flush()
 {
+    _apply(_pending.size());
+}
+
+bool DelayDataSource::flushFrame()
+{
+    _apply(resultsPerFrame);
+    return !_pending.empty();
+}
+
+void DelayDataSource::_apply(std::size_t limit)
+{
     if (_pending.empty()) {
         return;
     }
     using Inner = models::ImmutableMap<QString, std::optional<qint64>>;
-    const std::vector<models::Delay> pending = std::exchange(_pending, {});
+    std::vector<models::Delay> taken;
+    if (limit >= _pending.size()) {
+        taken = std::exchange(_pending, {});
+    } else {
+        const auto cut = _pending.begin() + static_cast<std::ptrdiff_t>(limit);
+        taken.assign(std::make_move_iterator(_pending.begin()), std::make_move_iterator(cut));
+        _pending.erase(_pending.begin(), cut);
+        // The rest follow next frame.
+        _postFlush();
+    }
     const models::DelayMap current = state();
 
-    // The results per URL (there are few URLs), each kept only when it
-    // differs from the value before it.
+    // The latest result per URL and name (there are few URLs), kept only
+    // when it differs from the value stored.
     struct UrlResults
     {
         QString url;
-        std::vector<Inner::Entry> kept;
+        const Inner *stored = nullptr;
         std::unordered_map<QString, std::optional<qint64>, models::Hash<QString>> latest;
+        std::vector<QString> order;
     };
     std::vector<UrlResults> byUrl;
-    for (const models::Delay &delay : pending) {
+    for (const models::Delay &delay : taken) {
         auto found =
             std::find_if(byUrl.begin(), byUrl.end(), [&](const UrlResults &r) { return r.url == delay.url(); });
         if (found == byUrl.end()) {
-            byUrl.push_back({delay.url(), {}, {}});
+            byUrl.push_back({delay.url(), current.find(delay.url()), {}, {}});
             found = std::prev(byUrl.end());
         }
-        std::optional<qint64> previous;
-        if (const auto latest = found->latest.find(delay.name()); latest != found->latest.end()) {
-            previous = latest->second;
-        } else if (const Inner *inner = current.find(delay.url())) {
-            const std::optional<qint64> *stored = inner->find(delay.name());
-            previous = stored ? *stored : std::nullopt;
+        const auto [latest, added] = found->latest.try_emplace(delay.name(), delay.value());
+        if (added) {
+            found->order.push_back(delay.name());
+        } else {
+            latest->second = delay.value();
         }
-        if (previous == delay.value()) {
-            continue;
-        }
-        found->latest[delay.name()] = delay.value();
-        found->kept.emplace_back(delay.name(), delay.value());
     }
 
-    // One copy per URL: a key given again keeps its place and takes the last
-    // value.
+    // Only the entries changed are written; the rest of each map is shared.
     std::vector<models::DelayMap::Entry> changed;
+    std::vector<Key> keys;
     for (UrlResults &results : byUrl) {
-        if (results.kept.empty()) {
+        std::vector<Inner::Entry> entries;
+        for (const QString &name : results.order) {
+            const std::optional<qint64> &value = results.latest.at(name);
+            const std::optional<qint64> *stored = results.stored ? results.stored->find(name) : nullptr;
+            // No entry reads as none.
+            if ((stored ? *stored : std::nullopt) == value) {
+                continue;
+            }
+            entries.emplace_back(name, value);
+            keys.push_back({results.url, name});
+        }
+        if (entries.empty()) {
             continue;
         }
-        const Inner *inner = current.find(results.url);
-        std::vector<Inner::Entry> entries = inner ? inner->entries() : std::vector<Inner::Entry>();
-        entries.insert(entries.end(), std::make_move_iterator(results.kept.begin()),
-                       std::make_move_iterator(results.kept.end()));
-        Inner next(std::move(entries));
-        if (!inner || !(next == *inner)) {
-            changed.emplace_back(results.url, std::move(next));
-        }
+        changed.emplace_back(results.url, results.stored ? results.stored->withEntries(std::move(entries))
+                                                         : Inner(std::move(entries)));
     }
     if (changed.empty()) {
         return;
     }
-    std::vector<models::DelayMap::Entry> outer = current.entries();
-    outer.insert(outer.end(), std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()));
-    setValue(models::DelayMap(std::move(outer)));
+    models::DelayMap next = current.withEntries(std::move(changed));
+    // Enough applications for a reader that looks a few frames back.
+    constexpr std::size_t kept = 64;
+    if (_applied.size() == kept) {
+        _applied.pop_front();
+    }
+    _applied.push_back({current, next, std::move(keys)});
+    setValue(std::move(next));
+}
+
+std::optional<std::vector<DelayDataSource::Key>> DelayDataSource::changesBetween(const models::DelayMap &from,
+                                                                                 const models::DelayMap &to) const
+{
+    if (from.sharesStorageWith(to)) {
+        return std::vector<Key>();
+    }
+    // The latest application that started from `from`, then each one after
+    // it, as long as each starts where the one before ended.
+    auto first = _applied.rend();
+    for (auto at = _applied.rbegin(); at != _applied.rend(); ++at) {
+        if (at->from.sharesStorageWith(from)) {
+            first = at;
+            break;
+        }
+    }
+    if (first == _applied.rend()) {
+        return std::nullopt;
+    }
+    std::vector<Key> keys;
+    const models::DelayMap *reached = &from;
+    for (auto at = std::prev(first.base()); at != _applied.end(); ++at) {
+        if (!at->from.sharesStorageWith(*reached)) {
+            return std::nullopt;
+        }
+        keys.insert(keys.end(), at->keys.begin(), at->keys.end());
+        reached = &at->to;
+        if (reached->sharesStorageWith(to)) {
+            return keys;
+        }
+    }
+    return std::nullopt;
 }
 
 CoreStatusNotifier::CoreStatusNotifier()

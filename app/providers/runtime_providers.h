@@ -7,6 +7,7 @@
 // new list or map object is stored.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -213,6 +214,13 @@ class DelayDataSource final : public CollectionSlice<models::DelayMap>,
                               public std::enable_shared_from_this<DelayDataSource>
 {
 public:
+    // One entry of the map: a test URL and a proxy name.
+    struct Key
+    {
+        QString url;
+        QString name;
+    };
+
     DelayDataSource();
     // Records one result; the value already stored for that URL and proxy
     // changes nothing and notifies nobody. Outside a batch it is stored at
@@ -223,14 +231,41 @@ public:
     void endBatch();
     // Applies the gathered results now.
     void flush();
+    // Applies at most a frame's share of the gathered results now; true
+    // when some are still waiting.
+    bool flushFrame();
     // Empties the map, gathered results included.
     void clear();
     [[nodiscard]] bool isBatching() const { return _batches > 0; }
 
+    // The entries that the results applied here changed between two values
+    // of the map (`to` the later; an entry may come more than once); none
+    // when that is not known
+    // (the map was written another way, or too long ago): then only a
+    // comparison of the two maps tells.
+    [[nodiscard]] std::optional<std::vector<Key>> changesBetween(const models::DelayMap &from,
+                                                                 const models::DelayMap &to) const;
+
+    // Within a batch, the most results one frame applies; the rest follow
+    // in the next frames, so a frame's work stays bounded.
+    static constexpr std::size_t resultsPerFrame = 1000;
+
 private:
+    // One application of results: the map before, the map after, and the
+    // entries it changed.
+    struct Applied
+    {
+        models::DelayMap from;
+        models::DelayMap to;
+        std::vector<Key> keys;
+    };
+
     void _postFlush();
+    void _postTurn();
+    void _apply(std::size_t limit);
 
     std::vector<models::Delay> _pending;
+    std::deque<Applied> _applied;
     int _batches = 0;
     bool _flushPosted = false;
     Subscription _keepAlive;

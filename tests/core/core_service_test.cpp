@@ -18,6 +18,7 @@ using core_testing::CoreLinkTest;
 using core_testing::Json;
 using core_testing::RecordingListener;
 using testing_support::runTask;
+using testing_support::TaskWatch;
 using testing_support::waitUntil;
 using testing_support::watch;
 
@@ -551,6 +552,40 @@ TEST_F(CoreLinkTest, aDelayTestWaitsSixSecondsForItsReply)
     ASSERT_TRUE(delay.done());
     EXPECT_EQ(Json::parse(delay.outcome().value->toStdString()),
               (Json{{"name", "node-b"}, {"url", "https://t.test/"}, {"value", -1}}));
+}
+
+TEST_F(CoreLinkTest, requestsInFlightShareOneTimerAndEachTimesOutOnTime)
+{
+    connectedService();
+    harness.writeScript(Json{{"methods", {{"asyncTestDelay", {{"drop", true}}}}}});
+    const std::size_t timersBefore = time->pendingCount();
+    std::vector<TaskWatch<QString>> early;
+    for (int i = 0; i < 200; ++i) {
+        early.push_back(watch(service->asyncTestDelay(u"https://t.test/"_s, u"early-%1"_s.arg(i))));
+    }
+    ASSERT_TRUE(harness.waitForRequest("asyncTestDelay", 200));
+    EXPECT_LE(time->pendingCount(), timersBefore + 1);
+
+    time->advance(1s);
+    std::vector<TaskWatch<QString>> late;
+    for (int i = 0; i < 100; ++i) {
+        late.push_back(watch(service->asyncTestDelay(u"https://t.test/"_s, u"late-%1"_s.arg(i))));
+    }
+    ASSERT_TRUE(harness.waitForRequest("asyncTestDelay", 300));
+    EXPECT_LE(time->pendingCount(), timersBefore + 1);
+
+    time->advance(5s - 1ms);
+    EXPECT_TRUE(std::none_of(early.begin(), early.end(), [](const auto &each) { return each.done(); }));
+    time->advance(1ms);
+    EXPECT_TRUE(std::all_of(early.begin(), early.end(), [](const auto &each) { return each.done(); }));
+    EXPECT_TRUE(std::none_of(late.begin(), late.end(), [](const auto &each) { return each.done(); }));
+    EXPECT_EQ(Json::parse(early.back().outcome().value->toStdString()),
+              (Json{{"name", "early-199"}, {"url", "https://t.test/"}, {"value", -1}}));
+    time->advance(1s);
+    EXPECT_TRUE(std::all_of(late.begin(), late.end(), [](const auto &each) { return each.done(); }));
+    time->advance(300ms);
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(time->pendingCount(), timersBefore);
 }
 
 TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)

@@ -3,6 +3,8 @@
 // fields.
 #include "models/record_support.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "models/clash_config.h"
@@ -113,6 +115,56 @@ TEST(ImmutableCollections, LargeMapsFindEveryKeyThroughTheirIndex)
     EXPECT_EQ(map.with(u"new"_s, 1).entries().back().first, u"new"_s);
     EXPECT_FALSE(map.without(u"3"_s).contains(u"3"_s));
     EXPECT_TRUE(map.contains(u"3"_s));
+}
+
+TEST(ImmutableCollections, UpdatesOfAMapLeaveEveryEarlierMapAsItWas)
+{
+    using Map = models::ImmutableMap<QString, qint64>;
+    // Small and large maps, with rounds that update, add, repeat keys and
+    // grow the new keys past the point where the index is built anew.
+    for (const qint64 size : {0, 5, 600}) {
+        std::vector<Map::Entry> expected;
+        for (qint64 i = 0; i < size; ++i) {
+            expected.emplace_back(QString::number(i), i);
+        }
+        std::vector<Map> versions{Map(expected)};
+        std::vector<std::vector<Map::Entry>> contents{expected};
+        for (qint64 round = 1; round <= 12; ++round) {
+            std::vector<Map::Entry> updates;
+            for (qint64 i = 0; i < size; i += 7) {
+                updates.emplace_back(QString::number(i), round * 1000 + i);
+            }
+            for (qint64 i = 0; i < 20 * round; ++i) {
+                updates.emplace_back(u"new-%1-%2"_s.arg(round).arg(i), -i);
+            }
+            updates.emplace_back(u"new-%1-0"_s.arg(round), 42); // given twice: the last value, the first place
+            for (const Map::Entry &update : updates) {
+                const auto found = std::find_if(expected.begin(), expected.end(),
+                                                [&](const Map::Entry &entry) { return entry.first == update.first; });
+                if (found == expected.end()) {
+                    expected.push_back(update);
+                } else {
+                    found->second = update.second;
+                }
+            }
+            versions.push_back(versions.back().withEntries(updates));
+            contents.push_back(expected);
+        }
+        for (std::size_t v = 0; v < versions.size(); ++v) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", version " << v);
+            EXPECT_EQ(versions[v].entries(), contents[v]);
+            EXPECT_EQ(versions[v], Map(contents[v]));
+            for (const Map::Entry &entry : contents[v]) {
+                ASSERT_NE(versions[v].find(entry.first), nullptr) << entry.first.toStdString();
+                EXPECT_EQ(*versions[v].find(entry.first), entry.second);
+            }
+            EXPECT_EQ(versions[v].find(u"new-99-0"_s), nullptr);
+            if (v + 1 < versions.size()) {
+                EXPECT_EQ(versions[v].find(u"new-%1-0"_s.arg(v + 1)), nullptr);
+            }
+        }
+        EXPECT_TRUE(versions.back().withEntries({}).sharesStorageWith(versions.back()));
+    }
 }
 
 TEST(JsonValues, CompareDeeplyWithoutRegardToKeyOrder)

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
@@ -137,6 +138,68 @@ TEST_F(RuntimeTest, aBatchOfDelaysIsAppliedAtMostOnceAFrameWithTheSameResult)
     time->advance(16ms);
     delays->endBatch();
     EXPECT_TRUE(state.appState().delayMap().empty());
+}
+
+TEST_F(RuntimeTest, aLargeBatchIsAppliedABoundedShareAFrameAndTellsWhichEntriesChanged)
+{
+    Heard<models::DelayMap> heard;
+    auto subscription = listen(delayDataSourceProvider, heard.callback());
+    auto delays = notifier(delayDataSourceProvider);
+    delays->setDelay(models::Delay(u"p0"_s, u"T1"_s, {.value = 5}));
+    ASSERT_EQ(heard.count(), 1u);
+
+    const auto names = [](const std::optional<std::vector<DelayDataSource::Key>> &keys) {
+        std::set<QString> found;
+        for (const DelayDataSource::Key &key : keys.value()) {
+            found.insert(key.url + u'/' + key.name);
+        }
+        return found;
+    };
+    const auto range = [](const QString &url, int from, int to) {
+        std::set<QString> found;
+        for (int i = from; i < to; ++i) {
+            found.insert(url + u"/p"_s + QString::number(i));
+        }
+        return found;
+    };
+
+    const std::size_t share = DelayDataSource::resultsPerFrame;
+    const int total = static_cast<int>(share * 2 + share / 2);
+    delays->beginBatch();
+    // p0 keeps the value it has: not a change.
+    delays->setDelay(models::Delay(u"p0"_s, u"T1"_s, {.value = 5}));
+    for (int i = 1; i < total; ++i) {
+        delays->setDelay(models::Delay(u"p"_s + QString::number(i), u"T1"_s, {.value = i}));
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(heard.count(), 2u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->size(), share);
+    EXPECT_EQ(names(delays->changesBetween(heard.next[0], heard.next[1])), range(u"T1"_s, 1, static_cast<int>(share)));
+    time->advance(16ms);
+    ASSERT_EQ(heard.count(), 3u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->size(), 2 * share);
+    // A result for another URL and one that comes again wait their turn behind the rest.
+    delays->setDelay(models::Delay(u"p1"_s, u"T2"_s, {.value = 9}));
+    delays->setDelay(models::Delay(u"p1"_s, u"T1"_s, {.value = 77}));
+    time->advance(16ms);
+    ASSERT_EQ(heard.count(), 4u);
+    EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->size(), static_cast<std::size_t>(total));
+    EXPECT_EQ(state.appState().delayMap().find(u"T1"_s)->value(u"p1"_s), std::optional<std::optional<qint64>>(77));
+
+    // Over several frames: every entry changed, from the first map to the last.
+    std::set<QString> all = range(u"T1"_s, 1, total);
+    all.insert(u"T2/p1"_s);
+    EXPECT_EQ(names(delays->changesBetween(heard.next[0], heard.next[3])), all);
+    EXPECT_EQ(names(delays->changesBetween(heard.next[3], heard.next[3])), std::set<QString>());
+    // Not a series of this source's frames (backwards, or from a map written
+    // another way): unknown.
+    EXPECT_EQ(delays->changesBetween(heard.next[3], heard.next[0]), std::nullopt);
+    delays->endBatch();
+    delays->setValue(models::DelayMap());
+    delays->setDelay(models::Delay(u"p0"_s, u"T1"_s, {.value = 6}));
+    ASSERT_EQ(heard.count(), 6u);
+    EXPECT_EQ(delays->changesBetween(heard.next[3], heard.next[5]), std::nullopt);
+    EXPECT_EQ(names(delays->changesBetween(heard.next[4], heard.next[5])), std::set<QString>{u"T1/p0"_s});
 }
 
 TEST_F(RuntimeTest, setProviderOnADisposedNotifierChangesNothing)

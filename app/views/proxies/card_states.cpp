@@ -109,21 +109,31 @@ void CardStates::flushDelays()
     }
     const models::DelayMap next = _delays.value();
     const models::DelayMap previous = std::exchange(_shownDelays, next);
-    // The proxy names whose result changed under some URL.
+    // The proxy names whose result changed under some URL: from the delay
+    // source when it applied the change (the cost of a frame follows the
+    // results in it), else by comparing the maps.
     std::unordered_set<QString, models::Hash<QString>> names;
-    const auto collect = [&names](const models::DelayMap &from, const models::DelayMap &other) {
-        for (const auto &[url, delays] : from) {
-            const auto *otherDelays = other.find(url);
-            for (const auto &[name, delay] : delays) {
-                const std::optional<qint64> *otherDelay = otherDelays ? otherDelays->find(name) : nullptr;
-                if (!otherDelay || *otherDelay != delay) {
-                    names.insert(name);
+    const std::optional<std::vector<providers::DelayDataSource::Key>> keys =
+        providers::notifier(providers::delayDataSourceProvider)->changesBetween(previous, next);
+    if (keys) {
+        for (const providers::DelayDataSource::Key &key : *keys) {
+            names.insert(key.name);
+        }
+    } else {
+        const auto collect = [&names](const models::DelayMap &from, const models::DelayMap &other) {
+            for (const auto &[url, delays] : from) {
+                const auto *otherDelays = other.find(url);
+                for (const auto &[name, delay] : delays) {
+                    const std::optional<qint64> *otherDelay = otherDelays ? otherDelays->find(name) : nullptr;
+                    if (!otherDelay || *otherDelay != delay) {
+                        names.insert(name);
+                    }
                 }
             }
-        }
-    };
-    collect(next, previous);
-    collect(previous, next);
+        };
+        collect(next, previous);
+        collect(previous, next);
+    }
     std::vector<std::size_t> changed;
     for (const QString &name : names) {
         const auto found = _byFinalName.find(name);

@@ -81,6 +81,13 @@ public:
     DelayBatch(const DelayBatch &) = delete;
     DelayBatch &operator=(const DelayBatch &) = delete;
 
+    // Applies a frame's share of the gathered results; true while some wait.
+    bool flushFrame()
+    {
+        const auto source = _source.lock();
+        return source && source->flushFrame();
+    }
+
     void close()
     {
         if (const auto source = std::exchange(_source, {}).lock()) {
@@ -132,7 +139,12 @@ QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::o
             co_await std::move(running[i]);
         }
     }
-    // Every result is stored before the groups are sorted again.
+    // Every result is stored before the groups are sorted again, a frame's
+    // share at a time.
+    while (batch.flushFrame()) {
+        auto turn = common::delay(common::Duration(0));
+        co_await std::move(turn);
+    }
     batch.close();
     appController().addSortNum();
 }
