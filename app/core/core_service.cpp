@@ -1,9 +1,9 @@
 #include "core_service.h"
 
 #include <algorithm>
-#include <vector>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -44,7 +44,19 @@ void logParseFailure(const QString &error)
         LogLevel::error);
 }
 
-using Reply = std::optional<CoreMessage>;
+// How long a core asked to stop may still take once its service goes.
+constexpr int stopGraceMs = 500;
+
+// Ends a core process and reaps it before deleting it: `graceMs` to end by
+// itself, then killed.
+void endForGood(QProcess *process, int graceMs)
+{
+    if (process->state() != QProcess::NotRunning && (graceMs == 0 || !process->waitForFinished(graceMs))) {
+        process->kill();
+        process->waitForFinished(3000);
+    }
+    delete process;
+}
 
 } // namespace
 
@@ -64,13 +76,13 @@ CoreService::~CoreService()
     if (_deadlineTimer) {
         _deadlineTimer->cancel();
     }
+    // Leave no core behind, whatever happens to the application: the running
+    // core is killed; one already asked to stop gets a moment to finish.
     if (_process) {
-        // Leave no core behind, whatever happens to the application.
-        QProcess *process = _process;
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(3000);
-        delete process;
+        endForGood(_process, 0);
+    }
+    for (QProcess *stopping : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        endForGood(stopping, stopGraceMs);
     }
     if (_server) {
         _server->close();
@@ -352,8 +364,10 @@ void CoreService::_armDeadlines()
 void CoreService::_onDeadlines()
 {
     _deadlineTimer.reset();
+    QPointer<CoreService> self(this);
     const qint64 now = common::scheduler().monotonicMs();
-    std::vector<common::Completer<Reply>> timedOut;
+    QElapsedTimer slice;
+    slice.start();
     while (!_deadlines.empty() && _deadlines.begin()->first <= now) {
         const auto due = _deadlines.begin();
         const qint64 at = due->first;
@@ -372,13 +386,21 @@ void CoreService::_onDeadlines()
         // way finds it and changes nothing; then it goes. A reply removes it
         // at once.
         found->deadline = _deadlines.emplace(at + common::cleanupGrace.count(), id);
-        timedOut.push_back(found->completer);
+        auto completer = found->completer;
+        // Resumes the caller, which may send new requests or end the
+        // service: the table is settled by now.
+        completer.complete(std::nullopt);
+        if (!self) {
+            return;
+        }
+        if (slice.elapsed() >= _options.deadlineSlice.count()) {
+            // Many requests ran out at once (a core that stopped answering a
+            // long test): the rest follow in the next turns, soonest first,
+            // so the loop is not held while thousands of callers resume.
+            break;
+        }
     }
     _armDeadlines();
-    // Resumes the callers, which may send new requests: the table is settled by now.
-    for (common::Completer<Reply> &completer : timedOut) {
-        completer.complete(std::nullopt);
-    }
 }
 
 void CoreService::_handleInvokeCrashEvent()

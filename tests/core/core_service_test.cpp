@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <numeric>
 #include <regex>
 
 #include <QtCore/QFileInfo>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "core_link_fixture.h"
+#include "frozen_process.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -66,6 +69,17 @@ std::vector<Cutting> cuttings()
         {"an event split across the reply's reads",
          Json{{"before", {standin::eventLine("loaded", "provider-a")}}, {"chunks", 4}, {"chunkPauseMs", 20}}, true},
     };
+}
+
+// Notes the request's number once its wait ended, then runs `then`.
+QCoro::Task<void> noteWhenDone(QCoro::Task<QString> request, int number, std::shared_ptr<std::vector<int>> order,
+                               std::function<void()> then)
+{
+    co_await std::move(request);
+    order->push_back(number);
+    if (then) {
+        then();
+    }
 }
 
 } // namespace
@@ -588,6 +602,52 @@ TEST_F(CoreLinkTest, requestsInFlightShareOneTimerAndEachTimesOutOnTime)
     EXPECT_EQ(time->pendingCount(), timersBefore);
 }
 
+TEST_F(CoreLinkTest, timeOutsSpreadOverTurnsEndEveryWaitOnceAndInOrder)
+{
+    core::CoreServiceOptions oneATurn = options();
+    oneATurn.deadlineSlice = 0ms;
+    makeService(oneATurn);
+    ASSERT_FALSE(run(service->preload()).error);
+    harness.writeScript(Json{{"methods", {{"asyncTestDelay", {{"drop", true}}}}}});
+    const std::size_t timersBefore = time->pendingCount();
+    constexpr int count = 40;
+    std::vector<int> sent(count);
+    std::iota(sent.begin(), sent.end(), 0);
+    const auto send = [&](const std::shared_ptr<std::vector<int>> &order, const std::function<void(int)> &then) {
+        for (int i = 0; i < count; ++i) {
+            common::detach(noteWhenDone(service->asyncTestDelay(u"https://t.test/"_s, u"n-%1"_s.arg(i)), i, order,
+                                        [then, i] { then(i); }));
+        }
+    };
+
+    // All run out at the same moment: one a turn, in the order sent.
+    auto order = std::make_shared<std::vector<int>>();
+    send(order, [](int) {});
+    ASSERT_TRUE(harness.waitForRequest("asyncTestDelay", count));
+    time->advance(6s);
+    EXPECT_EQ(*order, sent);
+    time->advance(300ms);
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(time->pendingCount(), timersBefore);
+
+    // A caller resumed by its time-out ends the link: the waits not yet
+    // reached end with it, each once.
+    auto cut = std::make_shared<std::vector<int>>();
+    send(cut, [this](int i) {
+        if (i == 3) {
+            common::detach(service->shutdown());
+        }
+    });
+    ASSERT_TRUE(harness.waitForRequest("asyncTestDelay", 2 * count));
+    time->advance(6s);
+    time->advance(1s);
+    ASSERT_EQ(cut->size(), sent.size());
+    EXPECT_EQ(std::vector<int>(cut->begin(), cut->begin() + 4), (std::vector<int>{0, 1, 2, 3}));
+    std::sort(cut->begin(), cut->end());
+    EXPECT_EQ(*cut, sent);
+    EXPECT_EQ(service->pendingCount(), 0);
+}
+
 TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)
 {
     connectedService();
@@ -604,14 +664,26 @@ TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)
     EXPECT_EQ(run(service->getMemory()).value, u"11"_s);
 }
 
-TEST_F(CoreLinkTest, theCoreEndsWithItsService)
+TEST_F(CoreLinkTest, theCoreEndsWithItsServiceEvenWhenAskedToStopBefore)
 {
-    connectedService();
-    const qint64 pid = *service->processId();
-    ASSERT_TRUE(processExists(pid));
-    // Gone, and reaped, by the time the service is.
-    service.reset();
-    EXPECT_FALSE(processExists(pid));
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "asked to stop, not ended yet" : "running");
+        connectedService();
+        const qint64 pid = *service->processId();
+        ASSERT_TRUE(processExists(pid));
+        std::optional<testing_support::FrozenProcess> frozen;
+        if (stopping) {
+            // Frozen, the core cannot end by itself before its service goes.
+            frozen.emplace(pid);
+            ASSERT_FALSE(run(service->shutdown()).error);
+            ASSERT_EQ(service->processId(), std::nullopt);
+        }
+        testing_support::QtWarningCapture warnings;
+        // Gone, and reaped, by the time the service is.
+        service.reset();
+        EXPECT_FALSE(processExists(pid));
+        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken)
