@@ -1,9 +1,9 @@
 #include "core_service.h"
 
 #include <algorithm>
-#include <vector>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -44,8 +44,6 @@ void logParseFailure(const QString &error)
     log(u"Failed to parse core message: "_s + (error.size() > longest ? error.left(longest) + u"…"_s : error),
         LogLevel::error);
 }
-
-using Reply = std::optional<CoreMessage>;
 
 } // namespace
 
@@ -380,8 +378,10 @@ void CoreService::_armDeadlines()
 void CoreService::_onDeadlines()
 {
     _deadlineTimer.reset();
+    QPointer<CoreService> self(this);
     const qint64 now = common::scheduler().monotonicMs();
-    std::vector<common::Completer<Reply>> timedOut;
+    QElapsedTimer slice;
+    slice.start();
     while (!_deadlines.empty() && _deadlines.begin()->first <= now) {
         const auto due = _deadlines.begin();
         const qint64 at = due->first;
@@ -400,13 +400,21 @@ void CoreService::_onDeadlines()
         // way finds it and changes nothing; then it goes. A reply removes it
         // at once.
         found->deadline = _deadlines.emplace(at + common::cleanupGrace.count(), id);
-        timedOut.push_back(found->completer);
+        auto completer = found->completer;
+        // Resumes the caller, which may send new requests or end the
+        // service: the table is settled by now.
+        completer.complete(std::nullopt);
+        if (!self) {
+            return;
+        }
+        if (slice.elapsed() >= _options.deadlineSlice.count()) {
+            // Many requests ran out at once (a core that stopped answering a
+            // long test): the rest follow in the next turns, soonest first,
+            // so the loop is not held while thousands of callers resume.
+            break;
+        }
     }
     _armDeadlines();
-    // Resumes the callers, which may send new requests: the table is settled by now.
-    for (common::Completer<Reply> &completer : timedOut) {
-        completer.complete(std::nullopt);
-    }
 }
 
 void CoreService::_handleInvokeCrashEvent()

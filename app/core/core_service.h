@@ -43,6 +43,9 @@ struct CoreServiceOptions
     common::Duration delayTestTimeout = core::delayTestTimeout;
     // Lines read on a worker, and the longest line a connection accepts.
     ConnectionLimits lineLimits;
+    // Longest run of time-outs in one turn of the event loop (real time; at
+    // least one time-out a turn).
+    common::Duration deadlineSlice = common::Duration(2);
 };
 
 // The link to the proxy core: the server socket the core connects to, the
@@ -142,7 +145,8 @@ private:
     // by then anyway.
     void _armDeadlines();
     // Ends the waits whose time-out has come and drops the entries whose
-    // grace has ended.
+    // grace has ended, soonest first, for at most `deadlineSlice`; the rest
+    // follow in the next turns of the loop.
     void _onDeadlines();
 
     CoreServiceOptions _options;

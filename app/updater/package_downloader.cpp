@@ -90,7 +90,37 @@ qint64 rangeTotal(const std::optional<QString> &contentRange, qint64 from)
     return total;
 }
 
+HttpPackageDownloader::BodiesInFlight bodies;
+
+// Counts one request in `bodies` from its first look at the body to its end.
+class BodyInFlight
+{
+public:
+    BodyInFlight() { ++bodies.requests; }
+    ~BodyInFlight()
+    {
+        --bodies.requests;
+        bodies.bytes -= _bytes;
+    }
+    BodyInFlight(const BodyInFlight &) = delete;
+    BodyInFlight &operator=(const BodyInFlight &) = delete;
+
+    void add(qint64 bytes)
+    {
+        _bytes += bytes;
+        bodies.bytes += bytes;
+    }
+
+private:
+    qint64 _bytes = 0;
+};
+
 } // namespace
+
+HttpPackageDownloader::BodiesInFlight HttpPackageDownloader::bodiesInFlight()
+{
+    return bodies;
+}
 
 QNetworkAccessManager *HttpPackageDownloader::_client()
 {
@@ -222,6 +252,7 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
         });
     };
     armStall();
+    BodyInFlight body;
     qint64 count = args.resumeFrom;
     while (true) {
         while (reply && reply->bytesAvailable() > 0) {
@@ -231,6 +262,7 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
             const QByteArray piece = reply->read(readPiece);
             args.sink->write(piece);
             count += piece.size();
+            body.add(piece.size());
             if (args.onReceive) {
                 args.onReceive(count, total);
             }

@@ -53,6 +53,17 @@ public:
     [[nodiscard]] static QCoro::Task<std::optional<QString>> _download(PackageDownloadRequest request);
     [[nodiscard]] static QString _ua();
 
+    struct BodiesInFlight
+    {
+        int requests = 0;
+        qint64 bytes = 0;
+    };
+    // The requests of the process that are past their answer's head and
+    // read its body, with the body bytes they have taken so far. A test
+    // compares it with what its server sent to know that a request now
+    // waits on time only.
+    [[nodiscard]] static BodiesInFlight bodiesInFlight();
+
 private:
     [[nodiscard]] static QNetworkAccessManager *_client();
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 #include <QtCore/QSocketNotifier>
 
@@ -66,6 +67,9 @@ struct NetlinkPathMonitor::Core : std::enable_shared_from_this<NetlinkPathMonito
     int fd = -1;
     QSocketNotifier *notifier = nullptr;
     std::uint64_t burst = 0;
+    // The burst whose report went out (0: the first report's).
+    std::uint64_t reported = 0;
+    std::vector<std::function<void()>> settledWaiters;
 
     void open()
     {
@@ -106,8 +110,42 @@ struct NetlinkPathMonitor::Core : std::enable_shared_from_this<NetlinkPathMonito
             const auto self = weak.lock();
             if (self && self->burst == mine) {
                 self->report();
+                self->reported = mine;
+                self->settle();
             }
         });
+    }
+
+    // Whether the kernel holds messages (or an error) not read yet.
+    [[nodiscard]] bool unread() const
+    {
+        char byte = 0;
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    // Runs the settled waiters once nothing is unread and the last burst
+    // has been reported.
+    void settle()
+    {
+        if (settledWaiters.empty()) {
+            return;
+        }
+        if (!cancelled && fd >= 0) {
+            if (unread()) {
+                // What the notifier is about to do; the report follows.
+                onReadable();
+                return;
+            }
+            if (reported != burst) {
+                return;
+            }
+        }
+        const auto waiters = std::move(settledWaiters);
+        settledWaiters.clear();
+        for (const auto &waiter : waiters) {
+            waiter();
+        }
     }
 
     void report()
@@ -125,6 +163,7 @@ struct NetlinkPathMonitor::Core : std::enable_shared_from_this<NetlinkPathMonito
             ::close(fd);
             fd = -1;
         }
+        settle();
     }
 };
 
@@ -149,6 +188,18 @@ void NetlinkPathMonitor::start(SerialQueue &queue, Handler handler)
         }
         core->open();
         core->report();
+    });
+}
+
+void NetlinkPathMonitor::whenSettled(std::function<void()> done)
+{
+    if (!_core->queue) {
+        done();
+        return;
+    }
+    _core->queue->post([core = _core, done = std::move(done)]() mutable {
+        core->settledWaiters.push_back(std::move(done));
+        core->settle();
     });
 }
 

@@ -73,6 +73,10 @@ public:
 
     void start(SerialQueue &queue, Handler handler) override;
     void cancel() override;
+    // Calls `done` on the queue once every change the kernel has queued up
+    // to now has been read and its report has gone out (at once when none
+    // waits, or after a cancel). Reports come as they would without it.
+    void whenSettled(std::function<void()> done);
 
     struct Core;
 

@@ -290,8 +290,7 @@ TEST_F(DownloadTest, cancelKeepsThePartialFileForANewManager)
         return last && last->received == 2500;
     }));
     second->cancel();
-    ASSERT_TRUE(updater_testing::driveVirtual(
-        *time, [&] { return stalled.watch.done(); }, 100ms));
+    ASSERT_TRUE(updater_testing::driveVirtual(*time, [&] { return stalled.watch.done(); }));
     EXPECT_EQ(*stalled.watch.outcome().value, failed(UpdateFailReason::cancelled));
 
     file->shape.stallAfterBytes.reset();

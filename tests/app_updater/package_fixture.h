@@ -9,10 +9,16 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QString>
+#include <QtCore/QThreadPool>
 
 #include <sodium.h>
 
+#include "command_standins.h"
+#include "common/kestrix_http_overrides.h"
+#include "fake_http_server.h"
+#include "network_quiet.h"
 #include "task_runner.h"
+#include "updater/package_downloader.h"
 #include "updater/update_models.h"
 #include "virtual_scheduler.h"
 
@@ -95,20 +101,49 @@ inline QByteArray patterned(qsizetype size, char seed = 0)
     return bytes;
 }
 
-// Runs real events and moves virtual time one step at a time until `done`
-// holds: transfers run at loopback speed while time-outs stay virtual.
+// Whether the loopback transfers and the work around them wait on virtual
+// time alone: every request in flight is held by its server, each package
+// request reading a body has taken every byte its server sent before holding
+// back the rest, and no worker or outside command runs.
+inline bool waitsOnTimeOnly()
+{
+    using testing_support::FakeHttpServer;
+    const FakeHttpServer::PartlySent partly = FakeHttpServer::partlySentAnswers();
+    const auto bodies = updater::HttpPackageDownloader::bodiesInFlight();
+    return common::KestrixHttpOverrides::requestsInFlight() <= FakeHttpServer::heldAnswers() + partly.answers
+           && bodies.requests == partly.answers && bodies.bytes == partly.bodyBytes
+           && QThreadPool::globalInstance()->activeThreadCount() == 0
+           && testing_support::CommandStandins::runningCalls() == 0;
+}
+
+// Runs real events until `done` holds, moving virtual time to the next due
+// timer whenever everything waits on it: transfers run at loopback speed
+// while time-outs stay virtual, and no time-out fires before the bytes sent
+// ahead of it were read. False when `done` does not come within `limit` of
+// virtual time, or real work does not settle within the real `settle`.
 template<typename Predicate>
 bool driveVirtual(testing_support::VirtualScheduler &time, Predicate done,
-                  std::chrono::milliseconds step = std::chrono::seconds(1), int maxSteps = 2000)
+                  common::Duration limit = std::chrono::hours(1),
+                  std::chrono::milliseconds settle = std::chrono::seconds(10))
 {
-    for (int i = 0; i < maxSteps; ++i) {
-        testing_support::waitUntil(done, std::chrono::milliseconds(15));
+    const qint64 end = time.nowMs() + limit.count();
+    for (;;) {
+        if (!testing_support::waitForQuiet([&] { return done() || waitsOnTimeOnly(); }, settle)) {
+            return false;
+        }
         if (done()) {
             return true;
         }
-        time.advance(step);
+        if (time.nowMs() >= end) {
+            return false;
+        }
+        if (time.pendingCount() == 0) {
+            // Nothing left to move on virtual time: only real events can
+            // still end it.
+            return testing_support::waitUntil(done, settle);
+        }
+        time.advanceToNextTimer(end);
     }
-    return done();
 }
 
 } // namespace updater_testing

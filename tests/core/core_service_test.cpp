@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <numeric>
 #include <regex>
 
 #include <QtCore/QFileInfo>
@@ -66,6 +68,17 @@ std::vector<Cutting> cuttings()
         {"an event split across the reply's reads",
          Json{{"before", {standin::eventLine("loaded", "provider-a")}}, {"chunks", 4}, {"chunkPauseMs", 20}}, true},
     };
+}
+
+// Notes the request's number once its wait ended, then runs `then`.
+QCoro::Task<void> noteWhenDone(QCoro::Task<QString> request, int number, std::shared_ptr<std::vector<int>> order,
+                               std::function<void()> then)
+{
+    co_await std::move(request);
+    order->push_back(number);
+    if (then) {
+        then();
+    }
 }
 
 } // namespace
@@ -586,6 +599,52 @@ TEST_F(CoreLinkTest, requestsInFlightShareOneTimerAndEachTimesOutOnTime)
     time->advance(300ms);
     EXPECT_EQ(service->pendingCount(), 0);
     EXPECT_EQ(time->pendingCount(), timersBefore);
+}
+
+TEST_F(CoreLinkTest, timeOutsSpreadOverTurnsEndEveryWaitOnceAndInOrder)
+{
+    core::CoreServiceOptions oneATurn = options();
+    oneATurn.deadlineSlice = 0ms;
+    makeService(oneATurn);
+    ASSERT_FALSE(run(service->preload()).error);
+    harness.writeScript(Json{{"methods", {{"asyncTestDelay", {{"drop", true}}}}}});
+    const std::size_t timersBefore = time->pendingCount();
+    constexpr int count = 40;
+    std::vector<int> sent(count);
+    std::iota(sent.begin(), sent.end(), 0);
+    const auto send = [&](const std::shared_ptr<std::vector<int>> &order, const std::function<void(int)> &then) {
+        for (int i = 0; i < count; ++i) {
+            common::detach(noteWhenDone(service->asyncTestDelay(u"https://t.test/"_s, u"n-%1"_s.arg(i)), i, order,
+                                        [then, i] { then(i); }));
+        }
+    };
+
+    // All run out at the same moment: one a turn, in the order sent.
+    auto order = std::make_shared<std::vector<int>>();
+    send(order, [](int) {});
+    ASSERT_TRUE(harness.waitForRequest("asyncTestDelay", count));
+    time->advance(6s);
+    EXPECT_EQ(*order, sent);
+    time->advance(300ms);
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(time->pendingCount(), timersBefore);
+
+    // A caller resumed by its time-out ends the link: the waits not yet
+    // reached end with it, each once.
+    auto cut = std::make_shared<std::vector<int>>();
+    send(cut, [this](int i) {
+        if (i == 3) {
+            common::detach(service->shutdown());
+        }
+    });
+    ASSERT_TRUE(harness.waitForRequest("asyncTestDelay", 2 * count));
+    time->advance(6s);
+    time->advance(1s);
+    ASSERT_EQ(cut->size(), sent.size());
+    EXPECT_EQ(std::vector<int>(cut->begin(), cut->begin() + 4), (std::vector<int>{0, 1, 2, 3}));
+    std::sort(cut->begin(), cut->end());
+    EXPECT_EQ(*cut, sent);
+    EXPECT_EQ(service->pendingCount(), 0);
 }
 
 TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)

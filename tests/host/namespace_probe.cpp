@@ -1,8 +1,12 @@
 // The probe channel on the real network sources, for the namespace test:
 // run inside a network namespace, it answers each "round" line on standard
 // input with one line per probe ("identity", "address", "dns", "geo", each
-// followed by its answer, "-" for none) and ends at "quit".
+// followed by its answer, "-" for none) and ends at "quit". With "--monitor"
+// it prints a "report <n>" line for each report of the path monitor and
+// answers "flush" lines on standard input.
 //   namespace_probe <interface> <resolver> <dns port> <geo port> <CA file>
+//   namespace_probe --monitor
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -10,9 +14,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 #include <QtCore/QVariantMap>
 #include <QtNetwork/QSslCertificate>
+
+#include <unistd.h>
 
 #include "common/future_ext.h"
 #include "common/host_channels.h"
@@ -74,6 +81,25 @@ int main(int argc, char *argv[])
         auto reports = std::make_shared<std::atomic_int>(0);
         monitor.start(queue,
                       [reports](const runner::NetworkPath &) { std::cout << "report " << ++*reports << std::endl; });
+        // Each "flush" line is answered with "flushed" once the changes the
+        // kernel has queued by then have been read and reported.
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QByteArray pending;
+        QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
+            std::array<char, 256> buffer{};
+            const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+            if (got <= 0) {
+                input.setEnabled(false);
+                return;
+            }
+            pending.append(buffer.data(), got);
+            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+                if (pending.left(end).trimmed() == "flush") {
+                    monitor.whenSettled([] { std::cout << "flushed" << std::endl; });
+                }
+                pending.remove(0, end + 1);
+            }
+        });
         return QCoreApplication::exec();
     }
     if (argc != 6) {

@@ -194,6 +194,23 @@ TEST_F(Namespaces, ABurstOfChangesGivesFewerReportsThanChanges)
         }
         return count;
     };
+    // The reports up to the monitor's answer to a flush: by then it has read
+    // every change the kernel had queued and reported it.
+    const auto reportsUntilFlushed = [&] {
+        monitor.write("flush\n");
+        int count = 0;
+        for (;;) {
+            if (!testing_support::waitUntil([&] { return monitor.canReadLine(); })) {
+                ADD_FAILURE() << "the monitor did not answer the flush";
+                return count;
+            }
+            const QByteArray line = monitor.readLine().trimmed();
+            if (line == "flushed") {
+                return count;
+            }
+            count += line.startsWith("report ") ? 1 : 0;
+        }
+    };
     // The first report comes right after the start, with nothing changed.
     ASSERT_TRUE(testing_support::waitUntil([&] { return monitor.canReadLine(); }));
     EXPECT_EQ(reports(), 1);
@@ -204,10 +221,7 @@ TEST_F(Namespaces, ABurstOfChangesGivesFewerReportsThanChanges)
                 "addr add 198.51.100.1/24 dev qd1\naddr add 198.51.100.2/24 dev qd2\n");
     batch.close();
     ASSERT_TRUE(run({u"-n"_s, _near, u"-batch"_s, batch.fileName()}));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return monitor.canReadLine(); }));
-    // Whatever else arrives within a while belongs to the same burst.
-    testing_support::waitUntil([] { return false; }, std::chrono::milliseconds(700));
-    const int afterBurst = reports();
+    const int afterBurst = reportsUntilFlushed();
     EXPECT_GE(afterBurst, 1);
     EXPECT_LT(afterBurst, 6);
     monitor.kill();

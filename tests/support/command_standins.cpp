@@ -5,6 +5,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +37,29 @@ QString argumentKey(const QStringList &arguments)
     return QString::number(hash, 16).rightJustified(16, u'0');
 }
 
+int runningCount = 0;
+
 } // namespace
+
+QCoro::Task<common::CommandResult>
+CommandStandins::CountingRunner::run(QString program, QStringList arguments,
+                                     std::optional<std::chrono::milliseconds> timeout)
+{
+    ++runningCount;
+    const auto ended = qScopeGuard([] { --runningCount; });
+    auto running = _process.run(std::move(program), std::move(arguments), timeout);
+    co_return co_await std::move(running);
+}
+
+bool CommandStandins::CountingRunner::startDetached(const QString &program, const QStringList &arguments)
+{
+    return _process.startDetached(program, arguments);
+}
+
+int CommandStandins::runningCalls()
+{
+    return runningCount;
+}
 
 CommandStandins::CommandStandins(const QStringList &programs)
     : _previousPath(qgetenv("PATH")), _previousStandinDir(qgetenv("QEL_STANDIN_DIR"))

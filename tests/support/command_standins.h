@@ -48,14 +48,30 @@ public:
     [[nodiscard]] QList<RecordedCall> callsOf(const QString &program) const;
     [[nodiscard]] QString binDirectory() const;
 
+    // Calls through the runners of every stand-in set of the process that
+    // have started and not yet ended.
+    [[nodiscard]] static int runningCalls();
+
 private:
+    // The process runner, counting the calls that run.
+    class CountingRunner final : public common::CommandRunner
+    {
+    public:
+        [[nodiscard]] QCoro::Task<common::CommandResult>
+        run(QString program, QStringList arguments, std::optional<std::chrono::milliseconds> timeout = {}) override;
+        [[nodiscard]] bool startDetached(const QString &program, const QStringList &arguments) override;
+
+    private:
+        common::ProcessCommandRunner _process;
+    };
+
     void _writeScript(const QString &base, const QByteArray &standardOutput, int exitCode,
                       const QByteArray &standardError);
 
     QTemporaryDir _dir;
     QByteArray _previousPath;
     QByteArray _previousStandinDir;
-    common::ProcessCommandRunner _runner;
+    CountingRunner _runner;
     common::ScopedInstance<common::CommandRunner> _runnerInstalled{_runner};
 };
 

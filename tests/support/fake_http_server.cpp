@@ -269,7 +269,8 @@ class HeldAnswer;
 std::set<const HeldAnswer *> heldAnswerSet;
 
 // One answer counted as held, on its connection, until it is released or
-// goes.
+// goes: before its first byte, or after its head and `bodySent()` bytes of
+// its body.
 class HeldAnswer
 {
 public:
@@ -279,6 +280,9 @@ public:
     HeldAnswer &operator=(const HeldAnswer &) = delete;
 
     void release() { heldAnswerSet.erase(this); }
+    // The head and `bytes` more of the body have been written; the rest waits.
+    void sent(qsizetype bytes) { _bodySent = _bodySent.value_or(0) + bytes; }
+    [[nodiscard]] std::optional<qsizetype> bodySent() const { return _bodySent; }
 
     // Whether the client still waits for it: its side of the connection is
     // open as far as the kernel knows, even when the close has not been
@@ -295,25 +299,33 @@ public:
 
 private:
     QPointer<QTcpSocket> _socket;
+    std::optional<qsizetype> _bodySent;
 };
 
-// Writes `body` piece by piece on the scheduler's time, the first piece now.
+// Writes `body` piece by piece on the scheduler's time, the first piece now;
+// the answer counts as held between the pieces.
 void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, std::chrono::milliseconds interval,
-               bool closeAtEnd)
+               bool closeAtEnd, std::shared_ptr<HeldAnswer> hold)
 {
     if (!target) {
         return;
     }
+    const bool last = body.size() <= piece;
+    if (last) {
+        hold->release();
+    } else {
+        hold->sent(piece);
+    }
     target->write(body.left(piece));
     target->flush();
-    if (body.size() <= piece) {
+    if (last) {
         if (closeAtEnd) {
             target->disconnectFromHost();
         }
         return;
     }
-    common::scheduler().singleShot(interval, [target, rest = body.mid(piece), piece, interval, closeAtEnd] {
-        sendPaced(target, rest, piece, interval, closeAtEnd);
+    common::scheduler().singleShot(interval, [target, rest = body.mid(piece), piece, interval, closeAtEnd, hold] {
+        sendPaced(target, rest, piece, interval, closeAtEnd, hold);
     });
 }
 
@@ -322,7 +334,19 @@ void sendPaced(QPointer<QTcpSocket> target, QByteArray body, qsizetype piece, st
 int FakeHttpServer::heldAnswers()
 {
     return static_cast<int>(std::count_if(heldAnswerSet.cbegin(), heldAnswerSet.cend(),
-                                          [](const HeldAnswer *held) { return held->awaited(); }));
+                                          [](const HeldAnswer *held) { return !held->bodySent() && held->awaited(); }));
+}
+
+FakeHttpServer::PartlySent FakeHttpServer::partlySentAnswers()
+{
+    PartlySent partly;
+    for (const HeldAnswer *held : heldAnswerSet) {
+        if (held->bodySent() && held->awaited()) {
+            ++partly.answers;
+            partly.bodyBytes += *held->bodySent();
+        }
+    }
+    return partly;
 }
 
 void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request)
@@ -367,19 +391,21 @@ void FakeHttpServer::_respond(QTcpSocket *socket, const RecordedRequest &request
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         }
         head += "\r\n";
-        // Bytes on their way to the client are not held: nothing tells when
-        // the client has read them.
-        hold->release();
+        // From here the answer is held only while part of its body waits:
+        // a test learns from its client when the bytes sent were read.
         if (response.stallAfterBytes) {
-            target->write(head + response.body.left(*response.stallAfterBytes));
+            const QByteArray part = response.body.left(*response.stallAfterBytes);
+            hold->sent(part.size());
+            target->write(head + part);
             target->flush();
             return;
         }
         if (response.paceBytes > 0 && response.body.size() > response.paceBytes) {
             target->write(head);
-            sendPaced(target, response.body, response.paceBytes, response.paceInterval, response.omitLength);
+            sendPaced(target, response.body, response.paceBytes, response.paceInterval, response.omitLength, hold);
             return;
         }
+        hold->release();
         target->write(head + response.body);
         target->flush();
         if (response.omitLength) {

@@ -105,6 +105,18 @@ public:
     // moves.
     [[nodiscard]] static int heldAnswers();
 
+    struct PartlySent
+    {
+        int answers = 0;
+        qint64 bodyBytes = 0;
+    };
+    // Answers, of every server of the process, whose head and some of whose
+    // body went out before the rest was held back while the client waits
+    // (stalled after some bytes, or paced on virtual time), with the body
+    // bytes written for them. A client that has read all of those bytes
+    // waits on time alone.
+    [[nodiscard]] static PartlySent partlySentAnswers();
+
 Q_SIGNALS:
     void requestReceived();
 

@@ -18,6 +18,11 @@ bool networkIsQuiet()
 
 bool waitForQuiet(std::chrono::milliseconds deadline)
 {
+    return waitForQuiet(networkIsQuiet, deadline);
+}
+
+bool waitForQuiet(const std::function<bool()> &quiet, std::chrono::milliseconds deadline)
+{
     const QDeadlineTimer timer(deadline);
     for (;;) {
         // Quiet twice across a flush of posted events: work that continues
@@ -26,9 +31,9 @@ bool waitForQuiet(std::chrono::milliseconds deadline)
         // them; a reply that ends by its deletion is then no longer out.
         VirtualScheduler::flushEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (networkIsQuiet()) {
+        if (quiet()) {
             VirtualScheduler::flushEvents();
-            if (networkIsQuiet()) {
+            if (quiet()) {
                 return true;
             }
         }

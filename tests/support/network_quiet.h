@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace testing_support {
 
@@ -14,5 +15,8 @@ namespace testing_support {
 // the real `deadline`. A test that then finds no more requests or changes
 // knows that nothing more was on its way.
 [[nodiscard]] bool waitForQuiet(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+// The same with the test's own notion of quiet.
+[[nodiscard]] bool waitForQuiet(const std::function<bool()> &quiet,
+                                std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 } // namespace testing_support

@@ -173,6 +173,15 @@ protected:
             ->setValue(models::ImmutableList<models::Group>(std::move(groups)));
     }
 
+    static void useProfile(models::ImmutableMap<QString, QString> selectedMap, models::ImmutableSet<QString> unfoldSet)
+    {
+        providers::notifier(providers::profilesProvider)
+            ->setValue(models::ImmutableList<models::Profile>{
+                models::Profile(u"p1"_s, std::chrono::microseconds(0),
+                                {.selectedMap = std::move(selectedMap), .unfoldSet = std::move(unfoldSet)})});
+        providers::notifier(providers::currentProfileIdProvider)->setValue(u"p1"_s);
+    }
+
     testing_support::ScopedVirtualTime time;
     core::GlobalState state;
     struct Install
@@ -211,6 +220,10 @@ TEST_F(ProxiesModelTest, oneDelayResultChangesOnlyTheCardsResolvingToIt)
     model.setGroupName(u"Proxy"_s);
     ASSERT_EQ(model.rowCount(), 4);
     EXPECT_EQ(model.data(model.index(2), DescRole).toString(), u"URLTest(a)"_s);
+    // Every card shown, as a view drawing all four does.
+    for (int row = 0; row < model.rowCount(); ++row) {
+        EXPECT_EQ(model.data(model.index(row), DelayKindRole).toInt(), static_cast<int>(DelayLook::Kind::untested));
+    }
 
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     auto *delays = providers::notifier(providers::delayDataSourceProvider).get();
@@ -236,6 +249,74 @@ TEST_F(ProxiesModelTest, oneDelayResultChangesOnlyTheCardsResolvingToIt)
     time->advance(CardStates::frame);
     EXPECT_EQ(changedRows(changes), (std::vector<int>{3}));
     EXPECT_EQ(model.data(model.index(3), DelayTextRole).toString(), u"Timeout"_s);
+}
+
+// The row drawing the card of that proxy, -1 for none.
+int rowOf(const ProxiesListModel &model, const QString &proxy)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.data(model.index(row), NameRole).toString() == proxy) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+TEST_F(ProxiesModelTest, cardsDrawnLateShowTheResultsChoicesAndGroupsThatCameBefore)
+{
+    std::vector<models::Group> groups;
+    std::vector<QString> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back(u"G"_s + QString::number(i));
+        groups.push_back(group(GroupType::Selector, names.back(), proxiesNamed(40, names.back() + u"-"_s)));
+    }
+    setGroups(groups);
+    useProfile({}, models::ImmutableSet<QString>(names));
+    ProxiesListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setTextHeights(heights);
+    model.setViewportHeight(600);
+    const auto scrollTo = [&model](int group) { model.setViewportY(model.layout().headerOffsets[group]); };
+    const auto delayText = [&model](const QString &proxy) {
+        const int row = rowOf(model, proxy);
+        return row < 0 ? u"not drawn"_s : model.data(model.index(row), DelayTextRole).toString();
+    };
+    ASSERT_GE(rowOf(model, u"G0-5"_s), 0);
+    ASSERT_EQ(rowOf(model, u"G40-3"_s), -1);
+    auto *delays = providers::notifier(providers::delayDataSourceProvider).get();
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    // A result for a card not drawn yet: nothing to tell now, shown once drawn.
+    delays->setDelay(models::Delay(u"G40-3"_s, u"http://t.test/204"_s, {.value = 150}));
+    time->advance(CardStates::frame);
+    EXPECT_TRUE(changes.isEmpty());
+    scrollTo(40);
+    EXPECT_EQ(delayText(u"G40-3"_s), u"150 ms"_s);
+
+    // A card drawn while its result waits for the end of the frame gets it then.
+    delays->setDelay(models::Delay(u"G45-3"_s, u"http://t.test/204"_s, {.value = 160}));
+    scrollTo(45);
+    EXPECT_EQ(delayText(u"G45-3"_s), QString());
+    changes.clear();
+    time->advance(CardStates::frame);
+    EXPECT_EQ(delayText(u"G45-3"_s), u"160 ms"_s);
+    EXPECT_EQ(changedRows(changes), (std::vector<int>{rowOf(model, u"G45-3"_s)}));
+
+    // A choice made while a drawn card is scrolled away shows when it comes back.
+    scrollTo(0);
+    const int g0card5 = rowOf(model, u"G0-5"_s);
+    EXPECT_FALSE(model.data(model.index(g0card5), SelectedRole).toBool());
+    scrollTo(20);
+    useProfile({{u"G0"_s, u"G0-5"_s}}, models::ImmutableSet<QString>(names));
+    scrollTo(0);
+    EXPECT_TRUE(model.data(model.index(rowOf(model, u"G0-5"_s)), SelectedRole).toBool());
+
+    // New groups: the cards drawn show the new proxies and their states.
+    groups[0] = group(GroupType::Selector, u"G0"_s, proxiesNamed(40, u"H-"_s));
+    setGroups(groups);
+    EXPECT_EQ(rowOf(model, u"G0-5"_s), -1);
+    ASSERT_GE(rowOf(model, u"H-5"_s), 0);
+    EXPECT_FALSE(model.data(model.index(rowOf(model, u"H-5"_s)), SelectedRole).toBool());
 }
 
 TEST_F(ProxiesModelTest, theListDrawsOnlyTheEntriesMeetingTheViewportAtTheirOffsets)
@@ -291,7 +372,7 @@ TEST_F(ProxiesModelTest, scrollingHandsTheSlotsThatLeaveTheViewToTheEntriesComin
             const QModelIndex at = slots.index(slot);
             if (slots.data(at, DelegateSlots::UsedRole).toBool()) {
                 const auto entry = static_cast<std::size_t>(slots.entryOf(slot));
-                EXPECT_EQ(slots.data(at, ProxiesListModel::YRole).toDouble(), model.entries()[entry].y);
+                EXPECT_EQ(slots.data(at, ProxiesListModel::YRole).toDouble(), model.entry(entry).y);
                 EXPECT_TRUE(shown.insert(slots.data(at, ProxiesListModel::GroupNameRole).toString()).second);
             }
         }

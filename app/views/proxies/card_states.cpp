@@ -30,9 +30,9 @@ std::optional<qint64> delayIn(const models::DelayMap &delays, const QString &url
 
 CardStates::CardStates(Changed changed)
     : _changed(std::move(changed)),
-      _groups(providers::groupsProvider, [this] { _recomputeAll(true); }),
-      _selectedMap(providers::selectedMapProvider, [this] { _recomputeAll(true); }),
-      _testUrl(providers::getRealTestUrlProvider(std::nullopt), [this] { _recomputeAll(true); }),
+      _groups(providers::groupsProvider, [this] { _groupsChanged(); }),
+      _selectedMap(providers::selectedMapProvider, [this] { _recomputeShown(); }),
+      _testUrl(providers::getRealTestUrlProvider(std::nullopt), [this] { _recomputeShown(); }),
       _delays(providers::delayDataSourceProvider, [this] { _scheduleDelays(); })
 {
     _shownDelays = _delays.value();
@@ -45,14 +45,44 @@ CardStates::~CardStates()
     }
 }
 
-void CardStates::setCards(std::vector<CardSource> cards)
+void CardStates::setCards(std::size_t count, Source source)
 {
-    _cards = std::move(cards);
-    _recomputeAll(false);
+    _count = count;
+    _source = std::move(source);
+    _cache.clear();
+    _byFinalName.clear();
+    _shownFirst = 0;
+    _shownLast = count;
 }
 
-CardFacts CardStates::_compute(const models::GroupIndex &index, const CardSource &card) const
+void CardStates::setShown(std::size_t first, std::size_t last)
 {
+    _shownFirst = first;
+    _shownLast = last;
+}
+
+const CardStates::Kept &CardStates::_kept(std::size_t index) const
+{
+    if (const auto found = _cache.find(index); found != _cache.end()) {
+        return found->second;
+    }
+    CardSource source = _source(index);
+    CardFacts facts = _compute(source);
+    _byFinalName[facts.finalName].push_back(index);
+    return _cache.emplace(index, Kept{std::move(source), std::move(facts)}).first->second;
+}
+
+const models::GroupIndex &CardStates::_index() const
+{
+    if (!_groupIndex) {
+        _groupIndex = std::make_unique<models::GroupIndex>(_groups.value());
+    }
+    return *_groupIndex;
+}
+
+CardFacts CardStates::_compute(const CardSource &card) const
+{
+    const models::GroupIndex &index = _index();
     CardFacts facts;
     const models::Proxy &proxy = card.proxy;
     const models::SelectedProxyState real = index.resolve(proxy.name(), _selectedMap.value());
@@ -75,21 +105,35 @@ CardFacts CardStates::_compute(const models::GroupIndex &index, const CardSource
     return facts;
 }
 
-void CardStates::_recomputeAll(bool report)
+void CardStates::_groupsChanged()
 {
-    const models::GroupIndex index(_groups.value());
+    _groupIndex.reset();
+    _recomputeShown();
+}
+
+void CardStates::_recomputeShown()
+{
     std::vector<std::size_t> changed;
     _byFinalName.clear();
-    _facts.resize(_cards.size());
-    for (std::size_t i = 0; i < _cards.size(); ++i) {
-        CardFacts facts = _compute(index, _cards[i]);
-        _byFinalName[facts.finalName].push_back(i);
-        if (report && facts != _facts[i]) {
-            changed.push_back(i);
+    for (auto it = _cache.begin(); it != _cache.end();) {
+        const std::size_t card = it->first;
+        if (card < _shownFirst || card >= _shownLast) {
+            it = _cache.erase(it);
+            continue;
         }
-        _facts[i] = std::move(facts);
+        CardFacts facts = _compute(it->second.source);
+        _byFinalName[facts.finalName].push_back(card);
+        if (facts != it->second.facts) {
+            it->second.facts = std::move(facts);
+            changed.push_back(card);
+        }
+        ++it;
     }
-    if (report && !changed.empty() && _changed) {
+    std::sort(changed.begin(), changed.end());
+    // Reported even when no kept card changed: cards not kept may have (a
+    // new choice out of view), and with them what the owner shows of the
+    // groups (a header's selected proxy, the selected row's offset).
+    if (_changed) {
         _changed(changed, Change::all);
     }
 }
@@ -141,7 +185,7 @@ void CardStates::flushDelays()
             continue;
         }
         for (const std::size_t card : found->second) {
-            CardFacts &facts = _facts[card];
+            CardFacts &facts = _cache.at(card).facts;
             const std::optional<qint64> delay = delayIn(next, facts.delayUrl, facts.finalName);
             if (delay != facts.delay) {
                 facts.delay = delay;

@@ -62,7 +62,7 @@ DelegateSlots::Source ProxiesListModel::_slotSource(bool headers)
                     return emptyCardData(role);
                 }
             },
-            .wants = [this, headers](std::size_t entry) { return _entries[entry].isHeader == headers; },
+            .wants = [this, headers](std::size_t entry) { return this->entry(entry).isHeader == headers; },
             .roleNames = [this] { return roleNames(); }};
 }
 
@@ -79,9 +79,54 @@ QVariant ProxiesListModel::data(const QModelIndex &index, int role) const
     return entryData(_first + static_cast<std::size_t>(index.row()), role);
 }
 
+ProxiesListModel::Entry ProxiesListModel::entry(std::size_t at) const
+{
+    const Span &span = _spanOfEntry(at);
+    const ListItem &item = _layout.items[span.item];
+    if (item.kind == ListItem::Kind::header) {
+        return {.isHeader = true, .group = item.group, .y = item.offset, .height = item.height};
+    }
+    const std::size_t column = at - span.firstEntry;
+    return {.group = item.group,
+            .card = span.firstCard + column,
+            .column = static_cast<int>(column),
+            .y = item.offset,
+            .height = item.height};
+}
+
+const ProxiesListModel::Span &ProxiesListModel::_spanOfEntry(std::size_t entry) const
+{
+    const auto after = std::upper_bound(_spans.begin(), _spans.end(), entry,
+                                        [](std::size_t at, const Span &span) { return at < span.firstEntry; });
+    return *(after - 1);
+}
+
+const ProxiesListModel::Span &ProxiesListModel::_spanOfCard(std::size_t card) const
+{
+    return *std::partition_point(_spans.begin(), _spans.end(),
+                                 [card](const Span &span) { return span.firstCard + span.cards <= card; });
+}
+
+std::size_t ProxiesListModel::_cardsBefore(std::size_t entry) const
+{
+    if (entry >= _entryCount) {
+        return _states.size();
+    }
+    const Span &span = _spanOfEntry(entry);
+    return span.firstCard + (span.cards > 0 ? entry - span.firstEntry : 0);
+}
+
+CardSource ProxiesListModel::_cardSource(std::size_t card) const
+{
+    const Span &span = _spanOfCard(card);
+    const ListItem &item = _layout.items[span.item];
+    const models::Group &group = _list.value().groups()[item.group];
+    return {group.name(), group.type(), group.testUrl(), group.all()[item.firstProxy + card - span.firstCard]};
+}
+
 QVariant ProxiesListModel::entryData(std::size_t at, int role) const
 {
-    const Entry &entry = _entries[at];
+    const Entry entry = this->entry(at);
     const models::Group &group = _list.value().groups()[entry.group];
     switch (role) {
     case IsHeaderRole:
@@ -246,11 +291,11 @@ void ProxiesListModel::scrollToGroupSelected(const QString &groupName)
 
 const CardSource *ProxiesListModel::_cardOf(int entry) const
 {
-    if (entry < 0 || static_cast<std::size_t>(entry) >= _entries.size()
-        || _entries[static_cast<std::size_t>(entry)].isHeader) {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= _entryCount) {
         return nullptr;
     }
-    return &_states.card(_entries[static_cast<std::size_t>(entry)].card);
+    const Entry at = this->entry(static_cast<std::size_t>(entry));
+    return at.isHeader ? nullptr : &_states.card(at.card);
 }
 
 void ProxiesListModel::changeProxy(int entry) const
@@ -284,26 +329,22 @@ void ProxiesListModel::_rebuild()
     beginResetModel();
     _layout = buildListLayout(groups, state.currentUnfoldSet(),
                               {.columns = state.columns(), .itemHeight = itemHeight(), .headerHeight = headerHeight()});
-    _entries.clear();
-    _cardEntry.clear();
-    std::vector<CardSource> cards;
-    for (const ListItem &item : _layout.items) {
-        if (item.kind == ListItem::Kind::header) {
-            _entries.push_back({.isHeader = true, .group = item.group, .y = item.offset, .height = item.height});
-        } else if (item.kind == ListItem::Kind::row) {
-            const models::Group &group = groups[item.group];
-            for (std::size_t i = 0; i < item.proxyCount; ++i) {
-                _cardEntry.push_back(_entries.size());
-                _entries.push_back({.group = item.group,
-                                    .card = cards.size(),
-                                    .column = static_cast<int>(i),
-                                    .y = item.offset,
-                                    .height = item.height});
-                cards.push_back({group.name(), group.type(), group.testUrl(), group.all()[item.firstProxy + i]});
-            }
+    _spans.clear();
+    _spans.reserve(_layout.items.size() / 2 + 1);
+    std::size_t entries = 0;
+    std::size_t cards = 0;
+    for (std::size_t i = 0; i < _layout.items.size(); ++i) {
+        const ListItem &item = _layout.items[i];
+        if (item.kind == ListItem::Kind::gap) {
+            continue;
         }
+        const std::size_t count = item.kind == ListItem::Kind::row ? item.proxyCount : 0;
+        _spans.push_back({.item = i, .firstEntry = entries, .firstCard = cards, .cards = count});
+        entries += item.kind == ListItem::Kind::row ? count : 1;
+        cards += count;
     }
-    _states.setCards(std::move(cards));
+    _entryCount = entries;
+    _states.setCards(cards, [this](std::size_t card) { return _cardSource(card); });
     _first = 0;
     _last = 0;
     endResetModel();
@@ -321,18 +362,22 @@ void ProxiesListModel::_updateWindow()
     // The entries meeting [top, bottom) in list content coordinates.
     const double top = _viewportY - listInset - drawMargin;
     const double bottom = _viewportY - listInset + _viewportHeight + drawMargin;
-    const auto firstIt = std::partition_point(_entries.begin(), _entries.end(),
-                                              [top](const Entry &entry) { return entry.y + entry.height <= top; });
-    const auto lastIt =
-        std::partition_point(firstIt, _entries.end(), [bottom](const Entry &entry) { return entry.y < bottom; });
-    const auto first = static_cast<std::size_t>(firstIt - _entries.begin());
-    const auto last = static_cast<std::size_t>(lastIt - _entries.begin());
+    // The entries of a span share its offset and height.
+    const auto firstIt = std::partition_point(_spans.begin(), _spans.end(), [this, top](const Span &span) {
+        const ListItem &item = _layout.items[span.item];
+        return item.offset + item.height <= top;
+    });
+    const auto lastIt = std::partition_point(
+        firstIt, _spans.end(), [this, bottom](const Span &span) { return _layout.items[span.item].offset < bottom; });
+    const std::size_t first = firstIt == _spans.end() ? _entryCount : firstIt->firstEntry;
+    const std::size_t last = lastIt == _spans.end() ? _entryCount : lastIt->firstEntry;
     if (first == _first && last == _last && !_slotsStale) {
         return;
     }
+    _states.setShown(_cardsBefore(first), _cardsBefore(last));
     _slotsStale = false;
-    _headerSlots.assign(first, last, _entries.size());
-    _cardSlots.assign(first, last, _entries.size());
+    _headerSlots.assign(first, last, _entryCount);
+    _cardSlots.assign(first, last, _entryCount);
     if (first == _first && last == _last) {
         return;
     }
@@ -380,7 +425,8 @@ void ProxiesListModel::_cardsChanged(const std::vector<std::size_t> &cards, Card
 {
     const QList<int> roles = changedRoles(change);
     for (const std::size_t card : cards) {
-        const std::size_t entry = _cardEntry[card];
+        const Span &span = _spanOfCard(card);
+        const std::size_t entry = span.firstEntry + (card - span.firstCard);
         if (entry >= _first && entry < _last) {
             const QModelIndex at = index(static_cast<int>(entry - _first));
             Q_EMIT dataChanged(at, at, roles);

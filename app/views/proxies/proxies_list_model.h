@@ -3,10 +3,13 @@
 // The list layout of the proxies page. All groups lie in one column of
 // headers, gaps and rows of cards whose heights and offsets are computed
 // here (`_buildItems`, `_getItemHeightList`); the rows of this model are only
-// the headers and cards that meet the viewport, each with its y. The view
-// draws them through two pools of delegates (`DelegateSlots`, headers and
-// cards), each placed where the offsets say. Scroll targets (bringing a header into view on a fold, the selected
-// proxy of a group) and the pinned header follow from the same offsets.
+// the headers and cards that meet the viewport, each with its y. Nothing is
+// kept per card: an entry is found from its row of the layout, and a card's
+// state is worked out when it is first drawn. The view draws the rows
+// through two pools of delegates (`DelegateSlots`, headers and cards), each
+// placed where the offsets say. Scroll targets (bringing a header into view
+// on a fold, the selected proxy of a group) and the pinned header follow
+// from the same offsets.
 
 #include <cstddef>
 #include <optional>
@@ -113,9 +116,10 @@ public:
     [[nodiscard]] QString pinnedSelected() const;
     [[nodiscard]] bool pinnedUnfolded() const;
 
-    // The layout and the drawn entries (tests).
+    // The layout, and the entries: every header and card in list order.
     [[nodiscard]] const ListLayout &layout() const { return _layout; }
-    [[nodiscard]] const std::vector<Entry> &entries() const { return _entries; }
+    [[nodiscard]] std::size_t entryCount() const { return _entryCount; }
+    [[nodiscard]] Entry entry(std::size_t at) const;
     // The largest scroll offset: the content with its 16 px insets less the viewport.
     [[nodiscard]] double maxExtent() const;
 
@@ -151,14 +155,29 @@ private:
     [[nodiscard]] QString _selectedName(const QString &groupName) const;
     [[nodiscard]] const CardSource *_cardOf(int entry) const;
 
+    // A header or a row of cards of the layout: its item, its first entry
+    // and its first card; a row's entries are its cards, one per column.
+    struct Span
+    {
+        std::size_t item = 0;
+        std::size_t firstEntry = 0;
+        std::size_t firstCard = 0;
+        std::size_t cards = 0;
+    };
+    [[nodiscard]] const Span &_spanOfEntry(std::size_t entry) const;
+    [[nodiscard]] const Span &_spanOfCard(std::size_t card) const;
+    // The cards among the entries before this one (any up to the count).
+    [[nodiscard]] std::size_t _cardsBefore(std::size_t entry) const;
+    [[nodiscard]] CardSource _cardSource(std::size_t card) const;
+
     QPointer<widgets::Typography> _typography;
     TextHeights _heights;
     double _viewportY = 0;
     double _viewportHeight = 0;
     ListLayout _layout;
-    std::vector<Entry> _entries;
-    // The card index to its entry.
-    std::vector<std::size_t> _cardEntry;
+    // The entries, made when asked for from the spans of the layout.
+    std::vector<Span> _spans;
+    std::size_t _entryCount = 0;
     // The drawn rows: entries [_first, _last).
     std::size_t _first = 0;
     std::size_t _last = 0;

@@ -160,14 +160,9 @@ void ProxyGroupModel::_reload()
     }
     beginResetModel();
     _group = std::move(group);
-    std::vector<CardSource> cards;
-    if (_group) {
-        cards.reserve(_group->all().size());
-        for (const models::Proxy &proxy : _group->all()) {
-            cards.push_back({_group->name(), _group->type(), _group->testUrl(), proxy});
-        }
-    }
-    _states.setCards(std::move(cards));
+    _states.setCards(_group ? _group->all().size() : 0, [this](std::size_t card) {
+        return CardSource{_group->name(), _group->type(), _group->testUrl(), _group->all()[card]};
+    });
     endResetModel();
     _slots.release();
     _slotsStale = true;

@@ -314,7 +314,7 @@ StandinCore::~StandinCore() = default;
 
 void StandinCore::start()
 {
-    _script = readScript(_environment.scriptPath);
+    _scriptFile.refresh(_environment.scriptPath, _script);
     std::fprintf(stderr, "standin core: started for %s\n", qPrintable(_socketPath));
     _record(Json{{"kind", "note"}, {"note", "started"}, {"pid", static_cast<long long>(getpid())}});
     if (!_environment.controlDir.isEmpty()) {
@@ -381,7 +381,7 @@ void StandinCore::_readAvailable()
 
 void StandinCore::_handleLine(const QByteArray &line)
 {
-    _script = readScript(_environment.scriptPath);
+    _scriptFile.refresh(_environment.scriptPath, _script);
     const std::string raw = line.toStdString();
     Json request;
     try {

@@ -84,6 +84,7 @@ private:
     QString _socketPath;
     Environment _environment;
     Script _script;
+    ScriptFile _scriptFile;
     QLocalSocket *_socket = nullptr;
     QByteArray _readBuffer;
     bool _skipLineFeed = false;

@@ -73,6 +73,31 @@ void readInto(Script &script, const Json &root)
     }
 }
 
+Script parseScript(const QByteArray &bytes)
+{
+    Script script;
+    Json root;
+    try {
+        root = Json::parse(bytes.toStdString());
+    } catch (const std::exception &error) {
+        script.error = error.what();
+        return script;
+    }
+    if (!root.is_object()) {
+        script.error = "the script is not a JSON object";
+        return script;
+    }
+    try {
+        readInto(script, root);
+    } catch (const std::exception &error) {
+        // A key of the wrong kind: the defaults hold.
+        Script defaults;
+        defaults.error = error.what();
+        return defaults;
+    }
+    return script;
+}
+
 } // namespace
 
 MethodRule readRule(const Json &object)
@@ -114,37 +139,22 @@ MethodRule readRule(const Json &object)
     return rule;
 }
 
-Script readScript(const QString &path)
+void ScriptFile::refresh(const QString &path, Script &script)
 {
-    Script script;
-    if (path.isEmpty()) {
-        return script;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::optional<QByteArray> bytes;
+    if (!path.isEmpty()) {
+        QFile file(path);
         // A test may write the script only later; until then the defaults hold.
-        return script;
+        if (file.open(QIODevice::ReadOnly)) {
+            bytes = file.readAll();
+        }
     }
-    Json root;
-    try {
-        root = Json::parse(file.readAll().toStdString());
-    } catch (const std::exception &error) {
-        script.error = error.what();
-        return script;
+    if (_read && bytes == _bytes) {
+        return;
     }
-    if (!root.is_object()) {
-        script.error = "the script is not a JSON object";
-        return script;
-    }
-    try {
-        readInto(script, root);
-    } catch (const std::exception &error) {
-        // A key of the wrong kind: the defaults hold.
-        Script defaults;
-        defaults.error = error.what();
-        return defaults;
-    }
-    return script;
+    _read = true;
+    _bytes = std::move(bytes);
+    script = _bytes ? parseScript(*_bytes) : Script();
 }
 
 } // namespace standin

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <nlohmann/json.hpp>
@@ -58,8 +59,20 @@ struct Script
     std::optional<std::string> error; // the script file could not be read
 };
 
-// Reads the script; a missing path gives the empty script.
-[[nodiscard]] Script readScript(const QString &path);
+// The script file, read again before every request. It is parsed anew only
+// when its bytes changed since the last read: a large script (thousands of
+// fixed delays) costs one parse, not one per request.
+class ScriptFile
+{
+public:
+    // Reads the file at `path` (none or missing: the defaults) into `script`
+    // unless it is what the last call read.
+    void refresh(const QString &path, Script &script);
+
+private:
+    bool _read = false;
+    std::optional<QByteArray> _bytes;
+};
 
 [[nodiscard]] MethodRule readRule(const Json &object);
 
