@@ -1,6 +1,5 @@
 #include "command_runner.h"
 
-#include <atomic>
 #include <memory>
 
 #include <QtCore/QProcess>
@@ -29,23 +28,11 @@ QString resolveProgram(const QString &program)
 constexpr int startTimeoutMs = 5000;
 constexpr std::chrono::milliseconds noTimeout = std::chrono::hours(24);
 
-std::atomic<int> inFlight{0};
-
-// Counts one run from its start to its end, however it ends.
-class InFlight
-{
-public:
-    InFlight() { ++inFlight; }
-    ~InFlight() { --inFlight; }
-    Q_DISABLE_COPY_MOVE(InFlight)
-};
-
 } // namespace
 
 QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringList arguments,
                                                      std::optional<std::chrono::milliseconds> timeout)
 {
-    const InFlight counted;
     auto process = std::make_unique<QProcess>();
     CommandResult result;
     // Starting is a fork and exec: quick, and it fails at once for a missing program.
@@ -73,11 +60,6 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
 bool ProcessCommandRunner::startDetached(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(resolveProgram(program), arguments);
-}
-
-int ProcessCommandRunner::commandsInFlight()
-{
-    return inFlight.load();
 }
 
 CommandRunner &CommandRunner::fallbackInstance()

@@ -49,10 +49,6 @@ public:
     [[nodiscard]] QCoro::Task<CommandResult> run(QString program, QStringList arguments,
                                                  std::optional<std::chrono::milliseconds> timeout = {}) override;
     [[nodiscard]] bool startDetached(const QString &program, const QStringList &arguments) override;
-
-    // Commands of every runner of this kind that were started and have not
-    // ended yet, the process-wide count (detached programs not included).
-    [[nodiscard]] static int commandsInFlight();
 };
 
 inline CommandRunner &commandRunner()

@@ -21,7 +21,6 @@
 
 #include "command_standins.h"
 #include "common/app_path.h"
-#include "common/command_runner.h"
 #include "common/common_print.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
@@ -39,13 +38,13 @@
 #include "core_container.h"
 #include "log_capture.h"
 #include "models/config.h"
-#include "network_quiet.h"
 #include "plugins/system_proxy.h"
 #include "providers/providers.h"
 #include "providers/settings_providers.h"
 #include "standin_harness.h"
 #include "system.h"
 #include "task_runner.h"
+#include "transfers_at_rest.h"
 #include "virtual_scheduler.h"
 
 namespace controller_testing {
@@ -185,17 +184,16 @@ protected:
     // Whether everything the test cannot move by itself has come to rest:
     // no request of the core link is on its way but those the stand-in holds
     // back on purpose, no core process is starting up to connect (unless it
-    // was scripted never to), no outside command runs, and the HTTP clients
-    // and the worker threads are idle. Posted events and deletions run
-    // first, twice, so work that goes on through a queued hop has shown
-    // itself by then.
+    // was scripted never to), and the HTTP transfers, the workers and the
+    // outside commands wait on virtual time alone. Posted events and
+    // deletions run first, twice, so work that goes on through a queued hop
+    // has shown itself by then.
     bool isAtRest()
     {
         for (int pass = 0; pass < 2; ++pass) {
             testing_support::VirtualScheduler::flushEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (!testing_support::networkIsQuiet() || common::ProcessCommandRunner::commandsInFlight() > 0
-                || !coreIsAtRest()) {
+            if (!updater_testing::waitsOnTimeOnly() || !coreIsAtRest()) {
                 return false;
             }
         }

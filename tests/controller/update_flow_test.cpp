@@ -68,10 +68,9 @@ public:
         auto *progress = qobject_cast<updater::UpdateProgressModel *>(model);
         if (cancelProgress && progress) {
             // The user cancels once the download is under way.
-            QObject::connect(progress, &updater::UpdateProgressModel::changed, progress, [this, progress] {
+            QObject::connect(progress, &updater::UpdateProgressModel::changed, progress, [progress] {
                 if (std::holds_alternative<updater::UpdateFlowDownloading>(progress->state())) {
                     progress->cancel();
-                    progressCancelled = true;
                 }
             });
         }
@@ -93,7 +92,6 @@ public:
     std::deque<std::optional<QString>> answers;
     QStringList progressDialogs;
     bool cancelProgress = false;
-    bool progressCancelled = false;
     bool mounted = true;
 };
 
@@ -313,14 +311,7 @@ TEST_F(UpdateFlowTest, aCancelledMandatoryDownloadPromptsAgainAndTheHostsAreRevo
     release.mandatory = true;
     dialogs->cancelProgress = true;
     dialogs->answers = {u"updateNow"_s, std::nullopt};
-    auto flow = testing_support::watch(controller->_showUpdateDialog(available(release)));
-    // A stalled answer keeps its request in flight, as bytes on their way
-    // would: the user's cancel is awaited in real time, then the download
-    // sees it at its next check, at most 200 ms later.
-    ASSERT_TRUE(testing_support::waitUntil([&] { return dialogs->progressCancelled; }));
-    time->advance(200ms);
-    ASSERT_TRUE(drive([&] { return flow.done(); }));
-    ASSERT_FALSE(flow.outcome().error) << flow.outcome().errorText().toStdString();
+    run(controller->_showUpdateDialog(available(release)));
 
     EXPECT_EQ(dialogs->confirms(), (QStringList{u"updateNow"_s, u"updateNow"_s}));
     EXPECT_EQ(dialogs->progressDialogs, QStringList{updater::updateProgressDialog});
