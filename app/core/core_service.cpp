@@ -44,6 +44,20 @@ void logParseFailure(const QString &error)
         LogLevel::error);
 }
 
+// How long a core asked to stop may still take once its service goes.
+constexpr int stopGraceMs = 500;
+
+// Ends a core process and reaps it before deleting it: `graceMs` to end by
+// itself, then killed.
+void endForGood(QProcess *process, int graceMs)
+{
+    if (process->state() != QProcess::NotRunning && (graceMs == 0 || !process->waitForFinished(graceMs))) {
+        process->kill();
+        process->waitForFinished(3000);
+    }
+    delete process;
+}
+
 } // namespace
 
 CoreService::CoreService(CoreServiceOptions options, CoreEventManager &events, QObject *parent)
@@ -62,13 +76,13 @@ CoreService::~CoreService()
     if (_deadlineTimer) {
         _deadlineTimer->cancel();
     }
+    // Leave no core behind, whatever happens to the application: the running
+    // core is killed; one already asked to stop gets a moment to finish.
     if (_process) {
-        // Leave no core behind, whatever happens to the application.
-        QProcess *process = _process;
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(3000);
-        delete process;
+        endForGood(_process, 0);
+    }
+    for (QProcess *stopping : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        endForGood(stopping, stopGraceMs);
     }
     if (_server) {
         _server->close();

@@ -1,5 +1,7 @@
 // A square icon from `src`: the default icon when empty, the picture of
-// Base64 data after "base64,", else a cached download of the address.
+// Base64 data after "base64,", else a cached download of the address. The
+// default icon also stands in while no picture can be drawn (still loading,
+// or a file that does not decode).
 
 pragma ComponentBehavior: Bound
 
@@ -13,41 +15,39 @@ Item {
     property string src: ""
     property real iconSize: 24
     readonly property string dataUrl: KitRules.base64ImageUrl(root.src)
+    // Whether the cached download is drawn (set by the cache below).
+    property bool cachedReady: false
 
     implicitWidth: root.iconSize
     implicitHeight: root.iconSize
 
-    Component {
-        id: defaultIcon
-        KitIcon {
-            name: "image"
-            size: root.iconSize
-            color: root.colors.onSurfaceVariant
-        }
-    }
-    Loader {
+    KitIcon {
+        objectName: "defaultIcon"
         anchors.fill: parent
-        active: root.src.length === 0
-        sourceComponent: defaultIcon
+        visible: !decoded.visible && !(cache.count > 0 && root.cachedReady)
+        name: "image"
+        size: root.iconSize
+        color: root.colors.onSurfaceVariant
     }
     Image {
         id: decoded
+        objectName: "decodedPicture"
         anchors.fill: parent
         visible: root.dataUrl.length > 0 && status === Image.Ready
         source: root.dataUrl
         fillMode: Image.PreserveAspectFit
     }
-    Loader {
-        anchors.fill: parent
-        active: root.dataUrl.length > 0 && decoded.status === Image.Error
-        sourceComponent: defaultIcon
-    }
-    Loader {
-        anchors.fill: parent
-        active: root.src.length > 0 && root.dataUrl.length === 0
-        sourceComponent: ImageCacheWidget {
-            imageUrl: root.src
-            fallback: defaultIcon
+    // Made anew for each address to download (a Loader would not take a
+    // component of this file).
+    Repeater {
+        id: cache
+        model: root.src.length > 0 && root.dataUrl.length === 0 ? [root.src] : []
+        delegate: ImageCacheWidget {
+            required property string modelData
+            anchors.fill: parent
+            imageUrl: modelData
+            onReadyChanged: root.cachedReady = ready
+            Component.onCompleted: root.cachedReady = ready
         }
     }
 }

@@ -1,6 +1,7 @@
 // A picture from the downloaded-file cache (key: its address), downloaded
 // once when missing or stale; `fallback` shows while nothing is known or the
-// file cannot be drawn. An address ending in ".svg" is drawn as SVG.
+// file cannot be drawn (`ready` tells the same to a holder that draws its own
+// stand-in). An address ending in ".svg" is drawn as SVG.
 
 import QtQuick
 import Qel.Widgets
@@ -10,6 +11,7 @@ Item {
 
     required property string imageUrl
     property Component fallback: null
+    readonly property bool ready: picture.status === Image.Ready
 
     CachedImage {
         id: cached

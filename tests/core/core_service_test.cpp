@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "core_link_fixture.h"
+#include "frozen_process.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -663,14 +664,26 @@ TEST_F(CoreLinkTest, aRestartedCoreIsANewProcessOnAFreshConnection)
     EXPECT_EQ(run(service->getMemory()).value, u"11"_s);
 }
 
-TEST_F(CoreLinkTest, theCoreEndsWithItsService)
+TEST_F(CoreLinkTest, theCoreEndsWithItsServiceEvenWhenAskedToStopBefore)
 {
-    connectedService();
-    const qint64 pid = *service->processId();
-    ASSERT_TRUE(processExists(pid));
-    // Gone, and reaped, by the time the service is.
-    service.reset();
-    EXPECT_FALSE(processExists(pid));
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "asked to stop, not ended yet" : "running");
+        connectedService();
+        const qint64 pid = *service->processId();
+        ASSERT_TRUE(processExists(pid));
+        std::optional<testing_support::FrozenProcess> frozen;
+        if (stopping) {
+            // Frozen, the core cannot end by itself before its service goes.
+            frozen.emplace(pid);
+            ASSERT_FALSE(run(service->shutdown()).error);
+            ASSERT_EQ(service->processId(), std::nullopt);
+        }
+        testing_support::QtWarningCapture warnings;
+        // Gone, and reaped, by the time the service is.
+        service.reset();
+        EXPECT_FALSE(processExists(pid));
+        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken)

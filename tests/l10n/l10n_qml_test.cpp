@@ -3,11 +3,10 @@
 // as the screens do.
 
 #include <QtQml/QQmlEngine>
-#include <QtQuickTest/quicktest.h>
 
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
-#include "qml_warnings.h"
+#include "quick_test_main.h"
 #include "widgets/kit_services.h"
 
 class Setup : public QObject
@@ -15,8 +14,6 @@ class Setup : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable() { qInstallMessageHandler(testing_support::failOnWarnings); }
-
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         auto *runtime = new l10n::LocalizationRuntime(engine);
@@ -36,6 +33,6 @@ private:
     widgets::KitServices _services;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(l10n, Setup)
+QEL_QUICK_TEST_MAIN(l10n, Setup)
 
 #include "l10n_qml_test.moc"

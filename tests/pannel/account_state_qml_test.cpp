@@ -7,7 +7,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlEngine>
-#include <QtQuickTest/quicktest.h>
 
 #include "common/constants.h"
 #include "common/credential_store.h"
@@ -15,7 +14,7 @@
 #include "core/global_state.h"
 #include "pannel/account_state_facade.h"
 #include "pannel/user_state.h"
-#include "qml_warnings.h"
+#include "quick_test_main.h"
 #include "virtual_scheduler.h"
 
 // Writes the account state the way the notifiers' fetches do.
@@ -58,8 +57,6 @@ class Setup : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable() { qInstallMessageHandler(testing_support::failOnWarnings); }
-
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         _time = std::make_unique<testing_support::ScopedVirtualTime>();
@@ -84,6 +81,6 @@ private:
     std::unique_ptr<providers::ScopedContainer> _container;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(account_state, Setup)
+QEL_QUICK_TEST_MAIN(account_state, Setup)
 
 #include "account_state_qml_test.moc"

@@ -7,13 +7,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QSizeF>
 #include <QtQml/QQmlEngine>
-#include <QtQuickTest/quicktest.h>
 
 #include "core/global_state.h"
 #include "providers/app_state_facade.h"
 #include "providers/runtime_providers.h"
 #include "qml_types.h"
-#include "qml_warnings.h"
+#include "quick_test_main.h"
 
 // Writes slices the way the controller does, outside QML.
 class Driver : public QObject
@@ -41,8 +40,6 @@ class Setup : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable() { qInstallMessageHandler(testing_support::failOnWarnings); }
-
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         _state = std::make_unique<core::GlobalState>();
@@ -65,6 +62,6 @@ private:
     std::unique_ptr<providers::ScopedContainer> _container;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(app_state, Setup)
+QEL_QUICK_TEST_MAIN(app_state, Setup)
 
 #include "app_state_qml_test.moc"

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QMutex>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include "common/common_print.h"
 
@@ -52,6 +54,47 @@ public:
 private:
     common::CommonPrint _print;
     std::vector<std::pair<LogLevel, QString>> _lines;
+};
+
+// Every Qt warning and critical message while installed, kept instead of
+// printed; other messages go on as before. One at a time.
+class QtWarningCapture
+{
+public:
+    QtWarningCapture()
+    {
+        _current = this;
+        _previous = qInstallMessageHandler(handle);
+    }
+    ~QtWarningCapture()
+    {
+        qInstallMessageHandler(_previous);
+        _current = nullptr;
+    }
+    QtWarningCapture(const QtWarningCapture &) = delete;
+    QtWarningCapture &operator=(const QtWarningCapture &) = delete;
+
+    [[nodiscard]] QStringList messages() const
+    {
+        const QMutexLocker lock(&_mutex);
+        return _messages;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            const QMutexLocker lock(&_current->_mutex);
+            _current->_messages.append(message);
+        } else if (_previous) {
+            _previous(type, context, message);
+        }
+    }
+
+    static inline QtWarningCapture *_current = nullptr;
+    static inline QtMessageHandler _previous = nullptr;
+    mutable QMutex _mutex;
+    QStringList _messages;
 };
 
 } // namespace testing_support

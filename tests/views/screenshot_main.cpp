@@ -7,19 +7,24 @@
 //
 // --page shows that item (QML text such as "ToolsView {}") on the navigator
 // instead of the home page.
+#include <QtCore/QBuffer>
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include "common/file_cache.h"
 #include "controller.h"
 #include "controller_facade.h"
 #include "core/global_state.h"
+#include "fake_http_server.h"
 #include "models/config.h"
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
@@ -46,6 +51,24 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// A round group icon as PNG bytes.
+QByteArray iconPng(const QColor &color)
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(4, 4, 56, 56);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,6 +89,11 @@ int main(int argc, char *argv[])
     // The harness holds the services the views read, so it outlives the
     // engine.
     views_testing::ViewHarness harness(parser.isSet(darkOption));
+    // Where the proxies page's group icons come from.
+    testing_support::FakeHttpServer iconServer;
+    QTemporaryDir iconDirectory;
+    std::optional<common::FileCache> iconCache;
+    std::optional<common::ScopedInstance<common::FileCache>> iconCacheInstance;
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
@@ -118,20 +146,29 @@ Window {
         for (int i = 1; i <= 14; ++i) {
             hongKong.append(u"🇭🇰 Hong Kong %1"_s.arg(i, 2, 10, QChar(u'0')));
         }
+        // Group icons: a download (through the file cache, from a loopback
+        // server), inline Base64 data, none, and a download that fails.
+        iconServer.route("GET", "/proxy.png", testing_support::FakeResponse{.body = iconPng(QColor(0x2e7d32))});
+        iconCache.emplace(iconDirectory.path());
+        iconCacheInstance.emplace(*iconCache);
         harness.setProxyGroups({
             QVariantMap{{u"name"_s, u"Proxy"_s},
                         {u"type"_s, u"Selector"_s},
-                        {u"proxies"_s, QVariantList{u"Auto"_s, u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s} + hongKong}},
+                        {u"proxies"_s, QVariantList{u"Auto"_s, u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s} + hongKong},
+                        {u"icon"_s, iconServer.url(u"/proxy.png"_s).toString()}},
             QVariantMap{{u"name"_s, u"Auto"_s},
                         {u"type"_s, u"URLTest"_s},
                         {u"proxies"_s, QVariantList{u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s}},
-                        {u"now"_s, u"🇯🇵 Tokyo 01"_s}},
+                        {u"now"_s, u"🇯🇵 Tokyo 01"_s},
+                        {u"icon"_s, QString(u"data:image/png;base64,"_s
+                                            + QString::fromLatin1(iconPng(QColor(0x1565c0)).toBase64()))}},
             QVariantMap{{u"name"_s, u"Streaming"_s},
                         {u"type"_s, u"Selector"_s},
                         {u"proxies"_s, QVariantList{u"🇯🇵 Tokyo 01"_s, u"🇺🇸 Seattle 02"_s}}},
             QVariantMap{{u"name"_s, u"Balance"_s},
                         {u"type"_s, u"LoadBalance"_s},
-                        {u"proxies"_s, QVariantList{u"🇺🇸 Seattle 02"_s}}},
+                        {u"proxies"_s, QVariantList{u"🇺🇸 Seattle 02"_s}},
+                        {u"icon"_s, iconServer.url(u"/missing.png"_s).toString()}},
         });
         harness.selectProxy(u"Proxy"_s, u"🇯🇵 Tokyo 01"_s);
         const QString url = core::globalState().config().appSetting().testUrl();

@@ -448,7 +448,8 @@ void ViewHarness::setProxyGroups(const QVariantList &groups)
             models::GroupFields{.all = models::ImmutableList<models::Proxy>(std::move(proxies)),
                                 .now = now.isEmpty() ? std::nullopt : std::optional<QString>(now),
                                 .hidden = false,
-                                .testUrl = testUrl.isEmpty() ? std::nullopt : std::optional<QString>(testUrl)});
+                                .testUrl = testUrl.isEmpty() ? std::nullopt : std::optional<QString>(testUrl),
+                                .icon = map.value(u"icon"_s).toString()});
     }
     providers::notifier(providers::initProvider)->setValue(true);
     providers::notifier(providers::groupsProvider)->setValue(models::ImmutableList<models::Group>(std::move(list)));

@@ -68,7 +68,7 @@ public:
     // The stored dashboard layout, by card name.
     Q_INVOKABLE QStringList dashboardWidgets() const;
     // The core reports these groups: each {name, type, proxies (names),
-    // now, testUrl}; the proxies are of type "Socks5".
+    // now, testUrl, icon}; the proxies are of type "Socks5".
     Q_INVOKABLE void setProxyGroups(const QVariantList &groups);
     // Stores the choice of the group in the current profile.
     Q_INVOKABLE void selectProxy(const QString &groupName, const QString &proxyName);

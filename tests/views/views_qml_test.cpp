@@ -5,9 +5,8 @@
 
 #include <QtCore/QObject>
 #include <QtQml/QQmlEngine>
-#include <QtQuickTest/quicktest.h>
 
-#include "qml_warnings.h"
+#include "quick_test_main.h"
 #include "view_harness.h"
 #include "widgets/kit_services.h"
 
@@ -18,11 +17,7 @@ class Setup : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable()
-    {
-        qInstallMessageHandler(testing_support::failOnWarnings);
-        widgets::installFonts();
-    }
+    void applicationAvailable() { widgets::installFonts(); }
 
     // Each test file gets an engine of its own; they share one harness.
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -40,6 +35,6 @@ private:
     std::unique_ptr<views_testing::ViewHarness> _harness;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(views, Setup)
+QEL_QUICK_TEST_MAIN(views, Setup)
 
 #include "views_qml_test.moc"

@@ -4,13 +4,12 @@
 // real Qel.Widgets module.
 #include <QtCore/QObject>
 #include <QtQml/QQmlEngine>
-#include <QtQuickTest/quicktest.h>
 
 #include "common/theme/color_scheme.h"
 #include "common/theme/theme_colors.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
-#include "qml_warnings.h"
+#include "quick_test_main.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -37,8 +36,6 @@ class Setup : public QObject
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable() { qInstallMessageHandler(testing_support::failOnWarnings); }
-
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         widgets::installFonts();
@@ -74,6 +71,6 @@ private:
     l10n::LocalizationRuntime *_runtime = nullptr;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(widgets, Setup)
+QEL_QUICK_TEST_MAIN(widgets, Setup)
 
 #include "widgets_qml_test.moc"
