@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStringDecoder>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
@@ -97,6 +98,27 @@ std::optional<qint64> CoreService::processId() const
     return _process->processId();
 }
 
+QStringList CoreService::requestsInFlight() const
+{
+    QStringList ids;
+    if (!_connection) {
+        return ids;
+    }
+    const quint64 current = _connection->serial();
+    for (auto entry = _pendingCompleters.cbegin(); entry != _pendingCompleters.cend(); ++entry) {
+        if (entry->sentOn == current && !entry->completer.isCompleted()) {
+            ids.append(entry.key());
+        }
+    }
+    return ids;
+}
+
+bool CoreService::isConnecting() const
+{
+    return _connecting && _connecting == _process && _connecting->state() != QProcess::NotRunning
+           && !_socketCompleter.isCompleted();
+}
+
 QLocalServer *CoreService::_tryBind(QString &error)
 {
     const QString &path = _options.socketPath;
@@ -184,6 +206,12 @@ QCoro::Task<void> CoreService::start()
     });
     // Known from the fork on, so a connection is checked against it at once.
     _process = process;
+    _connecting = process;
+    const auto connectWaitOver = qScopeGuard([self = QPointer<CoreService>(this), process] {
+        if (self && self->_connecting == process) {
+            self->_connecting = nullptr;
+        }
+    });
     process->start();
     // Read now: a finished process no longer has an id.
     const qint64 pid = process->processId();

@@ -97,6 +97,12 @@ public:
     // The running core process, if any.
     [[nodiscard]] std::optional<qint64> processId() const;
     [[nodiscard]] qsizetype pendingCount() const { return _pendingCompleters.size(); }
+    // The ids of the requests written to the attached connection whose reply
+    // has neither come nor timed out: those the core still owes an answer.
+    [[nodiscard]] QStringList requestsInFlight() const;
+    // True from the start of a core process until its connection comes, the
+    // wait for it ends or the process ends.
+    [[nodiscard]] bool isConnecting() const;
 
     // Nothing installed: the process ends naming the core service.
     [[nodiscard]] static CoreService &fallbackInstance();
@@ -153,6 +159,8 @@ private:
     common::Timer _deadlineTimer;
     qint64 _deadlineArmedFor = 0;
     QPointer<QProcess> _process;
+    // The process a start is waiting for to connect.
+    QPointer<QProcess> _connecting;
     QLocalServer *_server = nullptr;
     QPointer<CoreConnection> _connection;
     quint64 _connectionSerial = 0;

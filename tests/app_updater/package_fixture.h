@@ -9,16 +9,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QString>
-#include <QtCore/QThreadPool>
 
 #include <sodium.h>
 
-#include "command_standins.h"
-#include "common/kestrix_http_overrides.h"
-#include "fake_http_server.h"
 #include "network_quiet.h"
 #include "task_runner.h"
-#include "updater/package_downloader.h"
+#include "transfers_at_rest.h"
 #include "updater/update_models.h"
 #include "virtual_scheduler.h"
 
@@ -99,21 +95,6 @@ inline QByteArray patterned(qsizetype size, char seed = 0)
         bytes[i] = static_cast<char>((i * 31 + seed) & 0xFF);
     }
     return bytes;
-}
-
-// Whether the loopback transfers and the work around them wait on virtual
-// time alone: every request in flight is held by its server, each package
-// request reading a body has taken every byte its server sent before holding
-// back the rest, and no worker or outside command runs.
-inline bool waitsOnTimeOnly()
-{
-    using testing_support::FakeHttpServer;
-    const FakeHttpServer::PartlySent partly = FakeHttpServer::partlySentAnswers();
-    const auto bodies = updater::HttpPackageDownloader::bodiesInFlight();
-    return common::KestrixHttpOverrides::requestsInFlight() <= FakeHttpServer::heldAnswers() + partly.answers
-           && bodies.requests == partly.answers && bodies.bytes == partly.bodyBytes
-           && QThreadPool::globalInstance()->activeThreadCount() == 0
-           && testing_support::CommandStandins::runningCalls() == 0;
 }
 
 // Runs real events until `done` holds, moving virtual time to the next due

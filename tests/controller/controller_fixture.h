@@ -1,17 +1,20 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -41,6 +44,7 @@
 #include "standin_harness.h"
 #include "system.h"
 #include "task_runner.h"
+#include "transfers_at_rest.h"
 #include "virtual_scheduler.h"
 
 namespace controller_testing {
@@ -177,28 +181,82 @@ protected:
 
     [[nodiscard]] QString home() const { return harness.homeDir(); }
 
-    // Lets real replies in while virtual time follows real time (at twice
-    // its pace), until `done` holds or the real deadline passes. Virtual
-    // time never runs far ahead of the real process, so the link's time-outs
-    // do not fire while the core is merely starting.
-    template<typename Done>
-    bool drive(Done done, std::chrono::milliseconds deadline = 30s)
+    // Whether everything the test cannot move by itself has come to rest:
+    // no request of the core link is on its way but those the stand-in holds
+    // back on purpose, no core process is starting up to connect (unless it
+    // was scripted never to), and the HTTP transfers, the workers and the
+    // outside commands wait on virtual time alone. Posted events and
+    // deletions run first, twice, so work that goes on through a queued hop
+    // has shown itself by then.
+    bool isAtRest()
     {
-        QElapsedTimer real;
-        real.start();
-        qint64 moved = 0;
-        while (!done()) {
-            if (real.elapsed() > deadline.count()) {
+        for (int pass = 0; pass < 2; ++pass) {
+            testing_support::VirtualScheduler::flushEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!updater_testing::waitsOnTimeOnly() || !coreIsAtRest()) {
                 return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            const qint64 target = real.elapsed() * 2;
-            if (!done() && target > moved) {
-                time->advance(common::Duration(target - moved));
-                moved = target;
             }
         }
         return true;
+    }
+
+    [[nodiscard]] bool coreIsAtRest() const
+    {
+        if (!service) {
+            return true;
+        }
+        const standin::StandinHarness::Withheld &withheld = harness.withheld();
+        if (service->isConnecting()) {
+            const std::optional<qint64> pid = service->processId();
+            if (!pid || !withheld.connections.contains(*pid)) {
+                return false;
+            }
+        }
+        const QStringList owed = service->requestsInFlight();
+        return std::all_of(owed.begin(), owed.end(),
+                           [&](const QString &id) { return withheld.replies.contains(id.toStdString()); });
+    }
+
+    // Runs real events until `done` holds or the real deadline passes. Time
+    // moves only while everything is at rest (see isAtRest), and then only
+    // to the next due timer: whatever was on its way has arrived before any
+    // time-out can fire, and a time-out fires exactly at its due time. A
+    // timer due now fires at once, as a posted event would run.
+    template<typename Done>
+    bool drive(Done done, std::chrono::milliseconds deadline = 30s)
+    {
+        const QDeadlineTimer real(deadline);
+        while (!done()) {
+            if (real.hasExpired()) {
+                return false;
+            }
+            const std::vector<qint64> due = time->dueTimes();
+            if (!due.empty() && due.front() <= time->nowMs()) {
+                time->advance(0ms);
+                continue;
+            }
+            if (isAtRest()) {
+                if (done()) {
+                    break;
+                }
+                if (!due.empty()) {
+                    time->advanceToNextTimer(std::numeric_limits<qint64>::max());
+                    continue;
+                }
+            }
+            awaitRealEvents();
+        }
+        return true;
+    }
+
+    // Sleeps until real input comes, two milliseconds at most (a predicate
+    // may watch a file).
+    static void awaitRealEvents()
+    {
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(2ms);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     // Drives a task to its end (see drive).

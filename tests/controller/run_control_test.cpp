@@ -178,10 +178,10 @@ TEST_F(ControllerTest, aStartWhoseListenerDoesNotComeUpLeavesNothingRunning)
         const std::size_t asked = harness.requests("startListener").size();
         controller->updateStart();
         ASSERT_TRUE(drive([&] { return harness.requests("startListener").size() > asked; })) << row.name;
-        if (row.silent) {
-            time->advance(180s);
-        }
+        const qint64 askedMs = time->nowMs();
         ASSERT_TRUE(drive([&] { return !notified.empty(); })) << row.name;
+        // A reply that never comes is given up after 180 s, not earlier.
+        EXPECT_EQ(time->nowMs() - askedMs, row.silent ? 180'000 : 0) << row.name;
         EXPECT_EQ(notified.back(), u"The core did not start its listener"_s) << row.name;
         EXPECT_FALSE(state.appState().runTime().has_value()) << row.name;
         EXPECT_FALSE(state.startTime().has_value()) << row.name;
@@ -240,6 +240,36 @@ TEST_F(ControllerTest, aStartWithAConnectedCoreGoesStraightToTheListener)
     EXPECT_EQ(harness.requests("initClash").size(), 1u);
     EXPECT_EQ(harness.requests("getIsInit").size(), 1u);
     EXPECT_TRUE(state.appState().runTime().has_value());
+}
+
+TEST_F(ControllerTest, aStartingCoreIsWaitedForAndOneThatNeverConnectsIsGivenUpAfterThirtySeconds)
+{
+    const struct
+    {
+        const char *name;
+        Json script;
+        bool connects;
+    } cases[] = {
+        // Slower than the time-out would be at twice real time, yet no
+        // virtual time passes while the process comes up.
+        {"connects late", Json{{"connectDelayMs", 300}}, true},
+        {"never connects", Json{{"connect", false}}, false},
+    };
+    makeController();
+    for (const auto &row : cases) {
+        harness.writeScript(row.script);
+        const qint64 startedMs = time->nowMs();
+        const auto connected = driveTask(controller->tryStartCore());
+        ASSERT_TRUE(connected.done) << row.name;
+        EXPECT_EQ(!connected.error, row.connects) << row.name << connected.errorText().toStdString();
+        EXPECT_EQ(service->isCompleted(), row.connects) << row.name;
+        if (row.connects) {
+            EXPECT_LT(time->nowMs() - startedMs, 30'000) << row.name;
+        } else {
+            EXPECT_EQ(time->nowMs() - startedMs, 30'000) << row.name;
+        }
+        testing_support::runTask(service->shutdown());
+    }
 }
 
 TEST_F(ControllerTest, aCrashedCoreIsConnectedAgainByTheNextStart)

@@ -6,6 +6,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QAbstractItemModelTester>
 
 #include "common/future_ext.h"
@@ -31,6 +32,15 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
+        // A list test connects to it a hundred times at once: every connect
+        // is taken at once, none waits for the kernel to retry it.
+        open.setListenBacklogSize(512);
+        QObject::connect(&open, &QTcpServer::newConnection, &open, [this] {
+            while (QTcpSocket *socket = open.nextPendingConnection()) {
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
         ASSERT_TRUE(open.listen(QHostAddress::LocalHost));
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));

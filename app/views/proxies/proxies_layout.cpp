@@ -63,6 +63,16 @@ ListLayout buildListLayout(const models::ImmutableList<models::Group> &groups,
 {
     ListLayout layout;
     const auto columns = static_cast<std::size_t>(std::max<qint64>(1, input.columns));
+    // Sized first: thousands of rows would otherwise be copied as the list grows.
+    std::size_t itemCount = 0;
+    for (const models::Group &group : groups) {
+        itemCount += 2;
+        if (unfoldSet.contains(group.name())) {
+            itemCount += 2 * ((group.all().size() + columns - 1) / columns);
+        }
+    }
+    layout.items.reserve(itemCount);
+    layout.headerOffsets.reserve(static_cast<qsizetype>(groups.size()));
     const auto add = [&layout](ListItem item) {
         item.offset = layout.totalHeight;
         layout.totalHeight += item.height;

@@ -161,6 +161,35 @@ bool StandinHarness::waitForRequest(const std::string &method, std::size_t count
     return waitForRecords([&](const std::vector<Json> &) { return requests(method).size() >= count; }, deadline);
 }
 
+const StandinHarness::Withheld &StandinHarness::withheld() const
+{
+    QFile file(QDir(_root.path()).filePath(u"requests.jsonl"_s));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(_withheldReadTo)) {
+        return _withheld;
+    }
+    const QByteArray added = file.readAll();
+    // Whole lines only: one still being written is read at the next call.
+    qsizetype start = 0;
+    for (qsizetype end = added.indexOf('\n'); end >= 0; start = end + 1, end = added.indexOf('\n', start)) {
+        const QByteArray line = added.sliced(start, end - start);
+        if (!line.contains("\"note\"")) {
+            continue;
+        }
+        const Json entry = Json::parse(line.toStdString(), nullptr, false);
+        if (!entry.is_object() || entry.value("kind", std::string()) != "note") {
+            continue;
+        }
+        const std::string note = entry.value("note", std::string());
+        if (note == "replyDropped") {
+            _withheld.replies.insert(entry.value("id", std::string()));
+        } else if (note == "notConnecting") {
+            _withheld.connections.insert(entry.value("pid", qint64(0)));
+        }
+    }
+    _withheldReadTo += start;
+    return _withheld;
+}
+
 std::string eventLine(const std::string &type, const Json &data)
 {
     return Json{{"method", "message"}, {"data", Json{{"type", type}, {"data", data}}}, {"id", ""}}.dump() + "\n";

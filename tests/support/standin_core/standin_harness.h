@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,24 @@ public:
     bool waitForRequest(const std::string &method, std::size_t count = 1,
                         std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
 
+    // What the stand-ins of this scratch area hold back on purpose, as they
+    // noted it: the requests whose reply they dropped (a "drop" rule, a
+    // silent script) and the processes that were scripted never to connect.
+    // A request or a connection outside these is still on its way.
+    struct Withheld
+    {
+        std::set<std::string> replies; // request ids
+        std::set<qint64> connections; // process ids
+    };
+    // Reads only what was recorded since the last call.
+    [[nodiscard]] const Withheld &withheld() const;
+
 private:
     QTemporaryDir _root;
     QString _socketPath;
     mutable int _commandSerial = 0;
+    mutable Withheld _withheld;
+    mutable qint64 _withheldReadTo = 0;
 };
 
 // The line the stand-in sends for an event of that type and payload.
