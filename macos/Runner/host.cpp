@@ -38,6 +38,10 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
             exitCode = QApplication::exec();
         }
     }
+    // Items the views let go of while they were destroyed passed to the
+    // application, to be deleted later: they go now, before the services
+    // they read.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The views are gone; now the services they read.
     app::shutDown();
     return exitCode;

@@ -7,6 +7,8 @@
 //
 // --page shows that item (QML text such as "ToolsView {}") on the navigator
 // instead of the home page.
+#include <memory>
+
 #include <QtCore/QBuffer>
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QDir>
@@ -94,8 +96,8 @@ int main(int argc, char *argv[])
     QTemporaryDir iconDirectory;
     std::optional<common::FileCache> iconCache;
     std::optional<common::ScopedInstance<common::FileCache>> iconCacheInstance;
-    QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(u"qrc:/"_s);
     qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);
@@ -121,11 +123,11 @@ Window {
     }
 }
 )"_s.arg(parser.value(pageOption));
-    engine.loadData(scene.toUtf8());
-    if (engine.rootObjects().isEmpty()) {
+    engine->loadData(scene.toUtf8());
+    if (engine->rootObjects().isEmpty()) {
         return 1;
     }
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     window->resize(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
     // Started: the proxy runs and a few seconds of traffic come in.
     QTimer traffic;
@@ -203,5 +205,10 @@ Window {
         application.quit();
     });
     application.exec();
+    // The views go before the harness they read. Items the views let go of
+    // while they are destroyed pass to the application, to be deleted later:
+    // they go now too.
+    engine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
 }
