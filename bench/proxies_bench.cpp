@@ -1,6 +1,11 @@
 // The proxies page on the screens' harness (stand-in core, fresh state),
-// drawn through QQuickRenderControl into an offscreen image with the
-// software scene graph; a frame is polish + sync + render.
+// drawn through QQuickRenderControl offscreen; a frame is polish + sync +
+// render. By default the software scene graph draws into an image
+// (QT_QPA_PLATFORM=offscreen); with `--renderer=opengl` the scene graph
+// draws through OpenGL into a texture, and each frame waits for the GL work
+// to complete (`glFinish`), so none of it is hidden. That needs a display
+// with OpenGL, e.g. Mesa's under Xvfb:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/proxies_bench --renderer=opengl
 //
 // - The tab layout with one group of 5,000 proxies, the list layout with 300
 //   groups of 40 all unfolded, and that list again while 1,000 delay
@@ -24,8 +29,12 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickGraphicsDevice>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickRenderControl>
 #include <QtQuick/QQuickRenderTarget>
@@ -55,6 +64,9 @@ constexpr int delayResults = 1000;
 // The delay results come in over the first frames of the scroll, this many a frame.
 constexpr int resultsPerFrame = 4;
 constexpr int testedProxies = 5000;
+
+// Set from the command line before the first fixture.
+bool useOpenGl = false;
 
 const char *const listScene = R"(
 import QtQuick
@@ -185,11 +197,49 @@ Item {
 }
 )";
 
+// An OpenGL context on an offscreen surface and the texture drawn into.
+struct GlTarget
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    GLuint texture = 0;
+
+    GlTarget()
+    {
+        if (!context.create()) {
+            qFatal("no OpenGL context");
+        }
+        surface.setFormat(context.format());
+        surface.create();
+        current();
+        QOpenGLFunctions *gl = context.functions();
+        gl->glGenTextures(1, &texture);
+        gl->glBindTexture(GL_TEXTURE_2D, texture);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, windowWidth, windowHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    ~GlTarget()
+    {
+        current();
+        context.functions()->glDeleteTextures(1, &texture);
+        context.doneCurrent();
+    }
+
+    void current()
+    {
+        if (!context.makeCurrent(&surface)) {
+            qFatal("cannot make the OpenGL context current");
+        }
+    }
+};
+
 // The harness, an engine and a window drawn by hand.
 struct Fixture
 {
     std::unique_ptr<views_testing::ViewHarness> harness;
     std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<GlTarget> gl;
     std::unique_ptr<QQuickRenderControl> control;
     std::unique_ptr<QQuickWindow> window;
     QImage target{windowWidth, windowHeight, QImage::Format_ARGB32_Premultiplied};
@@ -204,14 +254,25 @@ struct Fixture
         window = std::make_unique<QQuickWindow>(control.get());
         window->setGeometry(0, 0, windowWidth, windowHeight);
         window->contentItem()->setSize(QSizeF(windowWidth, windowHeight));
-        window->setRenderTarget(QQuickRenderTarget::fromPaintDevice(&target));
-        // The software scene graph needs no graphics device: nothing to initialise.
+        if (useOpenGl) {
+            gl = std::make_unique<GlTarget>();
+            window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(&gl->context));
+            if (!control->initialize()) {
+                qFatal("the scene graph cannot draw through OpenGL on this platform (try xcb on a display)");
+            }
+            window->setRenderTarget(
+                QQuickRenderTarget::fromOpenGLTexture(gl->texture, QSize(windowWidth, windowHeight)));
+        } else {
+            // The software scene graph needs no graphics device: nothing to initialise.
+            window->setRenderTarget(QQuickRenderTarget::fromPaintDevice(&target));
+        }
     }
 
     ~Fixture()
     {
         window.reset();
         control.reset();
+        gl.reset();
         engine.reset();
         harness.reset();
     }
@@ -223,6 +284,11 @@ struct Fixture
         control->sync();
         control->render();
         control->endFrame();
+        if (gl) {
+            // The frame counts once the GPU (here Mesa's CPU rasteriser) has drawn it.
+            gl->current();
+            gl->context.functions()->glFinish();
+        }
     }
 
     QQuickItem *open(const char *scene)
@@ -542,8 +608,26 @@ BENCHMARK(delayTestOf5000Floor)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // `--renderer=opengl` or `--renderer=software` (the default), taken out
+    // before the benchmark library reads the rest.
+    std::vector<char *> arguments(argv, argv + argc);
+    const auto renderer = std::find_if(arguments.begin(), arguments.end(), [](const char *argument) {
+        return QByteArray(argument).startsWith("--renderer=");
+    });
+    if (renderer != arguments.end()) {
+        const QByteArray name = QByteArray(*renderer).mid(static_cast<qsizetype>(sizeof("--renderer=") - 1));
+        if (name != "opengl" && name != "software") {
+            qFatal("unknown renderer %s (opengl or software)", name.constData());
+        }
+        useOpenGl = name == "opengl";
+        arguments.erase(renderer);
+    }
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
+    QQuickWindow::setGraphicsApi(useOpenGl ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
+    benchmark::AddCustomContext("renderer", useOpenGl ? "opengl" : "software");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
