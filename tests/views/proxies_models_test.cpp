@@ -44,6 +44,16 @@ models::Group group(GroupType type, const QString &name, models::ImmutableList<m
                          {.all = std::move(proxies), .now = std::move(now), .hidden = false, .testUrl = testUrl});
 }
 
+// A long list: `count` selector groups G0, G1, … of 40 proxies each.
+std::vector<models::Group> numberedGroups(int count)
+{
+    std::vector<models::Group> groups;
+    for (int i = 0; i < count; ++i) {
+        groups.push_back(group(GroupType::Selector, u"G"_s + QString::number(i), proxiesNamed(40)));
+    }
+    return groups;
+}
+
 TEST(ProxiesRules, cardHeightsFollowTheTextMeasures)
 {
     EXPECT_EQ(getItemHeight(ProxyCardType::expand, heights), 104);
@@ -321,11 +331,7 @@ TEST_F(ProxiesModelTest, cardsDrawnLateShowTheResultsChoicesAndGroupsThatCameBef
 
 TEST_F(ProxiesModelTest, theListDrawsOnlyTheEntriesMeetingTheViewportAtTheirOffsets)
 {
-    std::vector<models::Group> groups;
-    for (int i = 0; i < 300; ++i) {
-        groups.push_back(group(GroupType::Selector, u"G"_s + QString::number(i), proxiesNamed(40)));
-    }
-    setGroups(groups);
+    setGroups(numberedGroups(300));
     ProxiesListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setTextHeights(heights);
@@ -349,11 +355,7 @@ TEST_F(ProxiesModelTest, theListDrawsOnlyTheEntriesMeetingTheViewportAtTheirOffs
 
 TEST_F(ProxiesModelTest, scrollingHandsTheSlotsThatLeaveTheViewToTheEntriesComingIn)
 {
-    std::vector<models::Group> groups;
-    for (int i = 0; i < 300; ++i) {
-        groups.push_back(group(GroupType::Selector, u"G"_s + QString::number(i), proxiesNamed(40)));
-    }
-    setGroups(groups);
+    setGroups(numberedGroups(300));
     ProxiesListModel model;
     model.setTextHeights(heights);
     model.setViewportHeight(600);
