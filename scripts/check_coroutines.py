@@ -158,6 +158,8 @@ def include_dirs(command):
     return [os.path.join(command["directory"], folder) for folder in folders]
 
 
+UNITY_SOURCE = re.compile(r"/Unity/unity_[0-9]+_cxx\.cxx$")
+UNITY_MEMBER = re.compile(r'^#include "([^"]+)"$', re.MULTILINE)
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
 
 
@@ -298,8 +300,22 @@ def main():
     commands = {}
     for entry in entries:
         path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        if path not in commands:
-            commands[path] = {"directory": entry["directory"], "file": path, "arguments": clang_command(entry)}
+        if path in commands:
+            continue
+        arguments = clang_command(entry)
+        commands[path] = {"directory": entry["directory"], "file": path, "arguments": arguments}
+        # A unity batch compiles its members through one generated source:
+        # each member is parsed on its own with the batch's flags.
+        if UNITY_SOURCE.search(path):
+            with open(path, encoding="utf-8") as batch:
+                members = UNITY_MEMBER.findall(batch.read())
+            for member in map(os.path.realpath, members):
+                commands.setdefault(member, {
+                    "directory": entry["directory"],
+                    "file": member,
+                    "arguments": [member if os.path.realpath(os.path.join(entry["directory"], argument)) == path
+                                  else argument for argument in arguments],
+                })
     with open(os.path.join(work, "compile_commands.json"), "w", encoding="utf-8") as database_file:
         json.dump(list(commands.values()), database_file)
 
