@@ -320,9 +320,13 @@ TEST_F(ControllerTest, aCoreCrashWhileRunningEndsTheRunAndClearsTheSystemProxyAt
     EXPECT_EQ(state.appState().coreStatus(), CoreStatus::disconnected);
     EXPECT_FALSE(state.appState().runTime().has_value());
     EXPECT_FALSE(state.startTime().has_value());
-    EXPECT_FALSE(state.isUpdateLoopRunning());
     EXPECT_EQ(state.appState().totalTraffic(), models::Traffic());
     EXPECT_NE(std::find(notified.begin(), notified.end(), u"socket done"_s), notified.end());
+    // A pass that was under way when the core went ends with its failed
+    // requests; no further pass is armed.
+    ASSERT_TRUE(waitUntil([&] { return !state.isUpdateLoopRunning(); }));
+    time->advance(3s);
+    EXPECT_FALSE(state.isUpdateLoopRunning());
 
     // The next start connects a new core.
     startProxy();
