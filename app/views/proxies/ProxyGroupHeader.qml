@@ -118,6 +118,7 @@ CommonCard {
                 onClicked: root.testGroup()
             }
             RoundButton {
+                id: foldButton
                 objectName: "foldButton"
                 Layout.leftMargin: root.unfolded ? 0 : 6
                 padding: 2
@@ -128,6 +129,18 @@ CommonCard {
                     expand: root.unfolded
                 }
                 onClicked: root.toggled()
+
+                // The software scene graph draws no shader effects, so the
+                // button's elevated background shows nothing there; yet its
+                // layers are grabbed again on every frame the window draws,
+                // repainting the button's area while the list scrolls.
+                // There the background stays hidden, which looks the same.
+                Binding {
+                    target: foldButton.background
+                    property: "visible"
+                    value: false
+                    when: foldButton.GraphicsInfo.api === GraphicsInfo.Software
+                }
             }
         }
     }
