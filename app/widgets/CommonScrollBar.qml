@@ -25,51 +25,20 @@ ScrollBar {
             }
         }
     }
-    // The track: one rounded bar, drawn in bands of 32 to 64 px along it.
-    // The software rasteriser hands a translucent fill of more than 96 rows
-    // to its thread pool, which costs a hundred times the fill, and the track
-    // is redrawn wherever something beside it moves. The end bands show the
-    // ends of a rounded bar reaching 3 px past them; those between are plain.
+    // The track: one rounded bar, drawn in bands (see KitRules.scrollTrackBands).
     background: Item { // qmllint disable deferred-property-id
         id: track
 
-        // Each band's place, and that of the bar drawn in it (`bar*`).
-        readonly property var bands: {
-            const vertical = root.orientation === Qt.Vertical;
-            const length = vertical ? track.height : track.width;
-            const count = Math.max(1, Math.ceil(length / 64));
-            const color = Qt.alpha(root.colors.onSurface, 0.06);
-            const list = [];
-            for (let i = 0; i < count; ++i) {
-                const start = Math.round(i * length / count);
-                const end = i === count - 1 ? length : Math.round((i + 1) * length / count);
-                const ends = i === 0 || i === count - 1;
-                const cut = count > 1 && ends;
-                const from = cut && i === count - 1 ? -3 : 0;
-                const size = end - start + (cut ? 3 : 0);
-                list.push({
-                    "x": vertical ? 0 : start,
-                    "y": vertical ? start : 0,
-                    "width": vertical ? track.width : end - start,
-                    "height": vertical ? end - start : track.height,
-                    "barX": vertical ? 0 : from,
-                    "barY": vertical ? from : 0,
-                    "barWidth": vertical ? track.width : size,
-                    "barHeight": vertical ? size : track.height,
-                    "clip": cut,
-                    "radius": ends ? 3 : 0,
-                    "color": color
-                });
-            }
-            return list;
-        }
+        readonly property bool vertical: root.orientation === Qt.Vertical
+        readonly property color color: Qt.alpha(root.colors.onSurface, 0.06)
 
         implicitWidth: 6
         implicitHeight: 6
         visible: root.trackVisibility
 
         Repeater {
-            model: track.bands
+            model: KitRules.scrollTrackBands(track.vertical ? track.height : track.width,
+                                             track.vertical ? track.width : track.height, track.vertical, track.color)
             delegate: Item {
                 id: band
                 required property var modelData

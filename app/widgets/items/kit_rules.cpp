@@ -13,6 +13,7 @@
 #include "widgets/rules/emoji_runs.h"
 #include "widgets/rules/grid_layout.h"
 #include "widgets/rules/popup_placement.h"
+#include "widgets/rules/scroll_track.h"
 #include "widgets/rules/segment_layout.h"
 
 using namespace Qt::StringLiterals;
@@ -127,6 +128,27 @@ bool KitRules::hasDraggedTooFar(QSizeF size, QPointF position)
 QRectF KitRules::segmentThumbRect(int count, int drawnIndex, double segmentWidth, double height, double scale)
 {
     return rules::segmentThumbRect(count, drawnIndex, segmentWidth, height, scale);
+}
+
+QVariantList KitRules::scrollTrackBands(double length, double thickness, bool vertical, const QColor &color)
+{
+    QVariantList list;
+    for (const rules::TrackBand &band : rules::scrollTrackBands(length, thickness, vertical)) {
+        list.append(QVariantMap{
+            {u"x"_s, band.band.x()},
+            {u"y"_s, band.band.y()},
+            {u"width"_s, band.band.width()},
+            {u"height"_s, band.band.height()},
+            {u"clip"_s, band.clip},
+            {u"barX"_s, band.bar.x()},
+            {u"barY"_s, band.bar.y()},
+            {u"barWidth"_s, band.bar.width()},
+            {u"barHeight"_s, band.bar.height()},
+            {u"radius"_s, band.radius},
+            {u"color"_s, color},
+        });
+    }
+    return list;
 }
 
 QVariantList KitRules::moveInOrder(const QVariantList &order, int fromPosition, int toPosition, int dragIndex)

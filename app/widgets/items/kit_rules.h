@@ -59,6 +59,13 @@ public:
     Q_INVOKABLE static QRectF segmentThumbRect(int count, int drawnIndex, double segmentWidth, double height,
                                                double scale);
 
+    // The scroll bar's track in bands: for each, its place (`x`, `y`,
+    // `width`, `height`), whether it clips (`clip`) and the bar drawn in it
+    // (`barX`, `barY`, `barWidth`, `barHeight`, `radius`) in the track's
+    // `color` (a delegate sees only its own data).
+    Q_INVOKABLE static QVariantList scrollTrackBands(double length, double thickness, bool vertical,
+                                                     const QColor &color);
+
     // The editable grid: the order after the dragged item moves to a
     // position, and the packed corner of each position.
     Q_INVOKABLE static QVariantList moveInOrder(const QVariantList &order, int fromPosition, int toPosition,
