@@ -86,6 +86,11 @@ Item {
             }
         }
 
+        // The cards' surfaces, beneath the headers and the cards.
+        Item {
+            id: surfaces
+        }
+
         // The headers and the cards in view, each pool's delegates made once
         // and handed the entries that come into view.
         Repeater {
@@ -122,6 +127,7 @@ Item {
                         card.settle();
                     }
                 }
+                surfaceLayer: surfaces // qmllint disable unqualified
                 x: 16 + card.column * root.cellWidth // qmllint disable unqualified
                 y: 16 + card.offset
                 width: root.cellWidth - 8 // qmllint disable unqualified

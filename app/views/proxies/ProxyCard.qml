@@ -81,9 +81,22 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.name
 
+    // Where the surface is drawn: in the card unless a view of many cards
+    // gives one item beneath all of them, in the coordinates of the cards'
+    // parent. Drawn there, every surface comes before every card's texts,
+    // so the scene graph can draw each kind of text of all the cards at
+    // once instead of card by card.
+    property Item surfaceLayer: null
+
     // The plain card's surface; hover and press tint it with the foreground.
     Rectangle {
-        anchors.fill: parent
+        objectName: "cardSurface"
+        parent: root.surfaceLayer !== null ? root.surfaceLayer : root
+        x: root.surfaceLayer !== null ? root.x : 0
+        y: root.surfaceLayer !== null ? root.y : 0
+        width: root.width
+        height: root.height
+        visible: root.surfaceLayer === null || root.visible
         radius: 14
         color: Qt.tint(KitRules.cardBackground(Theme, false, root.selected),
                        Qt.alpha(root.foreground, area.pressed ? 0.1 : area.containsMouse ? 0.08 : 0))
@@ -120,6 +133,8 @@ Item {
         wrapMode: Text.WrapAnywhere
         maximumLineCount: root.cardType === 2 ? 1 : 2
         elide: Text.ElideRight
+        // Elided to its box, so it needs no clip (which would draw it apart).
+        clip: false
     }
     // `_ProxyDesc` for the expand card.
     EmojiText {
@@ -134,6 +149,7 @@ Item {
         color: root.foreground
         opacity: 0.8
         elide: Text.ElideRight
+        clip: false
     }
     // The type of the shrink and min cards; cut, it shows whole in a tooltip
     // on a long press.

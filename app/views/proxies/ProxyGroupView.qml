@@ -79,6 +79,11 @@ Item {
             }
         }
 
+        // The cards' surfaces, beneath the cards.
+        Item {
+            id: surfaces
+        }
+
         Repeater {
             model: groupModel.cardSlots
             delegate: ProxyCard {
@@ -94,6 +99,7 @@ Item {
                         card.settle();
                     }
                 }
+                surfaceLayer: surfaces
                 x: (card.entry % grid.columns) * grid.cellWidth
                 y: Math.floor(card.entry / grid.columns) * grid.cellHeight
                 width: grid.cellWidth - 8

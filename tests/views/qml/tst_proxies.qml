@@ -205,6 +205,12 @@ Item {
             tryVerify(() => findChild(list, "proxyCard_us-30") !== null);
             waitForRendering(list);
             const card = findChild(list, "proxyCard_us-30");
+            // A card handed out after scrolling has its surface, drawn
+            // beneath all the cards, right under it.
+            const surface = findChild(card, "cardSurface");
+            verify(surface.parent !== card && surface.visible);
+            const corner = surface.mapToItem(card, 0, 0);
+            compare(Qt.rect(corner.x, corner.y, surface.width, surface.height), Qt.rect(0, 0, card.width, card.height));
             mouseClick(card);
             tryVerify(() => card.isSelected);
 
