@@ -1,11 +1,14 @@
 // The proxies page on the screens' harness (stand-in core, fresh state),
 // drawn through QQuickRenderControl offscreen; a frame is polish + sync +
-// render. By default the software scene graph draws into an image
-// (QT_QPA_PLATFORM=offscreen); with `--renderer=opengl` the scene graph
-// draws through OpenGL into a texture, and each frame waits for the GL work
-// to complete (`glFinish`), so none of it is hidden. That needs a display
-// with OpenGL, e.g. Mesa's under Xvfb:
-//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/proxies_bench --renderer=opengl
+// render. By default the scene graph draws through OpenGL into a texture,
+// as the application draws through the GPU, and each frame waits for the GL
+// work to complete (`glFinish`), so none of it is hidden. That needs a
+// display with OpenGL, e.g. Mesa's under Xvfb:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/proxies_bench
+// With `--renderer=software` the software scene graph draws into an image
+// instead (any platform, e.g. QT_QPA_PLATFORM=offscreen): the fallback for
+// machines without a GPU, where every glyph and rounded fill is rasterised
+// again on each frame.
 //
 // - The tab layout with one group of 5,000 proxies, the list layout with 300
 //   groups of 40 all unfolded, and that list again while 1,000 delay
@@ -66,7 +69,7 @@ constexpr int resultsPerFrame = 4;
 constexpr int testedProxies = 5000;
 
 // Set from the command line before the first fixture.
-bool useOpenGl = false;
+bool useOpenGl = true;
 
 const char *const listScene = R"(
 import QtQuick
@@ -207,7 +210,7 @@ struct GlTarget
     GlTarget()
     {
         if (!context.create()) {
-            qFatal("no OpenGL context");
+            qFatal("no OpenGL context (run on a display with OpenGL, or pass --renderer=software)");
         }
         surface.setFormat(context.format());
         surface.create();
@@ -258,7 +261,8 @@ struct Fixture
             gl = std::make_unique<GlTarget>();
             window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(&gl->context));
             if (!control->initialize()) {
-                qFatal("the scene graph cannot draw through OpenGL on this platform (try xcb on a display)");
+                qFatal("the scene graph cannot draw through OpenGL on this platform (try xcb on a display, or pass "
+                       "--renderer=software)");
             }
             window->setRenderTarget(
                 QQuickRenderTarget::fromOpenGLTexture(gl->texture, QSize(windowWidth, windowHeight)));
@@ -608,7 +612,7 @@ BENCHMARK(delayTestOf5000Floor)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    // `--renderer=opengl` or `--renderer=software` (the default), taken out
+    // `--renderer=opengl` (the default) or `--renderer=software`, taken out
     // before the benchmark library reads the rest.
     std::vector<char *> arguments(argv, argv + argc);
     const auto renderer = std::find_if(arguments.begin(), arguments.end(), [](const char *argument) {
