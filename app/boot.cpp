@@ -14,6 +14,7 @@
 #include "common/auth_response_handler.h"
 #include "common/common_print.h"
 #include "common/constants.h"
+#include "common/error_text.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
 #include "common/scheduler.h"
@@ -30,11 +31,6 @@ namespace app {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // Saves the configuration under "config"; a failure is logged, the start goes on.
 QCoro::Task<void> saveMigrated(models::Config config)
@@ -92,7 +88,7 @@ QCoro::Task<models::Config> loadStoredConfig()
         try {
             return models::Config::compatibleFromJson(std::move(stored->json));
         } catch (const std::exception &error) {
-            throw common::CorruptPreferencesException(u"config parse failed: "_s + errorText(error));
+            throw common::CorruptPreferencesException(u"config parse failed: "_s + common::errorText(error));
         }
     }();
     if (config.dav() && stored->backupPassword) {
@@ -114,7 +110,7 @@ QCoro::Task<models::Config> migrateOldData(models::Config config)
         try {
             config = models::applyLegacyClashConfig(config, *legacy);
         } catch (const std::exception &error) {
-            common::bootLog(u"getClashConfig failed, falling back to defaults: "_s + errorText(error));
+            common::bootLog(u"getClashConfig failed, falling back to defaults: "_s + common::errorText(error));
         }
         co_await preferences.clearClashConfig();
         co_await saveMigrated(config);
@@ -202,7 +198,7 @@ QCoro::Task<bool> tryResetCorruptPreferences()
             common::bootLog(u"profiles dir moved to "_s + target);
         }
     } catch (const std::exception &error) {
-        common::bootLog(u"profiles backup failed, aborting reset: "_s + errorText(error));
+        common::bootLog(u"profiles backup failed, aborting reset: "_s + common::errorText(error));
         co_return false;
     }
 
@@ -234,7 +230,7 @@ QCoro::Task<bool> tryResetCorruptPreferences()
                 }
                 common::bootLog(u"preferences snapshot at "_s + snapshot);
             } catch (const std::exception &error) {
-                common::bootLog(u"preferences snapshot failed (continuing): "_s + errorText(error));
+                common::bootLog(u"preferences snapshot failed (continuing): "_s + common::errorText(error));
             }
         }
         // Cleared through the store itself, so no copy of the old document
@@ -257,7 +253,7 @@ QCoro::Task<bool> tryResetCorruptPreferences()
             common::bootLog(u"preferences reset unavailable or clear() reported failure"_s);
         }
     } catch (const std::exception &error) {
-        common::bootLog(u"preferences reset failed: "_s + errorText(error));
+        common::bootLog(u"preferences reset failed: "_s + common::errorText(error));
     }
     if (!reset) {
         rollbackProfilesMove(moved, profilesPath);
@@ -286,7 +282,7 @@ QCoro::Task<void> shakingStore(QStringList profileIds)
         profilesPath = co_await common::appPath().profilesPath();
         providersPath = co_await common::appPath().getProvidersRootPath();
     } catch (const std::exception &error) {
-        common::commonPrint().log(u"shakingStore: "_s + errorText(error), LogLevel::warning);
+        common::commonPrint().log(u"shakingStore: "_s + common::errorText(error), LogLevel::warning);
         co_return;
     }
     auto listing = core::runOnWorker(
@@ -304,7 +300,7 @@ QCoro::Task<void> shakingStore(QStringList profileIds)
                     common::commonPrint().log(u"shakingStore: "_s + *failure, LogLevel::warning);
                 }
             } catch (const std::exception &error) {
-                common::commonPrint().log(u"shakingStore: "_s + errorText(error), LogLevel::warning);
+                common::commonPrint().log(u"shakingStore: "_s + common::errorText(error), LogLevel::warning);
             }
         }(entry));
     }

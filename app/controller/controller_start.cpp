@@ -6,6 +6,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/error_text.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
 #include "controller.h"
@@ -27,11 +28,6 @@ using controller_parts::state;
 
 namespace {
 
-QString errorText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 // Runs a step that is started and not awaited; a failure is logged.
 void startStep(const QString &name, std::function<QCoro::Task<void>()> step)
 {
@@ -40,7 +36,7 @@ void startStep(const QString &name, std::function<QCoro::Task<void>()> step)
             auto task = run();
             co_await std::move(task);
         } catch (const std::exception &error) {
-            common::commonPrint().log(stepName + u" failed: "_s + errorText(error), LogLevel::warning);
+            common::commonPrint().log(stepName + u" failed: "_s + common::errorText(error), LogLevel::warning);
         }
     }(name, std::move(step)));
 }
@@ -77,21 +73,21 @@ QCoro::Task<void> AppController::init()
     } catch (const std::exception &error) {
         // The status is disconnected and the message shown by the connect
         // step; the start goes on without the core.
-        common::commonPrint().log(u"init: "_s + errorText(error), LogLevel::warning);
+        common::commonPrint().log(u"init: "_s + common::errorText(error), LogLevel::warning);
     }
     if (_options.writeUpdateHealthyMarker) {
         try {
             auto marker = _options.writeUpdateHealthyMarker();
             co_await std::move(marker);
         } catch (const std::exception &error) {
-            common::commonPrint().log(u"healthy marker: "_s + errorText(error), LogLevel::warning);
+            common::commonPrint().log(u"healthy marker: "_s + common::errorText(error), LogLevel::warning);
         }
     }
     try {
         auto initCore = _initCore();
         co_await std::move(initCore);
     } catch (const std::exception &error) {
-        common::commonPrint().log(u"init core: "_s + errorText(error), LogLevel::warning);
+        common::commonPrint().log(u"init core: "_s + common::errorText(error), LogLevel::warning);
     }
     auto status = _initStatus();
     co_await std::move(status);
@@ -108,7 +104,7 @@ QCoro::Task<void> AppController::_initStatus()
         auto update = updateStatus(run);
         co_await std::move(update);
     } catch (const std::exception &error) {
-        controller_parts::showStatusMessage(errorText(error));
+        controller_parts::showStatusMessage(common::errorText(error));
     }
     if (!run) {
         addCheckIpNumDebounce();
@@ -166,7 +162,7 @@ QCoro::Task<void> AppController::handleInstallConfigLink(QString url)
                                                       .textAfter = confirmation.textAfter});
         answer = co_await std::move(ask);
     } catch (const std::exception &error) {
-        common::commonPrint().log(u"deep link: "_s + errorText(error), LogLevel::warning);
+        common::commonPrint().log(u"deep link: "_s + common::errorText(error), LogLevel::warning);
     }
     if (answer != true) {
         co_return;

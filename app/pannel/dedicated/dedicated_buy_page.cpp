@@ -21,11 +21,6 @@ namespace pannel::dedicated {
 
 namespace {
 
-std::shared_ptr<DedicatedNotifier> machinesNotifier()
-{
-    return providers::notifier(dedicatedProvider);
-}
-
 QString regionLabelOf(const DedicatedRegion &region)
 {
     return dedicatedRegionLabel(region.city, region.countryCode, region.id);

@@ -16,11 +16,6 @@ namespace pannel::dedicated {
 
 namespace {
 
-std::shared_ptr<DedicatedNotifier> machinesNotifier()
-{
-    return providers::notifier(dedicatedProvider);
-}
-
 // A no-break space in place of every blank, so a part never breaks inside.
 QString unbroken(QString text)
 {

@@ -342,6 +342,11 @@ QCoro::Task<void> DedicatedNotifier::_tick(std::shared_ptr<DedicatedNotifier> se
 const providers::SliceProvider<DedicatedNotifier> dedicatedProvider{
     u"dedicatedProvider"_s, [] { return std::make_shared<DedicatedNotifier>(); }, providers::SliceLifetime::container};
 
+std::shared_ptr<DedicatedNotifier> machinesNotifier()
+{
+    return providers::notifier(dedicatedProvider);
+}
+
 DedicatedEnvironment &DedicatedEnvironment::fallbackInstance()
 {
     return defaultEnvironment();

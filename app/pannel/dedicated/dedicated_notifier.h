@@ -165,4 +165,7 @@ private:
 
 extern const providers::SliceProvider<DedicatedNotifier> dedicatedProvider;
 
+// The process-wide dedicated-machines slice.
+[[nodiscard]] std::shared_ptr<DedicatedNotifier> machinesNotifier();
+
 } // namespace pannel::dedicated

@@ -15,15 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace pannel::dedicated {
 
-namespace {
-
-std::shared_ptr<DedicatedNotifier> machinesNotifier()
-{
-    return providers::notifier(dedicatedProvider);
-}
-
-} // namespace
-
 DedicatedRenewSheetModel::DedicatedRenewSheetModel(DedicatedMachine machine, QString title,
                                                    DedicatedPageContext context, QObject *parent)
     : QObject(parent),

@@ -41,11 +41,6 @@ QCoro::Task<void> yieldOnce()
     co_await done.future();
 }
 
-std::shared_ptr<DedicatedNotifier> machinesNotifier()
-{
-    return providers::notifier(dedicatedProvider);
-}
-
 } // namespace
 
 // --- AppSubscriptionRefresher

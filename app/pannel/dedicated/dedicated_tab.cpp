@@ -21,11 +21,6 @@ namespace pannel::dedicated {
 
 namespace {
 
-std::shared_ptr<DedicatedNotifier> machinesNotifier()
-{
-    return providers::notifier(dedicatedProvider);
-}
-
 // The summary line of an offer card: its countries, then its quota.
 QString offerSummary(const DedicatedOffer &offer)
 {

@@ -37,11 +37,6 @@ QCoro::Task<QString> readAccessUrl(QCoro::Task<Json> request)
     co_return strictAttachmentText(field(data, "access_url"));
 }
 
-QCoro::Task<void> ignoreBody(QCoro::Task<Json> request)
-{
-    co_await std::move(request);
-}
-
 } // namespace
 
 QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, QNetworkRequest request,

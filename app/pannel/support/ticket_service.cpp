@@ -49,11 +49,6 @@ QCoro::Task<qint64> readTicketId(QCoro::Task<Json> request)
     co_return data.get<qint64>();
 }
 
-QCoro::Task<void> ignoreBody(QCoro::Task<Json> request)
-{
-    co_await std::move(request);
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QString>> supportAccessToken()
@@ -84,6 +79,11 @@ Json idArray(const QList<qint64> &ids)
         array.push_back(id);
     }
     return array;
+}
+
+QCoro::Task<void> ignoreBody(QCoro::Task<Json> request)
+{
+    co_await std::move(request);
 }
 
 QCoro::Task<QList<SupportTicket>> TicketService::list(QString token) const

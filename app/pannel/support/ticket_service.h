@@ -45,4 +45,7 @@ private:
 // A JSON array of ids.
 [[nodiscard]] Json idArray(const QList<qint64> &ids);
 
+// Awaits a support request whose reply carries nothing the caller needs.
+[[nodiscard]] QCoro::Task<void> ignoreBody(QCoro::Task<Json> request);
+
 } // namespace pannel::support
