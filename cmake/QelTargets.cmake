@@ -34,10 +34,21 @@ function(qel_target_pch target)
   endif()
 endfunction()
 
+# Application sources are compiled a few files at a time (a unity build):
+# most of a file's compile time goes into the Qt, JSON and record headers it
+# shares with its neighbours.
+function(qel_batched_target target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # In a batch GCC takes one file's anonymous namespace for a header's and
+  # warns about every class that holds one of its types.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # A static library of application logic that goes whole into the App library.
 function(qel_add_logic_library target)
   add_library(${target} STATIC)
   qel_target_defaults(${target})
+  qel_batched_target(${target})
   qel_target_pch(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY QEL_LOGIC_LIBRARIES ${target})
