@@ -34,9 +34,9 @@ function(qel_target_pch target)
   endif()
 endfunction()
 
-# Application sources are compiled a few files at a time (a unity build):
-# most of a file's compile time goes into the Qt, JSON and record headers it
-# shares with its neighbours.
+# Sources compiled a few files at a time (a unity build): most of a file's
+# compile time goes into the Qt, JSON and record headers it shares with its
+# neighbours. Application and test targets alike.
 function(qel_batched_target target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   # In a batch GCC takes one file's anonymous namespace for a header's and

@@ -81,22 +81,21 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.name
 
-    // Where the surface is drawn: in the card unless a view of many cards
-    // gives one item beneath all of them, in the coordinates of the cards'
-    // parent. Drawn there, every surface comes before every card's texts,
-    // so the scene graph can draw each kind of text of all the cards at
-    // once instead of card by card.
+    // Where the surface is drawn: one item beneath all the view's cards, in
+    // the coordinates of the cards' parent. Drawn there, every surface comes
+    // before every card's texts, so the scene graph can draw each kind of
+    // text of all the cards at once instead of card by card.
     property Item surfaceLayer: null
 
     // The plain card's surface; hover and press tint it with the foreground.
     Rectangle {
         objectName: "cardSurface"
-        parent: root.surfaceLayer !== null ? root.surfaceLayer : root
-        x: root.surfaceLayer !== null ? root.x : 0
-        y: root.surfaceLayer !== null ? root.y : 0
+        parent: root.surfaceLayer
+        x: root.x
+        y: root.y
         width: root.width
         height: root.height
-        visible: root.surfaceLayer === null || root.visible
+        visible: root.visible
         radius: 14
         color: Qt.tint(KitRules.cardBackground(Theme, false, root.selected),
                        Qt.alpha(root.foreground, area.pressed ? 0.1 : area.containsMouse ? 0.08 : 0))
