@@ -576,8 +576,8 @@ AppControllerOptions controllerOptions()
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
-    options.writeUpdateHealthyMarker = [] { return appController()._writeUpdateHealthyMarker(); };
-    options.startUpdateChecks = [] { common::detach(appController().startUpdateChecks()); };
+    options.writeUpdateHealthyMarker = [] { return appController().updateFlow().writeUpdateHealthyMarker(); };
+    options.startUpdateChecks = [] { common::detach(appController().updateFlow().startUpdateChecks()); };
     options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
