@@ -1,6 +1,6 @@
 // The network detection card: the public address seen through the proxy
 // with its country's flag in a header of its own, a spinner while a check
-// runs, else "timeout". The information button explains the figure.
+// runs, else that the check timed out. The information button explains the figure.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -88,7 +88,7 @@ DashboardCardFrame {
         Text {
             objectName: "timeout"
             visible: !detection.hasInfo && !detection.isLoading
-            text: "timeout"
+            text: Tr.t("detectionTimeout")
             font.family: Typography.bodyMedium.family
             font.pointSize: Typography.bodyMedium.pointSize + 0.75
             color: "#FFF44336"
