@@ -36,6 +36,10 @@ Item {
         }
     }
 
+    LanguageChoice {
+        id: language
+    }
+
     SignalSpy {
         id: layouts
         signalName: "laidOut"
@@ -65,6 +69,9 @@ Item {
             }
             if (dashboard !== null && dashboard.isEdit) {
                 dashboard.toggleEdit();
+            }
+            if (language.locale !== "") {
+                language.choose("");
             }
         }
 
@@ -318,6 +325,25 @@ Item {
             waitForRendering(narrow);
             verify(!findChild(narrow, "legend").visible);
             verify(findChild(narrow, "chart").height > 40);
+        }
+
+        function test_aDetectionWithoutAnswerSaysSoInTheLanguage_data() {
+            return [
+                { tag: "en", locale: "en", text: "Timed out" },
+                { tag: "ja", locale: "ja", text: "タイムアウト" },
+                { tag: "ru", locale: "ru", text: "Тайм-аут" },
+                { tag: "zh_CN", locale: "zh_CN", text: "超时" },
+            ];
+        }
+
+        function test_aDetectionWithoutAnswerSaysSoInTheLanguage(data) {
+            const card = cardOf(DashboardModel.NetworkDetection);
+            verify(card !== null);
+            Harness.setDetection(false, "", "");
+            language.choose(data.locale);
+            const timeout = findChild(card, "timeout");
+            tryCompare(timeout, "visible", true);
+            tryCompare(timeout, "text", data.text);
         }
 
         function test_aTrafficTickLaysOutOnlyTheSpeedCard() {
