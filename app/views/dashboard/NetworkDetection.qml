@@ -40,9 +40,18 @@ DashboardCardFrame {
             Layout.preferredWidth: 8
         }
         TooltipText {
+            objectName: "headerLabel"
             Layout.fillWidth: true
             text: Tr.t("networkDetection")
+            Layout.fillHeight: true
             font: Typography.titleSmall
+            // Two lines fit in the header's height: a long title wraps
+            // before it shrinks.
+            fontSizeMode: Text.Fit
+            minimumPointSize: Typography.labelSmall.pointSize
+            wrapMode: Text.WordWrap
+            maximumLineCount: 1000
+            verticalAlignment: Text.AlignVCenter
             color: Theme.onSurfaceVariant
         }
         Item {

@@ -346,6 +346,23 @@ Item {
             tryCompare(timeout, "text", data.text);
         }
 
+        // Russian titles are the longest; at a phone's width each still
+        // shows whole, shrunk or on two lines.
+        function test_cardTitlesShowWholeInRussianOnANarrowWindow() {
+            root.width = 400;
+            language.choose("ru");
+            tryCompare(findChild(cardOf(DashboardModel.NetworkSpeed), "headerLabel"), "text", "Скорость сети");
+            waitForRendering(root);
+            const cards = Harness.dashboardWidgets();
+            verify(cards.length >= 6);
+            for (const name of cards) {
+                const label = findChild(cardOf(DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]),
+                                        "headerLabel");
+                verify(label !== null, name);
+                tryVerify(() => label.width > 0 && !label.truncated, 2000, name + ": " + label.text);
+            }
+        }
+
         function test_aTrafficTickLaysOutOnlyTheSpeedCard() {
             const grid = dashboard.grid;
             layouts.target = grid;
