@@ -546,8 +546,8 @@ AppControllerOptions controllerOptions()
         if (!root) {
             co_return false;
         }
-        auto ask = root->askMessage(MessageRequest{.title = l10n::appLocalizations().tip(), .text = message});
-        co_return co_await std::move(ask) == true;
+        auto ask = root->showReloginPrompt(std::move(message));
+        co_return co_await std::move(ask);
     };
     options.isWindowVisible = []() -> std::optional<bool> {
         common::Window *window = common::Window::installedInstance();

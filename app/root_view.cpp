@@ -213,6 +213,18 @@ QCoro::Task<void> RootView::showLoginReminder()
     }
 }
 
+QCoro::Task<bool> RootView::showReloginPrompt(QString message)
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    auto show = showDialog(Dialog{.title = texts.appLoginReminderTitle(),
+                                  .heading = texts.reloginHeading(),
+                                  .lines = {message},
+                                  .confirmLabel = texts.reloginNow(),
+                                  .cancelLabel = texts.reloginLater(),
+                                  .icon = u"lock"_s});
+    co_return co_await std::move(show) == true;
+}
+
 void RootView::reportViewSize(double width, double height)
 {
     if (width <= 0 || height <= 0) {

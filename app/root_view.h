@@ -53,6 +53,7 @@ class RootView final : public QObject, public common::ProcessInstance<RootView>
     Q_PROPERTY(QString dialogConfirmLabel READ dialogConfirmLabel NOTIFY dialogChanged)
     Q_PROPERTY(QString dialogCancelLabel READ dialogCancelLabel NOTIFY dialogChanged)
     Q_PROPERTY(bool dialogWarning READ dialogWarning NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogIcon READ dialogIcon NOTIFY dialogChanged)
 
 public:
     // One dialog: a title, an optional emphasised heading, a text whose
@@ -68,6 +69,8 @@ public:
         QString confirmLabel;
         QString cancelLabel;
         bool warning = false;
+        // A kit icon drawn on a tile beside the texts (none when empty).
+        QString icon;
     };
 
     RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
@@ -98,6 +101,9 @@ public:
     QCoro::Task<void> showSubscriptionReminder(SubscriptionReminderTexts texts);
     // The sign-in reminder: "Sign in now" opens the user page.
     QCoro::Task<void> showLoginReminder();
+    // The prompt to sign in again, with its reason: true when the user chose
+    // to sign in again ("Later" and a dismissal are false).
+    QCoro::Task<bool> showReloginPrompt(QString message);
 
     [[nodiscard]] bool dialogOpen() const { return _current.has_value(); }
     [[nodiscard]] QString dialogTitle() const { return _current ? _current->dialog.title : QString(); }
@@ -109,6 +115,7 @@ public:
     [[nodiscard]] QString dialogConfirmLabel() const { return _current ? _current->dialog.confirmLabel : QString(); }
     [[nodiscard]] QString dialogCancelLabel() const { return _current ? _current->dialog.cancelLabel : QString(); }
     [[nodiscard]] bool dialogWarning() const { return _current && _current->dialog.warning; }
+    [[nodiscard]] QString dialogIcon() const { return _current ? _current->dialog.icon : QString(); }
 
     // The dialog's buttons and its dismissal.
     Q_INVOKABLE void answerDialog(bool confirmed);

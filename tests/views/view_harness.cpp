@@ -45,6 +45,7 @@
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "qml_types.h"
+#include "root_view.h"
 #include "standin_harness.h"
 #include "system.h"
 #include "updater/update_coordinator.h"
@@ -246,6 +247,11 @@ struct ViewHarness::Parts
     Installed<providers::AppStateFacade> stateFacadeInstance;
     app::ControllerFacade controllerFacade;
     common::ScopedInstance<app::ControllerFacade> controllerFacadeInstance{controllerFacade};
+    // The application root's dialog seam (`Root` in QML), with colours of
+    // its own: it follows the theme setting, the screens here keep theirs.
+    theme::ThemeColors rootColors;
+    std::unique_ptr<app::RootView> root;
+    Installed<app::RootView> rootInstance;
 };
 
 ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(std::make_unique<Parts>())
@@ -306,6 +312,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     };
     options.exitOptions.exit = [](int) {};
     options.updateDialogs = parts.updateDialogs;
+    options.showReloginPrompt = [this](QString message) { return _parts->root->showReloginPrompt(std::move(message)); };
     parts.controller = std::make_unique<app::AppController>(std::move(options));
     parts.controllerInstance.emplace(*parts.controller);
     parts.state.setAppController(parts.controller->link());
@@ -319,6 +326,9 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         _finishRetry = [done]() mutable { done.complete(true); };
         co_await done.future();
     });
+
+    parts.root = std::make_unique<app::RootView>(parts.rootColors, parts.lookup, parts.messages, *parts.container);
+    parts.rootInstance.emplace(*parts.root);
 
     // The view kit's colours, texts and type scale; the facades.
     l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
@@ -365,6 +375,8 @@ ViewHarness::~ViewHarness()
     _followRealTime.stop();
     parts.controllerInstance.reset();
     parts.controller.reset();
+    parts.rootInstance.reset();
+    parts.root.reset();
     parts.updateChecks.stop();
 }
 
@@ -404,6 +416,19 @@ void ViewHarness::setFirstConnect(int stage, int phase, const QString &error, bo
 void ViewHarness::setSignedIn(bool signedIn)
 {
     providers::notifier(providers::loginStateProvider)->setValue(signedIn);
+}
+
+void ViewHarness::promptRelogin(const QString &message)
+{
+    // Signed in only while the controller decides to ask, so nothing else
+    // of the session starts.
+    core::GlobalState &state = _parts->state;
+    const std::optional<QString> token = state.accessToken();
+    const bool signedIn = state.isLoggedIn();
+    state.restoreLogin(u"access"_s, true);
+    _parts->controller->resetReloginPrompt();
+    common::detach(_parts->controller->showReloginPromptIfNeeded(message));
+    state.restoreLogin(token, signedIn);
 }
 
 void ViewHarness::setGroups(bool any)

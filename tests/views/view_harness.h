@@ -54,6 +54,9 @@ public:
     // 2 ready; phase 0 subscription, 1 profile; error by its name.
     Q_INVOKABLE void setFirstConnect(int stage, int phase, const QString &error, bool retryable, int attempts);
     Q_INVOKABLE void setSignedIn(bool signedIn);
+    // The controller's prompt to sign in again with this reason, as a
+    // signed-in user meets it (shown again even after an earlier one).
+    Q_INVOKABLE void promptRelogin(const QString &message);
     // The core is initialised and reports one visible proxy group, or none.
     Q_INVOKABLE void setGroups(bool any);
     Q_INVOKABLE void setMode(const QString &mode);
