@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
     const QString scene = uR"(
 import QtQuick
 import Qel
+import Qel.TestSupport
 import Qel.Widgets as W
 
 Window {
