@@ -106,8 +106,13 @@ void QuickDialogSession::_begin()
         properties = {{u"dialogName"_s, _name}};
     }
     QQmlComponent component(engine, url, QQmlComponent::PreferSynchronous);
-    QObject *view =
-        component.isReady() ? component.createWithInitialProperties(properties, qmlContext(_page)) : nullptr;
+    // Made as QML makes a view in an item (placed in the window before its
+    // bindings run, so its overlay and size follow from there).
+    QObject *view = nullptr;
+    if (component.isReady()) {
+        QMetaObject::invokeMethod(&component, "createObject", Q_RETURN_ARG(QObject *, view),
+                                  Q_ARG(QObject *, window->contentItem()), Q_ARG(QVariantMap, properties));
+    }
     const int closedSignal = view ? view->metaObject()->indexOfSignal("closed()") : -1;
     if (closedSignal < 0) {
         common::commonPrint().log(u"dialog "_s + _name + u" cannot open: "_s + component.errorString(),
@@ -118,8 +123,6 @@ void QuickDialogSession::_begin()
     }
     // Kept by the window; a view may still destroy() itself once closed.
     QJSEngine::setObjectOwnership(view, QJSEngine::JavaScriptOwnership);
-    view->setParent(window->contentItem());
-    view->setProperty("parent", QVariant::fromValue(window->contentItem()));
     _view = view;
     connect(view, view->metaObject()->method(closedSignal), this,
             metaObject()->method(metaObject()->indexOfSlot("_viewClosed()")));
