@@ -278,4 +278,39 @@ QCoro::Task<std::optional<QString>> openFilePanel(QString startDirectory)
     co_return path;
 }
 
+namespace {
+
+FilePanels &installedPanels()
+{
+    static FilePanels panels;
+    return panels;
+}
+
+} // namespace
+
+QCoro::Task<QStringList> openFilesPanel()
+{
+    if (const auto &openFiles = installedPanels().openFiles) {
+        co_return co_await openFiles();
+    }
+    co_return QFileDialog::getOpenFileNames(nullptr);
+}
+
+QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedName)
+{
+    if (const auto &saveFile = installedPanels().saveFile) {
+        co_return co_await saveFile(std::move(suggestedName));
+    }
+    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), suggestedName);
+    if (path.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return path;
+}
+
+void setFilePanels(FilePanels panels)
+{
+    installedPanels() = std::move(panels);
+}
+
 } // namespace app

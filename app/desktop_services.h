@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -95,5 +97,19 @@ private:
 
 // The file-open panel of the desktop for one file; none when cancelled.
 [[nodiscard]] QCoro::Task<std::optional<QString>> openFilePanel(QString startDirectory);
+
+// The desktop's open panel for several files; empty when cancelled.
+[[nodiscard]] QCoro::Task<QStringList> openFilesPanel();
+// The desktop's save panel offering `suggestedName`; none when cancelled.
+[[nodiscard]] QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedName);
+
+// The panels the two functions above show; a test installs recording
+// stand-ins (an empty member restores the desktop's panel).
+struct FilePanels
+{
+    std::function<QCoro::Task<QStringList>()> openFiles;
+    std::function<QCoro::Task<std::optional<QString>>(QString)> saveFile;
+};
+void setFilePanels(FilePanels panels);
 
 } // namespace app

@@ -14,6 +14,10 @@ inline const QString loginFragment = QStringLiteral("LoginFragment");
 inline const QString registerFragment = QStringLiteral("RegisterFragment");
 inline const QString forgetPasswordPage = QStringLiteral("ForgetPasswordPage");
 inline const QString userInfoPage = QStringLiteral("UserInfoPage");
+// The support chat's viewers: an image ("file", a local file address, and
+// "name") and a video ("url", its access address, and "name").
+inline const QString supportImageViewerPage = QStringLiteral("SupportImageViewerPage");
+inline const QString supportVideoPlayerPage = QStringLiteral("SupportVideoPlayerPage");
 } // namespace routes
 
 // How a page's message reads: plain, or on the error colour.

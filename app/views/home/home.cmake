@@ -13,5 +13,4 @@ qt_target_qml_sources(App QML_FILES
   views/home/NavigationIcon.qml
   views/home/NavigationRail.qml
   views/home/PlaceholderPage.qml
-  views/home/SupportUnreadBadge.qml
 )

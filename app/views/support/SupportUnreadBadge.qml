@@ -1,9 +1,21 @@
-// The support center's unread badge over the account entry. The support
-// center has no unread count to show yet, so it shows no badge.
+// The support center's unread dot over an icon (the account entry, the
+// online-support entry): 8 px in the error colour while support has written
+// since the user last looked at the chat.
+pragma ComponentBehavior: Bound
 
 import QtQuick
+import Qel
+import Qel.Widgets
 
-Item {
-    implicitWidth: 0
-    implicitHeight: 0
+Rectangle {
+    id: root
+
+    readonly property SupportUnreadState state: SupportUnreadState {}
+
+    objectName: "support-unread-dot"
+    implicitWidth: 8
+    implicitHeight: 8
+    radius: 4
+    color: Theme.error
+    visible: root.state.unread
 }

@@ -1,0 +1,77 @@
+// The body of a bubble: the text, the attachments 8 px below it (no gap
+// without text) and an optional footer; at most `maxWidth` wide and shrunk
+// to its content. The user's own bubbles have a small bottom right corner.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+Rectangle {
+    id: root
+
+    required property string text
+    required property var attachments
+    required property real maxWidth
+    required property bool mine
+    required property SupportChatPageModel page
+    property Component footer: null
+
+    objectName: "support-bubble"
+    implicitWidth: Math.min(column.implicitWidth + 24, root.maxWidth)
+    implicitHeight: column.implicitHeight + 16
+    radius: 18
+    color: root.mine ? Theme.primaryContainer : Theme.surfaceContainerHigh
+
+    // The one small corner.
+    Rectangle {
+        width: 18
+        height: 18
+        anchors.bottom: parent.bottom
+        anchors.right: root.mine ? parent.right : undefined
+        anchors.left: root.mine ? undefined : parent.left
+        color: root.color
+        radius: 4
+    }
+
+    ColumnLayout {
+        id: column
+        x: 12
+        y: 8
+        width: root.width - 24
+        spacing: 8
+
+        TextEdit {
+            Layout.fillWidth: true
+            Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
+            visible: root.text.length > 0
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            text: root.text
+            font: Typography.bodyMedium
+            color: root.mine ? Theme.onPrimaryContainer : Theme.onSurface
+        }
+        Flow {
+            Layout.fillWidth: true
+            Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
+            visible: root.attachments.length > 0
+            spacing: 8
+            Repeater {
+                model: root.attachments
+                delegate: SupportAttachmentView {
+                    required property var modelData
+                    attachment: modelData
+                    page: root.page
+                }
+            }
+        }
+        Loader {
+            Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+            active: root.footer !== null
+            visible: active
+            sourceComponent: root.footer
+        }
+    }
+}

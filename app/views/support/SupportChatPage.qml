@@ -1,0 +1,227 @@
+// The support chat: the sign-in card while signed out; while signed in the
+// conversation newest at the bottom (older tickets load near the top, a
+// short list keeps loading), the welcome card, the offline strip, the
+// new-messages button and the composer. Files are dropped onto the page
+// while signed in; Ctrl+V of an image anywhere on the page adds a draft.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+PageFrame {
+    id: root
+
+    readonly property SupportChatPageModel model: SupportChatPageModel {
+        context: root.context
+    }
+
+    objectName: "SupportChatPage"
+    title: Tr.t("supportChatTitle")
+    actions: [
+        Text {
+            objectName: "support-header-status"
+            visible: text.length > 0
+            text: root.model.statusText
+            font: Typography.bodySmall
+            color: Theme.onSurfaceVariant
+        },
+        ToolButton {
+            objectName: "support-menu-end"
+            visible: root.model.canEndSession
+            contentItem: KitIcon {
+                name: "more_vert"
+                color: Theme.onSurfaceVariant
+            }
+            onClicked: endMenu.popup()
+            Menu {
+                id: endMenu
+                MenuItem {
+                    objectName: "support-menu-end-item"
+                    height: 48
+                    text: Tr.t("supportEndSession")
+                    onTriggered: root.model.confirmEndSession()
+                }
+            }
+        }
+    ]
+
+    Connections {
+        target: root.model
+        function onScrollToBottomRequested() {
+            list.positionViewAtBeginning();
+        }
+        function onExtentRequested() {
+            extentCheck.restart();
+        }
+    }
+
+    // After the next frame: whether the list can scroll yet.
+    FrameAnimation {
+        id: extentCheck
+        function restart() {
+            running = true;
+        }
+        onTriggered: {
+            running = false;
+            root.model.reportExtent(list.contentHeight - list.height);
+        }
+    }
+
+    // Ctrl+V while the input does not have the focus.
+    Keys.onPressed: event => {
+        if (root.model.isImagePaste(event.key, event.modifiers)) {
+            event.accepted = true;
+            root.model.paste();
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "support-offline"
+            Layout.fillWidth: true
+            visible: root.model.signedIn && root.model.offline
+            implicitHeight: 32
+            color: Theme.errorContainer
+            RowLayout {
+                anchors.centerIn: parent
+                spacing: 8
+                KitIcon {
+                    name: "wifi_off"
+                    size: 16
+                    color: Theme.onErrorContainer
+                }
+                Text {
+                    text: Tr.t("supportOffline")
+                    font: Typography.bodySmall
+                    color: Theme.onErrorContainer
+                }
+            }
+        }
+
+        Item {
+            objectName: "support-content"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 760
+            Layout.alignment: Qt.AlignHCenter
+
+            SupportLoginRequired {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 16
+                visible: !root.model.signedIn
+                onLoginRequested: root.model.goLogin()
+            }
+
+            ListView {
+                id: list
+                objectName: "support-list"
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                visible: root.model.signedIn && root.model.timeline.count > 0
+                verticalLayoutDirection: ListView.BottomToTop
+                model: root.model.timeline
+                onWidthChanged: root.model.timeline.availableWidth = list.width
+                Component.onCompleted: root.model.timeline.availableWidth = list.width
+                // Pixels from the newest (bottom) end.
+                onContentYChanged: root.model.reportScroll(list.originY + list.contentHeight - list.contentY - list.height,
+                                                           list.contentHeight - list.height)
+                footer: BusyIndicator {
+                    width: list.width
+                    height: root.model.loadingHistory ? 32 : 0
+                    visible: root.model.loadingHistory
+                    running: visible
+                }
+                delegate: SupportTimelineItem {
+                    width: list.width
+                    timeline: root.model.timeline
+                    page: root.model
+                }
+            }
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: root.model.signedIn && root.model.timeline.count === 0 && root.model.initialLoading
+                running: visible
+            }
+
+            SupportEmptyState {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 16
+                visible: root.model.signedIn && root.model.timeline.count === 0 && !root.model.initialLoading
+                onTopicChosen: text => {
+                    composer.input.text = text;
+                    composer.input.cursorPosition = text.length;
+                    composer.input.forceActiveFocus();
+                }
+            }
+
+            RoundButton {
+                objectName: "support-new-messages"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 16
+                visible: root.model.signedIn && root.model.showNewMessages
+                contentItem: KitIcon {
+                    name: "arrow_downward"
+                    color: Theme.onSurface
+                }
+                ToolTip.text: Tr.t("supportNewMessages")
+                ToolTip.visible: hovered
+                onClicked: root.model.scrollToBottom()
+            }
+        }
+
+        SupportComposer {
+            id: composer
+            Layout.fillWidth: true
+            Layout.maximumWidth: 760
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.model.signedIn
+            page: root.model
+        }
+    }
+
+    DropArea {
+        id: drop
+        anchors.fill: parent
+        enabled: root.model.signedIn
+        keys: ["text/uri-list"]
+        onDropped: dropEvent => {
+            root.model.drop(dropEvent.urls);
+            dropEvent.accept();
+        }
+    }
+
+    Rectangle {
+        objectName: "support-drop-overlay"
+        anchors.fill: parent
+        visible: drop.containsDrag
+        color: Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 200 / 255)
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            KitIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "download"
+                size: 48
+                color: Theme.onPrimaryContainer
+            }
+            Text {
+                text: Tr.t("supportDropHint")
+                font: Typography.bodyMedium
+                color: Theme.onPrimaryContainer
+            }
+        }
+    }
+}

@@ -1,0 +1,106 @@
+// The input band of the support chat: the draft strip, the attach button,
+// the growing input (up to 5 lines) and the send button. Enter sends,
+// Shift+Enter breaks the line; Ctrl+V is the page's before the input's own
+// paste.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+Rectangle {
+    id: root
+
+    required property SupportChatPageModel page
+    readonly property alias input: input
+
+    implicitHeight: column.implicitHeight + 16
+    color: Theme.surface
+
+    Connections {
+        target: root.page
+        function onInputCleared() {
+            input.clear();
+        }
+        function onPasteTextRequested() {
+            if (input.activeFocus) {
+                input.paste();
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 4
+
+        SupportDraftStrip {
+            Layout.fillWidth: true
+            visible: root.page.hasDrafts
+            page: root.page
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            ToolButton {
+                objectName: "support-attach"
+                Layout.alignment: Qt.AlignBottom
+                contentItem: KitIcon {
+                    name: "add_circle_outline"
+                    size: 24
+                    color: Theme.onSurfaceVariant
+                }
+                onClicked: root.page.attach()
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(input.implicitHeight, input.lineHeight * 5 + 20)
+                TextArea {
+                    id: input
+
+                    readonly property real lineHeight: Typography.bodyMediumHeight
+
+                    objectName: "support-input"
+                    placeholderText: Tr.t("supportInputHint")
+                    wrapMode: TextArea.Wrap
+                    font: Typography.bodyMedium
+                    leftPadding: 16
+                    rightPadding: 16
+                    background: Rectangle {
+                        radius: 20
+                        color: Theme.surfaceContainerHighest
+                    }
+                    onTextChanged: root.page.composerText = input.text
+                    Keys.priority: Keys.BeforeItem
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            event.accepted = root.page.handleEnter(true, (event.modifiers & Qt.ShiftModifier) !== 0,
+                                                                   input.preeditText.length > 0, event.isAutoRepeat);
+                        } else if (root.page.isImagePaste(event.key, event.modifiers)) {
+                            event.accepted = true;
+                            root.page.paste();
+                        }
+                    }
+                }
+            }
+            RoundButton {
+                objectName: "support-send"
+                Layout.alignment: Qt.AlignBottom
+                enabled: root.page.canSend
+                highlighted: true
+                contentItem: KitIcon {
+                    name: "send"
+                    size: 20
+                    color: Theme.onPrimary
+                }
+                ToolTip.text: Tr.t("supportSend")
+                ToolTip.visible: hovered
+                onClicked: root.page.send(input.text)
+            }
+        }
+    }
+}

@@ -1,0 +1,39 @@
+# The support chat: the chat page with its composer, bubbles and attachment
+# views, the image and video viewers, the file panels it uses and the
+# unread badge.
+target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/support)
+target_sources(App PRIVATE
+  views/support/keyed_rows.h
+  views/support/support_attachment_view_model.cpp
+  views/support/support_attachment_view_model.h
+  views/support/support_chat_page_model.cpp
+  views/support/support_chat_page_model.h
+  views/support/support_drafts_model.cpp
+  views/support/support_drafts_model.h
+  views/support/support_file_dialogs.cpp
+  views/support/support_file_dialogs.h
+  views/support/support_image_viewer_model.cpp
+  views/support/support_image_viewer_model.h
+  views/support/support_items.cpp
+  views/support/support_items.h
+  views/support/support_timeline_model.cpp
+  views/support/support_timeline_model.h
+  views/support/support_unread_state.cpp
+  views/support/support_unread_state.h
+)
+qt_target_qml_sources(App QML_FILES
+  views/support/SupportAttachmentView.qml
+  views/support/SupportBubbleBody.qml
+  views/support/SupportChatPage.qml
+  views/support/SupportComposer.qml
+  views/support/SupportDraftStrip.qml
+  views/support/SupportEmptyState.qml
+  views/support/SupportImageViewerPage.qml
+  views/support/SupportLoginRequired.qml
+  views/support/SupportMessageBubble.qml
+  views/support/SupportPendingBubble.qml
+  views/support/SupportSessionEndedDivider.qml
+  views/support/SupportTimelineItem.qml
+  views/support/SupportTimeLabel.qml
+  views/support/SupportUnreadBadge.qml
+)

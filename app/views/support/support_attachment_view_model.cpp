@@ -1,0 +1,259 @@
+#include "support_attachment_view_model.h"
+
+#include "common/file_cache.h"
+#include "common/future_ext.h"
+#include "l10n/generated/app_localizations.h"
+#include "pannel/support/support_constants.h"
+#include "pannel/support/support_file_actions.h"
+#include "pannel/support/support_view_rules.h"
+#include "support_file_dialogs.h"
+
+using namespace Qt::StringLiterals;
+
+namespace app {
+
+namespace {
+
+namespace support = pannel::support;
+
+QString cacheKey(qint64 id)
+{
+    return u"ticket-att-"_s + QString::number(id);
+}
+
+} // namespace
+
+SupportAttachmentViewModel::SupportAttachmentViewModel(QObject *parent) : QObject(parent) { }
+
+SupportAttachmentViewModel::~SupportAttachmentViewModel() = default;
+
+void SupportAttachmentViewModel::setAttachment(const SupportAttachmentItem &attachment)
+{
+    if (_attachment == attachment) {
+        return;
+    }
+    _attachment = attachment;
+    Q_EMIT attachmentChanged();
+    _startImage();
+}
+
+void SupportAttachmentViewModel::setPage(SupportChatPageModel *page)
+{
+    if (_page == page) {
+        return;
+    }
+    _page = page;
+    Q_EMIT pageChanged();
+    _startImage();
+}
+
+QString SupportAttachmentViewModel::title() const
+{
+    return support::ellipsizeMiddle(_attachment.name());
+}
+
+QString SupportAttachmentViewModel::subtitle() const
+{
+    const support::SupportAttachment &value = _attachment.value();
+    const QString size = support::formatAttachmentSize(value.fileSize);
+    if (value.mediaType == u"video"_s) {
+        if (const auto duration = support::formatAttachmentDuration(value.duration)) {
+            return *duration + u" · "_s + size;
+        }
+    }
+    return size;
+}
+
+int SupportAttachmentViewModel::thumbnailWidth() const
+{
+    return support::thumbnailSize(_attachment.value().width, _attachment.value().height).width();
+}
+
+int SupportAttachmentViewModel::thumbnailHeight() const
+{
+    return support::thumbnailSize(_attachment.value().width, _attachment.value().height).height();
+}
+
+void SupportAttachmentViewModel::_startImage()
+{
+    if (!_page || !_attachment.isImage() || _attachment.id() == _loadedId) {
+        return;
+    }
+    _loadedId = _attachment.id();
+    _imageSource.clear();
+    _imageFailed = false;
+    Q_EMIT imageChanged();
+    common::detach(_loadImage(this, ++_generation));
+}
+
+QCoro::Task<void> SupportAttachmentViewModel::_loadImage(Self self, qint64 generation)
+{
+    const qint64 id = self->_attachment.id();
+    self->_imageLoading = true;
+    QString file;
+    if (common::FileCache::isInstalled()) {
+        if (const auto entry = common::FileCache::instance().lookup(cacheKey(id))) {
+            file = entry->file;
+        }
+    }
+    if (file.isEmpty()) {
+        try {
+            const auto urls = self->_page->accessUrls();
+            const QString url = co_await urls->urlFor(id);
+            if (!self || !common::FileCache::isInstalled()) {
+                co_return;
+            }
+            file = co_await common::FileCache::instance().fetch(QUrl(url), cacheKey(id),
+                                                                support::limits::maxAttachmentBytes);
+        } catch (...) {
+            file.clear();
+        }
+    }
+    if (!self || generation != self->_generation) {
+        co_return;
+    }
+    self->_imageLoading = false;
+    self->_imageFailed = file.isEmpty();
+    self->_imageSource = file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file);
+    Q_EMIT self->imageChanged();
+}
+
+void SupportAttachmentViewModel::openImage()
+{
+    common::detach(_openImage(this));
+}
+
+QCoro::Task<void> SupportAttachmentViewModel::_openImage(Self self)
+{
+    if (self->_imageFailed) {
+        self->_showFailed();
+        co_return;
+    }
+    if (self->_imageSource.isEmpty()) {
+        // Still loading: the tile opens once it has the file.
+        co_return;
+    }
+    const pannel::PageSeams seams = self->_page ? self->_page->seams() : pannel::PageSeams{};
+    if (seams.navigator && seams.page.isShown()) {
+        seams.navigator->push(pannel::routes::supportImageViewerPage,
+                              {{u"file"_s, self->_imageSource}, {u"name"_s, self->_attachment.name()}});
+    }
+}
+
+void SupportAttachmentViewModel::openVideo()
+{
+    common::detach(_openVideo(this));
+}
+
+QCoro::Task<void> SupportAttachmentViewModel::_openVideo(Self self)
+{
+    if (!self->_page) {
+        co_return;
+    }
+    const pannel::PageSeams seams = self->_page->seams();
+    const auto urls = self->_page->accessUrls();
+    QString url;
+    try {
+        url = co_await urls->urlFor(self->_attachment.id());
+    } catch (...) {
+        if (self) {
+            self->_showFailed();
+        }
+        co_return;
+    }
+    if (self && seams.navigator && seams.page.isShown()) {
+        seams.navigator->push(pannel::routes::supportVideoPlayerPage,
+                              {{u"url"_s, QUrl(url)}, {u"name"_s, self->_attachment.name()}});
+    }
+}
+
+void SupportAttachmentViewModel::_setBusy(bool busy, double progress)
+{
+    _busy = busy;
+    _progress = progress;
+    Q_EMIT busyChanged();
+}
+
+QCoro::Task<std::optional<QString>> SupportAttachmentViewModel::_download(Self self)
+{
+    self->_setBusy(true, -1.0);
+    const support::SupportAttachment attachment = self->_attachment.value();
+    std::optional<QString> file;
+    try {
+        const auto urls = self->_page->accessUrls();
+        const QString url = co_await urls->urlFor(attachment.id);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        file = co_await support::downloadSupportAttachment(attachment, QUrl(url), [self](qint64 received, qint64 total) {
+            if (self && total > 0) {
+                self->_setBusy(true, double(received) / double(total));
+            }
+        });
+    } catch (...) {
+        if (self) {
+            self->_showFailed();
+        }
+    }
+    if (self) {
+        self->_setBusy(false, -1.0);
+    }
+    co_return file;
+}
+
+void SupportAttachmentViewModel::open()
+{
+    if (!_busy && _page) {
+        common::detach(_downloadAndOpen(this));
+    }
+}
+
+QCoro::Task<void> SupportAttachmentViewModel::_downloadAndOpen(Self self)
+{
+    const std::optional<QString> file = co_await _download(self);
+    if (!file || !self) {
+        co_return;
+    }
+    try {
+        co_await support::openSupportFile(*file);
+    } catch (...) {
+        if (self) {
+            self->_showFailed();
+        }
+    }
+}
+
+void SupportAttachmentViewModel::save()
+{
+    if (!_busy && _page) {
+        common::detach(_saveAs(this));
+    }
+}
+
+QCoro::Task<void> SupportAttachmentViewModel::_saveAs(Self self)
+{
+    const std::optional<QString> file = co_await _download(self);
+    if (!file || !self) {
+        co_return;
+    }
+    try {
+        co_await saveSupportFileAs(*file, self->_attachment.name());
+    } catch (...) {
+        if (self) {
+            self->_showFailed();
+        }
+    }
+}
+
+void SupportAttachmentViewModel::_showFailed()
+{
+    if (!_page) {
+        return;
+    }
+    const pannel::PageSeams seams = _page->seams();
+    if (seams.messages && seams.page.isShown()) {
+        seams.messages->showMessage(l10n::appLocalizations().supportDownloadFailed());
+    }
+}
+
+} // namespace app

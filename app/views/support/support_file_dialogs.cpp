@@ -1,0 +1,42 @@
+#include "support_file_dialogs.h"
+
+#include <QtCore/QFileInfo>
+
+#include "common/exceptions.h"
+#include "desktop_services.h"
+#include "pannel/support/support_file_actions.h"
+
+namespace app {
+
+QCoro::Task<std::optional<SupportPickSource>> showSupportAttachSheet()
+{
+    co_return SupportPickSource::file;
+}
+
+QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPickSource source)
+{
+    QList<pannel::support::PickedFile> files;
+    if (source != SupportPickSource::file) {
+        co_return files;
+    }
+    const QStringList paths = co_await openFilesPanel();
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        files.append({path, info.fileName(), info.size()});
+    }
+    co_return files;
+}
+
+QCoro::Task<bool> saveSupportFileAs(QString path, QString suggestedName)
+{
+    const std::optional<QString> target = co_await saveFilePanel(pannel::support::safeAttachmentFileName(suggestedName));
+    if (!target || target->isEmpty()) {
+        co_return false;
+    }
+    if (!pannel::support::saveSupportFileCopy(path, *target)) {
+        throw common::Error(QStringLiteral("Unable to save file"));
+    }
+    co_return true;
+}
+
+} // namespace app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "pannel/support/support_attachment_picker.h"
+
+// Where the support chat's files come from and go to on this desktop: only
+// the file panels (no image library and no camera).
+
+namespace app {
+
+enum class SupportPickSource {
+    imageLibrary,
+    cameraPhoto,
+    cameraVideo,
+    file
+};
+
+// The source question: the file panel, at once and without asking.
+[[nodiscard]] QCoro::Task<std::optional<SupportPickSource>> showSupportAttachSheet();
+
+// The files the user picked in the open panel (several allowed); empty when
+// cancelled. Other sources give nothing here.
+[[nodiscard]] QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPickSource source);
+
+// The save panel with the safe form of `suggestedName`; true once the file
+// is copied there, false when the panel was cancelled. A failed copy raises.
+[[nodiscard]] QCoro::Task<bool> saveSupportFileAs(QString path, QString suggestedName);
+
+} // namespace app

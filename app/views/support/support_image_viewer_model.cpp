@@ -1,0 +1,41 @@
+#include "support_image_viewer_model.h"
+
+#include "common/future_ext.h"
+#include "l10n/generated/app_localizations.h"
+#include "pannel/support/support_file_actions.h"
+#include "support_file_dialogs.h"
+
+namespace app {
+
+void SupportImageViewerModel::save()
+{
+    if (_context) {
+        common::detach(_run(_context->seams(), _file.toLocalFile(), _name, false));
+    }
+}
+
+void SupportImageViewerModel::share()
+{
+    if (_context) {
+        common::detach(_run(_context->seams(), _file.toLocalFile(), _name, true));
+    }
+}
+
+QCoro::Task<void> SupportImageViewerModel::_run(pannel::PageSeams seams, QString path, QString name, bool share)
+{
+    bool failed = false;
+    try {
+        if (share) {
+            co_await pannel::support::shareSupportFile(path);
+        } else {
+            co_await saveSupportFileAs(path, name);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && seams.messages && seams.page.isShown()) {
+        seams.messages->showMessage(l10n::appLocalizations().supportDownloadFailed());
+    }
+}
+
+} // namespace app

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "keyed_rows.h"
+#include "pannel/support/support_timeline.h"
+#include "support_items.h"
+
+namespace app {
+
+// The conversation for a bottom-to-top ListView: the timeline newest first,
+// one row per item keyed "m-" + message id, "p-" + local id, "t-" + time
+// for a time label and "e-" + time for an ended conversation. Publishes of
+// the engine (every upload progress tick is one) are coalesced: the rows
+// follow the latest one once per frame, and only rows that differ change.
+class SupportTimelineModel final : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the chat page's model")
+    Q_DISABLE_COPY_MOVE(SupportTimelineModel)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The width the bubbles are laid out in: the list's width minus 32.
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY widthsChanged)
+    // At most 75 % of the available width and never above 520 px.
+    Q_PROPERTY(double bubbleMaxWidth READ bubbleMaxWidth NOTIFY widthsChanged)
+    // A system message: at most 80 %.
+    Q_PROPERTY(double systemMaxWidth READ systemMaxWidth NOTIFY widthsChanged)
+
+public:
+    enum Kind {
+        TimeLabel,
+        Message,
+        Pending,
+        SessionEnded
+    };
+    Q_ENUM(Kind)
+
+    enum PendingState {
+        Uploading,
+        Sending,
+        Failed
+    };
+    Q_ENUM(PendingState)
+
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        KindRole,
+        // The message or pending text; empty for labels and dividers.
+        TextRole,
+        IsMeRole,
+        IsSystemRole,
+        // The label's or divider's time as its text.
+        TimeTextRole,
+        // SupportAttachmentItem values of a message.
+        AttachmentsRole,
+        // SupportDraftItem values of a pending message.
+        PreviewsRole,
+        PendingStateRole,
+        LocalIdRole,
+    };
+    Q_ENUM(Role)
+
+    struct Row
+    {
+        QString key;
+        Kind kind = Message;
+        QString text;
+        bool isMe = false;
+        bool isSystem = false;
+        QString timeText;
+        QList<SupportAttachmentItem> attachments;
+        QList<SupportDraftItem> previews;
+        PendingState pendingState = Sending;
+        QString localId;
+
+        bool operator==(const Row &) const = default;
+    };
+
+    explicit SupportTimelineModel(QObject *parent = nullptr);
+    ~SupportTimelineModel() override;
+
+    // A new timeline (oldest first, as the engine builds it); the rows
+    // follow at the next frame (or at flush).
+    void publish(std::vector<pannel::support::TimelineItem> timeline);
+    // Applies a waiting publish now.
+    void flush();
+
+    [[nodiscard]] static QList<Row> rowsOf(const std::vector<pannel::support::TimelineItem> &timeline);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int count() const { return int(_rows.size()); }
+    [[nodiscard]] double availableWidth() const { return _availableWidth; }
+    void setAvailableWidth(double width);
+    [[nodiscard]] double bubbleMaxWidth() const;
+    [[nodiscard]] double systemMaxWidth() const;
+
+Q_SIGNALS:
+    void countChanged();
+    void widthsChanged();
+
+private:
+    template<typename>
+    friend class support_views::KeyedRows;
+
+    support_views::KeyedRows<Row> _rows;
+    std::optional<std::vector<pannel::support::TimelineItem>> _waiting;
+    double _availableWidth = 0.0;
+};
+
+} // namespace app
