@@ -47,20 +47,23 @@ TEST(SupportViewRules, thumbnails)
         std::optional<qint64> height;
         QSize size;
     } cases[] = {
-        {1200, 600, {240, 120}}, {100, 400, {60, 240}}, {std::nullopt, 300, {200, 200}},
-        {300, std::nullopt, {200, 200}}, {0, 300, {200, 200}}, {300, -1, {200, 200}},
+        {1200, 600, {240, 120}},
+        {100, 400, {60, 240}},
+        {std::nullopt, 300, {200, 200}},
+        {300, std::nullopt, {200, 200}},
+        {0, 300, {200, 200}},
+        {300, -1, {200, 200}},
         {50, 50, {240, 240}},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(thumbnailSize(c.width, c.height), c.size)
-            << c.width.value_or(-99) << "x" << c.height.value_or(-99);
+        EXPECT_EQ(thumbnailSize(c.width, c.height), c.size) << c.width.value_or(-99) << "x" << c.height.value_or(-99);
     }
 }
 
 TEST(SupportViewRules, namesShortenedByVisibleCharacters)
 {
     const QString emoji = u"\U0001F469\u200D\U0001F4BB"_s; // one character, five code units
-    const QString accent = u"e\u0301"_s;                      // one character, two code units
+    const QString accent = u"e\u0301"_s; // one character, two code units
     const QString twentyEight = u"abcdefghijklmnopqrstuvwx.png"_s;
     ASSERT_EQ(twentyEight.size(), 28);
     const struct
@@ -120,7 +123,10 @@ TEST(SupportViewRules, pasteShortcut)
 TEST(SupportViewRules, extensionLabels)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"report"_s, QString()}, {u"report."_s, QString()}, {u"a.tar.gz"_s, u"GZ"_s}, {u"log.txt"_s, u"TXT"_s},
+        {u"report"_s, QString()},
+        {u"report."_s, QString()},
+        {u"a.tar.gz"_s, u"GZ"_s},
+        {u"log.txt"_s, u"TXT"_s},
     };
     for (const auto &[name, label] : cases) {
         EXPECT_EQ(extensionLabel(name), label) << name.toStdString();
@@ -155,8 +161,8 @@ TEST(SupportViewRules, addingKeepsTheLimits)
         const auto rejection = addFiles(
             files, [&drafts] { return drafts; },
             [&](const PickedFile &file) {
-                added.append(file.size);
-                ++drafts;
+            added.append(file.size);
+            ++drafts;
             });
         EXPECT_EQ(added, c.added) << c.name;
         EXPECT_EQ(rejection, c.rejection) << c.name;
@@ -173,8 +179,11 @@ TEST(SupportViewRules, dropCollectsReadableFilesOnly)
         file.write("12345");
     }
     const QList<QUrl> urls = {
-        QUrl::fromLocalFile(dir.filePath(u"folder"_s)), QUrl::fromLocalFile(dir.filePath(u"a.png"_s)),
-        QUrl::fromLocalFile(dir.filePath(u"gone.txt"_s)), QUrl(u"https://example.com/x.png"_s), QUrl(),
+        QUrl::fromLocalFile(dir.filePath(u"folder"_s)),
+        QUrl::fromLocalFile(dir.filePath(u"a.png"_s)),
+        QUrl::fromLocalFile(dir.filePath(u"gone.txt"_s)),
+        QUrl(u"https://example.com/x.png"_s),
+        QUrl(),
         QUrl::fromLocalFile(dir.filePath(u"b.log"_s)),
     };
     const QList<PickedFile> files = collectDroppedFiles(urls);

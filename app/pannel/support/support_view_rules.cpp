@@ -37,7 +37,7 @@ QString formatSupportTime(const QDateTime &at, const QDateTime &now)
 {
     const QDate day = at.date();
     const QDate today = now.date();
-    const QString pattern = day == today                ? u"HH:mm"_s
+    const QString pattern = day == today                 ? u"HH:mm"_s
                             : day.year() == today.year() ? u"MM-dd HH:mm"_s
                                                          : u"yyyy-MM-dd HH:mm"_s;
     const QString text = QLocale().toString(at, pattern);
@@ -96,8 +96,8 @@ ComposerKeyAction composerKeyAction(const ComposerKey &key)
 
 bool isPageImagePaste(int key, Qt::KeyboardModifiers modifiers, bool signedIn)
 {
-    return signedIn && key == Qt::Key_V && modifiers.testFlag(Qt::ControlModifier) &&
-           !modifiers.testFlag(Qt::ShiftModifier) && !modifiers.testFlag(Qt::AltModifier);
+    return signedIn && key == Qt::Key_V && modifiers.testFlag(Qt::ControlModifier)
+           && !modifiers.testFlag(Qt::ShiftModifier) && !modifiers.testFlag(Qt::AltModifier);
 }
 
 std::optional<AttachmentRejection> addFiles(const QList<PickedFile> &files, const std::function<int()> &draftCount,

@@ -185,11 +185,12 @@ QCoro::Task<std::optional<QString>> SupportAttachmentViewModel::_download(Self s
         if (!self) {
             co_return std::nullopt;
         }
-        file = co_await support::downloadSupportAttachment(attachment, QUrl(url), [self](qint64 received, qint64 total) {
-            if (self && total > 0) {
-                self->_setBusy(true, double(received) / double(total));
-            }
-        });
+        file =
+            co_await support::downloadSupportAttachment(attachment, QUrl(url), [self](qint64 received, qint64 total) {
+                if (self && total > 0) {
+                    self->_setBusy(true, double(received) / double(total));
+                }
+            });
     } catch (...) {
         if (self) {
             self->_showFailed();

@@ -22,8 +22,8 @@ class SupportAttachmentViewModel final : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(SupportAttachmentViewModel)
-    Q_PROPERTY(app::SupportAttachmentItem attachment READ attachment WRITE setAttachment NOTIFY attachmentChanged
-                   REQUIRED)
+    Q_PROPERTY(
+        app::SupportAttachmentItem attachment READ attachment WRITE setAttachment NOTIFY attachmentChanged REQUIRED)
     Q_PROPERTY(app::SupportChatPageModel *page READ page WRITE setPage NOTIFY pageChanged REQUIRED)
     Q_PROPERTY(QString title READ title NOTIFY attachmentChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY attachmentChanged)

@@ -161,8 +161,8 @@ void SupportChatPageModel::_onLoginChanged()
     _wasSignedIn = now;
     if (now) {
         const pannel::PageSeams page = seams();
-        if (_signInRouteOpen && page.navigator &&
-            page.navigator->topRouteName() == pannel::dedicated::routes::loginPage) {
+        if (_signInRouteOpen && page.navigator
+            && page.navigator->topRouteName() == pannel::dedicated::routes::loginPage) {
             page.navigator->pop();
         }
         _signInRouteOpen = false;
@@ -248,9 +248,12 @@ bool SupportChatPageModel::canSend() const
 
 bool SupportChatPageModel::handleEnter(bool isPress, bool shift, bool composing, bool autoRepeat)
 {
-    const support::ComposerKeyAction action = support::composerKeyAction(
-        {.isPress = isPress, .isEnter = true, .shift = shift, .composing = composing, .autoRepeat = autoRepeat,
-         .canSend = canSend()});
+    const support::ComposerKeyAction action = support::composerKeyAction({.isPress = isPress,
+                                                                          .isEnter = true,
+                                                                          .shift = shift,
+                                                                          .composing = composing,
+                                                                          .autoRepeat = autoRepeat,
+                                                                          .canSend = canSend()});
     if (action == support::ComposerKeyAction::send) {
         send(_composerText);
     }
@@ -306,16 +309,15 @@ void SupportChatPageModel::confirmEndSession()
     common::detach(_confirmEndSession(this, seams()));
 }
 
-QCoro::Task<void> SupportChatPageModel::_confirmEndSession(QPointer<SupportChatPageModel> self,
-                                                           pannel::PageSeams seams)
+QCoro::Task<void> SupportChatPageModel::_confirmEndSession(QPointer<SupportChatPageModel> self, pannel::PageSeams seams)
 {
     if (!seams.dialogs) {
         co_return;
     }
     const auto &texts = l10n::appLocalizations();
-    auto *question = new pannel::ChoiceModel(
-        texts.supportEndSession(), texts.supportEndSessionConfirm(), {},
-        {{u"cancel"_s, texts.cancel(), false}, {u"confirm"_s, texts.confirm(), false}});
+    auto *question =
+        new pannel::ChoiceModel(texts.supportEndSession(), texts.supportEndSessionConfirm(), {},
+                                {{u"cancel"_s, texts.cancel(), false}, {u"confirm"_s, texts.confirm(), false}});
     const std::optional<QString> answer = co_await pannel::askChoice(seams.dialogs, question);
     question->deleteLater();
     if (answer != u"confirm"_s || !self || !seams.page.isShown()) {

@@ -29,7 +29,8 @@ QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPi
 
 QCoro::Task<bool> saveSupportFileAs(QString path, QString suggestedName)
 {
-    const std::optional<QString> target = co_await saveFilePanel(pannel::support::safeAttachmentFileName(suggestedName));
+    const std::optional<QString> target =
+        co_await saveFilePanel(pannel::support::safeAttachmentFileName(suggestedName));
     if (!target || target->isEmpty()) {
         co_return false;
     }

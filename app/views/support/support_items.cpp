@@ -8,9 +8,8 @@ bool SupportAttachmentItem::operator==(const SupportAttachmentItem &other) const
 {
     const auto &a = _value;
     const auto &b = other._value;
-    return a.id == b.id && a.mediaType == b.mediaType && a.originalName == b.originalName &&
-           a.mimeType == b.mimeType && a.fileSize == b.fileSize && a.width == b.width && a.height == b.height &&
-           a.duration == b.duration;
+    return a.id == b.id && a.mediaType == b.mediaType && a.originalName == b.originalName && a.mimeType == b.mimeType
+           && a.fileSize == b.fileSize && a.width == b.width && a.height == b.height && a.duration == b.duration;
 }
 
 SupportDraftItem::SupportDraftItem(const pannel::support::PendingAttachment &attachment)

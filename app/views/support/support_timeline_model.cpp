@@ -46,8 +46,8 @@ SupportTimelineModel::SupportTimelineModel(QObject *parent) : QAbstractListModel
 
 SupportTimelineModel::~SupportTimelineModel() = default;
 
-QList<SupportTimelineModel::Row> SupportTimelineModel::rowsOf(
-    const std::vector<pannel::support::TimelineItem> &timeline)
+QList<SupportTimelineModel::Row>
+SupportTimelineModel::rowsOf(const std::vector<pannel::support::TimelineItem> &timeline)
 {
     using namespace pannel::support;
     QList<Row> rows;

@@ -5,8 +5,7 @@
 namespace app {
 
 SupportUnreadState::SupportUnreadState(QObject *parent)
-    : QObject(parent),
-      _unread(this, &SupportUnreadState::unreadChanged, pannel::support::supportUnreadProvider)
+    : QObject(parent), _unread(this, &SupportUnreadState::unreadChanged, pannel::support::supportUnreadProvider)
 { }
 
 } // namespace app
