@@ -173,7 +173,7 @@ TEST(SupportViewRules, dropCollectsReadableFilesOnly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder"_s));
-    for (const QString name : {u"a.png"_s, u"b.log"_s}) {
+    for (const QString &name : {u"a.png"_s, u"b.log"_s}) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("12345");
