@@ -17,7 +17,8 @@ namespace app {
 // support cache first. Opening goes only through openSupportFile, saving
 // through the save panel and saveSupportFileCopy. Failures show "Download
 // failed" on the page while it still shows.
-class SupportAttachmentViewModel final : public QObject
+// Not final: its QML registration derives from it.
+class SupportAttachmentViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

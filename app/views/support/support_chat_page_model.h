@@ -27,7 +27,8 @@ namespace app {
 // shared by every attachment view, and turns the list's scroll reports into
 // older history, the new-messages button and the fill of a short list.
 // Every step after a wait checks that the page still shows.
-class SupportChatPageModel final : public QObject, public QQmlParserStatus
+// Not final: its QML registration derives from it.
+class SupportChatPageModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT

@@ -11,7 +11,8 @@ namespace app {
 
 // The draft attachments of the message being written, keyed by local id:
 // a progress tick changes one row.
-class SupportDraftsModel final : public QAbstractListModel
+// Not final: its QML registration derives from it.
+class SupportDraftsModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -13,7 +13,8 @@ namespace app {
 
 // The image viewer's actions: save through the save panel, share; a
 // failure shows "Download failed" while the viewer still shows.
-class SupportImageViewerModel final : public QObject
+// Not final: its QML registration derives from it.
+class SupportImageViewerModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -18,7 +18,8 @@ namespace app {
 // for a time label and "e-" + time for an ended conversation. Publishes of
 // the engine (every upload progress tick is one) are coalesced: the rows
 // follow the latest one once per frame, and only rows that differ change.
-class SupportTimelineModel final : public QAbstractListModel
+// Not final: its QML registration derives from it.
+class SupportTimelineModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,7 +8,8 @@
 namespace app {
 
 // The support center's unread flag for the badge's dot.
-class SupportUnreadState final : public QObject
+// Not final: its QML registration derives from it.
+class SupportUnreadState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
