@@ -153,6 +153,8 @@ struct BootFailure
 {
     QString error;
     bool resetDone = false;
+    // Where the unusable preferences were set aside; empty when nowhere.
+    QString copyPath;
 };
 
 // The host's quit requests before the window manager hears them: during
@@ -495,8 +497,8 @@ std::optional<int> runSteps(Runtime &run)
         run.steps.done(u"httpOverrides"_s);
     } catch (const common::CorruptPreferencesException &error) {
         common::bootLog(u"FATAL: "_s + error.toString());
-        const bool reset = QCoro::waitFor(tryResetCorruptPreferences());
-        run.failure = BootFailure{error.toString(), reset};
+        const PreferencesReset reset = QCoro::waitFor(tryResetCorruptPreferences());
+        run.failure = BootFailure{error.toString(), reset.done, reset.copyPath};
     } catch (const std::exception &error) {
         common::bootLog(u"FATAL: "_s + QString::fromUtf8(error.what()));
         run.failure = BootFailure{QString::fromUtf8(error.what()), false};
@@ -896,9 +898,15 @@ bool loadRoot(QQmlApplicationEngine &engine)
 {
     engine.addImportPath(u"qrc:/"_s);
     if (runtime && runtime->failure) {
+        // The error window is all there is: closing it ends the process and
+        // lets the lock go, so the next start can run.
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        // In the system's language: the stored one may be what failed.
+        l10n::AppLocalizations::load(l10n::LocaleTag::fromQLocale(QLocale::system()));
         installViewServices(engine, nullptr, nullptr);
         engine.setInitialProperties({{u"errorText"_s, runtime->failure->error},
                                      {u"resetDone"_s, runtime->failure->resetDone},
+                                     {u"copyPath"_s, runtime->failure->copyPath},
                                      {u"logPath"_s, common::appPath().bootLogPath()}});
         engine.load(QUrl(u"qrc:/Qel/BootFailureWindow.qml"_s));
         return !engine.rootObjects().isEmpty();
