@@ -62,7 +62,8 @@ namespace views_testing {
 namespace {
 
 // A profile of two proxies on loopback and one selector group, with a DNS
-// section of its own.
+// section of its own. The group is hidden: the screens show the groups the
+// tests give (setGroups, setProxyGroups), not the core's.
 const QByteArray profileYaml = R"(proxies:
   - name: "a"
     type: "socks5"
@@ -75,6 +76,7 @@ const QByteArray profileYaml = R"(proxies:
 proxy-groups:
   - name: "Proxy"
     type: "select"
+    hidden: true
     proxies:
       - "a"
       - "b"
