@@ -65,6 +65,7 @@
 #include "manager/detection_state.h"
 #include "manager/global_shortcut_service.h"
 #include "manager/hotkey_manager.h"
+#include "manager/proxy_manager.h"
 #include "manager/status_manager_state.h"
 #include "manager/tray.h"
 #include "manager/tray_manager.h"
@@ -212,11 +213,13 @@ struct Managers
     std::unique_ptr<manager::HotKeyManager> hotKey;
     std::unique_ptr<manager::AppStateManager> appState;
     std::unique_ptr<manager::ConnectivityManager> connectivity;
+    std::unique_ptr<manager::ProxyManager> proxy;
 
     ~Managers() { reset(); }
 
     void reset()
     {
+        proxy.reset();
         connectivity.reset();
         appState.reset();
         hotKey.reset();
@@ -699,6 +702,8 @@ void makeDesktop(Runtime &run)
     });
     run.managers.connectivity = std::make_unique<manager::ConnectivityManager>(
         desktop.connectivity, [&controller](const QStringList &kinds) { networkChanged(controller, kinds); });
+    // The system proxy follows the running state and the setting.
+    run.managers.proxy = std::make_unique<manager::ProxyManager>();
     // A link from another instance brings the window forward.
     if (run.links) {
         run.links->setOnForwarded(&showMainWindow);
