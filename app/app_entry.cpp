@@ -40,6 +40,7 @@
 #include "common/method_channel.h"
 #include "common/picker.h"
 #include "common/preferences.h"
+#include "common/private_file.h"
 #include "common/process_instance.h"
 #include "common/request.h"
 #include "common/scheduler.h"
@@ -483,6 +484,14 @@ std::optional<int> runSteps(Runtime &run)
         QCoro::waitFor(plugins::restoreAfterUncleanExit());
         run.steps.done(u"restoreSystemSettings"_s);
         initApp(run);
+        // Under the lock no other run serves a core: a core socket nobody
+        // listens on is what a killed run left behind.
+        const common::AppPath &paths = common::appPath();
+        for (const QString &stale :
+             common::removeStaleSockets(paths.privateTempDirPath(),
+                                        common::file_names::socketPrefix + u'*' + common::file_names::socketSuffix)) {
+            common::bootLog(u"stale socket removed: "_s + stale);
+        }
         if (const auto failure = serveCoreSocket(run)) {
             common::bootLog(u"FATAL: "_s + *failure);
             return coreSocketFailureExitCode;
