@@ -65,7 +65,7 @@ ApplicationWindow {
             TextArea {
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
+                wrapMode: TextEdit.Wrap
                 text: root.errorText
             }
         }
