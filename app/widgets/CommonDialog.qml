@@ -37,7 +37,7 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // The whole window dims under a dialog, in the scheme's scrim.
     Overlay.modal: Rectangle {
-        color: Qt.alpha(root.colors.scrim, KitRules.scrimOpacity)
+        color: Qt.alpha(Theme.scrim, KitRules.scrimOpacity)
     }
     Material.background: root.colors.surfaceContainerHigh
     Material.foreground: root.colors.onSurface
