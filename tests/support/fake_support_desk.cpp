@@ -57,6 +57,31 @@ void FakeSupportDesk::supportReplies(qint64 ticketId, const QString &text)
     }
 }
 
+qint64 FakeSupportDesk::supportSendsFile(qint64 ticketId, const QString &text, const File &file)
+{
+    supportReplies(ticketId, text);
+    Ticket *target = _find(ticketId);
+    if (!target) {
+        return 0;
+    }
+    const qint64 id = _nextAttachmentId++;
+    _files.insert(id, file);
+    target->messages.last().fileIds.append(id);
+    _panel.server().route("GET", "/files/" + QByteArray::number(id), FakeResponse{.body = file.body});
+    return id;
+}
+
+void FakeSupportDesk::clear()
+{
+    _tickets.clear();
+    _failures.clear();
+    _lostAnswers.clear();
+    _delays.clear();
+    _uploads.clear();
+    _uploadFailures.clear();
+    _files.clear();
+}
+
 void FakeSupportDesk::closeTicket(qint64 ticketId)
 {
     if (Ticket *ticket = _find(ticketId)) {
@@ -97,7 +122,8 @@ void FakeSupportDesk::loseNextAnswer(const QByteArray &path)
     ++_lostAnswers[path];
 }
 
-FakeSupportDesk::Json FakeSupportDesk::ticketJson(const Ticket &ticket, bool withMessages)
+FakeSupportDesk::Json FakeSupportDesk::ticketJson(const Ticket &ticket, bool withMessages,
+                                                  const QHash<qint64, File> *files)
 {
     Json json = Json::object();
     json["id"] = ticket.id;
@@ -118,6 +144,17 @@ FakeSupportDesk::Json FakeSupportDesk::ticketJson(const Ticket &ticket, bool wit
             Json attachments = Json::array();
             for (int i = 0; i < message.attachmentCount; ++i) {
                 attachments.push_back(Json{{"id", message.id * 10 + i}, {"media_type", "file"}});
+            }
+            for (const qint64 id : message.fileIds) {
+                if (!files || !files->contains(id)) {
+                    continue;
+                }
+                const File &file = (*files)[id];
+                attachments.push_back(Json{{"id", id},
+                                           {"media_type", file.mediaType.toStdString()},
+                                           {"original_name", file.name.toStdString()},
+                                           {"mime_type", file.mimeType.toStdString()},
+                                           {"file_size", file.body.size()}});
             }
             messages.push_back(Json{{"id", message.id},
                                     {"ticket_id", ticket.id},
@@ -161,7 +198,8 @@ FakeResponse FakeSupportDesk::_apply(const RecordedRequest &request)
         const QUrlQuery query(QString::fromUtf8(request.query()));
         if (query.hasQueryItem(u"id"_s)) {
             const Ticket *found = ticket(query.queryItemValue(u"id"_s).toLongLong());
-            return found ? _data(ticketJson(*found, true)) : FakeResponse::json(R"({"message":"not found"})", 404);
+            return found ? _data(ticketJson(*found, true, &_files))
+                         : FakeResponse::json(R"({"message":"not found"})", 404);
         }
         Json list = Json::array();
         for (auto it = _tickets.crbegin(); it != _tickets.crend(); ++it) {

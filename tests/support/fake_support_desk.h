@@ -33,6 +33,17 @@ public:
         QString text;
         int attachmentCount = 0;
         qint64 createdAt = 0;
+        // Files support sent with the message (ids into files()).
+        QList<qint64> fileIds;
+    };
+
+    // A file support sent, served at its access address.
+    struct File
+    {
+        QString name;
+        QString mediaType;
+        QString mimeType;
+        QByteArray body;
     };
 
     struct Ticket
@@ -56,7 +67,12 @@ public:
     qint64 addTicket(const QString &subject, const QStringList &texts, bool open = true);
     // Support writes into a ticket.
     void supportReplies(qint64 ticketId, const QString &text);
+    // Support writes into a ticket with a file ("image", "video" or "file");
+    // the file's attachment id. Its access address serves `file.body`.
+    qint64 supportSendsFile(qint64 ticketId, const QString &text, const File &file);
     void closeTicket(qint64 ticketId);
+    // Forgets every ticket, stored upload and scripted answer.
+    void clear();
     [[nodiscard]] const QList<Ticket> &tickets() const { return _tickets; }
     [[nodiscard]] const Ticket *ticket(qint64 id) const;
 
@@ -85,7 +101,9 @@ public:
     static constexpr const char *accessUrlPath = "/api/v1/user/ticket/attachment/access-url";
     static constexpr const char *storePath = "/store/upload";
 
-    [[nodiscard]] static Json ticketJson(const Ticket &ticket, bool withMessages);
+    // `files` describes the files support sent (none: left out).
+    [[nodiscard]] static Json ticketJson(const Ticket &ticket, bool withMessages,
+                                         const QHash<qint64, File> *files = nullptr);
 
 private:
     FakeResponse _handle(const RecordedRequest &request);
@@ -104,6 +122,7 @@ private:
     QHash<QByteArray, std::chrono::milliseconds> _delays;
     QHash<qint64, QByteArray> _uploads;
     QList<FakeResponse> _uploadFailures;
+    QHash<qint64, File> _files;
 };
 
 } // namespace testing_support

@@ -5,6 +5,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -13,6 +15,7 @@
 
 #include "command_standins.h"
 #include "common/app_path.h"
+#include "common/auth_response_handler.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
@@ -30,8 +33,10 @@
 #include "core/core_service.h"
 #include "core/global_state.h"
 #include "core_container.h"
+#include "desktop_services.h"
 #include "fake_http_server.h"
 #include "fake_panel.h"
+#include "fake_support_desk.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
@@ -42,6 +47,10 @@
 #include "page_routes.h"
 #include "pannel/choice_model.h"
 #include "pannel/first_connect_state.h"
+#include "pannel/http_service.h"
+#include "pannel/support/support_chat_notifier.h"
+#include "pannel/support/support_file_actions.h"
+#include "pannel/support/support_foreground.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
 #include "providers/app_state_facade.h"
@@ -191,6 +200,7 @@ struct ViewHarness::Parts
 {
     testing_support::ScopedVirtualTime time;
     testing_support::FakePanel panel;
+    testing_support::FakeSupportDesk desk{panel};
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
     standin::StandinHarness harness;
     template<typename Service>
@@ -247,6 +257,14 @@ struct ViewHarness::Parts
     common::ScopedInstance<common::Preferences> preferencesInstance{preferences};
     common::Request request;
     common::ScopedInstance<common::Request> requestInstance{request};
+    // The account panel's requests go to the loopback panel; a rejected
+    // token signs out.
+    pannel::PanelOrigin panelOrigin{pannel::PanelSettings{.primaryOrigin = panel.origin(),
+                                                          .fallbackOrigin = panel.origin(),
+                                                          .endpointListUrl = panel.origin() + u"/no-endpoint-list"_s}};
+    common::ScopedInstance<pannel::PanelOrigin> panelOriginInstance{panelOrigin};
+    common::AuthResponseHandler authResponses;
+    common::ScopedInstance<common::AuthResponseHandler> authResponsesInstance{authResponses};
     common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
     common::ScopedInstance<common::SystemSettingsJournal> journalInstance{journal};
     plugins::Proxy systemProxy;
@@ -384,6 +402,29 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     parts.root = std::make_unique<app::RootView>(parts.rootColors, parts.rootLookup, parts.messages);
     parts.rootInstance.emplace(*parts.root);
 
+    parts.authResponses.setLogout([this] { signInSupport(false); });
+    // The support chat: always in the foreground, its file panels and the
+    // desktop's opener recording.
+    pannel::support::setSupportForeground([]() -> QCoro::Task<bool> { co_return true; });
+    app::setFilePanels(app::FilePanels{
+        .openFiles = [this]() -> QCoro::Task<QStringList> {
+            ++_openPanels;
+            Q_EMIT filePanelsChanged();
+            co_return std::exchange(_pickedFiles, {});
+        },
+        .saveFile = [this](QString suggestedName) -> QCoro::Task<std::optional<QString>> {
+            _saveNames.append(suggestedName);
+            Q_EMIT filePanelsChanged();
+            QString target = std::exchange(_saveTarget, {});
+            co_return target.isEmpty() ? std::nullopt : std::optional<QString>(std::move(target));
+        },
+    });
+    pannel::support::setUrlOpener([this](const QUrl &url) {
+        _openedUrls.append(url.toString());
+        Q_EMIT filePanelsChanged();
+        return true;
+    });
+
     _real.start();
     _followRealTime.setInterval(5);
     connect(&_followRealTime, &QTimer::timeout, this, [this] {
@@ -410,6 +451,9 @@ ViewHarness::~ViewHarness()
     parts.controllerInstance.reset();
     parts.controller.reset();
     parts.updateChecks.stop();
+    pannel::support::setUrlOpener({});
+    app::setFilePanels({});
+    pannel::support::setSupportForeground({});
 }
 
 void ViewHarness::setDark(bool dark)
@@ -454,6 +498,119 @@ void ViewHarness::setFirstConnect(int stage, int phase, const QString &error, bo
 void ViewHarness::setSignedIn(bool signedIn)
 {
     providers::notifier(providers::loginStateProvider)->setValue(signedIn);
+}
+
+void ViewHarness::signInSupport(bool signedIn)
+{
+    if (signedIn) {
+        _parts->state.login(u"access-1"_s);
+    } else {
+        _parts->state.logout();
+    }
+    providers::notifier(providers::loginStateProvider)->setValue(signedIn);
+}
+
+void ViewHarness::resetSupport()
+{
+    providers::notifier(pannel::support::supportChatProvider)->reset();
+    _parts->desk.clear();
+    _pickedFiles.clear();
+    _saveTarget.clear();
+}
+
+int ViewHarness::addSupportTicket(const QString &subject, const QStringList &texts, bool open)
+{
+    return int(_parts->desk.addTicket(subject, texts, open));
+}
+
+void ViewHarness::supportReplies(int ticketId, const QString &text)
+{
+    _parts->desk.supportReplies(ticketId, text);
+}
+
+int ViewHarness::supportSendsFile(int ticketId, const QString &text, const QString &name, const QString &mediaType,
+                                  const QString &mimeType, const QString &body)
+{
+    return int(_parts->desk.supportSendsFile(ticketId, text, {name, mediaType, mimeType, body.toUtf8()}));
+}
+
+QStringList ViewHarness::supportMessages() const
+{
+    QStringList lines;
+    for (const auto &ticket : _parts->desk.tickets()) {
+        for (const auto &message : ticket.messages) {
+            QString line = (message.isMe ? u"me: "_s : u"support: "_s) + message.text;
+            if (message.attachmentCount > 0) {
+                line += u" [%1]"_s.arg(message.attachmentCount);
+            }
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
+void ViewHarness::failNextSupportUpload(int status)
+{
+    _parts->desk.failNextUpload(testing_support::FakeResponse{.status = status});
+}
+
+int ViewHarness::supportRequests(const QString &pathEnd) const
+{
+    using Desk = testing_support::FakeSupportDesk;
+    for (const char *path : {Desk::fetchPath, Desk::savePath, Desk::replyPath, Desk::closePath, Desk::uploadUrlPath,
+                             Desk::completePath, Desk::accessUrlPath, Desk::storePath}) {
+        if (QByteArray(path).endsWith(QByteArray("/" + pathEnd.toUtf8()))) {
+            return int(_parts->desk.requests(path).size());
+        }
+    }
+    return -1;
+}
+
+void ViewHarness::setPickedFiles(const QStringList &paths)
+{
+    _pickedFiles = paths;
+}
+
+void ViewHarness::setSaveTarget(const QString &path)
+{
+    _saveTarget = path;
+}
+
+QString ViewHarness::writeScratchFile(const QString &name, int size)
+{
+    const QString dir = _parts->harness.homeDir() + u"/scratch"_s;
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return {};
+    }
+    if (name.endsWith(u".png"_s)) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(&file, "PNG");
+    } else {
+        file.write(QByteArray(size, 'x'));
+    }
+    return path;
+}
+
+QString ViewHarness::fileContents(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void ViewHarness::clipboardImage()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+void ViewHarness::clipboardText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void ViewHarness::promptRelogin(const QString &message)

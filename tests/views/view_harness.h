@@ -56,6 +56,12 @@ class ViewHarness final : public QObject
     Q_PROPERTY(QString lastChoice READ lastChoice NOTIFY seamsChanged)
     // The account panel on loopback, the application's panel address.
     Q_PROPERTY(QString panelOrigin READ panelOrigin CONSTANT)
+    // The file panels' stand-ins: how often the open panel showed, the
+    // names the save panel offered, and the addresses handed to the
+    // desktop's opener.
+    Q_PROPERTY(int openPanels READ openPanels NOTIFY filePanelsChanged)
+    Q_PROPERTY(QStringList saveNames READ saveNames NOTIFY filePanelsChanged)
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY filePanelsChanged)
 
 public:
     // `dark` picks the dark scheme.
@@ -143,6 +149,39 @@ public:
     Q_INVOKABLE QStringList pageRouteNames() const;
     Q_INVOKABLE QStringList dialogRouteNames() const;
 
+    // --- The support desk on the panel (FakeSupportDesk) and the files of
+    // the support chat.
+    // Signs the user in with an access token, or out.
+    Q_INVOKABLE void signInSupport(bool signedIn);
+    // Forgets the chat's state and the desk's tickets.
+    Q_INVOKABLE void resetSupport();
+    // A ticket of the user with one message per text; its id.
+    Q_INVOKABLE int addSupportTicket(const QString &subject, const QStringList &texts, bool open);
+    Q_INVOKABLE void supportReplies(int ticketId, const QString &text);
+    // Support writes with a file ("image", "video" or "file" media type);
+    // the file's attachment id.
+    Q_INVOKABLE int supportSendsFile(int ticketId, const QString &text, const QString &name, const QString &mediaType,
+                                     const QString &mimeType, const QString &body);
+    // Every message the desk holds, oldest ticket first: "me: text" or
+    // "support: text", with " [n]" for n attachments.
+    Q_INVOKABLE QStringList supportMessages() const;
+    // The next PUT to the object store answers this status.
+    Q_INVOKABLE void failNextSupportUpload(int status);
+    // How many requests reached a desk path ("fetch", "reply", "access-url"
+    // and so on: the path's last part).
+    Q_INVOKABLE int supportRequests(const QString &pathEnd) const;
+    // The open panel's next answer: these files (none: cancelled).
+    Q_INVOKABLE void setPickedFiles(const QStringList &paths);
+    // The save panel's next answer: this path (empty: cancelled).
+    Q_INVOKABLE void setSaveTarget(const QString &path);
+    // A file of `size` bytes (a PNG when the name ends so) in a scratch
+    // folder; its path.
+    Q_INVOKABLE QString writeScratchFile(const QString &name, int size);
+    Q_INVOKABLE QString fileContents(const QString &path) const;
+    // The clipboard holds a small picture, or this text.
+    Q_INVOKABLE void clipboardImage();
+    Q_INVOKABLE void clipboardText(const QString &text);
+
     // The stand-in core's script and request log (C++ callers).
     [[nodiscard]] standin::StandinHarness &standin() const;
 
@@ -154,6 +193,9 @@ public:
     [[nodiscard]] int dialogsEnded() const { return _dialogsEnded; }
     [[nodiscard]] QString lastChoice() const { return _lastChoice; }
     [[nodiscard]] QString panelOrigin() const;
+    [[nodiscard]] int openPanels() const { return _openPanels; }
+    [[nodiscard]] QStringList saveNames() const { return _saveNames; }
+    [[nodiscard]] QStringList openedUrls() const { return _openedUrls; }
 
 Q_SIGNALS:
     void retriesChanged();
@@ -161,6 +203,7 @@ Q_SIGNALS:
     void hidesChanged();
     void updateMessagesChanged();
     void seamsChanged();
+    void filePanelsChanged();
 
 private:
     struct Parts;
@@ -179,6 +222,11 @@ private:
     std::shared_ptr<pannel::DialogHandle> _dialog;
     QPointer<QObject> _dialogModel;
     std::function<bool()> _finishWait;
+    int _openPanels = 0;
+    QStringList _pickedFiles;
+    QString _saveTarget;
+    QStringList _saveNames;
+    QStringList _openedUrls;
 };
 
 } // namespace views_testing

@@ -1,5 +1,5 @@
 // The body of a bubble: the text, the attachments 8 px below it (no gap
-// without text) and an optional footer; at most `maxWidth` wide and shrunk
+// without text); at most `maxWidth` wide and shrunk
 // to its content. The user's own bubbles have a small bottom right corner.
 pragma ComponentBehavior: Bound
 
@@ -16,7 +16,6 @@ Rectangle {
     required property real maxWidth
     required property bool mine
     required property SupportChatPageModel page
-    property Component footer: null
 
     objectName: "support-bubble"
     implicitWidth: Math.min(column.implicitWidth + 24, root.maxWidth)
@@ -66,12 +65,6 @@ Rectangle {
                     page: root.page
                 }
             }
-        }
-        Loader {
-            Layout.alignment: Qt.AlignRight | Qt.AlignBottom
-            active: root.footer !== null
-            visible: active
-            sourceComponent: root.footer
         }
     }
 }

@@ -134,17 +134,22 @@ PageFrame {
                 // Pixels from the newest (bottom) end.
                 onContentYChanged: root.model.reportScroll(list.originY + list.contentHeight - list.contentY - list.height,
                                                            list.contentHeight - list.height)
-                footer: BusyIndicator {
-                    width: list.width
-                    height: root.model.loadingHistory ? 32 : 0
-                    visible: root.model.loadingHistory
-                    running: visible
-                }
                 delegate: SupportTimelineItem {
                     width: list.width
                     timeline: root.model.timeline
                     page: root.model
                 }
+            }
+
+            // Older history loading, above the oldest message.
+            BusyIndicator {
+                objectName: "support-history-loading"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: parent.top
+                width: 32
+                height: 32
+                visible: list.visible && root.model.loadingHistory
+                running: visible
             }
 
             BusyIndicator {

@@ -1,12 +1,13 @@
 // One row of the conversation, by its kind: a time label, a message, a
-// pending message or the divider of an ended conversation.
-pragma ComponentBehavior: Bound
+// pending message or the divider of an ended conversation, made by a loader.
+// Qt 6.4 refuses loaders for bound components, so the file stays unbound;
+// the linter accepts outside ids only in bound components, hence the
+// `qmllint disable unqualified` on the lines that read them.
 
 import QtQuick
 import Qel
-import Qel.Widgets
 
-Loader {
+Item {
     id: root
 
     required property string key
@@ -22,47 +23,53 @@ Loader {
     required property SupportTimelineModel timeline
     required property SupportChatPageModel page
 
-    sourceComponent: root.kind === SupportTimelineModel.TimeLabel ? timeLabel
-        : root.kind === SupportTimelineModel.SessionEnded ? divider
-        : root.kind === SupportTimelineModel.Pending ? pending : message
+    implicitHeight: loader.implicitHeight
+
+    Loader {
+        id: loader
+        width: root.width
+        sourceComponent: root.kind === SupportTimelineModel.TimeLabel ? timeLabel
+            : root.kind === SupportTimelineModel.SessionEnded ? divider
+            : root.kind === SupportTimelineModel.Pending ? pending : message
+    }
 
     Component {
         id: timeLabel
         SupportTimeLabel {
-            width: root.width
-            timeText: root.timeText
+            width: root.width // qmllint disable unqualified
+            timeText: root.timeText // qmllint disable unqualified
         }
     }
     Component {
         id: divider
         SupportSessionEndedDivider {
-            width: root.width
-            timeText: root.timeText
+            width: root.width // qmllint disable unqualified
+            timeText: root.timeText // qmllint disable unqualified
         }
     }
     Component {
         id: message
         SupportMessageBubble {
-            width: root.width
-            messageKey: root.key
-            text: root.text
-            isMe: root.isMe
-            isSystem: root.isSystem
-            attachments: root.attachments
-            timeline: root.timeline
-            page: root.page
+            width: root.width // qmllint disable unqualified
+            messageKey: root.key // qmllint disable unqualified
+            text: root.text // qmllint disable unqualified
+            isMe: root.isMe // qmllint disable unqualified
+            isSystem: root.isSystem // qmllint disable unqualified
+            attachments: root.attachments // qmllint disable unqualified
+            timeline: root.timeline // qmllint disable unqualified
+            page: root.page // qmllint disable unqualified
         }
     }
     Component {
         id: pending
         SupportPendingBubble {
-            width: root.width
-            localId: root.localId
-            text: root.text
-            previews: root.previews
-            pendingState: root.pendingState
-            timeline: root.timeline
-            page: root.page
+            width: root.width // qmllint disable unqualified
+            localId: root.localId // qmllint disable unqualified
+            text: root.text // qmllint disable unqualified
+            previews: root.previews // qmllint disable unqualified
+            pendingState: root.pendingState // qmllint disable unqualified
+            timeline: root.timeline // qmllint disable unqualified
+            page: root.page // qmllint disable unqualified
         }
     }
 }

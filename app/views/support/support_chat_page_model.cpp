@@ -96,6 +96,7 @@ void SupportChatPageModel::setContext(PageContext *context)
 void SupportChatPageModel::_watchWindow()
 {
     disconnect(_windowConnection);
+    disconnect(_pageWindowConnection);
     QQuickItem *page = _context ? _context->page() : nullptr;
     if (!page) {
         return;
@@ -112,7 +113,7 @@ void SupportChatPageModel::_watchWindow()
             });
         }
     };
-    connect(page, &QQuickItem::windowChanged, this, follow, Qt::UniqueConnection);
+    _pageWindowConnection = connect(page, &QQuickItem::windowChanged, this, follow);
     follow(page->window());
 }
 

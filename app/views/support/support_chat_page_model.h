@@ -147,6 +147,7 @@ private:
     std::optional<QString> _lastNewestKey;
     QString _composerText;
     QMetaObject::Connection _windowConnection;
+    QMetaObject::Connection _pageWindowConnection;
 };
 
 } // namespace app

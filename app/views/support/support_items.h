@@ -18,7 +18,8 @@ class SupportAttachmentItem
 {
     Q_GADGET
     QML_VALUE_TYPE(supportAttachment)
-    Q_PROPERTY(qint64 id READ id CONSTANT)
+    // The id as QML numbers hold it (ids stay far below 2^53).
+    Q_PROPERTY(double id READ qmlId CONSTANT)
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(bool isImage READ isImage CONSTANT)
     Q_PROPERTY(bool isVideo READ isVideo CONSTANT)
@@ -28,6 +29,7 @@ public:
     explicit SupportAttachmentItem(pannel::support::SupportAttachment attachment) : _value(std::move(attachment)) { }
 
     [[nodiscard]] qint64 id() const { return _value.id; }
+    [[nodiscard]] double qmlId() const { return double(_value.id); }
     [[nodiscard]] QString name() const { return _value.originalName; }
     [[nodiscard]] bool isImage() const { return _value.isImage(); }
     [[nodiscard]] bool isVideo() const { return _value.isVideo(); }

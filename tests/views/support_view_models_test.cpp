@@ -1,0 +1,175 @@
+// The support chat's list models under QAbstractItemModelTester: an
+// arriving message inserts one row, an upload's progress tick changes one,
+// a sent pending message becomes its delivered message.
+#include <memory>
+
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "views/support/support_drafts_model.h"
+#include "views/support/support_timeline_model.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+namespace support = pannel::support;
+
+support::TimelineItem messageItem(qint64 id, const QString &text, bool isMe = false)
+{
+    support::SupportMessage message;
+    message.id = id;
+    message.ticketId = 1;
+    message.isMe = isMe;
+    message.message = text;
+    message.createdAt = 1'700'000'000 + id;
+    return support::MessageItem{message};
+}
+
+support::PendingAttachmentPtr draft(const QString &localId, double progress)
+{
+    auto attachment = std::make_shared<support::PendingAttachment>();
+    attachment->localId = localId;
+    attachment->path = u"/tmp/"_s + localId + u".png"_s;
+    attachment->name = localId + u".png"_s;
+    attachment->mimeType = u"image/png"_s;
+    attachment->progress = progress;
+    return attachment;
+}
+
+support::TimelineItem pendingItem(const QString &localId, QList<support::PendingAttachmentPtr> attachments)
+{
+    auto pending = std::make_shared<support::PendingMessage>();
+    pending->localId = localId;
+    pending->text = u"with a picture"_s;
+    pending->attachments = std::move(attachments);
+    pending->state = support::PendingState::uploading;
+    return support::PendingItem{pending};
+}
+
+struct Changes
+{
+    explicit Changes(QAbstractItemModel &model)
+        : inserted(&model, &QAbstractItemModel::rowsInserted),
+          removed(&model, &QAbstractItemModel::rowsRemoved),
+          changed(&model, &QAbstractItemModel::dataChanged),
+          reset(&model, &QAbstractItemModel::modelReset),
+          moved(&model, &QAbstractItemModel::rowsMoved)
+    { }
+
+    // The rows of the first rowsInserted or rowsRemoved signal.
+    static std::pair<int, int> rowsOf(const QSignalSpy &spy)
+    {
+        return {spy.at(0).at(1).toInt(), spy.at(0).at(2).toInt()};
+    }
+    // The rows of the first dataChanged signal.
+    static std::pair<int, int> changedRows(const QSignalSpy &spy)
+    {
+        return {spy.at(0).at(0).value<QModelIndex>().row(), spy.at(0).at(1).value<QModelIndex>().row()};
+    }
+
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy changed;
+    QSignalSpy reset;
+    QSignalSpy moved;
+};
+
+TEST(SupportTimelineModel, anArrivingMessageInsertsOneRowAtTheNewestEnd)
+{
+    app::SupportTimelineModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<support::TimelineItem> timeline = {messageItem(1, u"Hello"_s, true), messageItem(2, u"Hi there"_s)};
+    model.publish(timeline);
+    model.flush();
+    const int rows = model.rowCount();
+
+    Changes changes(model);
+    timeline.push_back(messageItem(3, u"How can we help?"_s));
+    model.publish(timeline);
+    model.flush();
+    ASSERT_EQ(changes.inserted.size(), 1);
+    EXPECT_EQ(Changes::rowsOf(changes.inserted), std::make_pair(0, 0)); // newest first
+    EXPECT_EQ(changes.removed.size(), 0);
+    EXPECT_EQ(changes.changed.size(), 0);
+    EXPECT_EQ(changes.reset.size(), 0);
+    EXPECT_EQ(model.rowCount(), rows + 1);
+    EXPECT_EQ(model.data(model.index(0), app::SupportTimelineModel::KeyRole).toString(), u"m-3"_s);
+    EXPECT_EQ(model.data(model.index(0), app::SupportTimelineModel::TextRole).toString(), u"How can we help?"_s);
+}
+
+TEST(SupportTimelineModel, publishesCoalesceAndAProgressTickChangesOnlyItsRow)
+{
+    app::SupportTimelineModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto picture = draft(u"a1"_s, 0.1);
+    std::vector<support::TimelineItem> timeline = {messageItem(1, u"Hello"_s, true), messageItem(2, u"Hi"_s),
+                                                   pendingItem(u"l1"_s, {picture})};
+    model.publish(timeline);
+    model.flush();
+    const int rows = model.rowCount();
+
+    Changes changes(model);
+    // Three ticks before the frame: one change.
+    for (const double progress : {0.2, 0.3, 0.4}) {
+        picture->progress = progress;
+        model.publish(timeline);
+    }
+    model.flush();
+    EXPECT_EQ(changes.inserted.size(), 0);
+    EXPECT_EQ(changes.removed.size(), 0);
+    EXPECT_EQ(changes.reset.size(), 0);
+    ASSERT_EQ(changes.changed.size(), 1);
+    EXPECT_EQ(Changes::changedRows(changes.changed), std::make_pair(0, 0));
+    EXPECT_EQ(model.rowCount(), rows);
+    const auto previews = model.data(model.index(0), app::SupportTimelineModel::PreviewsRole).toList();
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_DOUBLE_EQ(previews.at(0).value<app::SupportDraftItem>().progress, 0.4);
+
+    // The same timeline again: nothing.
+    model.publish(timeline);
+    model.flush();
+    EXPECT_EQ(changes.changed.size(), 1);
+
+    // Delivered: the pending row goes and the message arrives.
+    timeline.back() = messageItem(3, u"with a picture"_s, true);
+    model.publish(timeline);
+    model.flush();
+    EXPECT_EQ(model.rowCount(), rows);
+    EXPECT_EQ(model.data(model.index(0), app::SupportTimelineModel::KeyRole).toString(), u"m-3"_s);
+}
+
+TEST(SupportDraftsModel, aProgressTickChangesOneRowAndAddingInsertsOne)
+{
+    app::SupportDraftsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto first = draft(u"d1"_s, 0.0);
+    const auto second = draft(u"d2"_s, 0.0);
+    QList<support::PendingAttachmentPtr> drafts = {first, second};
+    model.setDrafts(drafts);
+    ASSERT_EQ(model.count(), 2);
+
+    Changes changes(model);
+    second->progress = 0.5;
+    model.setDrafts(drafts);
+    ASSERT_EQ(changes.changed.size(), 1);
+    EXPECT_EQ(Changes::changedRows(changes.changed), std::make_pair(1, 1));
+    EXPECT_EQ(changes.inserted.size() + changes.removed.size() + changes.reset.size(), 0);
+    EXPECT_DOUBLE_EQ(
+        model.data(model.index(1), app::SupportDraftsModel::DraftRole).value<app::SupportDraftItem>().progress, 0.5);
+
+    drafts.append(draft(u"d3"_s, 0.0));
+    model.setDrafts(drafts);
+    ASSERT_EQ(changes.inserted.size(), 1);
+    EXPECT_EQ(Changes::rowsOf(changes.inserted), std::make_pair(2, 2));
+
+    drafts.removeFirst();
+    model.setDrafts(drafts);
+    ASSERT_EQ(changes.removed.size(), 1);
+    EXPECT_EQ(model.data(model.index(0), app::SupportDraftsModel::LocalIdRole).toString(), u"d2"_s);
+    EXPECT_EQ(changes.reset.size(), 0);
+}
+
+} // namespace
