@@ -10,8 +10,9 @@ import Qel.Widgets
 PageFrame {
     id: root
 
-    required property url file
-    required property string name
+    // The route's arguments (empty when pushed without them).
+    property url file
+    property string name
 
     readonly property SupportImageViewerModel model: SupportImageViewerModel {
         context: root.context

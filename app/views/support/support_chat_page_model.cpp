@@ -271,8 +271,10 @@ bool SupportChatPageModel::send(const QString &text)
     if (!support::canSendDraft(text, hasDrafts())) {
         return false;
     }
+    // A copy: clearing the input empties the composer text `text` may be.
+    const QString message = text;
     Q_EMIT inputCleared();
-    common::detach(_notifier->send(text));
+    common::detach(_notifier->send(message));
     Q_EMIT scrollToBottomRequested();
     _setNewMessagesShown(false);
     return true;
