@@ -18,11 +18,11 @@ CommonScaffold {
 
     title: Tr.t("tools")
 
-    // The page in a file beside this one, made into a component only when
-    // this page is: naming the pages' types here would load all of them,
-    // and what they use, with the shell at start.
+    // The page in a file beside this one, made into a component (owned by
+    // this page) only when this page is: naming the pages' types here would
+    // load all of them, and what they use, with the shell at start.
     function pageFile(file: string): Component {
-        return Qt.createComponent(Qt.resolvedUrl(file));
+        return Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous, root);
     }
 
     LanguageChoice {
