@@ -456,11 +456,13 @@ QCoro::Task<void> afterFirstFrame(common::Completer<bool> shown, std::function<Q
     co_await std::move(running);
 }
 
-// The downloaded-file cache, its index opened and checked against its files.
+// The downloaded-file cache; its index opens when a cached file is first
+// asked for.
 void openFileCache(Runtime &run)
 {
     const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    run.fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir));
+    run.fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir),
+                                                        common::FileCacheOptions{.openOnFirstUse = true});
     common::FileCache::setInstance(run.fileCache.get());
 }
 
