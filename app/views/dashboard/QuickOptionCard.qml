@@ -16,9 +16,10 @@ DashboardCardFrame {
     id: root
 
     required property bool checked
-    // The settings sheet's title and rows.
+    // The settings sheet's title, and the file of its rows (loaded when
+    // the sheet opens, so the dashboard does not load the settings rows).
     required property string sheetTitle
-    required property Component rows
+    required property url rowsFile
 
     signal toggled(bool checked)
 
@@ -61,7 +62,7 @@ DashboardCardFrame {
             title: root.sheetTitle // qmllint disable unqualified
             Loader {
                 width: parent.width
-                sourceComponent: root.rows // qmllint disable unqualified
+                source: root.rowsFile // qmllint disable unqualified
             }
         }
     }

@@ -42,17 +42,30 @@ Item {
     }
     property int _slotsVersion: 0
 
-    // The page of each builder.
+    // The page of each builder. The proxies page is made from its file when
+    // first shown, so that loading the shell does not load its types.
     readonly property var pages: ({
         "DashboardView": dashboardView,
-        "ProxiesView": proxiesView,
         "PurchasePage": purchasePage,
         "RefererPage": refererPage,
         "UserInfoPage": userInfoPage,
         "ToolsView": toolsView,
     })
 
+    readonly property var pageFiles: ({
+        "ProxiesView": "../proxies/ProxiesView.qml",
+    })
+    property var _madeFromFiles: ({})
+
     function componentFor(builder: string): Component {
+        const file = root.pageFiles[builder];
+        if (file !== undefined) {
+            if (root._madeFromFiles[builder] === undefined) {
+                root._madeFromFiles[builder] = Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous,
+                                                                  root);
+            }
+            return root._madeFromFiles[builder];
+        }
         const page = root.pages[builder];
         return page === undefined ? null : page;
     }
@@ -154,10 +167,6 @@ Item {
     Component {
         id: dashboardView
         DashboardView {}
-    }
-    Component {
-        id: proxiesView
-        ProxiesView {}
     }
     Component {
         id: purchasePage

@@ -272,6 +272,36 @@ Item {
             tryVerify(() => JSON.stringify(JSON.parse(Harness.recordJson(data.record))) === JSON.stringify(before));
         }
 
+        // The items below `item` whose type name starts with `type`.
+        function itemsOfType(item, type) {
+            let found = String(item).startsWith(type + "_") ? [item] : [];
+            const children = item.children;
+            for (let i = 0; children !== undefined && i < children.length; ++i) {
+                found = found.concat(itemsOfType(children[i], type));
+            }
+            return found;
+        }
+
+        function test_aTapOnAnOptionCardOpensItsSheetWithItsRows_data() {
+            return [
+                { tag: "tun", card: DashboardModel.TunButton, rows: ["TUNItem", "AutoSetSystemDnsItem", "TunStackItem"] },
+                { tag: "systemProxy", card: DashboardModel.SystemProxyButton, rows: ["SystemProxyItem", "BypassDomainItem"] },
+            ];
+        }
+
+        function test_aTapOnAnOptionCardOpensItsSheetWithItsRows(data) {
+            const card = cardOf(data.card);
+            verify(card !== null);
+            const navigator = home.pageView.currentNavigator;
+            mouseClick(card, 24, 16);
+            tryCompare(navigator, "overlayCount", 1);
+            for (const row of data.rows) {
+                tryVerify(() => itemsOfType(navigator, row).length === 1, 5000, row);
+            }
+            navigator.back();
+            tryCompare(navigator, "overlayCount", 0);
+        }
+
         function test_vpnSwitchChangesOnlyItsField() {
             const card = createTemporaryObject(vpnCard, root);
             const before = JSON.parse(Harness.recordJson("vpnProps"));
