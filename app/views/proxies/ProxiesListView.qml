@@ -59,9 +59,7 @@ Item {
         anchors.fill: parent
         visible: listModel.isEmpty
         label: Tr.t("nullTip", [Tr.t("proxies")])
-        illustration: Component {
-            ProxyEmptyIllustration {}
-        }
+        illustration: ProxyEmptyIllustration {}
     }
 
     Flickable {

@@ -58,9 +58,7 @@ Item {
         anchors.fill: parent
         visible: tabModel.names.length === 0
         label: Tr.t("nullTip", [Tr.t("proxies")])
-        illustration: Component {
-            ProxyEmptyIllustration {}
-        }
+        illustration: ProxyEmptyIllustration {}
     }
 
     Item {
