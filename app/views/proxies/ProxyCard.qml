@@ -14,6 +14,7 @@
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qel
 import Qel.Widgets
 
 Item {
@@ -22,13 +23,14 @@ Item {
     required property string name
     required property string type
     required property string desc
+    // A ProxyDelayKind.
     required property int delayKind
     required property string delayText
     required property color delayColor
     required property bool selected
     required property bool pinned
-    // A ProxyCardType: 0 expand, 1 shrink, 2 min.
-    property int cardType: 0
+    // A ProxyCardType.
+    property int cardType: ProxyCardType.Expand
     // Set by a view while the card waits in its pool for another proxy:
     // what changes then shows at once when it comes back (`settle`).
     property bool pooled: false
@@ -37,14 +39,13 @@ Item {
     signal changeProxy()
     signal testDelay()
 
-    readonly property bool isSelected: root.selected
-    readonly property bool isExpand: root.cardType === 0
+    readonly property bool isExpand: root.cardType === ProxyCardType.Expand
     readonly property real delaySize: Typography.labelSmallHeight
     readonly property color foreground: KitRules.cardForeground(Theme, false, root.selected)
     readonly property bool interacting: area.containsMouse || area.pressed || delayArea.containsMouse
     // The content, centred vertically: the name, 8, then the expand card's
     // description, 6 and the delay, or the others' type and delay line.
-    readonly property real nameHeight: Typography.bodyMediumHeight * (root.cardType === 2 ? 1 : 2)
+    readonly property real nameHeight: Typography.bodyMediumHeight * (root.cardType === ProxyCardType.Min ? 1 : 2)
     readonly property real lineHeight: Math.max(Typography.bodySmallHeight, Typography.labelSmallHeight)
     readonly property real contentHeight: root.nameHeight + 8
                                           + (root.isExpand ? Typography.bodySmallHeight + 6 + root.delaySize : root.lineHeight)
@@ -130,7 +131,7 @@ Item {
         font: Typography.bodyMedium
         color: root.foreground
         wrapMode: Text.WrapAnywhere
-        maximumLineCount: root.cardType === 2 ? 1 : 2
+        maximumLineCount: root.cardType === ProxyCardType.Min ? 1 : 2
         elide: Text.ElideRight
         // Elided to its box, so it needs no clip (which would draw it apart).
         clip: false
@@ -185,15 +186,16 @@ Item {
         id: delayBox
         objectName: "delayBox"
 
-        readonly property int appearance: Math.min(root.delayKind, 2)
+        // A ProxyDelayKind; a timeout shows as a delay text does.
+        readonly property int appearance: root.delayKind === ProxyDelayKind.Timeout ? ProxyDelayKind.Delay : root.delayKind
         // Set by hand (not bound), so it can lag while fading.
-        property int shown: 0
+        property int shown: ProxyDelayKind.Untested
         // The text last shown, kept while it fades out.
         property string shownText: ""
         property color shownColor: "transparent"
 
         function capture() {
-            if (root.delayKind >= 2) {
+            if (root.delayKind === ProxyDelayKind.Delay || root.delayKind === ProxyDelayKind.Timeout) {
                 delayBox.shownText = root.delayText;
                 delayBox.shownColor = root.delayColor;
             }
@@ -202,7 +204,7 @@ Item {
         x: root.isExpand ? 12 : root.width - 12 - width
         y: root.isExpand ? root.contentTop + root.nameHeight + 8 + Typography.bodySmallHeight + 6
                          : root.contentTop + root.nameHeight + 8 + (root.lineHeight - root.delaySize) / 2
-        width: delayBox.shown === 2 ? delayLabel.implicitWidth : root.delaySize
+        width: delayBox.shown === ProxyDelayKind.Delay ? delayLabel.implicitWidth : root.delaySize
         height: root.delaySize
         onAppearanceChanged: root._fadeThrough()
         Component.onCompleted: {
@@ -218,7 +220,7 @@ Item {
 
             Text {
                 objectName: "delayBolt"
-                visible: delayBox.shown === 0
+                visible: delayBox.shown === ProxyDelayKind.Untested
                 anchors.fill: parent
                 text: "bolt"
                 font.family: Typography.iconFamily
@@ -230,7 +232,7 @@ Item {
             }
             Loader {
                 anchors.fill: parent
-                active: delayBox.shown === 1
+                active: delayBox.shown === ProxyDelayKind.Testing
                 sourceComponent: BusyIndicator {
                     objectName: "delaySpinner"
                     running: true
@@ -240,7 +242,7 @@ Item {
             Text {
                 id: delayLabel
                 objectName: "delayText"
-                visible: delayBox.shown === 2
+                visible: delayBox.shown === ProxyDelayKind.Delay
                 anchors.verticalCenter: parent.verticalCenter
                 text: delayBox.shownText
                 font: Typography.labelSmall
@@ -251,7 +253,7 @@ Item {
         MouseArea {
             id: delayArea
             anchors.fill: parent
-            enabled: root.delayKind !== 1
+            enabled: root.delayKind !== ProxyDelayKind.Testing
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: root.testDelay()

@@ -10,6 +10,7 @@ target_sources(App PRIVATE
   views/proxies/delegate_slots.h
   views/proxies/providers_model.cpp
   views/proxies/providers_model.h
+  views/proxies/proxies_enums.h
   views/proxies/proxies_layout.cpp
   views/proxies/proxies_layout.h
   views/proxies/proxies_list_model.cpp

@@ -28,7 +28,7 @@ Item {
             name: "jp-01"
             type: "Socks5"
             desc: "Socks5"
-            delayKind: 0
+            delayKind: ProxyDelayKind.Untested
             delayText: ""
             delayColor: "black"
             selected: false
@@ -170,7 +170,7 @@ Item {
             let lowest = 1;
             const watchOpacity = () => lowest = Math.min(lowest, face.opacity);
             face.opacityChanged.connect(watchOpacity);
-            card.delayKind = 2;
+            card.delayKind = ProxyDelayKind.Delay;
             card.delayText = "120 ms";
             // The bolt stays while it fades out; then the text fades in.
             verify(bolt.visible && !text.visible);
@@ -184,7 +184,7 @@ Item {
             compare(face.opacity, 1);
             // A card given to another proxy shows its delay without fading;
             // a running test shows the spinner.
-            card.delayKind = 1;
+            card.delayKind = ProxyDelayKind.Testing;
             card.settle();
             const spinner = findChild(card, "delaySpinner");
             verify(spinner.visible && spinner.running && spinner.width > 0);
@@ -212,7 +212,7 @@ Item {
             const corner = surface.mapToItem(card, 0, 0);
             compare(Qt.rect(corner.x, corner.y, surface.width, surface.height), Qt.rect(0, 0, card.width, card.height));
             mouseClick(card);
-            tryVerify(() => card.isSelected);
+            tryVerify(() => card.selected);
 
             AppState.updateProxiesStyleSetting({ type: "tab" });
             tryVerify(() => page.tabView !== null);
@@ -236,7 +236,7 @@ Item {
 
             // The selected proxy in the fourth row, scrolled to.
             Harness.selectProxy("Proxy", "us-10");
-            tryVerify(() => findChild(list, "proxyCard_us-10") !== null && findChild(list, "proxyCard_us-10").isSelected);
+            tryVerify(() => findChild(list, "proxyCard_us-10") !== null && findChild(list, "proxyCard_us-10").selected);
             list.model.scrollToGroupSelected("Proxy");
             wait(500);
             verify(list.flickable.contentY > 0);
