@@ -143,7 +143,7 @@ CommonScaffold {
 
             Behavior on scale {
                 NumberAnimation {
-                    duration: 150
+                    duration: 150 * KitRules.motion
                     easing.type: Easing.InOutCubic
                 }
             }

@@ -51,7 +51,7 @@ Item {
         id: jump
         target: flick
         property: "contentY"
-        duration: 300
+        duration: 300 * KitRules.motion
         easing.type: Easing.InCubic
     }
 

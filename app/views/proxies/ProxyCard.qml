@@ -286,7 +286,7 @@ Item {
                 target: face // qmllint disable unqualified
                 property: "opacity"
                 to: 0
-                duration: 105
+                duration: 105 * KitRules.motion
             }
             ScriptAction {
                 script: {
@@ -300,14 +300,14 @@ Item {
                     property: "opacity"
                     from: 0
                     to: 1
-                    duration: 195
+                    duration: 195 * KitRules.motion
                 }
                 NumberAnimation {
                     target: face // qmllint disable unqualified
                     property: "scale"
                     from: 0.92
                     to: 1
-                    duration: 195
+                    duration: 195 * KitRules.motion
                     easing.type: Easing.OutCubic
                 }
             }

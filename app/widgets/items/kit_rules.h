@@ -25,6 +25,10 @@ class KitRules : public QObject
     Q_PROPERTY(double sideSheetWidth READ sideSheetWidth CONSTANT)
     // The time between two steps of the editable grid's edge auto-scroll.
     Q_PROPERTY(int edgeScrollInterval READ edgeScrollInterval CONSTANT)
+    // The factor of every animation's duration (`duration: 300 * KitRules.motion`):
+    // the installed kit services' motionFactor. A test of an animation itself
+    // sets it to 1 while it runs.
+    Q_PROPERTY(double motion READ motion WRITE setMotion NOTIFY motionChanged)
 
 public:
     using QObject::QObject;
@@ -32,6 +36,8 @@ public:
     [[nodiscard]] static double mobileMaxWidth() { return 600.0; }
     [[nodiscard]] static double sideSheetWidth() { return 360.0; }
     [[nodiscard]] static int edgeScrollInterval();
+    [[nodiscard]] static double motion();
+    void setMotion(double factor);
 
     Q_INVOKABLE static bool isMobile(double windowWidth);
     // The nearest Navigator at or above an item (the item whose
@@ -85,6 +91,9 @@ public:
     // A data address for the Base64 picture after "base64," in a text, or
     // "" when there is none (the text is then an address).
     Q_INVOKABLE static QString base64ImageUrl(const QString &text);
+
+Q_SIGNALS:
+    void motionChanged();
 };
 
 } // namespace widgets

@@ -4,6 +4,7 @@ import QtTest
 import Qel
 import Qel.Widgets
 import Qel.TestSupport
+import QelTestShell
 
 // Every list and map editor of the settings pages, driven as a user does:
 // add, edit by a click, a double click, select by the check box and by a
@@ -27,16 +28,13 @@ Item {
         ConfigView {}
     }
 
-    TestCase {
+    ScreenTestCase {
         name: "ListEditors"
-        when: windowShown
+        pageNavigator: navigator
 
         function cleanup() {
-            while (navigator.depth > 1) {
-                tryVerify(() => !navigator.busy);
-                navigator.popPage(undefined);
-            }
-            tryVerify(() => !navigator.busy);
+            KitRules.motion = 0;
+            closeAll();
         }
 
         function patchAt(path) {
@@ -174,9 +172,13 @@ Item {
             fillAndConfirm(data, data.edited);
             compare(entries(editor, data), original.concat([data.edited, data.other]));
 
-            // A double click opens the entry's dialog once; dismissing it changes nothing.
+            // A double click opens the entry's dialog once; dismissing it
+            // changes nothing. The second press lands while the dialog comes
+            // in, so this runs at the real speed.
+            KitRules.motion = 1;
             mouseDoubleClickSequence(rowOf(editor, n), 40, 20);
             tryVerify(() => openDialogs() === 1);
+            KitRules.motion = 0;
             keyClick(Qt.Key_Escape);
             tryVerify(() => openDialogs() === 0);
             compare(entries(editor, data), original.concat([data.edited, data.other]));

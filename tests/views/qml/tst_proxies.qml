@@ -66,10 +66,12 @@ Item {
         }
 
         function cleanup() {
+            KitRules.motion = 0;
             const navigator = home.pageView.currentNavigator;
             while (navigator !== null && navigator.overlayCount > 0) {
+                const count = navigator.overlayCount;
                 navigator.back();
-                wait(350);
+                tryVerify(() => navigator.overlayCount < count);
             }
             if (page !== null) {
                 page.handleExitSearching();
@@ -116,7 +118,6 @@ Item {
             view.showMoreMenu();
             const navigator = home.pageView.currentNavigator;
             tryVerify(() => findChild(navigator, "groupChoice_Japan") !== null);
-            wait(400);
             mouseClick(findChild(navigator, "groupChoice_Japan"));
             tryCompare(view.tabs, "currentGroupName", "Japan");
             tryVerify(() => Harness.currentGroupName() === "Japan");
@@ -151,17 +152,19 @@ Item {
             const sheet = findChild(navigator, "proxiesSetting");
             const iconStyle = findChild(sheet, "section_iconStyle");
             compare(iconStyle.visible, false);
-            wait(400);
+            waitForRendering(sheet);
             mouseClick(findChild(sheet, "choice_type_list"));
             tryCompare(iconStyle, "visible", true);
             tryVerify(() => page.listView !== null);
-            wait(500);
+            waitForRendering(sheet);
             mouseClick(findChild(sheet, "choice_type_tab"));
             tryCompare(iconStyle, "visible", false);
             tryVerify(() => page.tabView !== null);
         }
 
         function test_aDelayChangeFadesThroughToTheNewAppearance() {
+            // This checks the fade itself: at its real speed.
+            KitRules.motion = 1;
             const card = createTemporaryObject(cardComponent, root);
             const face = findChild(card, "delayFace");
             const bolt = findChild(card, "delayBolt");
@@ -238,7 +241,6 @@ Item {
             Harness.selectProxy("Proxy", "us-10");
             tryVerify(() => findChild(list, "proxyCard_us-10") !== null && findChild(list, "proxyCard_us-10").selected);
             list.model.scrollToGroupSelected("Proxy");
-            wait(500);
             verify(list.flickable.contentY > 0);
             const card = findChild(list, "proxyCard_us-10");
             verify(card !== null);
