@@ -136,11 +136,9 @@ BaseScaffold {
             objectName: "pureBlackItem"
             width: parent.width
             title: Tr.t("pureBlackMode")
-            leading: Component {
-                KitIcon {
-                    name: "contrast"
-                    color: Theme.onSurfaceVariant
-                }
+            leading: KitIcon {
+                name: "contrast"
+                color: Theme.onSurfaceVariant
             }
             delegate: SwitchDelegate {
                 value: root.theme.pureBlack === true
