@@ -35,4 +35,5 @@ qt_target_qml_sources(App QML_FILES
   views/proxies/ProxyCard.qml
   views/proxies/ProxyGroupHeader.qml
   views/proxies/ProxyGroupView.qml
+  views/proxies/TabStripHighlight.qml
 )
