@@ -7,10 +7,10 @@
 // Grids and lists hold hundreds of these and make new ones while scrolling,
 // so the card is flat: a surface, its texts and two press areas, laid out
 // by hand. The spinner, the pin mark, the tooltip of a cut type and the
-// fade of the delay are made only when needed. Those are made by loaders
-// and by hand, which Qt 6.4 refuses for bound components, so the file stays
-// unbound; the linter accepts outside ids only in bound components, hence
-// the `qmllint disable unqualified` on the lines that read them.
+// fade of the delay are made only when needed: the first three by loaders
+// from their own files (a loader cannot make a bound inline component).
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -114,6 +114,7 @@ Item {
             const inType = typeText.visible && typeText.truncated
                            && typeText.contains(typeText.mapFromItem(area, mouse.x, mouse.y));
             if (inType) {
+                tip.setSource(Qt.resolvedUrl("ProxyTypeToolTip.qml"), { text: typeText.text });
                 tip.active = true;
             }
         }
@@ -171,11 +172,6 @@ Item {
         Loader {
             id: tip
             active: false
-            sourceComponent: ToolTip {
-                y: -height - 4
-                text: typeText.text // qmllint disable unqualified
-                visible: true
-            }
         }
     }
 
@@ -233,11 +229,7 @@ Item {
             Loader {
                 anchors.fill: parent
                 active: delayBox.shown === ProxyDelayKind.Testing
-                sourceComponent: BusyIndicator {
-                    objectName: "delaySpinner"
-                    running: true
-                    padding: 0
-                }
+                source: Qt.resolvedUrl("DelaySpinner.qml")
             }
             Text {
                 id: delayLabel
@@ -266,44 +258,34 @@ Item {
         anchors.top: parent.top
         anchors.margins: 8
         active: root.pinned
-        sourceComponent: Rectangle {
-            objectName: "pinMark"
-            width: mark.implicitWidth + 8
-            height: width
-            radius: width / 2
-            color: Theme.secondaryContainer
-            SelectIcon {
-                id: mark
-                anchors.centerIn: parent
-            }
-        }
+        source: Qt.resolvedUrl("ProxyPinMark.qml")
     }
 
     Component {
         id: fadeComponent
         SequentialAnimation {
             NumberAnimation {
-                target: face // qmllint disable unqualified
+                target: face
                 property: "opacity"
                 to: 0
                 duration: 105 * KitRules.motion
             }
             ScriptAction {
                 script: {
-                    delayBox.shown = delayBox.appearance; // qmllint disable unqualified
-                    delayBox.capture(); // qmllint disable unqualified
+                    delayBox.shown = delayBox.appearance;
+                    delayBox.capture();
                 }
             }
             ParallelAnimation {
                 NumberAnimation {
-                    target: face // qmllint disable unqualified
+                    target: face
                     property: "opacity"
                     from: 0
                     to: 1
                     duration: 195 * KitRules.motion
                 }
                 NumberAnimation {
-                    target: face // qmllint disable unqualified
+                    target: face
                     property: "scale"
                     from: 0.92
                     to: 1

@@ -25,6 +25,7 @@ target_sources(App PRIVATE
   views/proxies/proxy_group_model.h
 )
 qt_target_qml_sources(App QML_FILES
+  views/proxies/DelaySpinner.qml
   views/proxies/DelayTestButton.qml
   views/proxies/ProvidersView.qml
   views/proxies/ProviderItem.qml
@@ -35,5 +36,7 @@ qt_target_qml_sources(App QML_FILES
   views/proxies/ProxyCard.qml
   views/proxies/ProxyGroupHeader.qml
   views/proxies/ProxyGroupView.qml
+  views/proxies/ProxyPinMark.qml
+  views/proxies/ProxyTypeToolTip.qml
   views/proxies/TabStripHighlight.qml
 )
