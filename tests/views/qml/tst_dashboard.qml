@@ -240,6 +240,19 @@ Item {
             tryVerify(() => JSON.stringify(JSON.parse(Harness.recordJson(data.record))) === JSON.stringify(before));
         }
 
+        // A tap on a quick option card away from its switch opens its sheet
+        // with the card's rows.
+        function test_aQuickOptionCardOpensItsSheet() {
+            const card = cardOf(DashboardModel.TunButton);
+            verify(card !== null);
+            const navigator = home.pageView.currentNavigator;
+            mouseClick(card, 20, 20);
+            tryCompare(navigator, "overlayCount", 1);
+            const titled = (item, title) => item.title === title
+                || Array.from(item.children).some(child => titled(child, title));
+            tryVerify(() => titled(navigator, Tr.t("stackMode")));
+        }
+
         function test_vpnSwitchChangesOnlyItsField() {
             const card = createTemporaryObject(vpnCard, root);
             const before = JSON.parse(Harness.recordJson("vpnProps"));
