@@ -371,6 +371,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         .typography = &parts.typography,
         .backBlock = [] { app::appController().backBlock(); },
         .unBackBlock = [] { app::appController().unBackBlock(); },
+        // Transitions end at once: tests wait on state.
+        .motionFactor = 0.0,
     };
     parts.localeListener = parts.container->listen(
         providers::appSettingProvider,

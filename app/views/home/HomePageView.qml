@@ -102,7 +102,7 @@ Item {
         id: slide
         target: root
         property: "position"
-        duration: 300
+        duration: 300 * KitRules.motion
         easing.type: Easing.Bezier
         easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
         onFinished: root.leavingIndex = -1

@@ -58,13 +58,12 @@ Item {
                 navigator.popPage(undefined);
             }
             tryVerify(() => !navigator.busy);
-            wait(50);
         }
 
         function openOptions(row) {
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "option0") !== null);
-            wait(250);
+            waitForRendering(root);
         }
 
         function dismissDialog() {
@@ -162,7 +161,7 @@ Item {
             compare(Harness.updateMessages[shown], "Already up to date");
             compare(Harness.updateLog().split("check(manual) -> upToDate").length, logged + 1);
             verify(AppState.loading);
-            wait(200);
+            waitForRendering(root);
             verify(AppState.loading);
             Harness.closeUpdateMessage();
             tryCompare(AppState, "loading", false);
@@ -259,7 +258,7 @@ Item {
             for (const alpha of [0, 0.5]) {
                 mouseClick(findChild(page, "addColor"));
                 tryVerify(() => findChild(Overlay.overlay, "palette") !== null);
-                wait(250);
+                waitForRendering(root);
                 findChild(Overlay.overlay, "palette").color = Qt.rgba(0.2, 0.4, 0.6, alpha);
                 compare(findChild(Overlay.overlay, "preview").text, "#336699");
                 const notices = Harness.notices.length;
@@ -273,7 +272,7 @@ Item {
             }
             mouseClick(findChild(page, "colorReset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
-            wait(250);
+            waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(page.colors, "isDefault", true);
         }
