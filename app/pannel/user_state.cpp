@@ -2,6 +2,7 @@
 
 #include "common/common_print.h"
 #include "common/constants.h"
+#include "common/error_text.h"
 #include "common/preferences.h"
 #include "core/global_state.h"
 #include "pannel/subscription_sync.h"
@@ -25,19 +26,6 @@ QCoro::Task<std::optional<QString>> storedAccessToken()
     co_return token;
 }
 
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const common::ApiException &api) {
-        return api.toString();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return u"unknown failure"_s;
-    }
-}
-
 QCoro::Task<void> fetchUserInfoWith(std::shared_ptr<UserInfoNotifier> self, UserService service)
 {
     const int epoch = self->fetchEpoch();
@@ -59,7 +47,7 @@ QCoro::Task<void> fetchUserInfoWith(std::shared_ptr<UserInfoNotifier> self, User
         failure = std::current_exception();
     }
     if (failure) {
-        common::commonPrint().log(u"user info fetch failed: "_s + failureText(failure), LogLevel::warning);
+        common::commonPrint().log(u"user info fetch failed: "_s + common::errorText(failure), LogLevel::warning);
     }
     self->setValue(self->state().copyWith(false, false));
 }
@@ -186,7 +174,7 @@ QCoro::Task<UserSubscribeNotifier::Result> UserSubscribeNotifier::_fetch(std::sh
     } catch (...) {
         failure = std::current_exception();
     }
-    common::commonPrint().log(u"subscription fetch failed: "_s + failureText(failure), LogLevel::warning);
+    common::commonPrint().log(u"subscription fetch failed: "_s + common::errorText(failure), LogLevel::warning);
     if (!loadingEnded) {
         self->_endLoading();
     }
