@@ -38,7 +38,7 @@ public:
     ~UserInfoPageModel() override;
 
     // The creation steps and the timer; the view calls it once.
-    void start();
+    Q_INVOKABLE void start();
     // Pull-to-refresh: the account sync.
     Q_INVOKABLE void refresh();
 
