@@ -95,8 +95,8 @@ QCoro::Task<void> ForgetPasswordPageModel::resetTask()
 bool ForgetPasswordPageModel::_validate()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
-    _emailError = emailProblem(email(), texts.forgetPwdEmailRequired(), texts.forgetPwdEmailInvalid())
-                      .value_or(QString());
+    _emailError =
+        emailProblem(email(), texts.forgetPwdEmailRequired(), texts.forgetPwdEmailInvalid()).value_or(QString());
     _codeError = emailCode().trimmed().isEmpty() ? texts.forgetPwdEmailCodeRequired() : QString();
     // The password as typed: never trimmed.
     _passwordError =

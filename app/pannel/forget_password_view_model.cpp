@@ -3,8 +3,8 @@
 #include "common/api_exception.h"
 #include "common/future_ext.h"
 #include "l10n/l10n.h"
-#include "pannel/pannel_constants.h"
 #include "pannel/panel_json.h"
+#include "pannel/pannel_constants.h"
 
 using namespace Qt::StringLiterals;
 

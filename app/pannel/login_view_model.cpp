@@ -4,8 +4,8 @@
 
 #include "common/api_exception.h"
 #include "common/common_print.h"
-#include "common/error_text.h"
 #include "common/constants.h"
+#include "common/error_text.h"
 #include "common/exceptions.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
@@ -104,8 +104,7 @@ QCoro::Task<void> LoginViewModel::_completeSignIn(QString userToken, QString acc
     co_await std::move(subscribe);
 
     const core::AppControllerLink &link = core::globalState().appControllerLink();
-    const std::optional<UserSubscribe> subscription =
-        providers::notifier(userSubscribeProvider)->state().subscription;
+    const std::optional<UserSubscribe> subscription = providers::notifier(userSubscribeProvider)->state().subscription;
     const bool usable = subscription && isSubscriptionValid(*subscription);
     if (!subscription) {
         // The prompt waits for its answer; the sign-in goes on meanwhile.

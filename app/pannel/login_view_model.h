@@ -27,8 +27,7 @@ struct LoginState
     bool operator==(const LoginState &) const = default;
 };
 
-class LoginViewModel final : public providers::Slice<LoginState>,
-                             public std::enable_shared_from_this<LoginViewModel>
+class LoginViewModel final : public providers::Slice<LoginState>, public std::enable_shared_from_this<LoginViewModel>
 {
 public:
     [[nodiscard]] LoginState build() const override { return {}; }

@@ -7,19 +7,22 @@
 #include "l10n/l10n.h"
 #include "pannel/account_forms.h"
 #include "pannel/auth_service.h"
-#include "pannel/pannel_constants.h"
 #include "pannel/panel_json.h"
+#include "pannel/pannel_constants.h"
 
 using namespace Qt::StringLiterals;
 
 namespace pannel {
 
 RegisterPageModel::RegisterPageModel(QObject *parent)
-    : AccountFormModel(parent), _config(guestConfigProvider, [this] {
-          Q_EMIT configChanged();
-          Q_EMIT formChanged();
-      }),
-      _selectedDomain(account::builtInMailDomains.first())
+    : AccountFormModel(parent),
+      _config(
+          guestConfigProvider,
+          [this] {
+    Q_EMIT configChanged();
+    Q_EMIT formChanged();
+          }),
+_selectedDomain(account::builtInMailDomains.first())
 { }
 
 void RegisterPageModel::attach(AccountPageSeams seams)
@@ -124,7 +127,8 @@ bool RegisterPageModel::_validate()
     // trimmed, so a required one of spaces is missing.
     _emailError = _emailPrefix.isEmpty() ? texts.registerEmailPrefixRequired() : QString();
     _passwordError = _password.size() < account::registerPasswordMinimum ? texts.registerPasswordTooShort() : QString();
-    _inviteError = isInviteRequired() && _inviteCode.trimmed().isEmpty() ? texts.registerInviteCodeRequired() : QString();
+    _inviteError =
+        isInviteRequired() && _inviteCode.trimmed().isEmpty() ? texts.registerInviteCodeRequired() : QString();
     Q_EMIT formChanged();
     return _emailError.isEmpty() && _passwordError.isEmpty() && _inviteError.isEmpty();
 }
@@ -141,13 +145,12 @@ QCoro::Task<void> RegisterPageModel::registerTask()
     }
     _busy = true;
     Q_EMIT formChanged();
-    auto sending = _register(this, _seams, _emailPrefix.trimmed() + selectedDomain(), _password,
-                             _inviteCode.trimmed());
+    auto sending = _register(this, _seams, _emailPrefix.trimmed() + selectedDomain(), _password, _inviteCode.trimmed());
     co_await std::move(sending);
 }
 
-QCoro::Task<void> RegisterPageModel::_register(QPointer<RegisterPageModel> self, AccountPageSeams seams,
-                                               QString email, QString password, QString inviteCode)
+QCoro::Task<void> RegisterPageModel::_register(QPointer<RegisterPageModel> self, AccountPageSeams seams, QString email,
+                                               QString password, QString inviteCode)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     try {

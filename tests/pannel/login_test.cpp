@@ -99,8 +99,8 @@ TEST_F(LoginTest, refusalsAndFailuresReadAsTheirText)
          u"Sign in failed, please try again later"_s},
         {"no message", FakeResponse::json(R"({"status":"fail","data":null})"), u"Sign in failed"_s},
         {"success without data", FakeResponse::json(R"({"status":"success","message":"gone"})"), u"gone"_s},
-        {"a 401 message, not unescaped",
-         FakeResponse::json(R"({"message":"Wrong \\u00e9 password"})", 401), u"Wrong \\u00e9 password"_s},
+        {"a 401 message, not unescaped", FakeResponse::json(R"({"message":"Wrong \\u00e9 password"})", 401),
+         u"Wrong \\u00e9 password"_s},
         {"a 500 page", FakeResponse::text("<html>down</html>", 500), u"Sign in failed, please try again later"_s},
         {"a token that is no text", FakeResponse::json(R"({"status":"success","data":{"token":1,"auth_data":"a"}})"),
          u"Sign in failed, please try again later"_s},
@@ -145,11 +145,17 @@ TEST_F(LoginTest, aSignInStoresBothTokensAndLandsOnTheRightPage)
         QStringList events;
     } rows[] = {
         {"usable paid plan", FakeResponse::json(subscribe), PageLabel::dashboard, {u"profile added"_s, u"page"_s}},
-        {"usable trial plan", withPlan(R"("name": "Standard")", R"("name": "Free Trial")"), PageLabel::purchase,
+        {"usable trial plan",
+         withPlan(R"("name": "Standard")", R"("name": "Free Trial")"),
+         PageLabel::purchase,
          {u"profile added"_s, u"page"_s}},
-        {"expired plan", withPlan(R"("expired_at": 1798761600)", R"("expired_at": 1700000000)"), PageLabel::purchase,
+        {"expired plan",
+         withPlan(R"("expired_at": 1798761600)", R"("expired_at": 1700000000)"),
+         PageLabel::purchase,
          {u"page"_s}},
-        {"no subscription", FakeResponse::json(R"({"status":"fail","message":"none"})"), PageLabel::purchase,
+        {"no subscription",
+         FakeResponse::json(R"({"status":"fail","message":"none"})"),
+         PageLabel::purchase,
          {u"prompt"_s, u"page"_s}},
     };
     for (const auto &row : rows) {
@@ -179,8 +185,7 @@ TEST_F(LoginTest, aSignInStoresBothTokensAndLandsOnTheRightPage)
         EXPECT_TRUE(providers::notifier(pannel::userInfoProvider)->state().userInfo) << row.name;
         EXPECT_EQ(controller.events, row.events) << row.name;
         EXPECT_EQ(controller.pages, QList<PageLabel>{row.page}) << row.name;
-        EXPECT_EQ(messages, (QList<Message>{{u"Signed in successfully!"_s, pannel::MessageTone::plain}}))
-            << row.name;
+        EXPECT_EQ(messages, (QList<Message>{{u"Signed in successfully!"_s, pannel::MessageTone::plain}})) << row.name;
         EXPECT_EQ(loginState(), LoginState{}) << row.name;
     }
     EXPECT_EQ(controller.prompts,

@@ -169,8 +169,7 @@ TEST_F(RegisterTest, refusalsShowRedBarsAndKeepTheForm)
         {"no message", FakeResponse::json(R"({"status":"fail"})"), u"Registration failed"_s},
         {"a message that is no text", FakeResponse::json(R"({"status":"fail","message":7})"),
          u"Registration failed, please try again later"_s},
-        {"a 400 message, not unescaped", FakeResponse::json(R"({"message":"taken \\u00e9"})", 400),
-         u"taken \\u00e9"_s},
+        {"a 400 message, not unescaped", FakeResponse::json(R"({"message":"taken \\u00e9"})", 400), u"taken \\u00e9"_s},
         {"a 500 page", FakeResponse::text("<html>down</html>", 500), u"Registration failed, please try again later"_s},
     };
     auto form = openForm();
