@@ -46,7 +46,7 @@ ApplicationWindow {
         }
         Label {
             Layout.fillWidth: true
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.Wrap
             text: "Log / 日志: " + root.logPath
         }
         ScrollView {
@@ -56,7 +56,7 @@ ApplicationWindow {
             TextArea {
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
+                wrapMode: TextEdit.Wrap
                 text: root.errorText
             }
         }

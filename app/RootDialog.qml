@@ -1,12 +1,15 @@
 // The one modal dialog of the root: a title, an emphasised heading, a text
 // whose middle run (an address) is underlined in the primary colour, further
-// lines, and Cancel and Confirm. The backdrop and Escape dismiss it.
+// lines, and Cancel and Confirm. A warning sign or an icon on a tile stands
+// beside the texts (above them on a narrow window). The backdrop and Escape
+// dismiss it.
 pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qel
+import Qel.Widgets
 
 Dialog {
     id: root
@@ -45,7 +48,7 @@ Dialog {
 
     GridLayout {
         width: parent.width
-        columns: root.compact || !Root.dialogWarning ? 1 : 2
+        columns: root.compact || (!Root.dialogWarning && Root.dialogIcon === "") ? 1 : 2
         columnSpacing: 12
         rowSpacing: 8
 
@@ -56,11 +59,28 @@ Dialog {
             color: Root.theme.error
             Layout.alignment: root.compact ? Qt.AlignHCenter : Qt.AlignTop
         }
+        Rectangle {
+            objectName: "dialogIconTile"
+            visible: Root.dialogIcon !== ""
+            implicitWidth: 48
+            implicitHeight: 48
+            radius: 12
+            color: Root.theme.primaryContainer
+            Layout.alignment: root.compact ? Qt.AlignHCenter : Qt.AlignTop
+
+            KitIcon {
+                anchors.centerIn: parent
+                name: Root.dialogIcon
+                size: 28
+                color: Root.theme.onPrimaryContainer
+            }
+        }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
 
             Label {
+                objectName: "dialogHeading"
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: Root.dialogHeading
@@ -72,7 +92,7 @@ Dialog {
                 Layout.fillWidth: true
                 visible: Root.dialogText !== "" || Root.dialogEmphasised !== ""
                 textFormat: Text.StyledText
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
                 color: Root.theme.onSurface
                 text: root._escaped(Root.dialogText)
                       + (Root.dialogEmphasised === "" ? ""
@@ -96,12 +116,14 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            objectName: "dialogCancel"
             visible: Root.dialogCancelLabel !== ""
             text: Root.dialogCancelLabel
             flat: true
             onClicked: Root.answerDialog(false)
         }
         Button {
+            objectName: "dialogConfirm"
             text: Root.dialogConfirmLabel
             highlighted: true
             Material.foreground: Root.theme.onPrimary

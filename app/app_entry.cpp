@@ -546,8 +546,8 @@ AppControllerOptions controllerOptions()
         if (!root) {
             co_return false;
         }
-        auto ask = root->askMessage(MessageRequest{.title = l10n::appLocalizations().tip(), .text = message});
-        co_return co_await std::move(ask) == true;
+        auto ask = root->showReloginPrompt(std::move(message));
+        co_return co_await std::move(ask);
     };
     options.isWindowVisible = []() -> std::optional<bool> {
         common::Window *window = common::Window::installedInstance();
@@ -576,8 +576,8 @@ AppControllerOptions controllerOptions()
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
-    options.writeUpdateHealthyMarker = [] { return appController()._writeUpdateHealthyMarker(); };
-    options.startUpdateChecks = [] { common::detach(appController().startUpdateChecks()); };
+    options.writeUpdateHealthyMarker = [] { return appController().updateFlow().writeUpdateHealthyMarker(); };
+    options.startUpdateChecks = [] { common::detach(appController().updateFlow().startUpdateChecks()); };
     options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.

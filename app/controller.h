@@ -23,6 +23,7 @@
 #include "common/shared_job.h"
 #include "controller/proxy_choice_batch.h"
 #include "controller/tun_authorization.h"
+#include "controller/update_flow.h"
 #include "core/config_generation.h"
 #include "core/core_manager.h"
 #include "enum/enum.h"
@@ -181,19 +182,6 @@ struct AppControllerOptions
     std::function<QString()> executablePath;
     // Ends the application once the installer runs; handleExit by default.
     std::function<QCoro::Task<void>()> exitForUpdate;
-};
-
-// What a download run leaves to do once the package hosts are routed
-// through the proxy again: the prompt of the same release again, or a new
-// decision acted on as the user's own check.
-struct PendingUpdateAction
-{
-    enum class Kind {
-        repeatPrompt,
-        newDecision
-    };
-    Kind kind = Kind::repeatPrompt;
-    updater::UpdateDecision decision;
 };
 
 // The application controller: every user-level action of the running
@@ -409,38 +397,10 @@ public:
     // hands it to GlobalState::setAppController.
     [[nodiscard]] core::AppControllerLink link();
 
-    // --- Updates (app/controller/update_flow.cpp) ---------------------------
+    // --- Updates ------------------------------------------------------------
 
-    // Once per run after the start: reports the installer's last result,
-    // logs the launch, repairs the installed-build record, checks (unless a
-    // result was reported) and arms the 6-hour checks. Never fails.
-    QCoro::Task<void> startUpdateChecks();
-    // A check; the user's own (`isShowCheck`) also tells "up to date" and
-    // failures, and offers what automatic checks hold back.
-    QCoro::Task<void> autoCheckUpdate(bool isShowCheck = false);
-    QCoro::Task<void> _handleUpdateDecision(updater::UpdateDecision decision, bool manual);
-    // The controller's update log, made at the first call.
-    QCoro::Task<updater::UpdateLog *> _upgradeLog();
-    // The directory that holds the application bundle; empty outside one.
-    [[nodiscard]] QString _desktopInstallDir() const;
-    // The package's hosts go direct (and DIRECT in the engine while the
-    // proxy runs). Never fails.
-    QCoro::Task<void> _applyUpdateBypass(updater::AppUpdateInfo update, bool onlyIfNewHosts = false);
-    QCoro::Task<void> _revokeUpdateBypass();
-    // The user's check before a retried download; none when it fails.
-    QCoro::Task<std::optional<updater::UpdateDecision>> _checkForRetryRefresh();
-    QCoro::Task<void> _showUpdateDialog(updater::UpdateDecision decision);
-    QCoro::Task<void> _startInAppDownload(updater::UpdateDecision decision);
-    QCoro::Task<std::optional<PendingUpdateAction>> _runInAppDownload(updater::UpdateDecision decision);
-    // Hands the verified package to the installer and exits; false when the
-    // user declined or the installer did not start, true when the user
-    // chose to install by hand.
-    QCoro::Task<bool> _installDesktopFlow(QString packagePath, updater::AppUpdateInfo update);
-    // With the core connected: the health marker of the running build.
-    QCoro::Task<void> _writeUpdateHealthyMarker();
-    // The installer's last result; true when a report was made.
-    QCoro::Task<bool> _surfaceUpdaterResult(QString updatesDir);
-    QCoro::Task<bool> _surfaceUpdaterFailure(QString status, std::optional<qint64> build);
+    // The update flow (checks, prompts, download, hand-off to the installer).
+    [[nodiscard]] UpdateFlow &updateFlow() { return _updateFlow; }
 
     // Nothing installed: the process ends naming the application controller.
     [[nodiscard]] static AppController &fallbackInstance();
@@ -505,17 +465,7 @@ private:
     common::Timer _autoUpdateTimer;
     std::function<bool()> _skipAutoUpdatePass;
     bool _exiting = false;
-
-    // The update flow's helpers.
-    [[nodiscard]] bool _updateViewReady() const;
-    [[nodiscard]] QString _executablePath() const;
-    QCoro::Task<std::optional<QString>> _askUpdate(updater::UpdateMessage message);
-    void _openUpdateLink(const QUrl &url) const;
-    // The user's check for a report at start: its manual download link
-    // (empty without one).
-    QCoro::Task<QString> _manualLinkFromCheck();
-    std::optional<updater::UpdateLog> _updateLog;
-    QString _updatesDir;
+    UpdateFlow _updateFlow;
 };
 
 template<typename Factory>

@@ -141,7 +141,7 @@ void ControllerFacade::checkUpdate()
         return;
     }
     common::detach(
-        appController().safeRun([] { return appController().autoCheckUpdate(true); },
+        appController().safeRun([] { return appController().updateFlow().autoCheckUpdate(true); },
                                 SafeRunOptions{.title = l10n::appLocalizations().checkUpdate(), .needLoading = true}));
 }
 

@@ -53,6 +53,7 @@ class RootView final : public QObject, public common::ProcessInstance<RootView>
     Q_PROPERTY(QString dialogConfirmLabel READ dialogConfirmLabel NOTIFY dialogChanged)
     Q_PROPERTY(QString dialogCancelLabel READ dialogCancelLabel NOTIFY dialogChanged)
     Q_PROPERTY(bool dialogWarning READ dialogWarning NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogIcon READ dialogIcon NOTIFY dialogChanged)
 
 public:
     // One dialog: a title, an optional emphasised heading, a text whose
@@ -68,6 +69,8 @@ public:
         QString confirmLabel;
         QString cancelLabel;
         bool warning = false;
+        // A kit icon drawn on a tile beside the texts (none when empty).
+        QString icon;
     };
 
     RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
@@ -98,17 +101,33 @@ public:
     QCoro::Task<void> showSubscriptionReminder(SubscriptionReminderTexts texts);
     // The sign-in reminder: "Sign in now" opens the user page.
     QCoro::Task<void> showLoginReminder();
+    // The prompt to sign in again, with its reason: true when the user chose
+    // to sign in again ("Later" and a dismissal are false).
+    QCoro::Task<bool> showReloginPrompt(QString message);
 
-    [[nodiscard]] bool dialogOpen() const { return _current.has_value(); }
-    [[nodiscard]] QString dialogTitle() const { return _current ? _current->dialog.title : QString(); }
-    [[nodiscard]] QString dialogHeading() const { return _current ? _current->dialog.heading : QString(); }
-    [[nodiscard]] QString dialogText() const { return _current ? _current->dialog.text : QString(); }
-    [[nodiscard]] QString dialogEmphasised() const { return _current ? _current->dialog.emphasised : QString(); }
-    [[nodiscard]] QString dialogTextAfter() const { return _current ? _current->dialog.textAfter : QString(); }
-    [[nodiscard]] QStringList dialogLines() const { return _current ? _current->dialog.lines : QStringList(); }
-    [[nodiscard]] QString dialogConfirmLabel() const { return _current ? _current->dialog.confirmLabel : QString(); }
-    [[nodiscard]] QString dialogCancelLabel() const { return _current ? _current->dialog.cancelLabel : QString(); }
-    [[nodiscard]] bool dialogWarning() const { return _current && _current->dialog.warning; }
+    [[nodiscard]] bool dialogOpen() const { return _shownDialog() != nullptr; }
+    [[nodiscard]] QString dialogTitle() const { return _shownField(&Dialog::title); }
+    [[nodiscard]] QString dialogHeading() const { return _shownField(&Dialog::heading); }
+    [[nodiscard]] QString dialogText() const { return _shownField(&Dialog::text); }
+    [[nodiscard]] QString dialogEmphasised() const { return _shownField(&Dialog::emphasised); }
+    [[nodiscard]] QString dialogTextAfter() const { return _shownField(&Dialog::textAfter); }
+    [[nodiscard]] QStringList dialogLines() const { return _shownDialog() ? _shownDialog()->lines : QStringList(); }
+    [[nodiscard]] QString dialogConfirmLabel() const { return _shownField(&Dialog::confirmLabel); }
+    [[nodiscard]] QString dialogCancelLabel() const { return _shownField(&Dialog::cancelLabel); }
+    [[nodiscard]] bool dialogWarning() const { return _shownDialog() && _shownDialog()->warning; }
+    [[nodiscard]] QString dialogIcon() const { return _shownField(&Dialog::icon); }
+
+    // A place on the same queue for a dialog another host shows (a page's
+    // named dialog): `begin` runs when its turn comes, `dropped` when the
+    // root goes before the turn ended. The host ends its turn with
+    // endDialogTurn, which also takes a waiting turn off the queue.
+    struct DialogTurn
+    {
+        std::function<void()> begin;
+        std::function<void()> dropped;
+    };
+    quint64 requestDialogTurn(DialogTurn turn);
+    void endDialogTurn(quint64 id);
 
     // The dialog's buttons and its dismissal.
     Q_INVOKABLE void answerDialog(bool confirmed);
@@ -143,12 +162,27 @@ Q_SIGNALS:
     void layoutChanged();
 
 private:
+    // A place on the queue: the root's own dialog, or another host's turn.
     struct Pending
     {
-        Dialog dialog;
+        quint64 id = 0;
+        std::optional<Dialog> dialog;
         common::Completer<std::optional<bool>> answer;
+        DialogTurn turn;
     };
 
+    [[nodiscard]] const Dialog *_shownDialog() const
+    {
+        return _current && _current->dialog ? &*_current->dialog : nullptr;
+    }
+    [[nodiscard]] QString _shownField(QString Dialog::*field) const
+    {
+        return _shownDialog() ? _shownDialog()->*field : QString();
+    }
+    void _enqueue(Pending pending);
+    void _start(Pending pending);
+    // Ends the current place and starts the next one.
+    void _advance();
     void _close(std::optional<bool> answer);
     void _updateTheme();
     void _updateLocale();
@@ -159,6 +193,7 @@ private:
     providers::ProviderContainer &_container;
     std::optional<Pending> _current;
     std::deque<Pending> _waiting;
+    quint64 _nextTurn = 1;
     std::function<void()> _onFirstFrame;
     std::function<void()> _closeAction;
     std::function<void()> _onPointerMoved;

@@ -6,6 +6,7 @@
 #include "analytics/operations_constants.h"
 #include "analytics/operations_macos_probe.h"
 #include "common/common_print.h"
+#include "common/error_text.h"
 #include "common/random_source.h"
 #include "core/global_state.h"
 #include "pannel/http_service.h"
@@ -15,17 +16,6 @@ using namespace Qt::StringLiterals;
 namespace analytics {
 
 namespace {
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return u"unknown failure"_s;
-    }
-}
 
 void logDebug(const QString &text)
 {
@@ -144,7 +134,7 @@ QCoro::Task<void> OperationsService::_runStart(Shared state, common::Completer<c
         failure = std::current_exception();
     }
     if (failure) {
-        logDebug(u"start failed: "_s + failureText(failure));
+        logDebug(u"start failed: "_s + common::errorText(failure));
         _requestRegistrationRetry(state);
     }
     done.complete({});
@@ -243,7 +233,7 @@ QCoro::Task<void> OperationsService::_retryFired(Shared state)
     if (!failure) {
         co_return;
     }
-    logDebug(u"registration failed: "_s + failureText(failure));
+    logDebug(u"registration failed: "_s + common::errorText(failure));
     if (isCredentialRejection(failure)) {
         auto replaced = _replaceIdentity(state);
         co_await std::move(replaced);
@@ -294,7 +284,7 @@ QCoro::Task<void> OperationsService::_heartbeat(Shared state)
         failure = std::current_exception();
     }
     if (failure) {
-        logDebug(u"heartbeat failed: "_s + failureText(failure));
+        logDebug(u"heartbeat failed: "_s + common::errorText(failure));
         if (isCredentialRejection(failure)) {
             state->registered = false;
             auto replaced = _replaceIdentity(state);

@@ -12,16 +12,16 @@ namespace common {
     return QString::fromUtf8(error.what());
 }
 
-// The text of a caught failure, for logs; "unknown failure" for one that is
-// no std::exception.
+// The text of a caught failure: its what() when it is an exception, else a
+// fixed text. Never throws.
 [[nodiscard]] inline QString errorText(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const std::exception &failure) {
-        return errorText(failure);
+    } catch (const std::exception &caught) {
+        return errorText(caught);
     } catch (...) {
-        return QStringLiteral("unknown failure");
+        return QStringLiteral("unknown error");
     }
 }
 

@@ -70,6 +70,14 @@ AppController::AppController(AppControllerOptions options)
               [](bool enable) { providers::notifier(providers::realTunEnableProvider)->setValue(enable); },
           .authorizeCore = [] { return app::system().authorizeCore(); },
           .restartCore = [this] { return restartCore(); },
+      }),
+      _updateFlow({
+          .dialogs = _options.updateDialogs,
+          .openUrl = _options.openUrl,
+          .executablePath = _options.executablePath,
+          .isStart = [this] { return _isStart(); },
+          .setupConfig = [this] { return _setupClashConfig(); },
+          .exitForUpdate = [this] { return _options.exitForUpdate ? _options.exitForUpdate() : handleExit(); },
       })
 { }
 

@@ -36,11 +36,6 @@ namespace {
 // The path of the subscription profile addresses on the panel.
 const QString subscribePath = u"/api/v1/client/subscribe"_s;
 
-const QString reloginAddFailed = u"订阅配置获取失败，请重新登录以同步订阅。"_s;
-const QString reloginNotLoaded = u"订阅信息尚未加载，请重新登录以同步订阅。"_s;
-const QString reloginBadSubscription = u"订阅信息异常，请重新登录以同步订阅。"_s;
-const QString reloginNoPanel = u"服务初始化异常，请重新登录以同步订阅。"_s;
-
 } // namespace
 
 QString subscriptionProfileUrl(const QString &panelBaseUrl, const QString &token)
@@ -147,7 +142,7 @@ QCoro::Task<bool> AppController::_addProfileJob(QString url, AddProfileOptions o
     }
     if (!profile) {
         if (options.showReloginOnFail) {
-            auto prompt = showReloginPromptIfNeeded(reloginAddFailed);
+            auto prompt = showReloginPromptIfNeeded(texts.reloginAddFailed());
             co_await std::move(prompt);
         }
         co_return false;
@@ -324,16 +319,17 @@ QCoro::Task<bool> AppController::autoAddProfileFromURL()
     }
     const std::optional<SubscriptionSnapshot> subscription =
         _options.userSubscribe ? _options.userSubscribe() : std::nullopt;
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
     if (!subscription) {
-        auto prompt = showReloginPromptIfNeeded(reloginNotLoaded);
+        auto prompt = showReloginPromptIfNeeded(texts.reloginNotLoaded());
         co_await std::move(prompt);
         co_return false;
     }
     if (!isSubscriptionValid(*subscription)) {
         co_return false;
     }
-    const QString message = subscription->token.isEmpty()      ? reloginBadSubscription
-                            : state().panelBaseUrl().isEmpty() ? reloginNoPanel
+    const QString message = subscription->token.isEmpty()      ? texts.reloginBadSubscription()
+                            : state().panelBaseUrl().isEmpty() ? texts.reloginNoPanel()
                                                                : QString();
     if (!message.isEmpty()) {
         auto prompt = showReloginPromptIfNeeded(message);

@@ -1,8 +1,5 @@
-// The controller's update flow: the checks and what each decision shows, the
-// package hosts routed around the proxy while a package downloads, the
-// download with its progress and failure dialogs, the hand-off to the
-// installer, and at the next start the health marker and the report of the
-// installer's last result.
+#include "controller/update_flow.h"
+
 #include <exception>
 #include <memory>
 
@@ -11,8 +8,8 @@
 #include <QtCore/QPointer>
 
 #include "common/common_print.h"
+#include "common/error_text.h"
 #include "common/kestrix_http_overrides.h"
-#include "controller.h"
 #include "controller/controller_parts.h"
 #include "core/global_state.h"
 #include "l10n/generated/app_localizations.h"
@@ -90,17 +87,6 @@ QString flag(bool value)
     return value ? u"true"_s : u"false"_s;
 }
 
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &caught) {
-        return QString::fromUtf8(caught.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 // The message that answers with its confirm button or a link.
 UpdateMessage linkMessage(const QString &text, bool hasLink)
 {
@@ -114,14 +100,16 @@ UpdateMessage linkMessage(const QString &text, bool hasLink)
 
 } // namespace
 
+UpdateFlow::UpdateFlow(Hooks hooks) : _hooks(std::move(hooks)) { }
+
 // --- Checks and decisions -----------------------------------------------
 
-QCoro::Task<void> AppController::startUpdateChecks()
+QCoro::Task<void> UpdateFlow::startUpdateChecks()
 {
     try {
         auto resolve = updater::resolveUpdateLogDir();
         const QString updatesDir = co_await std::move(resolve);
-        auto surface = _surfaceUpdaterResult(updatesDir);
+        auto surface = surfaceUpdaterResult(updatesDir);
         const bool reported = co_await std::move(surface);
 
         auto ask = updater::appUpdateCoordinator();
@@ -130,11 +118,11 @@ QCoro::Task<void> AppController::startUpdateChecks()
         }
         const qint64 build = state().buildNumber();
         const QString version = state().packageInfo().version;
-        auto open = _upgradeLog();
+        auto open = upgradeLog();
         const updater::UpdateLog *log = co_await std::move(open);
         log->trimIfNeeded();
         log->write(u"launch: build="_s + QString::number(build) + u" version="_s + version);
-        updater::DesktopInstaller::repairInstalledBuildRecord(build, _desktopInstallDir());
+        updater::DesktopInstaller::repairInstalledBuildRecord(build, desktopInstallDir());
 
         if (!reported) {
             auto check = autoCheckUpdate(false);
@@ -148,9 +136,9 @@ QCoro::Task<void> AppController::startUpdateChecks()
         }
         coordinator->startPeriodic(
             [this](const UpdateDecision &decision) {
-            common::detach([](AppController *self, UpdateDecision made) -> QCoro::Task<void> {
+            common::detach([](UpdateFlow *self, UpdateDecision made) -> QCoro::Task<void> {
                 try {
-                    auto handle = self->_handleUpdateDecision(std::move(made), false);
+                    auto handle = self->handleUpdateDecision(std::move(made), false);
                     co_await std::move(handle);
                 } catch (const std::exception &error) {
                     common::commonPrint().log(u"update prompt failed: "_s + QString::fromUtf8(error.what()),
@@ -160,11 +148,11 @@ QCoro::Task<void> AppController::startUpdateChecks()
             },
             [] { return state().config().appSetting().autoCheckUpdate(); });
     } catch (...) {
-        common::commonPrint().log(u"update check init failed: "_s + errorText(std::current_exception()));
+        common::commonPrint().log(u"update check init failed: "_s + common::errorText(std::current_exception()));
     }
 }
 
-QCoro::Task<void> AppController::autoCheckUpdate(bool isShowCheck)
+QCoro::Task<void> UpdateFlow::autoCheckUpdate(bool isShowCheck)
 {
     if (!isShowCheck && !state().config().appSetting().autoCheckUpdate()) {
         co_return;
@@ -176,13 +164,13 @@ QCoro::Task<void> AppController::autoCheckUpdate(bool isShowCheck)
     }
     auto check = coordinator->check(isShowCheck);
     UpdateDecision decision = co_await std::move(check);
-    auto handle = _handleUpdateDecision(std::move(decision), isShowCheck);
+    auto handle = handleUpdateDecision(std::move(decision), isShowCheck);
     co_await std::move(handle);
 }
 
-QCoro::Task<void> AppController::_handleUpdateDecision(UpdateDecision decision, bool manual)
+QCoro::Task<void> UpdateFlow::handleUpdateDecision(UpdateDecision decision, bool manual)
 {
-    auto open = _upgradeLog();
+    auto open = upgradeLog();
     const updater::UpdateLog *log = co_await std::move(open);
     QString line =
         u"check("_s + (manual ? u"manual"_s : u"auto"_s) + u") -> "_s + updater::decisionKindName(decision.kind);
@@ -199,7 +187,7 @@ QCoro::Task<void> AppController::_handleUpdateDecision(UpdateDecision decision, 
     const auto &texts = l10n::appLocalizations();
     switch (decision.kind) {
     case UpdateDecisionKind::available: {
-        auto prompt = _showUpdateDialog(std::move(decision));
+        auto prompt = showUpdateDialog(std::move(decision));
         co_await std::move(prompt);
         break;
     }
@@ -221,7 +209,7 @@ QCoro::Task<void> AppController::_handleUpdateDecision(UpdateDecision decision, 
     }
 }
 
-QCoro::Task<updater::UpdateLog *> AppController::_upgradeLog()
+QCoro::Task<updater::UpdateLog *> UpdateFlow::upgradeLog()
 {
     if (!_updateLog) {
         auto resolve = updater::resolveUpdateLogDir();
@@ -234,77 +222,76 @@ QCoro::Task<updater::UpdateLog *> AppController::_upgradeLog()
     co_return &*_updateLog;
 }
 
-QString AppController::_executablePath() const
+QString UpdateFlow::_executablePath() const
 {
-    return _options.executablePath ? _options.executablePath() : QCoreApplication::applicationFilePath();
+    return _hooks.executablePath ? _hooks.executablePath() : QCoreApplication::applicationFilePath();
 }
 
-QString AppController::_desktopInstallDir() const
+QString UpdateFlow::desktopInstallDir() const
 {
     const auto paths = updater::InstallPaths::fromExecutable(_executablePath());
     return paths ? paths->installDir : QString();
 }
 
-bool AppController::_updateViewReady() const
+bool UpdateFlow::_updateViewReady() const
 {
-    return providers::container().read(providers::initProvider) && _options.updateDialogs
-           && _options.updateDialogs->isMounted();
+    return providers::container().read(providers::initProvider) && _hooks.dialogs && _hooks.dialogs->isMounted();
 }
 
-QCoro::Task<std::optional<QString>> AppController::_askUpdate(UpdateMessage message)
+QCoro::Task<std::optional<QString>> UpdateFlow::_askUpdate(UpdateMessage message)
 {
-    if (!_options.updateDialogs) {
+    if (!_hooks.dialogs) {
         co_return std::nullopt;
     }
-    std::shared_ptr<updater::UpdateDialogs> dialogs = _options.updateDialogs;
+    std::shared_ptr<updater::UpdateDialogs> dialogs = _hooks.dialogs;
     auto shown = dialogs->showMessage(std::move(message));
     co_return co_await std::move(shown);
 }
 
-void AppController::_openUpdateLink(const QUrl &url) const
+void UpdateFlow::_openUpdateLink(const QUrl &url) const
 {
-    if (_options.openUrl) {
-        _options.openUrl(url);
+    if (_hooks.openUrl) {
+        _hooks.openUrl(url);
     }
 }
 
 // --- Routing the package hosts ---------------------------------------------
 
-QCoro::Task<void> AppController::_applyUpdateBypass(AppUpdateInfo update, bool onlyIfNewHosts)
+QCoro::Task<void> UpdateFlow::applyUpdateBypass(AppUpdateInfo update, bool onlyIfNewHosts)
 {
     try {
         const qsizetype before = common::KestrixHttpOverrides::updateDownloadHosts().size();
         common::KestrixHttpOverrides::registerUpdateDownloadHosts(update.package.mirrors, update.package.url);
         const bool changed = common::KestrixHttpOverrides::updateDownloadHosts().size() != before;
-        if ((!onlyIfNewHosts || changed) && _isStart()) {
-            auto setup = _setupClashConfig();
+        if ((!onlyIfNewHosts || changed) && _hooks.isStart()) {
+            auto setup = _hooks.setupConfig();
             co_await std::move(setup);
         }
     } catch (...) {
-        common::commonPrint().log(u"apply update bypass rules failed: "_s + errorText(std::current_exception()),
+        common::commonPrint().log(u"apply update bypass rules failed: "_s + common::errorText(std::current_exception()),
                                   LogLevel::warning);
     }
 }
 
-QCoro::Task<void> AppController::_revokeUpdateBypass()
+QCoro::Task<void> UpdateFlow::revokeUpdateBypass()
 {
     if (common::KestrixHttpOverrides::updateDownloadHosts().isEmpty()) {
         co_return;
     }
     common::KestrixHttpOverrides::clearUpdateDownloadHosts();
-    if (!_isStart()) {
+    if (!_hooks.isStart()) {
         co_return;
     }
     try {
-        auto setup = _setupClashConfig();
+        auto setup = _hooks.setupConfig();
         co_await std::move(setup);
     } catch (...) {
-        common::commonPrint().log(u"revoke update bypass rules failed: "_s + errorText(std::current_exception()),
-                                  LogLevel::warning);
+        common::commonPrint().log(
+            u"revoke update bypass rules failed: "_s + common::errorText(std::current_exception()), LogLevel::warning);
     }
 }
 
-QCoro::Task<std::optional<UpdateDecision>> AppController::_checkForRetryRefresh()
+QCoro::Task<std::optional<UpdateDecision>> UpdateFlow::checkForRetryRefresh()
 {
     try {
         auto ask = updater::appUpdateCoordinator();
@@ -321,7 +308,7 @@ QCoro::Task<std::optional<UpdateDecision>> AppController::_checkForRetryRefresh(
 
 // --- The prompt, the download and the hand-off -----------------------------
 
-QCoro::Task<void> AppController::_showUpdateDialog(UpdateDecision decision)
+QCoro::Task<void> UpdateFlow::showUpdateDialog(UpdateDecision decision)
 {
     if (!decision.update) {
         co_return;
@@ -348,14 +335,14 @@ QCoro::Task<void> AppController::_showUpdateDialog(UpdateDecision decision)
     const std::optional<QString> answer = co_await std::move(ask);
     const bool confirmed = answer == updateNowAction;
     const bool secondChosen = second && answer == second;
-    auto open = _upgradeLog();
+    auto open = upgradeLog();
     const updater::UpdateLog *log = co_await std::move(open);
     log->write(u"prompt build="_s + QString::number(release.build) + u" -> "_s
                + (confirmed      ? u"update-now"_s
                   : secondChosen ? u"later"_s
                                  : u"dismissed"_s));
     if (confirmed) {
-        auto download = _startInAppDownload(std::move(decision));
+        auto download = startInAppDownload(std::move(decision));
         co_await std::move(download);
         co_return;
     }
@@ -373,17 +360,17 @@ QCoro::Task<void> AppController::_showUpdateDialog(UpdateDecision decision)
                + (secondChosen ? u"later"_s : u"backdrop/back"_s) + u")"_s);
 }
 
-QCoro::Task<void> AppController::_startInAppDownload(UpdateDecision decision)
+QCoro::Task<void> UpdateFlow::startInAppDownload(UpdateDecision decision)
 {
     std::optional<PendingUpdateAction> action;
     std::exception_ptr failure;
     try {
-        auto run = _runInAppDownload(std::move(decision));
+        auto run = runInAppDownload(std::move(decision));
         action = co_await std::move(run);
     } catch (...) {
         failure = std::current_exception();
     }
-    auto revoke = _revokeUpdateBypass();
+    auto revoke = revokeUpdateBypass();
     co_await std::move(revoke);
     if (failure) {
         std::rethrow_exception(failure);
@@ -392,23 +379,23 @@ QCoro::Task<void> AppController::_startInAppDownload(UpdateDecision decision)
         co_return;
     }
     if (action->kind == PendingUpdateAction::Kind::repeatPrompt) {
-        auto prompt = _showUpdateDialog(std::move(action->decision));
+        auto prompt = showUpdateDialog(std::move(action->decision));
         co_await std::move(prompt);
     } else {
-        auto handle = _handleUpdateDecision(std::move(action->decision), true);
+        auto handle = handleUpdateDecision(std::move(action->decision), true);
         co_await std::move(handle);
     }
 }
 
-QCoro::Task<std::optional<PendingUpdateAction>> AppController::_runInAppDownload(UpdateDecision decision)
+QCoro::Task<std::optional<PendingUpdateAction>> UpdateFlow::runInAppDownload(UpdateDecision decision)
 {
     if (!decision.update) {
         co_return std::nullopt;
     }
     AppUpdateInfo release = *decision.update;
-    auto bypass = _applyUpdateBypass(release, false);
+    auto bypass = applyUpdateBypass(release, false);
     co_await std::move(bypass);
-    auto open = _upgradeLog();
+    auto open = upgradeLog();
     const updater::UpdateLog *log = co_await std::move(open);
     log->write(u"download start build="_s + QString::number(release.build) + u" size="_s
                + QString::number(release.package.size) + u" sha256="_s + release.package.sha256 + u" url="_s
@@ -429,8 +416,8 @@ QCoro::Task<std::optional<PendingUpdateAction>> AppController::_runInAppDownload
         auto holder = std::make_unique<updater::UpdateProgressModel>(updater::updateVersionLabel(release));
         holder->setCancelAction([&manager] { manager.cancel(); });
         std::shared_ptr<pannel::DialogHandle> dialog;
-        if (_options.updateDialogs) {
-            dialog = _options.updateDialogs->showModal(updater::updateProgressDialog, holder.get());
+        if (_hooks.dialogs) {
+            dialog = _hooks.dialogs->showModal(updater::updateProgressDialog, holder.get());
         }
         if (dialog) {
             QObject::connect(holder.get(), &updater::UpdateProgressModel::closeRequested, holder.get(),
@@ -453,7 +440,7 @@ QCoro::Task<std::optional<PendingUpdateAction>> AppController::_runInAppDownload
         log->write(u"download -> "_s + updater::flowStateTypeName(result));
 
         if (const auto *ready = std::get_if<updater::UpdateFlowReady>(&result)) {
-            auto install = _installDesktopFlow(ready->path, release);
+            auto install = installDesktopFlow(ready->path, release);
             if (co_await std::move(install)) {
                 co_return std::nullopt;
             }
@@ -480,7 +467,7 @@ QCoro::Task<std::optional<PendingUpdateAction>> AppController::_runInAppDownload
             }
             co_return std::nullopt;
         }
-        auto refresh = _checkForRetryRefresh();
+        auto refresh = checkForRetryRefresh();
         const std::optional<UpdateDecision> fresh = co_await std::move(refresh);
         const updater::RetryRefreshOutcome outcome = updater::retryRefreshOutcome(release, fresh);
         if (outcome.kind == updater::RetryRefreshOutcome::Kind::abortRetry) {
@@ -490,7 +477,7 @@ QCoro::Task<std::optional<PendingUpdateAction>> AppController::_runInAppDownload
         if (*outcome.update != release) {
             log->write(u"retry with refreshed package url build="_s + QString::number(outcome.update->build)
                        + u" url="_s + updater::redactUrl(outcome.update->package.url));
-            auto again = _applyUpdateBypass(*outcome.update, true);
+            auto again = applyUpdateBypass(*outcome.update, true);
             co_await std::move(again);
         }
         release = *outcome.update;
@@ -500,7 +487,7 @@ QCoro::Task<std::optional<PendingUpdateAction>> AppController::_runInAppDownload
     }
 }
 
-QCoro::Task<bool> AppController::_installDesktopFlow(QString packagePath, AppUpdateInfo update)
+QCoro::Task<bool> UpdateFlow::installDesktopFlow(QString packagePath, AppUpdateInfo update)
 {
     const auto &texts = l10n::appLocalizations();
     auto ask = _askUpdate(UpdateMessage{.title = texts.discoverNewVersion(),
@@ -510,7 +497,7 @@ QCoro::Task<bool> AppController::_installDesktopFlow(QString packagePath, AppUpd
     if (co_await std::move(ask) != installAction) {
         co_return false;
     }
-    auto open = _upgradeLog();
+    auto open = upgradeLog();
     const updater::UpdateLog *log = co_await std::move(open);
     // Outside an application bundle (a plain build tree) there is nothing
     // to replace: the user installs by hand, as with a read-only directory.
@@ -550,7 +537,7 @@ QCoro::Task<bool> AppController::_installDesktopFlow(QString packagePath, AppUpd
         }
         started = installer.launchUpdater(program);
     } catch (...) {
-        common::commonPrint().log(u"update hand-off failed: "_s + errorText(std::current_exception()),
+        common::commonPrint().log(u"update hand-off failed: "_s + common::errorText(std::current_exception()),
                                   LogLevel::warning);
         started = false;
     }
@@ -560,14 +547,14 @@ QCoro::Task<bool> AppController::_installDesktopFlow(QString packagePath, AppUpd
         (void)co_await std::move(failed);
         co_return false;
     }
-    auto exit = _options.exitForUpdate ? _options.exitForUpdate() : handleExit();
+    auto exit = _hooks.exitForUpdate();
     co_await std::move(exit);
     co_return true;
 }
 
 // --- The next start --------------------------------------------------------
 
-QCoro::Task<void> AppController::_writeUpdateHealthyMarker()
+QCoro::Task<void> UpdateFlow::writeUpdateHealthyMarker()
 {
     try {
         const qint64 build = state().buildNumber();
@@ -582,9 +569,9 @@ QCoro::Task<void> AppController::_writeUpdateHealthyMarker()
     }
 }
 
-QCoro::Task<QString> AppController::_manualLinkFromCheck()
+QCoro::Task<QString> UpdateFlow::_manualLinkFromCheck()
 {
-    auto refresh = _checkForRetryRefresh();
+    auto refresh = checkForRetryRefresh();
     const std::optional<UpdateDecision> decision = co_await std::move(refresh);
     if (!decision || decision->kind == UpdateDecisionKind::error) {
         co_return QString();
@@ -594,14 +581,14 @@ QCoro::Task<QString> AppController::_manualLinkFromCheck()
     co_return updater::updatePromptOptions(decision->fallbackUrl, false, QString()).manualUrl;
 }
 
-QCoro::Task<bool> AppController::_surfaceUpdaterResult(QString updatesDir)
+QCoro::Task<bool> UpdateFlow::surfaceUpdaterResult(QString updatesDir)
 {
     try {
         const std::optional<updater::UpdaterResult> result = updater::DesktopInstaller::consumeUpdateResult(updatesDir);
         if (!result) {
             co_return false;
         }
-        auto open = _upgradeLog();
+        auto open = upgradeLog();
         const updater::UpdateLog *log = co_await std::move(open);
         log->write(u"updater last result: "_s + result->status + u" (build "_s + buildText(result->build) + u")"_s);
         if (result->status == reinstallRequiredStatus) {
@@ -617,16 +604,17 @@ QCoro::Task<bool> AppController::_surfaceUpdaterResult(QString updatesDir)
             co_return true;
         }
         if (isFailureStatus(result->status)) {
-            auto failure = _surfaceUpdaterFailure(result->status, result->build);
+            auto failure = surfaceUpdaterFailure(result->status, result->build);
             co_return co_await std::move(failure);
         }
     } catch (...) {
-        common::commonPrint().log(u"updater result: "_s + errorText(std::current_exception()), LogLevel::warning);
+        common::commonPrint().log(u"updater result: "_s + common::errorText(std::current_exception()),
+                                  LogLevel::warning);
     }
     co_return false;
 }
 
-QCoro::Task<bool> AppController::_surfaceUpdaterFailure(QString status, std::optional<qint64> build)
+QCoro::Task<bool> UpdateFlow::surfaceUpdaterFailure(QString status, std::optional<qint64> build)
 {
     try {
         common::commonPrint().log(u"updater reported failure: "_s + status + u" (build "_s + buildText(build) + u")"_s,
@@ -652,7 +640,7 @@ QCoro::Task<bool> AppController::_surfaceUpdaterFailure(QString status, std::opt
             }
         }
     } catch (...) {
-        common::commonPrint().log(u"updater failure report: "_s + errorText(std::current_exception()),
+        common::commonPrint().log(u"updater failure report: "_s + common::errorText(std::current_exception()),
                                   LogLevel::warning);
     }
     co_return true;

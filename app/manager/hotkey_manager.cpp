@@ -5,6 +5,7 @@
 #include <QtCore/QUuid>
 
 #include "common/common_print.h"
+#include "common/error_text.h"
 #include "providers/settings_providers.h"
 
 using namespace Qt::StringLiterals;
@@ -17,17 +18,6 @@ void call(const std::function<void()> &hook)
 {
     if (hook) {
         hook();
-    }
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception &caught) {
-        return QString::fromUtf8(caught.what());
-    } catch (...) {
-        return u"unknown error"_s;
     }
 }
 
@@ -80,7 +70,7 @@ QCoro::Task<void> HotKeyManager::_updateHotKeys(models::ImmutableList<models::Ho
         auto unregister = _service.unregisterAll();
         co_await std::move(unregister);
     } catch (...) {
-        common::commonPrint().log(u"hotkeys not unregistered: "_s + failureText(std::current_exception()),
+        common::commonPrint().log(u"hotkeys not unregistered: "_s + common::errorText(std::current_exception()),
                                   LogLevel::warning);
         co_return;
     }
@@ -100,7 +90,7 @@ QCoro::Task<void> HotKeyManager::_updateHotKeys(models::ImmutableList<models::Ho
             co_await std::move(registration);
         } catch (...) {
             common::commonPrint().log(u"hotkey "_s + enumName(action) + u" not registered: "_s
-                                          + failureText(std::current_exception()),
+                                          + common::errorText(std::current_exception()),
                                       LogLevel::warning);
         }
     }

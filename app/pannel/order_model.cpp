@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "l10n/l10n.h"
 #include "pannel/html_text.h"
 
 using namespace Qt::StringLiterals;
@@ -80,7 +81,7 @@ Plan Plan::fromJson(const Json &json)
         .id = readIntOrZero(field(json, "id")),
         .groupId = readIntOrZero(field(json, "group_id")),
         .transferEnable = transfer.is_number() ? transfer.get<double>() : 0.0,
-        .name = name.is_string() ? readText(name, "name") : unknownPlanName,
+        .name = name.is_string() ? readText(name, "name") : l10n::appLocalizations().unknown(),
         .speedLimit = readIntOrZero(field(json, "speed_limit")),
         .show = readLooseFlag(field(json, "show")),
         .sell = sell,

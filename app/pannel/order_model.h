@@ -95,7 +95,4 @@ struct Plan
     [[nodiscard]] Json toJson() const;
 };
 
-// The name a plan without one is shown with.
-inline const QString unknownPlanName = QStringLiteral("未知");
-
 } // namespace pannel::store

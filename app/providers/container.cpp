@@ -6,35 +6,23 @@
 #include <QtCore/QScopeGuard>
 
 #include "common/common_print.h"
+#include "common/error_text.h"
 
 using namespace Qt::StringLiterals;
 
 namespace providers {
 
-namespace {
-
-QString currentExceptionText()
-{
-    try {
-        throw;
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
-} // namespace
-
 void reportListenerFailure(const QString &nodeName)
 {
-    common::commonPrint().log(u"listener of "_s + nodeName + u" failed: "_s + currentExceptionText(), LogLevel::error);
+    common::commonPrint().log(
+        u"listener of "_s + nodeName + u" failed: "_s + common::errorText(std::current_exception()), LogLevel::error);
 }
 
 void reportComputeFailure(const QString &nodeName)
 {
-    common::commonPrint().log(
-        u"computing "_s + nodeName + u" failed, keeping its last value: "_s + currentExceptionText(), LogLevel::error);
+    common::commonPrint().log(u"computing "_s + nodeName + u" failed, keeping its last value: "_s
+                                  + common::errorText(std::current_exception()),
+                              LogLevel::error);
 }
 
 // --- Nodes -----------------------------------------------------------------

@@ -1,5 +1,8 @@
 // A card's header: an icon and a one-line label (a cut label shows its full
-// text on a long press), with actions at the right end.
+// text on a long press), with actions at the right end. With `fitsLabel` a
+// long label first shrinks, down to the kit's smallest label size, and only
+// then is cut; with `labelLines` 2 it may also wrap, at word boundaries,
+// onto a second line.
 
 import QtQuick
 import QtQuick.Layouts
@@ -11,6 +14,8 @@ Item {
     property var colors: Theme
     property string label: ""
     property string icon: ""
+    property bool fitsLabel: false
+    property int labelLines: 1
     // The actions, right-aligned; with any, the header is 8 less high above
     // and below.
     default property list<Item> actions
@@ -35,9 +40,17 @@ Item {
             color: root.colors.onSurfaceVariant
         }
         TooltipText {
+            objectName: "headerLabel"
             Layout.fillWidth: true
             text: root.label
             font: Typography.titleSmall
+            Layout.maximumHeight: root.labelLines * Typography.titleSmallHeight
+            fontSizeMode: !root.fitsLabel ? Text.FixedSize : root.labelLines > 1 ? Text.Fit : Text.HorizontalFit
+            minimumPointSize: Typography.labelSmall.pointSize
+            wrapMode: root.labelLines > 1 ? Text.WordWrap : Text.NoWrap
+            // Wrapped, the height limits the lines: a label that needs more
+            // shrinks rather than losing its end.
+            maximumLineCount: root.labelLines > 1 ? 1000 : 1
             color: root.colors.onSurfaceVariant
         }
         Row {

@@ -130,7 +130,7 @@ TEST_F(ControllerStartTest, aConfirmedLinkDownloadsTheProfileAndKeepsTheOthers)
     linkCallback(url);
     ASSERT_TRUE(drive([&] { return providers::read(providers::profilesProvider).size() == 4; }));
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].title, u"AddProfile"_s);
+    EXPECT_EQ(asked[0].title, u"Add profile"_s);
     EXPECT_EQ(asked[0].emphasised, url);
     const auto profiles = providers::read(providers::profilesProvider);
     const models::Profile &added = profiles[3];

@@ -9,6 +9,7 @@
 #include "common/preferences.h"
 #include "controller_fixture.h"
 #include "fake_http_server.h"
+#include "l10n/l10n.h"
 #include "models/date_time.h"
 #include "pannel/user_model.h"
 #include "providers/runtime_providers.h"
@@ -372,9 +373,11 @@ TEST_F(ProfileSyncTest, theSignInAgainPromptShowsAtMostOncePerRunAndNeverWhenSig
     ASSERT_FALSE(driveTask(controller->showReloginPromptIfNeeded(u"signed out"_s)).error);
     EXPECT_TRUE(prompts.empty());
     state.login(u"access"_s);
-    // Signed in without a loaded subscription: the prompt, and the page
-    // switches when the user chooses to sign in again.
+    // Signed in without a loaded subscription: the prompt in the user's
+    // language, and the page switches when the user chooses to sign in again.
+    l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"zh_CN"_s));
     EXPECT_EQ(driveTask(controller->autoAddProfileFromURL()).value, std::optional<bool>(false));
+    l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0], u"订阅信息尚未加载，请重新登录以同步订阅。"_s);
     EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::userInfo);

@@ -249,7 +249,7 @@ TEST_F(UpdateFlowTest, promptShapesFollowTheReleaseAndTheirAnswersAreLogged)
     for (const Case &shape : cases) {
         dialogs->messages.clear();
         dialogs->answers = {shape.second};
-        run(controller->_showUpdateDialog(available(shape.release)));
+        run(controller->updateFlow().showUpdateDialog(available(shape.release)));
         ASSERT_EQ(dialogs->messages.size(), 1u);
         const UpdateMessage &shown = dialogs->messages[0];
         EXPECT_EQ(shown.heading, u"2.0 ("_s + QString::number(shape.release.build) + u")"_s);
@@ -275,10 +275,10 @@ TEST_F(UpdateFlowTest, laterIsHeldFromAutomaticChecksAndOfferedByTheUsersCheck)
     makeUpdating();
     answer(releaseAt(200, false, u"https://dl.test/App.zip"_s));
     dialogs->answers = {u"updateLater"_s};
-    run(controller->autoCheckUpdate(false));
-    run(controller->autoCheckUpdate(false));
+    run(controller->updateFlow().autoCheckUpdate(false));
+    run(controller->updateFlow().autoCheckUpdate(false));
     EXPECT_EQ(dialogs->messages.size(), 1u);
-    run(controller->autoCheckUpdate(true));
+    run(controller->updateFlow().autoCheckUpdate(true));
     EXPECT_EQ(dialogs->messages.size(), 2u);
     EXPECT_EQ(logLines().filter(u"check("_s),
               (QStringList{u"check(auto) -> available build=200"_s, u"check(auto) -> deferredByUser build=200"_s,
@@ -286,9 +286,9 @@ TEST_F(UpdateFlowTest, laterIsHeldFromAutomaticChecksAndOfferedByTheUsersCheck)
 
     // Up to date and a failed check are told only to the user's own check.
     answer(std::nullopt);
-    run(controller->autoCheckUpdate(false));
+    run(controller->updateFlow().autoCheckUpdate(false));
     EXPECT_EQ(dialogs->messages.size(), 2u);
-    run(controller->autoCheckUpdate(true));
+    run(controller->updateFlow().autoCheckUpdate(true));
     ASSERT_EQ(dialogs->messages.size(), 3u);
     EXPECT_EQ(dialogs->messages[2].text, l10n::appLocalizations().alreadyLatestVersion());
     EXPECT_FALSE(dialogs->messages[2].cancelable);
@@ -297,7 +297,7 @@ TEST_F(UpdateFlowTest, laterIsHeldFromAutomaticChecksAndOfferedByTheUsersCheck)
     const int before = *checkCount;
     state.setConfig(
         state.config().copyWith({.appSetting = state.config().appSetting().copyWith({.autoCheckUpdate = false})}));
-    run(controller->autoCheckUpdate(false));
+    run(controller->updateFlow().autoCheckUpdate(false));
     EXPECT_EQ(*checkCount, before);
 }
 
@@ -311,7 +311,7 @@ TEST_F(UpdateFlowTest, aCancelledMandatoryDownloadPromptsAgainAndTheHostsAreRevo
     release.mandatory = true;
     dialogs->cancelProgress = true;
     dialogs->answers = {u"updateNow"_s, std::nullopt};
-    run(controller->_showUpdateDialog(available(release)));
+    run(controller->updateFlow().showUpdateDialog(available(release)));
 
     EXPECT_EQ(dialogs->confirms(), (QStringList{u"updateNow"_s, u"updateNow"_s}));
     EXPECT_EQ(dialogs->progressDialogs, QStringList{updater::updateProgressDialog});
@@ -329,7 +329,7 @@ TEST_F(UpdateFlowTest, aRetryThatFindsAnotherBuildShowsItsPrompt)
     const AppUpdateInfo newer = releaseAt(300, false, u"https://dl.test/App.zip"_s);
     answer(newer);
     dialogs->answers = {u"updateNow"_s, u"retry"_s, std::nullopt};
-    run(controller->_showUpdateDialog(available(failing)));
+    run(controller->updateFlow().showUpdateDialog(available(failing)));
 
     ASSERT_EQ(dialogs->confirms(), (QStringList{u"updateNow"_s, u"retry"_s, u"updateNow"_s}));
     const UpdateMessage &failure = dialogs->messages[1];
@@ -353,10 +353,10 @@ TEST_F(UpdateFlowTest, packageHostsGetADirectRuleOnlyWhileTheProxyRuns)
 
     // Stopped: only the direct hosts change.
     const QByteArray untouched = readAll(home() + u"/config.yaml"_s);
-    run(controller->_applyUpdateBypass(releaseAt(200, false, u"https://dl.test/App.zip"_s)));
+    run(controller->updateFlow().applyUpdateBypass(releaseAt(200, false, u"https://dl.test/App.zip"_s)));
     EXPECT_EQ(common::KestrixHttpOverrides::updateDownloadHosts(), QStringList{u"dl.test"_s});
     EXPECT_EQ(readAll(home() + u"/config.yaml"_s), untouched);
-    run(controller->_revokeUpdateBypass());
+    run(controller->updateFlow().revokeUpdateBypass());
     EXPECT_TRUE(common::KestrixHttpOverrides::updateDownloadHosts().isEmpty());
 
     startProxy();
@@ -368,13 +368,13 @@ TEST_F(UpdateFlowTest, packageHostsGetADirectRuleOnlyWhileTheProxyRuns)
         return list;
     };
     EXPECT_FALSE(rules().contains(rule));
-    run(controller->_applyUpdateBypass(releaseAt(200, false, u"https://dl.test/App.zip"_s)));
+    run(controller->updateFlow().applyUpdateBypass(releaseAt(200, false, u"https://dl.test/App.zip"_s)));
     EXPECT_TRUE(rules().contains(rule));
     // A refreshed release on another host adds its rule.
     AppUpdateInfo moved = releaseAt(200, false, u"https://mirror.test/App.zip"_s);
-    run(controller->_applyUpdateBypass(moved, true));
+    run(controller->updateFlow().applyUpdateBypass(moved, true));
     EXPECT_TRUE(rules().contains(common::KestrixHttpOverrides::bypassRuleStrings({u"mirror.test"_s}).value(0)));
-    run(controller->_revokeUpdateBypass());
+    run(controller->updateFlow().revokeUpdateBypass());
     EXPECT_FALSE(rules().contains(rule));
 }
 
@@ -385,7 +385,7 @@ TEST_F(UpdateFlowTest, anInstallerFailureIsReportedDeferredAndSkippedWithoutASta
     updater_testing::writeAll(updatesDir() + u"/last_result.json"_s,
                               R"({"status":"unhealthy_rolled_back","build":200})");
     dialogs->answers = {u"redownloadInstall"_s};
-    run(controller->startUpdateChecks());
+    run(controller->updateFlow().startUpdateChecks());
 
     // One check only: the user's check of the report; no start check.
     EXPECT_EQ(*checkCount, 1);
@@ -406,7 +406,7 @@ TEST_F(UpdateFlowTest, aResultWithoutABuildDefersNothing)
     makeUpdating();
     answer(releaseAt(300, false, u"https://dl.test/App.zip"_s));
     updater_testing::writeAll(updatesDir() + u"/last_result.json"_s, R"({"status":"unhealthy_rolled_back"})");
-    run(controller->startUpdateChecks());
+    run(controller->updateFlow().startUpdateChecks());
     EXPECT_TRUE(logLines().contains(u"updater last result: unhealthy_rolled_back (build ?)"_s));
     ASSERT_EQ(dialogs->messages.size(), 1u);
     const nlohmann::json stored = prefs();
@@ -421,7 +421,7 @@ TEST_F(UpdateFlowTest, aResultWithoutABuildDefersNothing)
     updater_testing::writeAll(updatesDir() + u"/last_result.json"_s, R"({"status":"already_installed","build":300})");
     dialogs->messages.clear();
     const int before = *checkCount;
-    run(controller->startUpdateChecks());
+    run(controller->updateFlow().startUpdateChecks());
     EXPECT_EQ(*checkCount, before + 1);
     EXPECT_TRUE(logLines().contains(u"updater last result: already_installed (build 300)"_s));
     EXPECT_EQ(dialogs->confirms(), QStringList{u"updateNow"_s});
@@ -431,10 +431,10 @@ TEST_F(UpdateFlowTest, theHealthMarkerNeedsAConnectedCore)
 {
     makeUpdating();
     providers::notifier(providers::coreStatusProvider)->setValue(CoreStatus::disconnected);
-    run(controller->_writeUpdateHealthyMarker());
+    run(controller->updateFlow().writeUpdateHealthyMarker());
     EXPECT_FALSE(QFileInfo::exists(updatesDir() + u"/healthy.json"_s));
     providers::notifier(providers::coreStatusProvider)->setValue(CoreStatus::connected);
-    run(controller->_writeUpdateHealthyMarker());
+    run(controller->updateFlow().writeUpdateHealthyMarker());
     EXPECT_EQ(readAll(updatesDir() + u"/healthy.json"_s), R"({"build":100})");
 }
 
@@ -460,7 +460,7 @@ TEST_F(UpdateFlowTest, aVerifiedPackageIsInstalledByTheRealInstaller)
     const AppUpdateInfo release = serve(bundle.package(200), 200);
     answer(release);
     dialogs->answers = {u"updateNow"_s, u"installAndRestart"_s};
-    run(controller->autoCheckUpdate(true));
+    run(controller->updateFlow().autoCheckUpdate(true));
     ASSERT_EQ(exits, 1) << updateLog().toStdString();
     EXPECT_TRUE(common::KestrixHttpOverrides::updateDownloadHosts().isEmpty());
 
@@ -500,7 +500,7 @@ TEST_F(UpdateFlowTest, aVerifiedPackageIsInstalledByTheRealInstaller)
     updater::AppUpdateChecks::setInstance(&nextRun);
     answer(std::nullopt);
     dialogs->messages.clear();
-    run(controller->startUpdateChecks());
+    run(controller->updateFlow().startUpdateChecks());
     nextRun.stop();
 
     EXPECT_TRUE(dialogs->messages.empty());
@@ -515,8 +515,8 @@ TEST_F(UpdateFlowTest, aReadOnlyInstallationOrAnInstallerThatCannotStartEndsInAD
     // Read-only: the probe cannot be written, so no manifest is written.
     makeUpdating(u"/proc/Qel.app/Contents/MacOS/Qel"_s);
     dialogs->answers = {u"installAndRestart"_s, u"openFolder"_s};
-    const auto manual = driveTask(controller->_installDesktopFlow(home() + u"/updates/ready/200-App.zip"_s,
-                                                                  releaseAt(200, false, u"https://dl.test/A.zip"_s)));
+    const auto manual = driveTask(controller->updateFlow().installDesktopFlow(
+        home() + u"/updates/ready/200-App.zip"_s, releaseAt(200, false, u"https://dl.test/A.zip"_s)));
     EXPECT_EQ(manual.value, std::optional<bool>(true));
     EXPECT_EQ(dialogs->confirms(), (QStringList{u"installAndRestart"_s, u"openFolder"_s}));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(home() + u"/updates/ready"_s)});
@@ -533,8 +533,8 @@ TEST_F(UpdateFlowTest, anInstallerThatCannotBeFoundShowsTheInstallFailure)
     updater_testing::writeAll(updatesDir() + u"/ready/200-App.zip"_s, "not a zip");
     makeUpdating(bundleExe);
     dialogs->answers = {u"installAndRestart"_s};
-    const auto failed = driveTask(controller->_installDesktopFlow(updatesDir() + u"/ready/200-App.zip"_s,
-                                                                  releaseAt(200, true, u"https://dl.test/A.zip"_s)));
+    const auto failed = driveTask(controller->updateFlow().installDesktopFlow(
+        updatesDir() + u"/ready/200-App.zip"_s, releaseAt(200, true, u"https://dl.test/A.zip"_s)));
     EXPECT_EQ(failed.value, std::optional<bool>(false));
     ASSERT_EQ(dialogs->messages.size(), 2u);
     EXPECT_EQ(dialogs->messages[1].text, l10n::appLocalizations().installFailedTip());
@@ -546,9 +546,9 @@ TEST_F(UpdateFlowTest, anInstallerThatCannotBeFoundShowsTheInstallFailure)
     dialogs->messages.clear();
     dialogs->answers = {u"installAndRestart"_s, std::nullopt};
     executable = home() + u"/build/bin/Qel"_s;
-    EXPECT_EQ(controller->_desktopInstallDir(), QString());
-    const auto plain = driveTask(controller->_installDesktopFlow(updatesDir() + u"/ready/200-App.zip"_s,
-                                                                 releaseAt(200, false, u"https://dl.test/A.zip"_s)));
+    EXPECT_EQ(controller->updateFlow().desktopInstallDir(), QString());
+    const auto plain = driveTask(controller->updateFlow().installDesktopFlow(
+        updatesDir() + u"/ready/200-App.zip"_s, releaseAt(200, false, u"https://dl.test/A.zip"_s)));
     EXPECT_EQ(plain.value, std::optional<bool>(false));
     EXPECT_EQ(dialogs->confirms(), (QStringList{u"installAndRestart"_s, u"openFolder"_s}));
 }

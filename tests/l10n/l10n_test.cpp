@@ -277,10 +277,8 @@ TEST_F(L10nTest, deepLinkConfirmationReadsAsAQuestionInEveryLocale)
         QString before;
         QString after;
     };
-    // English keeps the composition of "Add"/"Profile" and "Do you want to
-    // pass"/"Create"/"Profile" it has always shown.
     const Row rows[] = {
-        {u"en"_s, u"AddProfile"_s, u"Do you want to pass "_s, u" CreateProfile"_s},
+        {u"en"_s, u"Add profile"_s, u"Create a profile from "_s, u"?"_s},
         {u"ja"_s, u"プロファイルを追加"_s, QString(), u" からプロファイルを作成しますか？"_s},
         {u"ru"_s, u"Добавить профиль"_s, u"Создать профиль по ссылке "_s, u"?"_s},
         {u"zh_CN"_s, u"添加配置"_s, u"是否通过 "_s, u" 创建配置？"_s},

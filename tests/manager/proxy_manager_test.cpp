@@ -152,9 +152,9 @@ TEST_F(ProxyManagerTest, aFailedPassIsShownAndTheNextChangeTriesAgain)
 {
     proxy.result = false;
     manager::ProxyManager manager;
-    EXPECT_EQ(messages, QStringList{u"The system proxy settings could not be restored"_s});
+    EXPECT_EQ(messages, QStringList{u"Failed to restore the system proxy settings"_s});
     setRunning(true);
-    EXPECT_EQ(messages.last(), u"The system proxy could not be set"_s);
+    EXPECT_EQ(messages.last(), u"Failed to set the system proxy"_s);
     proxy.result = true;
     setPatch({.mixedPort = 7891});
     EXPECT_EQ(proxy.calls.last(), u"start 7891 localhost,*.local"_s);

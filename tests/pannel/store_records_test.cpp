@@ -3,6 +3,7 @@
 // plan's written form that the offline copy keeps.
 #include <gtest/gtest.h>
 
+#include "l10n/l10n.h"
 #include "pannel/html_text.h"
 #include "pannel/order_model.h"
 
@@ -64,8 +65,17 @@ TEST(StoreRecordsTest, planFieldsFollowTheirRules)
             << (*row.sell ? row.sell : "(missing)");
     }
 
-    EXPECT_EQ(Plan::fromJson(Json::parse(R"({"id": 1})")).name, u"未知"_s);
-    EXPECT_EQ(Plan::fromJson(Json::parse(R"({"name": 5})")).name, u"未知"_s);
+    // A plan without a name is named in the current language.
+    const struct
+    {
+        const char16_t *locale;
+        const char16_t *name;
+    } unnamed[] = {{u"zh_CN", u"未知"}, {u"ru", u"Неизвестно"}, {u"en", u"Unknown"}};
+    for (const auto &row : unnamed) {
+        l10n::AppLocalizations::load(l10n::LocaleTag::fromString(QString::fromUtf16(row.locale)));
+        EXPECT_EQ(Plan::fromJson(Json::parse(R"({"id": 1})")).name, QString::fromUtf16(row.name));
+        EXPECT_EQ(Plan::fromJson(Json::parse(R"({"name": 5})")).name, QString::fromUtf16(row.name));
+    }
 
     const struct
     {

@@ -168,9 +168,9 @@ TEST_F(ValidatorTest, dnsEntriesTakeEveryFormTheEngineReads)
 
 TEST_F(ValidatorTest, aRuleFitsItsTypeAndReadsBackAsEntered)
 {
-    const QString contentBad = u"Content does not fit the rule type"_s;
-    const QString lineBad =
-        u"This rule would not read back as entered: remove commas from the target and flag words from the content"_s;
+    const QString contentBad = u"Content does not match the rule type"_s;
+    const QString lineBad = u"This rule cannot be saved as entered: remove commas from the target, and the words src "
+                            u"and no-resolve from the content"_s;
     const struct
     {
         const char *name;

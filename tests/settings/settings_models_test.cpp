@@ -193,7 +193,7 @@ TEST_F(SettingsModelTest, theRuleDialogFormatsAndReadsBackItsLine)
     edit.setRuleAction(u"DST-PORT"_s);
     edit.setContent(u"99999"_s);
     EXPECT_TRUE(edit.submit().isEmpty());
-    EXPECT_EQ(edit.contentError(), u"Content does not fit the rule type"_s);
+    EXPECT_EQ(edit.contentError(), u"Content does not match the rule type"_s);
 }
 
 TEST_F(SettingsModelTest, scriptsAreSavedOnlyNamedUniqueAndParsing)

@@ -3,7 +3,7 @@
 // and grabs it into a PNG, for people to look at.
 //
 //   views_screenshots --width 1100 --height 760 [--dark] [--start] [--proxies tab|list|sheet] [--page QML]
-//                     --out FILE
+//                     [--locale TAG] --out FILE
 //
 // --page shows that item (QML text such as "ToolsView {}") on the navigator
 // instead of the home page.
@@ -32,6 +32,7 @@
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "view_harness.h"
+#include "views/tools/language_choice.h"
 #include "widgets/kit_services.h"
 
 using namespace Qt::StringLiterals;
@@ -84,7 +85,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOption(u"out"_s, u"PNG file."_s, u"file"_s);
     const QCommandLineOption proxiesOption(u"proxies"_s, u"The proxies page: tab, list or sheet."_s, u"view"_s);
     const QCommandLineOption pageOption(u"page"_s, u"The page to show, as QML."_s, u"qml"_s, u"HomePage {}"_s);
-    parser.addOptions({widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption});
+    const QCommandLineOption localeOption(u"locale"_s, u"The language: en, ja, ru or zh_CN."_s, u"tag"_s);
+    parser.addOptions(
+        {widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption, localeOption});
     parser.process(application);
 
     widgets::installFonts();
@@ -99,6 +102,9 @@ int main(int argc, char *argv[])
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(u"qrc:/"_s);
     qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
+    if (parser.isSet(localeOption)) {
+        app::LanguageChoice().choose(parser.value(localeOption));
+    }
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);
         harness.setLocalIp(u"192.168.1.20"_s);
@@ -109,6 +115,7 @@ int main(int argc, char *argv[])
     const QString scene = uR"(
 import QtQuick
 import Qel
+import Qel.TestSupport
 import Qel.Widgets as W
 
 Window {

@@ -31,12 +31,16 @@
 #include "core/global_state.h"
 #include "core_container.h"
 #include "fake_http_server.h"
+#include "fake_panel.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
 #include "manager/detection_state.h"
 #include "manager/status_manager_state.h"
 #include "models/config.h"
+#include "page_context.h"
+#include "page_routes.h"
+#include "pannel/choice_model.h"
 #include "pannel/first_connect_state.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
@@ -45,6 +49,7 @@
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "qml_types.h"
+#include "root_view.h"
 #include "standin_harness.h"
 #include "system.h"
 #include "updater/update_coordinator.h"
@@ -180,6 +185,7 @@ QVariant variantOf(const YAML::Node &node)
 struct ViewHarness::Parts
 {
     testing_support::ScopedVirtualTime time;
+    testing_support::FakePanel panel;
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
     standin::StandinHarness harness;
     template<typename Service>
@@ -246,13 +252,41 @@ struct ViewHarness::Parts
     Installed<providers::AppStateFacade> stateFacadeInstance;
     app::ControllerFacade controllerFacade;
     common::ScopedInstance<app::ControllerFacade> controllerFacadeInstance{controllerFacade};
+    // The root for its one-dialog queue, with colours and texts of its own
+    // (the kit's stay as the harness set them).
+    theme::ThemeColors rootColors;
+    l10n::LocalizationLookup rootLookup{runtime};
+    std::unique_ptr<app::RootView> root;
+    Installed<app::RootView> rootInstance;
+    // The application's routes and the tests' own pages.
+    std::unique_ptr<app::PageRouteTable> routes;
+    Installed<app::PageRouteTable> routesInstance;
 };
+
+namespace {
+
+pannel::PageSeams seamsOf(QObject *context)
+{
+    auto *page = qobject_cast<app::PageContext *>(context);
+    return page ? page->seams() : pannel::PageSeams{};
+}
+
+QStringList namesOf(const QList<app::PageRoute> &routes)
+{
+    QStringList names;
+    for (const app::PageRoute &route : routes) {
+        names.append(route.name);
+    }
+    return names;
+}
+
+} // namespace
 
 ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(std::make_unique<Parts>())
 {
     Parts &parts = *_parts;
     common::KestrixHttpOverrides::resetHosts();
-    parts.state.setPanelBaseUrl(u"https://panel.test"_s);
+    parts.state.setPanelBaseUrl(parts.panel.origin());
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
     parts.state.setBuildNumber(100);
     parts.state.setPackageInfo({u"Qel"_s, u"1.0.0"_s, u"100"_s});
@@ -306,6 +340,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     };
     options.exitOptions.exit = [](int) {};
     options.updateDialogs = parts.updateDialogs;
+    options.showReloginPrompt = [this](QString message) { return _parts->root->showReloginPrompt(std::move(message)); };
     parts.controller = std::make_unique<app::AppController>(std::move(options));
     parts.controllerInstance.emplace(*parts.controller);
     parts.state.setAppController(parts.controller->link());
@@ -341,6 +376,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         });
     parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
     parts.stateFacadeInstance.emplace(*parts.stateFacade);
+    parts.root = std::make_unique<app::RootView>(parts.rootColors, parts.rootLookup, parts.messages);
+    parts.rootInstance.emplace(*parts.root);
 
     _real.start();
     _followRealTime.setInterval(5);
@@ -357,6 +394,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
 ViewHarness::~ViewHarness()
 {
     Parts &parts = *_parts;
+    parts.rootInstance.reset();
+    parts.root.reset();
     parts.stateFacadeInstance.reset();
     parts.stateFacade.reset();
     parts.coreContainer.reset();
@@ -404,6 +443,19 @@ void ViewHarness::setFirstConnect(int stage, int phase, const QString &error, bo
 void ViewHarness::setSignedIn(bool signedIn)
 {
     providers::notifier(providers::loginStateProvider)->setValue(signedIn);
+}
+
+void ViewHarness::promptRelogin(const QString &message)
+{
+    // Signed in only while the controller decides to ask, so nothing else
+    // of the session starts.
+    core::GlobalState &state = _parts->state;
+    const std::optional<QString> token = state.accessToken();
+    const bool signedIn = state.isLoggedIn();
+    state.restoreLogin(u"access"_s, true);
+    _parts->controller->resetReloginPrompt();
+    common::detach(_parts->controller->showReloginPromptIfNeeded(message));
+    state.restoreLogin(token, signedIn);
 }
 
 void ViewHarness::setGroups(bool any)
@@ -596,6 +648,162 @@ QVariant ViewHarness::coreConfig() const
     } catch (const YAML::Exception &) {
         return {};
     }
+}
+
+} // namespace views_testing
+
+namespace views_testing {
+
+QString ViewHarness::panelOrigin() const
+{
+    return _parts->panel.origin();
+}
+
+void ViewHarness::push(QObject *context, const QString &routeName, const QVariantMap &arguments)
+{
+    if (const auto navigator = seamsOf(context).navigator) {
+        navigator->push(routeName, arguments);
+    }
+}
+
+void ViewHarness::pushAndWait(QObject *context, const QString &routeName)
+{
+    const auto navigator = seamsOf(context).navigator;
+    if (!navigator) {
+        return;
+    }
+    common::detach([](std::shared_ptr<pannel::Navigator> navigator, QString routeName,
+                      QPointer<ViewHarness> self) -> QCoro::Task<void> {
+        co_await navigator->pushAndWait(routeName);
+        if (self) {
+            ++self->_waitsEnded;
+            Q_EMIT self->seamsChanged();
+        }
+    }(navigator, routeName, QPointer<ViewHarness>(this)));
+}
+
+void ViewHarness::pop(QObject *context)
+{
+    if (const auto navigator = seamsOf(context).navigator) {
+        navigator->pop();
+    }
+}
+
+void ViewHarness::popToFirst(QObject *context)
+{
+    if (const auto navigator = seamsOf(context).navigator) {
+        navigator->popToFirst();
+    }
+}
+
+bool ViewHarness::canPop(QObject *context) const
+{
+    const auto navigator = seamsOf(context).navigator;
+    return navigator && navigator->canPop();
+}
+
+QString ViewHarness::topRouteName(QObject *context) const
+{
+    const auto navigator = seamsOf(context).navigator;
+    return navigator ? navigator->topRouteName() : QString();
+}
+
+void ViewHarness::askChoice(QObject *context)
+{
+    const auto dialogs = seamsOf(context).dialogs;
+    if (!dialogs) {
+        return;
+    }
+    auto *model = new pannel::ChoiceModel(u"Unpaid order"_s, u"Deal with this order first."_s, {u"Order 20240101"_s},
+                                          {{u"cancel"_s, u"Cancel"_s, false},
+                                           {u"cancelContinue"_s, u"Cancel that order"_s, true},
+                                           {u"goPay"_s, u"Pay now"_s, false}},
+                                          this);
+    _dialogModel = model;
+    common::detach([](std::shared_ptr<pannel::DialogService> dialogs, pannel::ChoiceModel *model,
+                      QPointer<ViewHarness> self) -> QCoro::Task<void> {
+        const std::optional<QString> answer = co_await pannel::askChoice(dialogs, model);
+        if (self) {
+            self->_lastChoice = answer.value_or(QString());
+            ++self->_dialogsEnded;
+            Q_EMIT self->seamsChanged();
+        }
+    }(dialogs, model, QPointer<ViewHarness>(this)));
+}
+
+void ViewHarness::openDialog(QObject *context, const QString &name)
+{
+    const auto dialogs = seamsOf(context).dialogs;
+    if (!dialogs) {
+        return;
+    }
+    auto *model = new pannel::ChoiceModel(name, QString(), {}, {}, this);
+    _dialogModel = model;
+    _dialog = dialogs->showModal(name, model);
+    common::detach([](std::shared_ptr<pannel::DialogHandle> dialog, QPointer<ViewHarness> self) -> QCoro::Task<void> {
+        co_await dialog->closed();
+        if (self) {
+            ++self->_dialogsEnded;
+            Q_EMIT self->seamsChanged();
+        }
+    }(_dialog, QPointer<ViewHarness>(this)));
+}
+
+void ViewHarness::closeDialog()
+{
+    if (_dialog) {
+        _dialog->close();
+    }
+}
+
+void ViewHarness::destroyDialogModel()
+{
+    delete _dialogModel.data();
+}
+
+void ViewHarness::showMessage(QObject *context, const QString &text, bool isError)
+{
+    if (const auto messages = seamsOf(context).messages) {
+        messages->showMessage(text, isError ? pannel::MessageTone::error : pannel::MessageTone::normal);
+    }
+}
+
+void ViewHarness::showMessageAfterWait(QObject *context, const QString &text)
+{
+    const pannel::PageSeams seams = seamsOf(context);
+    _finishWait = [seams, text] {
+        if (seams.messages) {
+            seams.messages->showMessage(text, pannel::MessageTone::normal);
+        }
+        return seams.page.isShown();
+    };
+}
+
+bool ViewHarness::finishWait()
+{
+    const auto finish = std::exchange(_finishWait, {});
+    return finish ? finish() : false;
+}
+
+void ViewHarness::addPageRoute(const QString &name, const QUrl &url)
+{
+    const app::PageRouteTable &current = app::pageRouteTable();
+    QList<app::PageRoute> pages = current.pages();
+    pages.append({name, url.toString()});
+    auto table = std::make_unique<app::PageRouteTable>(pages, current.dialogs());
+    _parts->routesInstance.reset();
+    _parts->routes = std::move(table);
+    _parts->routesInstance.emplace(*_parts->routes);
+}
+
+QStringList ViewHarness::pageRouteNames() const
+{
+    return namesOf(app::PageRouteTable::fallbackInstance().pages());
+}
+
+QStringList ViewHarness::dialogRouteNames() const
+{
+    return namesOf(app::PageRouteTable::fallbackInstance().dialogs());
 }
 
 } // namespace views_testing

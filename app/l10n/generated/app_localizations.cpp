@@ -169,6 +169,41 @@ QString AppLocalizations::appNoValidConfigRelogin() const
     return translate(MessageKey::appNoValidConfigRelogin, {});
 }
 
+QString AppLocalizations::reloginHeading() const
+{
+    return translate(MessageKey::reloginHeading, {});
+}
+
+QString AppLocalizations::reloginLater() const
+{
+    return translate(MessageKey::reloginLater, {});
+}
+
+QString AppLocalizations::reloginNow() const
+{
+    return translate(MessageKey::reloginNow, {});
+}
+
+QString AppLocalizations::reloginAddFailed() const
+{
+    return translate(MessageKey::reloginAddFailed, {});
+}
+
+QString AppLocalizations::reloginNotLoaded() const
+{
+    return translate(MessageKey::reloginNotLoaded, {});
+}
+
+QString AppLocalizations::reloginBadSubscription() const
+{
+    return translate(MessageKey::reloginBadSubscription, {});
+}
+
+QString AppLocalizations::reloginNoPanel() const
+{
+    return translate(MessageKey::reloginNoPanel, {});
+}
+
 QString AppLocalizations::sessionExpiredNotice() const
 {
     return translate(MessageKey::sessionExpiredNotice, {});
@@ -691,6 +726,11 @@ QString AppLocalizations::systemProxyRestoreFailed() const
     return translate(MessageKey::systemProxyRestoreFailed, {});
 }
 
+QString AppLocalizations::preReadyHint() const
+{
+    return translate(MessageKey::preReadyHint, {});
+}
+
 QString AppLocalizations::startButtonLoginToConnect() const
 {
     return translate(MessageKey::startButtonLoginToConnect, {});
@@ -780,6 +820,11 @@ QString AppLocalizations::networkDetection() const
 QString AppLocalizations::detectionTip() const
 {
     return translate(MessageKey::detectionTip, {});
+}
+
+QString AppLocalizations::detectionTimeout() const
+{
+    return translate(MessageKey::detectionTimeout, {});
 }
 
 QString AppLocalizations::intranetIP() const
@@ -4214,9 +4259,9 @@ QString AppLocalizations::secretCopied() const
     return translate(MessageKey::secretCopied, {});
 }
 
-QString AppLocalizations::importFailedTip(const QString &field) const
+QString AppLocalizations::importFailedTip(const QString &reason) const
 {
-    const QString texts[] = {field};
+    const QString texts[] = {reason};
     return translate(MessageKey::importFailedTip, MessageArgs{texts});
 }
 
@@ -4289,6 +4334,20 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return appNoSubscriptionRelogin();
     case MessageKey::appNoValidConfigRelogin:
         return appNoValidConfigRelogin();
+    case MessageKey::reloginHeading:
+        return reloginHeading();
+    case MessageKey::reloginLater:
+        return reloginLater();
+    case MessageKey::reloginNow:
+        return reloginNow();
+    case MessageKey::reloginAddFailed:
+        return reloginAddFailed();
+    case MessageKey::reloginNotLoaded:
+        return reloginNotLoaded();
+    case MessageKey::reloginBadSubscription:
+        return reloginBadSubscription();
+    case MessageKey::reloginNoPanel:
+        return reloginNoPanel();
     case MessageKey::sessionExpiredNotice:
         return sessionExpiredNotice();
     case MessageKey::add:
@@ -4501,6 +4560,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return systemProxySetFailed();
     case MessageKey::systemProxyRestoreFailed:
         return systemProxyRestoreFailed();
+    case MessageKey::preReadyHint:
+        return preReadyHint();
     case MessageKey::startButtonLoginToConnect:
         return startButtonLoginToConnect();
     case MessageKey::startButtonAuthExpired:
@@ -4539,6 +4600,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return networkDetection();
     case MessageKey::detectionTip:
         return detectionTip();
+    case MessageKey::detectionTimeout:
+        return detectionTimeout();
     case MessageKey::intranetIP:
         return intranetIP();
     case MessageKey::noNetwork:

@@ -90,6 +90,20 @@ public:
     [[nodiscard]] QString appNoSubscriptionRelogin() const;
     // "No valid config detected. Please sign in again to sync your subscription."
     [[nodiscard]] QString appNoValidConfigRelogin() const;
+    // "Sign-in required"
+    [[nodiscard]] QString reloginHeading() const;
+    // "Later"
+    [[nodiscard]] QString reloginLater() const;
+    // "Sign in again"
+    [[nodiscard]] QString reloginNow() const;
+    // "Could not fetch the subscription profile. Please sign in again to sync your subscription."
+    [[nodiscard]] QString reloginAddFailed() const;
+    // "Subscription details have not loaded yet. Please sign in again to sync your subscription."
+    [[nodiscard]] QString reloginNotLoaded() const;
+    // "Subscription details are invalid. Please sign in again to sync your subscription."
+    [[nodiscard]] QString reloginBadSubscription() const;
+    // "The service did not start up properly. Please sign in again to sync your subscription."
+    [[nodiscard]] QString reloginNoPanel() const;
     // "Your session has expired. Please sign in again."
     [[nodiscard]] QString sessionExpiredNotice() const;
     // "Add"
@@ -100,9 +114,9 @@ public:
     [[nodiscard]] QString doYouWantToPass() const;
     // "Create"
     [[nodiscard]] QString create() const;
-    // "AddProfile"
+    // "Add profile"
     [[nodiscard]] QString deepLinkTitle() const;
-    // "Do you want to pass {0} CreateProfile"
+    // "Create a profile from {0}?"
     [[nodiscard]] QString deepLinkPrompt(const QString &address) const;
     // "Check for updates"
     [[nodiscard]] QString checkUpdate() const;
@@ -292,10 +306,12 @@ public:
     [[nodiscard]] QString coreSettingsNoAnswer() const;
     // "The core did not answer the profile check"
     [[nodiscard]] QString profileValidationNoAnswer() const;
-    // "The system proxy could not be set"
+    // "Failed to set the system proxy"
     [[nodiscard]] QString systemProxySetFailed() const;
-    // "The system proxy settings could not be restored"
+    // "Failed to restore the system proxy settings"
     [[nodiscard]] QString systemProxyRestoreFailed() const;
+    // "Sign in and press "Start" first to turn this on"
+    [[nodiscard]] QString preReadyHint() const;
     // "Sign in to connect"
     [[nodiscard]] QString startButtonLoginToConnect() const;
     // "Session expired, sign in again"
@@ -332,6 +348,8 @@ public:
     [[nodiscard]] QString networkDetection() const;
     // "Proxy outbound (for reference only)"
     [[nodiscard]] QString detectionTip() const;
+    // "Timed out"
+    [[nodiscard]] QString detectionTimeout() const;
     // "Intranet IP"
     [[nodiscard]] QString intranetIP() const;
     // "No network"
@@ -1654,23 +1672,23 @@ public:
     [[nodiscard]] QString keepAliveMinTip(const QString &field) const;
     // "{0} is not in a valid format"
     [[nodiscard]] QString formatTip(const QString &field) const;
-    // "{0} does not fit the rule type"
+    // "{0} does not match the rule type"
     [[nodiscard]] QString ruleContentTip(const QString &field) const;
-    // "This rule would not read back as entered: remove commas from the target and flag words from the content"
+    // "This rule cannot be saved as entered: remove commas from the target, and the words src and no-resolve from the content"
     [[nodiscard]] QString ruleLineTip() const;
     // "Syntax error on line {0}: {1}"
     [[nodiscard]] QString scriptSyntaxTip(qint64 line, const QString &message) const;
-    // "Rule"
+    // "rules"
     [[nodiscard]] QString ruleNoun() const;
     // "Copy secret"
     [[nodiscard]] QString copySecret() const;
     // "Secret copied"
     [[nodiscard]] QString secretCopied() const;
     // "Import failed: {0}"
-    [[nodiscard]] QString importFailedTip(const QString &field) const;
+    [[nodiscard]] QString importFailedTip(const QString &reason) const;
     // "The file is not UTF-8 text"
     [[nodiscard]] QString notUtf8Tip() const;
-    // "The setting could not be stored"
+    // "Failed to save the setting"
     [[nodiscard]] QString settingRefused() const;
 
 private:

@@ -294,6 +294,7 @@ enum class MessageKey : std::uint16_t {
     deleteMultipTip,
     deleteTip,
     desc,
+    detectionTimeout,
     detectionTip,
     disconnected,
     discoverNewVersion,
@@ -556,6 +557,7 @@ enum class MessageKey : std::uint16_t {
     port,
     portConflictTip,
     portTip,
+    preReadyHint,
     preferH3Desc,
     preparingDownload,
     profile,
@@ -688,6 +690,13 @@ enum class MessageKey : std::uint16_t {
     registerSuccess,
     registerTitle,
     reinstallRequiredTip,
+    reloginAddFailed,
+    reloginBadSubscription,
+    reloginHeading,
+    reloginLater,
+    reloginNoPanel,
+    reloginNotLoaded,
+    reloginNow,
     reset,
     resetPageChangesTip,
     resetTip,
@@ -854,7 +863,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 841;
+inline constexpr std::size_t kMessageKeyCount = 850;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -1660,13 +1660,13 @@ QString m273(const MessageArgs &a)
 // deepLinkPrompt
 QString m274(const MessageArgs &a)
 {
-    return QString(u"Do you want to pass "_s % a.text(0) % u" CreateProfile"_s);
+    return QString(u"Create a profile from "_s % a.text(0) % u"?"_s);
 }
 
 // deepLinkTitle
 QString m275(const MessageArgs &)
 {
-    return u"AddProfile"_s;
+    return u"Add profile"_s;
 }
 
 // defaultNameserver
@@ -1711,530 +1711,536 @@ QString m282(const MessageArgs &)
     return u"A multi-platform proxy client from Qel Cloud, simple and easy to use"_s;
 }
 
-// detectionTip
+// detectionTimeout
 QString m283(const MessageArgs &)
+{
+    return u"Timed out"_s;
+}
+
+// detectionTip
+QString m284(const MessageArgs &)
 {
     return u"Proxy outbound (for reference only)"_s;
 }
 
 // disconnected
-QString m284(const MessageArgs &)
+QString m285(const MessageArgs &)
 {
     return u"Disconnected"_s;
 }
 
 // discoverNewVersion
-QString m285(const MessageArgs &)
+QString m286(const MessageArgs &)
 {
     return u"Discover the new version"_s;
 }
 
 // dnsDesc
-QString m286(const MessageArgs &)
+QString m287(const MessageArgs &)
 {
     return u"Update DNS related settings"_s;
 }
 
 // dnsMode
-QString m287(const MessageArgs &)
+QString m288(const MessageArgs &)
 {
     return u"DNS mode"_s;
 }
 
 // doYouWantToPass
-QString m288(const MessageArgs &)
+QString m289(const MessageArgs &)
 {
     return u"Do you want to pass"_s;
 }
 
 // domain
-QString m289(const MessageArgs &)
+QString m290(const MessageArgs &)
 {
     return u"Domain"_s;
 }
 
 // download
-QString m290(const MessageArgs &)
+QString m291(const MessageArgs &)
 {
     return u"Download"_s;
 }
 
 // downloadingUpdate
-QString m291(const MessageArgs &)
+QString m292(const MessageArgs &)
 {
     return u"Downloading update"_s;
 }
 
 // edit
-QString m292(const MessageArgs &)
+QString m293(const MessageArgs &)
 {
     return u"Edit"_s;
 }
 
 // editRule
-QString m293(const MessageArgs &)
+QString m294(const MessageArgs &)
 {
     return u"Edit rule"_s;
 }
 
 // emptyTip
-QString m294(const MessageArgs &a)
+QString m295(const MessageArgs &a)
 {
     return QString(a.text(0) % u" cannot be empty"_s);
 }
 
 // en
-QString m295(const MessageArgs &)
+QString m296(const MessageArgs &)
 {
     return u"English"_s;
 }
 
 // entries
-QString m296(const MessageArgs &)
+QString m297(const MessageArgs &)
 {
     return u" entries"_s;
 }
 
 // existsTip
-QString m297(const MessageArgs &a)
+QString m298(const MessageArgs &a)
 {
     return QString(u"Current "_s % a.text(0) % u" already exists"_s);
 }
 
 // exit
-QString m298(const MessageArgs &)
+QString m299(const MessageArgs &)
 {
     return u"Exit"_s;
 }
 
 // expand
-QString m299(const MessageArgs &)
+QString m300(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // expressiveScheme
-QString m300(const MessageArgs &)
+QString m301(const MessageArgs &)
 {
     return u"Expressive"_s;
 }
 
 // externalController
-QString m301(const MessageArgs &)
+QString m302(const MessageArgs &)
 {
     return u"ExternalController"_s;
 }
 
 // externalControllerDesc
-QString m302(const MessageArgs &)
+QString m303(const MessageArgs &)
 {
     return u"Once enabled, the Clash kernel can be controlled on port 9090"_s;
 }
 
 // externalFetch
-QString m303(const MessageArgs &)
+QString m304(const MessageArgs &)
 {
     return u"External fetch"_s;
 }
 
 // failReasonDisk
-QString m304(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"Not enough disk space"_s;
 }
 
 // failReasonNetwork
-QString m305(const MessageArgs &)
+QString m306(const MessageArgs &)
 {
     return u"Network error or download interrupted"_s;
 }
 
 // failReasonUnknown
-QString m306(const MessageArgs &)
+QString m307(const MessageArgs &)
 {
     return u"An unknown error occurred"_s;
 }
 
 // failReasonVerify
-QString m307(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u"Update package verification failed"_s;
 }
 
 // fakeipFilter
-QString m308(const MessageArgs &)
+QString m309(const MessageArgs &)
 {
     return u"Fakeip filter"_s;
 }
 
 // fakeipRange
-QString m309(const MessageArgs &)
+QString m310(const MessageArgs &)
 {
     return u"Fakeip range"_s;
 }
 
 // fallback
-QString m310(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"Fallback"_s;
 }
 
 // fallbackDesc
-QString m311(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"Generally use offshore DNS"_s;
 }
 
 // fallbackFilter
-QString m312(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"Fallback filter"_s;
 }
 
 // faqA1
-QString m313(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"Please quit antivirus/security tools first to prevent them from blocking network settings. Also, do not run multiple proxy apps or game boosters at the same time to avoid network conflicts."_s;
 }
 
 // faqA2
-QString m314(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"Windows, Mac, Android, iPhone/iPad, and Linux are supported. Use our Qel client on Windows, Mac, and Android; use Shadowrocket on iPhone/iPad; for Linux, see the Linux command-line client tutorial on our website."_s;
 }
 
 // faqA3
-QString m315(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"We do not offer refunds. A 3-day free trial is provided — please purchase a subscription only after you are satisfied with the trial."_s;
 }
 
 // faqA4
-QString m316(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"Data packages never expire and show no expiry date; they last until the data is used up."_s;
 }
 
 // faqA5
-QString m317(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"After your plan expires, the service becomes unavailable. Please renew or purchase a new plan in time."_s;
 }
 
 // faqA6
-QString m318(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"Please wait 1-3 minutes and pull down to refresh your subscription; if it still doesn't take effect, try logging in again."_s;
 }
 
 // faqA7
-QString m319(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"Try switching nodes or networks, and make sure your subscription is valid and your data isn't used up."_s;
 }
 
 // faqA8
-QString m320(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Log out on the old device, then log in on the new one; if you hit a device limit, contact support."_s;
 }
 
 // faqA9
-QString m321(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"On the purchase page, choose a billing period, enter the coupon code, and verify it; the discount is applied automatically once verified."_s;
 }
 
 // faqIntro
-QString m322(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"Here are the most frequently asked questions to help you find answers quickly."_s;
 }
 
 // faqQ1
-QString m323(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"What if I can't access the internet after quitting the proxy client?"_s;
 }
 
 // faqQ2
-QString m324(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"Which platforms are supported? Which client should I use?"_s;
 }
 
 // faqQ3
-QString m325(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"Do you offer refunds?"_s;
 }
 
 // faqQ4
-QString m326(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"Do data packages expire?"_s;
 }
 
 // faqQ5
-QString m327(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"What happens when my plan expires?"_s;
 }
 
 // faqQ6
-QString m328(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"What if my purchase hasn't been activated?"_s;
 }
 
 // faqQ7
-QString m329(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"Why can't I connect, or why is it slow?"_s;
 }
 
 // faqQ8
-QString m330(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"How do I switch devices?"_s;
 }
 
 // faqQ9
-QString m331(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"How do I use a coupon code?"_s;
 }
 
 // faqTitle
-QString m332(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // fidelityScheme
-QString m333(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"Fidelity"_s;
 }
 
 // findProcessMode
-QString m334(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"Find process"_s;
 }
 
 // findProcessModeDesc
-QString m335(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"There is a certain performance loss after opening"_s;
 }
 
 // forceRestartCoreTip
-QString m336(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"Are you sure you want to force restart the core?"_s;
 }
 
 // forgetPwdBackToLogin
-QString m337(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"Remembered your password? Back to sign in"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m338(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"Failed to send verification code, please try again later"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m339(const MessageArgs &a)
+QString m340(const MessageArgs &a)
 {
     return QString(a.text(0) % u" s"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m340(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"Email verification code"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m341(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"Please enter the email verification code"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m342(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"Please enter a valid email"_s;
 }
 
 // forgetPwdEmailLabel
-QString m343(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // forgetPwdEmailRequired
-QString m344(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"Please enter your email"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m345(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"New password"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m346(const MessageArgs &a)
+QString m347(const MessageArgs &a)
 {
     return QString(u"Password must be at least "_s % a.text(0) % u" characters"_s);
 }
 
 // forgetPwdResetButton
-QString m347(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"Reset Password"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m348(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"Password reset failed, please try again later"_s;
 }
 
 // forgetPwdResetSuccess
-QString m349(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"Password reset successful"_s;
 }
 
 // forgetPwdSendCode
-QString m350(const MessageArgs &)
+QString m351(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // forgetPwdSubtitle
-QString m351(const MessageArgs &)
+QString m352(const MessageArgs &)
 {
     return u"Reset your password to regain access to your account"_s;
 }
 
 // forgetPwdTitle
-QString m352(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"Reset Password"_s;
 }
 
 // formatTip
-QString m353(const MessageArgs &a)
+QString m354(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is not in a valid format"_s);
 }
 
 // fruitSaladScheme
-QString m354(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"FruitSalad"_s;
 }
 
 // geodataLoader
-QString m355(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"Geo Low Memory Mode"_s;
 }
 
 // geodataLoaderDesc
-QString m356(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"Enabling will use the Geo low memory loader"_s;
 }
 
 // geoipCode
-QString m357(const MessageArgs &)
+QString m358(const MessageArgs &)
 {
     return u"Geoip code"_s;
 }
 
 // giftCardConfirmRedeem
-QString m358(const MessageArgs &)
+QString m359(const MessageArgs &)
 {
     return u"Redeem this gift card?"_s;
 }
 
 // giftCardRedeemSuccess
-QString m359(const MessageArgs &a)
+QString m360(const MessageArgs &a)
 {
     return QString(u"Redeemed: "_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m360(const MessageArgs &a)
+QString m361(const MessageArgs &a)
 {
     return QString(u"Balance +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m361(const MessageArgs &a)
+QString m362(const MessageArgs &a)
 {
     return QString(u"Subscription +"_s % a.text(0) % u" days"_s);
 }
 
 // giftCardRewardDevices
-QString m362(const MessageArgs &a)
+QString m363(const MessageArgs &a)
 {
     return QString(u"Device limit +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m363(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"New plan"_s;
 }
 
 // giftCardRewardPlanDays
-QString m364(const MessageArgs &a)
+QString m365(const MessageArgs &a)
 {
     return QString(u"New plan ("_s % a.text(0) % u" days)"_s);
 }
 
 // giftCardRewardReset
-QString m365(const MessageArgs &)
+QString m366(const MessageArgs &)
 {
     return u"Monthly traffic reset"_s;
 }
 
 // giftCardRewardTraffic
-QString m366(const MessageArgs &a)
+QString m367(const MessageArgs &a)
 {
     return QString(u"Traffic +"_s % a.text(0) % u" GB"_s);
 }
 
 // giftCardRewardsPreview
-QString m367(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"Includes"_s;
 }
 
 // global
-QString m368(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"Global"_s;
 }
 
 // hostsDesc
-QString m369(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"Add Hosts"_s;
 }
 
 // hoursAgo
-QString m370(const MessageArgs &a)
+QString m371(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2243,325 +2249,325 @@ QString m370(const MessageArgs &a)
 }
 
 // iconStyle
-QString m371(const MessageArgs &)
+QString m372(const MessageArgs &)
 {
     return u"Icon style"_s;
 }
 
 // import
-QString m372(const MessageArgs &)
+QString m373(const MessageArgs &)
 {
     return u"Import"_s;
 }
 
 // importFailedTip
-QString m373(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"Import failed: "_s % a.text(0));
 }
 
 // importFile
-QString m374(const MessageArgs &)
+QString m375(const MessageArgs &)
 {
     return u"Import from file"_s;
 }
 
 // importUrl
-QString m375(const MessageArgs &)
+QString m376(const MessageArgs &)
 {
     return u"Import from URL"_s;
 }
 
 // infiniteTime
-QString m376(const MessageArgs &)
+QString m377(const MessageArgs &)
 {
     return u"Long term effective"_s;
 }
 
 // installAndRestart
-QString m377(const MessageArgs &)
+QString m378(const MessageArgs &)
 {
     return u"Install and restart"_s;
 }
 
 // installFailedTip
-QString m378(const MessageArgs &)
+QString m379(const MessageArgs &)
 {
     return u"Could not start the installer. Retry, or use re-download and install."_s;
 }
 
 // interval
-QString m379(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"Interval"_s;
 }
 
 // intranetIP
-QString m380(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"Intranet IP"_s;
 }
 
 // invitationText
-QString m381(const MessageArgs &a)
+QString m382(const MessageArgs &a)
 {
     return QString(u"Most reliable VPN service,\n\nprotecting Internet freedom around the world.\n\nDownload link: "_s % a.text(0) % u"\nDownload link (alternate): "_s % a.text(1) % u"\n\nEnter my ID: "_s % a.text(2) % u" after the installation!\n\nInvite a friend will get a 30% bonus"_s);
 }
 
 // invitationTextTitle
-QString m382(const MessageArgs &)
+QString m383(const MessageArgs &)
 {
     return u"Invitation text"_s;
 }
 
 // ipcidr
-QString m383(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"Ipcidr"_s;
 }
 
 // ipv6Desc
-QString m384(const MessageArgs &)
+QString m385(const MessageArgs &)
 {
     return u"When turned on it will be able to receive IPv6 traffic"_s;
 }
 
 // ja
-QString m385(const MessageArgs &)
+QString m386(const MessageArgs &)
 {
     return u"Japanese"_s;
 }
 
 // justNow
-QString m386(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"Just now"_s;
 }
 
 // keepAliveIntervalDesc
-QString m387(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"Tcp keep alive interval"_s;
 }
 
 // keepAliveMinTip
-QString m388(const MessageArgs &a)
+QString m389(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be at least 1 second"_s);
 }
 
 // key
-QString m389(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"Key"_s;
 }
 
 // language
-QString m390(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"Language"_s;
 }
 
 // layout
-QString m391(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"Layout"_s;
 }
 
 // light
-QString m392(const MessageArgs &)
+QString m393(const MessageArgs &)
 {
     return u"Light"_s;
 }
 
 // list
-QString m393(const MessageArgs &)
+QString m394(const MessageArgs &)
 {
     return u"List"_s;
 }
 
 // listen
-QString m394(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"Listen"_s;
 }
 
 // loading
-QString m395(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"Loading..."_s;
 }
 
 // logLevel
-QString m396(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"LogLevel"_s;
 }
 
 // logcat
-QString m397(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"Logcat"_s;
 }
 
 // logcatDesc
-QString m398(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"Disabling will hide the log entry"_s;
 }
 
 // loginButton
-QString m399(const MessageArgs &)
+QString m400(const MessageArgs &)
 {
     return u"Sign In"_s;
 }
 
 // loginCopyright
-QString m400(const MessageArgs &a)
+QString m401(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. All rights reserved."_s);
 }
 
 // loginEmailInvalid
-QString m401(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"Invalid email format"_s;
 }
 
 // loginEmailLabel
-QString m402(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // loginEmailRequired
-QString m403(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"Please enter your email"_s;
 }
 
 // loginFailed
-QString m404(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"Sign in failed"_s;
 }
 
 // loginFailedRetry
-QString m405(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"Sign in failed, please try again later"_s;
 }
 
 // loginForgotPasswordLink
-QString m406(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"Forgot password?"_s;
 }
 
 // loginPasswordLabel
-QString m407(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"Password"_s;
 }
 
 // loginRegisterLink
-QString m408(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"Create account"_s;
 }
 
 // loginRememberMe
-QString m409(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"Keep me signed in"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m410(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"Failed to fetch subscription info. Please sign in again to sync your subscription."_s;
 }
 
 // loginSubtitle
-QString m411(const MessageArgs &)
+QString m412(const MessageArgs &)
 {
     return u"Welcome back, please sign in to your account"_s;
 }
 
 // loginSuccess
-QString m412(const MessageArgs &)
+QString m413(const MessageArgs &)
 {
     return u"Signed in successfully!"_s;
 }
 
 // loginTitle
-QString m413(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"Sign In"_s;
 }
 
 // logoutConfirmAction
-QString m414(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"Log out"_s;
 }
 
 // logoutConfirmMessage
-QString m415(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"Logging out removes all downloaded subscription profiles from this device. You will need to sign in again to restore them."_s;
 }
 
 // logoutConfirmTitle
-QString m416(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"Log out?"_s;
 }
 
 // loose
-QString m417(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"Loose"_s;
 }
 
 // macManualUpdateTip
-QString m418(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"The install location is not writable, so the app cannot be replaced automatically. The verified update package can be installed manually: open its folder and drag the new version into Applications."_s;
 }
 
 // mandatoryUpdateTip
-QString m419(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"This version is too old and must be updated to continue"_s;
 }
 
 // memoryInfo
-QString m420(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"Memory info"_s;
 }
 
 // min
-QString m421(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"Min"_s;
 }
 
 // minimizeOnExit
-QString m422(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"Minimize on exit"_s;
 }
 
 // minimizeOnExitDesc
-QString m423(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"Modify the default system exit event"_s;
 }
 
 // minutesAgo
-QString m424(const MessageArgs &a)
+QString m425(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2570,19 +2576,19 @@ QString m424(const MessageArgs &a)
 }
 
 // mixedPort
-QString m425(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"Mixed Port"_s;
 }
 
 // monochromeScheme
-QString m426(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"Monochrome"_s;
 }
 
 // monthsAgo
-QString m427(const MessageArgs &a)
+QString m428(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2591,2473 +2597,2521 @@ QString m427(const MessageArgs &a)
 }
 
 // more
-QString m428(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"More"_s;
 }
 
 // name
-QString m429(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"Name"_s;
 }
 
 // nameserver
-QString m430(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"Nameserver"_s;
 }
 
 // nameserverDesc
-QString m431(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"For resolving domain"_s;
 }
 
 // nameserverPolicy
-QString m432(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"Nameserver policy"_s;
 }
 
 // nameserverPolicyDesc
-QString m433(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"Specify the corresponding nameserver policy"_s;
 }
 
 // network
-QString m434(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"Network"_s;
 }
 
 // networkDesc
-QString m435(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"Modify network-related settings"_s;
 }
 
 // networkDetection
-QString m436(const MessageArgs &)
+QString m437(const MessageArgs &)
 {
     return u"Network detection"_s;
 }
 
 // networkSpeed
-QString m437(const MessageArgs &)
+QString m438(const MessageArgs &)
 {
     return u"Network speed"_s;
 }
 
 // neutralScheme
-QString m438(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"Neutral"_s;
 }
 
 // noData
-QString m439(const MessageArgs &)
+QString m440(const MessageArgs &)
 {
     return u"No data"_s;
 }
 
 // noNetwork
-QString m440(const MessageArgs &)
+QString m441(const MessageArgs &)
 {
     return u"No network"_s;
 }
 
 // noResolve
-QString m441(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"No resolve IP"_s;
 }
 
 // none
-QString m442(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"none"_s;
 }
 
 // notSelectedTip
-QString m443(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"The current proxy group cannot be selected."_s;
 }
 
 // notUtf8Tip
-QString m444(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"The file is not UTF-8 text"_s;
 }
 
 // nullTip
-QString m445(const MessageArgs &a)
+QString m446(const MessageArgs &a)
 {
     return QString(u"No "_s % a.text(0) % u" yet"_s);
 }
 
 // numberTip
-QString m446(const MessageArgs &a)
+QString m447(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a number"_s);
 }
 
 // ok
-QString m447(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"OK"_s;
 }
 
 // onlyIcon
-QString m448(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"Icon"_s;
 }
 
 // onlyStatisticsProxy
-QString m449(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"Only statistics proxy"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m450(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"When turned on, only statistics proxy traffic"_s;
 }
 
 // openFolder
-QString m451(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"Open folder"_s;
 }
 
 // options
-QString m452(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"Options"_s;
 }
 
 // orderCancel
-QString m453(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"Cancel order"_s;
 }
 
 // orderCancelFailed
-QString m454(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"Failed to cancel the order, please try again later"_s;
 }
 
 // orderCancelledNotice
-QString m455(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"The order has been cancelled"_s;
 }
 
 // orderCreatedAt
-QString m456(const MessageArgs &a)
+QString m457(const MessageArgs &a)
 {
     return QString(u"Created at: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m457(const MessageArgs &)
+QString m458(const MessageArgs &)
 {
     return u"Top-up"_s;
 }
 
 // orderEmpty
-QString m458(const MessageArgs &)
+QString m459(const MessageArgs &)
 {
     return u"No orders yet"_s;
 }
 
 // orderLoadFailed
-QString m459(const MessageArgs &)
+QString m460(const MessageArgs &)
 {
     return u"Failed to load orders"_s;
 }
 
 // orderLoginToView
-QString m460(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"Sign in to view your orders"_s;
 }
 
 // orderNoAccessToken
-QString m461(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"Access token not found, please sign in again"_s;
 }
 
 // orderNotLoggedIn
-QString m462(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"You are not signed in"_s;
 }
 
 // orderNumber
-QString m463(const MessageArgs &a)
+QString m464(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // orderPay
-QString m464(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // orderPullToRetry
-QString m465(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"Pull down or tap to retry"_s;
 }
 
 // orderPurchasePlan
-QString m466(const MessageArgs &a)
+QString m467(const MessageArgs &a)
 {
     return QString(u"Buy plan: "_s % a.text(0));
 }
 
 // orderRetry
-QString m467(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // orderStatusCancelled
-QString m468(const MessageArgs &)
+QString m469(const MessageArgs &)
 {
     return u"Cancelled"_s;
 }
 
 // orderStatusCompleted
-QString m469(const MessageArgs &)
+QString m470(const MessageArgs &)
 {
     return u"Completed"_s;
 }
 
 // orderStatusOffset
-QString m470(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"Credited"_s;
 }
 
 // orderStatusPending
-QString m471(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"Pending payment"_s;
 }
 
 // orderStatusProvisioning
-QString m472(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"Provisioning"_s;
 }
 
 // orderStatusUnknown
-QString m473(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"Unknown status"_s;
 }
 
 // orderTitle
-QString m474(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // orderTypeDedicated
-QString m475(const MessageArgs &)
+QString m476(const MessageArgs &)
 {
     return u"Dedicated node"_s;
 }
 
 // orderUnknownPlan
-QString m476(const MessageArgs &)
+QString m477(const MessageArgs &)
 {
     return u"Unknown plan"_s;
 }
 
 // other
-QString m477(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"Other"_s;
 }
 
 // outboundMode
-QString m478(const MessageArgs &)
+QString m479(const MessageArgs &)
 {
     return u"Proxy mode"_s;
 }
 
 // overrideDns
-QString m479(const MessageArgs &)
+QString m480(const MessageArgs &)
 {
     return u"Override Dns"_s;
 }
 
 // overrideDnsDesc
-QString m480(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"Turning it on will override the DNS options in the profile"_s;
 }
 
 // overrideScript
-QString m481(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"Override script"_s;
 }
 
 // palette
-QString m482(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"Palette"_s;
 }
 
 // paste
-QString m483(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"Paste"_s;
 }
 
 // paymentAutoActivateHint
-QString m484(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"Your plan activates automatically after payment. Contact support if you have any issues."_s;
 }
 
 // paymentCopyOrderNo
-QString m485(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"Copy order number"_s;
 }
 
 // paymentDepositSuccess
-QString m486(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"Top-up successful"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m487(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"Failed to load payment methods"_s;
 }
 
 // paymentNoAccessToken
-QString m488(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"Access token not available"_s;
 }
 
 // paymentNoMethods
-QString m489(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"No payment methods available"_s;
 }
 
 // paymentOrderNo
-QString m490(const MessageArgs &a)
+QString m491(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m491(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"Order number copied"_s;
 }
 
 // paymentPayNow
-QString m492(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // paymentPlanApplied
-QString m493(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"Plan activated"_s;
 }
 
 // paymentSelectMethod
-QString m494(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"Choose payment method"_s;
 }
 
 // paymentSelectMethodHint
-QString m495(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"Please choose a payment method"_s;
 }
 
 // paymentStepDone
-QString m496(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"Done"_s;
 }
 
 // paymentStepMethod
-QString m497(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentStepPlan
-QString m498(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"Plan"_s;
 }
 
 // paymentSubmitFailed
-QString m499(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"Failed to submit order, please try again later"_s;
 }
 
 // paymentSyncCancelled
-QString m500(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"Sync cancelled — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncTimeout
-QString m501(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"Sync timed out — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncing
-QString m502(const MessageArgs &a)
+QString m503(const MessageArgs &a)
 {
     return QString(u"Syncing plan "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m503(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"Syncing plan"_s;
 }
 
 // paymentTitle
-QString m504(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentWebViewTitle
-QString m505(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"Please complete your payment"_s;
 }
 
 // periodHalfYear
-QString m506(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"Half-yearly"_s;
 }
 
 // periodMonth
-QString m507(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"Monthly"_s;
 }
 
 // periodOnetime
-QString m508(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"One-time"_s;
 }
 
 // periodQuarter
-QString m509(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"Quarterly"_s;
 }
 
 // periodThreeYear
-QString m510(const MessageArgs &)
+QString m511(const MessageArgs &)
 {
     return u"3 years"_s;
 }
 
 // periodTwoYear
-QString m511(const MessageArgs &)
+QString m512(const MessageArgs &)
 {
     return u"2 years"_s;
 }
 
 // periodYear
-QString m512(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"Yearly"_s;
 }
 
 // planDetailBuyNow
-QString m513(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"Buy now"_s;
 }
 
 // planDetailCouponApplied
-QString m514(const MessageArgs &a)
+QString m515(const MessageArgs &a)
 {
     return QString(u"Discount: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m515(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"Enter coupon code"_s;
 }
 
 // planDetailCouponInvalid
-QString m516(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"Invalid coupon"_s;
 }
 
 // planDetailCouponSuccess
-QString m517(const MessageArgs &a)
+QString m518(const MessageArgs &a)
 {
     return QString(u"Coupon applied: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m518(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"Coupon verification failed, please try again later"_s;
 }
 
 // planDetailDiscount
-QString m519(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"Discount"_s;
 }
 
 // planDetailEnterCoupon
-QString m520(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"Please enter a coupon code"_s;
 }
 
 // planDetailOrderAmount
-QString m521(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"Order amount"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m522(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"Failed to create order, please try again later"_s;
 }
 
 // planDetailOrderDescription
-QString m523(const MessageArgs &a)
+QString m524(const MessageArgs &a)
 {
     return QString(u"Plan purchase: "_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m524(const MessageArgs &)
+QString m525(const MessageArgs &)
 {
     return u"Payment summary"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m525(const MessageArgs &a)
+QString m526(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/6 mo"_s);
 }
 
 // planDetailPricePerMonth
-QString m526(const MessageArgs &a)
+QString m527(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/mo"_s);
 }
 
 // planDetailPricePerQuarter
-QString m527(const MessageArgs &a)
+QString m528(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/quarter"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m528(const MessageArgs &a)
+QString m529(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3 yr"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m529(const MessageArgs &a)
+QString m530(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2 yr"_s);
 }
 
 // planDetailPricePerYear
-QString m530(const MessageArgs &a)
+QString m531(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/yr"_s);
 }
 
 // planDetailRecommended
-QString m531(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"Best value"_s;
 }
 
 // planDetailSaved
-QString m532(const MessageArgs &a)
+QString m533(const MessageArgs &a)
 {
     return QString(u"Saved ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m533(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"Choose billing period"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m534(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"Please choose a billing period first"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m535(const MessageArgs &)
+QString m536(const MessageArgs &)
 {
     return u"Choose a billing period"_s;
 }
 
 // planDetailTitle
-QString m536(const MessageArgs &)
+QString m537(const MessageArgs &)
 {
     return u"Plan details"_s;
 }
 
 // planDetailTrafficDevice
-QString m537(const MessageArgs &a)
+QString m538(const MessageArgs &a)
 {
     return QString(u"Traffic: "_s % a.text(0) % u"  |  Devices: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m538(const MessageArgs &)
+QString m539(const MessageArgs &)
 {
     return u"Use coupon code"_s;
 }
 
 // planDetailVerify
-QString m539(const MessageArgs &)
+QString m540(const MessageArgs &)
 {
     return u"Apply"_s;
 }
 
 // planDetailVerifying
-QString m540(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"Checking..."_s;
 }
 
 // pleaseEnterScriptName
-QString m541(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"Please enter a script name"_s;
 }
 
 // port
-QString m542(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"Port"_s;
 }
 
 // portConflictTip
-QString m543(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"Please enter a different port"_s;
 }
 
 // portTip
-QString m544(const MessageArgs &a)
+QString m545(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be between 1024 and 49151"_s);
 }
 
+// preReadyHint
+QString m546(const MessageArgs &)
+{
+    return u"Sign in and press \"Start\" first to turn this on"_s;
+}
+
 // preferH3Desc
-QString m545(const MessageArgs &)
+QString m547(const MessageArgs &)
 {
     return u"Prioritize the use of DOH's http/3"_s;
 }
 
 // preparingDownload
-QString m546(const MessageArgs &)
+QString m548(const MessageArgs &)
 {
     return u"Preparing download…"_s;
 }
 
 // profile
-QString m547(const MessageArgs &)
+QString m549(const MessageArgs &)
 {
     return u"Profile"_s;
 }
 
 // profileValidationNoAnswer
-QString m548(const MessageArgs &)
+QString m550(const MessageArgs &)
 {
     return u"The core did not answer the profile check"_s;
 }
 
 // providers
-QString m549(const MessageArgs &)
+QString m551(const MessageArgs &)
 {
     return u"Providers"_s;
 }
 
 // proxies
-QString m550(const MessageArgs &)
+QString m552(const MessageArgs &)
 {
     return u"Proxies"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m551(const MessageArgs &)
+QString m553(const MessageArgs &)
 {
     return u"The local proxy requires authentication. This browser shortcut does not support proxy authentication."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m552(const MessageArgs &a)
+QString m554(const MessageArgs &a)
 {
     return QString(u"Connect Qel first, then open "_s % a.text(0) % u" through its local proxy without relying on the system proxy or TUN. Your existing browser sign-ins are kept."_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m553(const MessageArgs &a)
+QString m555(const MessageArgs &a)
 {
     return QString(u"Could not open "_s % a.text(0) % u". Please try again."_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m554(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"Connect Qel first, or wait for the local proxy to be ready, then try again."_s;
 }
 
 // proxyBrowserQuitFailed
-QString m555(const MessageArgs &a)
+QString m557(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is still running. Choose “Exit” or “Quit” from the browser menu (rather than just closing its windows), then try again. Qel will not force the browser to quit."_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m556(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"Exit and reopen"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m557(const MessageArgs &a)
+QString m559(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is already running. Applying the proxy requires a normal exit and reopening your existing profile. All "_s % a.text(0) % u" windows will close; save unfinished work first. Qel will never force quit the browser."_s);
 }
 
 // proxyBrowserRestartTitle
-QString m558(const MessageArgs &a)
+QString m560(const MessageArgs &a)
 {
     return QString(u"Restart "_s % a.text(0) % u" with the proxy?"_s);
 }
 
 // proxyBrowserTooltip
-QString m559(const MessageArgs &a)
+QString m561(const MessageArgs &a)
 {
     return QString(u"Open "_s % a.text(0) % u" through Qel, even when the system proxy or TUN is not taking effect. Your existing browser profile and sign-ins are kept."_s);
 }
 
 // proxyBrowserUnavailable
-QString m560(const MessageArgs &a)
+QString m562(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is no longer available. Install Google Chrome or Microsoft Edge and try again."_s);
 }
 
 // proxyGroup
-QString m561(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"Proxy group"_s;
 }
 
 // proxyNameserver
-QString m562(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"Proxy nameserver"_s;
 }
 
 // proxyNameserverDesc
-QString m563(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"Domain for resolving proxy nodes"_s;
 }
 
 // proxyProviders
-QString m564(const MessageArgs &)
+QString m566(const MessageArgs &)
 {
     return u"Proxy providers"_s;
 }
 
 // purchase
-QString m565(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"Store"_s;
 }
 
 // purchaseCurrentPlan
-QString m566(const MessageArgs &)
+QString m568(const MessageArgs &)
 {
     return u"Current plan"_s;
 }
 
 // purchaseDeviceCount
-QString m567(const MessageArgs &a)
+QString m569(const MessageArgs &a)
 {
     return QString(a.text(0) % u" devices"_s);
 }
 
 // purchaseDeviceInfo
-QString m568(const MessageArgs &a)
+QString m570(const MessageArgs &a)
 {
     return QString(u"Devices "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m569(const MessageArgs &a)
+QString m571(const MessageArgs &a)
 {
     return QString(u"Expires "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m570(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"from"_s;
 }
 
 // purchaseGoLogin
-QString m571(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"Sign in"_s;
 }
 
 // purchaseLoadFailed
-QString m572(const MessageArgs &)
+QString m574(const MessageArgs &)
 {
     return u"Failed to load plans, please try again later"_s;
 }
 
 // purchaseLoginPrompt
-QString m573(const MessageArgs &)
+QString m575(const MessageArgs &)
 {
     return u"Sign in to view exclusive plans and deals"_s;
 }
 
 // purchaseLongTermValid
-QString m574(const MessageArgs &)
+QString m576(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // purchaseNoPlan
-QString m575(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"No active plan"_s;
 }
 
 // purchaseNoPlanData
-QString m576(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"No plans available"_s;
 }
 
 // purchaseOrderRecord
-QString m577(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // purchasePleaseLogin
-QString m578(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"Please sign in first"_s;
 }
 
 // purchaseSegmentDedicated
-QString m579(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"Dedicated nodes"_s;
 }
 
 // purchaseSegmentShared
-QString m580(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"Shared plans"_s;
 }
 
 // purchaseSelectPlan
-QString m581(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"Choose plan"_s;
 }
 
 // purchaseSpeedInfo
-QString m582(const MessageArgs &a)
+QString m584(const MessageArgs &a)
 {
     return QString(u"Speed "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m583(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"Plans"_s;
 }
 
 // purchaseTrafficInfo
-QString m584(const MessageArgs &a)
+QString m586(const MessageArgs &a)
 {
     return QString(u"Traffic "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m585(const MessageArgs &)
+QString m587(const MessageArgs &)
 {
     return u"Unlimited"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m586(const MessageArgs &)
+QString m588(const MessageArgs &)
 {
     return u"No speed limit"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m587(const MessageArgs &)
+QString m589(const MessageArgs &)
 {
     return u"Unlimited traffic"_s;
 }
 
 // purchaseViewDetail
-QString m588(const MessageArgs &)
+QString m590(const MessageArgs &)
 {
     return u"View details"_s;
 }
 
 // purchaseYearlyRecommended
-QString m589(const MessageArgs &)
+QString m591(const MessageArgs &)
 {
     return u"Yearly recommended"_s;
 }
 
 // pureBlackMode
-QString m590(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"Pure black mode"_s;
 }
 
 // rainbowScheme
-QString m591(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"Rainbow"_s;
 }
 
 // rechargeCardAmountLabel
-QString m592(const MessageArgs &)
+QString m594(const MessageArgs &)
 {
     return u"Face value (CNY)"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m593(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"Balance ¥"_s % a.text(0) % u" · Commission ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m594(const MessageArgs &)
+QString m596(const MessageArgs &)
 {
     return u"Code copied"_s;
 }
 
 // rechargeCardCopyCode
-QString m595(const MessageArgs &)
+QString m597(const MessageArgs &)
 {
     return u"Copy code"_s;
 }
 
 // rechargeCardCopyLink
-QString m596(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"Copy share link"_s;
 }
 
 // rechargeCardCreateBtn
-QString m597(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"Create"_s;
 }
 
 // rechargeCardCreateSection
-QString m598(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"Create a card"_s;
 }
 
 // rechargeCardCreated
-QString m599(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"Card created"_s;
 }
 
 // rechargeCardDisabled
-QString m600(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"The recharge card feature is not enabled"_s;
 }
 
 // rechargeCardEmpty
-QString m601(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"No cards created yet"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m602(const MessageArgs &)
+QString m604(const MessageArgs &)
 {
     return u"Create cards for friends, or redeem a code"_s;
 }
 
 // rechargeCardHowto
-QString m603(const MessageArgs &)
+QString m605(const MessageArgs &)
 {
     return u"How it works"_s;
 }
 
 // rechargeCardIntro
-QString m604(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"Mint a recharge card from your balance or commission and share it with friends — they redeem it straight into their own balance. Great for inviting friends."_s;
 }
 
 // rechargeCardInvalidAmount
-QString m605(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"Please enter a valid face value"_s;
 }
 
 // rechargeCardLinkCopied
-QString m606(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"Share link copied"_s;
 }
 
 // rechargeCardMyCards
-QString m607(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"My cards"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m608(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"Redeem"_s;
 }
 
 // rechargeCardRedeemHint
-QString m609(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"Recharge card and gift card codes are both accepted"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m610(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"Enter a code"_s;
 }
 
 // rechargeCardRedeemSection
-QString m611(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"Redeem a code"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m612(const MessageArgs &a)
+QString m614(const MessageArgs &a)
 {
     return QString(u"Redeemed — ¥"_s % a.text(0) % u" added to your balance"_s);
 }
 
 // rechargeCardRuleExpire
-QString m613(const MessageArgs &a)
+QString m615(const MessageArgs &a)
 {
     return QString(u"Auto-refunded to you if not redeemed within "_s % a.text(0) % u" days"_s);
 }
 
 // rechargeCardRuleFunding
-QString m614(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"Deducted from your balance first, then commission"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m615(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"The code is like cash — keep it safe; a leaked code can be lost"_s;
 }
 
 // rechargeCardRuleLimits
-QString m616(const MessageArgs &a)
+QString m618(const MessageArgs &a)
 {
     return QString(u"Face value "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY each, up to "_s % a.text(2) % u" per day"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m617(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"1:1 redemption, no fees"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m618(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"You cannot redeem your own card"_s;
 }
 
 // rechargeCardShareTip
-QString m619(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"Send the code or link to a friend; once redeemed, it lands in their balance."_s;
 }
 
 // rechargeCardStatusExpired
-QString m620(const MessageArgs &)
+QString m622(const MessageArgs &)
 {
     return u"Expired"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m621(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"Redeemed"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m622(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"Refunded"_s;
 }
 
 // rechargeCardStatusUnused
-QString m623(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"Unused"_s;
 }
 
 // rechargeCardTitle
-QString m624(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"Recharge Card"_s;
 }
 
 // rechargeCardValidUntil
-QString m625(const MessageArgs &a)
+QString m627(const MessageArgs &a)
 {
     return QString(u"Valid until "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m626(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"Your redeem code"_s;
 }
 
 // redeemFailed
-QString m627(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"Redeem failed, please try again later"_s;
 }
 
 // redirPort
-QString m628(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"Redir Port"_s;
 }
 
 // redo
-QString m629(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"redo"_s;
 }
 
 // redownloadInstall
-QString m630(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"Re-download and install"_s;
 }
 
 // referCodeCopied
-QString m631(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"Invite code copied"_s;
 }
 
 // referCodeLabel
-QString m632(const MessageArgs &a)
+QString m634(const MessageArgs &a)
 {
     return QString(u"Invite code: "_s % a.text(0));
 }
 
 // referCopyCode
-QString m633(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"Copy invite code"_s;
 }
 
 // referCopyLink
-QString m634(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"Copy invite link"_s;
 }
 
 // referFriend
-QString m635(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"Refer friend"_s;
 }
 
 // referInvitationHint
-QString m636(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"Copy the text or share it with your friends directly"_s;
 }
 
 // referInviteSubtitle
-QString m637(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"Invite friends to sign up and earn 30% commission forever"_s;
 }
 
 // referInviteTitle
-QString m638(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"Invite & Earn"_s;
 }
 
 // referInvitedCount
-QString m639(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"Friends invited"_s;
 }
 
 // referLinkCopied
-QString m640(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"Invite link copied"_s;
 }
 
 // referLoadFailed
-QString m641(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"Failed to load. Please check your network"_s;
 }
 
 // referMyInviteQr
-QString m642(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"My invitation QR code"_s;
 }
 
 // referQrCaptureFailed
-QString m643(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"Failed to capture the QR code image"_s;
 }
 
 // referQrSavedTo
-QString m644(const MessageArgs &a)
+QString m646(const MessageArgs &a)
 {
     return QString(u"QR code saved to: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m645(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"Scan to sign up faster"_s;
 }
 
 // referQrShareTitle
-QString m646(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"QR code sharing"_s;
 }
 
 // referRule1
-QString m647(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"Share your invite link or QR code with friends"_s;
 }
 
 // referRule2
-QString m648(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(u"Friends enter invite code "_s % a.text(0) % u" when signing up"_s);
 }
 
 // referRule3
-QString m649(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"Commission is credited automatically after your friend subscribes"_s;
 }
 
 // referRuleNote
-QString m650(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"The commission rate is determined by the system and valid long-term"_s;
 }
 
 // referRuleTitle
-QString m651(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"Invitation rules"_s;
 }
 
 // referSaveQr
-QString m652(const MessageArgs &)
+QString m654(const MessageArgs &)
 {
     return u"Save QR code"_s;
 }
 
 // referSaveQrFailed
-QString m653(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"Failed to save the QR code"_s;
 }
 
 // referSaveToDesktop
-QString m654(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"Save to desktop"_s;
 }
 
 // referShareHint
-QString m655(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Just share the QR code or invitation text with your friends"_s;
 }
 
 // referShareQr
-QString m656(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"Share QR code"_s;
 }
 
 // referShareQrFailed
-QString m657(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Failed to share the QR code"_s;
 }
 
 // referStatTitle
-QString m658(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"Invitation stats"_s;
 }
 
 // referTotalCommission
-QString m659(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"Total commission"_s;
 }
 
 // referer
-QString m660(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"Refer & Earn"_s;
 }
 
 // registerBackToLogin
-QString m661(const MessageArgs &)
+QString m663(const MessageArgs &)
 {
     return u"Back to sign in"_s;
 }
 
 // registerButton
-QString m662(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"Sign Up"_s;
 }
 
 // registerConfigLoadFailed
-QString m663(const MessageArgs &a)
+QString m665(const MessageArgs &a)
 {
     return QString(u"Failed to load configuration: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m664(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // registerEmailPrefixRequired
-QString m665(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"Please enter the email prefix"_s;
 }
 
 // registerFailed
-QString m666(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"Registration failed"_s;
 }
 
 // registerFailedRetry
-QString m667(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"Registration failed, please try again later"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m668(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"Invite code (optional)"_s;
 }
 
 // registerInviteCodeRequired
-QString m669(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"Please enter the invite code"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m670(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"Invite code (required)"_s;
 }
 
 // registerPasswordLabel
-QString m671(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"Password"_s;
 }
 
 // registerPasswordTooShort
-QString m672(const MessageArgs &a)
+QString m674(const MessageArgs &a)
 {
     return QString(u"Password must be at least "_s % a.text(0) % u" characters"_s);
 }
 
 // registerSubtitle
-QString m673(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"Sign up and get a free 3-day trial"_s;
 }
 
 // registerSuccess
-QString m674(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"Registration successful, please sign in"_s;
 }
 
 // registerTitle
-QString m675(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"Create Account"_s;
 }
 
 // reinstallRequiredTip
-QString m676(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"The last automatic update could not complete (your current install requires a one-time manual update). Please re-download and install the latest version; automatic updates will work afterward."_s;
 }
 
+// reloginAddFailed
+QString m679(const MessageArgs &)
+{
+    return u"Could not fetch the subscription profile. Please sign in again to sync your subscription."_s;
+}
+
+// reloginBadSubscription
+QString m680(const MessageArgs &)
+{
+    return u"Subscription details are invalid. Please sign in again to sync your subscription."_s;
+}
+
+// reloginHeading
+QString m681(const MessageArgs &)
+{
+    return u"Sign-in required"_s;
+}
+
+// reloginLater
+QString m682(const MessageArgs &)
+{
+    return u"Later"_s;
+}
+
+// reloginNoPanel
+QString m683(const MessageArgs &)
+{
+    return u"The service did not start up properly. Please sign in again to sync your subscription."_s;
+}
+
+// reloginNotLoaded
+QString m684(const MessageArgs &)
+{
+    return u"Subscription details have not loaded yet. Please sign in again to sync your subscription."_s;
+}
+
+// reloginNow
+QString m685(const MessageArgs &)
+{
+    return u"Sign in again"_s;
+}
+
 // reset
-QString m677(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"Reset"_s;
 }
 
 // resetPageChangesTip
-QString m678(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"The current page has changes. Are you sure you want to reset?"_s;
 }
 
 // resetTip
-QString m679(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"Make sure to reset"_s;
 }
 
 // respectRules
-QString m680(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"Respect rules"_s;
 }
 
 // respectRulesDesc
-QString m681(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"DNS connection following rules, need to configure proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m682(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"Are you sure you want to restart the core?"_s;
 }
 
 // retry
-QString m683(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // ru
-QString m684(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"Russian"_s;
 }
 
 // rule
-QString m685(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"Smart"_s;
 }
 
 // ruleContentTip
-QString m686(const MessageArgs &a)
+QString m695(const MessageArgs &a)
 {
-    return QString(a.text(0) % u" does not fit the rule type"_s);
+    return QString(a.text(0) % u" does not match the rule type"_s);
 }
 
 // ruleLineTip
-QString m687(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
-    return u"This rule would not read back as entered: remove commas from the target and flag words from the content"_s;
+    return u"This rule cannot be saved as entered: remove commas from the target, and the words src and no-resolve from the content"_s;
 }
 
 // ruleName
-QString m688(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"Rule name"_s;
 }
 
 // ruleNoun
-QString m689(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
-    return u"Rule"_s;
+    return u"rules"_s;
 }
 
 // ruleProviders
-QString m690(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"Rule providers"_s;
 }
 
 // ruleTarget
-QString m691(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"Rule target"_s;
 }
 
 // save
-QString m692(const MessageArgs &)
+QString m701(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // saveChanges
-QString m693(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"Do you want to save the changes?"_s;
 }
 
 // script
-QString m694(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"Script"_s;
 }
 
 // scriptSyntaxTip
-QString m695(const MessageArgs &a)
+QString m704(const MessageArgs &a)
 {
     return QString(u"Syntax error on line "_s % a.text(0) % u": "_s % a.text(1));
 }
 
 // search
-QString m696(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"Search"_s;
 }
 
 // seconds
-QString m697(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"Seconds"_s;
 }
 
 // secretCopied
-QString m698(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"Secret copied"_s;
 }
 
 // selectAll
-QString m699(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"Select all"_s;
 }
 
 // sessionExpiredNotice
-QString m700(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"Your session has expired. Please sign in again."_s;
 }
 
 // settingRefused
-QString m701(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
-    return u"The setting could not be stored"_s;
+    return u"Failed to save the setting"_s;
 }
 
 // settings
-QString m702(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"Settings"_s;
 }
 
 // shareNow
-QString m703(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"Share now"_s;
 }
 
 // show
-QString m704(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"Show"_s;
 }
 
 // shrink
-QString m705(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"Shrink"_s;
 }
 
 // silentLaunch
-QString m706(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"SilentLaunch"_s;
 }
 
 // silentLaunchDesc
-QString m707(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"Start in the background"_s;
 }
 
 // size
-QString m708(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"Size"_s;
 }
 
 // socksPort
-QString m709(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"Socks Port"_s;
 }
 
 // sort
-QString m710(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"Sort"_s;
 }
 
 // sourceIp
-QString m711(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Source IP"_s;
 }
 
 // speedStatistics
-QString m712(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Speed statistics"_s;
 }
 
 // stackMode
-QString m713(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Stack mode"_s;
 }
 
 // standard
-QString m714(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // start
-QString m715(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"Start"_s;
 }
 
 // startButtonAuthExpired
-QString m716(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Session expired, sign in again"_s;
 }
 
 // startButtonErrorAuthShort
-QString m717(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"Session expired"_s;
 }
 
 // startButtonErrorNetwork
-QString m718(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"Connection failed"_s;
 }
 
 // startButtonErrorProfile
-QString m719(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Node error"_s;
 }
 
 // startButtonErrorSemantics
-QString m720(const MessageArgs &a)
+QString m729(const MessageArgs &a)
 {
     return QString(u"Error: "_s % a.text(0) % u", double-tap to retry"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m721(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Subscription expired"_s;
 }
 
 // startButtonLoginToConnect
-QString m722(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"Sign in to connect"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m723(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"Subscription expired — get a plan"_s;
 }
 
 // startButtonSyncingProfile
-QString m724(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"Syncing nodes…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m725(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"Syncing subscription…"_s;
 }
 
 // status
-QString m726(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"Status"_s;
 }
 
 // statusDesc
-QString m727(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"System DNS will be used when turned off"_s;
 }
 
 // stop
-QString m728(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Stop"_s;
 }
 
 // style
-QString m729(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Style"_s;
 }
 
 // submit
-QString m730(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Submit"_s;
 }
 
 // supportAttachTooLarge
-QString m731(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"File is larger than 50 MB. Please trim or compress it."_s;
 }
 
 // supportAttachTooMany
-QString m732(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Up to 5 attachments per message"_s;
 }
 
 // supportCameraDenied
-QString m733(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"Camera permission is required to take photos"_s;
 }
 
 // supportChatTitle
-QString m734(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"Support"_s;
 }
 
 // supportContact
-QString m735(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"Contact support"_s;
 }
 
 // supportDelete
-QString m736(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"Delete"_s;
 }
 
 // supportDownloadFailed
-QString m737(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"Download failed"_s;
 }
 
 // supportDropHint
-QString m738(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Drop files to attach"_s;
 }
 
 // supportEndSession
-QString m739(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"End conversation"_s;
 }
 
 // supportEndSessionConfirm
-QString m740(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"End this conversation? You can start a new one anytime by sending a message."_s;
 }
 
 // supportInputHint
-QString m741(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Type a message"_s;
 }
 
 // supportLoginAction
-QString m742(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Log in"_s;
 }
 
 // supportLoginRequired
-QString m743(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Log in to contact support"_s;
 }
 
 // supportNewMessages
-QString m744(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"New messages"_s;
 }
 
 // supportOffline
-QString m745(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Network unavailable, reconnecting"_s;
 }
 
 // supportOpen
-QString m746(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Open"_s;
 }
 
 // supportRetry
-QString m747(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // supportSave
-QString m748(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // supportSend
-QString m749(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // supportSendFailed
-QString m750(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Not sent. Tap to retry"_s;
 }
 
 // supportSessionEnded
-QString m751(const MessageArgs &a)
+QString m760(const MessageArgs &a)
 {
     return QString(u"Conversation ended · "_s % a.text(0));
 }
 
 // supportShare
-QString m752(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Share"_s;
 }
 
 // supportStatusEnded
-QString m753(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Conversation ended"_s;
 }
 
 // supportStatusReplied
-QString m754(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Support replied"_s;
 }
 
 // supportStatusWaiting
-QString m755(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Waiting for support to reply"_s;
 }
 
 // supportSubjectFile
-QString m756(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"[File]"_s;
 }
 
 // supportSubjectImage
-QString m757(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"[Image]"_s;
 }
 
 // supportSubjectVideo
-QString m758(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"[Video]"_s;
 }
 
 // supportTopicConnect
-QString m759(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"I can't connect"_s;
 }
 
 // supportTopicOther
-QString m760(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Something else"_s;
 }
 
 // supportTopicPayment
-QString m761(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Payment or order issue"_s;
 }
 
 // supportTopicPlan
-QString m762(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"Plan or traffic question"_s;
 }
 
 // supportWelcomeBody
-QString m763(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"Describe your issue and we'll reply here. Screenshots, screen recordings and logs help a lot."_s;
 }
 
 // supportWelcomeTitle
-QString m764(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Hi, how can we help?"_s;
 }
 
 // sync
-QString m765(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Sync"_s;
 }
 
 // system
-QString m766(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"System"_s;
 }
 
 // systemProxy
-QString m767(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"System proxy"_s;
 }
 
 // systemProxyDesc
-QString m768(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Attach HTTP proxy to VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m769(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
-    return u"The system proxy settings could not be restored"_s;
+    return u"Failed to restore the system proxy settings"_s;
 }
 
 // systemProxySetFailed
-QString m770(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
-    return u"The system proxy could not be set"_s;
+    return u"Failed to set the system proxy"_s;
 }
 
 // tab
-QString m771(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Tab"_s;
 }
 
 // tabAnimation
-QString m772(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Tab animation"_s;
 }
 
 // tabAnimationDesc
-QString m773(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Effective only in mobile view"_s;
 }
 
 // tcpConcurrent
-QString m774(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"TCP concurrent"_s;
 }
 
 // tcpConcurrentDesc
-QString m775(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Enabling it will allow TCP concurrency"_s;
 }
 
 // testUrl
-QString m776(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Test url"_s;
 }
 
 // textScale
-QString m777(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Text Scaling"_s;
 }
 
 // theme
-QString m778(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Theme"_s;
 }
 
 // themeColor
-QString m779(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Theme color"_s;
 }
 
 // themeDesc
-QString m780(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Set dark mode,adjust the color"_s;
 }
 
 // themeMode
-QString m781(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Theme mode"_s;
 }
 
 // tight
-QString m782(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Tight"_s;
 }
 
 // tip
-QString m783(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"tip"_s;
 }
 
 // tonalSpotScheme
-QString m784(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"TonalSpot"_s;
 }
 
 // tools
-QString m785(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Setting"_s;
 }
 
 // tproxyPort
-QString m786(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Tproxy Port"_s;
 }
 
 // trafficUsage
-QString m787(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Traffic usage"_s;
 }
 
 // tun
-QString m788(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m789(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"only effective in administrator mode"_s;
 }
 
 // undo
-QString m790(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"undo"_s;
 }
 
 // unifiedDelay
-QString m791(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Unified delay"_s;
 }
 
 // unifiedDelayDesc
-QString m792(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Remove extra delays such as handshaking"_s;
 }
 
 // unknown
-QString m793(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Unknown"_s;
 }
 
 // unnamed
-QString m794(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Unnamed"_s;
 }
 
 // updateCheckFailed
-QString m795(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"Failed to fetch update info, please try again later"_s;
 }
 
 // updateFailedTip
-QString m796(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Automatic update failed. Your current version is not affected"_s;
 }
 
 // updateLater
-QString m797(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // updateNow
-QString m798(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Update now"_s;
 }
 
 // updateReadyTip
-QString m799(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Update package downloaded and verified"_s;
 }
 
 // upload
-QString m800(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Upload"_s;
 }
 
 // url
-QString m801(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m802(const MessageArgs &a)
+QString m811(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a url"_s);
 }
 
 // useHosts
-QString m803(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"Use hosts"_s;
 }
 
 // useSystemHosts
-QString m804(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"Use system hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m805(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"Auto-renewal"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m806(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"When auto-renewal is enabled, your plan renews automatically at expiry so service is never interrupted — as long as your account has sufficient balance."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m807(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"About auto-renewal"_s;
 }
 
 // userCenterBalanceCommission
-QString m808(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Balance / Commission"_s;
 }
 
 // userCenterClientDownload
-QString m809(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Client downloads"_s;
 }
 
 // userCenterDeposit
-QString m810(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Account top-up"_s;
 }
 
 // userCenterDepositAction
-QString m811(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Top up"_s;
 }
 
 // userCenterDepositFailed
-QString m812(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Top-up failed, please try again later"_s;
 }
 
 // userCenterDepositHint
-QString m813(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"Enter top-up amount (min 10 CNY)"_s;
 }
 
 // userCenterDepositMinError
-QString m814(const MessageArgs &a)
+QString m823(const MessageArgs &a)
 {
     return QString(u"Top-up amount must be at least "_s % a.text(0) % u" CNY"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m815(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Failed to create the top-up order, please try again later"_s;
 }
 
 // userCenterDepositSubtitle
-QString m816(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Top up to enable auto-renewal"_s;
 }
 
 // userCenterExpiryTag
-QString m817(const MessageArgs &a)
+QString m826(const MessageArgs &a)
 {
     return QString(u"Expires: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m818(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Find answers quickly"_s;
 }
 
 // userCenterFaqTitle
-QString m819(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // userCenterHelpSupport
-QString m820(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"Help & Support"_s;
 }
 
 // userCenterJoinGroup
-QString m821(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Join group"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m822(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"Network error, update failed"_s;
 }
 
 // userCenterNoExpiry
-QString m823(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // userCenterOfficialWebsite
-QString m824(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Official website"_s;
 }
 
 // userCenterOnlineSupport
-QString m825(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Online support"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m826(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Describe your issue clearly and attach screenshots"_s;
 }
 
 // userCenterPlanExpired
-QString m827(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Plan expired, please purchase a plan"_s;
 }
 
 // userCenterPlanTag
-QString m828(const MessageArgs &a)
+QString m837(const MessageArgs &a)
 {
     return QString(u"Plan: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m829(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"Expiry email reminder"_s;
 }
 
 // userCenterRemindTraffic
-QString m830(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"Traffic email reminder"_s;
 }
 
 // userCenterUpdateFailed
-QString m831(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"Update failed"_s;
 }
 
 // userCenterValidUntilTag
-QString m832(const MessageArgs &a)
+QString m841(const MessageArgs &a)
 {
     return QString(u"Validity: "_s % a.text(0));
 }
 
 // userInfo
-QString m833(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"My"_s;
 }
 
 // value
-QString m834(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"Value"_s;
 }
 
 // verifyingUpdate
-QString m835(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"Verifying update package"_s;
 }
 
 // vibrantScheme
-QString m836(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"Vibrant"_s;
 }
 
 // vpnEnableDesc
-QString m837(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"Auto routes all system traffic through VpnService"_s;
 }
 
 // vpnInvitation
-QString m838(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"VPN Invitation"_s;
 }
 
 // yearsAgo
-QString m839(const MessageArgs &a)
+QString m848(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -5066,7 +5120,7 @@ QString m839(const MessageArgs &a)
 }
 
 // zh_CN
-QString m840(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Simplified Chinese"_s;
 }
@@ -5915,6 +5969,15 @@ constinit const MessageTable table{
         &m838,
         &m839,
         &m840,
+        &m841,
+        &m842,
+        &m843,
+        &m844,
+        &m845,
+        &m846,
+        &m847,
+        &m848,
+        &m849,
     }},
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/common_print.h"
+#include "common/error_text.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/order_service.h"
 #include "pannel/payment_order_kind.h"
@@ -19,17 +20,6 @@ DedicatedEnvironment &defaultEnvironment()
 {
     static DedicatedEnvironment environment = DedicatedEnvironment::defaults();
     return environment;
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown failure"_s;
-    }
 }
 
 } // namespace
@@ -126,7 +116,7 @@ QCoro::Task<bool> DedicatedNotifier::_refreshCatalog(std::shared_ptr<DedicatedNo
         if (self->_epoch != epoch) {
             co_return false;
         }
-        common::commonPrint().log(u"dedicated catalog failed: "_s + errorText(error), LogLevel::debug);
+        common::commonPrint().log(u"dedicated catalog failed: "_s + common::errorText(error), LogLevel::debug);
         if (!self->state().catalog.hasValue()) {
             self->update([&](DedicatedState state) {
                 state.catalog = providers::AsyncValue<DedicatedCatalog>::error(error);
@@ -185,7 +175,7 @@ QCoro::Task<bool> DedicatedNotifier::_fetchMachines(std::shared_ptr<DedicatedNot
         if (stale()) {
             co_return true;
         }
-        common::commonPrint().log(u"dedicated machines failed: "_s + errorText(error), LogLevel::debug);
+        common::commonPrint().log(u"dedicated machines failed: "_s + common::errorText(error), LogLevel::debug);
         if (!self->state().machines.hasValue()) {
             self->update([&](DedicatedState state) {
                 state.machines = providers::AsyncValue<QList<DedicatedMachine>>::error(error);
@@ -217,7 +207,7 @@ QCoro::Task<void> DedicatedNotifier::_refreshPendingOrders(std::shared_ptr<Dedic
             return state;
         });
     } catch (...) {
-        common::commonPrint().log(u"dedicated pending orders failed: "_s + errorText(std::current_exception()),
+        common::commonPrint().log(u"dedicated pending orders failed: "_s + common::errorText(std::current_exception()),
                                   LogLevel::debug);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "common/common_print.h"
 #include "common/constants.h"
+#include "common/error_text.h"
 #include "common/preferences.h"
 #include "pannel/support/support_constants.h"
 #include "pannel/support/support_foreground.h"
@@ -18,22 +19,9 @@ namespace keys = common::preference_keys;
 
 namespace {
 
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const common::ApiException &api) {
-        return api.toString();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return u"unknown failure"_s;
-    }
-}
-
 void logFailure(const QString &what, const std::exception_ptr &error)
 {
-    common::commonPrint().log(u"support: "_s + what + u": "_s + failureText(error), LogLevel::warning);
+    common::commonPrint().log(u"support: "_s + what + u": "_s + common::errorText(error), LogLevel::warning);
 }
 
 qint64 nowSeconds()

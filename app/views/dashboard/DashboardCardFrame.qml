@@ -1,6 +1,7 @@
 // The frame of a dashboard card: a plain card (not selected) with an
-// optional header (text and icon) over its body. A tappable card shows the
-// press and hover highlight and reports `tapped`; the others stay still.
+// optional header (text and icon; a long text shrinks before it is cut) over
+// its body. A tappable card shows the press and hover highlight and reports
+// `tapped`; the others stay still.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -11,6 +12,8 @@ Rectangle {
 
     property string label: ""
     property string icon: ""
+    // Up to two lines for a card with room for them.
+    property int labelLines: 1
     property bool tappable: false
     default property alias body: bodyHolder.data
     readonly property real bodyTop: header.visible ? header.height : 0
@@ -42,6 +45,8 @@ Rectangle {
         visible: root.label.length > 0
         label: root.label
         icon: root.icon
+        fitsLabel: true
+        labelLines: root.labelLines
         bottomPadding: 0
     }
     Item {

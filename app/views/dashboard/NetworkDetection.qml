@@ -1,6 +1,6 @@
 // The network detection card: the public address seen through the proxy
 // with its country's flag in a header of its own, a spinner while a check
-// runs, else "timeout". The information button explains the figure.
+// runs, else that the check timed out. The information button explains the figure.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -40,9 +40,18 @@ DashboardCardFrame {
             Layout.preferredWidth: 8
         }
         TooltipText {
+            objectName: "headerLabel"
             Layout.fillWidth: true
             text: Tr.t("networkDetection")
+            Layout.fillHeight: true
             font: Typography.titleSmall
+            // Two lines fit in the header's height: a long title wraps
+            // before it shrinks.
+            fontSizeMode: Text.Fit
+            minimumPointSize: Typography.labelSmall.pointSize
+            wrapMode: Text.WordWrap
+            maximumLineCount: 1000
+            verticalAlignment: Text.AlignVCenter
             color: Theme.onSurfaceVariant
         }
         Item {
@@ -88,7 +97,7 @@ DashboardCardFrame {
         Text {
             objectName: "timeout"
             visible: !detection.hasInfo && !detection.isLoading
-            text: "timeout"
+            text: Tr.t("detectionTimeout")
             font.family: Typography.bodyMedium.family
             font.pointSize: Typography.bodyMedium.pointSize + 0.75
             color: "#FFF44336"

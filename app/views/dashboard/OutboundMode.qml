@@ -13,6 +13,7 @@ DashboardCardFrame {
 
     label: Tr.t("outboundMode")
     icon: "call_split"
+    labelLines: 2
 
     OutboundModeModel {
         id: outbound

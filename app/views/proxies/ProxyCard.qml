@@ -129,7 +129,7 @@ Item {
         plainText: root.name
         font: Typography.bodyMedium
         color: root.foreground
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.Wrap
         maximumLineCount: root.cardType === 2 ? 1 : 2
         elide: Text.ElideRight
         // Elided to its box, so it needs no clip (which would draw it apart).

@@ -36,7 +36,7 @@ BaseScaffold {
     }
 
     function askDelete() {
-        Dialogs.showMessage(root, Tr.t("tip"), Tr.t("deleteTip", [Tr.t("ruleNoun")]), () => rulesModel.deleteSelected());
+        Dialogs.showMessage(root, Tr.t("tip"), Tr.t("deleteMultipTip", [Tr.t("ruleNoun")]), () => rulesModel.deleteSelected());
     }
 
     function askReset() {

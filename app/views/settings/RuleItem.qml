@@ -53,7 +53,7 @@ Item {
                     font.family: Typography.monoFamily
                     font.pointSize: Typography.bodyMedium.pointSize
                     color: card.foreground
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.Wrap
                 }
                 CommonCheckBox {
                     objectName: "check"

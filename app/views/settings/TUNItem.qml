@@ -10,7 +10,7 @@ GatedSwitchItem {
     subtitle: Tr.t("tunDesc")
     value: rows.tunEnable
     isReady: rows.isReady
-    hint: rows.preReadyHint
+    hint: Tr.t("preReadyHint")
     onChanged: value => rows.setTunEnable(value)
 
     NetworkRowsModel {

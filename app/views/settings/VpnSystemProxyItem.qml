@@ -10,7 +10,7 @@ GatedSwitchItem {
     subtitle: Tr.t("systemProxyDesc")
     value: rows.vpnSystemProxy
     isReady: rows.isReady
-    hint: rows.preReadyHint
+    hint: Tr.t("preReadyHint")
     onChanged: value => rows.setVpnSystemProxy(value)
 
     NetworkRowsModel {

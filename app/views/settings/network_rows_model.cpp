@@ -4,11 +4,10 @@
 
 #include "core/global_state.h"
 #include "enum/enum.h"
+#include "l10n/l10n.h"
 #include "pannel/first_connect_state.h"
 #include "providers/providers.h"
 #include "providers/settings_providers.h"
-
-using namespace Qt::StringLiterals;
 
 namespace app {
 
@@ -24,11 +23,6 @@ NetworkRowsModel::NetworkRowsModel(QObject *parent)
 { }
 
 NetworkRowsModel::~NetworkRowsModel() = default;
-
-QString NetworkRowsModel::preReadyHint()
-{
-    return u"请先登录并点击\"启动\"后启用"_s;
-}
 
 QStringList NetworkRowsModel::bypassDomain() const
 {
@@ -58,7 +52,7 @@ bool NetworkRowsModel::_gate() const
     if (isReady()) {
         return true;
     }
-    core::globalState().showNotifier(preReadyHint());
+    core::globalState().showNotifier(l10n::appLocalizations().preReadyHint());
     return false;
 }
 

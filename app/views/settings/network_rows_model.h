@@ -23,7 +23,6 @@ class NetworkRowsModel : public QObject
     Q_DISABLE_COPY_MOVE(NetworkRowsModel)
 
     Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
-    Q_PROPERTY(QString preReadyHint READ preReadyHint CONSTANT)
     Q_PROPERTY(bool systemProxy READ systemProxy NOTIFY networkChanged)
     Q_PROPERTY(QStringList bypassDomain READ bypassDomain NOTIFY networkChanged)
     Q_PROPERTY(bool autoSetSystemDns READ autoSetSystemDns NOTIFY networkChanged)
@@ -39,8 +38,6 @@ public:
 
     // The first connection is ready.
     [[nodiscard]] bool isReady() const { return _stage.value() == providers::FirstConnectStage::ready; }
-    // The fixed hint of the gated rows (the same in every language).
-    [[nodiscard]] static QString preReadyHint();
 
     [[nodiscard]] bool systemProxy() const { return _network.value().systemProxy(); }
     [[nodiscard]] QStringList bypassDomain() const;

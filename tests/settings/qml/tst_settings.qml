@@ -82,7 +82,7 @@ Item {
             const notices = Harness.notices.length;
             mouseClick(tun);
             // Messages of earlier tests' unanswered core calls may come in between.
-            tryVerify(() => Harness.notices.slice(notices).includes("请先登录并点击\"启动\"后启用"));
+            tryVerify(() => Harness.notices.slice(notices).includes("Sign in and press \"Start\" first to turn this on"));
             compare(Harness.recordJson("patchClashConfig"), before);
 
             // Rows without the gate work in every stage.

@@ -36,6 +36,10 @@ Item {
         }
     }
 
+    LanguageChoice {
+        id: language
+    }
+
     SignalSpy {
         id: layouts
         signalName: "laidOut"
@@ -65,6 +69,9 @@ Item {
             }
             if (dashboard !== null && dashboard.isEdit) {
                 dashboard.toggleEdit();
+            }
+            if (language.locale !== "") {
+                language.choose("");
             }
         }
 
@@ -318,6 +325,42 @@ Item {
             waitForRendering(narrow);
             verify(!findChild(narrow, "legend").visible);
             verify(findChild(narrow, "chart").height > 40);
+        }
+
+        function test_aDetectionWithoutAnswerSaysSoInTheLanguage_data() {
+            return [
+                { tag: "en", locale: "en", text: "Timed out" },
+                { tag: "ja", locale: "ja", text: "タイムアウト" },
+                { tag: "ru", locale: "ru", text: "Тайм-аут" },
+                { tag: "zh_CN", locale: "zh_CN", text: "超时" },
+            ];
+        }
+
+        function test_aDetectionWithoutAnswerSaysSoInTheLanguage(data) {
+            const card = cardOf(DashboardModel.NetworkDetection);
+            verify(card !== null);
+            Harness.setDetection(false, "", "");
+            language.choose(data.locale);
+            const timeout = findChild(card, "timeout");
+            tryCompare(timeout, "visible", true);
+            tryCompare(timeout, "text", data.text);
+        }
+
+        // Russian titles are the longest; at a phone's width each still
+        // shows whole, shrunk or on two lines.
+        function test_cardTitlesShowWholeInRussianOnANarrowWindow() {
+            root.width = 400;
+            language.choose("ru");
+            tryCompare(findChild(cardOf(DashboardModel.NetworkSpeed), "headerLabel"), "text", "Скорость сети");
+            waitForRendering(root);
+            const cards = Harness.dashboardWidgets();
+            verify(cards.length >= 6);
+            for (const name of cards) {
+                const label = findChild(cardOf(DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]),
+                                        "headerLabel");
+                verify(label !== null, name);
+                tryVerify(() => label.width > 0 && !label.truncated, 2000, name + ": " + label.text);
+            }
         }
 
         function test_aTrafficTickLaysOutOnlyTheSpeedCard() {
