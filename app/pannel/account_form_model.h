@@ -2,7 +2,7 @@
 
 #include <QtCore/QObject>
 
-#include "pannel/account_page_seams.h"
+#include "pannel/page_actions.h"
 
 namespace pannel {
 
@@ -25,13 +25,13 @@ public:
     // 400 when the room exceeds 460, else the room less 32.
     [[nodiscard]] double cardWidth() const;
 
-    [[nodiscard]] const AccountPageSeams &seams() const { return _seams; }
+    [[nodiscard]] const PageSeams &seams() const { return _seams; }
 
 Q_SIGNALS:
     void widthChanged();
 
 protected:
-    AccountPageSeams _seams;
+    PageSeams _seams;
 
 private:
     double _availableWidth = 0;

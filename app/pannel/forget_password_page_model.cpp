@@ -24,7 +24,7 @@ ForgetPasswordPageModel::ForgetPasswordPageModel(QObject *parent)
     : AccountFormModel(parent), _form(this, &ForgetPasswordPageModel::changed, forgetPasswordViewModelProvider)
 { }
 
-void ForgetPasswordPageModel::attach(AccountPageSeams seams)
+void ForgetPasswordPageModel::attach(PageSeams seams)
 {
     _seams = std::move(seams);
 }
@@ -73,7 +73,7 @@ void ForgetPasswordPageModel::resetPassword()
 
 void ForgetPasswordPageModel::back()
 {
-    _seams.close();
+    closePage(_seams);
 }
 
 QCoro::Task<void> ForgetPasswordPageModel::sendCodeTask()
@@ -105,7 +105,7 @@ bool ForgetPasswordPageModel::_validate()
     return _emailError.isEmpty() && _codeError.isEmpty() && _passwordError.isEmpty();
 }
 
-QCoro::Task<void> ForgetPasswordPageModel::_sendCode(AccountPageSeams seams)
+QCoro::Task<void> ForgetPasswordPageModel::_sendCode(PageSeams seams)
 {
     try {
         auto send = viewModel()->sendVerificationCode();
@@ -116,7 +116,7 @@ QCoro::Task<void> ForgetPasswordPageModel::_sendCode(AccountPageSeams seams)
     }
 }
 
-QCoro::Task<void> ForgetPasswordPageModel::_resetPassword(AccountPageSeams seams)
+QCoro::Task<void> ForgetPasswordPageModel::_resetPassword(PageSeams seams)
 {
     try {
         auto reset = viewModel()->resetPassword(seams);
@@ -127,9 +127,9 @@ QCoro::Task<void> ForgetPasswordPageModel::_resetPassword(AccountPageSeams seams
     }
 }
 
-void ForgetPasswordPageModel::_showSnackBar(const AccountPageSeams &seams, const QString &text)
+void ForgetPasswordPageModel::_showSnackBar(const PageSeams &seams, const QString &text)
 {
-    seams.message(text, MessageTone::error);
+    showPageMessage(seams, text, MessageTone::error);
 }
 
 } // namespace pannel

@@ -34,7 +34,7 @@ class ForgetPasswordPageModel : public AccountFormModel
 public:
     explicit ForgetPasswordPageModel(QObject *parent = nullptr);
 
-    void attach(AccountPageSeams seams);
+    void attach(PageSeams seams);
 
     Q_INVOKABLE void sendCode();
     Q_INVOKABLE void resetPassword();
@@ -64,10 +64,10 @@ Q_SIGNALS:
 
 private:
     bool _validate();
-    static QCoro::Task<void> _sendCode(AccountPageSeams seams);
-    static QCoro::Task<void> _resetPassword(AccountPageSeams seams);
+    static QCoro::Task<void> _sendCode(PageSeams seams);
+    static QCoro::Task<void> _resetPassword(PageSeams seams);
     // A red bar while the page is shown.
-    static void _showSnackBar(const AccountPageSeams &seams, const QString &text);
+    static void _showSnackBar(const PageSeams &seams, const QString &text);
 
     providers::PropertyValue<ForgetPasswordState> _form;
     QString _emailError;

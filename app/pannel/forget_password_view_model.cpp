@@ -66,7 +66,7 @@ QCoro::Task<void> ForgetPasswordViewModel::sendVerificationCode()
     return _send(shared_from_this(), state().email.trimmed());
 }
 
-QCoro::Task<void> ForgetPasswordViewModel::resetPassword(AccountPageSeams page)
+QCoro::Task<void> ForgetPasswordViewModel::resetPassword(PageSeams page)
 {
     return _reset(shared_from_this(), std::move(page));
 }
@@ -110,7 +110,7 @@ QCoro::Task<void> ForgetPasswordViewModel::_countDown(std::shared_ptr<ForgetPass
     });
 }
 
-QCoro::Task<void> ForgetPasswordViewModel::_reset(std::shared_ptr<ForgetPasswordViewModel> self, AccountPageSeams page)
+QCoro::Task<void> ForgetPasswordViewModel::_reset(std::shared_ptr<ForgetPasswordViewModel> self, PageSeams page)
 {
     const ForgetPasswordState form = self->state();
     self->update([](ForgetPasswordState next) -> ForgetPasswordState {
@@ -123,7 +123,7 @@ QCoro::Task<void> ForgetPasswordViewModel::_reset(std::shared_ptr<ForgetPassword
         const Json reply =
             co_await self->_auth.resetPassword(form.email.trimmed(), form.newPassword, form.emailCode.trimmed());
         requireSuccess(reply);
-        page.closeWithMessage(l10n::appLocalizations().forgetPwdResetSuccess());
+        closePageWithMessage(page, l10n::appLocalizations().forgetPwdResetSuccess());
     } catch (...) {
         failure = std::current_exception();
     }

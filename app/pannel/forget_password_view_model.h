@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "pannel/account_page_seams.h"
 #include "pannel/auth_service.h"
+#include "pannel/page_actions.h"
 #include "providers/slice.h"
 
 // The password reset: the form's texts, the code request with its wait
@@ -51,12 +51,12 @@ public:
     // Sets the new password (as typed) with the code. On success a page
     // still shown closes with the success message. Fails as the code
     // request does.
-    QCoro::Task<void> resetPassword(AccountPageSeams page);
+    QCoro::Task<void> resetPassword(PageSeams page);
 
 private:
     static QCoro::Task<void> _send(std::shared_ptr<ForgetPasswordViewModel> self, QString email);
     static QCoro::Task<void> _countDown(std::shared_ptr<ForgetPasswordViewModel> self);
-    static QCoro::Task<void> _reset(std::shared_ptr<ForgetPasswordViewModel> self, AccountPageSeams page);
+    static QCoro::Task<void> _reset(std::shared_ptr<ForgetPasswordViewModel> self, PageSeams page);
 
     AuthService _auth;
 };

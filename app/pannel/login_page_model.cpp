@@ -15,7 +15,7 @@ LoginPageModel::LoginPageModel(QObject *parent)
     : AccountFormModel(parent), _loginState(this, &LoginPageModel::loginStateChanged, loginProvider)
 { }
 
-void LoginPageModel::attach(AccountPageSeams seams)
+void LoginPageModel::attach(PageSeams seams)
 {
     _seams = std::move(seams);
     if (!core::globalState().accessToken()) {
@@ -68,7 +68,7 @@ void LoginPageModel::togglePasswordHidden()
 void LoginPageModel::openRegistration()
 {
     if (_seams.navigator) {
-        _seams.navigator->push(routes::registerPage);
+        _seams.navigator->push(routes::registerFragment);
     }
 }
 

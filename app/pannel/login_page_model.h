@@ -39,7 +39,7 @@ public:
 
     // Once, when the page is made: clears what an earlier page left of the
     // sign-in and fills the remembered e-mail.
-    void attach(AccountPageSeams seams);
+    void attach(PageSeams seams);
     // The remembered e-mail read by attach(); tests wait for it.
     [[nodiscard]] QCoro::Task<void> restoreTask();
 

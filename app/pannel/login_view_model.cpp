@@ -36,7 +36,7 @@ QString tokenText(const Json &data, const char *name)
 
 } // namespace
 
-QCoro::Task<void> LoginViewModel::login(AccountPageSeams page, QString email, QString password, bool remember)
+QCoro::Task<void> LoginViewModel::login(PageSeams page, QString email, QString password, bool remember)
 {
     return _login(shared_from_this(), std::move(page), std::move(email), std::move(password), remember);
 }
@@ -46,7 +46,7 @@ void LoginViewModel::resetState()
     setValue(LoginState{});
 }
 
-QCoro::Task<void> LoginViewModel::_login(std::shared_ptr<LoginViewModel> self, AccountPageSeams page, QString email,
+QCoro::Task<void> LoginViewModel::_login(std::shared_ptr<LoginViewModel> self, PageSeams page, QString email,
                                          QString password, bool remember)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
@@ -69,7 +69,7 @@ QCoro::Task<void> LoginViewModel::_login(std::shared_ptr<LoginViewModel> self, A
             auto signIn = _completeSignIn(userToken, accessToken);
             co_await std::move(signIn);
             if (page.page.isShown()) {
-                page.message(texts.loginSuccess());
+                showPageMessage(page, texts.loginSuccess());
                 self->setValue(LoginState{});
             }
             co_return;

@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "pannel/account_page_seams.h"
 #include "pannel/auth_service.h"
+#include "pannel/page_actions.h"
 #include "providers/slice.h"
 
 // The sign-in: it calls the panel, stores the account tokens, signs the
@@ -35,12 +35,12 @@ public:
 
     // Signs in with the e-mail as given and the password as typed. The
     // outcome ends in the state while the page is shown; never fails.
-    QCoro::Task<void> login(AccountPageSeams page, QString email, QString password, bool remember);
+    QCoro::Task<void> login(PageSeams page, QString email, QString password, bool remember);
     // Not in progress, no error.
     void resetState();
 
 private:
-    static QCoro::Task<void> _login(std::shared_ptr<LoginViewModel> self, AccountPageSeams page, QString email,
+    static QCoro::Task<void> _login(std::shared_ptr<LoginViewModel> self, PageSeams page, QString email,
                                     QString password, bool remember);
     // Everything after the panel took the sign-in.
     static QCoro::Task<void> _completeSignIn(QString userToken, QString accessToken);

@@ -25,7 +25,7 @@ RegisterPageModel::RegisterPageModel(QObject *parent)
 _selectedDomain(account::builtInMailDomains.first())
 { }
 
-void RegisterPageModel::attach(AccountPageSeams seams)
+void RegisterPageModel::attach(PageSeams seams)
 {
     _seams = std::move(seams);
     common::detach(providers::notifier(guestConfigProvider)->load());
@@ -111,7 +111,7 @@ void RegisterPageModel::submit()
 
 void RegisterPageModel::back()
 {
-    _seams.close();
+    closePage(_seams);
 }
 
 QString RegisterPageModel::decodeUnicode(const QString &text)
@@ -133,9 +133,9 @@ bool RegisterPageModel::_validate()
     return _emailError.isEmpty() && _passwordError.isEmpty() && _inviteError.isEmpty();
 }
 
-void RegisterPageModel::_showError(const AccountPageSeams &seams, const QString &text)
+void RegisterPageModel::_showError(const PageSeams &seams, const QString &text)
 {
-    seams.message(text, MessageTone::error);
+    showPageMessage(seams, text, MessageTone::error);
 }
 
 QCoro::Task<void> RegisterPageModel::registerTask()
@@ -149,7 +149,7 @@ QCoro::Task<void> RegisterPageModel::registerTask()
     co_await std::move(sending);
 }
 
-QCoro::Task<void> RegisterPageModel::_register(QPointer<RegisterPageModel> self, AccountPageSeams seams, QString email,
+QCoro::Task<void> RegisterPageModel::_register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
                                                QString password, QString inviteCode)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
@@ -157,7 +157,7 @@ QCoro::Task<void> RegisterPageModel::_register(QPointer<RegisterPageModel> self,
         const AuthService auth;
         const Json reply = co_await auth.registerAccount(email, password, inviteCode, QString());
         if (isSuccess(reply)) {
-            seams.closeWithMessage(texts.registerSuccess());
+            closePageWithMessage(seams, texts.registerSuccess());
         } else {
             _showError(seams, decodeUnicode(refusalText(reply, texts.registerFailed())));
         }

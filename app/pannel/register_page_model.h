@@ -40,7 +40,7 @@ public:
     explicit RegisterPageModel(QObject *parent = nullptr);
 
     // Once, when the page is made: asks for the configuration.
-    void attach(AccountPageSeams seams);
+    void attach(PageSeams seams);
 
     Q_INVOKABLE void selectDomain(int index);
     Q_INVOKABLE void togglePasswordHidden();
@@ -80,8 +80,8 @@ private:
     // False (with the messages set) when the form cannot be sent.
     bool _validate();
     // A red bar while the page is shown.
-    static void _showError(const AccountPageSeams &seams, const QString &text);
-    static QCoro::Task<void> _register(QPointer<RegisterPageModel> self, AccountPageSeams seams, QString email,
+    static void _showError(const PageSeams &seams, const QString &text);
+    static QCoro::Task<void> _register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
                                        QString password, QString inviteCode);
 
     providers::PropertyValue<GuestConfigState> _config;

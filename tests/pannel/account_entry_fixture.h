@@ -3,27 +3,15 @@
 #include <memory>
 #include <ostream>
 
+#include <QtCore/QList>
 #include <QtCore/QStringList>
 
-#include "pannel/account_page_seams.h"
+#include "page_seams_fakes.h"
+#include "pannel/page_seams.h"
 #include "pannel_fixture.h"
 #include "providers/container.h"
 
 namespace pannel_testing {
-
-// A navigator that records the routes pushed and the pages closed.
-class PageNavigator final : public pannel::Navigator
-{
-public:
-    void push(const QString &routeName, const QVariantMap &) override { pushed.append(routeName); }
-    void pop() override { ++pops; }
-    [[nodiscard]] bool canPop() const override { return true; }
-    [[nodiscard]] QString topRouteName() const override { return pushed.isEmpty() ? QString() : pushed.last(); }
-    void popToFirst() override { }
-
-    QStringList pushed;
-    int pops = 0;
-};
 
 // A test of an account page model: its own account state and process-wide
 // slices, the controller's side recorded, the page's seams with a
@@ -49,14 +37,16 @@ protected:
         state.setNotifierSink([this](const QString &text) { notices.append(text); });
     }
 
-    pannel::AccountPageSeams seams()
+    pannel::PageSeams seams() { return {.navigator = navigator, .dialogs = nullptr, .page = page, .messages = bar}; }
+
+    // What the page's bar was given.
+    QList<Message> messages() const
     {
-        return {.navigator = navigator,
-                .dialogs = nullptr,
-                .page = page,
-                .showMessage = [this](const QString &text, pannel::MessageTone tone) {
-                    messages.append({text, tone});
-                }};
+        QList<Message> given;
+        for (const auto &[text, tone] : bar->shown) {
+            given.append({text, tone});
+        }
+        return given;
     }
 
     // Processes replies until `done` holds; fails the test when it never does.
@@ -68,9 +58,10 @@ protected:
 
     providers::ScopedContainer container;
     ControllerFake controller;
-    std::shared_ptr<PageNavigator> navigator = std::make_shared<PageNavigator>();
+    std::shared_ptr<testing_support::RecordingNavigator> navigator =
+        std::make_shared<testing_support::RecordingNavigator>();
+    std::shared_ptr<testing_support::RecordingMessages> bar = std::make_shared<testing_support::RecordingMessages>();
     pannel::PageLifetime page;
-    QList<Message> messages;
     QStringList notices;
 };
 

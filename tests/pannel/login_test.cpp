@@ -50,7 +50,7 @@ protected:
         controller = {};
         state.setAppController(controller.link());
         credentialLog.writes.clear();
-        messages.clear();
+        bar->shown.clear();
         page = {};
         panel.server().clearRequests();
     }
@@ -185,7 +185,8 @@ TEST_F(LoginTest, aSignInStoresBothTokensAndLandsOnTheRightPage)
         EXPECT_TRUE(providers::notifier(pannel::userInfoProvider)->state().userInfo) << row.name;
         EXPECT_EQ(controller.events, row.events) << row.name;
         EXPECT_EQ(controller.pages, QList<PageLabel>{row.page}) << row.name;
-        EXPECT_EQ(messages, (QList<Message>{{u"Signed in successfully!"_s, pannel::MessageTone::plain}})) << row.name;
+        EXPECT_EQ(messages(), (QList<Message>{{u"Signed in successfully!"_s, pannel::MessageTone::normal}}))
+            << row.name;
         EXPECT_EQ(loginState(), LoginState{}) << row.name;
     }
     EXPECT_EQ(controller.prompts,
@@ -244,7 +245,7 @@ TEST_F(LoginTest, aSignInOutlivingItsPageEndsSilently)
     // Signed in and landed, but nothing shown and the state left in progress.
     EXPECT_TRUE(state.isLoggedIn());
     EXPECT_EQ(controller.pages, QList<PageLabel>{PageLabel::dashboard});
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(bar->shown.isEmpty());
     EXPECT_TRUE(loginState().isLoading);
 
     // A new page while signed out starts clean.

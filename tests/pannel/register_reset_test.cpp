@@ -151,7 +151,7 @@ TEST_F(RegisterTest, aRegistrationClosesThePageAndSignsNobodyIn)
     submit(*form);
     EXPECT_EQ(navigator->pops, 1);
     EXPECT_EQ(notices, QStringList{u"Registration successful, please sign in"_s});
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(bar->shown.isEmpty());
     EXPECT_FALSE(state.isLoggedIn());
     EXPECT_FALSE(form->isBusy());
 }
@@ -175,10 +175,10 @@ TEST_F(RegisterTest, refusalsShowRedBarsAndKeepTheForm)
     auto form = openForm();
     fill(*form, u"user"_s, u"password1"_s);
     for (const auto &row : rows) {
-        messages.clear();
+        bar->shown.clear();
         panel.answer("POST", registerPath, row.reply);
         submit(*form);
-        EXPECT_EQ(messages, (QList<Message>{{row.text, MessageTone::error}})) << row.name;
+        EXPECT_EQ(messages(), (QList<Message>{{row.text, MessageTone::error}})) << row.name;
         EXPECT_FALSE(form->isBusy()) << row.name;
     }
     EXPECT_EQ(navigator->pops, 0);
@@ -239,7 +239,7 @@ TEST_F(ResetTest, theCodeCanBeAskedForOnlyWithAnAddressAndNoWait)
     time->advance(1s);
     EXPECT_EQ(form->sendLabel(), u"Send"_s);
     EXPECT_TRUE(form->canSendCode());
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(bar->shown.isEmpty());
 }
 
 TEST_F(ResetTest, aRefusedSendStartsNoWait)
@@ -260,10 +260,10 @@ TEST_F(ResetTest, aRefusedSendStartsNoWait)
     auto form = openForm();
     form->setEmail(u"user@example.com"_s);
     for (const auto &row : rows) {
-        messages.clear();
+        bar->shown.clear();
         panel.answer("POST", sendCodePath, row.reply);
         run(form->sendCodeTask());
-        EXPECT_EQ(messages, (QList<Message>{{row.text, MessageTone::error}})) << row.name;
+        EXPECT_EQ(messages(), (QList<Message>{{row.text, MessageTone::error}})) << row.name;
         EXPECT_EQ(form->sendLabel(), u"Send"_s) << row.name;
         EXPECT_TRUE(form->canSendCode()) << row.name;
         EXPECT_EQ(time->pendingCount(), 0u) << row.name;
@@ -316,10 +316,10 @@ TEST_F(ResetTest, aRefusedResetKeepsThePageOpen)
     auto form = openForm();
     fill(*form, u"123456"_s, u"secret"_s);
     for (const auto &row : rows) {
-        messages.clear();
+        bar->shown.clear();
         panel.answer("POST", resetPath, row.reply);
         run(form->resetTask());
-        EXPECT_EQ(messages, (QList<Message>{{row.text, MessageTone::error}})) << row.name;
+        EXPECT_EQ(messages(), (QList<Message>{{row.text, MessageTone::error}})) << row.name;
         EXPECT_FALSE(form->isBusy()) << row.name;
     }
     EXPECT_EQ(navigator->pops, 0);
@@ -363,7 +363,7 @@ TEST_F(ResetTest, anOutcomeAfterThePageClosedShowsNothing)
     settle([&] { return !providers::notifier(pannel::forgetPasswordViewModelProvider)->state().isLoading; });
     EXPECT_EQ(navigator->pops, 0);
     EXPECT_TRUE(notices.isEmpty());
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(bar->shown.isEmpty());
 }
 
 } // namespace
