@@ -19,6 +19,7 @@
 #include "pannel/dedicated/dedicated_tab.h"
 #include "pannel/dedicated/dedicated_terms_sheet.h"
 #include "pannel/page_messages.h"
+#include "pannel/user_info_page_model.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
 
@@ -89,6 +90,14 @@ struct ChoiceModelForeign
     QML_FOREIGN(pannel::ChoiceModel)
     QML_NAMED_ELEMENT(ChoiceModel)
     QML_UNCREATABLE("made by the page model that asks")
+};
+
+// The account entry's gate, made by the shell's account page.
+struct UserInfoPageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::UserInfoPageModel)
+    QML_NAMED_ELEMENT(UserInfoPageModel)
 };
 
 // The dedicated pages' models. The shell makes each with the navigator and

@@ -173,9 +173,7 @@ Item {
     }
     Component {
         id: userInfoPage
-        PlaceholderPage {
-            label: "userInfo"
-        }
+        UserInfoPage {}
     }
     Component {
         id: toolsView
