@@ -14,6 +14,7 @@ Button {
 
     enabled: !root.busy
     highlighted: true
+    Material.background: Theme.primary
     implicitHeight: 48
     Accessible.name: root.text
 
