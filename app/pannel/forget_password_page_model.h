@@ -13,7 +13,7 @@ namespace pannel {
 // The password reset form over the process-wide reset model: its texts,
 // the send button's label and state, the messages under the fields, and
 // the outcomes of both operations turned into red bars.
-class ForgetPasswordPageModel : public AccountFormModel
+class ForgetPasswordPageModel : public pannel::AccountFormModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ForgetPasswordPageModel)

@@ -17,7 +17,7 @@ namespace pannel {
 // process-wide sign-in and the links to registration and password reset.
 // The view makes it and attaches the page's seams once; the form is
 // checked only when it is submitted.
-class LoginPageModel : public AccountFormModel
+class LoginPageModel : public pannel::AccountFormModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginPageModel)

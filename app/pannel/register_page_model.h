@@ -15,7 +15,7 @@ namespace pannel {
 // The registration form: an e-mail local part with a domain from the
 // panel's list (or the built-in one), a password, an invitation code that
 // the panel may require. A registration closes the page; it never signs in.
-class RegisterPageModel : public AccountFormModel
+class RegisterPageModel : public pannel::AccountFormModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RegisterPageModel)
