@@ -42,6 +42,7 @@
 #include "page_routes.h"
 #include "pannel/choice_model.h"
 #include "pannel/first_connect_state.h"
+#include "pannel/http_service.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
 #include "providers/app_state_facade.h"
@@ -191,6 +192,12 @@ struct ViewHarness::Parts
 {
     testing_support::ScopedVirtualTime time;
     testing_support::FakePanel panel;
+    // Every panel request goes to the fake panel: the endpoint list is not
+    // served, so discovery falls back to it.
+    pannel::PanelOrigin origin{{.primaryOrigin = panel.origin(),
+                                .fallbackOrigin = panel.origin(),
+                                .endpointListUrl = panel.origin() + u"/endpoints.json"_s}};
+    common::ScopedInstance<pannel::PanelOrigin> originInstance{origin};
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
     standin::StandinHarness harness;
     template<typename Service>
@@ -456,6 +463,11 @@ void ViewHarness::setFirstConnect(int stage, int phase, const QString &error, bo
 void ViewHarness::setSignedIn(bool signedIn)
 {
     providers::notifier(providers::loginStateProvider)->setValue(signedIn);
+}
+
+void ViewHarness::signOut()
+{
+    _parts->state.logout();
 }
 
 void ViewHarness::promptRelogin(const QString &message)

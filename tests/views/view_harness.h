@@ -73,6 +73,8 @@ public:
     // 2 ready; phase 0 subscription, 1 profile; error by its name.
     Q_INVOKABLE void setFirstConnect(int stage, int phase, const QString &error, bool retryable, int attempts);
     Q_INVOKABLE void setSignedIn(bool signedIn);
+    // Signs out as the application does: token, flag and account state.
+    Q_INVOKABLE void signOut();
     // The controller's prompt to sign in again with this reason, as a
     // signed-in user meets it (shown again even after an earlier one).
     Q_INVOKABLE void promptRelogin(const QString &message);

@@ -182,9 +182,7 @@ Item {
     }
     Component {
         id: userInfoPage
-        PlaceholderPage {
-            label: "userInfo"
-        }
+        UserInfoPage {}
     }
     Component {
         id: toolsView
