@@ -19,6 +19,7 @@
 #include "pannel/dedicated/dedicated_terms_sheet.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
+#include "updater/update_progress_dialog.h"
 
 namespace app {
 
@@ -50,6 +51,15 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
+};
+
+// The download's progress as the update flow feeds it: read, never made.
+struct UpdateProgressModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(updater::UpdateProgressModel)
+    QML_NAMED_ELEMENT(UpdateProgressModel)
+    QML_UNCREATABLE("made by the update flow for each download")
 };
 
 // The status messages the root shows (`Root.messages`): read, never made.

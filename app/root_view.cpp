@@ -1,5 +1,7 @@
 #include "root_view.h"
 
+#include <utility>
+
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/theme/system_color.h"
@@ -94,12 +96,19 @@ void RootView::toggleMaximized()
 
 RootView::~RootView()
 {
-    // Whoever still waits for an answer hears a dismissal.
-    if (_current) {
-        _current->answer.complete(std::nullopt);
+    // Whoever still waits for an answer hears a dismissal; other hosts hear
+    // that their turn is over.
+    std::optional<Pending> current = std::exchange(_current, std::nullopt);
+    std::deque<Pending> waiting = std::exchange(_waiting, {});
+    if (current) {
+        waiting.push_front(std::move(*current));
     }
-    for (Pending &pending : _waiting) {
-        pending.answer.complete(std::nullopt);
+    for (Pending &pending : waiting) {
+        if (pending.dialog) {
+            pending.answer.complete(std::nullopt);
+        } else if (pending.turn.dropped) {
+            pending.turn.dropped();
+        }
     }
 }
 
@@ -139,29 +148,78 @@ void RootView::_updateLocale()
 
 QCoro::Task<std::optional<bool>> RootView::showDialog(Dialog dialog)
 {
-    Pending pending{std::move(dialog), {}};
+    Pending pending{.dialog = std::move(dialog)};
     const common::Completer<std::optional<bool>> answer = pending.answer;
+    _enqueue(std::move(pending));
+    co_return co_await answer.future();
+}
+
+quint64 RootView::requestDialogTurn(DialogTurn turn)
+{
+    const quint64 id = _nextTurn++;
+    _enqueue(Pending{.id = id, .turn = std::move(turn)});
+    return id;
+}
+
+void RootView::endDialogTurn(quint64 id)
+{
+    if (_current && _current->id == id && !_current->dialog) {
+        _advance();
+        return;
+    }
+    std::erase_if(_waiting, [id](const Pending &pending) { return pending.id == id && !pending.dialog; });
+}
+
+void RootView::_enqueue(Pending pending)
+{
+    if (pending.id == 0) {
+        pending.id = _nextTurn++;
+    }
     if (_current) {
         _waiting.push_back(std::move(pending));
-    } else {
-        _current = std::move(pending);
+        return;
+    }
+    _start(std::move(pending));
+}
+
+void RootView::_start(Pending pending)
+{
+    _current = std::move(pending);
+    if (_current->dialog) {
+        Q_EMIT dialogChanged();
+        return;
+    }
+    // The host may end its turn at once (nothing to show).
+    const std::function<void()> begin = _current->turn.begin;
+    if (begin) {
+        begin();
+    }
+}
+
+void RootView::_advance()
+{
+    const bool wasShown = _shownDialog() != nullptr;
+    _current.reset();
+    std::optional<Pending> next;
+    if (!_waiting.empty()) {
+        next = std::move(_waiting.front());
+        _waiting.pop_front();
+    }
+    if (wasShown && !(next && next->dialog)) {
         Q_EMIT dialogChanged();
     }
-    co_return co_await answer.future();
+    if (next) {
+        _start(std::move(*next));
+    }
 }
 
 void RootView::_close(std::optional<bool> answer)
 {
-    if (!_current) {
+    if (!_shownDialog()) {
         return;
     }
     common::Completer<std::optional<bool>> closed = _current->answer;
-    _current.reset();
-    if (!_waiting.empty()) {
-        _current = std::move(_waiting.front());
-        _waiting.pop_front();
-    }
-    Q_EMIT dialogChanged();
+    _advance();
     closed.complete(answer);
 }
 

@@ -17,9 +17,6 @@ namespace {
 
 // The list's insets on every side.
 constexpr double listInset = 16;
-// Entries this far beyond either edge are drawn too, so a short scroll
-// finds them ready.
-constexpr double drawMargin = 200;
 // Where the page keeps the list's scroll offset.
 const QString listStorageKey = QStringLiteral("proxies_list");
 

@@ -12,14 +12,6 @@
 
 namespace app::proxies {
 
-namespace {
-
-// Rows this far beyond either edge are drawn too, so a short scroll finds
-// them ready.
-constexpr double drawMargin = 200;
-
-} // namespace
-
 ProxyGroupModel::ProxyGroupModel(QObject *parent)
     : QAbstractListModel(parent),
       _states(
