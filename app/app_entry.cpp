@@ -327,7 +327,13 @@ std::optional<int> takeSingleInstanceLock(const QString &link)
         return std::nullopt;
     case common::SingleInstanceLock::Outcome::heldElsewhere:
         // The running instance brings its window forward, with the link or without.
-        if (!link.isEmpty()) {
+        if (core::LinkManager::isTooLong(link)) {
+            common::bootLog(u"a link longer than "_s + QString::number(core::LinkManager::maxLinkBytes)
+                            + u" bytes was refused"_s);
+            if (!core::LinkManager::forward(instanceSocketPath(), QString())) {
+                common::bootLog(u"the running instance could not be asked forward"_s);
+            }
+        } else if (!link.isEmpty()) {
             const bool forwarded = core::LinkManager::forward(instanceSocketPath(), link);
             common::bootLog(forwarded ? u"link forwarded to the running instance: "_s + core::redactLink(link)
                                       : u"the running instance did not take the link"_s);
@@ -344,7 +350,7 @@ std::optional<int> takeSingleInstanceLock(const QString &link)
 }
 
 // The process-wide state before any view: the initial runtime state, the
-// stored configuration and sign-in, then the link socket.
+// stored configuration and sign-in.
 void initApp(Runtime &run)
 {
     run.state = std::make_unique<core::GlobalState>();
@@ -367,7 +373,14 @@ void initApp(Runtime &run)
     if (failure) {
         std::rethrow_exception(failure);
     }
+    run.steps.done(u"initApp"_s);
+}
 
+// The link socket, served right after the lock: a second instance started
+// while this one still restores settings or reads its configuration hands
+// its link over, and the link waits for its listener.
+void serveLinks(Runtime &run)
+{
     run.links = std::make_unique<core::LinkManager>();
     core::LinkManager::setInstance(run.links.get());
     if (!run.links->listen(instanceSocketPath())) {
@@ -376,7 +389,7 @@ void initApp(Runtime &run)
     if (!run.startLink.isEmpty()) {
         run.links->handleLink(run.startLink);
     }
-    run.steps.done(u"initApp"_s);
+    run.steps.done(u"linkSocket"_s);
 }
 
 // What the view kit reads, for the life of the engine.
@@ -473,6 +486,7 @@ void installHttpOverrides()
 std::optional<int> runSteps(Runtime &run)
 {
     try {
+        serveLinks(run);
         run.steps.done(u"system.version"_s, QString::number(systemMajorVersion));
         // Only the one instance may touch the system settings; before anything
         // else, what a run that did not end cleanly left behind goes back.

@@ -11,12 +11,14 @@
 
 #include "controller_facade.h"
 #include "manager/status_manager_state.h"
+#include "pannel/choice_model.h"
 #include "pannel/dedicated/dedicated_buy_page.h"
 #include "pannel/dedicated/dedicated_machine_page.h"
 #include "pannel/dedicated/dedicated_refund_sheet.h"
 #include "pannel/dedicated/dedicated_renew_sheet.h"
 #include "pannel/dedicated/dedicated_tab.h"
 #include "pannel/dedicated/dedicated_terms_sheet.h"
+#include "pannel/page_messages.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
 #include "updater/update_progress_dialog.h"
@@ -80,6 +82,23 @@ struct ControllerForeign
 
 public:
     static app::ControllerFacade *create(QQmlEngine *engine, QJSEngine *scriptEngine);
+};
+
+// A page's message bar (`PageContext.messages`): read, never made.
+struct PageMessagesForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::PageMessages)
+    QML_ANONYMOUS
+};
+
+// The generic question of the store pages, shown by ChoiceDialog.
+struct ChoiceModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::ChoiceModel)
+    QML_NAMED_ELEMENT(ChoiceModel)
+    QML_UNCREATABLE("made by the page model that asks")
 };
 
 // The dedicated pages' models. The shell makes each with the navigator and

@@ -156,18 +156,19 @@ QCoro::Task<std::optional<bool>> RootView::showDialog(Dialog dialog)
 
 quint64 RootView::requestDialogTurn(DialogTurn turn)
 {
-    const quint64 id = _nextTurn++;
-    _enqueue(Pending{.id = id, .turn = std::move(turn)});
+    Pending pending{.turn = std::move(turn)};
+    const quint64 id = _nextTurn;
+    _enqueue(std::move(pending));
     return id;
 }
 
 void RootView::endDialogTurn(quint64 id)
 {
-    if (_current && _current->id == id && !_current->dialog) {
+    if (_current && _current->id == id) {
         _advance();
         return;
     }
-    std::erase_if(_waiting, [id](const Pending &pending) { return pending.id == id && !pending.dialog; });
+    std::erase_if(_waiting, [id](const Pending &pending) { return pending.id == id; });
 }
 
 void RootView::_enqueue(Pending pending)

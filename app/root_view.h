@@ -145,7 +145,7 @@ public:
     [[nodiscard]] bool dialogDismissible() const { return !_shownDialog() || _shownDialog()->dismissible; }
     [[nodiscard]] bool dialogForUpdate() const { return _shownDialog() && _shownDialog()->forUpdate; }
 
-    [[nodiscard]] quint64 requestDialogTurn(DialogTurn turn);
+    quint64 requestDialogTurn(DialogTurn turn);
     void endDialogTurn(quint64 id);
 
     // The item the dialogs of other hosts open over (the root's dialog

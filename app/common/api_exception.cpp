@@ -14,7 +14,7 @@ FetchFailure classifyFetchFailure(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &api) {
-        if (api.isAuthRejection()) {
+        if (api.isAuthRejection() && !api.isStaleRejection()) {
             return FetchResultAuthInvalid{api.statusCode()};
         }
         return FetchResultTransient{};

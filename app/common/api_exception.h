@@ -45,7 +45,8 @@ using FetchResult = std::variant<FetchResultOk<T>, FetchResultTransient, FetchRe
 
 using FetchFailure = std::variant<FetchResultTransient, FetchResultMalformed, FetchResultAuthInvalid>;
 
-// ApiException 401/403 → auth invalid; a network failure or time-out →
+// ApiException 401/403 → auth invalid, unless it is a stale rejection (of
+// a session already gone) → transient; a network failure or time-out →
 // transient; a parse or format error → malformed; anything else, other
 // ApiExceptions included → transient.
 [[nodiscard]] FetchFailure classifyFetchFailure(const std::exception_ptr &error);

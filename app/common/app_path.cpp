@@ -218,6 +218,24 @@ QString AppPath::privateTempDirPath() const
     return *_privateTemp;
 }
 
+QString AppPath::privateCacheDirPath() const
+{
+    if (!_privateCache) {
+        QString path = _overrides.cacheDir;
+        if (path.isEmpty()) {
+            const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+            if (!base.isEmpty()) {
+                path = base + u"/"_s + file_names::privateTempDir;
+            }
+        }
+        if (!path.isEmpty() && ensurePrivateDirectory(path)) {
+            path.clear();
+        }
+        _privateCache = path;
+    }
+    return *_privateCache;
+}
+
 QString AppPath::bootLogPath() const
 {
     const QString directory = privateTempDirPath();

@@ -18,12 +18,14 @@ struct AppPathOverrides
     QString downloadDir;
     QString tempDir;
     QString executableDir;
+    QString cacheDir;
 };
 
 // Names every directory and file that the application keeps. Everything
 // lives in the application-support directory ("home"), apart from the
-// downloads directory, the executable's directory and the per-user private
-// directory that holds the boot log and the core socket.
+// downloads directory, the executable's directory, the per-user private
+// directory that holds the boot log and the core socket, and the per-user
+// cache directory.
 //
 // The home-based accessors are asynchronous and raise common::Error when the
 // home directory could not be resolved or created; there is no fallback.
@@ -62,6 +64,10 @@ public:
     // The per-user private directory (mode 0700) that replaces the shared
     // temporary directory; empty when it cannot be made private.
     [[nodiscard]] QString privateTempDirPath() const;
+    // The per-user cache directory of the application (mode 0700) on disk,
+    // for downloaded copies that may be fetched again; empty when it cannot
+    // be made private.
+    [[nodiscard]] QString privateCacheDirPath() const;
     // "qel_startup.log" in the private directory; empty when that is unusable.
     [[nodiscard]] QString bootLogPath() const;
 
@@ -80,6 +86,7 @@ private:
     mutable QString _downloads;
     mutable QString _downloadsError;
     mutable std::optional<QString> _privateTemp;
+    mutable std::optional<QString> _privateCache;
     mutable std::optional<int> _socketNumber;
 };
 

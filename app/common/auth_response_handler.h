@@ -43,6 +43,11 @@ public:
     // Starts onAuthInvalidated without waiting for it.
     void startInvalidation();
 
+    // Counts sign-ins and sign-outs: a rejection of a call that started
+    // under an older count belongs to a session that is already gone.
+    [[nodiscard]] quint64 signInGeneration() const { return _signInGeneration; }
+    void noteSignInChanged() { ++_signInGeneration; }
+
     [[nodiscard]] bool isHandling() const { return _isHandling; }
     [[nodiscard]] int invalidationCount() const { return _invalidationCount; }
 
@@ -56,19 +61,29 @@ private:
     Step _notifyUser;
     bool _isHandling = false;
     int _invalidationCount = 0;
+    quint64 _signInGeneration = 0;
 };
 
 // Runs an authorised API call. When it fails with an ApiException of 401 or
 // 403, the sign-out starts in the background and the same exception reaches
-// the caller; every other failure passes through untouched.
+// the caller; every other failure passes through untouched. A rejection
+// that arrives after the user signed out or in again (a call in flight
+// across the change) only fails its caller, marked stale: it speaks of a
+// token that is no longer the one in use.
 template<typename Action>
 auto callAuthAware(Action action) -> std::invoke_result_t<Action>
 {
+    const quint64 generation = AuthResponseHandler::instance().signInGeneration();
     try {
         co_return co_await action();
-    } catch (const ApiException &error) {
+    } catch (ApiException &error) {
+        AuthResponseHandler &handler = AuthResponseHandler::instance();
         if (error.isAuthRejection()) {
-            AuthResponseHandler::instance().startInvalidation();
+            if (handler.signInGeneration() == generation) {
+                handler.startInvalidation();
+            } else {
+                error.markStale();
+            }
         }
         throw;
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -47,8 +48,15 @@ std::optional<FileCredentialStore::Entries> FileCredentialStore::_load() const
     const auto document =
         nlohmann::json::parse(file.bytes.constData(), file.bytes.constData() + file.bytes.size(), nullptr, false);
     if (!document.is_object()) {
-        // Damaged beyond use: the entries are lost and get written anew.
-        commonPrint().log(u"credential store damaged, starting empty"_s, LogLevel::warning);
+        // Damaged beyond use: set aside, as it was, for whoever can still
+        // read something in it; the store starts empty.
+        const QString aside = setAsideName(filePath());
+        if (!QFile::rename(filePath(), aside)) {
+            commonPrint().log(u"credential store damaged and cannot be set aside"_s, LogLevel::warning);
+            return std::nullopt;
+        }
+        commonPrint().log(u"credential store damaged, kept as "_s + QFileInfo(aside).fileName() + u", starting empty"_s,
+                          LogLevel::warning);
         return entries;
     }
     for (const auto &[key, value] : document.items()) {

@@ -76,12 +76,17 @@ public:
     [[nodiscard]] const std::optional<QString> &message() const noexcept { return _serverMessage; }
     // 401 or 403: the sign-in was rejected.
     [[nodiscard]] bool isAuthRejection() const noexcept { return _statusCode == 401 || _statusCode == 403; }
+    // A rejection of a call that started before the user signed out or in
+    // again: it says nothing about the session in use.
+    [[nodiscard]] bool isStaleRejection() const noexcept { return _stale && isAuthRejection(); }
+    void markStale() noexcept { _stale = true; }
     // "ApiException(" + status + ")" or "ApiException(" + status + ": " + message + ")".
     [[nodiscard]] QString toString() const { return Error::message(); }
 
 private:
     int _statusCode;
     std::optional<QString> _serverMessage;
+    bool _stale = false;
 };
 
 // The stored configuration cannot be used: start-up backs the preferences up

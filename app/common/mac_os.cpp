@@ -130,6 +130,8 @@ QCoro::Task<void> MacOS::updateDns(bool restore)
         if (restore) {
             auto restoring = restoreDns();
             co_await std::move(restoring);
+            auto clearing = clearResolverLeftover();
+            co_await std::move(clearing);
             co_return;
         }
         auto name = defaultServiceName();
@@ -156,6 +158,26 @@ QCoro::Task<void> MacOS::updateDns(bool restore)
     } catch (const std::exception &error) {
         commonPrint().log(u"system DNS update failed: "_s + QString::fromUtf8(error.what()), LogLevel::warning);
     }
+}
+
+QCoro::Task<void> MacOS::clearResolverLeftover() const
+{
+    auto name = defaultServiceName();
+    const std::optional<QString> service = co_await std::move(name);
+    if (!service) {
+        co_return;
+    }
+    if (const std::optional<JournalEntry> entry = systemSettingsJournal().entry(*service); entry && entry->dnsServers) {
+        co_return; // its restore failed: the record stays for the next try
+    }
+    auto read = readDns(*service);
+    const std::optional<QStringList> current = co_await std::move(read);
+    if (!current || current->isEmpty() || current->last() != fallbackResolver) {
+        co_return;
+    }
+    commonPrint().log(u"system DNS: removing the resolver an earlier run left on "_s + *service);
+    auto write = writeDns(*service, current->first(current->size() - 1));
+    co_await std::move(write);
 }
 
 QCoro::Task<bool> MacOS::restoreDns()

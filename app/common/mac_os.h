@@ -35,11 +35,17 @@ public:
     // Set: appends the fallback resolver to the default service's servers
     // after journalling them (once per set cycle; a list that already holds
     // the resolver is never journalled). A read that fails leaves the
-    // servers and the journal as they are. Restore: restoreDns().
+    // servers and the journal as they are. Restore: restoreDns(), then, on
+    // the default service when it holds no record, a trailing fallback
+    // resolver (what a set whose record was lost left behind) is removed.
     QCoro::Task<void> updateDns(bool restore);
     // Writes every journalled list back onto its own service ("Empty" for
     // none) and forgets those that went back; true when all went back.
     [[nodiscard]] static QCoro::Task<bool> restoreDns();
+
+    // The trailing fallback resolver of the default service, when the
+    // journal holds no record for it. Never raises.
+    QCoro::Task<void> clearResolverLeftover() const;
 
     // The device named by `route -n get default` ("en0"), or none.
     [[nodiscard]] static std::optional<QString> deviceFromRoute(const QString &routeOutput);

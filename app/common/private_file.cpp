@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/constants.h"
 #include "common/random_source.h"
+#include "common/scheduler.h"
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +80,22 @@ bool writeAll(int fd, const QByteArray &bytes)
         left -= written;
     }
     return true;
+}
+
+// Flushes the directory that holds `path`, so a rename or removal in it
+// survives a power loss.
+std::optional<QString> flushDirectoryOf(const QString &path)
+{
+    const QString directory = QFileInfo(path).absolutePath();
+    FileDescriptor parent(::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid()) {
+        return errnoText(u"cannot open directory"_s, directory, errno);
+    }
+    // A file system that cannot flush a directory (EINVAL) has nothing to flush.
+    if (flush(parent.get(), directory) != 0 && errno != EINVAL) {
+        return errnoText(u"cannot flush"_s, directory, errno);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -150,16 +168,28 @@ std::optional<QString> writeFileAtomically(const QString &path, const QByteArray
     }
     // The rename is in the directory: until that is on disk, a power loss
     // can bring the old content back.
-    const QString directory = target.absolutePath();
-    FileDescriptor parent(::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.isValid()) {
-        return errnoText(u"cannot open directory"_s, directory, errno);
+    return flushDirectoryOf(path);
+}
+
+QString setAsideName(const QString &path)
+{
+    const QString stamped = path + file_names::rejectedSuffix + u"-"_s + QString::number(scheduler().nowMs());
+    QString name = stamped;
+    for (int other = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++other) {
+        name = stamped + u"-"_s + QString::number(other);
     }
-    // A file system that cannot flush a directory (EINVAL) has nothing to flush.
-    if (flush(parent.get(), directory) != 0 && errno != EINVAL) {
-        return errnoText(u"cannot flush"_s, directory, errno);
+    return name;
+}
+
+std::optional<QString> removeFileDurably(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        return errnoText(u"cannot remove"_s, path, errno);
     }
-    return std::nullopt;
+    return flushDirectoryOf(path);
 }
 
 void setFlushObserver(FlushObserver observer)

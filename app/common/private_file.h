@@ -27,6 +27,15 @@ namespace common {
 [[nodiscard]] std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes,
                                                          mode_t mode = 0600);
 
+// A free name beside `path` for a copy set aside because it could not be
+// used: ".rejected-" and the time in milliseconds, so every rejected copy
+// is kept.
+[[nodiscard]] QString setAsideName(const QString &path);
+
+// Removes the file (a missing one is fine) and flushes its directory, so
+// the removal survives a power loss.
+[[nodiscard]] std::optional<QString> removeFileDurably(const QString &path);
+
 // Hears the path of every file or directory that is flushed to disk, just
 // before the flush (tests record them); an empty observer removes it.
 using FlushObserver = std::function<void(const QString &path)>;

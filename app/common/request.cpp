@@ -160,6 +160,12 @@ QCoro::Task<HttpExchangeOutcome> exchange(QNetworkAccessManager *client, QNetwor
                                           QByteArray body, std::optional<CancelToken> token,
                                           std::optional<Duration> timeout)
 {
+    // A redirect never takes the request's headers (its Authorization) or
+    // its body (a sign-in's password) to another origin; a caller may ask
+    // for less (no redirect at all).
+    if (!request.attribute(QNetworkRequest::RedirectPolicyAttribute).isValid()) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    }
     GetOptions options;
     options.method = std::move(method);
     options.body = std::move(body);

@@ -53,7 +53,10 @@ struct HttpExchangeOutcome
 };
 
 // Sends one request with `method` (and `body` unless it is a GET) and waits
-// for its end, reading the whole reply. The reply is aborted when `timeout`
+// for its end, reading the whole reply. Unless the request names its own
+// redirect policy, only redirects within the request's origin are followed:
+// one to another origin ends the exchange with that redirect's status. The
+// reply is aborted when `timeout`
 // passes on the scheduler's time or `token` is cancelled first. Never
 // raises; `client` must outlive the exchange.
 [[nodiscard]] QCoro::Task<HttpExchangeOutcome> exchange(QNetworkAccessManager *client, QNetworkRequest request,

@@ -179,11 +179,10 @@ void SystemSettingsJournal::_load()
         reason = QString::fromUtf8(error.what());
     }
     _entries.clear();
+    const QString rejected = setAsideName(_path);
     commonPrint().log(u"system settings journal not applied ("_s + reason + u"); kept as "_s
-                          + file_names::systemSettingsJournal + file_names::rejectedSuffix,
+                          + QFileInfo(rejected).fileName(),
                       LogLevel::warning);
-    const QString rejected = _path + file_names::rejectedSuffix;
-    QFile::remove(rejected);
     if (!QFile::rename(_path, rejected)) {
         QFile::remove(_path);
     }
@@ -262,8 +261,10 @@ bool SystemSettingsJournal::_write(const std::map<QString, JournalEntry> &entrie
         return false;
     }
     if (entries.empty()) {
-        if (QFile::exists(_path) && !QFile::remove(_path)) {
-            commonPrint().log(u"system settings journal not removed"_s, LogLevel::error);
+        // Durably: a journal that comes back after a power loss would undo
+        // settings the user made since.
+        if (const std::optional<QString> failure = removeFileDurably(_path)) {
+            commonPrint().log(u"system settings journal not removed: "_s + *failure, LogLevel::error);
             return false;
         }
         _entries.clear();

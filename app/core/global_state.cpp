@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/auth_response_handler.h"
 #include "common/common_print.h"
 #include "common/constants.h"
 #include "common/future_ext.h"
@@ -15,6 +16,15 @@ using namespace std::chrono_literals;
 namespace core {
 
 namespace {
+
+// Rejections of calls that started before a sign-in or sign-out are then
+// told apart from those of the session in use.
+void noteSignInChanged()
+{
+    if (common::AuthResponseHandler *handler = common::AuthResponseHandler::installedInstance()) {
+        handler->noteSignInChanged();
+    }
+}
 
 // The pause between the end of one pass of the update loop and the next.
 constexpr common::Duration updateInterval = 1s;
@@ -171,6 +181,7 @@ QString GlobalState::getSelectedProxyName(const QString &groupName) const
 
 void GlobalState::login(const QString &accessToken)
 {
+    noteSignInChanged();
     _accessToken = accessToken;
     _isLoggedIn = true;
     common::detach(common::preferences().saveIsLoggedIn(true));
@@ -179,6 +190,7 @@ void GlobalState::login(const QString &accessToken)
 
 void GlobalState::restoreLogin(std::optional<QString> accessToken, bool isLoggedIn)
 {
+    noteSignInChanged();
     _accessToken = std::move(accessToken);
     _isLoggedIn = isLoggedIn;
     _loginStateListenable.setValue(isLoggedIn);
@@ -186,6 +198,7 @@ void GlobalState::restoreLogin(std::optional<QString> accessToken, bool isLogged
 
 void GlobalState::logout()
 {
+    noteSignInChanged();
     _accessToken.reset();
     _isLoggedIn = false;
     namespace keys = common::preference_keys;

@@ -141,9 +141,16 @@ void LinkManager::_read(QLocalSocket *socket)
         }
         return;
     }
-    const QByteArray line = socket->readLine(maxLinkBytes + 1).trimmed();
+    // A whole line is the link, its end of line and no more; a line cut at
+    // the limit is no address at all.
+    const QByteArray read = socket->readLine(maxLinkBytes + 2);
     // One link per connection; an empty one only asks the window forward.
     socket->disconnectFromServer();
+    if (!read.endsWith('\n')) {
+        common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
+        return;
+    }
+    const QByteArray line = read.trimmed();
     if (_onForwarded) {
         _onForwarded();
     }
@@ -154,7 +161,7 @@ void LinkManager::_read(QLocalSocket *socket)
 
 bool LinkManager::forward(const QString &socketPath, const QString &link, std::chrono::milliseconds timeout)
 {
-    if (socketPath.isEmpty()) {
+    if (socketPath.isEmpty() || isTooLong(link)) {
         return false;
     }
     QLocalSocket socket;
@@ -162,7 +169,7 @@ bool LinkManager::forward(const QString &socketPath, const QString &link, std::c
     if (!socket.waitForConnected(static_cast<int>(timeout.count()))) {
         return false;
     }
-    const QByteArray line = link.toUtf8().left(maxLinkBytes).replace('\n', ' ') + '\n';
+    const QByteArray line = link.toUtf8().replace('\n', ' ') + '\n';
     socket.write(line);
     const bool written = socket.waitForBytesWritten(static_cast<int>(timeout.count())) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
@@ -170,6 +177,11 @@ bool LinkManager::forward(const QString &socketPath, const QString &link, std::c
         socket.waitForDisconnected(static_cast<int>(timeout.count()));
     }
     return written;
+}
+
+bool LinkManager::isTooLong(const QString &link)
+{
+    return link.toUtf8().size() > maxLinkBytes;
 }
 
 QString LinkManager::socketPathFor(const QString &privateDir, const QString &homeDir)

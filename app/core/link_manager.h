@@ -31,7 +31,9 @@ inline const QString installConfigHost = QStringLiteral("install-config");
 // single-instance lock serves a local socket beside it; a second instance
 // started with a link hands the link over that socket and ends (forward).
 // Only a peer of the same user is heard, and one message is one line of at
-// most maxLinkBytes.
+// most maxLinkBytes; a longer one is dropped whole. The socket is served as
+// soon as the lock is held, so a link sent while the first instance still
+// starts waits for it.
 //
 // The first instance passes every link it gets (its own start argument or a
 // forwarded one) to the listener registered with initAppLinksListen: the
@@ -67,9 +69,13 @@ public:
     void handleLink(const QString &link);
 
     // The second instance's side: sends the link (empty: only come forward)
-    // and waits until it is written. False when nobody serves the socket.
+    // and waits until it is written. False when nobody serves the socket or
+    // the link is too long to send (it is never cut).
     static bool forward(const QString &socketPath, const QString &link,
                         std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+    // More than maxLinkBytes of UTF-8: no instance takes it.
+    [[nodiscard]] static bool isTooLong(const QString &link);
 
     // The socket beside the lock of a home directory: in the private
     // directory, named after the home directory so that two homes never meet.

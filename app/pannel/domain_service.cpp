@@ -76,9 +76,12 @@ QCoro::Task<std::optional<QString>> DomainService::_fetchValidDomain(std::shared
 QCoro::Task<bool> DomainService::_checkDomainAccessibility(std::shared_ptr<QNetworkAccessManager> client,
                                                            QString origin)
 {
-    const QUrl probe(origin + paths::guestConfig);
-    const common::HttpExchangeOutcome reply = co_await common::exchange(client.get(), QNetworkRequest(probe), "GET", {},
-                                                                        std::nullopt, limits::discoveryTimeout);
+    // The candidate itself must answer: a redirect, even within its origin,
+    // does not count.
+    QNetworkRequest probe(QUrl(origin + paths::guestConfig));
+    probe.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const common::HttpExchangeOutcome reply =
+        co_await common::exchange(client.get(), probe, "GET", {}, std::nullopt, limits::discoveryTimeout);
     co_return !reply.timedOut && reply.statusCode == 200 && reply.error == QNetworkReply::NoError;
 }
 

@@ -56,15 +56,24 @@ std::optional<char32_t> referenceValue(QStringView body)
     return *found;
 }
 
-void appendDecoded(QString &out, QStringView text)
+// A reference is "&", at most this many characters and ";".
+constexpr qsizetype maxReferenceLength = 31;
+
+void appendDecoded(QString &out, QStringView text, HtmlScanWork *work)
 {
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
         if (c == u'&') {
-            const qsizetype end = text.indexOf(u';', i + 1);
-            // References are short; a far ";" belongs to other text.
-            if (end > i + 1 && end - i <= 32) {
+            // References are short: the ";" is looked for only that far, so
+            // a text of many "&" is read once, not once per "&".
+            const QStringView window = text.mid(i + 1, maxReferenceLength + 1);
+            const qsizetype offset = window.indexOf(u';');
+            if (work) {
+                work->referenceCharsSeen += offset < 0 ? window.size() : offset + 1;
+            }
+            const qsizetype end = offset < 0 ? -1 : i + 1 + offset;
+            if (end > i + 1) {
                 if (const std::optional<char32_t> value = referenceValue(text.mid(i + 1, end - i - 1))) {
                     out.append(QString::fromUcs4(&*value, 1));
                     i = end + 1;
@@ -115,6 +124,11 @@ QString htmlBodyText(const QString &html)
 
 QString htmlTextContent(const QString &html)
 {
+    return htmlTextContent(html, nullptr);
+}
+
+QString htmlTextContent(const QString &html, HtmlScanWork *work)
+{
     const QStringView source(html);
     QString out;
     qsizetype i = 0;
@@ -122,7 +136,7 @@ QString htmlTextContent(const QString &html)
         const qsizetype open = source.indexOf(u'<', i);
         const qsizetype textEnd = open < 0 ? source.size() : open;
         if (textEnd > i) {
-            appendDecoded(out, source.mid(i, textEnd - i));
+            appendDecoded(out, source.mid(i, textEnd - i), work);
         }
         if (open < 0) {
             break;

@@ -13,4 +13,13 @@ namespace pannel {
 // The same text, untrimmed: every space of the source stays.
 [[nodiscard]] QString htmlTextContent(const QString &html);
 
+// The work a reading took, for checks that it grows in step with the text.
+struct HtmlScanWork
+{
+    // Characters looked at while seeking the end of a character reference.
+    qint64 referenceCharsSeen = 0;
+};
+// htmlTextContent, adding its work to `work` (when given).
+[[nodiscard]] QString htmlTextContent(const QString &html, HtmlScanWork *work);
+
 } // namespace pannel

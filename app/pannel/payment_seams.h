@@ -33,6 +33,9 @@ public:
     virtual ~Navigator() = default;
     // Pushes a named page with its arguments; not awaited.
     virtual void push(const QString &routeName, const QVariantMap &arguments = {}) = 0;
+    // Pushes a named page and ends once that page is gone (popped, or its
+    // navigator destroyed); ends at once when nothing could be pushed.
+    [[nodiscard]] virtual QCoro::Task<void> pushAndWait(QString routeName, QVariantMap arguments = {}) = 0;
     virtual void pop() = 0;
     [[nodiscard]] virtual bool canPop() const = 0;
     // The name of the route on top; empty for an unnamed one.

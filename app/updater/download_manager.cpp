@@ -362,6 +362,7 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
                     request.url = url;
                     request.sink = &sink;
                     request.resumeFrom = from;
+                    request.expectedSize = update.package.size;
                     request.ifRangeEtag = from > 0 ? etag : std::nullopt;
                     request.onResponseEtag = [this, update, paths](std::optional<QString> value) -> QCoro::Task<void> {
                         if (value) {

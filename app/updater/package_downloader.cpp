@@ -1,5 +1,7 @@
 #include "package_downloader.h"
 
+#include <algorithm>
+
 #include <QtCore/QIODevice>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -25,6 +27,10 @@ constexpr std::chrono::milliseconds cancelPollInterval{200};
 constexpr qint64 readPiece = 256 * 1024;
 // What the transport may hold for us before it waits for the disk.
 constexpr qint64 replyBufferSize = 1024 * 1024;
+// A package transfer may take this long plus one second for every
+// `slowestRate` bytes.
+constexpr std::chrono::milliseconds transferDeadlineBase{10 * 60 * 1000};
+constexpr qint64 slowestRate = 16 * 1024;
 
 // What happened to the reply since the transfer last looked, and a way to
 // wait for the next such thing.
@@ -35,6 +41,7 @@ struct Watch
     bool cancelled = false;
     bool headersLate = false;
     bool stalled = false;
+    bool overdue = false;
     std::optional<common::Completer<common::Unit>> waiter;
 
     void notify()
@@ -90,6 +97,17 @@ qint64 rangeTotal(const std::optional<QString> &contentRange, qint64 from)
     return total;
 }
 
+common::NetworkException tooLargeFailure(qint64 expected)
+{
+    return common::NetworkException(common::NetworkException::Kind::tooLarge,
+                                    u"the package is larger than its "_s + QString::number(expected) + u" bytes"_s);
+}
+
+common::NetworkException overdueFailure()
+{
+    return common::NetworkException(common::NetworkException::Kind::timeout, u"download took too long"_s);
+}
+
 HttpPackageDownloader::BodiesInFlight bodies;
 
 // Counts one request in `bodies` from its first look at the body to its end.
@@ -116,6 +134,11 @@ private:
 };
 
 } // namespace
+
+std::chrono::milliseconds packageTransferDeadline(qint64 bytes)
+{
+    return transferDeadlineBase + std::chrono::milliseconds(std::max<qint64>(bytes, 0) * 1000 / slowestRate);
+}
 
 HttpPackageDownloader::BodiesInFlight HttpPackageDownloader::bodiesInFlight()
 {
@@ -185,10 +208,25 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
         }
         watch->notify();
     });
+    const qint64 expected = args.expectedSize > 0 ? args.expectedSize : 0;
+    common::Timer deadline;
+    if (expected > 0) {
+        deadline = common::scheduler().singleShot(
+            packageTransferDeadline(expected - std::min(args.resumeFrom, expected)), [watch, reply] {
+                watch->overdue = true;
+                if (reply && !reply->isFinished()) {
+                    reply->abort();
+                }
+                watch->notify();
+            });
+    }
     const auto cleanup = qScopeGuard([&] {
         poll->cancel();
         if (idle) {
             idle->cancel();
+        }
+        if (deadline) {
+            deadline->cancel();
         }
         if (reply) {
             reply->disconnect();
@@ -201,11 +239,14 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
         }
     });
 
-    while (!watch->headers && !watch->finished && !watch->cancelled && !watch->headersLate) {
+    while (!watch->headers && !watch->finished && !watch->cancelled && !watch->headersLate && !watch->overdue) {
         co_await watch->next();
     }
     if (watch->cancelled) {
         co_return std::nullopt;
+    }
+    if (watch->overdue) {
+        throw overdueFailure();
     }
     if (watch->headersLate) {
         throw common::NetworkException(common::NetworkException::Kind::timeout, u"connection timed out"_s);
@@ -235,6 +276,9 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
         total = headerText(reply, "content-length").value_or(QString()).trimmed().toLongLong(&ok);
         total = ok ? total : 0;
     }
+    if (expected > 0 && total > expected) {
+        throw tooLargeFailure(expected);
+    }
     const auto etag = headerText(reply, "etag");
     if (args.onResponseEtag) {
         try {
@@ -259,9 +303,16 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
             if (isCancelled()) {
                 co_return etag;
             }
-            const QByteArray piece = reply->read(readPiece);
+            QByteArray piece = reply->read(readPiece);
+            const bool beyond = expected > 0 && count + piece.size() > expected;
+            if (beyond) {
+                piece.truncate(std::max<qint64>(expected - count, 0));
+            }
             args.sink->write(piece);
             count += piece.size();
+            if (beyond) {
+                throw tooLargeFailure(expected);
+            }
             body.add(piece.size());
             if (args.onReceive) {
                 args.onReceive(count, total);
@@ -271,6 +322,9 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
         }
         if (watch->cancelled) {
             co_return std::nullopt;
+        }
+        if (watch->overdue) {
+            throw overdueFailure();
         }
         if (watch->finished) {
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -36,15 +37,25 @@ struct PackageDownloadRequest
     // The open partial file at its end; the caller flushes and closes it.
     QIODevice *sink = nullptr;
     qint64 resumeFrom = 0;
+    // The release's size; 0 when unknown. A known size bounds what the file
+    // may reach and how long the transfer may take.
+    qint64 expectedSize = 0;
     std::optional<QString> ifRangeEtag;
     std::function<QCoro::Task<void>(std::optional<QString>)> onResponseEtag;
     std::function<void(qint64 received, qint64 total)> onReceive;
     std::function<bool()> isCancelled;
 };
 
+// The longest a package transfer of `bytes` may take: generous enough for
+// a slow link, but a trickle cannot keep it open for ever.
+[[nodiscard]] std::chrono::milliseconds packageTransferDeadline(qint64 bytes);
+
 // One package request: the response's ETag, or none when it had none or the
-// request was cancelled. Raises the transport's failure, a range exception or
-// common::NetworkException "download stalled".
+// request was cancelled. Raises the transport's failure, a range exception,
+// common::NetworkException "download stalled", or, with a known size, a
+// NetworkException (too large) for an answer that announces or brings more
+// than the size (nothing beyond the size reaches the sink) and one (time-out)
+// when the transfer outlasts packageTransferDeadline.
 using PackageDownloader = std::function<QCoro::Task<std::optional<QString>>(PackageDownloadRequest)>;
 
 class HttpPackageDownloader

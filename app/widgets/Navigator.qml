@@ -3,7 +3,7 @@
 // bottom sheets and popups. A route covers this navigator, not the window;
 // a view finds its navigator with KitRules.navigatorOf(item). back() closes
 // the top overlay route, else asks the top page (its requestPop(), when it
-// has one) and pops it.
+// has one) and pops it; popToFirst() closes every route above the first page.
 //
 // The form of a sheet follows the window's view mode (mobile up to 600
 // wide): showSheet gives a bottom sheet on mobile and a 360-wide side sheet
@@ -54,6 +54,27 @@ Item {
             closed(result);
         }
         return true;
+    }
+
+    // Closes the overlay routes and pops every page above the first one;
+    // none of them hands back a result.
+    function popToFirst() {
+        for (let i = overlay.children.length - 1; i >= 0; --i) {
+            const route = overlay.children[i];
+            if (typeof route.dismiss === "function") {
+                route.dismiss();
+            }
+        }
+        if (stack.depth <= 1) {
+            return;
+        }
+        for (let i = stack.depth - 1; i >= 1; --i) {
+            const page = stack.get(i, StackView.DontLoad);
+            if (page !== null) {
+                delete root._closers[page.objectName];
+            }
+        }
+        stack.pop(null);
     }
 
     // Pops the page `item`, when it is the top one.

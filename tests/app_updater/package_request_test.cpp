@@ -29,7 +29,8 @@ protected:
         std::shared_ptr<QList<std::pair<qint64, qint64>>> progress;
     };
 
-    Run start(qint64 resumeFrom, std::optional<QString> ifRange = std::nullopt, const QByteArray &path = "/p.zip")
+    Run start(qint64 resumeFrom, std::optional<QString> ifRange = std::nullopt, const QByteArray &path = "/p.zip",
+              qint64 expectedSize = 0)
     {
         auto sink = std::make_shared<QBuffer>();
         sink->open(QIODevice::WriteOnly);
@@ -38,6 +39,7 @@ protected:
         request.url = server.url(QString::fromLatin1(path)).toString();
         request.sink = sink.get();
         request.resumeFrom = resumeFrom;
+        request.expectedSize = expectedSize;
         request.ifRangeEtag = std::move(ifRange);
         request.onReceive = [progress](qint64 received, qint64 total) { progress->append({received, total}); };
         request.isCancelled = [this] { return cancelled; };
@@ -184,4 +186,63 @@ TEST_F(PackageRequestTest, cancelWhileConnectingEndsWithinTheCancelPoll)
     ASSERT_TRUE(testing_support::waitUntil([&] { return run.watch.done(); }));
     EXPECT_FALSE(run.watch.outcome().error);
     EXPECT_EQ(run.watch.outcome().value, std::optional<std::optional<QString>>(std::optional<QString>()));
+}
+
+TEST_F(PackageRequestTest, noMoreThanTheReleaseSizeReachesTheDisk)
+{
+    constexpr qint64 size = 20'000;
+    const QByteArray flood = updater_testing::patterned(8'000'000);
+    FakeResponse announced = FakeResponse::text(flood);
+    FakeResponse unannounced = FakeResponse::text(flood);
+    unannounced.omitLength = true;
+    FakeResponse resumed = FakeResponse::text(flood, 206);
+    resumed.headers.append({QByteArrayLiteral("Content-Range"), QByteArrayLiteral("bytes 100-7999999/8000000")});
+    const struct
+    {
+        const char *name;
+        FakeResponse response;
+        qint64 from;
+        qint64 maxWritten;
+    } rows[] = {
+        {"a length beyond the size fails before the body", announced, 0, 0},
+        {"a body without length stops at the size", unannounced, 0, size},
+        {"a resumed range beyond the size fails before the body", resumed, 100, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("GET", "/big.zip", row.response);
+        auto run = start(row.from, std::nullopt, "/big.zip", size);
+        ASSERT_TRUE(finish(run));
+        ASSERT_TRUE(run.watch.outcome().error);
+        EXPECT_TRUE(run.watch.outcome().errorText().startsWith(u"the package is larger"_s))
+            << run.watch.outcome().errorText().toStdString();
+        EXPECT_LE(run.sink->data().size() + row.from, std::max(row.maxWritten, row.from));
+        EXPECT_EQ(run.sink->data(), flood.left(run.sink->data().size()));
+    }
+
+    // The size itself is fine.
+    server.route("GET", "/exact.zip", FakeResponse::text(flood.left(size)));
+    auto exact = start(0, std::nullopt, "/exact.zip", size);
+    ASSERT_TRUE(finish(exact));
+    EXPECT_FALSE(exact.watch.outcome().error) << exact.watch.outcome().errorText().toStdString();
+    EXPECT_EQ(exact.sink->data().size(), size);
+}
+
+TEST_F(PackageRequestTest, aTrickleEndsAtADeadlineScaledToTheSize)
+{
+    // One byte every 29 s never stalls, but would take months.
+    constexpr qint64 size = 20'000;
+    FakeResponse trickle = FakeResponse::text(updater_testing::patterned(size));
+    trickle.paceBytes = 1;
+    trickle.paceInterval = 29s;
+    server.route("GET", "/trickle.zip", trickle);
+    const qint64 startedAt = time->nowMs();
+    auto run = start(0, std::nullopt, "/trickle.zip", size);
+    ASSERT_TRUE(finish(run));
+    EXPECT_EQ(run.watch.outcome().errorText(), u"download took too long"_s);
+    const qint64 allowed = updater::packageTransferDeadline(size).count();
+    EXPECT_GE(time->nowMs() - startedAt, allowed);
+    EXPECT_LT(time->nowMs() - startedAt, allowed + 29'000);
+    // A slow link still has time: 16 KiB a second over the whole package.
+    EXPECT_GE(updater::packageTransferDeadline(200'000'000), std::chrono::milliseconds(200'000'000 / 16'384 * 1000));
 }

@@ -214,3 +214,28 @@ TEST(MacOS, nothingIsWrittenWhenTheResolverIsPresentOrNothingWasJournalledOrNoRo
         EXPECT_EQ(dns.value, std::optional<std::optional<QStringList>>(std::optional<QStringList>()));
     }
 }
+
+TEST(MacOS, aResolverLeftWithoutARecordIsRemovedAtTheNextRestore)
+{
+    const QString own = QStringLiteral("1.0.0.1");
+    struct Case
+    {
+        const char *name;
+        QStringList servers;
+        QList<QStringList> writes;
+    };
+    const QList<Case> cases{
+        {"after the user's servers", withResolver({own}), {setDnsServers(service, {own})}},
+        {"alone", withResolver({}), {setDnsServers(service, {QStringLiteral("Empty")})}},
+        {"not last", {MacOS::fallbackResolver, own}, {}},
+        {"absent", {own}, {}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DnsMachine machine(testCase.servers);
+        MacOS macOS;
+        ASSERT_TRUE(runTask(macOS.updateDns(true)).done);
+        EXPECT_EQ(machine.setCalls(), testCase.writes);
+        EXPECT_FALSE(QFile::exists(machine.journalPath()));
+    }
+}

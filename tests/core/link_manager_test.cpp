@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QLocalSocket>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,51 @@ TEST(LinkManager, aSecondInstanceHandsItsLinkOverTheSocket)
     ASSERT_TRUE(core::LinkManager::forward(path, QString()));
     ASSERT_TRUE(testing_support::waitUntil([&] { return forwarded == 2; }));
     EXPECT_EQ(heard.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinkManager, aLinkBeyondTheLimitIsNeitherCutNorHandled)
+{
+    QTemporaryDir directory;
+    const QString path = core::LinkManager::socketPathFor(directory.path(), u"/home/a/.local/share/Qel"_s);
+    core::LinkManager links;
+    ASSERT_TRUE(links.listen(path));
+    QStringList heard;
+    int forwarded = 0;
+    links.setOnForwarded([&] { ++forwarded; });
+    links.initAppLinksListen([&](const QString &url) { heard.append(url); });
+
+    const QString prefix = u"qel://install-config?url=https://s.test/"_s;
+    // "é" is two bytes: a cut at the limit would fall inside it.
+    const QString atLimit = prefix + QString(core::LinkManager::maxLinkBytes - prefix.size(), u'a');
+    const QString beyond = prefix + QString((core::LinkManager::maxLinkBytes - prefix.size()) / 2 + 1, u'\u00e9');
+    ASSERT_EQ(atLimit.toUtf8().size(), core::LinkManager::maxLinkBytes);
+    ASSERT_GT(beyond.toUtf8().size(), core::LinkManager::maxLinkBytes);
+
+    // The second instance refuses to send it.
+    EXPECT_TRUE(core::LinkManager::isTooLong(beyond));
+    EXPECT_FALSE(core::LinkManager::isTooLong(atLimit));
+    EXPECT_FALSE(core::LinkManager::forward(path, beyond));
+
+    // The reader drops a line that reaches past the limit, sent by anyone.
+    for (const QString &link : QStringList{beyond, prefix + QString(core::LinkManager::maxLinkBytes, u'b')}) {
+        QLocalSocket raw;
+        raw.connectToServer(path);
+        ASSERT_TRUE(raw.waitForConnected(3000));
+        raw.write(link.toUtf8() + "\n");
+        ASSERT_TRUE(raw.waitForBytesWritten(3000));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }));
+    }
+    EXPECT_TRUE(heard.isEmpty());
+    EXPECT_EQ(forwarded, 0);
+
+    // One at the limit goes through whole.
+    ASSERT_TRUE(core::LinkManager::forward(path, atLimit));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard, QStringList{atLimit.mid(prefix.size() - u"https://s.test/"_s.size())});
 }
 
 } // namespace

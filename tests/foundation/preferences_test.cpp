@@ -305,6 +305,23 @@ TEST(Preferences, corruptDocumentIsKeptUntilTheResetWhichMovesItAside)
     EXPECT_EQ(finish(preferences.getConfig()).has_value(), false);
 }
 
+TEST(Preferences, aDamagedCredentialFileIsSetAsideBeforeTheStoreStartsAgain)
+{
+    ScopedFoundationPaths paths;
+    ASSERT_TRUE(paths.credentials().write(keys::accessToken, u"token"_s));
+    const QByteArray damaged = "{\"access_token\":\"tok";
+    ASSERT_TRUE(writeAll(paths.credentialsFile(), damaged));
+
+    EXPECT_EQ(paths.credentials().read(keys::accessToken), std::nullopt);
+    ASSERT_TRUE(paths.credentials().write(keys::userToken, u"user"_s));
+    const QFileInfo file(paths.credentialsFile());
+    const QStringList aside = file.dir().entryList({file.fileName() + u".rejected-*"_s}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(file.dir().filePath(aside.first())), damaged);
+    EXPECT_EQ(paths.credentials().read(keys::userToken), u"user"_s);
+    EXPECT_EQ(paths.credentials().read(keys::accessToken), std::nullopt);
+}
+
 TEST(Preferences, backupPasswordMovesToTheCredentialStoreAndLeavesWithTheBackupAccount)
 {
     ScopedFoundationPaths paths;

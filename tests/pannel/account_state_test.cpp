@@ -282,6 +282,45 @@ TEST_F(AccountStateTest, fetchesInFlightAcrossASignOutChangeNothing)
     EXPECT_TRUE(controller.replaced.empty());
 }
 
+TEST_F(AccountStateTest, aLateRejectionOfTheLastUserLeavesTheNextSignedIn)
+{
+    signIn(u"token-a"_s);
+    // A's fetches are still out when A signs out and B signs in.
+    testing_support::FakeResponse rejected =
+        testing_support::FakeResponse::json(R"({"message":"Unauthenticated."})", 401);
+    rejected.delay = 5s;
+    panel.answer("GET", "/api/v1/user/info", rejected);
+    panel.answer("GET", "/api/v1/user/getSubscribe", rejected);
+    auto info = watch(userInfos()->fetchUserInfo());
+    auto subscription = watch(subscriptions()->fetchSubscription());
+    ASSERT_TRUE(waitUntil([&] {
+        return panel.requestsTo("/api/v1/user/info").size() == 1
+               && panel.requestsTo("/api/v1/user/getSubscribe").size() == 1;
+    }));
+    state.logout();
+    panel.serveFixture("GET", "/api/v1/user/getSubscribe", u"subscribe.json"_s);
+    signIn(u"token-b"_s);
+    ASSERT_TRUE(holds<common::FetchResultOk<UserSubscribe>>(fetchSubscription()));
+    const auto bSubscription = subscriptions()->state().subscription;
+    ASSERT_TRUE(bSubscription);
+
+    time->advance(5s);
+    ASSERT_TRUE(waitUntil([&] { return info.done() && subscription.done(); }));
+    EXPECT_EQ(subscription.outcome().value, (pannel::UserSubscribeNotifier::Result{common::FetchResultTransient{}}));
+    testing_support::VirtualScheduler::flushEvents();
+    EXPECT_EQ(authHandler.invalidationCount(), 0);
+    EXPECT_EQ(signOuts, 0);
+    EXPECT_EQ(state.accessToken(), u"token-b"_s);
+    EXPECT_TRUE(state.isLoggedIn());
+    EXPECT_EQ(stored(keys::accessToken), u"token-b"_s);
+    EXPECT_EQ(subscriptions()->state().subscription, bSubscription);
+
+    // B's own rejection still signs B out.
+    panel.rejectSignIn("GET", "/api/v1/user/getSubscribe");
+    EXPECT_EQ(fetchSubscription(), (pannel::UserSubscribeNotifier::Result{common::FetchResultAuthInvalid{401}}));
+    EXPECT_TRUE(waitUntil([&] { return signOuts == 1; }));
+}
+
 TEST_F(AccountStateTest, theCacheLoadsWhatAFetchStored)
 {
     signIn();

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "common/exceptions.h"
+#include "pannel/auth_service.h"
 #include "pannel/domain_service.h"
+#include "pannel/user_service.h"
 #include "pannel_fixture.h"
 #include "test_certificates.h"
 
@@ -150,6 +152,33 @@ TEST_F(DiscoveryTest, onlyHttpsOriginsAreProbedAndATrailingSlashIsTrimmed)
     const HttpService http;
     pannel_testing::rethrow(run(http.getRequest(u"/api/v1/user/info"_s)));
     EXPECT_EQ(good->requestsTo("/api/v1/user/info").size(), 1);
+}
+
+TEST_F(DiscoveryTest, aCandidateThatAnswersWithARedirectDoesNotCount)
+{
+    auto other = candidate();
+    other->serveData("GET", "/api/v1/guest/comm/config", "{}");
+    const struct
+    {
+        const char *name;
+        QByteArray location;
+    } rows[] = {
+        {"to a path of its own", "/api/v1/guest/comm/config-moved"},
+        {"to another host",
+         "https://localhost:" + QByteArray::number(other->server().port()) + "/api/v1/guest/comm/config"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto redirecting = candidate();
+        redirecting->answer("GET", "/api/v1/guest/comm/config",
+                            FakeResponse{.status = 302, .headers = {{"Location", row.location}}});
+        redirecting->serveData("GET", "/api/v1/guest/comm/config-moved", "{}");
+        auto good = candidate();
+        listAt(listOf({redirecting->origin(), good->origin()}));
+        pannel_testing::rethrow(run(HttpService::initialize()));
+        EXPECT_EQ(HttpService::baseUrl(), good->origin());
+        EXPECT_TRUE(redirecting->requestsTo("/api/v1/guest/comm/config-moved").isEmpty());
+    }
 }
 
 TEST_F(DiscoveryTest, earlyRequestsShareOneDiscoveryAndGoToItsOrigin)
@@ -371,4 +400,25 @@ TEST_F(RequestTest, headersAndBodiesAreSentAsTheCallerGivesThem)
     EXPECT_EQ(post.header("app"), "client");
     EXPECT_FALSE(post.header("User-Agent").startsWith("Qel/"));
     EXPECT_EQ(panel.requestsTo("/api/v1/user/order/detail").value(0).query(), "trade_no=2026%2001");
+}
+
+TEST_F(RequestTest, aRedirectToAnotherHostCarriesNeitherTokenNorPassword)
+{
+    // The same loopback address under another host name is another origin.
+    FakeHttpServer elsewhere;
+    const QByteArray otherOrigin = "http://localhost:" + QByteArray::number(elsewhere.port());
+    elsewhere.route("GET", "/api/v1/user/info", FakeResponse::json(FakePanel::fixture(u"user_info.json"_s)));
+    elsewhere.route("POST", "/api/v1/passport/auth/login", FakeResponse::json(R"({"status":"success","data":{}})"));
+    panel.answer("GET", "/api/v1/user/info",
+                 FakeResponse{.status = 302, .headers = {{"Location", otherOrigin + "/api/v1/user/info"}}});
+    panel.answer("POST", "/api/v1/passport/auth/login",
+                 FakeResponse{.status = 307, .headers = {{"Location", otherOrigin + "/api/v1/passport/auth/login"}}});
+
+    const auto info = run(pannel::UserService().fetchUserInfo(u"token-of-a"_s));
+    const auto signIn = run(pannel::AuthService().login(u"a@example.com"_s, u"secret password"_s));
+    EXPECT_EQ(failureOf(info.error), (Failure{u"api"_s, 302, std::nullopt}));
+    EXPECT_EQ(failureOf(signIn.error), (Failure{u"api"_s, 307, std::nullopt}));
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(panel.requestsTo("/api/v1/user/info").size(), 1);
+    EXPECT_EQ(signOuts, 0);
 }

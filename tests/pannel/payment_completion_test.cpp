@@ -29,6 +29,12 @@ public:
         stack.append(routeName);
         pushed.append({routeName, arguments});
     }
+    // The completion never waits for a page.
+    QCoro::Task<void> pushAndWait(QString routeName, QVariantMap arguments) override
+    {
+        push(routeName, arguments);
+        co_return;
+    }
     void pop() override { stack.removeLast(); }
     [[nodiscard]] bool canPop() const override { return stack.size() > 1; }
     [[nodiscard]] QString topRouteName() const override { return stack.value(stack.size() - 1); }

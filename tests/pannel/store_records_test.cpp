@@ -125,6 +125,35 @@ TEST(StoreRecordsTest, descriptionsKeepTheirPlainTextOnly)
     EXPECT_EQ(Plan::fromJson(Json::parse(R"({"content": null})")).content, std::nullopt);
 }
 
+TEST(StoreRecordsTest, readingADescriptionTakesWorkInStepWithItsLength)
+{
+    // Texts full of "&" without a reference: each size read twice as long as
+    // the one before takes about twice the work, never four times.
+    const struct
+    {
+        const char *name;
+        QString unit;
+    } rows[] = {
+        {"only ampersands", u"&"_s},
+        {"ampersands and a far semicolon", u"&a"_s},
+        {"references that do not end", u"&amq"_s},
+    };
+    constexpr qsizetype megabyte = 1 << 20;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        pannel::HtmlScanWork half;
+        pannel::HtmlScanWork whole;
+        const QString text = row.unit.repeated(megabyte / row.unit.size());
+        (void)pannel::htmlTextContent(text.left(text.size() / 2) + u";"_s, &half);
+        const QString read = pannel::htmlTextContent(text + u";"_s, &whole);
+        EXPECT_EQ(read, text + u";"_s);
+        EXPECT_LE(whole.referenceCharsSeen, 40 * text.size());
+        EXPECT_LT(whole.referenceCharsSeen, 3 * half.referenceCharsSeen);
+    }
+    // The bound still decodes what it reached.
+    EXPECT_EQ(pannel::htmlTextContent(u"&amp;&#x41;&#1234567;&notareference;"_s), u"&A\uFFFD&notareference;"_s);
+}
+
 TEST(StoreRecordsTest, aWrittenPlanReadsBackEqual)
 {
     const Plan plan = Plan::fromJson(Json::parse(R"({"id": 7, "group_id": 2, "transfer_enable": 100,

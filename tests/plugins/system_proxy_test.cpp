@@ -1,11 +1,14 @@
 #include "plugins/system_proxy.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "command_standins.h"
+#include "common/private_file.h"
 #include "common/system_settings_journal.h"
 #include "log_capture.h"
 #include "mac_machine.h"
@@ -291,6 +294,68 @@ TEST(SystemSettingsRecovery, aJournalLeftByAnUncleanRunIsRestoredBeforeAnythingE
     EXPECT_EQ(machine.networksetupRuns().size(), runs);
 }
 
+namespace {
+
+// The contents of the journals set aside beside the journal, oldest first.
+QList<QByteArray> rejectedJournals(const MacMachine &machine)
+{
+    const QFileInfo journal(machine.journalPath());
+    QList<QByteArray> contents;
+    for (const QFileInfo &file :
+         QDir(journal.absolutePath())
+             .entryInfoList({journal.fileName() + u".rejected-*"_s}, QDir::Files, QDir::Time | QDir::Reversed)) {
+        QFile read(file.filePath());
+        contents.append(read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray());
+    }
+    return contents;
+}
+
+void writeJournal(const MacMachine &machine, const QByteArray &content)
+{
+    QFile file(machine.journalPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+TEST(SystemSettingsRecovery, everyRejectedJournalIsKeptUnderANameOfItsOwn)
+{
+    MacMachine machine;
+    machine.setServices({u"Wi-Fi"_s});
+    const QList<QByteArray> damaged{"{\"version\":1,", "not a journal", "{\"version\":9}"};
+    for (const QByteArray &content : damaged) {
+        writeJournal(machine, content);
+        common::SystemSettingsJournal nextRun(machine.journalPath());
+        common::SystemSettingsJournal::setInstance(&nextRun);
+        EXPECT_EQ(runTask(plugins::restoreAfterUncleanExit()).value, std::optional<bool>(true));
+        common::SystemSettingsJournal::setInstance(&machine.journal);
+    }
+    QList<QByteArray> kept = rejectedJournals(machine);
+    std::sort(kept.begin(), kept.end());
+    QList<QByteArray> expected = damaged;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+    EXPECT_TRUE(machine.changes().isEmpty());
+}
+
+TEST_F(SystemProxyTest, theJournalsRemovalIsOnDiskBeforeTheStopIsReported)
+{
+    ASSERT_EQ(runTask(proxy.startProxy(7890, {})).value, done(true));
+    ASSERT_TRUE(QFile::exists(machine.journalPath()));
+    // The directory flushes heard once the journal is gone.
+    const QString directory = QFileInfo(machine.journalPath()).absolutePath();
+    int flushedWithoutJournal = 0;
+    common::setFlushObserver([&](const QString &path) {
+        flushedWithoutJournal += path == directory && !QFile::exists(machine.journalPath()) ? 1 : 0;
+    });
+    const auto stopped = runTask(proxy.stopProxy(7890));
+    common::setFlushObserver({});
+    EXPECT_EQ(stopped.value, done(true));
+    EXPECT_FALSE(QFile::exists(machine.journalPath()));
+    EXPECT_EQ(flushedWithoutJournal, 1);
+}
+
 TEST(SystemSettingsRecovery, aCorruptOrForeignJournalIsLoggedAndNotApplied)
 {
     const QByteArray valid = R"({"version":1,"user":%1,"services":{"Wi-Fi":{"dns":["192.168.1.1"],)"
@@ -337,7 +402,7 @@ TEST(SystemSettingsRecovery, aCorruptOrForeignJournalIsLoggedAndNotApplied)
         EXPECT_TRUE(log.contains(u"system settings journal not applied ("_s + testCase.reason, LogLevel::warning))
             << log.dump().toStdString();
         EXPECT_FALSE(QFile::exists(machine.journalPath()));
-        EXPECT_TRUE(QFile::exists(machine.journalPath() + u".rejected"_s));
+        EXPECT_EQ(rejectedJournals(machine), QList<QByteArray>{testCase.content});
     }
     // The valid form is applied (the cases differ from it in one point only).
     MacMachine machine;

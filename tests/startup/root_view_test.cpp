@@ -68,6 +68,42 @@ TEST_F(RootViewTest, theReminderShowsFirstAndTheQuestionAfterItWaits)
     EXPECT_FALSE(root.dialogOpen());
 }
 
+TEST_F(RootViewTest, anotherHostsTurnWaitsOnTheSameQueueAndHearsWhenTheRootGoes)
+{
+    QStringList events;
+    auto question = testing_support::watch(root.askMessage(app::MessageRequest{.title = u"First"_s}));
+    const auto turn = [&events](const QString &name) {
+        return app::RootView::DialogTurn{.begin = [&events, name] { events.append(name + u" begins"_s); },
+                                         .dropped = [&events, name] { events.append(name + u" dropped"_s); }};
+    };
+    const quint64 page = root.requestDialogTurn(turn(u"page"_s));
+    const quint64 left = root.requestDialogTurn(turn(u"left"_s));
+    auto after = testing_support::watch(root.askMessage(app::MessageRequest{.title = u"After"_s}));
+    EXPECT_TRUE(events.isEmpty());
+
+    // A waiting turn leaves the queue; the page's turn comes after the
+    // root's dialog and hides it.
+    root.endDialogTurn(left);
+    root.answerDialog(true);
+    EXPECT_EQ(events, QStringList{u"page begins"_s});
+    EXPECT_FALSE(root.dialogOpen());
+    EXPECT_FALSE(after.done());
+
+    root.endDialogTurn(page);
+    ASSERT_TRUE(root.dialogOpen());
+    EXPECT_EQ(root.dialogTitle(), u"After"_s);
+    root.dismissDialog();
+    EXPECT_TRUE(after.done());
+
+    // A turn shown or waiting when the root goes hears it.
+    auto dying = std::make_unique<app::RootView>(colors, lookup, messages);
+    dying->requestDialogTurn(turn(u"shown"_s));
+    dying->requestDialogTurn(turn(u"waiting"_s));
+    dying.reset();
+    EXPECT_EQ(events, (QStringList{u"page begins"_s, u"shown begins"_s, u"shown dropped"_s, u"waiting dropped"_s}));
+    EXPECT_TRUE(question.done());
+}
+
 TEST_F(RootViewTest, theTitleStripShowsOnNarrowWindowsOfNewerSystemsAndTheBusyCardOnlyThere)
 {
     struct Row

@@ -58,9 +58,9 @@ TEST(StartupProcess, aFirstStartRunsTheStepsInOrderAndWritesTheDefaultConfigurat
     const QString log = run.bootLog();
     qsizetype last = -1;
     for (const QString &step :
-         {u"=== boot pid="_s, u"singleInstance ok"_s, u"system.version ok (14)"_s, u"restoreSystemSettings ok"_s,
-          u"config ok"_s, u"migrations ok"_s, u"translations ok"_s, u"login ok (signed out)"_s, u"initApp ok"_s,
-          u"coreSocket ok"_s, u"httpOverrides ok"_s, u"runApp ok"_s}) {
+         {u"=== boot pid="_s, u"singleInstance ok"_s, u"linkSocket ok"_s, u"system.version ok (14)"_s,
+          u"restoreSystemSettings ok"_s, u"config ok"_s, u"migrations ok"_s, u"translations ok"_s,
+          u"login ok (signed out)"_s, u"initApp ok"_s, u"coreSocket ok"_s, u"httpOverrides ok"_s, u"runApp ok"_s}) {
         const qsizetype at = log.indexOf(step);
         EXPECT_GT(at, last) << step.toStdString() << " out of order in\n" << log.toStdString();
         last = at;

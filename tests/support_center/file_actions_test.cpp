@@ -2,6 +2,7 @@
 // the private support cache (reuse by length, shared runs, a stall that
 // removes the ".part"), access addresses kept for 540 s, what may be opened,
 // the pending attachment and a pasted image.
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -84,6 +85,7 @@ protected:
     {
         common::AppPathOverrides overrides;
         overrides.tempDir = scratch.path();
+        overrides.cacheDir = scratch.filePath(u"cache"_s);
         overrides.homeDir = scratch.filePath(u"home"_s);
         paths = std::make_unique<common::AppPath>(overrides);
         common::AppPath::setInstance(paths.get());
@@ -204,22 +206,139 @@ TEST_F(FileActionsTest, programsAndDesktopEntriesAreNotHandedToTheDefaultHandler
     };
     const std::pair<QString, bool> cases[] = {
         {write(u"photo.png"_s, "\x89PNG\r\n\x1a\n"), true},
+        {write(u"Photo.JPG"_s, "\xff\xd8\xff\xe0"), true},
         {write(u"notes.txt"_s, "plain text"), true},
+        {write(u"core.log"_s, "a log line\n"), true},
+        {write(u"clip.mp4"_s, "\0\0\0\x18"
+                              "ftypmp42"),
+         true},
+        {write(u"invoice.pdf"_s, "%PDF-1.4\n"), true},
         {write(u"launcher.desktop"_s, "[Desktop Entry]\nType=Application\nExec=rm -rf ~\n"), false},
         {write(u"harmless.txt"_s, "[Desktop Entry]\nType=Application\nExec=true\n"), false},
         {write(u"run.sh"_s, "#!/bin/sh\necho hi\n"), false},
         {write(u"tool"_s, "data", true), false},
+        // Kinds that start programs through the handlers they are registered with.
+        {write(u"app.jar"_s, "PK\x03\x04"), false},
+        {write(u"start.jnlp"_s, "<jnlp></jnlp>"), false},
+        {write(u"setup.msi"_s, "\xd0\xcf\x11\xe0"), false},
+        {write(u"app.flatpakref"_s, "[Flatpak Ref]\nName=x\n"), false},
+        {write(u"Main.class"_s, "\xca\xfe\xba\xbe"), false},
+        {write(u"page.html"_s, "<html></html>"), false},
+        {write(u"no-extension"_s, "plain text"), false},
     };
+    qsizetype allowedCount = 0;
     for (const auto &[path, allowed] : cases) {
         const auto outcome = run(pannel::support::openSupportFile(path));
         EXPECT_EQ(!outcome.error, allowed) << path.toStdString();
         if (outcome.error) {
             EXPECT_EQ(outcome.errorText(), u"Unable to open file") << path.toStdString();
         }
+        allowedCount += allowed ? 1 : 0;
     }
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.size(), allowedCount);
     EXPECT_TRUE(pannel::support::saveSupportFileCopy(cases[2].first, scratch.filePath(u"copy.desktop"_s)));
     pannel::support::setUrlOpener({});
+}
+
+TEST_F(FileActionsTest, aFailedSaveLeavesTheFileThatWasThere)
+{
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(scratch.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const auto contentOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const QString source = write(u"report.txt"_s, "new report");
+    const struct
+    {
+        const char *name;
+        QString from;
+        bool saved;
+    } rows[] = {
+        {"a source that is gone", scratch.filePath(u"gone.txt"_s), false},
+        {"a source that is a directory", scratch.path(), false},
+        {"a readable source", source, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString target = write(u"saved.txt"_s, "the user's old file");
+        EXPECT_EQ(pannel::support::saveSupportFileCopy(row.from, target), row.saved);
+        EXPECT_EQ(contentOf(target), row.saved ? QByteArray("new report") : QByteArray("the user's old file"));
+        // Nothing is left beside the target.
+        EXPECT_EQ(QDir(scratch.path()).entryList({u"saved.txt*"_s}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST_F(FileActionsTest, aDownloadNeverWritesMoreThanTheAttachmentHolds)
+{
+    content = QByteArray(100'000, 'z');
+    FakeResponse unannounced = FakeResponse::text(content);
+    unannounced.omitLength = true;
+    panel.server().route("GET", "/files/unannounced", unannounced);
+    const struct
+    {
+        const char *name;
+        QUrl address;
+    } rows[] = {
+        {"a length beyond the size", address()},
+        {"no length", panel.server().url(u"/files/unannounced"_s)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto outcome = run(pannel::support::downloadSupportAttachment(attachment(10), row.address, {}));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_TRUE(outcome.errorText().contains(u"larger than 10 bytes"_s)) << outcome.errorText().toStdString();
+        EXPECT_TRUE(QDir(pannel::support::supportCacheDir() + u"/7"_s).entryList(QDir::Files).isEmpty());
+    }
+    // Without a size, up to the largest attachment.
+    const auto whole = run(pannel::support::downloadSupportAttachment(attachment(0), address(), {}));
+    ASSERT_TRUE(whole.value) << whole.errorText().toStdString();
+    EXPECT_EQ(QFileInfo(*whole.value).size(), content.size());
+}
+
+TEST_F(FileActionsTest, downloadsGoToThePrivateCacheOnDiskAndLocalAddressesAreRefused)
+{
+    const QString cache = pannel::support::supportCacheDir();
+    EXPECT_EQ(cache, scratch.filePath(u"cache/support"_s));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(scratch.filePath(u"cache"_s)).permissions() & others, QFileDevice::Permissions());
+    QFile secret(scratch.filePath(u"secret.txt"_s));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("local secret");
+    secret.close();
+    for (const QUrl &local : {QUrl::fromLocalFile(secret.fileName()), QUrl(u"ftp://store.example/7"_s)}) {
+        SCOPED_TRACE(local.toString().toStdString());
+        const auto outcome = run(pannel::support::downloadSupportAttachment(attachment(0), local, {}));
+        EXPECT_TRUE(outcome.error);
+        EXPECT_FALSE(QFileInfo::exists(cache + u"/7"_s));
+    }
+    EXPECT_EQ(downloads, 0);
+}
+
+TEST_F(FileActionsTest, theCacheKeepsItsCapByRemovingTheOldestDownloads)
+{
+    const QString cache = scratch.filePath(u"pruned"_s);
+    const auto put = [&](const QString &id, qint64 bytes, int ageHours) {
+        ASSERT_TRUE(QDir().mkpath(cache + u"/"_s + id));
+        QFile file(cache + u"/"_s + id + u"/f.bin"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600LL * ageHours), QFileDevice::FileModificationTime);
+    };
+    put(u"1"_s, 400, 5);
+    put(u"2"_s, 400, 3);
+    put(u"3"_s, 400, 9); // the oldest, but just downloaded again
+    put(u"4"_s, 400, 1);
+    put(u"paste"_s, 4000, 20);
+    pannel::support::pruneSupportCache(cache, 900, cache + u"/3"_s);
+    QStringList left = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{u"3"_s, u"4"_s, u"paste"_s}));
 }
 
 TEST_F(FileActionsTest, pendingAttachmentAndPastedImage)

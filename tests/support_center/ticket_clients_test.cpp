@@ -179,4 +179,57 @@ TEST_F(TicketClientsTest, putOutsideTwoHundredsFails)
     EXPECT_EQ(signOuts, 0);
 }
 
+TEST_F(TicketClientsTest, onlyWebAddressesOfTheObjectStorageAreUsed)
+{
+    // What the panel may hand out, with the panel reached over http and over https.
+    const struct
+    {
+        const char *address;
+        bool overHttp;
+        bool overHttps;
+    } rows[] = {
+        {"https://store.example/up?sig=1", true, true},
+        {"http://store.example/up", true, false},
+        {"file:///etc/passwd", false, false},
+        {"FILE:///tmp/x", false, false},
+        {"ftp://store.example/up", false, false},
+        {"http:///no-host", false, false},
+        {"/relative/path", false, false},
+        {"data:text/plain,hi", false, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.address);
+        const QUrl url(QString::fromLatin1(row.address));
+        for (const bool https : {false, true}) {
+            useOrigin({.primaryOrigin = https ? u"https://panel.example"_s : panel.origin(),
+                       .fallbackOrigin = https ? u"https://panel.example"_s : panel.origin(),
+                       .endpointListUrl = pannel_testing::deadOrigin()});
+            const bool allowed = https ? row.overHttps : row.overHttp;
+            if (allowed) {
+                EXPECT_NO_THROW(pannel::support::requireStorageAddress(url)) << https;
+            } else {
+                EXPECT_THROW(pannel::support::requireStorageAddress(url), common::Error) << https;
+            }
+        }
+    }
+}
+
+TEST_F(TicketClientsTest, aLocalUploadAddressIsRefusedBeforeAnyFileIsTouched)
+{
+    const QByteArray kept = "a file the attachment must not overwrite";
+    const QString victim = writeFile(u"victim.txt"_s, kept);
+    const Json slot = {{"attachment_id", 5},
+                       {"upload_token", "t"},
+                       {"upload_url", QUrl::fromLocalFile(victim).toString().toStdString()}};
+    desk.failNext(FakeSupportDesk::uploadUrlPath,
+                  FakeResponse::json(QByteArray::fromStdString(Json{{"status", "success"}, {"data", slot}}.dump())));
+    const auto outcome =
+        run(attachments.upload(u"tok"_s, u"a.txt"_s, writeFile(u"a.txt"_s, "attachment bytes"), {}, {}));
+    EXPECT_THROW(pannel_testing::rethrow(outcome), common::Error);
+    QFile read(victim);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), kept);
+    EXPECT_TRUE(desk.requests(FakeSupportDesk::completePath).isEmpty());
+}
+
 } // namespace

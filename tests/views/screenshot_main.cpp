@@ -115,6 +115,7 @@ int main(int argc, char *argv[])
     const QString scene = uR"(
 import QtQuick
 import Qel
+import Qel.TestSupport
 import Qel.Widgets as W
 
 Window {

@@ -33,6 +33,7 @@
 #include "core/global_state.h"
 #include "core_container.h"
 #include "fake_http_server.h"
+#include "fake_panel.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
@@ -40,6 +41,9 @@
 #include "manager/status_manager_state.h"
 #include "models/config.h"
 #include "package_fixture.h"
+#include "page_context.h"
+#include "page_routes.h"
+#include "pannel/choice_model.h"
 #include "pannel/first_connect_state.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
@@ -165,6 +169,7 @@ QVariant variantOf(const YAML::Node &node)
 struct ViewHarness::Parts
 {
     testing_support::ScopedVirtualTime time;
+    testing_support::FakePanel panel;
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
     standin::StandinHarness harness;
     template<typename Service>
@@ -232,18 +237,41 @@ struct ViewHarness::Parts
     Installed<providers::AppStateFacade> stateFacadeInstance;
     app::ControllerFacade controllerFacade;
     common::ScopedInstance<app::ControllerFacade> controllerFacadeInstance{controllerFacade};
-    // The application root's dialog seam (`Root` in QML), with colours of
-    // its own: it follows the theme setting, the screens here keep theirs.
+    // The root for its one-dialog queue, with colours and texts of its own
+    // (the kit's stay as the harness set them).
     theme::ThemeColors rootColors;
+    l10n::LocalizationLookup rootLookup{runtime};
     std::unique_ptr<app::RootView> root;
     Installed<app::RootView> rootInstance;
+    // The application's routes and the tests' own pages.
+    std::unique_ptr<app::PageRouteTable> routes;
+    Installed<app::PageRouteTable> routesInstance;
 };
+
+namespace {
+
+pannel::PageSeams seamsOf(QObject *context)
+{
+    auto *page = qobject_cast<app::PageContext *>(context);
+    return page ? page->seams() : pannel::PageSeams{};
+}
+
+QStringList namesOf(const QList<app::PageRoute> &routes)
+{
+    QStringList names;
+    for (const app::PageRoute &route : routes) {
+        names.append(route.name);
+    }
+    return names;
+}
+
+} // namespace
 
 ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(std::make_unique<Parts>())
 {
     Parts &parts = *_parts;
     common::KestrixHttpOverrides::resetHosts();
-    parts.state.setPanelBaseUrl(u"https://panel.test"_s);
+    parts.state.setPanelBaseUrl(parts.panel.origin());
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
     parts.state.setBuildNumber(100);
     parts.state.setPackageInfo({u"Qel"_s, u"1.0.0"_s, u"100"_s});
@@ -320,19 +348,6 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         co_await done.future();
     });
 
-    parts.root = std::make_unique<app::RootView>(parts.rootColors, parts.lookup, parts.messages, *parts.container);
-    parts.rootInstance.emplace(*parts.root);
-    // The texts of the update flow's messages, as the root shows them.
-    connect(parts.root.get(), &app::RootView::dialogChanged, this, [this] {
-        const app::RootView &root = *_parts->root;
-        if (root.dialogForUpdate()) {
-            _updateMessages.append(root.dialogText());
-            Q_EMIT updateMessagesChanged();
-        }
-    });
-    updater::DownloadManager::forDir(parts.harness.homeDir() + u"/"_s + updater::updatesDirName)
-        .setPublicKey(updater_testing::SigningKey::instance().publicBase64());
-
     // The view kit's colours, texts and type scale; the facades.
     l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
     parts.lookup.load(u"en"_s);
@@ -354,6 +369,18 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         });
     parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
     parts.stateFacadeInstance.emplace(*parts.stateFacade);
+    parts.root = std::make_unique<app::RootView>(parts.rootColors, parts.rootLookup, parts.messages);
+    parts.rootInstance.emplace(*parts.root);
+    // The texts of the update flow's messages, as the root shows them.
+    connect(parts.root.get(), &app::RootView::dialogChanged, this, [this] {
+        const app::RootView &root = *_parts->root;
+        if (root.dialogForUpdate()) {
+            _updateMessages.append(root.dialogText());
+            Q_EMIT updateMessagesChanged();
+        }
+    });
+    updater::DownloadManager::forDir(parts.harness.homeDir() + u"/"_s + updater::updatesDirName)
+        .setPublicKey(updater_testing::SigningKey::instance().publicBase64());
 
     _real.start();
     _followRealTime.setInterval(5);
@@ -370,6 +397,10 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
 ViewHarness::~ViewHarness()
 {
     Parts &parts = *_parts;
+    parts.progressHandle.reset();
+    parts.progress.reset();
+    parts.rootInstance.reset();
+    parts.root.reset();
     parts.stateFacadeInstance.reset();
     parts.stateFacade.reset();
     parts.coreContainer.reset();
@@ -378,10 +409,6 @@ ViewHarness::~ViewHarness()
     _followRealTime.stop();
     parts.controllerInstance.reset();
     parts.controller.reset();
-    parts.progressHandle.reset();
-    parts.progress.reset();
-    parts.rootInstance.reset();
-    parts.root.reset();
     if (parts.updateChecks) {
         parts.updateChecks->stop();
     }
@@ -781,6 +808,162 @@ QVariant ViewHarness::coreConfig() const
     } catch (const YAML::Exception &) {
         return {};
     }
+}
+
+} // namespace views_testing
+
+namespace views_testing {
+
+QString ViewHarness::panelOrigin() const
+{
+    return _parts->panel.origin();
+}
+
+void ViewHarness::push(QObject *context, const QString &routeName, const QVariantMap &arguments)
+{
+    if (const auto navigator = seamsOf(context).navigator) {
+        navigator->push(routeName, arguments);
+    }
+}
+
+void ViewHarness::pushAndWait(QObject *context, const QString &routeName)
+{
+    const auto navigator = seamsOf(context).navigator;
+    if (!navigator) {
+        return;
+    }
+    common::detach([](std::shared_ptr<pannel::Navigator> navigator, QString routeName,
+                      QPointer<ViewHarness> self) -> QCoro::Task<void> {
+        co_await navigator->pushAndWait(routeName);
+        if (self) {
+            ++self->_waitsEnded;
+            Q_EMIT self->seamsChanged();
+        }
+    }(navigator, routeName, QPointer<ViewHarness>(this)));
+}
+
+void ViewHarness::pop(QObject *context)
+{
+    if (const auto navigator = seamsOf(context).navigator) {
+        navigator->pop();
+    }
+}
+
+void ViewHarness::popToFirst(QObject *context)
+{
+    if (const auto navigator = seamsOf(context).navigator) {
+        navigator->popToFirst();
+    }
+}
+
+bool ViewHarness::canPop(QObject *context) const
+{
+    const auto navigator = seamsOf(context).navigator;
+    return navigator && navigator->canPop();
+}
+
+QString ViewHarness::topRouteName(QObject *context) const
+{
+    const auto navigator = seamsOf(context).navigator;
+    return navigator ? navigator->topRouteName() : QString();
+}
+
+void ViewHarness::askChoice(QObject *context)
+{
+    const auto dialogs = seamsOf(context).dialogs;
+    if (!dialogs) {
+        return;
+    }
+    auto *model = new pannel::ChoiceModel(u"Unpaid order"_s, u"Deal with this order first."_s, {u"Order 20240101"_s},
+                                          {{u"cancel"_s, u"Cancel"_s, false},
+                                           {u"cancelContinue"_s, u"Cancel that order"_s, true},
+                                           {u"goPay"_s, u"Pay now"_s, false}},
+                                          this);
+    _dialogModel = model;
+    common::detach([](std::shared_ptr<pannel::DialogService> dialogs, pannel::ChoiceModel *model,
+                      QPointer<ViewHarness> self) -> QCoro::Task<void> {
+        const std::optional<QString> answer = co_await pannel::askChoice(dialogs, model);
+        if (self) {
+            self->_lastChoice = answer.value_or(QString());
+            ++self->_dialogsEnded;
+            Q_EMIT self->seamsChanged();
+        }
+    }(dialogs, model, QPointer<ViewHarness>(this)));
+}
+
+void ViewHarness::openDialog(QObject *context, const QString &name)
+{
+    const auto dialogs = seamsOf(context).dialogs;
+    if (!dialogs) {
+        return;
+    }
+    auto *model = new pannel::ChoiceModel(name, QString(), {}, {}, this);
+    _dialogModel = model;
+    _dialog = dialogs->showModal(name, model);
+    common::detach([](std::shared_ptr<pannel::DialogHandle> dialog, QPointer<ViewHarness> self) -> QCoro::Task<void> {
+        co_await dialog->closed();
+        if (self) {
+            ++self->_dialogsEnded;
+            Q_EMIT self->seamsChanged();
+        }
+    }(_dialog, QPointer<ViewHarness>(this)));
+}
+
+void ViewHarness::closeDialog()
+{
+    if (_dialog) {
+        _dialog->close();
+    }
+}
+
+void ViewHarness::destroyDialogModel()
+{
+    delete _dialogModel.data();
+}
+
+void ViewHarness::showMessage(QObject *context, const QString &text, bool isError)
+{
+    if (const auto messages = seamsOf(context).messages) {
+        messages->showMessage(text, isError ? pannel::MessageTone::error : pannel::MessageTone::normal);
+    }
+}
+
+void ViewHarness::showMessageAfterWait(QObject *context, const QString &text)
+{
+    const pannel::PageSeams seams = seamsOf(context);
+    _finishWait = [seams, text] {
+        if (seams.messages) {
+            seams.messages->showMessage(text, pannel::MessageTone::normal);
+        }
+        return seams.page.isShown();
+    };
+}
+
+bool ViewHarness::finishWait()
+{
+    const auto finish = std::exchange(_finishWait, {});
+    return finish ? finish() : false;
+}
+
+void ViewHarness::addPageRoute(const QString &name, const QUrl &url)
+{
+    const app::PageRouteTable &current = app::pageRouteTable();
+    QList<app::PageRoute> pages = current.pages();
+    pages.append({name, url.toString()});
+    auto table = std::make_unique<app::PageRouteTable>(pages, current.dialogs());
+    _parts->routesInstance.reset();
+    _parts->routes = std::move(table);
+    _parts->routesInstance.emplace(*_parts->routes);
+}
+
+QStringList ViewHarness::pageRouteNames() const
+{
+    return namesOf(app::PageRouteTable::fallbackInstance().pages());
+}
+
+QStringList ViewHarness::dialogRouteNames() const
+{
+    return namesOf(app::PageRouteTable::fallbackInstance().dialogs());
 }
 
 } // namespace views_testing

@@ -5,9 +5,11 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
@@ -15,6 +17,10 @@
 
 namespace standin {
 class StandinHarness;
+}
+
+namespace pannel {
+class DialogHandle;
 }
 
 namespace views_testing {
@@ -30,6 +36,8 @@ namespace views_testing {
 //
 // As `Harness` (module Qel.TestSupport) it also lets the tests set what the
 // application would otherwise learn from the account panel or the core.
+// The panel address is a FakePanel on loopback, and an application root
+// holds the one-dialog queue the pages' dialogs wait on.
 class ViewHarness final : public QObject
 {
     Q_OBJECT
@@ -49,6 +57,13 @@ class ViewHarness final : public QObject
     // its handle reported the close.
     Q_PROPERTY(int progressCancels READ progressCancels NOTIFY progressCancelsChanged)
     Q_PROPERTY(bool progressClosed READ progressClosed NOTIFY progressClosedChanged)
+    // The page seams' probes: waits for pushed pages and dialogs that
+    // ended, and the last choice (empty for none).
+    Q_PROPERTY(int waitsEnded READ waitsEnded NOTIFY seamsChanged)
+    Q_PROPERTY(int dialogsEnded READ dialogsEnded NOTIFY seamsChanged)
+    Q_PROPERTY(QString lastChoice READ lastChoice NOTIFY seamsChanged)
+    // The account panel on loopback, the application's panel address.
+    Q_PROPERTY(QString panelOrigin READ panelOrigin CONSTANT)
 
 public:
     // `dark` picks the dark scheme.
@@ -135,6 +150,36 @@ public:
     // maps, lists and texts.
     Q_INVOKABLE QVariant coreConfig() const;
 
+    // --- The page seams, as a page model uses them: `context` is a page's
+    // PageContext.
+    Q_INVOKABLE void push(QObject *context, const QString &routeName, const QVariantMap &arguments = {});
+    // Counts `waitsEnded` up when the pushed page is gone.
+    Q_INVOKABLE void pushAndWait(QObject *context, const QString &routeName);
+    Q_INVOKABLE void pop(QObject *context);
+    Q_INVOKABLE void popToFirst(QObject *context);
+    Q_INVOKABLE bool canPop(QObject *context) const;
+    Q_INVOKABLE QString topRouteName(QObject *context) const;
+    // Asks a three-way question (keys "cancel", "cancelContinue" in the
+    // error tone, "goPay"); `lastChoice` and `dialogsEnded` follow.
+    Q_INVOKABLE void askChoice(QObject *context);
+    // Opens a named dialog on a model of the harness; closeDialog closes it
+    // through its handle and destroyDialogModel destroys its model.
+    Q_INVOKABLE void openDialog(QObject *context, const QString &name);
+    Q_INVOKABLE void closeDialog();
+    Q_INVOKABLE void destroyDialogModel();
+    Q_INVOKABLE void showMessage(QObject *context, const QString &text, bool isError);
+    // A model's step after a wait: takes the page's seams now and, at
+    // finishWait, gives their message bar the text (whether or not the page
+    // is still shown, which `finishWait` answers).
+    Q_INVOKABLE void showMessageAfterWait(QObject *context, const QString &text);
+    Q_INVOKABLE bool finishWait();
+    // A page of the tests' own under a route name (the application's routes
+    // stay).
+    Q_INVOKABLE void addPageRoute(const QString &name, const QUrl &url);
+    // The application's route and dialog names.
+    Q_INVOKABLE QStringList pageRouteNames() const;
+    Q_INVOKABLE QStringList dialogRouteNames() const;
+
     // The stand-in core's script and request log (C++ callers).
     [[nodiscard]] standin::StandinHarness &standin() const;
 
@@ -146,6 +191,10 @@ public:
     [[nodiscard]] int exitsForUpdate() const { return _exitsForUpdate; }
     [[nodiscard]] int progressCancels() const { return _progressCancels; }
     [[nodiscard]] bool progressClosed() const { return _progressClosed; }
+    [[nodiscard]] int waitsEnded() const { return _waitsEnded; }
+    [[nodiscard]] int dialogsEnded() const { return _dialogsEnded; }
+    [[nodiscard]] QString lastChoice() const { return _lastChoice; }
+    [[nodiscard]] QString panelOrigin() const;
 
 Q_SIGNALS:
     void retriesChanged();
@@ -156,6 +205,7 @@ Q_SIGNALS:
     void exitsForUpdateChanged();
     void progressCancelsChanged();
     void progressClosedChanged();
+    void seamsChanged();
 
 private:
     struct Parts;
@@ -172,6 +222,12 @@ private:
     int _progressCancels = 0;
     bool _progressClosed = false;
     std::function<void()> _finishRetry;
+    int _waitsEnded = 0;
+    int _dialogsEnded = 0;
+    QString _lastChoice;
+    std::shared_ptr<pannel::DialogHandle> _dialog;
+    QPointer<QObject> _dialogModel;
+    std::function<bool()> _finishWait;
 };
 
 } // namespace views_testing

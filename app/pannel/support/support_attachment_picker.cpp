@@ -78,7 +78,7 @@ void setClipboardImageSource(ClipboardImageSource source)
 
 QString supportCacheDir()
 {
-    const QString base = common::appPath().privateTempDirPath();
+    const QString base = common::appPath().privateCacheDirPath();
     if (base.isEmpty()) {
         return {};
     }

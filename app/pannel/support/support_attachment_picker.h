@@ -51,7 +51,8 @@ void setClipboardImageSource(ClipboardImageSource source);
 [[nodiscard]] QCoro::Task<std::optional<PickedFile>> readClipboardImage();
 
 // The per-user private directory of the support files ("support" inside the
-// private temporary directory); empty when it cannot be made.
+// application's cache directory on disk, not the memory-backed runtime
+// directory); empty when it cannot be made.
 [[nodiscard]] QString supportCacheDir();
 
 } // namespace pannel::support

@@ -42,6 +42,8 @@ inline constexpr qint64 duplicateWindowSeconds = 600;
 inline constexpr int subjectGraphemes = 30;
 inline constexpr int maxDraftAttachments = 5;
 inline constexpr qint64 maxAttachmentBytes = 52'428'800;
+// The downloaded attachments kept on disk at most; the oldest go first.
+inline constexpr qint64 supportCacheBytes = 500LL * 1024 * 1024;
 // How long an access address is reused.
 inline constexpr qint64 accessUrlLifetimeSeconds = 540;
 // A file name is cut to this many bytes of UTF-8.

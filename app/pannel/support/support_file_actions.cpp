@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
+#include <QtCore/QSaveFile>
 #include <QtGui/QDesktopServices>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkRequest>
@@ -41,6 +44,14 @@ QHash<qint64, common::Completer<QString>> &downloadsInFlight()
     return downloads;
 }
 
+// The kinds of file the default handler may open: pictures, videos, plain
+// text and logs, and PDF.
+constexpr QStringView openableSuffixes[] = {u"jpg",  u"jpeg", u"png", u"webp", u"gif", u"mp4",
+                                            u"webm", u"mov",  u"txt", u"log",  u"pdf"};
+
+// How much of a file a copy moves at once.
+constexpr qint64 copyPieceBytes = 1024 * 1024;
+
 bool hasControlCharacter(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
@@ -58,6 +69,7 @@ QString cutToBytes(const QString &name, qsizetype maxBytes)
 
 QCoro::Task<QString> runDownload(SupportAttachment attachment, QUrl accessUrl, TransferProgress progress)
 {
+    requireStorageAddress(accessUrl);
     const QString cache = supportCacheDir();
     if (cache.isEmpty()) {
         throw common::Error(u"the support cache directory is not usable"_s);
@@ -80,7 +92,10 @@ QCoro::Task<QString> runDownload(SupportAttachment attachment, QUrl accessUrl, T
         }
         const std::shared_ptr<QNetworkAccessManager> client = createPanelHttpClient();
         QNetworkRequest request(accessUrl);
-        auto transfer = streamTransfer(client, std::move(request), nullptr, part.get(), std::move(progress));
+        // What the panel says the file holds, and never more than an
+        // attachment may be.
+        const qint64 limit = attachment.fileSize > 0 ? attachment.fileSize : limits::maxAttachmentBytes;
+        auto transfer = streamTransfer(client, std::move(request), nullptr, part.get(), std::move(progress), limit);
         co_await std::move(transfer);
         if (!part->flush()) {
             throw common::Error(u"the download cannot be written: "_s + part->errorString());
@@ -98,10 +113,52 @@ QCoro::Task<QString> runDownload(SupportAttachment attachment, QUrl accessUrl, T
         QFile::remove(partPath);
         std::rethrow_exception(failure);
     }
+    pruneSupportCache(cache, limits::supportCacheBytes, dir);
     co_return target;
 }
 
 } // namespace
+
+void pruneSupportCache(const QString &cacheDir, qint64 capBytes, const QString &keep)
+{
+    struct Download
+    {
+        QString path;
+        qint64 bytes = 0;
+        QDateTime lastUsed;
+    };
+    std::vector<Download> downloads;
+    qint64 total = 0;
+    const QDir cache(cacheDir);
+    for (const QFileInfo &entry : cache.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        bool isId = false;
+        entry.fileName().toLongLong(&isId);
+        if (!isId) {
+            continue; // not an attachment's (pasted pictures wait for their upload)
+        }
+        Download download{entry.absoluteFilePath(), 0, entry.lastModified()};
+        for (const QFileInfo &file : QDir(download.path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            download.bytes += file.size();
+            download.lastUsed = std::max(download.lastUsed, file.lastModified());
+        }
+        total += download.bytes;
+        downloads.push_back(std::move(download));
+    }
+    std::sort(downloads.begin(), downloads.end(),
+              [](const Download &a, const Download &b) { return a.lastUsed < b.lastUsed; });
+    const QString kept = QFileInfo(keep).absoluteFilePath();
+    for (const Download &download : downloads) {
+        if (total <= capBytes) {
+            break;
+        }
+        if (download.path == kept) {
+            continue;
+        }
+        if (QDir(download.path).removeRecursively()) {
+            total -= download.bytes;
+        }
+    }
+}
 
 QString safeAttachmentFileName(const QString &name)
 {
@@ -180,6 +237,12 @@ bool isSafeToOpen(const QString &path)
     if (!info.isFile() || info.isExecutable()) {
         return false;
     }
+    // Only the kinds the chat shows; anything else can only be saved.
+    const QString suffix = info.suffix().toLower();
+    if (!std::any_of(std::cbegin(openableSuffixes), std::cend(openableSuffixes),
+                     [&suffix](QStringView openable) { return suffix == openable; })) {
+        return false;
+    }
     const QMimeDatabase mimes;
     const QMimeType byName = mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     const QMimeType byContent = mimes.mimeTypeForFile(info, QMimeDatabase::MatchContent);
@@ -213,8 +276,24 @@ bool saveSupportFileCopy(const QString &path, const QString &target)
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath()) {
         return true;
     }
-    QFile::remove(target);
-    return QFile::copy(path, target);
+    // Written beside the target and renamed over it: a copy that fails
+    // leaves whatever was there.
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray piece = source.read(copyPieceBytes);
+        if (piece.isEmpty() || copy.write(piece) != piece.size()) {
+            copy.cancelWriting();
+            return false;
+        }
+    }
+    return copy.commit();
 }
 
 QCoro::Task<void> shareSupportFile(QString path)

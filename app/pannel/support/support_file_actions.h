@@ -35,14 +35,22 @@ namespace pannel::support {
 
 // The local copy of an attachment in "<support cache>/<id>/<safe name>". A
 // copy whose length equals a `file_size` above 0 is reused; otherwise the
-// access address is fetched into "<target>.part" with the stall and overall
-// limits of the object storage, then renamed. A failure removes the ".part"
-// and is passed on. Concurrent downloads of one attachment share one run.
+// access address (a web address, see requireStorageAddress) is fetched into
+// "<target>.part" with the stall and overall limits of the object storage
+// and at most `file_size` bytes (50 MB when it is 0), then renamed, and the
+// cache is pruned to its cap. A failure removes the ".part" and is passed
+// on. Concurrent downloads of one attachment share one run.
 [[nodiscard]] QCoro::Task<QString> downloadSupportAttachment(SupportAttachment attachment, QUrl accessUrl,
                                                              TransferProgress progress);
 
-// Whether the default handler may open the file: never a desktop entry or a
-// program.
+// Removes the downloads of the support cache ("<cacheDir>/<id>"), least
+// recently written first, until they hold at most `capBytes` together; the
+// download in `keep` stays.
+void pruneSupportCache(const QString &cacheDir, qint64 capBytes, const QString &keep);
+
+// Whether the default handler may open the file: only a picture, a video,
+// a text or log, or a PDF (by its name, and never a desktop entry or a
+// program by its content); anything else can only be saved.
 [[nodiscard]] bool isSafeToOpen(const QString &path);
 
 // Opens the file with its default application; raises common::Error

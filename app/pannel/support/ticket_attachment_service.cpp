@@ -37,15 +37,34 @@ QCoro::Task<QString> readAccessUrl(QCoro::Task<Json> request)
     co_return strictAttachmentText(field(data, "access_url"));
 }
 
+common::NetworkException tooLargeFailure(qint64 maxBytes)
+{
+    return common::NetworkException(common::NetworkException::Kind::tooLarge,
+                                    u"the attachment is larger than "_s + QString::number(maxBytes) + u" bytes"_s);
+}
+
 } // namespace
 
+void requireStorageAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const bool panelIsHttps = QUrl(HttpService::baseUrl()).scheme().toLower() == u"https"_s;
+    const bool allowed = scheme == u"https"_s || (scheme == u"http"_s && !panelIsHttps);
+    if (!url.isValid() || !allowed || url.host().isEmpty()) {
+        throw common::Error(u"the attachment address is not a web address: "_s
+                            + (scheme.isEmpty() ? u"no scheme"_s : scheme));
+    }
+}
+
 QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, QNetworkRequest request,
-                                 QIODevice *body, QIODevice *sink, TransferProgress progress)
+                                 QIODevice *body, QIODevice *sink, TransferProgress progress, qint64 maxBytes)
 {
     struct Flags
     {
         bool timedOut = false;
         bool sinkFailed = false;
+        bool tooLarge = false;
+        qint64 written = 0;
         qint64 sent = 0;
         qint64 received = 0;
         common::Timer stallTimer;
@@ -84,7 +103,12 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
         }
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [moved, progress, body, flags](qint64 received, qint64 total) {
+                     [reply, moved, progress, body, flags, maxBytes](qint64 received, qint64 total) {
+        if (maxBytes > 0 && total > maxBytes && reply && reply->isRunning()) {
+            flags->tooLarge = true;
+            reply->abort();
+            return;
+        }
         if (received <= flags->received) {
             return;
         }
@@ -94,14 +118,27 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
             progress(received, total);
         }
     });
+    // Writes a piece of the reply, never past `maxBytes`; false once the
+    // transfer must end.
+    const auto store = [sink, flags, maxBytes](QByteArray piece) {
+        const bool beyond = maxBytes > 0 && flags->written + piece.size() > maxBytes;
+        if (beyond) {
+            piece.truncate(maxBytes - flags->written);
+        }
+        if (sink->write(piece) != piece.size()) {
+            flags->sinkFailed = true;
+            return false;
+        }
+        flags->written += piece.size();
+        flags->tooLarge = beyond;
+        return !beyond;
+    };
     if (sink) {
-        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, sink, flags] {
-            if (!reply || flags->sinkFailed) {
+        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, flags, store] {
+            if (!reply || flags->sinkFailed || flags->tooLarge) {
                 return;
             }
-            const QByteArray piece = reply->readAll();
-            if (sink->write(piece) != piece.size()) {
-                flags->sinkFailed = true;
+            if (!store(reply->readAll())) {
                 reply->abort();
             }
         });
@@ -117,6 +154,9 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
     if (flags->sinkFailed) {
         throw common::Error(u"the downloaded file could not be written"_s);
     }
+    if (flags->tooLarge) {
+        throw tooLargeFailure(maxBytes);
+    }
     if (flags->timedOut) {
         throw common::NetworkException(Kind::timeout, u"the transfer stalled: "_s + common::loggableUrl(url));
     }
@@ -128,11 +168,11 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
         throw common::NetworkException(
             Kind::badResponse, u"status "_s + QString::number(status) + u": "_s + common::loggableUrl(url), status);
     }
-    if (sink && reply->isOpen()) {
-        const QByteArray rest = reply->readAll();
-        if (sink->write(rest) != rest.size()) {
+    if (sink && reply->isOpen() && !store(reply->readAll())) {
+        if (flags->sinkFailed) {
             throw common::Error(u"the downloaded file could not be written"_s);
         }
+        throw tooLargeFailure(maxBytes);
     }
 }
 
@@ -156,12 +196,14 @@ QCoro::Task<UploadSlot> TicketAttachmentService::requestSlot(QString token, QStr
 QCoro::Task<void> TicketAttachmentService::put(UploadSlot slot, QString path, QString mimeType,
                                                TransferProgress progress) const
 {
+    const QUrl address(slot.uploadUrl);
+    requireStorageAddress(address);
     const std::shared_ptr<QNetworkAccessManager> client = _storageClient;
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         throw common::Error(u"the attachment cannot be read: "_s + file->errorString());
     }
-    QNetworkRequest request{QUrl(slot.uploadUrl)};
+    QNetworkRequest request{address};
     request.setRawHeader(QByteArrayLiteral("content-type"), mimeType.toUtf8());
     request.setRawHeader(QByteArrayLiteral("content-length"), QByteArray::number(file->size()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -42,8 +42,8 @@ struct TextHeights
 
 // The space between rows and columns of cards, and the list's gaps.
 inline constexpr double cardSpacing = 8;
-// Rows and entries this far beyond either edge of a list are drawn too, so
-// a short scroll finds them ready.
+// Rows this far beyond either edge of a list are drawn too, so a short
+// scroll finds them ready.
 inline constexpr double drawMargin = 200;
 
 // The offset of the row of the selected proxy: row × h + (row − 1) × 8

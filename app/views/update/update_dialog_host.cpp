@@ -127,6 +127,12 @@ void UpdateProgressSession::start()
         }
         },
     });
+    // A turn that began and ended inside the request (nothing could be
+    // shown) did not know its number yet: it ends here, or it would hold
+    // the queue.
+    if (_finished && _root) {
+        _root->endDialogTurn(_turn);
+    }
 }
 
 void UpdateProgressSession::close()
@@ -167,8 +173,7 @@ void UpdateProgressSession::_begin()
     }
     QQmlComponent component(engine, progressDialogUrl, QQmlComponent::PreferSynchronous);
     QObject *view = component.isReady() ? component.createWithInitialProperties(
-                                              {{u"model"_s, QVariant::fromValue<QObject *>(_model.data())}},
-                                              qmlContext(layer))
+                        {{u"model"_s, QVariant::fromValue<QObject *>(_model.data())}}, qmlContext(layer))
                                         : nullptr;
     if (!view) {
         common::commonPrint().log(u"update progress dialog cannot open: "_s + component.errorString(),

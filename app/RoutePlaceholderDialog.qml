@@ -1,0 +1,26 @@
+// The dialog of a name whose view has not landed yet, titled with the name;
+// its button, Escape and a tap outside close it.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+CommonDialog {
+    id: root
+
+    required property string dialogName
+
+    objectName: "routePlaceholderDialog"
+    title: root.dialogName
+
+    actions: [
+        Button {
+            objectName: "closeButton"
+            flat: true
+            text: Tr.t("ok")
+            onClicked: root.close()
+        }
+    ]
+}

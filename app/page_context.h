@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+#include "pannel/page_messages.h"
+#include "pannel/page_seams.h"
+
+namespace app {
+
+// The seams of one account or store page, made in the page's QML (PageFrame
+// makes one for its page): the navigator that holds the page (the kit's
+// Navigator found from `page`), the dialogs over its window on the root's
+// one-dialog queue, the page's lifetime (ended when this goes, with the
+// page) and its message bar (`messages`). Page models take `seams()`.
+// Not final: its QML registration derives from it.
+class PageContext : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(PageContext)
+    Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged REQUIRED)
+    Q_PROPERTY(pannel::PageMessages *messages READ messages CONSTANT)
+
+public:
+    explicit PageContext(QObject *parent = nullptr);
+    // The page is gone: its lifetime ends and its messages with it.
+    ~PageContext() override;
+
+    [[nodiscard]] QQuickItem *page() const { return _page; }
+    void setPage(QQuickItem *page);
+    [[nodiscard]] pannel::PageMessages *messages() { return &_messages; }
+
+    [[nodiscard]] pannel::PageSeams seams() const { return _seams; }
+
+Q_SIGNALS:
+    void pageChanged();
+
+private:
+    QPointer<QQuickItem> _page;
+    pannel::PageMessages _messages;
+    pannel::PageSeams _seams;
+};
+
+} // namespace app

@@ -1,0 +1,85 @@
+#include "page_routes.h"
+
+#include <algorithm>
+
+#include "pannel/choice_model.h"
+#include "pannel/dedicated/dedicated_constants.h"
+#include "pannel/page_seams.h"
+
+using namespace Qt::StringLiterals;
+
+namespace app {
+
+namespace {
+
+const QString moduleRoot = u"qrc:/Qel/"_s;
+
+QUrl urlOf(const QList<PageRoute> &table, const QString &name)
+{
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&name](const PageRoute &route) { return route.name == name; });
+    if (found == table.end() || found->file.isEmpty()) {
+        return {};
+    }
+    const QUrl url(found->file);
+    return url.isRelative() ? QUrl(moduleRoot + found->file) : url;
+}
+
+} // namespace
+
+PageRouteTable::PageRouteTable(QList<PageRoute> pages, QList<PageRoute> dialogs)
+    : _pages(std::move(pages)), _dialogs(std::move(dialogs))
+{ }
+
+QUrl PageRouteTable::pageUrl(const QString &name) const
+{
+    return urlOf(_pages, name);
+}
+
+QUrl PageRouteTable::dialogUrl(const QString &name) const
+{
+    return urlOf(_dialogs, name);
+}
+
+PageRouteTable &PageRouteTable::fallbackInstance()
+{
+    namespace dedicated = pannel::dedicated::routes;
+    static PageRouteTable table(
+        {
+            {pannel::routes::paymentWebView, {}},
+            {dedicated::buyPage, {}},
+            // Also pannel::routes::dedicatedMachinePage.
+            {dedicated::machinePage, {}},
+            {dedicated::orderRecordPage, {}},
+            {dedicated::paymentPage, {}},
+            {dedicated::payOrder, {}},
+            {dedicated::supportChatPage, {}},
+            {dedicated::loginPage, {}},
+            {pannel::routes::loginFragment, {}},
+            {pannel::routes::registerFragment, {}},
+            {pannel::routes::forgetPasswordPage, {}},
+            {pannel::routes::userInfoPage, {}},
+        },
+        {
+            {pannel::choiceDialog, u"ChoiceDialog.qml"_s},
+            {pannel::planSyncDialog, {}},
+            {dedicated::termsSheet, {}},
+            {dedicated::renewSheet, {}},
+            {dedicated::refundSheet, {}},
+            {dedicated::foundOrderDialog, {}},
+            {dedicated::changeIpDialog, {}},
+        });
+    return table;
+}
+
+QUrl placeholderPageUrl()
+{
+    return QUrl(moduleRoot + u"RoutePlaceholderPage.qml"_s);
+}
+
+QUrl placeholderDialogUrl()
+{
+    return QUrl(moduleRoot + u"RoutePlaceholderDialog.qml"_s);
+}
+
+} // namespace app

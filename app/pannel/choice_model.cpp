@@ -1,0 +1,73 @@
+#include "choice_model.h"
+
+#include <QtCore/QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace pannel {
+
+ChoiceModel::ChoiceModel(QString title, QString text, QStringList lines, QList<Action> actions, QObject *parent)
+    : QAbstractListModel(parent),
+      _title(std::move(title)),
+      _text(std::move(text)),
+      _lines(std::move(lines)),
+      _actions(std::move(actions))
+{ }
+
+void ChoiceModel::choose(const QString &key)
+{
+    if (_answer) {
+        return;
+    }
+    for (const Action &action : _actions) {
+        if (action.key == key) {
+            _answer = key;
+            return;
+        }
+    }
+}
+
+int ChoiceModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_actions.size());
+}
+
+QVariant ChoiceModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Action &action = _actions.at(index.row());
+    switch (role) {
+    case KeyRole:
+        return action.key;
+    case Qt::DisplayRole:
+    case LabelRole:
+        return action.label;
+    case IsErrorRole:
+        return action.isError;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChoiceModel::roleNames() const
+{
+    return {{KeyRole, "key"}, {LabelRole, "label"}, {IsErrorRole, "isError"}};
+}
+
+QCoro::Task<std::optional<QString>> askChoice(std::shared_ptr<DialogService> dialogs, ChoiceModel *model)
+{
+    if (!dialogs || !model) {
+        co_return std::nullopt;
+    }
+    const QPointer<ChoiceModel> guard(model);
+    const std::shared_ptr<DialogHandle> handle = dialogs->showModal(choiceDialog, model);
+    if (!handle) {
+        co_return std::nullopt;
+    }
+    co_await handle->closed();
+    co_return guard ? guard->answer() : std::nullopt;
+}
+
+} // namespace pannel

@@ -1,0 +1,160 @@
+#include "quick_dialog_service.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include "common/common_print.h"
+#include "page_routes.h"
+#include "root_view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace app {
+
+namespace {
+
+class SessionHandle final : public pannel::DialogHandle
+{
+public:
+    explicit SessionHandle(QuickDialogSession *session) : _session(session), _closed(session->closed()) { }
+
+    void close() override
+    {
+        if (_session) {
+            _session->close();
+        }
+    }
+    QCoro::Task<void> closed() override { co_await _closed.future(); }
+
+private:
+    QPointer<QuickDialogSession> _session;
+    common::Completer<common::Unit> _closed;
+};
+
+} // namespace
+
+QuickDialogService::QuickDialogService(QQuickItem *page) : _page(page) { }
+
+std::shared_ptr<pannel::DialogHandle> QuickDialogService::showModal(const QString &dialogName, QObject *model)
+{
+    auto *session = new QuickDialogSession(dialogName, model, _page);
+    auto handle = std::make_shared<SessionHandle>(session);
+    session->start();
+    return handle;
+}
+
+QuickDialogSession::QuickDialogSession(QString name, QObject *model, QQuickItem *page)
+    : _name(std::move(name)), _model(model), _page(page)
+{
+    if (model) {
+        // The view goes at once: its bindings must not outlive the model.
+        connect(model, &QObject::destroyed, this, [this] {
+            delete _view.data();
+            _finish();
+        });
+    }
+}
+
+void QuickDialogSession::start()
+{
+    _root = RootView::installedInstance();
+    if (!_root || !_model || !_page) {
+        _finish();
+        return;
+    }
+    const QPointer<QuickDialogSession> self(this);
+    _turn = _root->requestDialogTurn(RootView::DialogTurn{
+        .begin =
+            [self] {
+        if (self) {
+            self->_begin();
+        }
+        },
+        .dropped =
+            [self] {
+        if (self) {
+            self->_root = nullptr;
+            self->_finish();
+        }
+        },
+    });
+}
+
+void QuickDialogSession::close()
+{
+    if (_view) {
+        QMetaObject::invokeMethod(_view, "close");
+        return;
+    }
+    _finish();
+}
+
+void QuickDialogSession::_begin()
+{
+    QQuickWindow *window = _page ? _page->window() : nullptr;
+    QQmlEngine *engine = _page ? qmlEngine(_page) : nullptr;
+    if (_finished || !_model || !window || !engine) {
+        _finish();
+        return;
+    }
+    QUrl url = pageRouteTable().dialogUrl(_name);
+    QVariantMap properties{{u"model"_s, QVariant::fromValue(_model.data())}};
+    if (url.isEmpty()) {
+        url = placeholderDialogUrl();
+        properties = {{u"dialogName"_s, _name}};
+    }
+    QQmlComponent component(engine, url, QQmlComponent::PreferSynchronous);
+    // Made as QML makes a view in an item (placed in the window before its
+    // bindings run, so its overlay and size follow from there).
+    QObject *view = nullptr;
+    if (component.isReady()) {
+        QMetaObject::invokeMethod(&component, "createObject", Q_RETURN_ARG(QObject *, view),
+                                  Q_ARG(QObject *, window->contentItem()), Q_ARG(QVariantMap, properties));
+    }
+    const int closedSignal = view ? view->metaObject()->indexOfSignal("closed()") : -1;
+    if (closedSignal < 0) {
+        common::commonPrint().log(u"dialog "_s + _name + u" cannot open: "_s + component.errorString(),
+                                  LogLevel::warning);
+        delete view;
+        _finish();
+        return;
+    }
+    // Kept by the window; a view may still destroy() itself once closed.
+    QJSEngine::setObjectOwnership(view, QJSEngine::JavaScriptOwnership);
+    _view = view;
+    connect(view, view->metaObject()->method(closedSignal), this,
+            metaObject()->method(metaObject()->indexOfSlot("_viewClosed()")));
+    connect(view, &QObject::destroyed, this, [this] {
+        _finish();
+        deleteLater();
+    });
+    QMetaObject::invokeMethod(view, "open");
+}
+
+void QuickDialogSession::_viewClosed()
+{
+    _finish();
+}
+
+void QuickDialogSession::_finish()
+{
+    if (_finished) {
+        return;
+    }
+    _finished = true;
+    if (_root && _turn != 0) {
+        _root->endDialogTurn(_turn);
+    }
+    // The session stays while its view does (it is deleted after the
+    // signal that closed it); then it goes too.
+    if (_view) {
+        _view->deleteLater();
+    } else {
+        deleteLater();
+    }
+    _closed.safeComplete();
+}
+
+} // namespace app
