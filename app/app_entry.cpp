@@ -91,6 +91,7 @@
 #include "root_view.h"
 #include "system.h"
 #include "updater/update_coordinator.h"
+#include "views/update/update_dialog_host.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -611,6 +612,7 @@ AppControllerOptions controllerOptions()
     options.writeUpdateHealthyMarker = [] { return appController().updateFlow().writeUpdateHealthyMarker(); };
     options.startUpdateChecks = [] { common::detach(appController().updateFlow().startUpdateChecks()); };
     options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    options.updateDialogs = std::make_shared<UpdateDialogHost>();
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::installedInstance()) {

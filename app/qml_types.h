@@ -25,6 +25,7 @@
 #include "pannel/user_info_page_model.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
+#include "updater/update_progress_dialog.h"
 
 namespace app {
 
@@ -56,6 +57,15 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
+};
+
+// The download's progress as the update flow feeds it: read, never made.
+struct UpdateProgressModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(updater::UpdateProgressModel)
+    QML_NAMED_ELEMENT(UpdateProgressModel)
+    QML_UNCREATABLE("made by the update flow for each download")
 };
 
 // The status messages the root shows (`Root.messages`): read, never made.
