@@ -15,6 +15,7 @@
 
 #include "command_standins.h"
 #include "common/app_path.h"
+#include "common/auth_response_handler.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
@@ -239,6 +240,9 @@ struct ViewHarness::Parts
     common::ScopedInstance<common::Preferences> preferencesInstance{preferences};
     common::Request request;
     common::ScopedInstance<common::Request> requestInstance{request};
+    // Where a rejected sign-in of the panel is handled.
+    common::AuthResponseHandler authResponses;
+    common::ScopedInstance<common::AuthResponseHandler> authResponsesInstance{authResponses};
     common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
     common::ScopedInstance<common::SystemSettingsJournal> journalInstance{journal};
     plugins::Proxy systemProxy;
