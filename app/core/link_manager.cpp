@@ -132,23 +132,33 @@ void LinkManager::_accept()
     }
 }
 
+LinkManager::ForwardedLine LinkManager::readForwardedLine(QIODevice &device)
+{
+    if (!device.canReadLine()) {
+        return {device.bytesAvailable() > maxLinkBytes ? ForwardedLine::State::tooLong
+                                                       : ForwardedLine::State::unfinished,
+                {}};
+    }
+    return {ForwardedLine::State::whole, device.readLine(maxLinkBytes + 1).trimmed()};
+}
+
 void LinkManager::_read(QLocalSocket *socket)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxLinkBytes) {
-            common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
-            socket->abort();
-        }
+    const ForwardedLine line = readForwardedLine(*socket);
+    if (line.state == ForwardedLine::State::tooLong) {
+        common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
+        socket->abort();
+    }
+    if (line.state != ForwardedLine::State::whole) {
         return;
     }
-    const QByteArray line = socket->readLine(maxLinkBytes + 1).trimmed();
     // One link per connection; an empty one only asks the window forward.
     socket->disconnectFromServer();
     if (_onForwarded) {
         _onForwarded();
     }
-    if (!line.isEmpty()) {
-        handleLink(QString::fromUtf8(line));
+    if (!line.link.isEmpty()) {
+        handleLink(QString::fromUtf8(line.link));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/process_instance.h"
 
+class QIODevice;
 class QLocalServer;
 class QLocalSocket;
 
@@ -70,6 +71,21 @@ public:
     // and waits until it is written. False when nobody serves the socket.
     static bool forward(const QString &socketPath, const QString &link,
                         std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+    // What a forwarding peer sent so far: its line once it is whole (the
+    // link, trimmed; empty only asks the window forward), nothing while it
+    // is unfinished, or a message longer than maxLinkBytes.
+    struct ForwardedLine
+    {
+        enum class State {
+            unfinished,
+            tooLong,
+            whole
+        };
+        State state = State::unfinished;
+        QByteArray link;
+    };
+    [[nodiscard]] static ForwardedLine readForwardedLine(QIODevice &device);
 
     // The socket beside the lock of a home directory: in the private
     // directory, named after the home directory so that two homes never meet.
