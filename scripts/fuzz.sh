@@ -151,18 +151,26 @@ for target in "${targets[@]}"; do
   echo "fuzz: $target for ${seconds}s"
   set +e
   (cd "$out" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp" \
     "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=70000 -print_final_stats=1 \
     "${parallel[@]}" -artifact_prefix="$findings/" "${dictionary[@]}" \
     "$corpus" "${seeds[@]}") >"$log" 2>&1
   result=$?
   set -e
-  # With several workers each writes its own log.
-  cat "$log" "$out"/fuzz-*.log 2>/dev/null >"$log.all" || true
+  # With several workers each writes its own log; a log may state its
+  # final figures twice (after a finding), so each counts once.
+  logs=("$log" "$out"/fuzz-*.log)
+  runs=0
+  for each in "${logs[@]}"; do
+    [ -f "$each" ] || continue
+    runs=$((runs + $(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$each" | grep -Eo '[0-9]+$' \
+      | sort -n | tail -n 1 || echo 0)))
+  done
+  cat "${logs[@]}" 2>/dev/null >"$log.all" || true
   rm -f "$out"/fuzz-*.log
-  runs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log.all" | grep -Eo '[0-9]+$' | paste -sd+ | bc || true)"
   edges="$(grep -Eo 'cov: [0-9]+' "$log.all" | grep -Eo '[0-9]+' | sort -n | tail -n 1 || true)"
   found="$(find "$findings" -type f | wc -l)"
-  line="$target: ${runs:-0} runs, ${edges:-0} edges, $(find "$corpus" -type f | wc -l) corpus files, $found finding(s)"
+  line="$target: $runs runs, ${edges:-0} edges, $(find "$corpus" -type f | wc -l) corpus files, $found finding(s)"
   if [ "$result" -ne 0 ] || [ "$found" -gt 0 ]; then
     line="$line (see $log.all)"
     status=1

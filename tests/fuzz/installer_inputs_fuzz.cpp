@@ -1,8 +1,8 @@
 // libFuzzer target: what the installer program reads: its JSON reader and
 // the install manifest over any text, the names and link targets of package
 // entries, and a whole package unpacked into a scratch folder (the listing
-// of its entries included). What the JSON reader accepts is JSON to another
-// reader too.
+// of its entries included). What the JSON reader accepts another reader
+// parses too.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -52,8 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const installer::Result<installer::JsonValue> json = installer::parseJson(text);
-    if (json.ok() && nlohmann::json::parse(text, nullptr, false).is_discarded()) {
-        __builtin_trap();
+    if (json.ok()) {
+        try {
+            (void)nlohmann::json::parse(text);
+        } catch (const nlohmann::json::out_of_range &) {
+            // A number beyond a double's range ("28e888"): valid JSON that
+            // the other reader cannot hold; this one keeps its text.
+        } catch (const nlohmann::json::parse_error &) {
+            __builtin_trap();
+        }
     }
     (void)installer::InstallManifest::parse(text);
     (void)installer::isValidUtf8(text);
