@@ -113,7 +113,7 @@ Item {
         }
     }
 
-    RootDialog {
-        anchors.centerIn: parent
+    DialogLayer {
+        anchors.fill: parent
     }
 }

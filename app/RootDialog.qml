@@ -2,7 +2,7 @@
 // whose middle run (an address) is underlined in the primary colour, further
 // lines, and Cancel and Confirm. A warning sign or an icon on a tile stands
 // beside the texts (above them on a narrow window). The backdrop and Escape
-// dismiss it.
+// dismiss it. The update flow's messages have a dialog of their own.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -12,44 +12,12 @@ import QtQuick.Layouts
 import Qel
 import Qel.Widgets
 
-Dialog {
+RootQueueDialog {
     id: root
 
     readonly property bool compact: (parent ? parent.width : 0) < 420
 
-    modal: true
-    dim: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    // The whole window dims under a dialog, in the scheme's scrim.
-    Overlay.modal: Rectangle {
-        color: Qt.alpha(Theme.scrim, KitRules.scrimOpacity)
-    }
-    title: Root.dialogTitle
     width: Math.min(340, (parent ? parent.width : 340) - 40)
-    padding: 20
-
-    Component.onCompleted: {
-        if (Root.dialogOpen) {
-            root.open()
-        }
-    }
-    onClosed: {
-        if (Root.dialogOpen) {
-            Root.dismissDialog()
-        }
-    }
-
-    Connections {
-        target: Root
-
-        function onDialogChanged() {
-            if (Root.dialogOpen) {
-                root.open()
-            } else {
-                root.close()
-            }
-        }
-    }
 
     GridLayout {
         width: parent.width

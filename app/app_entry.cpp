@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <QtCore/QCoreApplication>
@@ -90,6 +91,7 @@
 #include "root_view.h"
 #include "system.h"
 #include "updater/update_coordinator.h"
+#include "views/update/update_dialog_host.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
 
@@ -264,6 +266,8 @@ struct Runtime
     std::unique_ptr<analytics::OperationsService> statistics;
     QPointer<QQuickWindow> window;
     common::Timer firstFrameFallback;
+    // Completed once the first frame is shown.
+    common::Completer<bool> firstFrame;
 
     ~Runtime()
     {
@@ -464,27 +468,31 @@ std::optional<QString> serveCoreSocket(Runtime &run)
     return failure;
 }
 
+// Runs the work once the first frame is shown.
+QCoro::Task<void> afterFirstFrame(common::Completer<bool> shown, std::function<QCoro::Task<void>()> work)
+{
+    co_await shown.future();
+    auto running = work();
+    co_await std::move(running);
+}
+
+// The downloaded-file cache; its index opens when a cached file is first
+// asked for.
+void openFileCache(Runtime &run)
+{
+    const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    run.fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir),
+                                                        common::FileCacheOptions{.openOnFirstUse = true});
+    common::FileCache::setInstance(run.fileCache.get());
+}
+
+// The override goes in at once; its certificate set (the system's roots
+// read and parsed) is built on a worker while the root loads.
 void installHttpOverrides()
 {
     common::KestrixHttpOverrides::setAuthHosts(pannel::builtInPanelAddresses());
-    // The result comes back through the pointers: QCoro::waitFor neither
-    // returns when the task throws nor hands a shared pointer back intact.
-    std::shared_ptr<common::KestrixHttpOverrides> overrides;
-    QString failure;
-    auto create = [](std::shared_ptr<common::KestrixHttpOverrides> *made, QString *error) -> QCoro::Task<void> {
-        try {
-            auto task =
-                common::KestrixHttpOverrides::create({common::http::isrgRootX1Asset, common::http::isrgRootX2Asset});
-            *made = co_await std::move(task);
-        } catch (const std::exception &caught) {
-            *error = QString::fromUtf8(caught.what());
-        }
-    }(&overrides, &failure);
-    QCoro::waitFor(create);
-    if (!overrides) {
-        throw common::Error(u"the HTTP override could not be created: "_s + failure);
-    }
-    common::KestrixHttpOverrides::install(std::move(overrides));
+    common::KestrixHttpOverrides::install(common::KestrixHttpOverrides::createInBackground(
+        {common::http::isrgRootX1Asset, common::http::isrgRootX2Asset}));
 }
 
 // The steps after the lock; a failure becomes the error window.
@@ -516,9 +524,6 @@ std::optional<int> runSteps(Runtime &run)
             profileIds.append(profile.id());
         }
         common::detach(shakingStore(profileIds));
-        const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        run.fileCache = std::make_unique<common::FileCache>(QDir(cacheRoot).filePath(common::file_names::fileCacheDir));
-        common::FileCache::setInstance(run.fileCache.get());
         installHttpOverrides();
         run.steps.done(u"httpOverrides"_s);
     } catch (const common::CorruptPreferencesException &error) {
@@ -607,6 +612,7 @@ AppControllerOptions controllerOptions()
     options.writeUpdateHealthyMarker = [] { return appController().updateFlow().writeUpdateHealthyMarker(); };
     options.startUpdateChecks = [] { common::detach(appController().updateFlow().startUpdateChecks()); };
     options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    options.updateDialogs = std::make_shared<UpdateDialogHost>();
     options.exitOptions.exit = [](int code) {
         // The process ends without destructors: the link socket goes here.
         if (core::LinkManager *links = core::LinkManager::installedInstance()) {
@@ -813,7 +819,9 @@ void makeRoot(Runtime &run)
             run.statistics->setLoggedIn(signedIn);
         }
             },
-            .initializeAccountClient = [] { return pannel::HttpService::initialize(); },
+            // Its first request waits for the HTTP override's certificates.
+            .initializeAccountClient =
+                [&run] { return afterFirstFrame(run.firstFrame, [] { return pannel::HttpService::initialize(); }); },
             .loadSubscription = [] { return providers::notifier(pannel::userSubscribeProvider)->loadSubscription(); },
             .currentSubscription = &currentSubscription,
             .listenSubscription =
@@ -847,8 +855,14 @@ void makeRoot(Runtime &run)
             run.managers.appState->handlePointerMove();
         }
     });
-    run.root->setOnFirstFrame([&run] { common::detach(run.application->startAfterFirstFrame()); });
-    common::detach(initializeStatistics());
+    // Nothing of the first screen needs the file cache's index or the
+    // statistics: they start after its frame.
+    run.root->setOnFirstFrame([&run] {
+        openFileCache(run);
+        common::detach(run.application->startAfterFirstFrame());
+        run.firstFrame.complete(true);
+        common::detach(initializeStatistics());
+    });
     // Back in the foreground the statistics treat it as a network change.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, run.root.get(),
                      [&run](Qt::ApplicationState state) {

@@ -18,9 +18,14 @@
 #include "pannel/dedicated/dedicated_renew_sheet.h"
 #include "pannel/dedicated/dedicated_tab.h"
 #include "pannel/dedicated/dedicated_terms_sheet.h"
+#include "pannel/forget_password_page_model.h"
+#include "pannel/login_page_model.h"
 #include "pannel/page_messages.h"
+#include "pannel/register_page_model.h"
+#include "pannel/user_info_page_model.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
+#include "updater/update_progress_dialog.h"
 
 namespace app {
 
@@ -52,6 +57,15 @@ public:
         QJSEngine::setObjectOwnership(root, QJSEngine::CppOwnership);
         return root;
     }
+};
+
+// The download's progress as the update flow feeds it: read, never made.
+struct UpdateProgressModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(updater::UpdateProgressModel)
+    QML_NAMED_ELEMENT(UpdateProgressModel)
+    QML_UNCREATABLE("made by the update flow for each download")
 };
 
 // The status messages the root shows (`Root.messages`): read, never made.
@@ -89,6 +103,44 @@ struct ChoiceModelForeign
     QML_FOREIGN(pannel::ChoiceModel)
     QML_NAMED_ELEMENT(ChoiceModel)
     QML_UNCREATABLE("made by the page model that asks")
+};
+
+// The account forms' models, known to QML through the types the views make
+// (account_page_models.h).
+struct AccountFormModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::AccountFormModel)
+    QML_ANONYMOUS
+};
+
+struct LoginPageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::LoginPageModel)
+    QML_ANONYMOUS
+};
+
+struct RegisterPageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::RegisterPageModel)
+    QML_ANONYMOUS
+};
+
+struct ForgetPasswordPageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::ForgetPasswordPageModel)
+    QML_ANONYMOUS
+};
+
+// The account entry's gate, made by the shell's account page.
+struct UserInfoPageModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::UserInfoPageModel)
+    QML_NAMED_ELEMENT(UserInfoPageModel)
 };
 
 // The dedicated pages' models. The shell makes each with the navigator and

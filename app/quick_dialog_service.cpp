@@ -80,6 +80,12 @@ void QuickDialogSession::start()
         }
         },
     });
+    // A turn that began at once and could not show its view ended before
+    // its number was known here: it is released now, or every later dialog
+    // would wait for it.
+    if (_finished && _root) {
+        _root->endDialogTurn(_turn);
+    }
 }
 
 void QuickDialogSession::close()

@@ -1,5 +1,7 @@
 #include "root_view.h"
 
+#include <utility>
+
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/theme/system_color.h"

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtQuick/QQuickItem>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,8 +29,9 @@ struct SubscriptionReminderTexts;
 // The seams of the application root for its QML: the live colours and texts
 // (kept in step with the theme and language settings), the status messages,
 // the one modal dialog shown at a time over the window (later requests
-// wait), the window's size and close request, and the first frame that
-// starts the controller.
+// wait, whether the root's own message or another host's dialog), the
+// layer the dialogs open on, the window's size and close request, and the
+// first frame that starts the controller.
 class RootView final : public QObject, public common::ProcessInstance<RootView>
 {
     Q_OBJECT
@@ -54,6 +58,9 @@ class RootView final : public QObject, public common::ProcessInstance<RootView>
     Q_PROPERTY(QString dialogCancelLabel READ dialogCancelLabel NOTIFY dialogChanged)
     Q_PROPERTY(bool dialogWarning READ dialogWarning NOTIFY dialogChanged)
     Q_PROPERTY(QString dialogIcon READ dialogIcon NOTIFY dialogChanged)
+    Q_PROPERTY(QString dialogWarningText READ dialogWarningText NOTIFY dialogChanged)
+    Q_PROPERTY(bool dialogDismissible READ dialogDismissible NOTIFY dialogChanged)
+    Q_PROPERTY(bool dialogForUpdate READ dialogForUpdate NOTIFY dialogChanged)
 
 public:
     // One dialog: a title, an optional emphasised heading, a text whose
@@ -71,6 +78,24 @@ public:
         bool warning = false;
         // A kit icon drawn on a tile beside the texts (none when empty).
         QString icon;
+        // Shown in the error colour, followed by a blank line, before the
+        // text (none when empty).
+        QString warningText;
+        // The backdrop and Escape close it without an answer.
+        bool dismissible = true;
+        // A message of the update flow: shown by its own dialog, with the
+        // heading in the headline style and the text as plain text.
+        bool forUpdate = false;
+    };
+
+    // A place on the same queue for a dialog another host shows: `begin`
+    // runs when its turn comes, `dropped` when the root goes before the
+    // turn ended. The host ends its turn with endDialogTurn, which also
+    // takes a waiting turn off the queue.
+    struct DialogTurn
+    {
+        std::function<void()> begin;
+        std::function<void()> dropped;
     };
 
     RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
@@ -116,18 +141,17 @@ public:
     [[nodiscard]] QString dialogCancelLabel() const { return _shownField(&Dialog::cancelLabel); }
     [[nodiscard]] bool dialogWarning() const { return _shownDialog() && _shownDialog()->warning; }
     [[nodiscard]] QString dialogIcon() const { return _shownField(&Dialog::icon); }
+    [[nodiscard]] QString dialogWarningText() const { return _shownField(&Dialog::warningText); }
+    [[nodiscard]] bool dialogDismissible() const { return !_shownDialog() || _shownDialog()->dismissible; }
+    [[nodiscard]] bool dialogForUpdate() const { return _shownDialog() && _shownDialog()->forUpdate; }
 
-    // A place on the same queue for a dialog another host shows (a page's
-    // named dialog): `begin` runs when its turn comes, `dropped` when the
-    // root goes before the turn ended. The host ends its turn with
-    // endDialogTurn, which also takes a waiting turn off the queue.
-    struct DialogTurn
-    {
-        std::function<void()> begin;
-        std::function<void()> dropped;
-    };
     quint64 requestDialogTurn(DialogTurn turn);
     void endDialogTurn(quint64 id);
+
+    // The item the dialogs of other hosts open over (the root's dialog
+    // layer sets itself); none before it exists and after it went.
+    Q_INVOKABLE void setDialogLayer(QQuickItem *layer) { _dialogLayer = layer; }
+    [[nodiscard]] QQuickItem *dialogLayer() const { return _dialogLayer; }
 
     // The dialog's buttons and its dismissal.
     Q_INVOKABLE void answerDialog(bool confirmed);
@@ -194,6 +218,7 @@ private:
     std::optional<Pending> _current;
     std::deque<Pending> _waiting;
     quint64 _nextTurn = 1;
+    QPointer<QQuickItem> _dialogLayer;
     std::function<void()> _onFirstFrame;
     std::function<void()> _closeAction;
     std::function<void()> _onPointerMoved;

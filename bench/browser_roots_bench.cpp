@@ -13,13 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_smoke.h"
 #include "browser_discovery.h"
 
 extern char **environ;
 
 namespace {
 
-constexpr int targetProcesses = 1000;
+// The process table is filled up to this many (none in the smoke run).
+const int targetProcesses = bench_support::sized(1000, 0);
 
 int processCount()
 {

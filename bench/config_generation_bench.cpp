@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_smoke.h"
 #include "common/yaml.h"
 #include "core/config_generation.h"
 #include "core/config_merge.h"
@@ -261,7 +262,7 @@ BENCHMARK(BM_Generation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerationToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(bench_support::iterations(1))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.h"
 #include "common/app_path.h"
 #include "common/scheduler.h"
 #include "core/core_controller.h"
@@ -28,9 +29,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int roundTrips = 10'000;
-constexpr int pushedEvents = 50'000;
-constexpr int largeSubscription = 40'000;
+const int roundTrips = bench_support::sized(10'000, 100);
+const int pushedEvents = bench_support::sized(50'000, 500);
+const int largeSubscription = bench_support::sized(40'000, 400);
 
 void ensureApplication()
 {
@@ -294,6 +295,9 @@ void largeProxyMapToGroups(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(getTrafficRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(pushedLogEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(largeProxyMapToGroups)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(getTrafficRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(3))->UseRealTime();
+BENCHMARK(pushedLogEvents)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(3))->UseRealTime();
+BENCHMARK(largeProxyMapToGroups)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(5))
+    ->UseRealTime();

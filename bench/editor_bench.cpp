@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.h"
 #include "view_harness.h"
 #include "widgets/kit_services.h"
 
@@ -23,10 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const int lineCount = bench_support::sized(10'000, 200);
+
 QString yamlText()
 {
     QString text;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < lineCount; ++i) {
         switch (i % 4) {
         case 0:
             text += u"- name: \"node-%1\"  # a proxy\n"_s.arg(i);
@@ -47,7 +50,7 @@ QString yamlText()
 QString javaScriptText()
 {
     QString text;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < lineCount; ++i) {
         switch (i % 4) {
         case 0:
             text += u"const value%1 = config[\"rules\"].length + %1; // count\n"_s.arg(i);
@@ -228,14 +231,26 @@ void BM_KeystrokeJavaScriptFloor(benchmark::State &state)
     keystroke(state, floorScene, javaScriptText(), u"javaScript"_s);
 }
 
-BENCHMARK(BM_OpenYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenYamlFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenJavaScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenJavaScriptFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_KeystrokeYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_KeystrokeYamlFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_KeystrokeJavaScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_KeystrokeJavaScriptFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_OpenYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
+BENCHMARK(BM_OpenYamlFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
+BENCHMARK(BM_OpenJavaScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
+BENCHMARK(BM_OpenJavaScriptFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(5));
+BENCHMARK(BM_KeystrokeYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(30));
+BENCHMARK(BM_KeystrokeYamlFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(30));
+BENCHMARK(BM_KeystrokeJavaScript)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(30));
+BENCHMARK(BM_KeystrokeJavaScriptFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(30));
 
 } // namespace
 

@@ -46,6 +46,7 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
+#include "bench_smoke.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
@@ -66,7 +67,10 @@ constexpr double scrollStep = 40;
 constexpr int delayResults = 1000;
 // The delay results come in over the first frames of the scroll, this many a frame.
 constexpr int resultsPerFrame = 4;
-constexpr int testedProxies = 5000;
+const int testedProxies = bench_support::sized(5000, 200);
+// The proxies of the one large group, and the count of groups of 40.
+const int largeGroup = bench_support::sized(5000, 100);
+const int manyGroups = bench_support::sized(300, 5);
 
 // Set from the command line before the first fixture.
 bool useOpenGl = true;
@@ -428,28 +432,28 @@ void scrollRun(benchmark::State &state, const char *scene, const std::function<v
 void tabOneGroupOf5000(benchmark::State &state)
 {
     fixture();
-    setGroups(1, 5000, ProxiesType::tab);
+    setGroups(1, largeGroup, ProxiesType::tab);
     scrollRun(state, tabScene);
 }
 
 void tabOneGroupOf5000Floor(benchmark::State &state)
 {
     fixture();
-    setGroups(1, 5000, ProxiesType::tab);
+    setGroups(1, largeGroup, ProxiesType::tab);
     scrollRun(state, tabFloorScene);
 }
 
 void list300GroupsOf40(benchmark::State &state)
 {
     fixture();
-    setGroups(300, 40, ProxiesType::list);
+    setGroups(manyGroups, 40, ProxiesType::list);
     scrollRun(state, listScene);
 }
 
 void list300GroupsOf40Floor(benchmark::State &state)
 {
     fixture();
-    setGroups(300, 40, ProxiesType::list);
+    setGroups(manyGroups, 40, ProxiesType::list);
     scrollRun(state, listFloorScene);
 }
 
@@ -465,7 +469,7 @@ void list3GroupsOf40(benchmark::State &state)
 void scrollWhileDelaysArrive(benchmark::State &state, const char *scene)
 {
     fixture();
-    setGroups(300, 40, ProxiesType::list);
+    setGroups(manyGroups, 40, ProxiesType::list);
     const QString url = app::appController().getRealTestUrl();
     auto delays = providers::notifier(providers::delayDataSourceProvider);
     delays->beginBatch();
@@ -598,15 +602,20 @@ void delayTestOf5000Floor(benchmark::State &state)
     state.counters["longest_stall_ms"] = stall;
 }
 
-BENCHMARK(tabOneGroupOf5000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(tabOneGroupOf5000Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(list3GroupsOf40)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(list300GroupsOf40)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(list300GroupsOf40Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(list300GroupsOf40WhileDelaysArrive)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(list300GroupsOf40WhileDelaysArriveFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(delayTestOf5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(delayTestOf5000Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(tabOneGroupOf5000)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(1));
+BENCHMARK(tabOneGroupOf5000Floor)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(1));
+BENCHMARK(list3GroupsOf40)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(3));
+BENCHMARK(list300GroupsOf40)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(1));
+BENCHMARK(list300GroupsOf40Floor)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(1));
+BENCHMARK(list300GroupsOf40WhileDelaysArrive)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(1));
+BENCHMARK(list300GroupsOf40WhileDelaysArriveFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(1));
+BENCHMARK(delayTestOf5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
+BENCHMARK(delayTestOf5000Floor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(5));
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.h"
 #include "core/global_state.h"
 #include "providers/config_save.h"
 #include "providers/derived_providers.h"
@@ -98,8 +99,8 @@ BENCHMARK(trafficTick)->Unit(benchmark::kMicrosecond);
 // the changed entry are reached).
 void delayResultsOverFiveThousandProxies(benchmark::State &state)
 {
-    constexpr int proxyCount = 5000;
-    constexpr int results = 2000;
+    const int proxyCount = bench_support::sized(5000, 500);
+    const int results = bench_support::sized(2000, 200);
     World world;
     std::vector<models::Proxy> proxies;
     for (int i = 0; i < proxyCount; ++i) {

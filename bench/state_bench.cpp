@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.h"
 #include "providers/providers.h"
 #include "qt_benchmark_main.h"
 
@@ -90,7 +91,7 @@ void sliceWithThousandWatchers(benchmark::State &state)
     state.counters["toldPerUpdate"] = benchmark::Counter(static_cast<double>(told) / static_cast<double>(value));
     state.SetItemsProcessed(told);
 }
-BENCHMARK(sliceWithThousandWatchers)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sliceWithThousandWatchers)->Iterations(bench_support::iterations(100'000))->Unit(benchmark::kMicrosecond);
 
 // 5,000 family slices, each watched once; 2,000 writes per iteration.
 void writesToFiveThousandFamilyMembers(benchmark::State &state)

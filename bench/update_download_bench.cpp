@@ -5,7 +5,8 @@
 // package is verified (and over the whole fetch).
 //
 // The package size in MiB comes from QEL_BENCH_PACKAGE_MB (64 by default, so
-// a run stays short; 1024 for the figures of a 1 GiB package).
+// a run stays short, 1 in the smoke run; 1024 for the figures of a 1 GiB
+// package).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,6 +35,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench_smoke.h"
+#include "common/command_runner.h"
 #include "core/global_state.h"
 #include "qt_benchmark_main.h"
 #include "updater/download_manager.h"
@@ -43,7 +46,7 @@ namespace {
 qint64 packageBytes()
 {
     const char *mb = std::getenv("QEL_BENCH_PACKAGE_MB");
-    const qint64 size = mb ? std::atoll(mb) : 64;
+    const qint64 size = mb ? std::atoll(mb) : bench_support::sized<qint64>(64, 1);
     return std::max<qint64>(size, 1) * 1024 * 1024;
 }
 
@@ -317,12 +320,22 @@ void BM_VerifiedDownload(benchmark::State &state)
     state.counters["loop_stall_ms"] = static_cast<double>(longestLoopStallMs);
 }
 
-BENCHMARK(BM_PlainDownloadAndHash)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VerifiedDownload)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDownloadAndHash)
+    ->UseManualTime()
+    ->Iterations(bench_support::iterations(3))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifiedDownload)
+    ->UseManualTime()
+    ->Iterations(bench_support::iterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The free-space check before a download runs `df` through the command
+    // runner, installed as the application installs it.
+    common::ProcessCommandRunner commands;
+    const common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
     return bench_support::runBenchmarksWithApplication(argc, argv);
 }

@@ -199,6 +199,35 @@ def includer_of(header, commands, root):
     return None
 
 
+def write_database(entries, work):
+    """The compile commands as clang reads them, a unity batch's members each
+    with the batch's flags, written to `work`/compile_commands.json; returns
+    them by source path."""
+    os.makedirs(work, exist_ok=True)
+    commands = {}
+    for entry in entries:
+        path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+        if path in commands:
+            continue
+        arguments = clang_command(entry)
+        commands[path] = {"directory": entry["directory"], "file": path, "arguments": arguments}
+        # A unity batch compiles its members through one generated source:
+        # each member is parsed on its own with the batch's flags.
+        if UNITY_SOURCE.search(path):
+            with open(path, encoding="utf-8") as batch:
+                members = UNITY_MEMBER.findall(batch.read())
+            for member in map(os.path.realpath, members):
+                commands.setdefault(member, {
+                    "directory": entry["directory"],
+                    "file": member,
+                    "arguments": [member if os.path.realpath(os.path.join(entry["directory"], argument)) == path
+                                  else argument for argument in arguments],
+                })
+    with open(os.path.join(work, "compile_commands.json"), "w", encoding="utf-8") as database_file:
+        json.dump(list(commands.values()), database_file)
+    return commands
+
+
 def location(path, line, column):
     return (os.path.realpath(path), int(line), int(column))
 
@@ -296,28 +325,7 @@ def main():
         entries = json.load(database_file)
 
     work = os.path.join(build, "coroutine-check")
-    os.makedirs(work, exist_ok=True)
-    commands = {}
-    for entry in entries:
-        path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        if path in commands:
-            continue
-        arguments = clang_command(entry)
-        commands[path] = {"directory": entry["directory"], "file": path, "arguments": arguments}
-        # A unity batch compiles its members through one generated source:
-        # each member is parsed on its own with the batch's flags.
-        if UNITY_SOURCE.search(path):
-            with open(path, encoding="utf-8") as batch:
-                members = UNITY_MEMBER.findall(batch.read())
-            for member in map(os.path.realpath, members):
-                commands.setdefault(member, {
-                    "directory": entry["directory"],
-                    "file": member,
-                    "arguments": [member if os.path.realpath(os.path.join(entry["directory"], argument)) == path
-                                  else argument for argument in arguments],
-                })
-    with open(os.path.join(work, "compile_commands.json"), "w", encoding="utf-8") as database_file:
-        json.dump(list(commands.values()), database_file)
+    commands = write_database(entries, work)
 
     salt = check_salt()
     committed_path = os.path.join(root, MANIFEST)

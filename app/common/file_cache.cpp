@@ -285,13 +285,25 @@ private:
 FileCache::FileCache(QString directory, FileCacheOptions options)
     : _directory(std::move(directory)), _options(options), _alive(std::make_shared<bool>(true))
 {
-    if (const std::optional<QString> failure = ensurePrivateDirectory(_directory)) {
-        log(u"the cache directory is unusable: "_s + *failure, LogLevel::error);
+    if (!_options.openOnFirstUse) {
+        (void)_openedIndex();
     }
-    _index = std::make_unique<Index>(QDir(_directory).filePath(indexFileName));
-    const bool rebuilt = _index->openOrRecreate();
-    _reconcile(rebuilt);
-    _evict({});
+}
+
+FileCache::Index &FileCache::_openedIndex() const
+{
+    if (!_index) {
+        if (const std::optional<QString> failure = ensurePrivateDirectory(_directory)) {
+            log(u"the cache directory is unusable: "_s + *failure, LogLevel::error);
+        }
+        _index = std::make_unique<Index>(QDir(_directory).filePath(indexFileName));
+        const bool rebuilt = _index->openOrRecreate();
+        // Opening is not a change a reader can see: a const reader may open.
+        auto &self = const_cast<FileCache &>(*this);
+        self._reconcile(rebuilt);
+        self._evict({});
+    }
+    return *_index;
 }
 
 FileCache::~FileCache() = default;
@@ -350,7 +362,7 @@ void FileCache::_reconcile(bool rebuilt)
 std::optional<FileCacheEntry> FileCache::lookup(const QString &key)
 {
     const QString hash = keyHash(key);
-    const std::optional<Index::Row> row = _index->find(hash);
+    const std::optional<Index::Row> row = _openedIndex().find(hash);
     if (!row) {
         return std::nullopt;
     }
@@ -366,11 +378,12 @@ std::optional<FileCacheEntry> FileCache::lookup(const QString &key)
 
 qint64 FileCache::totalBytes() const
 {
-    return _index->totalBytes();
+    return _openedIndex().totalBytes();
 }
 
 QCoro::Task<QString> FileCache::fetch(QUrl url, QString key, qint64 maxBytes)
 {
+    (void)_openedIndex();
     const QString hash = keyHash(key);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {

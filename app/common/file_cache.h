@@ -63,6 +63,10 @@ struct FileCacheOptions
     std::chrono::milliseconds downloadTimeout = limits::fileCacheDownloadTimeout;
     // The lifetime of a reply that says nothing about its freshness.
     std::chrono::milliseconds defaultLifetime = limits::fileCacheDefaultLifetime;
+    // The directory and the index are opened (and checked against the
+    // files) at the first lookup or fetch instead of at construction, so a
+    // run that shows no cached file never loads the database.
+    bool openOnFirstUse = false;
 };
 
 // The downloaded-file cache: small files fetched once over http or https and
@@ -113,6 +117,8 @@ private:
 
     [[nodiscard]] QCoro::Task<QString> _download(QUrl url, QString hash, qint64 maxBytes);
     [[nodiscard]] QString _filePath(const QString &hash) const;
+    // The index, opened and reconciled with the files at the first call.
+    [[nodiscard]] Index &_openedIndex() const;
     // Makes the index and the files agree (after a rebuild: takes the files in).
     void _reconcile(bool rebuilt);
     // Removes the least recently used files, never `keep`, until the files
@@ -121,7 +127,7 @@ private:
 
     QString _directory;
     FileCacheOptions _options;
-    std::unique_ptr<Index> _index;
+    mutable std::unique_ptr<Index> _index;
     QHash<QString, Completer<QString>> _inFlight;
     // Lets a fetch that resumes after the cache is gone notice it.
     std::shared_ptr<bool> _alive;

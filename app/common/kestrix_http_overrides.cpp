@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxyFactory>
@@ -132,22 +134,9 @@ bool isIpAddress(const QString &text, bool &isIpv6)
     return ::inet_pton(AF_INET, bytes.constData(), &address) == 1;
 }
 
-} // namespace
-
-QString loggableUrl(const QUrl &url)
-{
-    QString text = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-    if (url.hasQuery()) {
-        text += u"?<redacted>"_s;
-    }
-    return text;
-}
-
-KestrixHttpOverrides::KestrixHttpOverrides(QSslConfiguration securityContext)
-    : _securityContext(std::move(securityContext))
-{ }
-
-QCoro::Task<std::shared_ptr<KestrixHttpOverrides>> KestrixHttpOverrides::create(QStringList assetPaths)
+// The default context trusting the system's roots plus the PEM certificates
+// at `assetPaths`. Reads the system's roots: runs on a worker at start.
+QSslConfiguration securityContextWith(const QStringList &assetPaths)
 {
     QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
     for (const QString &asset : assetPaths) {
@@ -164,7 +153,54 @@ QCoro::Task<std::shared_ptr<KestrixHttpOverrides>> KestrixHttpOverrides::create(
     }
     QSslConfiguration context = QSslConfiguration::defaultConfiguration();
     context.setCaCertificates(roots);
-    co_return std::make_shared<KestrixHttpOverrides>(context);
+    return context;
+}
+
+} // namespace
+
+QString loggableUrl(const QUrl &url)
+{
+    QString text = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    if (url.hasQuery()) {
+        text += u"?<redacted>"_s;
+    }
+    return text;
+}
+
+KestrixHttpOverrides::KestrixHttpOverrides(QSslConfiguration securityContext)
+    : _securityContext(std::move(securityContext))
+{ }
+
+KestrixHttpOverrides::KestrixHttpOverrides(QFuture<QSslConfiguration> pendingContext)
+    : _pendingContext(std::move(pendingContext))
+{ }
+
+QCoro::Task<std::shared_ptr<KestrixHttpOverrides>> KestrixHttpOverrides::create(QStringList assetPaths)
+{
+    co_return std::make_shared<KestrixHttpOverrides>(securityContextWith(assetPaths));
+}
+
+std::shared_ptr<KestrixHttpOverrides> KestrixHttpOverrides::createInBackground(QStringList assetPaths)
+{
+    return std::make_shared<KestrixHttpOverrides>(QtConcurrent::run([assetPaths] {
+        try {
+            return securityContextWith(assetPaths);
+        } catch (const Error &error) {
+            commonPrint().log(u"the HTTP override keeps the system's roots: "_s + error.message(), LogLevel::error);
+            return QSslConfiguration::defaultConfiguration();
+        }
+    }));
+}
+
+const QSslConfiguration &KestrixHttpOverrides::securityContext() const
+{
+    std::call_once(_contextTaken, [this] {
+        if (_pendingContext.isValid()) {
+            _securityContext = _pendingContext.result();
+            _pendingContext = {};
+        }
+    });
+    return _securityContext;
 }
 
 void KestrixHttpOverrides::install(std::shared_ptr<KestrixHttpOverrides> overrides)
@@ -177,7 +213,17 @@ void KestrixHttpOverrides::install(std::shared_ptr<KestrixHttpOverrides> overrid
         }
         shared.installed = overrides;
     }
-    if (overrides) {
+    if (overrides && overrides->_pendingContext.isValid() && !overrides->_pendingContext.isFinished()) {
+        // The default context follows once the worker is done, unless
+        // another override came first.
+        const std::weak_ptr<KestrixHttpOverrides> pending = overrides;
+        overrides->_pendingContext.then(QCoreApplication::instance(), [pending](const QSslConfiguration &) {
+            const std::shared_ptr<KestrixHttpOverrides> ready = pending.lock();
+            if (ready && current() == ready) {
+                QSslConfiguration::setDefaultConfiguration(ready->securityContext());
+            }
+        });
+    } else if (overrides) {
         QSslConfiguration::setDefaultConfiguration(overrides->securityContext());
     }
     QNetworkProxyFactory::setApplicationProxyFactory(new OverrideProxyFactory);

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+#include <QtCore/QFuture>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -40,13 +42,22 @@ public:
     using RunStateSource = std::function<ProxyRunState()>;
 
     explicit KestrixHttpOverrides(QSslConfiguration securityContext);
+    // An override whose context a worker is still building.
+    explicit KestrixHttpOverrides(QFuture<QSslConfiguration> pendingContext);
 
     // Builds an override on the system trust store plus the PEM certificates
     // at `assetPaths`, in order. A relative path names an application
     // resource (":/" + path). Raises common::Error when one cannot be loaded.
     [[nodiscard]] static QCoro::Task<std::shared_ptr<KestrixHttpOverrides>> create(QStringList assetPaths);
+    // The same override, its context built on a worker so that the start
+    // does not wait for the system's roots to be read: it can be installed
+    // at once, and the first request waits for the context when it comes
+    // before it. Certificates that cannot be loaded are logged, and the
+    // context keeps the system's roots.
+    [[nodiscard]] static std::shared_ptr<KestrixHttpOverrides> createInBackground(QStringList assetPaths);
 
-    [[nodiscard]] const QSslConfiguration &securityContext() const { return _securityContext; }
+    // Waits for the context while a worker still builds it.
+    [[nodiscard]] const QSslConfiguration &securityContext() const;
 
     // Makes the override the process's: its context becomes the default of
     // every TLS connection, and every URL request takes handleFindProxy's
@@ -89,7 +100,9 @@ private:
     [[nodiscard]] static std::optional<QString> _normalizeHost(const QString &text);
     [[nodiscard]] static std::optional<QString> _bypassRuleFor(const QString &host);
 
-    QSslConfiguration _securityContext;
+    mutable QFuture<QSslConfiguration> _pendingContext;
+    mutable std::once_flag _contextTaken;
+    mutable QSslConfiguration _securityContext;
 };
 
 // The address without user information, query and fragment, for log lines

@@ -52,6 +52,7 @@ core::AppControllerLink AppController::link()
         return replaceProfileFromSubscription(snapshotOf(subscription));
     };
     link.toPage = [this](PageLabel label) { toPage(label); };
+    link.showReloginPromptIfNeeded = [this](QString message) { return showReloginPromptIfNeeded(std::move(message)); };
     return link;
 }
 

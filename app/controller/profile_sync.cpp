@@ -57,8 +57,7 @@ bool AppController::isSubscriptionValid(const SubscriptionSnapshot &subscription
 
 bool AppController::isTrialSubscription(const SubscriptionSnapshot &subscription)
 {
-    const QString name = subscription.planName.toLower();
-    return name.contains(u"试用"_s) || name.contains(u"体验"_s) || name.contains(u"trial"_s);
+    return pannel::isTrialPlanName(subscription.planName);
 }
 
 std::optional<QString> AppController::_hostOf(const QString &text)

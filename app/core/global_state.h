@@ -80,6 +80,9 @@ struct AppControllerLink
     std::function<QCoro::Task<bool>(pannel::UserSubscribe subscription)> replaceProfileFromSubscription;
     // Shows a page of the home view.
     std::function<void(PageLabel label)> toPage;
+    // The re-login prompt with the text, at most once per controller and
+    // only while signed in; ends when the prompt is answered.
+    std::function<QCoro::Task<void>(QString message)> showReloginPromptIfNeeded;
 };
 
 // The process-wide state: the mirrors of the configuration and the runtime

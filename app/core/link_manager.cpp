@@ -132,30 +132,40 @@ void LinkManager::_accept()
     }
 }
 
+LinkManager::ForwardedLine LinkManager::readForwardedLine(QIODevice &device)
+{
+    if (!device.canReadLine()) {
+        return {device.bytesAvailable() > maxLinkBytes ? ForwardedLine::State::tooLong
+                                                       : ForwardedLine::State::unfinished,
+                {}};
+    }
+    // A whole line is the link and its end of line; a line cut at the limit
+    // is no address at all.
+    const QByteArray read = device.readLine(maxLinkBytes + 2);
+    if (!read.endsWith('\n')) {
+        return {ForwardedLine::State::tooLong, {}};
+    }
+    return {ForwardedLine::State::whole, read.trimmed()};
+}
+
 void LinkManager::_read(QLocalSocket *socket)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxLinkBytes) {
-            common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
-            socket->abort();
-        }
+    const ForwardedLine line = readForwardedLine(*socket);
+    if (line.state == ForwardedLine::State::tooLong) {
+        common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
+        socket->abort();
         return;
     }
-    // A whole line is the link, its end of line and no more; a line cut at
-    // the limit is no address at all.
-    const QByteArray read = socket->readLine(maxLinkBytes + 2);
+    if (line.state != ForwardedLine::State::whole) {
+        return;
+    }
     // One link per connection; an empty one only asks the window forward.
     socket->disconnectFromServer();
-    if (!read.endsWith('\n')) {
-        common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
-        return;
-    }
-    const QByteArray line = read.trimmed();
     if (_onForwarded) {
         _onForwarded();
     }
-    if (!line.isEmpty()) {
-        handleLink(QString::fromUtf8(line));
+    if (!line.link.isEmpty()) {
+        handleLink(QString::fromUtf8(line.link));
     }
 }
 

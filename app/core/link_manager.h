@@ -11,6 +11,7 @@
 
 #include "common/process_instance.h"
 
+class QIODevice;
 class QLocalServer;
 class QLocalSocket;
 
@@ -76,6 +77,20 @@ public:
 
     // More than maxLinkBytes of UTF-8: no instance takes it.
     [[nodiscard]] static bool isTooLong(const QString &link);
+    // What a forwarding peer sent so far: its line once it is whole (the
+    // link, trimmed; empty only asks the window forward), nothing while it
+    // is unfinished, or a message longer than maxLinkBytes.
+    struct ForwardedLine
+    {
+        enum class State {
+            unfinished,
+            tooLong,
+            whole
+        };
+        State state = State::unfinished;
+        QByteArray link;
+    };
+    [[nodiscard]] static ForwardedLine readForwardedLine(QIODevice &device);
 
     // The socket beside the lock of a home directory: in the private
     // directory, named after the home directory so that two homes never meet.

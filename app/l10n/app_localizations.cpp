@@ -2,9 +2,13 @@
 // generated (generated/app_localizations.cpp).
 #include "l10n/generated/app_localizations.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "l10n/locale_names.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_table.h"
+
+Q_LOGGING_CATEGORY(lcL10n, "app.l10n")
 
 namespace l10n {
 
@@ -30,6 +34,8 @@ QString AppLocalizations::lookup(QStringView key, const QVariantList &args) cons
 {
     const auto found = findMessageKey(key);
     if (!found) {
+        // Loud, so that a screen asking for a mistyped key fails its tests.
+        qCWarning(lcL10n).noquote() << "no text has the key" << key;
         return key.toString();
     }
     return _member(*found, args);

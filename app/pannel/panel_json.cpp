@@ -217,7 +217,9 @@ std::optional<qint64> asIntOrNull(const Json &value)
     if (!value.is_string()) {
         return std::nullopt;
     }
-    QStringView literal = QStringView(text(value)).trimmed();
+    // The view must not outlive the text it looks into.
+    const QString whole = text(value);
+    QStringView literal = QStringView(whole).trimmed();
     bool negative = false;
     if (literal.startsWith(u'+') || literal.startsWith(u'-')) {
         negative = literal.startsWith(u'-');

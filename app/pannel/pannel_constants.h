@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include "pannel/build_settings.h"
 
@@ -84,3 +85,28 @@ inline const QString userOrdersFailed = QStringLiteral("Failed to fetch user ord
 inline const QString noAccessToken = QStringLiteral("No access token found.");
 
 } // namespace pannel::texts
+
+namespace pannel::account {
+
+// The mail domains registration offers when the panel names none; the
+// first is the initial choice.
+inline const QStringList builtInMailDomains{
+    QStringLiteral("@gmail.com"),  QStringLiteral("@outlook.com"), QStringLiteral("@yahoo.com"),
+    QStringLiteral("@icloud.com"), QStringLiteral("@hotmail.com"), QStringLiteral("@proton.me"),
+    QStringLiteral("@qq.com"),     QStringLiteral("@163.com"),
+};
+// The shortest password registration and reset accept, as typed.
+inline constexpr int registerPasswordMinimum = 8;
+inline constexpr int resetPasswordMinimum = 6;
+// The wait before another reset code can be asked for, in steps of a second.
+inline constexpr int codeCountdownSeconds = 60;
+inline constexpr std::chrono::seconds codeCountdownStep{1};
+// The account page syncs the account this often while signed in.
+inline constexpr std::chrono::seconds accountSyncInterval{1800};
+// The sign-in and registration cards: this wide when the room exceeds
+// `roomyWidth`, else the room less `narrowMargin`.
+inline constexpr double cardWidth = 400;
+inline constexpr double roomyWidth = 460;
+inline constexpr double narrowMargin = 32;
+
+} // namespace pannel::account

@@ -49,6 +49,17 @@ bool isSubscriptionValid(const UserSubscribe &subscription)
     return subscriptionUsability(subscription, common::scheduler().nowMs()) == SubscriptionUsability::usable;
 }
 
+bool isTrialPlanName(const QString &planName)
+{
+    const QString name = planName.toLower();
+    return name.contains(u"试用"_s) || name.contains(u"体验"_s) || name.contains(u"trial"_s);
+}
+
+bool isTrialSubscription(const UserSubscribe &subscription)
+{
+    return isTrialPlanName(subscription.plan.name);
+}
+
 QString subscriptionProfileUrl(const QString &panelAddress, const QString &token)
 {
     // The token is a query value: every character outside the unreserved set

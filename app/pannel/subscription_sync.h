@@ -43,6 +43,10 @@ enum class SubscriptionUsability {
 // Usable at the scheduler's current time.
 [[nodiscard]] bool isSubscriptionValid(const UserSubscribe &subscription);
 
+// A trial plan: its name, lower-cased, holds "试用", "体验" or "trial".
+[[nodiscard]] bool isTrialPlanName(const QString &planName);
+[[nodiscard]] bool isTrialSubscription(const UserSubscribe &subscription);
+
 // The one builder of the subscription profile's address: the panel address
 // + "/api/v1/client/subscribe?token=" + the token percent-encoded as a
 // query value. A profile is the subscription profile when its address is

@@ -4,6 +4,7 @@
 // follows the shown child over the same time.
 
 import QtQuick
+import Qel.Widgets
 
 Item {
     id: root
@@ -23,12 +24,12 @@ Item {
 
     Behavior on progress {
         NumberAnimation {
-            duration: root.duration
+            duration: root.duration * KitRules.motion
         }
     }
     Behavior on implicitHeight {
         NumberAnimation {
-            duration: root.duration
+            duration: root.duration * KitRules.motion
         }
     }
 

@@ -45,7 +45,7 @@ Item {
         target: root
         property: "progress"
         to: 1
-        duration: 250
+        duration: 250 * KitRules.motion
         easing.type: Easing.OutCubic
     }
     NumberAnimation {
@@ -53,7 +53,7 @@ Item {
         target: root
         property: "progress"
         to: 0
-        duration: 200
+        duration: 200 * KitRules.motion
         onFinished: {
             const callback = root.closedCallback;
             const result = root._result;

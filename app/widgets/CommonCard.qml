@@ -111,14 +111,14 @@ T.AbstractButton {
             property: "opacity"
             from: 0
             to: 1
-            duration: 90
+            duration: 90 * KitRules.motion
         }
         NumberAnimation {
             target: root
             property: "scale"
             from: 0.7
             to: 1
-            duration: 300
+            duration: 300 * KitRules.motion
             easing.type: Easing.Bezier
             easing.bezierCurve: [0, 0, 0.2, 1, 1, 1]
         }

@@ -44,6 +44,16 @@ Dialog {
     Material.accent: root.colors.primary
     onClosed: root.destroy()
 
+    // The style's own scale and fade, timed by the kit's motion factor.
+    enter: Transition {
+        NumberAnimation { property: "scale"; from: 0.9; to: 1.0; easing.type: Easing.OutQuint; duration: 220 * KitRules.motion }
+        NumberAnimation { property: "opacity"; from: 0.0; to: 1.0; easing.type: Easing.OutCubic; duration: 150 * KitRules.motion }
+    }
+    exit: Transition {
+        NumberAnimation { property: "scale"; from: 1.0; to: 0.9; easing.type: Easing.OutQuint; duration: 220 * KitRules.motion }
+        NumberAnimation { property: "opacity"; from: 1.0; to: 0.0; easing.type: Easing.OutCubic; duration: 150 * KitRules.motion }
+    }
+
     // Sized here, not from the content, so rows laid out at the dialog's
     // width make no loop.
     implicitWidth: root.bounds.width + root.leftPadding + root.rightPadding

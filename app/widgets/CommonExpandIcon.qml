@@ -16,7 +16,7 @@ KitIcon {
     Behavior on rotation {
         enabled: root.completed
         NumberAnimation {
-            duration: 200
+            duration: 200 * KitRules.motion
             easing.type: Easing.Bezier
             easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
         }

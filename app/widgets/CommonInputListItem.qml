@@ -1,6 +1,7 @@
 // One row of an editor's rounded block: a filled card without corners of
 // its own inside a clip whose top corners are round on the first row and
-// bottom corners on the last, with a divider below all but the last.
+// bottom corners on the last, with a divider below all but the last. The
+// trailing view is an item the caller declares in place (as a card's child).
 
 pragma ComponentBehavior: Bound
 
@@ -19,7 +20,7 @@ Item {
     property string title: ""
     property string subtitle: ""
     property bool isSelected: false
-    property Component trailing: null
+    property Item trailing: null
 
     signal tapped()
 
@@ -92,8 +93,10 @@ Item {
                             elide: Text.ElideRight
                         }
                     }
-                    Loader {
-                        sourceComponent: root.trailing
+                    Item {
+                        implicitWidth: root.trailing ? root.trailing.implicitWidth : 0
+                        implicitHeight: root.trailing ? root.trailing.implicitHeight : 0
+                        data: root.trailing ? [root.trailing] : []
                     }
                 }
                 Rectangle {

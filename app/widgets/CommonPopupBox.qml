@@ -74,14 +74,14 @@ Item {
                 target: route
                 property: "progress"
                 to: 1
-                duration: 250
+                duration: 250 * KitRules.motion
             }
             NumberAnimation {
                 id: closing
                 target: route
                 property: "progress"
                 to: 0
-                duration: 250
+                duration: 250 * KitRules.motion
                 onFinished: route.dismissNow()
             }
 

@@ -113,7 +113,7 @@ Rectangle {
     AnimatedCrossSlide {
         id: slide
         width: root.width
-        duration: 250
+        duration: 250 * KitRules.motion
         showSecond: root.showSubMenu
         firstChild: Entries {
             entryList: root.items

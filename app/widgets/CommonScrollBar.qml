@@ -21,7 +21,7 @@ ScrollBar {
         opacity: root.policy === ScrollBar.AlwaysOn || root.active ? 1 : 0
         Behavior on opacity {
             NumberAnimation {
-                duration: 200
+                duration: 200 * KitRules.motion
             }
         }
     }

@@ -1,5 +1,5 @@
 // An editor row with a round check box: while the page is selecting a tap
-// toggles the row, otherwise it edits it.
+// toggles the row, otherwise it edits it; the check box always toggles it.
 
 pragma ComponentBehavior: Bound
 
@@ -14,12 +14,23 @@ CommonInputListItem {
     signal selected()
     signal edited()
 
-    trailing: Component {
-        CommonCheckBox {
-            colors: root.colors
-            value: root.isSelected
-            onToggledTo: root.selected()
+    // A tap at (x, y) of this row: on the check box it toggles the row,
+    // elsewhere it is the row's own tap.
+    function tapAt(x: real, y: real) {
+        const point = checkBox.mapFromItem(root, x, y);
+        if (checkBox.contains(point)) {
+            root.selected();
+        } else {
+            root.tapped();
         }
+    }
+
+    trailing: CommonCheckBox {
+        id: checkBox
+        objectName: "check"
+        colors: root.colors
+        value: root.isSelected
+        onToggledTo: root.selected()
     }
     onTapped: {
         if (root.isDecorator) {

@@ -154,7 +154,7 @@ Rectangle {
                     scale: segment.isPressed && segment.isHighlighted && root.thumbDragging ? 0.95 : 1
                     Behavior on opacity {
                         NumberAnimation {
-                            duration: 470
+                            duration: 470 * KitRules.motion
                             easing.type: Easing.Bezier
                             easing.bezierCurve: [0.25, 0.1, 0.25, 1, 1, 1]
                         }

@@ -59,7 +59,7 @@ CommonScaffold {
             properties.valueValue = editing ? editorModel.values[row] : "";
             properties.valueValidator = checked(unique, root.valueValidator);
         }
-        Dialogs.showCommonDialog(root, addDialog, properties, result => {
+        Dialogs.showCommonDialog(root, root._addDialog, properties, result => {
             const key = root.keyed ? result[0] : "";
             const value = root.keyed ? result[1] : result;
             if (editing) {
@@ -79,10 +79,8 @@ CommonScaffold {
         keyed: root.keyed
     }
 
-    Component {
-        id: addDialog
-        AddDialog {}
-    }
+    // By address: a component declared here could be made only here.
+    readonly property Component _addDialog: Qt.createComponent(Qt.resolvedUrl("AddDialog.qml"))
 
     actions: [
         RoundButton {
@@ -112,9 +110,7 @@ CommonScaffold {
         anchors.fill: parent
         visible: editorModel.count === 0
         label: Tr.t("noData")
-        illustration: Component {
-            DataEmptyIllustration {}
-        }
+        illustration: DataEmptyIllustration {}
     }
 
     ListView {
@@ -133,17 +129,14 @@ CommonScaffold {
             required property int index
             required property string key
             required property string value
-            required property bool selected
-            required property bool isFirst
-            required property bool isLast
+            required isSelected
+            required isFirst
+            required isLast
             width: list.width
             colors: root.colors
             title: root.keyed ? row.key : row.value
             subtitle: root.keyed ? row.value : ""
-            isSelected: row.selected
             isSelecting: editorModel.isSelecting
-            isFirst: row.isFirst
-            isLast: row.isLast
             scale: dragArea.held ? 1.02 : 1
             z: dragArea.held ? 1 : 0
             onSelected: editorModel.toggleSelected(row.index)
@@ -151,20 +144,22 @@ CommonScaffold {
 
             Behavior on scale {
                 NumberAnimation {
-                    duration: 150
+                    duration: 150 * KitRules.motion
                     easing.type: Easing.InOutCubic
                 }
             }
 
+            // Over the whole row: a long press picks the row up to drag it, a
+            // click is the row's tap (the card and check box below see no press).
             MouseArea {
                 id: dragArea
                 property bool held: false
                 anchors.fill: parent
                 pressAndHoldInterval: 500
-                propagateComposedEvents: true
                 onPressAndHold: held = true
-                onClicked: mouse => mouse.accepted = false
+                onClicked: mouse => row.tapAt(mouse.x, mouse.y)
                 onReleased: held = false
+                onCanceled: held = false
                 onPositionChanged: mouse => {
                     if (!held) {
                         return;

@@ -2,6 +2,7 @@
 // way) and reports the long press; taps pass on.
 
 import QtQuick
+import Qel.Widgets
 
 Item {
     id: root
@@ -20,7 +21,7 @@ Item {
         scale: root._held ? 0.95 : 1
         Behavior on scale {
             NumberAnimation {
-                duration: 200
+                duration: 200 * KitRules.motion
                 easing.type: Easing.Bezier
                 easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
             }

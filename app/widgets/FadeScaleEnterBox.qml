@@ -23,7 +23,7 @@ Item {
     NumberAnimation on progress {
         from: 0
         to: 1
-        duration: 300
+        duration: 300 * KitRules.motion
         easing.type: Easing.Bezier
         easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
     }

@@ -1,6 +1,7 @@
 // The one settings row: leading view, title, subtitle and trailing view,
 // with its behaviour from a delegate (plain, switch, radio, input, options,
-// open). The row holds no value: the caller passes it and rebuilds.
+// open). The row holds no value: the caller passes it and rebuilds. The
+// leading view is an item the caller declares in place.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -15,7 +16,7 @@ T.AbstractButton {
     property ListItemDelegate delegate: ListItemDelegate {}
     property string title: ""
     property string subtitle: ""
-    property Component leading: null
+    property Item leading: null
     property real horizontalTitleGap: 16
     readonly property bool isSwitch: root.delegate.kind === ListItemDelegate.Switch
     readonly property bool isRadio: root.delegate.kind === ListItemDelegate.Radio
@@ -105,9 +106,11 @@ T.AbstractButton {
             onClicked: checked ? (root.delegate as RadioDelegate).toggledOff() : (root.delegate as RadioDelegate).tapped()
             Material.accent: root.colors.primary
         }
-        Loader {
+        Item {
             visible: !root.isRadio && root.leading !== null
-            sourceComponent: root.isRadio ? null : root.leading
+            implicitWidth: root.leading ? root.leading.implicitWidth : 0
+            implicitHeight: root.leading ? root.leading.implicitHeight : 0
+            data: root.leading && !root.isRadio ? [root.leading] : []
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -163,27 +163,27 @@ Item {
 
     Transition {
         id: slideIn
-        XAnimator { from: root.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
+        XAnimator { from: root.width; to: 0; duration: 300 * KitRules.motion; easing.type: Easing.OutCubic }
     }
     Transition {
         id: slideOut
-        XAnimator { from: 0; to: root.width; duration: 300; easing.type: Easing.OutCubic }
+        XAnimator { from: 0; to: root.width; duration: 300 * KitRules.motion; easing.type: Easing.OutCubic }
     }
     Transition {
         id: slideOutLeft
-        XAnimator { from: 0; to: -root.width / 3; duration: 300; easing.type: Easing.OutCubic }
+        XAnimator { from: 0; to: -root.width / 3; duration: 300 * KitRules.motion; easing.type: Easing.OutCubic }
     }
     Transition {
         id: slideInLeft
-        XAnimator { from: -root.width / 3; to: 0; duration: 300; easing.type: Easing.OutCubic }
+        XAnimator { from: -root.width / 3; to: 0; duration: 300 * KitRules.motion; easing.type: Easing.OutCubic }
     }
     Transition {
         id: fadeIn
-        OpacityAnimator { from: 0; to: 1; duration: 200 }
+        OpacityAnimator { from: 0; to: 1; duration: 200 * KitRules.motion }
     }
     Transition {
         id: fadeOut
-        OpacityAnimator { from: 1; to: 0; duration: 200 }
+        OpacityAnimator { from: 1; to: 0; duration: 200 * KitRules.motion }
     }
     Transition {
         id: stay

@@ -1,5 +1,6 @@
 // The empty state of a list or page: an illustration above a bold label,
-// centred a quarter of the way up from the middle.
+// centred a quarter of the way up from the middle. The illustration is an
+// item the caller declares in place (`illustration: DataEmptyIllustration {}`).
 
 import QtQuick
 import Qel.Widgets
@@ -9,7 +10,7 @@ Item {
 
     property var colors: Theme
     property string label: ""
-    property Component illustration: null
+    property Item illustration: null
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
@@ -20,9 +21,11 @@ Item {
         y: Math.max(0, (root.height - height) / 2 * 0.75)
         spacing: 16
 
-        Loader {
+        Item {
             anchors.horizontalCenter: parent.horizontalCenter
-            sourceComponent: root.illustration
+            implicitWidth: root.illustration ? root.illustration.implicitWidth : 0
+            implicitHeight: root.illustration ? root.illustration.implicitHeight : 0
+            data: root.illustration ? [root.illustration] : []
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

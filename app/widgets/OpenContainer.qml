@@ -75,14 +75,14 @@ Item {
                 id: growing
                 from: 0
                 to: 1
-                duration: root.transitionDuration
+                duration: root.transitionDuration * KitRules.motion
             }
             NumberAnimation {
                 id: shrinking
                 target: container
                 property: "t"
                 to: 0
-                duration: root.transitionDuration
+                duration: root.transitionDuration * KitRules.motion
                 onFinished: {
                     const value = container.result;
                     root._open = false;

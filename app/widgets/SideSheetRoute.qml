@@ -51,14 +51,14 @@ Item {
         target: root
         property: "progress"
         to: 1
-        duration: 300
+        duration: 300 * KitRules.motion
     }
     NumberAnimation {
         id: closing
         target: root
         property: "progress"
         to: 0
-        duration: 200
+        duration: 200 * KitRules.motion
         onFinished: {
             const callback = root.closedCallback;
             const result = root._result;

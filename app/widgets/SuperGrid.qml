@@ -217,7 +217,7 @@ Item {
         property: "_glide"
         from: 0
         to: 1
-        duration: 300
+        duration: 300 * KitRules.motion
         onFinished: {
             if (root._deleting >= 0) {
                 const removed = root._deleting;
@@ -313,7 +313,7 @@ Item {
                             target: face
                             property: "scale"
                             to: 0.4
-                            duration: 300
+                            duration: 300 * KitRules.motion
                             easing.type: Easing.Bezier
                             easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
                         }
@@ -321,7 +321,7 @@ Item {
                             target: face
                             property: "opacity"
                             to: 0
-                            duration: 300
+                            duration: 300 * KitRules.motion
                             easing.type: Easing.Bezier
                             easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
                         }

@@ -8,6 +8,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Qel.Widgets
 
 Item {
     id: root
@@ -77,14 +78,14 @@ Item {
             slot.entering = true;
             run.stop();
             run.to = 1;
-            run.duration = root.duration * (1 - slot.t);
+            run.duration = root.duration * KitRules.motion * (1 - slot.t);
             run.start();
         }
         function leave() {
             slot.entering = false;
             run.stop();
             run.to = 0;
-            run.duration = root.duration * slot.t;
+            run.duration = root.duration * KitRules.motion * slot.t;
             run.start();
         }
 

@@ -2,6 +2,8 @@
 // tooltip above it on a long press. The tooltip is made only while shown:
 // lists hold many of these texts.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 
@@ -17,15 +19,13 @@ Text {
     Loader {
         id: tip
         active: false
-        sourceComponent: ToolTip {
-            y: -height - 4
-            text: root.text // qmllint disable unqualified
-            visible: true
-        }
     }
     TapHandler {
         enabled: root.isCut
-        onLongPressed: tip.active = true
+        onLongPressed: {
+            tip.setSource(Qt.resolvedUrl("HeldToolTip.qml"), { text: root.text });
+            tip.active = true;
+        }
         onPressedChanged: {
             if (!pressed) {
                 tip.active = false;

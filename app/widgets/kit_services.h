@@ -29,6 +29,10 @@ struct KitServices : public common::ProcessInstance<KitServices>
     // Called one frame after a SystemBackBlock is shown and after it is gone.
     std::function<void()> backBlock;
     std::function<void()> unBackBlock;
+    // Every duration of the kit's animations and transitions is multiplied
+    // by this (KitRules.motion): 1 in the application, 0 in Quick tests, so
+    // every transition ends at once and tests wait on state, never on time.
+    double motionFactor = 1.0;
 
     // Nothing installed: the process ends naming the kit services.
     [[nodiscard]] static KitServices &fallbackInstance();

@@ -324,6 +324,31 @@ TEST_F(FileCacheTest, theIndexSurvivesARestart)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(FileCacheTest, aCacheOpenedOnFirstUseReadsItsIndexAtTheFirstLookupOrFetch)
+{
+    server.route("GET", "/icon.png", reply("PNG", {{"Cache-Control", "max-age=60"}}));
+    ASSERT_EQ(failureOf(fetch(u"/icon.png"_s, u"icon"_s)), u"none");
+    cache.reset();
+    QFile::remove(indexPath());
+    logs.clear();
+
+    open(FileCacheOptions{.openOnFirstUse = true});
+    EXPECT_FALSE(QFile::exists(indexPath()));
+    EXPECT_FALSE(logs.contains(u"files into the index"_s)) << logs.dump().toStdString();
+    const auto entry = cache->lookup(u"icon"_s);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(readAll(entry->file), "PNG");
+    EXPECT_TRUE(logs.contains(u"took 1 files into the index"_s)) << logs.dump().toStdString();
+
+    // A fetch is a first use too: the directory it writes into is made first.
+    cache.reset();
+    QDir(directory()).removeRecursively();
+    open(FileCacheOptions{.openOnFirstUse = true});
+    EXPECT_FALSE(QFile::exists(directory()));
+    ASSERT_EQ(failureOf(fetch(u"/icon.png"_s, u"icon"_s)), u"none");
+    EXPECT_EQ(files(), QStringList({FileCache::keyHash(u"icon"_s), u"index.sqlite"_s}));
+}
+
 TEST_F(FileCacheTest, aCorruptIndexIsRebuiltFromTheFiles)
 {
     struct Row

@@ -57,6 +57,28 @@ TEST(DedicatedDisplay, ipChangeAvailability)
     EXPECT_FALSE(ipChangeKeepsIpv6(u"linode"_s));
 }
 
+// Numbers the panel sends at the ends of the 64-bit range read as absent, so
+// the views' sums and scalings stay in range.
+TEST(DedicatedDisplay, panelNumbersAtTheEndsOfTheRangeComputeSafely)
+{
+    const QDateTime now = utc(2026, 3, 10, 12);
+    const DedicatedMachine machine = DedicatedMachine::fromJson(pannel::Json::parse(R"({"status": "active",
+        "ip_changed_at": "0x7FFFFFFFFFFFFFFF", "ip_change_cooldown": "9223372036854775807",
+        "ip_change_limit": "-9223372036854775808", "ip_change_count": "9223372036854775807",
+        "provisioning_budget_minutes": "9223372036854775807",
+        "provisioning": {"started_at": "-9223372036854775807", "budget_minutes": "9223372036854775807"}})"));
+    const IpChangeAvailability availability = ipChangeAvailability(machine, now);
+    EXPECT_EQ(availability.block, IpChangeBlock::none);
+    EXPECT_EQ(availability.remaining, 3);
+    EXPECT_FALSE(machine.provisioning.has_value()) << "a start out of range is no start";
+
+    const DedicatedMachine provisioning = DedicatedMachine::fromJson(pannel::Json::parse(
+        R"({"status": "provisioning", "provisioning": {"started_at": 1, "budget_minutes": 9.3e18}})"));
+    ASSERT_TRUE(provisioning.provisioning.has_value());
+    EXPECT_TRUE(isOverBudget(*provisioning.provisioning, now));
+    EXPECT_EQ(elapsedSince(-(qint64(1) << 53), now).count(), now.toMSecsSinceEpoch() + (qint64(1) << 53) * 1000);
+}
+
 TEST(DedicatedDisplay, statusViewsAndUsage)
 {
     struct Case

@@ -24,8 +24,23 @@ TEST(DedicatedReaders, integersBooleansAndTexts)
         qint64 expected;
     };
     const IntCase ints[] = {
-        {R"("12")", 0, 12}, {"12.7", 0, 12}, {"-12.7", 0, -12},  {R"(" 0x1F ")", 0, 31}, {R"("abc")", 0, 0},
-        {"null", 3, 3},     {"true", 7, 7},  {R"("-4")", 0, -4}, {"[]", 5, 5},           {R"("")", 9, 9},
+        {R"("12")", 0, 12},
+        {"12.7", 0, 12},
+        {"-12.7", 0, -12},
+        {R"(" 0x1F ")", 0, 31},
+        {R"("abc")", 0, 0},
+        {"null", 3, 3},
+        {"true", 7, 7},
+        {R"("-4")", 0, -4},
+        {"[]", 5, 5},
+        {R"("")", 9, 9},
+        // Beyond 2^53 no field holds a sensible value: the default.
+        {"9007199254740992", 0, 9007199254740992},
+        {"-9007199254740992", 0, -9007199254740992},
+        {"9007199254740993", 7, 7},
+        {"1e19", 7, 7},
+        {R"("-0x8000000000000000")", 7, 7},
+        {R"("9223372036854775807")", 7, 7},
     };
     for (const IntCase &c : ints) {
         EXPECT_EQ(read::asInt(Json::parse(c.json), c.fallback), c.expected) << c.json;
@@ -83,6 +98,11 @@ TEST(DedicatedRecords, machineFieldsReadLeniently)
     EXPECT_EQ(defaults.provisioning->stage, DedicatedStage::preparing);
     EXPECT_EQ(defaults.provisioning->budgetMinutes, 30);
     EXPECT_EQ(machineOf(R"({"id": "x"})").id, 0);
+    const DedicatedMachine huge = machineOf(R"({"provisioning_budget_minutes": "9223372036854775807",
+        "provisioning": {"started_at": 100, "budget_minutes": 10081}})");
+    EXPECT_EQ(huge.provisioningBudgetMinutes, 30);
+    EXPECT_EQ(huge.provisioning->budgetMinutes, 30);
+    EXPECT_EQ(machineOf(R"({"provisioning_budget_minutes": 10080})").provisioningBudgetMinutes, 10080);
     EXPECT_FALSE(machineOf(R"({"auto_renewal": "yes"})").autoRenewal);
     EXPECT_TRUE(machineOf(R"({"auto_renewal": 1})").autoRenewal);
 }

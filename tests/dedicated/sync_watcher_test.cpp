@@ -130,6 +130,17 @@ TEST_F(SyncWatcherTest, aLargerBudgetMovesTheDeadline)
     EXPECT_FALSE(watched(3)) << "a timed-out machine is not adopted again";
 }
 
+TEST_F(SyncWatcherTest, aBudgetBeyondReasonKeepsTheDefaultDeadline)
+{
+    time->advance(12h);
+    list({machineJson(1, "provisioning", R"("provisioning_budget_minutes":"9223372036854775807")")});
+    watcher()->watch(1, DedicatedSyncGoal::becomeActive());
+    advance(39min + 59s);
+    EXPECT_TRUE(watched(1));
+    advance(1s);
+    EXPECT_FALSE(watched(1)) << "30 minutes and the slack";
+}
+
 TEST_F(SyncWatcherTest, oneNewMachineMeetsOneExpectation)
 {
     list({machineJson(1, "active"), machineJson(2, "active"), machineJson(3, "provisioning")});

@@ -19,36 +19,6 @@ namespace keys = common::preference_keys;
 
 namespace {
 
-// The controller's side of the subscription sync, recorded.
-struct ControllerFake
-{
-    std::vector<qint64> recorded;
-    std::vector<QString> replaced;
-    int added = 0;
-
-    core::AppControllerLink link()
-    {
-        core::AppControllerLink link;
-        link.clearUserSession = []() -> QCoro::Task<void> {
-            pannel::clearAccountState();
-            co_return;
-        };
-        link.recordSyncedPlanId = [this](qint64 planId) -> QCoro::Task<void> {
-            recorded.push_back(planId);
-            co_return;
-        };
-        link.replaceProfileFromSubscription = [this](UserSubscribe subscription) -> QCoro::Task<bool> {
-            replaced.push_back(subscription.token);
-            co_return true;
-        };
-        link.autoAddProfileFromURL = [this]() -> QCoro::Task<bool> {
-            ++added;
-            co_return true;
-        };
-        return link;
-    }
-};
-
 class AccountStateTest : public pannel_testing::PanelTest
 {
 protected:
@@ -81,7 +51,7 @@ protected:
     }
 
     providers::ScopedContainer container;
-    ControllerFake controller;
+    pannel_testing::ControllerFake controller;
 };
 
 template<typename T>

@@ -139,6 +139,9 @@ TEST(PanelJsonTest, rulesThatNeverFail)
                 {"11", "11"},
                 {"11.7", "11"},
                 {"-11.7", "-11"},
+                // A text is read where it is kept (a sanitizer build catches a
+                // read of a freed copy).
+                {R"("11")", "11"},
                 {R"(" 11 ")", "11"},
                 {R"("+11")", "11"},
                 {R"("-0x1A")", "-26"},

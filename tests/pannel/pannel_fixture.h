@@ -19,6 +19,7 @@
 #include "fake_panel.h"
 #include "log_capture.h"
 #include "pannel/http_service.h"
+#include "pannel/user_state.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
 
@@ -34,6 +35,74 @@ inline QString deadOrigin()
     return QStringLiteral("http://127.0.0.1:") + QString::number(port);
 }
 
+// The credential store of a test, recording which keys are written in
+// which order.
+class RecordingCredentials final : public common::CredentialStore
+{
+public:
+    explicit RecordingCredentials(common::CredentialStore &store) : _store(store) { }
+
+    [[nodiscard]] std::optional<QString> read(QStringView key) override { return _store.read(key); }
+    [[nodiscard]] common::CredentialRead readChecked(QStringView key) override { return _store.readChecked(key); }
+    bool write(QStringView key, const QString &value) override
+    {
+        writes.append(key.toString());
+        return _store.write(key, value);
+    }
+    bool remove(QStringView key) override { return _store.remove(key); }
+    bool removeAll() override { return _store.removeAll(); }
+
+    QStringList writes;
+
+private:
+    common::CredentialStore &_store;
+};
+
+// The application controller's side of the account, recorded: the
+// subscription sync, the profile added at sign-in, the re-login prompt and
+// the page switches, with `events` in the order they came.
+struct ControllerFake
+{
+    std::vector<qint64> recorded;
+    std::vector<QString> replaced;
+    int added = 0;
+    QStringList prompts;
+    QList<PageLabel> pages;
+    QStringList events;
+
+    core::AppControllerLink link()
+    {
+        core::AppControllerLink link;
+        link.clearUserSession = []() -> QCoro::Task<void> {
+            pannel::clearAccountState();
+            co_return;
+        };
+        link.recordSyncedPlanId = [this](qint64 planId) -> QCoro::Task<void> {
+            recorded.push_back(planId);
+            co_return;
+        };
+        link.replaceProfileFromSubscription = [this](pannel::UserSubscribe subscription) -> QCoro::Task<bool> {
+            replaced.push_back(subscription.token);
+            co_return true;
+        };
+        link.autoAddProfileFromURL = [this]() -> QCoro::Task<bool> {
+            ++added;
+            events.append(QStringLiteral("profile added"));
+            co_return true;
+        };
+        link.toPage = [this](PageLabel label) {
+            pages.append(label);
+            events.append(QStringLiteral("page"));
+        };
+        link.showReloginPromptIfNeeded = [this](QString message) -> QCoro::Task<void> {
+            prompts.append(message);
+            events.append(QStringLiteral("prompt"));
+            co_return;
+        };
+        return link;
+    }
+};
+
 // One test of the panel client: virtual time, its own process-wide state,
 // preferences and credential store in a temporary directory, a log capture,
 // a sign-out handler that counts, and a panel origin of its own. The panel
@@ -44,10 +113,11 @@ class PanelTest : public ::testing::Test
 protected:
     PanelTest()
         : credentials(storage.filePath(QStringLiteral("credentials"))),
-          preferences(common::PreferencesOptions{storage.filePath(QStringLiteral("preferences.json")), &credentials})
+          credentialLog(credentials),
+          preferences(common::PreferencesOptions{storage.filePath(QStringLiteral("preferences.json")), &credentialLog})
     {
         core::GlobalState::setInstance(&state);
-        common::CredentialStore::setInstance(&credentials);
+        common::CredentialStore::setInstance(&credentialLog);
         common::Preferences::setInstance(&preferences);
         authHandler.setLogout([this] {
             ++signOuts;
@@ -97,6 +167,7 @@ protected:
     testing_support::FakePanel panel;
     QTemporaryDir storage;
     common::FileCredentialStore credentials;
+    RecordingCredentials credentialLog;
     common::Preferences preferences;
     core::GlobalState state;
     common::AuthResponseHandler authHandler;

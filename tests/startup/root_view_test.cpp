@@ -2,6 +2,8 @@
 // and the reminder's "Buy now" opens the purchase page.
 #include "root_view.h"
 
+#include <QtQuick/QQuickItem>
+
 #include <gtest/gtest.h>
 
 #include "common/theme/theme_colors.h"
@@ -11,6 +13,7 @@
 #include "manager/status_manager_state.h"
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
+#include "quick_dialog_service.h"
 #include "subscription_reminder.h"
 #include "task_runner.h"
 
@@ -102,6 +105,24 @@ TEST_F(RootViewTest, anotherHostsTurnWaitsOnTheSameQueueAndHearsWhenTheRootGoes)
     dying.reset();
     EXPECT_EQ(events, (QStringList{u"page begins"_s, u"shown begins"_s, u"shown dropped"_s, u"waiting dropped"_s}));
     EXPECT_TRUE(question.done());
+}
+
+TEST_F(RootViewTest, aPageDialogThatCannotShowReleasesItsTurnForTheNext)
+{
+    common::ScopedInstance<app::RootView> installed{root};
+    // A page in no window: its dialog's turn begins at once and ends
+    // without a view.
+    QQuickItem page;
+    QObject model;
+    app::QuickDialogService dialogs(&page);
+    auto closed = testing_support::watch(dialogs.showModal(u"ChoiceDialog"_s, &model)->closed());
+    EXPECT_TRUE(closed.done());
+
+    auto next = testing_support::watch(root.askMessage(app::MessageRequest{.title = u"Next"_s}));
+    ASSERT_TRUE(root.dialogOpen());
+    EXPECT_EQ(root.dialogTitle(), u"Next"_s);
+    root.dismissDialog();
+    EXPECT_TRUE(next.done());
 }
 
 TEST_F(RootViewTest, theTitleStripShowsOnNarrowWindowsOfNewerSystemsAndTheBusyCardOnlyThere)

@@ -85,6 +85,8 @@ public Q_SLOTS:
         if (!testHandler) {
             startLogging(engine);
         }
+        // The shared test case and helpers of the screens' tests (QelTestShell).
+        engine->addImportPath(QStringLiteral(QEL_QUICK_TEST_SHELL_DIR));
         forward("qmlEngineAvailable(QQmlEngine*)", engine);
     }
 

@@ -118,6 +118,14 @@ TEST(SupportRecords, uploadSlotIsReadStrictly)
         {R"("text")", u"Unexpected attachment response"_s},
         {R"({"attachment_id":"x","upload_token":"t","upload_url":"u"})",
          u"Unexpected integer field in attachment response"_s},
+        // Numbers beyond the 64-bit range are no id (neither wrapped nor
+        // converted out of range).
+        {R"({"attachment_id":1e19,"upload_token":"t","upload_url":"u"})",
+         u"Unexpected integer field in attachment response"_s},
+        {R"({"attachment_id":-1e300,"upload_token":"t","upload_url":"u"})",
+         u"Unexpected integer field in attachment response"_s},
+        {R"({"attachment_id":18446744073709551615,"upload_token":"t","upload_url":"u"})",
+         u"Unexpected integer field in attachment response"_s},
         {R"({"attachment_id":1,"upload_token":"t","upload_url":""})",
          u"Unexpected string field in attachment response"_s},
         {R"({"attachment_id":1,"upload_token":3,"upload_url":"u"})",

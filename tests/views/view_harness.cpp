@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -43,6 +45,7 @@
 #include "manager/detection_state.h"
 #include "manager/status_manager_state.h"
 #include "models/config.h"
+#include "package_fixture.h"
 #include "page_context.h"
 #include "page_routes.h"
 #include "pannel/choice_model.h"
@@ -61,10 +64,13 @@
 #include "root_view.h"
 #include "standin_harness.h"
 #include "system.h"
+#include "updater/download_manager.h"
 #include "updater/update_coordinator.h"
 #include "updater/update_dialogs.h"
+#include "updater/update_progress_dialog.h"
 #include "updater/updater_constants.h"
 #include "views/dashboard/start_button_model.h"
+#include "views/update/update_dialog_host.h"
 #include "virtual_scheduler.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
@@ -120,56 +126,34 @@ public:
     QCoro::Task<bool> quit(plugins::ProxyBrowser) override { co_return true; }
 };
 
-// Update messages as the view would hold them: each stays open until the
-// test closes it with its confirm button.
-class HeldUpdateMessages final : public updater::UpdateDialogs
+// What the scripted update API answers: a body as the cache holds it, or a
+// failed check (status 500).
+struct UpdateScript
 {
-public:
-    QCoro::Task<std::optional<QString>> showMessage(updater::UpdateMessage message) override
-    {
-        common::Completer<std::optional<QString>> answer;
-        _open = answer;
-        _confirm = message.confirmAction;
-        if (onShown) {
-            onShown(message);
-        }
-        co_return co_await answer.future();
-    }
-    std::shared_ptr<pannel::DialogHandle> showModal(const QString &, QObject *) override
-    {
-        return std::make_shared<ClosedDialog>();
-    }
-    [[nodiscard]] bool isMounted() const override { return true; }
-
-    void closeOpen()
-    {
-        if (_open) {
-            auto open = std::move(*_open);
-            _open.reset();
-            open.complete(_confirm);
-        }
-    }
-
-    std::function<void(const updater::UpdateMessage &)> onShown;
-
-private:
-    class ClosedDialog final : public pannel::DialogHandle
-    {
-    public:
-        void close() override { }
-        QCoro::Task<void> closed() override { co_return; }
-    };
-
-    std::optional<common::Completer<std::optional<QString>>> _open;
-    QString _confirm;
+    nlohmann::json body =
+        nlohmann::json::parse(updater::UpdateCheckResponse{std::nullopt, QString()}.toCacheJson().dump());
+    bool fails = false;
 };
 
-// The update API's answer: no newer release.
-QCoro::Task<updater::UpdateFetchResult> answerUpToDate(updater::UpdateFetchArgs)
+QCoro::Task<updater::UpdateFetchResult> answerFrom(std::shared_ptr<UpdateScript> script)
 {
-    co_return updater::UpdateFetchResult{
-        200, nlohmann::json::parse(updater::UpdateCheckResponse{std::nullopt, QString()}.toCacheJson().dump()),
-        QString()};
+    if (script->fails) {
+        co_return updater::UpdateFetchResult{500, nlohmann::json(), QString()};
+    }
+    co_return updater::UpdateFetchResult{200, script->body, QString()};
+}
+
+// Update checks on the scripted update API for the running build 100.
+updater::AppUpdateChecks::Making scriptedChecks(std::shared_ptr<UpdateScript> script)
+{
+    return updater::AppUpdateChecks::Making{
+        .target =
+            [] {
+        return std::optional<updater::UpdateTarget>(updater::UpdateTarget{u"linux"_s, u"x64"_s});
+        },
+        .fetch = [script](updater::UpdateFetchArgs) { return answerFrom(script); },
+        .build = [] { return qint64(100); },
+        };
 }
 
 QVariant variantOf(const YAML::Node &node)
@@ -201,6 +185,12 @@ struct ViewHarness::Parts
     testing_support::ScopedVirtualTime time;
     testing_support::FakePanel panel;
     testing_support::FakeSupportDesk desk{panel};
+    // Every panel request goes to the fake panel: the endpoint list is not
+    // served, so discovery falls back to it.
+    pannel::PanelOrigin origin{{.primaryOrigin = panel.origin(),
+                                .fallbackOrigin = panel.origin(),
+                                .endpointListUrl = panel.origin() + u"/endpoints.json"_s}};
+    common::ScopedInstance<pannel::PanelOrigin> originInstance{origin};
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
     standin::StandinHarness harness;
     template<typename Service>
@@ -216,17 +206,18 @@ struct ViewHarness::Parts
     common::ScopedInstance<common::Debouncer> debouncerInstance{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
     common::ScopedInstance<common::AppPath> pathsInstance{paths};
-    // Update checks against an update API that knows no newer release.
-    updater::AppUpdateChecks updateChecks{updater::AppUpdateChecks::Making{
-        .target =
-            [] {
-        return std::optional<updater::UpdateTarget>(updater::UpdateTarget{u"linux"_s, u"x64"_s});
-        },
-        .fetch = answerUpToDate,
-        .build = [] { return qint64(100); },
-    }};
-    common::ScopedInstance<updater::AppUpdateChecks> updateChecksInstance{updateChecks};
-    std::shared_ptr<HeldUpdateMessages> updateDialogs = std::make_shared<HeldUpdateMessages>();
+    // Update checks against a scripted update API (no newer release at
+    // first); the packages come from the loopback server.
+    std::shared_ptr<UpdateScript> updateScript = std::make_shared<UpdateScript>();
+    std::optional<updater::AppUpdateChecks> updateChecks{scriptedChecks(updateScript)};
+    Installed<updater::AppUpdateChecks> updateChecksInstance{std::in_place, *updateChecks};
+    std::shared_ptr<app::UpdateDialogHost> updateDialogs = std::make_shared<app::UpdateDialogHost>();
+    // The running executable the update flow sees; empty for the test's own.
+    QString executable;
+    // The progress dialog a test opened by itself, and its handle.
+    std::unique_ptr<updater::UpdateProgressModel> progress;
+    std::shared_ptr<pannel::DialogHandle> progressHandle;
+    int packages = 0;
     std::unique_ptr<testing_support::FakeHttpServer> server;
     providers::ScopedContainer container;
     core::CoreEventManager events;
@@ -257,12 +248,7 @@ struct ViewHarness::Parts
     common::ScopedInstance<common::Preferences> preferencesInstance{preferences};
     common::Request request;
     common::ScopedInstance<common::Request> requestInstance{request};
-    // The account panel's requests go to the loopback panel; a rejected
-    // token signs out.
-    pannel::PanelOrigin panelOrigin{pannel::PanelSettings{.primaryOrigin = panel.origin(),
-                                                          .fallbackOrigin = panel.origin(),
-                                                          .endpointListUrl = panel.origin() + u"/no-endpoint-list"_s}};
-    common::ScopedInstance<pannel::PanelOrigin> panelOriginInstance{panelOrigin};
+    // Where a rejected sign-in of the panel is handled.
     common::AuthResponseHandler authResponses;
     common::ScopedInstance<common::AuthResponseHandler> authResponsesInstance{authResponses};
     common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
@@ -313,10 +299,6 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
     parts.state.setBuildNumber(100);
     parts.state.setPackageInfo({u"Qel"_s, u"1.0.0"_s, u"100"_s});
-    parts.updateDialogs->onShown = [this](const updater::UpdateMessage &message) {
-        _updateMessages.append(message.text);
-        Q_EMIT updateMessagesChanged();
-    };
     // The core counts as authorised, so switching TUN on asks for nothing.
     parts.commands.script(u"stat"_s, "root:admin -rwsr-x---\n");
     parts.messages.install(parts.state);
@@ -363,6 +345,18 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     };
     options.exitOptions.exit = [](int) {};
     options.updateDialogs = parts.updateDialogs;
+    options.openUrl = [this](const QUrl &url) {
+        _openedUrls.append(url.toString());
+        Q_EMIT openedUrlsChanged();
+    };
+    options.executablePath = [this] {
+        return _parts->executable.isEmpty() ? QCoreApplication::applicationFilePath() : _parts->executable;
+    };
+    options.exitForUpdate = [this]() -> QCoro::Task<void> {
+        ++_exitsForUpdate;
+        Q_EMIT exitsForUpdateChanged();
+        co_return;
+    };
     options.showReloginPrompt = [this](QString message) { return _parts->root->showReloginPrompt(std::move(message)); };
     parts.controller = std::make_unique<app::AppController>(std::move(options));
     parts.controllerInstance.emplace(*parts.controller);
@@ -389,6 +383,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         .typography = &parts.typography,
         .backBlock = [] { app::appController().backBlock(); },
         .unBackBlock = [] { app::appController().unBackBlock(); },
+        // Transitions end at once: tests wait on state.
+        .motionFactor = 0.0,
     };
     parts.localeListener = parts.container->listen(
         providers::appSettingProvider,
@@ -401,6 +397,16 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     parts.stateFacadeInstance.emplace(*parts.stateFacade);
     parts.root = std::make_unique<app::RootView>(parts.rootColors, parts.rootLookup, parts.messages);
     parts.rootInstance.emplace(*parts.root);
+    // The texts of the update flow's messages, as the root shows them.
+    connect(parts.root.get(), &app::RootView::dialogChanged, this, [this] {
+        const app::RootView &root = *_parts->root;
+        if (root.dialogForUpdate()) {
+            _updateMessages.append(root.dialogText());
+            Q_EMIT updateMessagesChanged();
+        }
+    });
+    updater::DownloadManager::forDir(parts.harness.homeDir() + u"/"_s + updater::updatesDirName)
+        .setPublicKey(updater_testing::SigningKey::instance().publicBase64());
 
     parts.authResponses.setLogout([this] { signInSupport(false); });
     // The support chat: always in the foreground, its file panels and the
@@ -440,6 +446,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
 ViewHarness::~ViewHarness()
 {
     Parts &parts = *_parts;
+    parts.progressHandle.reset();
+    parts.progress.reset();
     parts.rootInstance.reset();
     parts.root.reset();
     parts.stateFacadeInstance.reset();
@@ -450,7 +458,9 @@ ViewHarness::~ViewHarness()
     _followRealTime.stop();
     parts.controllerInstance.reset();
     parts.controller.reset();
-    parts.updateChecks.stop();
+    if (parts.updateChecks) {
+        parts.updateChecks->stop();
+    }
     pannel::support::setUrlOpener({});
     app::setFilePanels({});
     pannel::support::setSupportForeground({});
@@ -611,6 +621,11 @@ void ViewHarness::clipboardImage()
 void ViewHarness::clipboardText(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
+}
+
+void ViewHarness::signOut()
+{
+    _parts->state.logout();
 }
 
 void ViewHarness::promptRelogin(const QString &message)
@@ -787,13 +802,166 @@ bool ViewHarness::grab(QObject *item, const QString &path) const
 
 void ViewHarness::closeUpdateMessage()
 {
-    _parts->updateDialogs->closeOpen();
+    if (_parts->root->dialogForUpdate()) {
+        _parts->root->answerDialog(true);
+    }
 }
 
 QString ViewHarness::updateLog() const
 {
     QFile file(_parts->harness.homeDir() + u"/"_s + updater::updatesDirName + u"/"_s + updater::logFileName);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void ViewHarness::offerUpdate(const QVariantMap &offer)
+{
+    Parts &parts = *_parts;
+    if (!parts.server) {
+        parts.server = std::make_unique<testing_support::FakeHttpServer>();
+    }
+    const qint64 build = offer.value(u"build"_s, 101).toLongLong();
+    const QString kind = offer.value(u"package"_s, u"good"_s).toString();
+    // A path of its own per offer, so no partial download of an earlier
+    // test is resumed.
+    const QByteArray path = "/packages/" + QByteArray::number(++parts.packages) + "/Qel.zip";
+    const QByteArray content = updater_testing::patterned(offer.value(u"size"_s, 3072).toLongLong(), char(build));
+    testing_support::FakeFile file{content, "\"p" + QByteArray::number(parts.packages) + "\"", false, {}};
+    if (kind == u"stall"_s) {
+        file.shape.stallAfterBytes = content.size() / 2;
+    } else if (kind == u"paced"_s) {
+        file.shape.paceBytes = 512;
+        file.shape.paceInterval = std::chrono::milliseconds(400);
+    }
+    if (kind == u"dropped"_s) {
+        parts.server->route("GET", path, testing_support::FakeResponse{.drop = true});
+    } else {
+        parts.server->fileRoute(path, std::make_shared<testing_support::FakeFile>(file));
+    }
+    updater::AppUpdateInfo release =
+        updater_testing::releaseOf(content, build, parts.server->url(QString::fromUtf8(path)).toString());
+    if (kind == u"noLink"_s) {
+        // A package address the user could not open by hand.
+        release.package.url = u"ftp://downloads.test/Qel.zip"_s;
+    } else if (kind == u"corrupt"_s) {
+        release.package.sha256 = QString(64, u'0');
+    } else if (kind == u"badSignature"_s) {
+        release.package.signature = updater_testing::SigningKey::instance().sign("another package");
+    }
+    release.mandatory = offer.value(u"mandatory"_s).toBool();
+    release.releaseNotes = offer.value(u"notes"_s).toString();
+    parts.updateScript->fails = false;
+    parts.updateScript->body = nlohmann::json::parse(
+        updater::UpdateCheckResponse{release, offer.value(u"fallbackUrl"_s).toString()}.toCacheJson().dump());
+}
+
+void ViewHarness::answerUpToDate()
+{
+    *_parts->updateScript = UpdateScript{};
+}
+
+void ViewHarness::failUpdateChecks()
+{
+    _parts->updateScript->fails = true;
+}
+
+void ViewHarness::setUpdateChecksStopped(bool stopped)
+{
+    Parts &parts = *_parts;
+    parts.updateChecksInstance.reset();
+    parts.updateChecks.reset();
+    parts.updateChecks.emplace(scriptedChecks(parts.updateScript));
+    parts.updateChecksInstance.emplace(*parts.updateChecks);
+    if (stopped) {
+        parts.updateChecks->stop();
+    }
+}
+
+void ViewHarness::checkForUpdates(bool manual)
+{
+    providers::notifier(providers::initProvider)->setValue(true);
+    common::detach(_parts->controller->updateFlow().autoCheckUpdate(manual));
+}
+
+void ViewHarness::setInstallation(const QString &kind)
+{
+    Parts &parts = *_parts;
+    if (kind == u"readOnly"_s) {
+        // Nobody may create a file there, not even the superuser.
+        parts.executable = u"/proc/Qel.app/Contents/MacOS/Qel"_s;
+    } else if (kind == u"bundle"_s) {
+        // A writable installation whose bundle and package hold no installer.
+        const QString install = parts.harness.homeDir() + u"/install"_s;
+        parts.executable = install + u"/Qel.app/Contents/MacOS/Qel"_s;
+        QDir().mkpath(QFileInfo(parts.executable).absolutePath());
+    } else {
+        parts.executable.clear();
+    }
+}
+
+void ViewHarness::reportUpdaterResult(const QString &status, int build)
+{
+    providers::notifier(providers::initProvider)->setValue(true);
+    const QString updates = _parts->harness.homeDir() + u"/"_s + updater::updatesDirName;
+    updater_testing::writeAll(updates + u"/last_result.json"_s, QByteArray(R"({"status":")") + status.toUtf8()
+                                                                    + R"(","build":)" + QByteArray::number(build)
+                                                                    + "}");
+    common::detach([](app::AppController *controller, QString directory) -> QCoro::Task<void> {
+        auto surface = controller->updateFlow().surfaceUpdaterResult(std::move(directory));
+        (void)co_await std::move(surface);
+    }(_parts->controller.get(), updates));
+}
+
+QString ViewHarness::updaterPrefs() const
+{
+    return QString::fromUtf8(updater_testing::readAll(_parts->harness.homeDir() + u"/"_s + updater::updatesDirName
+                                                      + u"/updater_prefs.json"_s));
+}
+
+void ViewHarness::showProgress(bool final)
+{
+    Parts &parts = *_parts;
+    parts.progressHandle.reset();
+    parts.progress = std::make_unique<updater::UpdateProgressModel>(u"2.0 (101)"_s);
+    parts.progress->setCancelAction([this] {
+        ++_progressCancels;
+        Q_EMIT progressCancelsChanged();
+    });
+    if (final) {
+        parts.progress->setState(updater::UpdateFlowReady{u"/tmp/Qel.zip"_s});
+    }
+    _progressClosed = false;
+    Q_EMIT progressClosedChanged();
+    parts.progressHandle = parts.updateDialogs->showModal(updater::updateProgressDialog, parts.progress.get());
+    common::detach([](QPointer<ViewHarness> self, std::shared_ptr<pannel::DialogHandle> handle) -> QCoro::Task<void> {
+        auto closed = handle->closed();
+        co_await std::move(closed);
+        if (self) {
+            self->_progressClosed = true;
+            Q_EMIT self->progressClosedChanged();
+        }
+    }(this, parts.progressHandle));
+}
+
+QObject *ViewHarness::dialogNamed(const QString &name) const
+{
+    QQuickItem *layer = _parts->root->dialogLayer();
+    return layer ? layer->findChild<QObject *>(name) : nullptr;
+}
+
+void ViewHarness::setProgress(const QString &state, double received, double total)
+{
+    if (!_parts->progress) {
+        return;
+    }
+    if (state == u"downloading"_s) {
+        _parts->progress->setState(updater::UpdateFlowDownloading{qint64(received), qint64(total)});
+    } else if (state == u"verifying"_s) {
+        _parts->progress->setState(updater::UpdateFlowVerifying{});
+    } else if (state == u"ready"_s) {
+        _parts->progress->setState(updater::UpdateFlowReady{u"/tmp/Qel.zip"_s});
+    } else if (state == u"failed"_s) {
+        _parts->progress->setState(updater::UpdateFlowFailed{updater::UpdateFailReason::cancelled});
+    }
 }
 
 QString ViewHarness::serveText(const QString &path, const QString &body)

@@ -49,6 +49,14 @@ class ViewHarness final : public QObject
     // The texts of the update messages shown so far; the last one stays
     // open until closeUpdateMessage.
     Q_PROPERTY(QStringList updateMessages READ updateMessages NOTIFY updateMessagesChanged)
+    // The addresses and folders the controller opened.
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+    // How often the update flow ended the application for the installer.
+    Q_PROPERTY(int exitsForUpdate READ exitsForUpdate NOTIFY exitsForUpdateChanged)
+    // The progress dialog of showProgress: its cancel presses, and whether
+    // its handle reported the close.
+    Q_PROPERTY(int progressCancels READ progressCancels NOTIFY progressCancelsChanged)
+    Q_PROPERTY(bool progressClosed READ progressClosed NOTIFY progressClosedChanged)
     // The page seams' probes: waits for pushed pages and dialogs that
     // ended, and the last choice (empty for none).
     Q_PROPERTY(int waitsEnded READ waitsEnded NOTIFY seamsChanged)
@@ -79,6 +87,8 @@ public:
     // 2 ready; phase 0 subscription, 1 profile; error by its name.
     Q_INVOKABLE void setFirstConnect(int stage, int phase, const QString &error, bool retryable, int attempts);
     Q_INVOKABLE void setSignedIn(bool signedIn);
+    // Signs out as the application does: token, flag and account state.
+    Q_INVOKABLE void signOut();
     // The controller's prompt to sign in again with this reason, as a
     // signed-in user meets it (shown again even after an earlier one).
     Q_INVOKABLE void promptRelogin(const QString &message);
@@ -108,6 +118,38 @@ public:
     Q_INVOKABLE void finishRetry();
     // Grabs the window of `item` into a PNG file.
     Q_INVOKABLE bool grab(QObject *item, const QString &path) const;
+    // The update API offers a release above the running build 100 from now
+    // on: {build, mandatory, fallbackUrl, notes, size, package}, the package
+    // (signed with the test key, on a loopback server) "good", "paced",
+    // "stall" (stops half-way), "dropped" (the connection closes unanswered),
+    // "corrupt" (another digest),
+    // "badSignature", or "noLink" (an ftp address: no link to offer).
+    Q_INVOKABLE void offerUpdate(const QVariantMap &offer);
+    Q_INVOKABLE void answerUpToDate();
+    // Checks fail (the update API answers 500) until the next offer.
+    Q_INVOKABLE void failUpdateChecks();
+    // Fresh update checks, stopped or running.
+    Q_INVOKABLE void setUpdateChecksStopped(bool stopped);
+    // A check of the update flow (the user's own when `manual`), once the
+    // application has finished starting.
+    Q_INVOKABLE void checkForUpdates(bool manual);
+    // The running executable: "bundle" (a writable installation without an
+    // installer), "readOnly" (an installation directory nobody can write)
+    // or "" (the test program, outside any bundle).
+    Q_INVOKABLE void setInstallation(const QString &kind);
+    // The installer left this result; the update flow reports it as at a
+    // start.
+    Q_INVOKABLE void reportUpdaterResult(const QString &status, int build);
+    Q_INVOKABLE QString updaterPrefs() const;
+    // The progress dialog through the update host, with a model of the
+    // release "2.0 (101)" (already ready when `final`), then its states:
+    // "downloading" with the received and total bytes, "verifying",
+    // "ready" or "failed".
+    Q_INVOKABLE void showProgress(bool final);
+    Q_INVOKABLE void setProgress(const QString &state, double received, double total);
+    // A dialog of the root's dialog layer by its object name
+    // ("updateMessageDialog", "updateProgressDialog", ...); null when none.
+    Q_INVOKABLE QObject *dialogNamed(const QString &name) const;
     // Closes the open update message with its confirm button.
     Q_INVOKABLE void closeUpdateMessage();
     // The update log's text.
@@ -189,6 +231,10 @@ public:
     [[nodiscard]] QStringList notices() const { return _notices; }
     [[nodiscard]] int hides() const { return _hides; }
     [[nodiscard]] QStringList updateMessages() const { return _updateMessages; }
+    [[nodiscard]] QStringList openedUrls() const { return _openedUrls; }
+    [[nodiscard]] int exitsForUpdate() const { return _exitsForUpdate; }
+    [[nodiscard]] int progressCancels() const { return _progressCancels; }
+    [[nodiscard]] bool progressClosed() const { return _progressClosed; }
     [[nodiscard]] int waitsEnded() const { return _waitsEnded; }
     [[nodiscard]] int dialogsEnded() const { return _dialogsEnded; }
     [[nodiscard]] QString lastChoice() const { return _lastChoice; }
@@ -202,6 +248,10 @@ Q_SIGNALS:
     void noticesChanged();
     void hidesChanged();
     void updateMessagesChanged();
+    void openedUrlsChanged();
+    void exitsForUpdateChanged();
+    void progressCancelsChanged();
+    void progressClosedChanged();
     void seamsChanged();
     void filePanelsChanged();
 
@@ -215,6 +265,10 @@ private:
     int _hides = 0;
     QStringList _notices;
     QStringList _updateMessages;
+    QStringList _openedUrls;
+    int _exitsForUpdate = 0;
+    int _progressCancels = 0;
+    bool _progressClosed = false;
     std::function<void()> _finishRetry;
     int _waitsEnded = 0;
     int _dialogsEnded = 0;

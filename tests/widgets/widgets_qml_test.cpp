@@ -47,6 +47,8 @@ public Q_SLOTS:
         _services.theme = new theme::ThemeColors(engine);
         _services.lookup = lookup;
         _services.typography = new widgets::Typography(engine);
+        // Transitions end at once: tests wait on state.
+        _services.motionFactor = 0.0;
         _services.backBlock = [probe] {
             ++probe->blocks;
             Q_EMIT probe->changed();

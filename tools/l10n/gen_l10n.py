@@ -405,7 +405,7 @@ def gen_accessor_h(keys, texts):
            '    // The text of a key given by name, with its arguments in order (for a\n'
            '    // plural key the count). A key with a member answers as the member does;\n'
            '    // a key read only by value name answers as valueName(); a name that is\n'
-           '    // no key answers itself.\n'
+           '    // no key answers itself and logs a warning.\n'
            '    [[nodiscard]] QString lookup(QStringView key, const QVariantList &args = {}) const;\n'
            '    [[nodiscard]] QString lookup(QStringView key, qint64 count) const;\n'
            '    // The text shown for the name of a value (a page, a mode, a locale tag):\n'

@@ -27,7 +27,7 @@ public:
     // The text of a key given by name, with its arguments in order (for a
     // plural key the count). A key with a member answers as the member does;
     // a key read only by value name answers as valueName(); a name that is
-    // no key answers itself.
+    // no key answers itself and logs a warning.
     [[nodiscard]] QString lookup(QStringView key, const QVariantList &args = {}) const;
     [[nodiscard]] QString lookup(QStringView key, qint64 count) const;
     // The text shown for the name of a value (a page, a mode, a locale tag):

@@ -30,8 +30,12 @@ inline constexpr std::chrono::milliseconds viewPolling{std::chrono::seconds(15)}
 inline constexpr std::chrono::milliseconds watchPolling{std::chrono::seconds(20)};
 inline constexpr std::chrono::milliseconds reclaimPolling{std::chrono::seconds(60)};
 inline constexpr std::chrono::milliseconds backoffCap{std::chrono::seconds(60)};
-// A provisioning budget below one minute reads as this.
+// A provisioning budget below one minute or above a week reads as this.
 inline constexpr qint64 defaultBudgetMinutes = 30;
+inline constexpr qint64 maxBudgetMinutes = 7 * 24 * 60;
+// The largest magnitude an integer field reads as (2^53, what a JSON number
+// holds exactly); a larger one reads as absent.
+inline constexpr qint64 maxReadInteger = qint64(1) << 53;
 // A machine's IP changes per month and the wait between two, by default.
 inline constexpr qint64 defaultIpChangeLimit = 3;
 inline constexpr qint64 defaultIpChangeCooldown = 3600;

@@ -55,7 +55,7 @@ constexpr const char16_t *reasonNames[] = {u"banned", u"expired", u"quota", u"ma
 qint64 budgetOf(const Json &value)
 {
     const qint64 minutes = read::asInt(value);
-    return minutes < 1 ? limits::defaultBudgetMinutes : minutes;
+    return minutes < 1 || minutes > limits::maxBudgetMinutes ? limits::defaultBudgetMinutes : minutes;
 }
 
 std::optional<QString> upperOrNull(const Json &value)
@@ -165,7 +165,14 @@ namespace read {
 
 std::optional<qint64> asIntOrNull(const Json &value)
 {
-    return pannel::asIntOrNull(value);
+    // The views add, subtract and scale these numbers (times to
+    // milliseconds, minutes to seconds); a number beyond the range a JSON
+    // number holds exactly is no sensible value of any field.
+    const std::optional<qint64> number = pannel::asIntOrNull(value);
+    if (number && (*number > limits::maxReadInteger || *number < -limits::maxReadInteger)) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 qint64 asInt(const Json &value, qint64 fallback)

@@ -80,7 +80,8 @@ using DedicatedPrices = QList<std::pair<DedicatedPeriod, qint64>>;
 // The lenient value readers.
 namespace read {
 // An integer; another number truncated; a trimmed text holding a decimal or
-// "0x" hexadecimal integer; anything else the default.
+// "0x" hexadecimal integer; anything else, a magnitude above 2^53 too, the
+// default.
 [[nodiscard]] qint64 asInt(const Json &value, qint64 fallback = 0);
 [[nodiscard]] std::optional<qint64> asIntOrNull(const Json &value);
 // A boolean; a number other than 0; a trimmed text "1" or "true" in any case.

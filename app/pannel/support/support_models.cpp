@@ -1,6 +1,7 @@
 #include "support_models.h"
 
 #include <cmath>
+#include <limits>
 
 #include "common/exceptions.h"
 #include "pannel/support/support_constants.h"
@@ -153,13 +154,21 @@ Json SupportTicket::toJson() const
 
 qint64 strictAttachmentInt(const Json &value)
 {
-    if (value.is_number_integer()) {
+    // An integer the 64-bit range holds, a finite number truncated into that
+    // range, or a decimal text; anything beyond the range is no id.
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= std::uint64_t(std::numeric_limits<qint64>::max())) {
+            return qint64(number);
+        }
+    } else if (value.is_number_integer()) {
         return value.get<qint64>();
     }
     if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isfinite(number)) {
-            return static_cast<qint64>(std::trunc(number));
+        // 2^63 is exactly representable; every double below it converts.
+        const double number = std::trunc(value.get<double>());
+        if (std::isfinite(number) && number >= -9.2233720368547758e18 && number < 9.2233720368547758e18) {
+            return static_cast<qint64>(number);
         }
     }
     if (value.is_string()) {

@@ -2,10 +2,8 @@
 // Chrome or Edge through the local proxy. It takes no space while no such
 // browser is installed; while a launch runs it shows a spinner (the logo
 // again while the restart question is open) and takes no presses.
-// Components here are made by other views (loaders, navigators, dialogs;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -67,7 +65,7 @@ ToolButton {
             title: Tr.t("proxyBrowserRestartTitle", [dialog.browserName])
             onClosed: {
                 if (!dialog._finished) {
-                    browser.answerRestart(false); // qmllint disable unqualified
+                    browser.answerRestart(false);
                 }
             }
 

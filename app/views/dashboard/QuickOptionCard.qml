@@ -1,10 +1,8 @@
 // The frame of the quick option cards (TUN, system proxy, VPN): the header,
 // and "Options" with the switch of the card's setting. The switch writes at
 // once and asks nothing; a tap elsewhere opens the card's settings sheet.
-// Components here are made by other views (loaders, navigators, dialogs;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -16,9 +14,10 @@ DashboardCardFrame {
     id: root
 
     required property bool checked
-    // The settings sheet's title and rows.
+    // The settings sheet's title, and the file of its rows (loaded when
+    // the sheet opens, so the dashboard does not load the settings rows).
     required property string sheetTitle
-    required property Component rows
+    required property url rowsFile
 
     signal toggled(bool checked)
 
@@ -58,10 +57,11 @@ DashboardCardFrame {
     Component {
         id: sheet
         AdaptiveSheetScaffold {
-            title: root.sheetTitle // qmllint disable unqualified
+            title: root.sheetTitle
+            // The card's rows, from their own file.
             Loader {
                 width: parent.width
-                sourceComponent: root.rows // qmllint disable unqualified
+                source: root.rowsFile
             }
         }
     }

@@ -15,12 +15,7 @@ QuickOptionCard {
     sheetTitle: Tr.t("systemProxy")
     checked: options.systemProxy
     onToggled: checked => options.systemProxy = checked
-    rows: Component {
-        Column {
-            SystemProxyItem { width: parent.width }
-            BypassDomainItem { width: parent.width }
-        }
-    }
+    rowsFile: Qt.resolvedUrl("SystemProxyOptionRows.qml")
 
     QuickOptionsModel {
         id: options

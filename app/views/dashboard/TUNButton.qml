@@ -15,13 +15,7 @@ QuickOptionCard {
     sheetTitle: Tr.t("tun")
     checked: options.tun
     onToggled: checked => options.tun = checked
-    rows: Component {
-        Column {
-            TUNItem { width: parent.width }
-            AutoSetSystemDnsItem { width: parent.width }
-            TunStackItem { width: parent.width }
-        }
-    }
+    rowsFile: Qt.resolvedUrl("TunOptionRows.qml")
 
     QuickOptionsModel {
         id: options

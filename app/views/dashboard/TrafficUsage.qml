@@ -57,7 +57,7 @@ DashboardCardFrame {
                 strokeWidth: 10 * Typography.apFactor
                 values: usage.chartValues
                 colors: [root.uploadColor, root.downloadColor]
-                duration: 300
+                duration: 300 * KitRules.motion
             }
             Column {
                 objectName: "legend"

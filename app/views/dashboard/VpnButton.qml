@@ -14,13 +14,7 @@ QuickOptionCard {
     sheetTitle: "VPN"
     checked: options.vpn
     onToggled: checked => options.vpn = checked
-    rows: Component {
-        Column {
-            VPNItem { width: parent.width }
-            VpnSystemProxyItem { width: parent.width }
-            TunStackItem { width: parent.width }
-        }
-    }
+    rowsFile: Qt.resolvedUrl("VpnOptionRows.qml")
 
     QuickOptionsModel {
         id: options

@@ -40,10 +40,13 @@ qt_target_qml_sources(App QML_FILES
   views/dashboard/StartButton.qml
   views/dashboard/StartStopButton.qml
   views/dashboard/SystemProxyButton.qml
+  views/dashboard/SystemProxyOptionRows.qml
   views/dashboard/TUNButton.qml
+  views/dashboard/TunOptionRows.qml
   views/dashboard/TrafficRow.qml
   views/dashboard/TrafficUsage.qml
   views/dashboard/VpnButton.qml
+  views/dashboard/VpnOptionRows.qml
   RESOURCES
   views/dashboard/assets/browser_chrome.svg
   views/dashboard/assets/browser_edge.svg

@@ -22,6 +22,11 @@ Item {
         }
     }
 
+    function _reportSideWidthLater() {
+        // Qt.callLater is a method; qmllint 6.4 reads it as a property.
+        Qt.callLater(root.reportSideWidth); // qmllint disable type
+    }
+
     Rectangle {
         id: sidebar
         objectName: "sidebar"
@@ -32,7 +37,7 @@ Item {
 
         Behavior on color {
             ColorAnimation {
-                duration: 200
+                duration: 200 * KitRules.motion
             }
         }
 
@@ -84,20 +89,19 @@ Item {
         width: root.width - x
         height: root.height
         clip: true
-        // Qt.callLater is a method; qmllint 6.4 reads it as a property.
-        onWidthChanged: Qt.callLater(root.reportSideWidth) // qmllint disable type
+        onWidthChanged: root._reportSideWidthLater()
     }
 
     Connections {
         target: AppState
         function onViewSizeChanged() {
-            Qt.callLater(root.reportSideWidth); // qmllint disable type
+            root._reportSideWidthLater();
         }
     }
     Connections {
         target: root.shell
         function onIsMobileChanged() {
-            Qt.callLater(root.reportSideWidth); // qmllint disable type
+            root._reportSideWidthLater();
         }
     }
 }

@@ -34,7 +34,7 @@ Item {
 
                 Behavior on color {
                     ColorAnimation {
-                        duration: 200
+                        duration: 200 * KitRules.motion
                     }
                 }
 

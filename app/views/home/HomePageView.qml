@@ -42,17 +42,30 @@ Item {
     }
     property int _slotsVersion: 0
 
-    // The page of each builder.
+    // The page of each builder. The proxies page is made from its file when
+    // first shown, so that loading the shell does not load its types.
     readonly property var pages: ({
         "DashboardView": dashboardView,
-        "ProxiesView": proxiesView,
         "PurchasePage": purchasePage,
         "RefererPage": refererPage,
         "UserInfoPage": userInfoPage,
         "ToolsView": toolsView,
     })
 
+    readonly property var pageFiles: ({
+        "ProxiesView": "../proxies/ProxiesView.qml",
+    })
+    property var _madeFromFiles: ({})
+
     function componentFor(builder: string): Component {
+        const file = root.pageFiles[builder];
+        if (file !== undefined) {
+            if (root._madeFromFiles[builder] === undefined) {
+                root._madeFromFiles[builder] = Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous,
+                                                                  root);
+            }
+            return root._madeFromFiles[builder];
+        }
         const page = root.pages[builder];
         return page === undefined ? null : page;
     }
@@ -89,7 +102,7 @@ Item {
         id: slide
         target: root
         property: "position"
-        duration: 300
+        duration: 300 * KitRules.motion
         easing.type: Easing.Bezier
         easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
         onFinished: root.leavingIndex = -1
@@ -156,10 +169,6 @@ Item {
         DashboardView {}
     }
     Component {
-        id: proxiesView
-        ProxiesView {}
-    }
-    Component {
         id: purchasePage
         PlaceholderPage {
             label: "purchase"
@@ -173,9 +182,7 @@ Item {
     }
     Component {
         id: userInfoPage
-        PlaceholderPage {
-            label: "userInfo"
-        }
+        UserInfoPage {}
     }
     Component {
         id: toolsView

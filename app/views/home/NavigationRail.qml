@@ -28,11 +28,15 @@ Column {
         root.widestLabel = root.shell.showLabel ? widest : 0;
     }
 
+    function _measureLater() {
+        // Qt.callLater is a method; qmllint 6.4 reads it as a property.
+        Qt.callLater(root._measure); // qmllint disable type
+    }
+
     Repeater {
         id: destinations
         model: root.shell
-        // Qt.callLater is a method; qmllint 6.4 reads it as a property.
-        onItemAdded: Qt.callLater(root._measure) // qmllint disable type
+        onItemAdded: root._measureLater()
 
         delegate: Item {
             id: destination
@@ -72,7 +76,7 @@ Column {
                 text: Tr.t(destination.label)
                 font: Typography.labelLarge
                 color: Theme.onSurface
-                onImplicitWidthChanged: Qt.callLater(root._measure) // qmllint disable type
+                onImplicitWidthChanged: root._measureLater()
             }
             MouseArea {
                 anchors.fill: parent

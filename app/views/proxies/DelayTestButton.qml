@@ -49,7 +49,7 @@ Item {
         target: root
         property: "progress"
         to: 0
-        duration: 400
+        duration: 400 * KitRules.motion
         easing.type: Easing.Bezier
         easing.bezierCurve: [0.68, -0.55, 0.265, 1.55, 1, 1]
     }
@@ -58,7 +58,7 @@ Item {
         target: root
         property: "progress"
         to: 1
-        duration: 400
+        duration: 400 * KitRules.motion
         easing.type: Easing.Bezier
         easing.bezierCurve: [0.68, -0.55, 0.265, 1.55, 1, 1]
     }

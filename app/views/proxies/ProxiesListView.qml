@@ -3,10 +3,8 @@
 // every item's offset and hands over only the items meeting the viewport,
 // each placed at its offset; the header of the group under the top edge
 // stays pinned there, pushed up while the next one rises.
-// Components here are made by other views (loaders, navigators, sheets;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -51,7 +49,7 @@ Item {
         id: jump
         target: flick
         property: "contentY"
-        duration: 300
+        duration: 300 * KitRules.motion
         easing.type: Easing.InCubic
     }
 
@@ -59,9 +57,7 @@ Item {
         anchors.fill: parent
         visible: listModel.isEmpty
         label: Tr.t("nullTip", [Tr.t("proxies")])
-        illustration: Component {
-            ProxyEmptyIllustration {}
-        }
+        illustration: ProxyEmptyIllustration {}
     }
 
     Flickable {
@@ -103,11 +99,11 @@ Item {
                 objectName: header.used ? "groupHeader_" + header.groupName : ""
                 x: 16
                 y: 16 + header.offset
-                width: root.width - 32 // qmllint disable unqualified
-                height: listModel.headerHeight // qmllint disable unqualified
-                iconStyle: listModel.iconStyle // qmllint disable unqualified
-                onToggled: listModel.toggle(header.groupName) // qmllint disable unqualified
-                onScrollToSelected: listModel.scrollToGroupSelected(header.groupName) // qmllint disable unqualified
+                width: root.width - 32
+                height: listModel.headerHeight
+                iconStyle: listModel.iconStyle
+                onToggled: listModel.toggle(header.groupName)
+                onScrollToSelected: listModel.scrollToGroupSelected(header.groupName)
             }
         }
         Repeater {
@@ -127,14 +123,14 @@ Item {
                         card.settle();
                     }
                 }
-                surfaceLayer: surfaces // qmllint disable unqualified
-                x: 16 + card.column * root.cellWidth // qmllint disable unqualified
+                surfaceLayer: surfaces
+                x: 16 + card.column * root.cellWidth
                 y: 16 + card.offset
-                width: root.cellWidth - 8 // qmllint disable unqualified
-                height: listModel.itemHeight // qmllint disable unqualified
-                cardType: listModel.cardType // qmllint disable unqualified
-                onChangeProxy: listModel.changeProxy(card.entry) // qmllint disable unqualified
-                onTestDelay: listModel.testDelay(card.entry) // qmllint disable unqualified
+                width: root.cellWidth - 8
+                height: listModel.itemHeight
+                cardType: listModel.cardType
+                onChangeProxy: listModel.changeProxy(card.entry)
+                onTestDelay: listModel.testDelay(card.entry)
             }
         }
     }

@@ -2,10 +2,8 @@
 // persisted style (layout type, sort, density, card size and, for the list
 // layout, the group icon style). Each choice is written at once, one field
 // at a time; the card of the current value is selected.
-// Components here are made by other views (loaders, navigators, sheets;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel
@@ -63,7 +61,7 @@ Flickable {
                 required property int index
                 objectName: "section_" + section.modelData.field
                 visible: section.modelData.onlyList !== true || root.style.type === "list"
-                width: column.width // qmllint disable unqualified
+                width: column.width
 
                 ListHeader {
                     width: section.width
@@ -83,28 +81,30 @@ Flickable {
                         spacing: 16
                         Repeater {
                             model: section.modelData.values
-                            delegate: Loader {
+                            // Both cards stand; the section's kind shows one.
+                            delegate: Item {
                                 id: choice
                                 required property var modelData
-                                readonly property bool chosen: root.style[section.modelData.field] === choice.modelData.value // qmllint disable unqualified
-                                objectName: "choice_" + section.modelData.field + "_" + choice.modelData.value // qmllint disable unqualified
-                                sourceComponent: section.modelData.info ? infoCard : textCard // qmllint disable unqualified
-                                Component {
+                                readonly property bool chosen: root.style[section.modelData.field] === choice.modelData.value
+                                readonly property Item card: section.modelData.info ? infoCard : textCard
+                                objectName: "choice_" + section.modelData.field + "_" + choice.modelData.value
+                                implicitWidth: choice.card.implicitWidth
+                                implicitHeight: choice.card.implicitHeight
+
+                                SettingInfoCard {
                                     id: infoCard
-                                    SettingInfoCard {
-                                        label: Tr.t(choice.modelData.label) // qmllint disable unqualified
-                                        iconName: choice.modelData.icon // qmllint disable unqualified
-                                        isSelected: choice.chosen // qmllint disable unqualified
-                                        onClicked: root.choose(section.modelData.field, choice.modelData.value) // qmllint disable unqualified
-                                    }
+                                    visible: section.modelData.info === true
+                                    label: Tr.t(choice.modelData.label)
+                                    iconName: choice.modelData.icon === undefined ? "" : choice.modelData.icon
+                                    isSelected: choice.chosen
+                                    onClicked: root.choose(section.modelData.field, choice.modelData.value)
                                 }
-                                Component {
+                                SettingTextCard {
                                     id: textCard
-                                    SettingTextCard {
-                                        label: Tr.t(choice.modelData.label) // qmllint disable unqualified
-                                        isSelected: choice.chosen // qmllint disable unqualified
-                                        onClicked: root.choose(section.modelData.field, choice.modelData.value) // qmllint disable unqualified
-                                    }
+                                    visible: section.modelData.info !== true
+                                    label: Tr.t(choice.modelData.label)
+                                    isSelected: choice.chosen
+                                    onClicked: root.choose(section.modelData.field, choice.modelData.value)
                                 }
                             }
                         }

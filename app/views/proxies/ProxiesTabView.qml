@@ -3,10 +3,8 @@
 // and its neighbours exist. The tabs change only when the group names do;
 // the tab shown is written back as the current group. While the strip
 // overflows, a button at its end opens a sheet listing every group.
-// Components here are made by other views (loaders, navigators, sheets;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -26,6 +24,8 @@ Item {
         return loader !== null ? loader.item as ProxyGroupView : null;
     }
     property int _pagesMade: 0
+    readonly property url _groupPage: Qt.resolvedUrl("ProxyGroupView.qml")
+    readonly property Component _highlight: Qt.createComponent(Qt.resolvedUrl("TabStripHighlight.qml"))
 
     // The page's header action: the current group's grid to its selected proxy.
     function scrollToGroupSelected() {
@@ -58,9 +58,7 @@ Item {
         anchors.fill: parent
         visible: tabModel.names.length === 0
         label: Tr.t("nullTip", [Tr.t("proxies")])
-        illustration: Component {
-            ProxyEmptyIllustration {}
-        }
+        illustration: ProxyEmptyIllustration {}
     }
 
     Item {
@@ -80,35 +78,27 @@ Item {
             clip: true
             model: tabModel.names
             currentIndex: tabModel.currentIndex
-            highlightMoveDuration: 200
+            highlightMoveDuration: 200 * KitRules.motion
             highlightFollowsCurrentItem: true
-            highlight: Item {
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: parent.width - 16
-                    height: 3
-                    radius: 1.5
-                    color: Theme.primary
-                }
-            }
+            // By its file: the list makes its highlight in a context of its own.
+            highlight: root._highlight
             delegate: Item {
                 id: tab
                 required property int index
                 required property string modelData
                 objectName: "tab_" + tab.modelData
                 width: label.implicitWidth + 32
-                height: strip.height // qmllint disable unqualified
+                height: strip.height
                 EmojiText {
                     id: label
                     anchors.centerIn: parent
                     plainText: tab.modelData
                     font: Typography.titleSmall
-                    color: tab.index === tabModel.currentIndex ? Theme.primary : Theme.onSurfaceVariant // qmllint disable unqualified
+                    color: tab.index === tabModel.currentIndex ? Theme.primary : Theme.onSurfaceVariant
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: tabModel.currentIndex = tab.index // qmllint disable unqualified
+                    onClicked: tabModel.currentIndex = tab.index
                 }
             }
         }
@@ -164,12 +154,10 @@ Item {
                 id: page
                 required property int index
                 required property string modelData
-                active: Math.abs(page.index - swipe.currentIndex) <= 1 // qmllint disable unqualified
-                onLoaded: root._pagesMade++ // qmllint disable unqualified
-                sourceComponent: ProxyGroupView {
-                    groupName: page.modelData // qmllint disable unqualified
-                    tabs: tabModel // qmllint disable unqualified
-                }
+                active: Math.abs(page.index - swipe.currentIndex) <= 1
+                onLoaded: root._pagesMade++
+                // By its file, with its inputs: a loader cannot make a bound inline component.
+                Component.onCompleted: page.setSource(root._groupPage, { groupName: page.modelData, tabs: tabModel })
             }
         }
     }
@@ -205,14 +193,14 @@ Item {
                     width: parent.width - 32
                     spacing: 8
                     Repeater {
-                        model: tabModel.names // qmllint disable unqualified
+                        model: tabModel.names
                         delegate: SettingTextCard {
                             required property string modelData
                             objectName: "groupChoice_" + modelData
                             label: modelData
-                            isSelected: modelData === tabModel.currentGroupName // qmllint disable unqualified
+                            isSelected: modelData === tabModel.currentGroupName
                             onClicked: {
-                                tabModel.selectGroup(modelData); // qmllint disable unqualified
+                                tabModel.selectGroup(modelData);
                                 sheet.close();
                             }
                         }

@@ -7,13 +7,14 @@
 // Grids and lists hold hundreds of these and make new ones while scrolling,
 // so the card is flat: a surface, its texts and two press areas, laid out
 // by hand. The spinner, the pin mark, the tooltip of a cut type and the
-// fade of the delay are made only when needed. Those are made by loaders
-// and by hand, which Qt 6.4 refuses for bound components, so the file stays
-// unbound; the linter accepts outside ids only in bound components, hence
-// the `qmllint disable unqualified` on the lines that read them.
+// fade of the delay are made only when needed: the first three by loaders
+// from their own files (a loader cannot make a bound inline component).
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qel
 import Qel.Widgets
 
 Item {
@@ -22,13 +23,14 @@ Item {
     required property string name
     required property string type
     required property string desc
+    // A ProxyDelayKind.
     required property int delayKind
     required property string delayText
     required property color delayColor
     required property bool selected
     required property bool pinned
-    // A ProxyCardType: 0 expand, 1 shrink, 2 min.
-    property int cardType: 0
+    // A ProxyCardType.
+    property int cardType: ProxyCardType.Expand
     // Set by a view while the card waits in its pool for another proxy:
     // what changes then shows at once when it comes back (`settle`).
     property bool pooled: false
@@ -37,14 +39,13 @@ Item {
     signal changeProxy()
     signal testDelay()
 
-    readonly property bool isSelected: root.selected
-    readonly property bool isExpand: root.cardType === 0
+    readonly property bool isExpand: root.cardType === ProxyCardType.Expand
     readonly property real delaySize: Typography.labelSmallHeight
     readonly property color foreground: KitRules.cardForeground(Theme, false, root.selected)
     readonly property bool interacting: area.containsMouse || area.pressed || delayArea.containsMouse
     // The content, centred vertically: the name, 8, then the expand card's
     // description, 6 and the delay, or the others' type and delay line.
-    readonly property real nameHeight: Typography.bodyMediumHeight * (root.cardType === 2 ? 1 : 2)
+    readonly property real nameHeight: Typography.bodyMediumHeight * (root.cardType === ProxyCardType.Min ? 1 : 2)
     readonly property real lineHeight: Math.max(Typography.bodySmallHeight, Typography.labelSmallHeight)
     readonly property real contentHeight: root.nameHeight + 8
                                           + (root.isExpand ? Typography.bodySmallHeight + 6 + root.delaySize : root.lineHeight)
@@ -113,6 +114,7 @@ Item {
             const inType = typeText.visible && typeText.truncated
                            && typeText.contains(typeText.mapFromItem(area, mouse.x, mouse.y));
             if (inType) {
+                tip.setSource(Qt.resolvedUrl("ProxyTypeToolTip.qml"), { text: typeText.text });
                 tip.active = true;
             }
         }
@@ -130,7 +132,7 @@ Item {
         font: Typography.bodyMedium
         color: root.foreground
         wrapMode: Text.Wrap
-        maximumLineCount: root.cardType === 2 ? 1 : 2
+        maximumLineCount: root.cardType === ProxyCardType.Min ? 1 : 2
         elide: Text.ElideRight
         // Elided to its box, so it needs no clip (which would draw it apart).
         clip: false
@@ -170,11 +172,6 @@ Item {
         Loader {
             id: tip
             active: false
-            sourceComponent: ToolTip {
-                y: -height - 4
-                text: typeText.text // qmllint disable unqualified
-                visible: true
-            }
         }
     }
 
@@ -185,15 +182,16 @@ Item {
         id: delayBox
         objectName: "delayBox"
 
-        readonly property int appearance: Math.min(root.delayKind, 2)
+        // A ProxyDelayKind; a timeout shows as a delay text does.
+        readonly property int appearance: root.delayKind === ProxyDelayKind.Timeout ? ProxyDelayKind.Delay : root.delayKind
         // Set by hand (not bound), so it can lag while fading.
-        property int shown: 0
+        property int shown: ProxyDelayKind.Untested
         // The text last shown, kept while it fades out.
         property string shownText: ""
         property color shownColor: "transparent"
 
         function capture() {
-            if (root.delayKind >= 2) {
+            if (root.delayKind === ProxyDelayKind.Delay || root.delayKind === ProxyDelayKind.Timeout) {
                 delayBox.shownText = root.delayText;
                 delayBox.shownColor = root.delayColor;
             }
@@ -202,7 +200,7 @@ Item {
         x: root.isExpand ? 12 : root.width - 12 - width
         y: root.isExpand ? root.contentTop + root.nameHeight + 8 + Typography.bodySmallHeight + 6
                          : root.contentTop + root.nameHeight + 8 + (root.lineHeight - root.delaySize) / 2
-        width: delayBox.shown === 2 ? delayLabel.implicitWidth : root.delaySize
+        width: delayBox.shown === ProxyDelayKind.Delay ? delayLabel.implicitWidth : root.delaySize
         height: root.delaySize
         onAppearanceChanged: root._fadeThrough()
         Component.onCompleted: {
@@ -218,7 +216,7 @@ Item {
 
             Text {
                 objectName: "delayBolt"
-                visible: delayBox.shown === 0
+                visible: delayBox.shown === ProxyDelayKind.Untested
                 anchors.fill: parent
                 text: "bolt"
                 font.family: Typography.iconFamily
@@ -230,17 +228,13 @@ Item {
             }
             Loader {
                 anchors.fill: parent
-                active: delayBox.shown === 1
-                sourceComponent: BusyIndicator {
-                    objectName: "delaySpinner"
-                    running: true
-                    padding: 0
-                }
+                active: delayBox.shown === ProxyDelayKind.Testing
+                source: Qt.resolvedUrl("DelaySpinner.qml")
             }
             Text {
                 id: delayLabel
                 objectName: "delayText"
-                visible: delayBox.shown === 2
+                visible: delayBox.shown === ProxyDelayKind.Delay
                 anchors.verticalCenter: parent.verticalCenter
                 text: delayBox.shownText
                 font: Typography.labelSmall
@@ -251,7 +245,7 @@ Item {
         MouseArea {
             id: delayArea
             anchors.fill: parent
-            enabled: root.delayKind !== 1
+            enabled: root.delayKind !== ProxyDelayKind.Testing
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: root.testDelay()
@@ -264,48 +258,38 @@ Item {
         anchors.top: parent.top
         anchors.margins: 8
         active: root.pinned
-        sourceComponent: Rectangle {
-            objectName: "pinMark"
-            width: mark.implicitWidth + 8
-            height: width
-            radius: width / 2
-            color: Theme.secondaryContainer
-            SelectIcon {
-                id: mark
-                anchors.centerIn: parent
-            }
-        }
+        source: Qt.resolvedUrl("ProxyPinMark.qml")
     }
 
     Component {
         id: fadeComponent
         SequentialAnimation {
             NumberAnimation {
-                target: face // qmllint disable unqualified
+                target: face
                 property: "opacity"
                 to: 0
-                duration: 105
+                duration: 105 * KitRules.motion
             }
             ScriptAction {
                 script: {
-                    delayBox.shown = delayBox.appearance; // qmllint disable unqualified
-                    delayBox.capture(); // qmllint disable unqualified
+                    delayBox.shown = delayBox.appearance;
+                    delayBox.capture();
                 }
             }
             ParallelAnimation {
                 NumberAnimation {
-                    target: face // qmllint disable unqualified
+                    target: face
                     property: "opacity"
                     from: 0
                     to: 1
-                    duration: 195
+                    duration: 195 * KitRules.motion
                 }
                 NumberAnimation {
-                    target: face // qmllint disable unqualified
+                    target: face
                     property: "scale"
                     from: 0.92
                     to: 1
-                    duration: 195
+                    duration: 195 * KitRules.motion
                     easing.type: Easing.OutCubic
                 }
             }

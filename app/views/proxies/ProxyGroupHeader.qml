@@ -17,7 +17,7 @@ CommonCard {
     required property string selectedName
     required property bool unfolded
     // A ProxiesIconStyle: 0 none, 1 standard, 2 icon.
-    property int iconStyle: 1
+    property int iconStyle: ProxiesIconStyle.Standard
     // The group's test (`_delayTest`), one at a time. Made on the first
     // press, and made anew when a list hands this header another group.
     property DelayTester tester: null
@@ -61,17 +61,17 @@ CommonCard {
 
             Rectangle {
                 objectName: "groupIcon"
-                visible: root.iconStyle !== 0
+                visible: root.iconStyle !== ProxiesIconStyle.None
                 Layout.preferredWidth: row.height
                 Layout.preferredHeight: row.height
                 Layout.rightMargin: 16
                 radius: 12
-                color: root.iconStyle === 1 ? Theme.secondaryContainer : "transparent"
+                color: root.iconStyle === ProxiesIconStyle.Standard ? Theme.secondaryContainer : "transparent"
                 clip: true
                 CommonTargetIcon {
                     anchors.centerIn: parent
                     src: root.groupIcon
-                    iconSize: root.iconStyle === 1 ? row.height - 12 * Typography.apFactor : row.height - 8
+                    iconSize: root.iconStyle === ProxiesIconStyle.Standard ? row.height - 12 * Typography.apFactor : row.height - 8
                 }
             }
             ColumnLayout {

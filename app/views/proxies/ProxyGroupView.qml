@@ -39,7 +39,7 @@ Item {
         id: scroll
         target: grid
         property: "contentY"
-        duration: 300
+        duration: 300 * KitRules.motion
         easing.type: Easing.InCubic
     }
 

@@ -10,6 +10,7 @@ target_sources(App PRIVATE
   views/proxies/delegate_slots.h
   views/proxies/providers_model.cpp
   views/proxies/providers_model.h
+  views/proxies/proxies_enums.h
   views/proxies/proxies_layout.cpp
   views/proxies/proxies_layout.h
   views/proxies/proxies_list_model.cpp
@@ -24,6 +25,7 @@ target_sources(App PRIVATE
   views/proxies/proxy_group_model.h
 )
 qt_target_qml_sources(App QML_FILES
+  views/proxies/DelaySpinner.qml
   views/proxies/DelayTestButton.qml
   views/proxies/ProvidersView.qml
   views/proxies/ProviderItem.qml
@@ -34,4 +36,7 @@ qt_target_qml_sources(App QML_FILES
   views/proxies/ProxyCard.qml
   views/proxies/ProxyGroupHeader.qml
   views/proxies/ProxyGroupView.qml
+  views/proxies/ProxyPinMark.qml
+  views/proxies/ProxyTypeToolTip.qml
+  views/proxies/TabStripHighlight.qml
 )

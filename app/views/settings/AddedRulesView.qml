@@ -2,10 +2,8 @@
 // drag, selected by the check boxes (then deleted or all selected), edited
 // by a tap, added at the top, and reset to how the page opened. Back with a
 // selection clears it and stays.
-// Components here are made by the kit's views (Qt 6.4's loaders refuse a
-// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
-// only in bound components, hence the `qmllint disable unqualified` on the
-// lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -118,10 +116,10 @@ BaseScaffold {
             // Held long enough: the next move drags the rule.
             property bool lifted: false
 
-            width: list.width // qmllint disable unqualified
+            width: list.width
             height: item.implicitHeight
             z: slot.lifted ? 1 : 0
-            onLiftedChanged: root.dragging = slot.lifted // qmllint disable unqualified
+            onLiftedChanged: root.dragging = slot.lifted
 
             RuleItem {
                 id: item

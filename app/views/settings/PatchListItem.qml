@@ -1,9 +1,8 @@
 // A list row of the engine patch at `path`: opens the list editor; the list
 // it hands back is stored whole, in its order. `check` refuses a bad entry.
-// Components here are made by the kit's views (Qt 6.4's loaders refuse a
-// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
-// only in bound components, hence the `qmllint disable unqualified` on the
-// lines that read them.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets
@@ -26,9 +25,9 @@ ListItem {
         blur: false
         page: Component {
             ListInputPage {
-                title: root.title // qmllint disable unqualified
-                items: root.stored // qmllint disable unqualified
-                valueValidator: root.check // qmllint disable unqualified
+                title: root.title
+                items: root.stored
+                valueValidator: root.check
             }
         }
         onClosedWith: result => {

@@ -1,8 +1,7 @@
 // A switch row of the engine patch with a leading glyph, at the list's width.
-// Components here are made by the kit's views (Qt 6.4's loaders refuse a
-// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
-// only in bound components, hence the `qmllint disable unqualified` on the
-// lines that read them.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets
@@ -13,14 +12,12 @@ PatchSwitchItem {
     property string glyph: ""
 
     width: parent ? parent.width : 0
-    leading: root.glyph.length > 0 ? glyphIcon : null
+    leading: root.glyph.length > 0 ? root.glyphIcon : null
 
-    Component {
-        id: glyphIcon
-        KitIcon {
-            name: root.glyph // qmllint disable unqualified
-            size: 22
-            color: Theme.onSurfaceVariant
-        }
+    // Held, not shown, until the row takes it as its leading view.
+    readonly property KitIcon glyphIcon: KitIcon {
+        name: root.glyph
+        size: 22
+        color: Theme.onSurfaceVariant
     }
 }

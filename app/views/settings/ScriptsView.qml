@@ -5,10 +5,8 @@
 // without saving; a dismissed question keeps the editor and its text.
 // The code editor shares its name with the kit's list editor, so the kit is
 // imported under a name here.
-// Components here are made by the kit's views (Qt 6.4's loaders refuse a
-// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
-// only in bound components, hence the `qmllint disable unqualified` on the
-// lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -152,7 +150,7 @@ W.BaseScaffold {
             required property string label
             required property bool selected
 
-            width: list.width // qmllint disable unqualified
+            width: list.width
             height: item.implicitHeight
 
             W.CommonSelectedListItem {
@@ -161,8 +159,8 @@ W.BaseScaffold {
                 width: parent.width
                 title: row.label
                 isSelected: row.selected
-                onSelected: controller.handleSelected(row.scriptId) // qmllint disable unqualified
-                onClicked: controller.handleSelected(row.scriptId) // qmllint disable unqualified
+                onSelected: controller.handleSelected(row.scriptId)
+                onClicked: controller.handleSelected(row.scriptId)
             }
         }
     }

@@ -1,8 +1,7 @@
 // A settings row with a leading glyph named by its icon name.
-// Components here are made by the kit's views (Qt 6.4's loaders refuse a
-// bound one), so they stay unbound; the linter of 6.4 accepts outside ids
-// only in bound components, hence the `qmllint disable unqualified` on the
-// lines that read them.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 
@@ -11,14 +10,12 @@ ListItem {
 
     property string glyph: ""
 
-    leading: root.glyph.length > 0 ? glyphIcon : null
+    leading: root.glyph.length > 0 ? root.glyphIcon : null
 
-    Component {
-        id: glyphIcon
-        KitIcon {
-            name: root.glyph // qmllint disable unqualified
-            size: 22
-            color: Theme.onSurfaceVariant
-        }
+    // Held, not shown, until the row takes it as its leading view.
+    readonly property KitIcon glyphIcon: KitIcon {
+        name: root.glyph
+        size: 22
+        color: Theme.onSurfaceVariant
     }
 }

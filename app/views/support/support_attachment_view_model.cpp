@@ -99,12 +99,14 @@ QCoro::Task<void> SupportAttachmentViewModel::_loadImage(Self self, qint64 gener
     if (file.isEmpty()) {
         try {
             const auto urls = self->_page->accessUrls();
-            const QString url = co_await urls->urlFor(id);
+            auto resolve = urls->urlFor(id);
+            const QString url = co_await std::move(resolve);
             if (!self || !common::FileCache::isInstalled()) {
                 co_return;
             }
-            file = co_await common::FileCache::instance().fetch(QUrl(url), cacheKey(id),
-                                                                support::limits::maxAttachmentBytes);
+            auto fetch =
+                common::FileCache::instance().fetch(QUrl(url), cacheKey(id), support::limits::maxAttachmentBytes);
+            file = co_await std::move(fetch);
         } catch (...) {
             file.clear();
         }
@@ -154,7 +156,8 @@ QCoro::Task<void> SupportAttachmentViewModel::_openVideo(Self self)
     const auto urls = self->_page->accessUrls();
     QString url;
     try {
-        url = co_await urls->urlFor(self->_attachment.id());
+        auto resolve = urls->urlFor(self->_attachment.id());
+        url = co_await std::move(resolve);
     } catch (...) {
         if (self) {
             self->_showFailed();
@@ -181,16 +184,18 @@ QCoro::Task<std::optional<QString>> SupportAttachmentViewModel::_download(Self s
     std::optional<QString> file;
     try {
         const auto urls = self->_page->accessUrls();
-        const QString url = co_await urls->urlFor(attachment.id);
+        auto resolve = urls->urlFor(attachment.id);
+        const QString url = co_await std::move(resolve);
         if (!self) {
             co_return std::nullopt;
         }
-        file =
-            co_await support::downloadSupportAttachment(attachment, QUrl(url), [self](qint64 received, qint64 total) {
+        auto download =
+            support::downloadSupportAttachment(attachment, QUrl(url), [self](qint64 received, qint64 total) {
                 if (self && total > 0) {
                     self->_setBusy(true, double(received) / double(total));
                 }
             });
+        file = co_await std::move(download);
     } catch (...) {
         if (self) {
             self->_showFailed();
@@ -211,12 +216,14 @@ void SupportAttachmentViewModel::open()
 
 QCoro::Task<void> SupportAttachmentViewModel::_downloadAndOpen(Self self)
 {
-    const std::optional<QString> file = co_await _download(self);
+    auto download = _download(self);
+    const std::optional<QString> file = co_await std::move(download);
     if (!file || !self) {
         co_return;
     }
     try {
-        co_await support::openSupportFile(*file);
+        auto opening = support::openSupportFile(*file);
+        co_await std::move(opening);
     } catch (...) {
         if (self) {
             self->_showFailed();
@@ -233,12 +240,14 @@ void SupportAttachmentViewModel::save()
 
 QCoro::Task<void> SupportAttachmentViewModel::_saveAs(Self self)
 {
-    const std::optional<QString> file = co_await _download(self);
+    auto download = _download(self);
+    const std::optional<QString> file = co_await std::move(download);
     if (!file || !self) {
         co_return;
     }
     try {
-        co_await saveSupportFileAs(*file, self->_attachment.name());
+        auto saving = saveSupportFileAs(*file, self->_attachment.name());
+        co_await std::move(saving);
     } catch (...) {
         if (self) {
             self->_showFailed();

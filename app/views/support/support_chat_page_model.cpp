@@ -31,12 +31,14 @@ constexpr double awayDistance = 80.0;
 
 QCoro::Task<QString> fetchAccessUrl(qint64 attachmentId)
 {
-    const std::optional<QString> token = co_await support::supportAccessToken();
+    auto read = support::supportAccessToken();
+    const std::optional<QString> token = co_await std::move(read);
     if (!token) {
         throw common::Error(support::texts::notLoggedIn);
     }
     const support::TicketAttachmentService service;
-    co_return co_await service.accessUrl(*token, attachmentId);
+    auto ask = service.accessUrl(*token, attachmentId);
+    co_return co_await std::move(ask);
 }
 
 } // namespace
@@ -321,7 +323,8 @@ QCoro::Task<void> SupportChatPageModel::_confirmEndSession(QPointer<SupportChatP
     auto *question =
         new pannel::ChoiceModel(texts.supportEndSession(), texts.supportEndSessionConfirm(), {},
                                 {{u"cancel"_s, texts.cancel(), false}, {u"confirm"_s, texts.confirm(), false}});
-    const std::optional<QString> answer = co_await pannel::askChoice(seams.dialogs, question);
+    auto ask = pannel::askChoice(seams.dialogs, question);
+    const std::optional<QString> answer = co_await std::move(ask);
     question->deleteLater();
     if (answer != u"confirm"_s || !self || !seams.page.isShown()) {
         co_return;
@@ -329,7 +332,8 @@ QCoro::Task<void> SupportChatPageModel::_confirmEndSession(QPointer<SupportChatP
     const auto notifier = self->_notifier;
     std::exception_ptr failure;
     try {
-        co_await notifier->endSession();
+        auto ending = notifier->endSession();
+        co_await std::move(ending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -371,7 +375,8 @@ void SupportChatPageModel::paste()
 
 QCoro::Task<void> SupportChatPageModel::_paste(QPointer<SupportChatPageModel> self, pannel::PageLifetime page)
 {
-    const std::optional<support::PickedFile> image = co_await support::readClipboardImage();
+    auto read = support::readClipboardImage();
+    const std::optional<support::PickedFile> image = co_await std::move(read);
     if (!self || !page.isShown()) {
         co_return;
     }
@@ -389,13 +394,15 @@ void SupportChatPageModel::attach()
 
 QCoro::Task<void> SupportChatPageModel::_attach(QPointer<SupportChatPageModel> self, pannel::PageLifetime page)
 {
-    const std::optional<SupportPickSource> source = co_await showSupportAttachSheet();
+    auto sheet = showSupportAttachSheet();
+    const std::optional<SupportPickSource> source = co_await std::move(sheet);
     if (!source || !self || !page.isShown()) {
         co_return;
     }
     QList<support::PickedFile> files;
     try {
-        files = co_await pickSupportAttachments(*source);
+        auto pick = pickSupportAttachments(*source);
+        files = co_await std::move(pick);
     } catch (...) {
         co_return;
     }
@@ -417,7 +424,8 @@ QCoro::Task<void> SupportChatPageModel::_goLogin(QPointer<SupportChatPageModel> 
         co_return;
     }
     self->_signInRouteOpen = true;
-    co_await seams.navigator->pushAndWait(pannel::dedicated::routes::loginPage);
+    auto signIn = seams.navigator->pushAndWait(pannel::dedicated::routes::loginPage);
+    co_await std::move(signIn);
     if (self) {
         self->_signInRouteOpen = false;
     }

@@ -19,7 +19,8 @@ QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPi
     if (source != SupportPickSource::file) {
         co_return files;
     }
-    const QStringList paths = co_await openFilesPanel();
+    auto panel = openFilesPanel();
+    const QStringList paths = co_await std::move(panel);
     for (const QString &path : paths) {
         const QFileInfo info(path);
         files.append({path, info.fileName(), info.size()});
@@ -29,8 +30,8 @@ QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPi
 
 QCoro::Task<bool> saveSupportFileAs(QString path, QString suggestedName)
 {
-    const std::optional<QString> target =
-        co_await saveFilePanel(pannel::support::safeAttachmentFileName(suggestedName));
+    auto panel = saveFilePanel(pannel::support::safeAttachmentFileName(suggestedName));
+    const std::optional<QString> target = co_await std::move(panel);
     if (!target || target->isEmpty()) {
         co_return false;
     }

@@ -26,9 +26,11 @@ QCoro::Task<void> SupportImageViewerModel::_run(pannel::PageSeams seams, QString
     bool failed = false;
     try {
         if (share) {
-            co_await pannel::support::shareSupportFile(path);
+            auto sharing = pannel::support::shareSupportFile(path);
+            co_await std::move(sharing);
         } else {
-            co_await saveSupportFileAs(path, name);
+            auto saving = saveSupportFileAs(path, name);
+            co_await std::move(saving);
         }
     } catch (...) {
         failed = true;

@@ -85,11 +85,9 @@ BaseScaffold {
                 objectName: "checkUpdateItem"
                 title: Tr.t("checkUpdate")
                 subtitle: Tr.t("checkUpdateDesc")
-                leading: Component {
-                    KitIcon {
-                        name: "system_update"
-                        color: Theme.onSurfaceVariant
-                    }
+                leading: KitIcon {
+                    name: "system_update"
+                    color: Theme.onSurfaceVariant
                 }
                 onTapped: Controller.checkUpdate()
             }

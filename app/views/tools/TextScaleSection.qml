@@ -21,11 +21,9 @@ Column {
         objectName: "textScaleItem"
         width: root.width
         title: Tr.t("textScale")
-        leading: Component {
-            KitIcon {
-                name: "text_fields"
-                color: Theme.onSurfaceVariant
-            }
+        leading: KitIcon {
+            name: "text_fields"
+            color: Theme.onSurfaceVariant
         }
         delegate: SwitchDelegate {
             value: root.textScale.enable === true

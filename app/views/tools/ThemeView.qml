@@ -1,10 +1,8 @@
 // The theme page: the theme mode, the colour grid (the system colour, the
 // stored colours, an add cell; a long press marks a colour for removal)
 // with the scheme variant and a reset, pure black, and the text scale.
-// Its components are made by the kit (rows, dialogs; Qt 6.4's loaders
-// refuse a bound one), so they stay unbound; the linter of 6.4 accepts
-// outside ids only in bound components, hence the `qmllint disable
-// unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -94,7 +92,7 @@ BaseScaffold {
                         objectName: "mode_" + modeCard.modelData[0]
                         height: 56
                         pressable: true
-                        isSelected: root.theme.themeMode === modeCard.modelData[0] // qmllint disable unqualified
+                        isSelected: root.theme.themeMode === modeCard.modelData[0]
                         onClicked: SettingsWrites.theme({themeMode: modeCard.modelData[0]})
 
                         Row {
@@ -136,11 +134,9 @@ BaseScaffold {
             objectName: "pureBlackItem"
             width: parent.width
             title: Tr.t("pureBlackMode")
-            leading: Component {
-                KitIcon {
-                    name: "contrast"
-                    color: Theme.onSurfaceVariant
-                }
+            leading: KitIcon {
+                name: "contrast"
+                color: Theme.onSurfaceVariant
             }
             delegate: SwitchDelegate {
                 value: root.theme.pureBlack === true

@@ -18,6 +18,13 @@ CommonScaffold {
 
     title: Tr.t("tools")
 
+    // The page in a file beside this one, made into a component (owned by
+    // this page) only when this page is: naming the pages' types here would
+    // load all of them, and what they use, with the shell at start.
+    function pageFile(file: string): Component {
+        return Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous, root);
+    }
+
     LanguageChoice {
         id: language
     }
@@ -73,9 +80,7 @@ CommonScaffold {
             title: Tr.t("theme")
             subtitle: Tr.t("themeDesc")
             delegate: OpenDelegate {
-                page: Component {
-                    ThemeView {}
-                }
+                page: root.pageFile("ThemeView.qml")
             }
         }
         SettingRow {
@@ -85,9 +90,7 @@ CommonScaffold {
             title: Tr.t("basicConfig")
             subtitle: Tr.t("basicConfigDesc")
             delegate: OpenDelegate {
-                page: Component {
-                    ConfigView {}
-                }
+                page: root.pageFile("../settings/ConfigView.qml")
             }
         }
         SettingRow {
@@ -97,9 +100,7 @@ CommonScaffold {
             title: Tr.t("advancedConfig")
             subtitle: Tr.t("advancedConfigDesc")
             delegate: OpenDelegate {
-                page: Component {
-                    AdvancedConfigView {}
-                }
+                page: root.pageFile("../settings/AdvancedConfigView.qml")
             }
         }
         SettingRow {
@@ -109,9 +110,7 @@ CommonScaffold {
             title: Tr.t("application")
             subtitle: Tr.t("applicationDesc")
             delegate: OpenDelegate {
-                page: Component {
-                    ApplicationSettingView {}
-                }
+                page: root.pageFile("ApplicationSettingView.qml")
             }
         }
         ListHeader {
@@ -125,9 +124,7 @@ CommonScaffold {
             glyph: "info"
             title: Tr.t("about")
             delegate: OpenDelegate {
-                page: Component {
-                    AboutView {}
-                }
+                page: root.pageFile("AboutView.qml")
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "common/extensions.h"
 #include "common/theme/color_extension.h"
+#include "widgets/kit_services.h"
 #include "widgets/rules/card_colors.h"
 #include "widgets/rules/dialog_bounds.h"
 #include "widgets/rules/edge_scroll.h"
@@ -186,6 +187,20 @@ double KitRules::edgeScrollPosition(double dragTop, double dragBottom, double vi
 int KitRules::edgeScrollInterval()
 {
     return static_cast<int>(rules::edgeScrollInterval.count());
+}
+
+double KitRules::motion()
+{
+    return KitServices::instance().motionFactor;
+}
+
+void KitRules::setMotion(double factor)
+{
+    double &current = KitServices::instance().motionFactor;
+    if (current != factor) {
+        current = factor;
+        Q_EMIT motionChanged();
+    }
 }
 
 QString KitRules::traffic(double bytes)

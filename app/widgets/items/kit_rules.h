@@ -27,6 +27,10 @@ class KitRules : public QObject
     Q_PROPERTY(int edgeScrollInterval READ edgeScrollInterval CONSTANT)
     // How much of the scheme's scrim dims the window under a dialog.
     Q_PROPERTY(double scrimOpacity READ scrimOpacity CONSTANT)
+    // The factor of every animation's duration (`duration: 300 * KitRules.motion`):
+    // the installed kit services' motionFactor. A test of an animation itself
+    // sets it to 1 while it runs.
+    Q_PROPERTY(double motion READ motion WRITE setMotion NOTIFY motionChanged)
 
 public:
     using QObject::QObject;
@@ -35,6 +39,8 @@ public:
     [[nodiscard]] static double sideSheetWidth() { return 360.0; }
     [[nodiscard]] static int edgeScrollInterval();
     [[nodiscard]] static double scrimOpacity() { return 0.32; }
+    [[nodiscard]] static double motion();
+    void setMotion(double factor);
 
     Q_INVOKABLE static bool isMobile(double windowWidth);
     // The nearest Navigator at or above an item (the item whose
@@ -88,6 +94,9 @@ public:
     // A data address for the Base64 picture after "base64," in a text, or
     // "" when there is none (the text is then an address).
     Q_INVOKABLE static QString base64ImageUrl(const QString &text);
+
+Q_SIGNALS:
+    void motionChanged();
 };
 
 } // namespace widgets

@@ -40,8 +40,8 @@ QVariant EditorModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> EditorModel::roleNames() const
 {
     return {
-        {KeyRole, "key"},           {ValueRole, "value"},   {RowIdRole, "rowId"},
-        {SelectedRole, "selected"}, {FirstRole, "isFirst"}, {LastRole, "isLast"},
+        {KeyRole, "key"},       {ValueRole, "value"}, {RowIdRole, "rowId"}, {SelectedRole, "isSelected"},
+        {FirstRole, "isFirst"}, {LastRole, "isLast"},
     };
 }
 

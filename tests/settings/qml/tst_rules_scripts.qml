@@ -30,14 +30,13 @@ Item {
         function cleanup() {
             for (let i = 0; i < 5 && Overlay.overlay.children.length > 0; ++i) {
                 keyClick(Qt.Key_Escape);
-                wait(50);
+                waitForRendering(root);
             }
             while (navigator.depth > 1) {
                 tryVerify(() => !navigator.busy);
                 navigator.popPage(undefined);
             }
             tryVerify(() => !navigator.busy);
-            wait(50);
         }
 
         function openPage(rowName) {
@@ -49,7 +48,7 @@ Item {
 
         function waitFor(name) {
             tryVerify(() => findChild(Overlay.overlay, name) !== null);
-            wait(250);
+            waitForRendering(root);
             return findChild(Overlay.overlay, name);
         }
 
@@ -120,7 +119,7 @@ Item {
                 mouseMove(root, x, from + (to - from) * step / 8, -1, Qt.LeftButton);
             }
             mouseRelease(root, x, to);
-            wait(100);
+            waitForRendering(root);
             compare(AppState.rules.map(rule => rule.id), data.order);
             compare(findChild(Overlay.overlay, "content"), null);
         }
@@ -140,10 +139,10 @@ Item {
             compare(editor.canSave, true);
             mouseClick(findChild(editor, "save"));
             tryVerify(() => Overlay.overlay.children.length > 0);
-            wait(250);
+            waitForRendering(root);
             // Dismissing the name dialog stores nothing and keeps the editor.
             keyClick(Qt.Key_Escape);
-            wait(250);
+            waitForRendering(root);
             compare(AppState.scripts.length, count);
             compare(navigator.currentItem, editor);
 
@@ -152,7 +151,7 @@ Item {
             title.text = "first";
             editor.textArea.insert(editor.textArea.length, "\n{");
             mouseClick(findChild(editor, "save"));
-            wait(100);
+            waitForRendering(root);
             compare(AppState.scripts.length, count);
             compare(navigator.currentItem, editor);
 
@@ -161,7 +160,7 @@ Item {
             navigator.back();
             waitFor("cancel");
             keyClick(Qt.Key_Escape);
-            wait(250);
+            waitForRendering(root);
             compare(navigator.currentItem, editor);
             verify(editor.currentText.endsWith("\n{"));
             navigator.back();
@@ -243,7 +242,7 @@ Item {
                 mouseClick(fetch);
                 const entry = findChild(Overlay.overlay, "importUrlEntry");
                 tryVerify(() => entry.visible);
-                wait(250);
+                waitForRendering(root);
                 mouseClick(entry);
                 const field = waitFor("inputField");
                 field.text = address;

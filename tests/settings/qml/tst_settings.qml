@@ -4,6 +4,7 @@ import QtTest
 import Qel
 import Qel.Widgets
 import Qel.TestSupport
+import QelTestShell
 
 Item {
     id: root
@@ -23,38 +24,12 @@ Item {
         ConfigView {}
     }
 
-    TestCase {
+    ScreenTestCase {
         name: "SettingsPages"
-        when: windowShown
+        pageNavigator: navigator
 
         function cleanup() {
-            while (Overlay.overlay.children.length > 0 && findChild(Overlay.overlay, "submit") !== null) {
-                keyClick(Qt.Key_Escape);
-                wait(50);
-            }
-            while (navigator.depth > 1) {
-                tryVerify(() => !navigator.busy);
-                navigator.popPage(undefined);
-            }
-            tryVerify(() => !navigator.busy);
-            wait(50);
-        }
-
-        // The dotted paths whose values differ between two JSON objects.
-        function changedPaths(before, after, prefix) {
-            const paths = [];
-            const keys = new Set(Object.keys(before).concat(Object.keys(after)));
-            for (const key of keys) {
-                const a = before[key];
-                const b = after[key];
-                const path = prefix === undefined ? key : prefix + "." + key;
-                if (a !== null && b !== null && typeof a === "object" && typeof b === "object" && !Array.isArray(a)) {
-                    paths.push(...changedPaths(a, b, path));
-                } else if (JSON.stringify(a) !== JSON.stringify(b)) {
-                    paths.push(path);
-                }
-            }
-            return paths;
+            closeAll();
         }
 
         function snapshot() {
@@ -65,13 +40,6 @@ Item {
                 theme: JSON.parse(Harness.recordJson("themeProps")),
                 overrideDns: AppState.overrideDns,
             };
-        }
-
-        function openPage(rowName) {
-            mouseClick(findChild(navigator.currentItem, rowName));
-            tryVerify(() => navigator.depth === 2 && !navigator.busy);
-            tryVerify(() => navigator.currentItem.visible);
-            return navigator.currentItem;
         }
 
         function test_gatedRowsWaitForTheFirstConnection() {
@@ -145,7 +113,7 @@ Item {
             const row = findChild(page, "portItem");
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
-            wait(250);
+            waitForRendering(root);
             const field = findChild(Overlay.overlay, "portField0");
             field.selectAll();
             field.forceActiveFocus();
@@ -172,7 +140,7 @@ Item {
             // A bad hidden field opens the optional fields and writes nothing.
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
-            wait(250);
+            waitForRendering(root);
             // Typed while shown, then hidden.
             mouseClick(findChild(Overlay.overlay, "more"));
             const tproxy = findChild(Overlay.overlay, "portField4");
@@ -190,7 +158,7 @@ Item {
             // Reset, confirmed, writes the defaults and closes.
             mouseClick(findChild(Overlay.overlay, "reset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
-            wait(250);
+            waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(AppState.patchClashConfig, "mixed-port", 7890);
             compare(AppState.patchClashConfig["socks-port"], 0);
@@ -236,7 +204,7 @@ Item {
             const mixed = AppState.patchClashConfig["mixed-port"];
             mouseClick(findChild(page, "dnsReset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
-            wait(250);
+            waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(AppState.patchClashConfig.dns, "listen", "0.0.0.0:1053");
             compare(AppState.patchClashConfig.dns.ipv6, true);

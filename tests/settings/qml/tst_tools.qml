@@ -18,6 +18,10 @@ Item {
         initialItem: ToolsView {}
     }
 
+    DialogLayer {
+        anchors.fill: parent
+    }
+
     Component {
         id: toolsWithMore
         ToolsView {
@@ -58,13 +62,12 @@ Item {
                 navigator.popPage(undefined);
             }
             tryVerify(() => !navigator.busy);
-            wait(50);
         }
 
         function openOptions(row) {
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "option0") !== null);
-            wait(250);
+            waitForRendering(root);
         }
 
         function dismissDialog() {
@@ -138,34 +141,52 @@ Item {
             return page;
         }
 
-        // The manual check runs whatever the automatic checks say; the
-        // loading bar stays until its message is closed.
+        // The manual check runs whatever the automatic checks say, and tells
+        // its outcome in one message with only OK; the loading bar stays
+        // until the message is closed. Stopped checks tell nothing.
         function test_aboutChecksForUpdatesByHand_data() {
             return [
-                {tag: "autoChecksOn", autoCheckUpdate: true},
-                {tag: "autoChecksOff", autoCheckUpdate: false},
+                {tag: "upToDate", autoCheckUpdate: true, outcome: "upToDate", text: "Already up to date"},
+                {tag: "autoChecksOff", autoCheckUpdate: false, outcome: "upToDate", text: "Already up to date"},
+                {tag: "failing", autoCheckUpdate: true, outcome: "failing",
+                 text: "Failed to fetch update info, please try again later"},
+                {tag: "stopped", autoCheckUpdate: true, outcome: "stopped", text: ""},
             ];
         }
 
         function test_aboutChecksForUpdatesByHand(data) {
             // The application has finished starting, so outcomes are shown.
             Harness.setGroups(false);
+            Harness.setUpdateChecksStopped(data.outcome === "stopped");
+            Harness.answerUpToDate();
+            if (data.outcome === "failing") {
+                Harness.failUpdateChecks();
+            }
             if (AppState.appSetting.autoCheckUpdate !== data.autoCheckUpdate) {
                 verify(AppState.updateAppSetting({autoCheckUpdate: data.autoCheckUpdate}));
             }
             const page = openFromTools("infoItem", "About");
             compare(findChild(page, "version").text, "1.0.0");
             const shown = Harness.updateMessages.length;
-            const logged = Harness.updateLog().split("check(manual) -> upToDate").length;
             mouseClick(findChild(page, "checkUpdateItem"));
-            tryCompare(Harness.updateMessages, "length", shown + 1);
-            compare(Harness.updateMessages[shown], "Already up to date");
-            compare(Harness.updateLog().split("check(manual) -> upToDate").length, logged + 1);
-            verify(AppState.loading);
-            wait(200);
-            verify(AppState.loading);
-            Harness.closeUpdateMessage();
-            tryCompare(AppState, "loading", false);
+            if (data.text === "") {
+                tryCompare(AppState, "loading", false);
+                compare(Harness.updateMessages.length, shown);
+                compare(Root.dialogOpen, false);
+            } else {
+                tryCompare(Harness.updateMessages, "length", shown + 1);
+                compare(Harness.updateMessages[shown], data.text);
+                const dialog = Harness.dialogNamed("updateMessageDialog");
+                tryCompare(dialog, "opened", true);
+                compare(dialog.title, "Check for updates");
+                const second = findChild(dialog.footer, "updateSecond");
+                compare(second.visible, false);
+                verify(AppState.loading);
+                mouseClick(findChild(dialog.footer, "updateConfirm"));
+                tryCompare(dialog, "visible", false);
+                tryCompare(AppState, "loading", false);
+            }
+            Harness.setUpdateChecksStopped(false);
             verify(AppState.updateAppSetting({autoCheckUpdate: true}));
         }
 
@@ -259,7 +280,7 @@ Item {
             for (const alpha of [0, 0.5]) {
                 mouseClick(findChild(page, "addColor"));
                 tryVerify(() => findChild(Overlay.overlay, "palette") !== null);
-                wait(250);
+                waitForRendering(root);
                 findChild(Overlay.overlay, "palette").color = Qt.rgba(0.2, 0.4, 0.6, alpha);
                 compare(findChild(Overlay.overlay, "preview").text, "#336699");
                 const notices = Harness.notices.length;
@@ -273,7 +294,7 @@ Item {
             }
             mouseClick(findChild(page, "colorReset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
-            wait(250);
+            waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(page.colors, "isDefault", true);
         }

@@ -4,6 +4,7 @@ import QtTest
 import Qel
 import Qel.Widgets
 import Qel.TestSupport
+import QelTestShell
 
 Item {
     id: root
@@ -45,7 +46,7 @@ Item {
         signalName: "laidOut"
     }
 
-    TestCase {
+    ScreenTestCase {
         name: "Dashboard"
         when: windowShown
 
@@ -64,8 +65,9 @@ Item {
         function cleanup() {
             const navigator = home.pageView.currentNavigator;
             while (navigator !== null && navigator.overlayCount > 0) {
+                const count = navigator.overlayCount;
                 navigator.back();
-                wait(350);
+                tryVerify(() => navigator.overlayCount < count);
             }
             if (dashboard !== null && dashboard.isEdit) {
                 dashboard.toggleEdit();
@@ -73,23 +75,6 @@ Item {
             if (language.locale !== "") {
                 language.choose("");
             }
-        }
-
-        // The keys of a JSON object that differ, as dotted paths.
-        function changedPaths(before, after, prefix) {
-            const paths = [];
-            const keys = new Set(Object.keys(before).concat(Object.keys(after)));
-            for (const key of keys) {
-                const a = before[key];
-                const b = after[key];
-                const path = prefix === undefined ? key : prefix + "." + key;
-                if (a !== null && b !== null && typeof a === "object" && typeof b === "object" && !Array.isArray(a)) {
-                    paths.push(...changedPaths(a, b, path));
-                } else if (JSON.stringify(a) !== JSON.stringify(b)) {
-                    paths.push(path);
-                }
-            }
-            return paths;
         }
 
         function cardOf(value) {
@@ -139,8 +124,6 @@ Item {
             verify(addButton.visible);
             mouseClick(addButton);
             tryVerify(() => findChild(home.pageView.currentNavigator, "addCard") !== null);
-            // The sheet slides in first.
-            wait(400);
             mouseClick(findChild(home.pageView.currentNavigator, "addCard"));
             tryVerify(() => Harness.dashboardWidgets().length === before.length + 1);
             home.pageView.currentNavigator.back();
@@ -272,6 +255,49 @@ Item {
             tryVerify(() => JSON.stringify(JSON.parse(Harness.recordJson(data.record))) === JSON.stringify(before));
         }
 
+        // The items below `item` whose type name starts with `type`.
+        function itemsOfType(item, type) {
+            let found = String(item).startsWith(type + "_") ? [item] : [];
+            const children = item.children;
+            for (let i = 0; children !== undefined && i < children.length; ++i) {
+                found = found.concat(itemsOfType(children[i], type));
+            }
+            return found;
+        }
+
+        function test_aTapOnAnOptionCardOpensItsSheetWithItsRows_data() {
+            return [
+                { tag: "tun", card: DashboardModel.TunButton, rows: ["TUNItem", "AutoSetSystemDnsItem", "TunStackItem"] },
+                { tag: "systemProxy", card: DashboardModel.SystemProxyButton, rows: ["SystemProxyItem", "BypassDomainItem"] },
+            ];
+        }
+
+        function test_aTapOnAnOptionCardOpensItsSheetWithItsRows(data) {
+            const card = cardOf(data.card);
+            verify(card !== null);
+            const navigator = home.pageView.currentNavigator;
+            mouseClick(card, 24, 16);
+            tryCompare(navigator, "overlayCount", 1);
+            for (const row of data.rows) {
+                tryVerify(() => itemsOfType(navigator, row).length === 1, 5000, row);
+            }
+            navigator.back();
+            tryCompare(navigator, "overlayCount", 0);
+        }
+
+        // A tap on a quick option card away from its switch opens its sheet
+        // with the card's rows.
+        function test_aQuickOptionCardOpensItsSheet() {
+            const card = cardOf(DashboardModel.TunButton);
+            verify(card !== null);
+            const navigator = home.pageView.currentNavigator;
+            mouseClick(card, 20, 20);
+            tryCompare(navigator, "overlayCount", 1);
+            const titled = (item, title) => item.title === title
+                || Array.from(item.children).some(child => titled(child, title));
+            tryVerify(() => titled(navigator, Tr.t("stackMode")));
+        }
+
         function test_vpnSwitchChangesOnlyItsField() {
             const card = createTemporaryObject(vpnCard, root);
             const before = JSON.parse(Harness.recordJson("vpnProps"));
@@ -285,7 +311,6 @@ Item {
             dashboard.dashboard.save([DashboardModel.OutboundMode, DashboardModel.OutboundModeV2]);
             tryVerify(() => findChild(dashboard, "modeRow_global") !== null);
             waitForRendering(dashboard);
-            wait(300);
 
             Harness.setMode("direct");
             tryVerify(() => !findChild(findChild(dashboard, "modeRow_rule"), "radio").checked

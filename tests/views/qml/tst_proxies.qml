@@ -28,7 +28,7 @@ Item {
             name: "jp-01"
             type: "Socks5"
             desc: "Socks5"
-            delayKind: 0
+            delayKind: ProxyDelayKind.Untested
             delayText: ""
             delayColor: "black"
             selected: false
@@ -66,10 +66,12 @@ Item {
         }
 
         function cleanup() {
+            KitRules.motion = 0;
             const navigator = home.pageView.currentNavigator;
             while (navigator !== null && navigator.overlayCount > 0) {
+                const count = navigator.overlayCount;
                 navigator.back();
-                wait(350);
+                tryVerify(() => navigator.overlayCount < count);
             }
             if (page !== null) {
                 page.handleExitSearching();
@@ -116,7 +118,6 @@ Item {
             view.showMoreMenu();
             const navigator = home.pageView.currentNavigator;
             tryVerify(() => findChild(navigator, "groupChoice_Japan") !== null);
-            wait(400);
             mouseClick(findChild(navigator, "groupChoice_Japan"));
             tryCompare(view.tabs, "currentGroupName", "Japan");
             tryVerify(() => Harness.currentGroupName() === "Japan");
@@ -151,17 +152,19 @@ Item {
             const sheet = findChild(navigator, "proxiesSetting");
             const iconStyle = findChild(sheet, "section_iconStyle");
             compare(iconStyle.visible, false);
-            wait(400);
+            waitForRendering(sheet);
             mouseClick(findChild(sheet, "choice_type_list"));
             tryCompare(iconStyle, "visible", true);
             tryVerify(() => page.listView !== null);
-            wait(500);
+            waitForRendering(sheet);
             mouseClick(findChild(sheet, "choice_type_tab"));
             tryCompare(iconStyle, "visible", false);
             tryVerify(() => page.tabView !== null);
         }
 
         function test_aDelayChangeFadesThroughToTheNewAppearance() {
+            // This checks the fade itself: at its real speed.
+            KitRules.motion = 1;
             const card = createTemporaryObject(cardComponent, root);
             const face = findChild(card, "delayFace");
             const bolt = findChild(card, "delayBolt");
@@ -170,7 +173,7 @@ Item {
             let lowest = 1;
             const watchOpacity = () => lowest = Math.min(lowest, face.opacity);
             face.opacityChanged.connect(watchOpacity);
-            card.delayKind = 2;
+            card.delayKind = ProxyDelayKind.Delay;
             card.delayText = "120 ms";
             // The bolt stays while it fades out; then the text fades in.
             verify(bolt.visible && !text.visible);
@@ -184,7 +187,7 @@ Item {
             compare(face.opacity, 1);
             // A card given to another proxy shows its delay without fading;
             // a running test shows the spinner.
-            card.delayKind = 1;
+            card.delayKind = ProxyDelayKind.Testing;
             card.settle();
             const spinner = findChild(card, "delaySpinner");
             verify(spinner.visible && spinner.running && spinner.width > 0);
@@ -212,7 +215,7 @@ Item {
             const corner = surface.mapToItem(card, 0, 0);
             compare(Qt.rect(corner.x, corner.y, surface.width, surface.height), Qt.rect(0, 0, card.width, card.height));
             mouseClick(card);
-            tryVerify(() => card.isSelected);
+            tryVerify(() => card.selected);
 
             AppState.updateProxiesStyleSetting({ type: "tab" });
             tryVerify(() => page.tabView !== null);
@@ -236,9 +239,8 @@ Item {
 
             // The selected proxy in the fourth row, scrolled to.
             Harness.selectProxy("Proxy", "us-10");
-            tryVerify(() => findChild(list, "proxyCard_us-10") !== null && findChild(list, "proxyCard_us-10").isSelected);
+            tryVerify(() => findChild(list, "proxyCard_us-10") !== null && findChild(list, "proxyCard_us-10").selected);
             list.model.scrollToGroupSelected("Proxy");
-            wait(500);
             verify(list.flickable.contentY > 0);
             const card = findChild(list, "proxyCard_us-10");
             verify(card !== null);

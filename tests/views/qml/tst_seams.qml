@@ -137,7 +137,7 @@ Item {
         }
 
         function test_aRouteWithoutAViewOpensAPlaceholderTitledWithItsName() {
-            for (const name of ["NoSuchRoute", "UserInfoPage"]) {
+            for (const name of ["NoSuchRoute", "PayOrder"]) {
                 Harness.push(context, name);
                 const page = topPage();
                 compare(page.objectName, "routePlaceholder", name);

@@ -148,9 +148,6 @@ Item {
         }
 
         function test_aFileSupportSentOpensAndSaves() {
-            // Opening a downloaded file corrupts the heap (the next test
-            // aborts in malloc); not found yet.
-            skip("opening a downloaded attachment corrupts the heap");
             const chat = openConversation(["Hello"]);
             const body = "%PDF-1.4 support report";
             const id = Harness.supportSendsFile(chat.ticket, "Here it is", "report.pdf", "file", "application/pdf", body);

@@ -93,13 +93,13 @@ Flickable {
             Layout.fillWidth: true
             spacing: 12
             Repeater {
-                model: 4
+                model: [proxyPicture, dataPicture, scriptPicture, rulePicture]
                 delegate: NullStatus {
-                    required property int index
+                    required property Component modelData
                     width: 220
                     height: 280
                     label: Tr.t("noData")
-                    illustration: [proxyPicture, dataPicture, scriptPicture, rulePicture][index]
+                    illustration: modelData.createObject(null)
                 }
             }
         }

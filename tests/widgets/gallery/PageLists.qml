@@ -24,7 +24,7 @@ Flickable {
             Layout.fillWidth: true
             title: "Plain row"
             subtitle: "A tap runs the row's own action"
-            leading: Component { KitIcon { name: "info"; color: Theme.onSurfaceVariant } }
+            leading: KitIcon { name: "info"; color: Theme.onSurfaceVariant }
         }
         ListItem {
             Layout.fillWidth: true

@@ -31,6 +31,8 @@ Item {
                 title: "Mode", options: ["rule", "global", "direct"], value: "global"
             }, result => root.results.push(result));
             tryCompare(dialog, "opened", true);
+            // Its rows are placed (and scrolled to the current one) on the first frame.
+            waitForRendering(dialog.contentItem);
             return dialog;
         }
 

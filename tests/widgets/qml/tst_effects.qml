@@ -60,6 +60,16 @@ Item {
         name: "Effects"
         when: windowShown
 
+        // These check the switch animations themselves: they run at their
+        // real speed here.
+        function init() {
+            KitRules.motion = 1;
+        }
+
+        function cleanup() {
+            KitRules.motion = 0;
+        }
+
         function test_switchBoxes_data() {
             return [
                 { tag: "fadeThrough", box: fadeThrough },
@@ -90,8 +100,8 @@ Item {
         function test_aSwitchBackMidwayTurnsTheEnteringChildRound() {
             const box = createTemporaryObject(fadeScale, root, { child: one });
             box.child = two;
-            wait(150);
             const entering = two.parent;
+            tryVerify(() => entering.opacity > 0.3);
             box.child = one;
             // `two` leaves from where it was, `one` enters again.
             verify(entering.visible);

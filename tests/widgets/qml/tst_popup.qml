@@ -46,11 +46,11 @@ Item {
             compare(overlayRoute, 1);
             let sort = null;
             tryVerify(() => (sort = findChild(navigator, "entry_Sort")) !== null);
-            wait(300); // the popup has grown to its size
+            waitForRendering(sort);
             mouseClick(sort);
             let byName = null;
             tryVerify(() => (byName = findChild(navigator, "entry_By name")) !== null && byName.enabled);
-            wait(300);
+            waitForRendering(byName);
             mouseClick(byName);
             compare(root.log, ["closed"]);
             compare(box.isOpen, false);
@@ -60,7 +60,6 @@ Item {
             box.open();
             let sort = null;
             tryVerify(() => (sort = findChild(navigator, "entry_Sort")) !== null);
-            wait(300);
             const menuRight = sort.mapToItem(root, sort.width, 0).x;
             verify(menuRight <= root.width - 16 + 0.5);
             box.close();

@@ -30,6 +30,10 @@ Item {
         name: "Sheets"
         when: windowShown
 
+        function cleanup() {
+            KitRules.motion = 0;
+        }
+
         function init() {
             Window.window.width = 601;
             root.width = 601;
@@ -56,8 +60,10 @@ Item {
             tryCompare(sheet, "progress", 1);
             compare(panel.width, 360);
             compare(panel.x + panel.width, root.width);
+            // The side sheet slides out at its real speed: it stays until it is out.
+            KitRules.motion = 1;
             mouseClick(root, 20, 20);
-            wait(100);
+            tryVerify(() => sheet.progress < 1);
             compare(navigator.overlayCount, 1);
             tryCompare(navigator, "overlayCount", 0, 400);
             compare(root.results, []);

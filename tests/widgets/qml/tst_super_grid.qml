@@ -29,6 +29,16 @@ Item {
         name: "SuperGrid"
         when: windowShown
 
+        // The grid's dwell, drop and removal follow its animations: they run
+        // at their real speed here.
+        function initTestCase() {
+            KitRules.motion = 1;
+        }
+
+        function cleanupTestCase() {
+            KitRules.motion = 0;
+        }
+
         function init() {
             grid.setChildren([
                 { key: "1", crossAxisCellCount: 1, mainAxisCellCount: 1 },

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include "pannel/account_form_model.h"
+#include "pannel/guest_config_state.h"
+#include "providers/property_value.h"
+
+namespace pannel {
+
+// The registration form: an e-mail local part with a domain from the
+// panel's list (or the built-in one), a password, an invitation code that
+// the panel may require. A registration closes the page; it never signs in.
+class RegisterPageModel : public pannel::AccountFormModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RegisterPageModel)
+    // The configuration is still being fetched.
+    Q_PROPERTY(bool loadingConfig READ isLoadingConfig NOTIFY configChanged)
+    Q_PROPERTY(QStringList domains READ domains NOTIFY configChanged)
+    Q_PROPERTY(int selectedDomainIndex READ selectedDomainIndex NOTIFY formChanged)
+    Q_PROPERTY(QString selectedDomain READ selectedDomain NOTIFY formChanged)
+    Q_PROPERTY(bool inviteRequired READ isInviteRequired NOTIFY configChanged)
+    Q_PROPERTY(QString inviteLabel READ inviteLabel NOTIFY configChanged)
+    Q_PROPERTY(QString emailPrefix READ emailPrefix WRITE setEmailPrefix NOTIFY formChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
+    Q_PROPERTY(QString inviteCode READ inviteCode WRITE setInviteCode NOTIFY formChanged)
+    Q_PROPERTY(bool passwordHidden READ isPasswordHidden NOTIFY formChanged)
+    // The messages under the fields; "" when none.
+    Q_PROPERTY(QString emailError READ emailError NOTIFY formChanged)
+    Q_PROPERTY(QString passwordError READ passwordError NOTIFY formChanged)
+    Q_PROPERTY(QString inviteError READ inviteError NOTIFY formChanged)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY formChanged)
+
+public:
+    explicit RegisterPageModel(QObject *parent = nullptr);
+
+    // Once, when the page is made: asks for the configuration.
+    void attach(PageSeams seams);
+
+    Q_INVOKABLE void selectDomain(int index);
+    Q_INVOKABLE void togglePasswordHidden();
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void back();
+
+    // Checks and sends the registration; ends with it.
+    [[nodiscard]] QCoro::Task<void> registerTask();
+
+    // The text read as the body of a JSON string literal; unchanged when it
+    // does not read.
+    [[nodiscard]] static QString decodeUnicode(const QString &text);
+
+    [[nodiscard]] bool isLoadingConfig() const { return !_config.value().loaded; }
+    [[nodiscard]] QStringList domains() const;
+    [[nodiscard]] int selectedDomainIndex() const;
+    [[nodiscard]] QString selectedDomain() const;
+    [[nodiscard]] bool isInviteRequired() const;
+    [[nodiscard]] QString inviteLabel() const;
+    [[nodiscard]] QString emailPrefix() const { return _emailPrefix; }
+    void setEmailPrefix(const QString &value);
+    [[nodiscard]] QString password() const { return _password; }
+    void setPassword(const QString &value);
+    [[nodiscard]] QString inviteCode() const { return _inviteCode; }
+    void setInviteCode(const QString &value);
+    [[nodiscard]] bool isPasswordHidden() const { return _passwordHidden; }
+    [[nodiscard]] QString emailError() const { return _emailError; }
+    [[nodiscard]] QString passwordError() const { return _passwordError; }
+    [[nodiscard]] QString inviteError() const { return _inviteError; }
+    [[nodiscard]] bool isBusy() const { return _busy; }
+
+Q_SIGNALS:
+    void configChanged();
+    void formChanged();
+
+private:
+    // False (with the messages set) when the form cannot be sent.
+    bool _validate();
+    // A red bar while the page is shown.
+    static void _showError(const PageSeams &seams, const QString &text);
+    static QCoro::Task<void> _register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
+                                       QString password, QString inviteCode);
+
+    providers::PropertyValue<GuestConfigState> _config;
+    QString _emailPrefix;
+    QString _password;
+    QString _inviteCode;
+    QString _selectedDomain;
+    bool _passwordHidden = true;
+    bool _busy = false;
+    QString _emailError;
+    QString _passwordError;
+    QString _inviteError;
+};
+
+} // namespace pannel

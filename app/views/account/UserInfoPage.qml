@@ -1,0 +1,46 @@
+// The account entry of the shell: a spinner while the account loads with
+// nothing cached, the sign-in form while signed out or without an
+// account, else the account (its screen comes with the account page).
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+PageFrame {
+    id: root
+
+    objectName: "userInfoPage"
+    title: Tr.t("userInfo")
+
+    UserInfoPageModel {
+        id: gate
+        Component.onCompleted: gate.start()
+    }
+
+    BusyIndicator {
+        objectName: "userInfoLoading"
+        anchors.centerIn: parent
+        running: gate.screen === UserInfoPageModel.Loading
+        visible: gate.screen === UserInfoPageModel.Loading
+    }
+
+    // A file of its own: the loader makes it outside this file, on the
+    // page's seams.
+    Loader {
+        id: signIn
+        anchors.fill: parent
+        active: gate.screen === UserInfoPageModel.SignIn
+        Component.onCompleted: signIn.setSource(Qt.resolvedUrl("LoginForm.qml"), {
+            "context": root.context
+        })
+    }
+
+    NullStatus {
+        objectName: "accountContent"
+        anchors.fill: parent
+        visible: gate.screen === UserInfoPageModel.Account
+        label: Tr.t("userInfo")
+    }
+}
