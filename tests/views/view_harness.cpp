@@ -427,7 +427,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     });
     pannel::support::setUrlOpener([this](const QUrl &url) {
         _openedUrls.append(url.toString());
-        Q_EMIT filePanelsChanged();
+        Q_EMIT openedUrlsChanged();
         return true;
     });
 

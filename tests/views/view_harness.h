@@ -69,7 +69,6 @@ class ViewHarness final : public QObject
     // desktop's opener.
     Q_PROPERTY(int openPanels READ openPanels NOTIFY filePanelsChanged)
     Q_PROPERTY(QStringList saveNames READ saveNames NOTIFY filePanelsChanged)
-    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY filePanelsChanged)
 
 public:
     // `dark` picks the dark scheme.
@@ -241,7 +240,6 @@ public:
     [[nodiscard]] QString panelOrigin() const;
     [[nodiscard]] int openPanels() const { return _openPanels; }
     [[nodiscard]] QStringList saveNames() const { return _saveNames; }
-    [[nodiscard]] QStringList openedUrls() const { return _openedUrls; }
 
 Q_SIGNALS:
     void retriesChanged();
@@ -280,7 +278,6 @@ private:
     QStringList _pickedFiles;
     QString _saveTarget;
     QStringList _saveNames;
-    QStringList _openedUrls;
 };
 
 } // namespace views_testing
