@@ -5,6 +5,7 @@
 #include "pannel/choice_model.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/page_seams.h"
+#include "pannel/pay_order.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,13 +53,15 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {dedicated::machinePage, {}},
             {dedicated::orderRecordPage, {}},
             {dedicated::paymentPage, {}},
-            {dedicated::payOrder, {}},
             {dedicated::supportChatPage, {}},
             {dedicated::loginPage, {}},
             {pannel::routes::loginFragment, {}},
             {pannel::routes::registerFragment, {}},
             {pannel::routes::forgetPasswordPage, {}},
             {pannel::routes::userInfoPage, {}},
+            {pannel::routes::faqPage, {}},
+            {pannel::routes::rechargeCardPage, {}},
+            {pannel::routes::refererPage, {}},
         },
         {
             {pannel::choiceDialog, u"ChoiceDialog.qml"_s},
