@@ -1,18 +1,21 @@
 // The whole user interface after a failed start: what happened, where the
-// boot log lies and the error itself, selectable. No buttons, no menu, none
-// of the application's translations or themes; the user copies what is
-// shown and closes the window.
+// unusable settings were set aside, where the boot log lies and the error
+// itself (never the stored content), selectable. In the system's language,
+// without the application's themes; no buttons, no menu: the user copies
+// what is shown and closes the window, which ends the process.
 pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qel.Widgets
 
 ApplicationWindow {
     id: root
 
     required property string errorText
     required property bool resetDone
+    required property string copyPath
     required property string logPath
 
     width: 560
@@ -31,23 +34,29 @@ ApplicationWindow {
         spacing: 8
 
         Label {
+            objectName: "failureTitle"
             Layout.fillWidth: true
-            text: "Qel failed to start / 启动失败"
+            text: Tr.t("bootFailureTitle")
             font.bold: true
             font.pixelSize: 18
             wrapMode: Text.Wrap
         }
         Label {
+            objectName: "failureAdvice"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: root.resetDone
-                  ? "Corrupt local settings were reset automatically. Please close this window and start Qel again.\n本地配置损坏,已自动重置。请关闭本窗口后重新打开 Qel,并重新登录。"
-                  : "Please screenshot this page and contact support.\n请截图本页面并联系客服。"
+            text: Tr.t(root.resetDone ? "bootFailureResetDone" : "bootFailureContactSupport")
+        }
+        Label {
+            Layout.fillWidth: true
+            visible: root.copyPath.length > 0
+            wrapMode: Text.Wrap
+            text: Tr.t("bootFailureCopy", [root.copyPath])
         }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: "Log / 日志: " + root.logPath
+            text: Tr.t("bootFailureLog", [root.logPath])
         }
         ScrollView {
             Layout.fillWidth: true

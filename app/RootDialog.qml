@@ -6,6 +6,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qel
@@ -19,6 +20,10 @@ Dialog {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The whole window dims under a dialog, in the scheme's scrim.
+    Overlay.modal: Rectangle {
+        color: Qt.alpha(Theme.scrim, KitRules.scrimOpacity)
+    }
     title: Root.dialogTitle
     width: Math.min(340, (parent ? parent.width : 340) - 40)
     padding: 20

@@ -40,6 +40,7 @@
 #include "common/method_channel.h"
 #include "common/picker.h"
 #include "common/preferences.h"
+#include "common/private_file.h"
 #include "common/process_instance.h"
 #include "common/request.h"
 #include "common/scheduler.h"
@@ -65,6 +66,7 @@
 #include "manager/detection_state.h"
 #include "manager/global_shortcut_service.h"
 #include "manager/hotkey_manager.h"
+#include "manager/proxy_manager.h"
 #include "manager/status_manager_state.h"
 #include "manager/tray.h"
 #include "manager/tray_manager.h"
@@ -153,6 +155,8 @@ struct BootFailure
 {
     QString error;
     bool resetDone = false;
+    // Where the unusable preferences were set aside; empty when nowhere.
+    QString copyPath;
 };
 
 // The host's quit requests before the window manager hears them: during
@@ -210,11 +214,13 @@ struct Managers
     std::unique_ptr<manager::HotKeyManager> hotKey;
     std::unique_ptr<manager::AppStateManager> appState;
     std::unique_ptr<manager::ConnectivityManager> connectivity;
+    std::unique_ptr<manager::ProxyManager> proxy;
 
     ~Managers() { reset(); }
 
     void reset()
     {
+        proxy.reset();
         connectivity.reset();
         appState.reset();
         hotKey.reset();
@@ -492,6 +498,14 @@ std::optional<int> runSteps(Runtime &run)
         QCoro::waitFor(plugins::restoreAfterUncleanExit());
         run.steps.done(u"restoreSystemSettings"_s);
         initApp(run);
+        // Under the lock no other run serves a core: a core socket nobody
+        // listens on is what a killed run left behind.
+        const common::AppPath &paths = common::appPath();
+        for (const QString &stale :
+             common::removeStaleSockets(paths.privateTempDirPath(),
+                                        common::file_names::socketPrefix + u'*' + common::file_names::socketSuffix)) {
+            common::bootLog(u"stale socket removed: "_s + stale);
+        }
         if (const auto failure = serveCoreSocket(run)) {
             common::bootLog(u"FATAL: "_s + *failure);
             return coreSocketFailureExitCode;
@@ -509,8 +523,8 @@ std::optional<int> runSteps(Runtime &run)
         run.steps.done(u"httpOverrides"_s);
     } catch (const common::CorruptPreferencesException &error) {
         common::bootLog(u"FATAL: "_s + error.toString());
-        const bool reset = QCoro::waitFor(tryResetCorruptPreferences());
-        run.failure = BootFailure{error.toString(), reset};
+        const PreferencesReset reset = QCoro::waitFor(tryResetCorruptPreferences());
+        run.failure = BootFailure{error.toString(), reset.done, reset.copyPath};
     } catch (const std::exception &error) {
         common::bootLog(u"FATAL: "_s + QString::fromUtf8(error.what()));
         run.failure = BootFailure{QString::fromUtf8(error.what()), false};
@@ -711,6 +725,8 @@ void makeDesktop(Runtime &run)
     });
     run.managers.connectivity = std::make_unique<manager::ConnectivityManager>(
         desktop.connectivity, [&controller](const QStringList &kinds) { networkChanged(controller, kinds); });
+    // The system proxy follows the running state and the setting.
+    run.managers.proxy = std::make_unique<manager::ProxyManager>();
     // A link from another instance brings the window forward.
     if (run.links) {
         run.links->setOnForwarded(&showMainWindow);
@@ -910,9 +926,15 @@ bool loadRoot(QQmlApplicationEngine &engine)
 {
     engine.addImportPath(u"qrc:/"_s);
     if (runtime && runtime->failure) {
+        // The error window is all there is: closing it ends the process and
+        // lets the lock go, so the next start can run.
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        // In the system's language: the stored one may be what failed.
+        l10n::AppLocalizations::load(l10n::LocaleTag::fromQLocale(QLocale::system()));
         installViewServices(engine, nullptr, nullptr);
         engine.setInitialProperties({{u"errorText"_s, runtime->failure->error},
                                      {u"resetDone"_s, runtime->failure->resetDone},
+                                     {u"copyPath"_s, runtime->failure->copyPath},
                                      {u"logPath"_s, common::appPath().bootLogPath()}});
         engine.load(QUrl(u"qrc:/Qel/BootFailureWindow.qml"_s));
         return !engine.rootObjects().isEmpty();

@@ -181,7 +181,7 @@ QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps)
     });
 }
 
-QCoro::Task<bool> tryResetCorruptPreferences()
+QCoro::Task<PreferencesReset> tryResetCorruptPreferences()
 {
     const QString stamp = QString::number(common::scheduler().nowMs());
     const QString suffix = u".corrupt-"_s + stamp;
@@ -199,10 +199,11 @@ QCoro::Task<bool> tryResetCorruptPreferences()
         }
     } catch (const std::exception &error) {
         common::bootLog(u"profiles backup failed, aborting reset: "_s + common::errorText(error));
-        co_return false;
+        co_return PreferencesReset{};
     }
 
     bool reset = false;
+    QString copyPath;
     try {
         common::Preferences &preferences = common::preferences();
         const QString storeFile = preferences.filePath();
@@ -214,6 +215,7 @@ QCoro::Task<bool> tryResetCorruptPreferences()
                 throw common::Error(u"cannot copy "_s + storeFile + u" to "_s + backup);
             }
             common::bootLog(u"reset corrupt preferences, backup at "_s + backup);
+            copyPath = backup;
         } else if (open) {
             const QString snapshot = storeFile + suffix + u".snapshot.json"_s;
             try {
@@ -229,13 +231,16 @@ QCoro::Task<bool> tryResetCorruptPreferences()
                     throw common::Error(u"cannot write "_s + snapshot);
                 }
                 common::bootLog(u"preferences snapshot at "_s + snapshot);
+                copyPath = snapshot;
             } catch (const std::exception &error) {
                 common::bootLog(u"preferences snapshot failed (continuing): "_s + common::errorText(error));
             }
         }
         // Cleared through the store itself, so no copy of the old document
-        // in memory can be written back later; then the file goes.
-        auto clear = preferences.clearPreferences();
+        // in memory can be written back later; then the file goes. The copy
+        // above is the one kept of a damaged document.
+        auto clear = preferences.clearPreferences(copyPath.isEmpty() ? common::Preferences::DamagedDocument::moveAside
+                                                                     : common::Preferences::DamagedDocument::discard);
         const bool cleared = open && co_await std::move(clear);
         if (cleared && QFileInfo::exists(storeFile) && !QFile::remove(storeFile)) {
             throw common::Error(u"cannot remove "_s + storeFile);
@@ -257,8 +262,9 @@ QCoro::Task<bool> tryResetCorruptPreferences()
     }
     if (!reset) {
         rollbackProfilesMove(moved, profilesPath);
+        co_return PreferencesReset{};
     }
-    co_return reset;
+    co_return PreferencesReset{.done = true, .copyPath = copyPath};
 }
 
 void rollbackProfilesMove(const std::optional<QString> &movedPath, const QString &profilesPath)

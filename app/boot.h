@@ -60,8 +60,15 @@ QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps)
 // store file is copied beside itself, or, without a file, every key is
 // written to a snapshot; then the store is cleared through its own API, the
 // file removed, and the reset counts only when "config" is gone afterwards.
-// A failed reset moves the profiles directory back. True when reset.
-QCoro::Task<bool> tryResetCorruptPreferences();
+// A failed reset moves the profiles directory back.
+struct PreferencesReset
+{
+    bool done = false;
+    // Where the old preferences were set aside (the copy or the snapshot);
+    // empty when none was written.
+    QString copyPath;
+};
+QCoro::Task<PreferencesReset> tryResetCorruptPreferences();
 
 // Moves the profiles directory back from where the reset put it; a failure
 // is logged, never raised. Nothing when nothing was moved.

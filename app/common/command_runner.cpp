@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
@@ -13,6 +14,12 @@ namespace common {
 
 namespace {
 
+#ifndef Q_OS_MACOS
+// The macOS tools of the system settings: this build ships stand-ins for
+// them beside the program, found before anything of the name on PATH.
+const QStringList macOSTools{QStringLiteral("networksetup"), QStringLiteral("route")};
+#endif
+
 // Programs on PATH are resolved here so that a stand-in placed first on PATH
 // by the tests is found the same way as the real program.
 QString resolveProgram(const QString &program)
@@ -20,6 +27,14 @@ QString resolveProgram(const QString &program)
     if (program.contains(u'/')) {
         return program;
     }
+#ifndef Q_OS_MACOS
+    if (macOSTools.contains(program)) {
+        const QString beside = QStandardPaths::findExecutable(program, {QCoreApplication::applicationDirPath()});
+        if (!beside.isEmpty()) {
+            return beside;
+        }
+    }
+#endif
     const QString found = QStandardPaths::findExecutable(program);
     return found.isEmpty() ? program : found;
 }

@@ -23,6 +23,17 @@ QString fromStd(const std::string &text)
     return QString::fromStdString(text);
 }
 
+// Why a JSON text could not be read, never what it holds: the parser's own
+// message quotes the text it read last, which may be a whole stored value
+// with the addresses and tokens in it.
+QString readFailure(const std::exception &error)
+{
+    if (const auto *syntax = dynamic_cast<const Json::parse_error *>(&error)) {
+        return u"invalid JSON at byte "_s + QString::number(syntax->byte);
+    }
+    return QString::fromUtf8(error.what());
+}
+
 } // namespace
 
 QString preferenceTypeName(const Json &value)
@@ -119,7 +130,7 @@ QCoro::Task<Preferences::OpenResult> Preferences::_open()
         _document = std::move(document);
     } catch (const std::exception &error) {
         // Opened, but unusable: the reset path deals with it, never a retry.
-        _corruption = QString::fromUtf8(error.what());
+        _corruption = readFailure(error);
         _document = Json::object();
         bootLog(u"preferences document unreadable: "_s + _corruption);
     }
@@ -292,7 +303,7 @@ QCoro::Task<bool> Preferences::clearAccountTokens()
 
 QString Preferences::_configParseFailed(const std::exception &error)
 {
-    return u"config parse failed: "_s + QString::fromUtf8(error.what());
+    return u"config parse failed: "_s + readFailure(error);
 }
 
 QCoro::Task<std::optional<StoredConfig>> Preferences::getConfig()
@@ -392,22 +403,22 @@ QCoro::Task<void> Preferences::clearClashConfig()
     }
 }
 
-QCoro::Task<bool> Preferences::clearPreferences()
+QCoro::Task<bool> Preferences::clearPreferences(DamagedDocument damaged)
 {
     const bool open = co_await _handle.future();
     if (!open) {
         co_return false;
     }
     bool cleared = true;
-    if (!_corruption.isEmpty()) {
+    if (!_corruption.isEmpty() && damaged == DamagedDocument::moveAside) {
         // Keep the damaged document for inspection instead of overwriting it.
         const QString aside = _filePath + u".corrupt-"_s + QString::number(scheduler().nowMs());
         if (std::rename(QFile::encodeName(_filePath).constData(), QFile::encodeName(aside).constData()) != 0) {
             co_return false;
         }
         bootLog(u"corrupt preferences document moved to "_s + aside);
-        _corruption.clear();
     }
+    _corruption.clear();
     cleared = _writeDocument(Json::object()) && cleared;
     cleared = _credentials().removeAll() && cleared;
     co_return cleared;

@@ -123,9 +123,16 @@ public:
     }
     QCoro::Task<void> clearClashConfig();
 
-    // Removes every key and every credential entry. A corrupt document is
-    // moved aside first. False when the store is unavailable or a step failed.
-    QCoro::Task<bool> clearPreferences();
+    // What clearing does with a document that could not be read.
+    enum class DamagedDocument {
+        // Kept beside the store file for inspection.
+        moveAside,
+        // Overwritten: the caller has kept a copy of it already.
+        discard,
+    };
+    // Removes every key and every credential entry. False when the store is
+    // unavailable or a step failed.
+    QCoro::Task<bool> clearPreferences(DamagedDocument damaged = DamagedDocument::moveAside);
     // Every key with its value, credentials never included; nothing when the
     // store is unavailable or its document corrupt.
     [[nodiscard]] QCoro::Task<std::optional<nlohmann::ordered_json>> dumpAll();

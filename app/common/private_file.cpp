@@ -8,7 +8,9 @@
 #include <QtCore/QFileInfo>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "common/constants.h"
@@ -235,6 +237,53 @@ FileReadResult readRegularFile(const QString &path)
     result.status = FileReadResult::Status::ok;
     result.bytes = std::move(bytes);
     return result;
+}
+
+namespace {
+
+// Whether a process listens on the socket at `path`: a connection is
+// refused only when nobody does.
+bool hasListener(const QByteArray &path)
+{
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof(address.sun_path))) {
+        return true;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return true;
+    }
+    const int connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    const int error = errno;
+    ::close(fd);
+    return connected == 0 || error != ECONNREFUSED;
+}
+
+} // namespace
+
+QStringList removeStaleSockets(const QString &directory, const QString &pattern)
+{
+    QStringList removed;
+    if (directory.isEmpty()) {
+        return removed;
+    }
+    const QStringList names = QDir(directory).entryList({pattern}, QDir::System | QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString path = directory + u'/' + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat status
+        { };
+        if (::lstat(encoded.constData(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::getuid()
+            || hasListener(encoded)) {
+            continue;
+        }
+        if (::unlink(encoded.constData()) == 0) {
+            removed.append(path);
+        }
+    }
+    return removed;
 }
 
 } // namespace common

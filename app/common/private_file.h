@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <sys/types.h>
 
@@ -57,5 +58,12 @@ struct FileReadResult
 // Reads a regular file whole. A missing file is told apart from one that
 // exists but cannot be read (or is a link, a directory, a device).
 [[nodiscard]] FileReadResult readRegularFile(const QString &path);
+
+// Removes the Unix-domain sockets in `directory` whose names match
+// `pattern` (a wildcard), that belong to this user and that nobody listens
+// on: what a run that was killed left behind. Anything else of the name (a
+// socket in use, another user's, a file that is no socket) stays. Gives
+// the paths removed.
+QStringList removeStaleSockets(const QString &directory, const QString &pattern);
 
 } // namespace common

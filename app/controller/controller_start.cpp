@@ -50,6 +50,9 @@ QCoro::Task<void> AppController::init()
     }
     updateTray();
     startStep(u"autoUpdateProfiles"_s, [this] { return autoUpdateProfiles(); });
+    // The connectivity service reports changes only: the local address of
+    // the network in use at start is read here.
+    startStep(u"localIp"_s, [this] { return updateLocalIp(); });
     if (_options.updateAutoLaunchStatus) {
         const bool wanted = state().config().appSetting().autoLaunch();
         startStep(u"autoLaunch"_s, [this, wanted] { return _options.updateAutoLaunchStatus(wanted); });

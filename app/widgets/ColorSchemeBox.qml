@@ -23,6 +23,7 @@ PrimaryColorBox {
 
     CommonCard {
         id: card
+        objectName: "schemeCard"
         anchors.fill: parent
         colors: root.colors
         isSelected: root.isSelected

@@ -22,7 +22,7 @@ T.AbstractButton {
     // The content, laid out at the card's width below the header.
     default property Item child
 
-    readonly property color foreground: KitRules.cardForeground(root.colors, root.filled, root.isSelected)
+    readonly property color foreground: palette.foreground
     readonly property bool interacting: root.pressable && (root.hovered || root.pressed || root.visualFocus)
 
     enabled: root.pressable
@@ -31,11 +31,20 @@ T.AbstractButton {
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight)
 
+    // Follows the scheme live (a switch to dark, a new colour).
+    CardPalette {
+        id: palette
+        colors: root.colors
+        filled: root.filled
+        selected: root.isSelected
+        interacting: root.interacting
+    }
+
     background: Rectangle {
         radius: root.radius
-        color: KitRules.cardBackground(root.colors, root.filled, root.isSelected)
+        color: palette.background
         border.width: root.filled ? 0 : 1
-        border.color: KitRules.cardBorder(root.colors, root.filled, root.isSelected, root.interacting)
+        border.color: palette.border
         antialiasing: true
 
         // The pressed and hover highlight of an outlined button.

@@ -35,6 +35,10 @@ Dialog {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The whole window dims under a dialog, in the scheme's scrim.
+    Overlay.modal: Rectangle {
+        color: Qt.alpha(Theme.scrim, KitRules.scrimOpacity)
+    }
     Material.background: root.colors.surfaceContainerHigh
     Material.foreground: root.colors.onSurface
     Material.accent: root.colors.primary

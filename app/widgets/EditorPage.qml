@@ -99,6 +99,7 @@ CommonScaffold {
         },
         Button {
             objectName: "selectAllOrAdd"
+            flat: true
             leftPadding: 8
             rightPadding: 8
             text: editorModel.isSelecting ? Tr.t("selectAll") : Tr.t("add")

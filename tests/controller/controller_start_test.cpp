@@ -46,6 +46,7 @@ protected:
             co_return;
         };
         options.showWindow = [this] { steps.append(u"showWindow"_s); };
+        options.localIpAddress = [] { return u"10.0.0.7"_s; };
         options.hideWindow = [this] { steps.append(u"hideWindow"_s); };
         options.writeUpdateHealthyMarker = [this]() -> QCoro::Task<void> {
             // The core is connected before the marker is written.
@@ -101,6 +102,8 @@ TEST_F(ControllerStartTest, initRunsItsStepsInOrderAndLeavesAStoppedProxyWithOne
     EXPECT_FALSE(state.startTime().has_value());
     // A stopped proxy asks for a connection check.
     EXPECT_TRUE(drive([&] { return providers::read(providers::checkIpNumProvider) > checksBefore; }));
+    // The local address is read at start, with no change of network.
+    EXPECT_TRUE(drive([&] { return providers::read(providers::localIpProvider) == u"10.0.0.7"_s; }));
 }
 
 TEST_F(ControllerStartTest, aSilentLaunchHidesTheWindowAndAutoRunStartsTheProxy)

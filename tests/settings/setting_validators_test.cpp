@@ -39,6 +39,10 @@ TEST_F(ValidatorTest, portsAreNumbersInRangeAndApartFromEachOther)
         {"below", PortField::mixedPort, {u"1023"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, range},
         {"above", PortField::mixedPort, {u"49152"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, range},
         {"mixed zero", PortField::mixedPort, {u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, range},
+        // Numbers beyond any port are out of range, not malformed.
+        {"beyond ports", PortField::mixedPort, {u"99999"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, range},
+        {"very long", PortField::mixedPort, {u"123456789012345678901"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, range},
+        {"negative", PortField::mixedPort, {u"-1"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, range},
         {"optional zeros", PortField::socksPort, {u"7890"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, {}},
         {"blanks around", PortField::mixedPort, {u" 7890 "_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, {}},
         {"empty", PortField::mixedPort, {u"  "_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}, {}, empty},

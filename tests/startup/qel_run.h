@@ -155,6 +155,21 @@ private:
     QTemporaryDir _root;
 };
 
+// A stored subscription profile "p1" of `url`, not updated automatically.
+inline Json storedProfile(const std::string &url)
+{
+    return Json{
+        {"id", "p1"},
+        {"label", "Work"},
+        {"url", url},
+        {"lastUpdateDate", "2026-01-01T00:00:00.000000"},
+        {"autoUpdateDuration", 86400000000},
+        {"autoUpdate", false},
+        {"selectedMap", Json::object()},
+        {"unfoldSet", Json::array()},
+    };
+}
+
 // Every file below `directory` with its content.
 inline QMap<QString, QByteArray> snapshot(const QString &directory)
 {

@@ -1,13 +1,18 @@
 // The application program started headless on a fresh home per case: the
 // start order, first starts, the stored configurations that cannot be used
 // and their reset, the legacy engine patch, and a second instance.
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "frozen_process.h"
 #include "qel_run.h"
@@ -15,6 +20,11 @@
 using namespace startup_testing;
 
 namespace {
+
+// A profile of one proxy on loopback and no group.
+const QByteArray oneProxyProfile = "proxies:\n  - name: \"a\"\n    type: \"socks5\"\n"
+                                   "    server: \"127.0.0.1\"\n    port: 1\n"
+                                   "rules:\n  - \"MATCH,DIRECT\"\n";
 
 bool runChattr(const QString &flag, const QString &path)
 {
@@ -81,7 +91,9 @@ TEST(StartupProcess, aProfilesDirectoryHoldingOnlyHiddenFilesIsAFirstStart)
     runUntil(run, u"runApp ok"_s);
     EXPECT_FALSE(run.bootLog().contains(u"FATAL"_s)) << run.bootLog().toStdString();
     EXPECT_TRUE(run.storedConfig().is_object());
-    EXPECT_TRUE(QFile::exists(run.profilesDir() + u"/.DS_Store"_s));
+    // Not set aside as a user's data. (Once the core is up, the clean-up of
+    // stale profile files removes the hidden file like any other.)
+    EXPECT_TRUE(run.homeEntries(u"profiles.corrupt-*"_s).isEmpty());
 }
 
 TEST(StartupProcess, unusableStoredPreferencesAreBackedUpAndResetBeforeTheErrorWindow)
@@ -134,6 +146,63 @@ TEST(StartupProcess, unusableStoredPreferencesAreBackedUpAndResetBeforeTheErrorW
         // The next start is a first start.
         runUntil(run, u"runApp ok"_s);
         EXPECT_TRUE(run.storedConfig().is_object());
+    }
+}
+
+TEST(StartupProcess, closingTheErrorWindowEndsTheProcessSoTheNextStartShowsTheApplication)
+{
+    QelRun run;
+    run.writePreferences({{"config", 42}});
+    QProcess failed;
+    run.start(failed, {u"close-window"_s}, QStringLiteral(QEL_PROBE_PROGRAM));
+    // Closed by its user, the error window takes the process and its lock with it.
+    ASSERT_TRUE(failed.waitForFinished(30000)) << run.bootLog().toStdString();
+    EXPECT_EQ(failed.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(failed.exitCode(), 0);
+    EXPECT_FALSE(QString::fromUtf8(failed.readAllStandardError()).contains(u"BootFailureWindow.qml"_s));
+
+    runUntil(run, u"runApp ok"_s);
+    EXPECT_FALSE(run.bootLog().contains(u"another instance is running"_s)) << run.bootLog().toStdString();
+}
+
+TEST(StartupProcess, unreadablePreferencesAreKeptOnceAndNeverShownOrLogged)
+{
+    const QByteArray secret = "tok-8d1f3e77";
+    struct Case
+    {
+        const char *name;
+        QByteArray document;
+    };
+    const Case cases[] = {
+        {"a document cut short",
+         R"({"remembered_email": "a@b.test", "config": "{\"profiles\": [{\"url\": \"https://sub.test/s?token=)"
+             + secret},
+        {"a configuration text cut short",
+         R"({"config": "{\"profiles\": [{\"url\": \"https://sub.test/s?token=)" + secret + R"("})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QelRun run;
+        run.writeFile(run.preferencesFile(), c.document);
+        QProcess qel;
+        run.start(qel);
+        ASSERT_TRUE(run.waitForBootLine(qel, u"FATAL: "_s)) << run.bootLog().toStdString();
+        ASSERT_TRUE(QelRun::waitUntil([&] { return run.bootLog().contains(u"preferences reset"_s); }));
+        ASSERT_TRUE(QelRun::terminate(qel));
+        const QString log = run.bootLog();
+        const QString output = QString::fromUtf8(qel.readAllStandardOutput() + qel.readAllStandardError());
+        // Where the text broke, not what it holds.
+        EXPECT_TRUE(log.contains(u"invalid JSON at byte "_s)) << log.toStdString();
+        EXPECT_FALSE(log.contains(QString::fromUtf8(secret))) << log.toStdString();
+        EXPECT_FALSE(output.contains(QString::fromUtf8(secret))) << output.toStdString();
+        EXPECT_TRUE(log.contains(u"preferences reset by clearing the store"_s)) << log.toStdString();
+        // One copy, holding the document as it was.
+        const QStringList copies = run.homeEntries(u"preferences.json.corrupt-*"_s);
+        ASSERT_EQ(copies.size(), 1) << copies.join(u", "_s).toStdString();
+        EXPECT_TRUE(copies.first().endsWith(u".bak"_s));
+        QFile copy(run.appHome() + u"/"_s + copies.first());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.document);
     }
 }
 
@@ -333,25 +402,14 @@ TEST(StartupProcess, theControllerSecretGoesOnlyToTheCoresConfigurationAndStaysT
 {
     QelRun run;
     const QString token = u"sub-token-7c41e9"_s;
-    const Json profile{
-        {"id", "p1"},
-        {"label", "Work"},
-        {"url", "http://127.0.0.1:9/api/v1/client/subscribe?token=" + token.toStdString()},
-        {"lastUpdateDate", "2026-01-01T00:00:00.000000"},
-        {"autoUpdateDuration", 86400000000},
-        {"autoUpdate", false},
-        {"selectedMap", Json::object()},
-        {"unfoldSet", Json::array()},
-    };
+    const Json profile = storedProfile("http://127.0.0.1:9/api/v1/client/subscribe?token=" + token.toStdString());
     const Json config{
         {"profiles", Json::array({profile})},
         {"currentProfileId", "p1"},
         {"patchClashConfig", {{"external-controller", "127.0.0.1:9090"}}},
     };
     run.writePreferences({{"config", config.dump()}});
-    run.writeFile(run.profilesDir() + u"/p1.yaml"_s, "proxies:\n  - name: \"a\"\n    type: \"socks5\"\n"
-                                                     "    server: \"127.0.0.1\"\n    port: 1\n"
-                                                     "rules:\n  - \"MATCH,DIRECT\"\n");
+    run.writeFile(run.profilesDir() + u"/p1.yaml"_s, oneProxyProfile);
     const QString configYaml = run.appHome() + u"/config.yaml"_s;
 
     QByteArray output;
@@ -377,6 +435,129 @@ TEST(StartupProcess, theControllerSecretGoesOnlyToTheCoresConfigurationAndStaysT
     for (const QString &secret : {secrets[0], token}) {
         EXPECT_FALSE(logs.contains(secret)) << secret.toStdString() << " in\n" << logs.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(StartupProcess, anOrdinaryProfileOffersTheProxiesPageInRuleMode)
+{
+    QelRun run;
+    const Json profile = storedProfile("http://127.0.0.1:9/sub");
+    const Json config{
+        {"profiles", Json::array({profile})}, {"currentProfileId", "p1"}, {"patchClashConfig", {{"mode", "rule"}}}};
+    run.writePreferences({{"config", config.dump()}});
+    // A group as profiles have it: no word of hiding.
+    run.writeFile(run.profilesDir() + u"/p1.yaml"_s, "proxies:\n  - name: \"a\"\n    type: \"socks5\"\n"
+                                                     "    server: \"127.0.0.1\"\n    port: 1\n"
+                                                     "proxy-groups:\n  - name: \"Proxy\"\n    type: \"select\"\n"
+                                                     "    proxies: [\"a\"]\n"
+                                                     "rules:\n  - \"MATCH,Proxy\"\n");
+    QProcess qel;
+    run.start(qel, {u"navigation"_s}, QStringLiteral(QEL_PROBE_PROGRAM));
+    QByteArray output;
+    const bool offered = QelRun::waitUntil([&] {
+        qel.waitForReadyRead(50);
+        output += qel.readAllStandardOutput();
+        const QList<QByteArray> lines = output.split('\n');
+        return std::any_of(lines.begin(), lines.end(), [](const QByteArray &line) {
+            return line.startsWith("navigation: ") && line.split(',').contains("proxies");
+        });
+    });
+    ASSERT_TRUE(QelRun::terminate(qel));
+    EXPECT_TRUE(offered) << output.toStdString() << run.bootLog().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A Unix socket bound at `path`, listening or not; its descriptor.
+int boundSocket(const QString &path, bool listening)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), std::size_t(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
+        || (listening && ::listen(fd, 1) != 0)) {
+        return -1;
+    }
+    return fd;
+}
+
+TEST(StartupProcess, theNextStartRemovesOnlyTheCoreSocketsNobodyListensOn)
+{
+    QelRun run;
+    const QString directory = run.runtimeDir() + u"/qel"_s;
+    ASSERT_TRUE(QDir().mkpath(directory));
+    QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Names out of the range a run draws from.
+    const QString left = directory + u"/KestrixSocket_20001.sock"_s;
+    const QString live = directory + u"/KestrixSocket_20002.sock"_s;
+    const QString plain = directory + u"/KestrixSocket_20003.sock"_s;
+    // A killed run's socket: bound, then its process gone without removing it.
+    const int leftFd = boundSocket(left, false);
+    ASSERT_GE(leftFd, 0);
+    ::close(leftFd);
+    const int liveFd = boundSocket(live, true);
+    ASSERT_GE(liveFd, 0);
+    run.writeFile(plain, "not a socket");
+
+    runUntil(run, u"runApp ok"_s);
+    ::close(liveFd);
+    EXPECT_FALSE(QFileInfo::exists(left)) << run.bootLog().toStdString();
+    EXPECT_TRUE(run.bootLog().contains(u"stale socket removed: "_s + left));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_TRUE(QFileInfo::exists(plain));
+}
+
+} // namespace
+
+namespace {
+
+// The machine the shipped networksetup keeps.
+Json machineOf(const QelRun &run)
+{
+    QFile file(run.runtimeDir() + u"/qel/network_services.json"_s);
+    return file.open(QIODevice::ReadOnly) ? Json::parse(file.readAll().toStdString(), nullptr, false) : Json();
+}
+
+TEST(StartupProcess, theSystemProxyIsSetAndRestoredThroughTheCommandsBesideTheProgram)
+{
+    QelRun run;
+    const Json profile = storedProfile("http://127.0.0.1:9/sub");
+    const Json config{{"profiles", Json::array({profile})},
+                      {"currentProfileId", "p1"},
+                      {"appSetting", {{"autoRun", true}}},
+                      {"networkProps", {{"systemProxy", true}}}};
+    run.writePreferences({{"config", config.dump()}});
+    run.writeFile(run.profilesDir() + u"/p1.yaml"_s, oneProxyProfile);
+    QProcess qel;
+    run.start(qel);
+    const auto webProxyOn = [&] {
+        const Json machine = machineOf(run);
+        return machine.is_object() && machine["services"][0]["web"].value("enabled", false);
+    };
+    ASSERT_TRUE(QelRun::waitUntil(webProxyOn)) << run.bootLog().toStdString() << machineOf(run).dump();
+    // What was replaced waits in the journal until the proxy stops.
+    EXPECT_TRUE(QFile::exists(run.appHome() + u"/system_settings_journal.json"_s));
+    const Json set = machineOf(run)["services"][0];
+    EXPECT_EQ(set["web"].value("server", std::string()), "127.0.0.1") << set.dump();
+    ASSERT_TRUE(QelRun::terminate(qel));
+
+    // Restored on the way out, the journal gone, and no command failed.
+    const Json restored = machineOf(run)["services"][0];
+    for (const char *kind : {"web", "secureWeb", "socks"}) {
+        EXPECT_FALSE(restored[kind].value("enabled", true)) << kind << restored.dump();
+    }
+    EXPECT_FALSE(QFile::exists(run.appHome() + u"/system_settings_journal.json"_s));
+    const QString output =
+        QString::fromUtf8(qel.readAllStandardOutput() + qel.readAllStandardError()) + run.bootLog() + run.allLogFiles();
+    EXPECT_FALSE(output.contains(u"networksetup -"_s)) << output.toStdString();
+    EXPECT_FALSE(output.contains(u"execvp"_s)) << output.toStdString();
 }
 
 } // namespace

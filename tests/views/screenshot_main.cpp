@@ -3,10 +3,11 @@
 // and grabs it into a PNG, for people to look at.
 //
 //   views_screenshots --width 1100 --height 760 [--dark] [--start] [--proxies tab|list|sheet] [--page QML]
-//                     [--locale TAG] --out FILE
+//                     [--locale TAG] [--switch light|dark] --out FILE
 //
 // --page shows that item (QML text such as "ToolsView {}") on the navigator
-// instead of the home page.
+// instead of the home page. --switch turns the theme mode and the live
+// scheme to light or dark once the page is shown, as a user's switch does.
 #include <memory>
 
 #include <QtCore/QBuffer>
@@ -86,8 +87,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption proxiesOption(u"proxies"_s, u"The proxies page: tab, list or sheet."_s, u"view"_s);
     const QCommandLineOption pageOption(u"page"_s, u"The page to show, as QML."_s, u"qml"_s, u"HomePage {}"_s);
     const QCommandLineOption localeOption(u"locale"_s, u"The language: en, ja, ru or zh_CN."_s, u"tag"_s);
-    parser.addOptions(
-        {widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption, localeOption});
+    const QCommandLineOption switchOption(u"switch"_s, u"Switch to light or dark once shown."_s, u"mode"_s);
+    parser.addOptions({widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption,
+                       localeOption, switchOption});
     parser.process(application);
 
     widgets::installFonts();
@@ -204,6 +206,15 @@ Window {
         }
     }
     int result = 0;
+    if (parser.isSet(switchOption)) {
+        const bool dark = parser.value(switchOption) == u"dark"_s;
+        QTimer::singleShot(800, [&harness, dark] {
+            providers::notifier(providers::themeSettingProvider)->updateState([dark](const models::ThemeProps &props) {
+                return props.copyWith({.themeMode = dark ? ThemeMode::dark : ThemeMode::light});
+            });
+            harness.setDark(dark);
+        });
+    }
     QTimer::singleShot(parser.isSet(startOption) ? 6000 : 2500, [&] {
         const QImage image = window->grabWindow();
         const QString out = parser.value(outOption);

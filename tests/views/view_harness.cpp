@@ -66,8 +66,12 @@ namespace views_testing {
 
 namespace {
 
+// The seed colour of the screens' scheme.
+constexpr theme::Argb harnessSeed = 0xFF6750A4;
+
 // A profile of two proxies on loopback and one selector group, with a DNS
-// section of its own.
+// section of its own. The group is hidden: the screens show the groups the
+// tests give (setGroups, setProxyGroups), not the core's.
 const QByteArray profileYaml = R"(proxies:
   - name: "a"
     type: "socks5"
@@ -80,6 +84,7 @@ const QByteArray profileYaml = R"(proxies:
 proxy-groups:
   - name: "Proxy"
     type: "select"
+    hidden: true
     proxies:
       - "a"
       - "b"
@@ -359,7 +364,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
     parts.lookup.load(u"en"_s);
     parts.colors.setScheme(
-        theme::colorSchemeFromSeed(0xFF6750A4, dark ? theme::Brightness::dark : theme::Brightness::light));
+        theme::colorSchemeFromSeed(harnessSeed, dark ? theme::Brightness::dark : theme::Brightness::light));
     parts.kit = widgets::KitServices{
         .theme = &parts.colors,
         .lookup = &parts.lookup,
@@ -405,6 +410,12 @@ ViewHarness::~ViewHarness()
     parts.controllerInstance.reset();
     parts.controller.reset();
     parts.updateChecks.stop();
+}
+
+void ViewHarness::setDark(bool dark)
+{
+    _parts->colors.setScheme(
+        theme::colorSchemeFromSeed(harnessSeed, dark ? theme::Brightness::dark : theme::Brightness::light));
 }
 
 void ViewHarness::advance(int milliseconds)

@@ -64,6 +64,9 @@ public:
 
     // Moves virtual time forward.
     Q_INVOKABLE void advance(int milliseconds);
+    // The live scheme turns dark or light, as the root turns it when the
+    // theme mode changes.
+    Q_INVOKABLE void setDark(bool dark);
     // How many requests of a method the stand-in core received.
     Q_INVOKABLE int requestCount(const QString &method) const;
     // Sets the first-connection state: stage 0 signed out, 1 syncing,

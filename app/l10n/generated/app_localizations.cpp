@@ -360,6 +360,33 @@ QString AppLocalizations::cacheCorrupt() const
     return translate(MessageKey::cacheCorrupt, {});
 }
 
+QString AppLocalizations::bootFailureTitle() const
+{
+    return translate(MessageKey::bootFailureTitle, {});
+}
+
+QString AppLocalizations::bootFailureResetDone() const
+{
+    return translate(MessageKey::bootFailureResetDone, {});
+}
+
+QString AppLocalizations::bootFailureContactSupport() const
+{
+    return translate(MessageKey::bootFailureContactSupport, {});
+}
+
+QString AppLocalizations::bootFailureLog(const QString &path) const
+{
+    const QString texts[] = {path};
+    return translate(MessageKey::bootFailureLog, MessageArgs{texts});
+}
+
+QString AppLocalizations::bootFailureCopy(const QString &path) const
+{
+    const QString texts[] = {path};
+    return translate(MessageKey::bootFailureCopy, MessageArgs{texts});
+}
+
 QString AppLocalizations::loading() const
 {
     return translate(MessageKey::loading, {});
@@ -4410,6 +4437,16 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return verifyingUpdate();
     case MessageKey::cacheCorrupt:
         return cacheCorrupt();
+    case MessageKey::bootFailureTitle:
+        return bootFailureTitle();
+    case MessageKey::bootFailureResetDone:
+        return bootFailureResetDone();
+    case MessageKey::bootFailureContactSupport:
+        return bootFailureContactSupport();
+    case MessageKey::bootFailureLog:
+        return bootFailureLog(textArg(arguments, 0));
+    case MessageKey::bootFailureCopy:
+        return bootFailureCopy(textArg(arguments, 0));
     case MessageKey::loading:
         return loading();
     case MessageKey::show:

@@ -166,6 +166,16 @@ public:
     [[nodiscard]] QString verifyingUpdate() const;
     // "The cache is corrupt. Do you want to clear it?"
     [[nodiscard]] QString cacheCorrupt() const;
+    // "Qel failed to start"
+    [[nodiscard]] QString bootFailureTitle() const;
+    // "Corrupt local settings were reset automatically. Please close this window and start Qel again."
+    [[nodiscard]] QString bootFailureResetDone() const;
+    // "Please screenshot this page and contact support."
+    [[nodiscard]] QString bootFailureContactSupport() const;
+    // "Log: {0}"
+    [[nodiscard]] QString bootFailureLog(const QString &path) const;
+    // "The old settings were set aside at: {0}"
+    [[nodiscard]] QString bootFailureCopy(const QString &path) const;
     // "Loading..."
     [[nodiscard]] QString loading() const;
     // "Show"

@@ -67,6 +67,11 @@ enum class MessageKey : std::uint16_t {
     balanceUseBalance,
     basicConfig,
     basicConfigDesc,
+    bootFailureContactSupport,
+    bootFailureCopy,
+    bootFailureLog,
+    bootFailureResetDone,
+    bootFailureTitle,
     bypassDomain,
     bypassDomainDesc,
     cacheCorrupt,
@@ -863,7 +868,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 850;
+inline constexpr std::size_t kMessageKeyCount = 855;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

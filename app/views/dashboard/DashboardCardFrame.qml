@@ -21,15 +21,20 @@ Rectangle {
     signal tapped()
 
     radius: 14
-    color: KitRules.cardBackground(Theme, false, false)
+    color: palette.background
     border.width: 1
-    border.color: KitRules.cardBorder(Theme, false, false, root.tappable && tap.containsMouse)
+    border.color: palette.border
     antialiasing: true
 
+    CardPalette {
+        id: palette
+        colors: Theme
+        interacting: root.tappable && tap.containsMouse
+    }
     Rectangle {
         anchors.fill: parent
         radius: root.radius
-        color: KitRules.cardForeground(Theme, false, false)
+        color: palette.foreground
         opacity: root.tappable ? (tap.pressed ? 0.1 : tap.containsMouse ? 0.08 : 0) : 0
     }
     MouseArea {

@@ -15,8 +15,15 @@ Item {
     id: root
 
     readonly property StartButtonModel model: startButton
-    // The play/pause icon: 0 stopped, 1 started; runs over 200 ms.
+    // The play/pause icon: 0 stopped, 1 started; runs over 200 ms, always
+    // towards the state of the moment.
     property real playPause: startButton.running ? 1 : 0
+
+    Behavior on playPause {
+        NumberAnimation {
+            duration: 200
+        }
+    }
 
     implicitWidth: holder.item ? (holder.item as Item).implicitWidth : 0
     implicitHeight: holder.item ? (holder.item as Item).implicitHeight : 0
@@ -24,15 +31,6 @@ Item {
     StartButtonModel {
         id: startButton
         onIdentityChanged: enter.restart()
-        onRunningChanged: playPauseAnimation.restart()
-    }
-
-    NumberAnimation {
-        id: playPauseAnimation
-        target: root
-        property: "playPause"
-        to: startButton.running ? 1 : 0
-        duration: 200
     }
 
     Component {

@@ -35,44 +35,43 @@ CommonDialog {
         width: parent.width
         spacing: 24
 
-        Button {
-            objectName: "ruleAction"
-            text: ruleDraft.ruleAction
-            onClicked: Dialogs.showCommonDialog(root.contentItem, actionsDialog, {
-                title: Tr.t("ruleName"),
-                options: ruleDraft.ruleActions,
-                value: ruleDraft.ruleAction,
-            }, result => {
-                if (result !== undefined) {
-                    ruleDraft.ruleAction = result;
-                }
-            })
-        }
-        Column {
+        FormField {
             width: parent.width
-            spacing: 4
+            label: Tr.t("ruleName")
+
+            Button {
+                objectName: "ruleAction"
+                flat: true
+                text: ruleDraft.ruleAction
+                onClicked: Dialogs.showCommonDialog(root.contentItem, actionsDialog, {
+                    title: Tr.t("ruleName"),
+                    options: ruleDraft.ruleActions,
+                    value: ruleDraft.ruleAction,
+                }, result => {
+                    if (result !== undefined) {
+                        ruleDraft.ruleAction = result;
+                    }
+                })
+            }
+        }
+        FormField {
+            width: parent.width
+            label: Tr.t("content")
+            error: ruleDraft.contentError
 
             TextField {
                 id: content
                 objectName: "content"
                 width: parent.width
-                placeholderText: Tr.t("content")
                 text: ruleDraft.content
                 onTextEdited: ruleDraft.content = text
                 onAccepted: root.submit()
             }
-            Text {
-                width: parent.width
-                visible: text.length > 0
-                text: ruleDraft.contentError
-                font: Typography.bodySmall
-                color: root.colors.error
-                wrapMode: Text.Wrap
-            }
         }
-        Column {
+        FormField {
             width: parent.width
-            spacing: 4
+            label: Tr.t("ruleTarget")
+            error: ruleDraft.targetError
 
             ComboBox {
                 id: target
@@ -82,14 +81,6 @@ CommonDialog {
                 model: ruleDraft.targetEntries
                 editText: ruleDraft.target
                 onEditTextChanged: ruleDraft.target = editText
-            }
-            Text {
-                width: parent.width
-                visible: text.length > 0
-                text: ruleDraft.targetError
-                font: Typography.bodySmall
-                color: root.colors.error
-                wrapMode: Text.Wrap
             }
         }
         Flow {

@@ -40,31 +40,23 @@ CommonDialog {
 
         Repeater {
             model: 5
-            delegate: Column {
+            delegate: FormField {
                 id: field
 
                 required property int index
 
                 width: parent.width
                 visible: field.index === 0 || settings.isMore
-                spacing: 4
+                label: settings.labels[field.index]
+                error: settings.errors[field.index]
 
                 TextField {
                     objectName: "portField" + field.index
                     width: parent.width
-                    placeholderText: settings.labels[field.index]
                     text: settings.texts[field.index]
                     inputMethodHints: Qt.ImhDigitsOnly
                     onTextEdited: settings.setText(field.index, text)
                     onAccepted: root.submit()
-                }
-                Text {
-                    width: parent.width
-                    visible: text.length > 0
-                    text: settings.errors[field.index]
-                    font: Typography.bodySmall
-                    color: root.colors.error
-                    wrapMode: Text.Wrap
                 }
             }
         }

@@ -34,6 +34,12 @@ bool isDigits(QStringView text)
     return true;
 }
 
+// A whole number written in decimals, negative or not, of any size.
+bool isWholeNumber(QStringView text)
+{
+    return isDigits(text.startsWith(u'-') ? text.mid(1) : text);
+}
+
 // A decimal number of at most `maxDigits` digits, nothing else.
 std::optional<qint64> parseDigits(QStringView text, qsizetype maxDigits)
 {
@@ -252,7 +258,8 @@ QString portError(PortField field, const PortTexts &texts_, const PortContext &c
     }
     const std::optional<int> value = parsePortText(text);
     if (!value) {
-        return texts().numberTip(label);
+        // A number all the same (99999, -1): out of the range, not malformed.
+        return isWholeNumber(text) ? texts().portTip(label) : texts().numberTip(label);
     }
     if (*value == 0 && field != PortField::mixedPort) {
         return {};

@@ -23,18 +23,21 @@ ItemCard {
     headerActions: [
         Button {
             objectName: "variantButton"
+            flat: true
             visible: !root.list.isRemoving
             text: Tr.t(root.list.schemeVariant + "Scheme")
             onClicked: root.variantRequested()
         },
         Button {
             objectName: "cancelRemoval"
+            flat: true
             visible: root.list.isRemoving
             text: Tr.t("cancel")
             onClicked: root.list.unmark()
         },
         RoundButton {
             objectName: "colorReset"
+            flat: true
             visible: !root.list.isRemoving && !root.list.isDefault
             padding: 4
             contentItem: KitIcon {

@@ -25,6 +25,8 @@ class KitRules : public QObject
     Q_PROPERTY(double sideSheetWidth READ sideSheetWidth CONSTANT)
     // The time between two steps of the editable grid's edge auto-scroll.
     Q_PROPERTY(int edgeScrollInterval READ edgeScrollInterval CONSTANT)
+    // How much of the scheme's scrim dims the window under a dialog.
+    Q_PROPERTY(double scrimOpacity READ scrimOpacity CONSTANT)
 
 public:
     using QObject::QObject;
@@ -32,6 +34,7 @@ public:
     [[nodiscard]] static double mobileMaxWidth() { return 600.0; }
     [[nodiscard]] static double sideSheetWidth() { return 360.0; }
     [[nodiscard]] static int edgeScrollInterval();
+    [[nodiscard]] static double scrimOpacity() { return 0.32; }
 
     Q_INVOKABLE static bool isMobile(double windowWidth);
     // The nearest Navigator at or above an item (the item whose

@@ -197,6 +197,37 @@ Item {
             tryCompare(row, "subtitle", "7890");
         }
 
+        // Every field says what it is while it holds a number, and a number
+        // beyond any port is told the range.
+        function test_portDialogFieldsKeepTheirLabels() {
+            const page = navigator.pushPage(configPage, {});
+            tryVerify(() => !navigator.busy && page.visible);
+            mouseClick(findChild(page, "portItem"));
+            tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
+            wait(250);
+            mouseClick(findChild(Overlay.overlay, "more"));
+            const labels = ["Mixed Port", "Port", "Socks Port", "Redir Port", "Tproxy Port"];
+            for (let index = 0; index < 5; ++index) {
+                const field = findChild(Overlay.overlay, "portField" + index);
+                tryVerify(() => field.visible);
+                verify(field.text.length > 0);
+                const label = findChild(field.parent.parent, "fieldLabel");
+                verify(label !== null, "label of field " + index);
+                verify(label.visible);
+                compare(label.text, labels[index]);
+            }
+            const mixed = findChild(Overlay.overlay, "portField0");
+            mixed.forceActiveFocus();
+            mixed.selectAll();
+            keyClick(Qt.Key_Backspace);
+            for (const key of [Qt.Key_9, Qt.Key_9, Qt.Key_9, Qt.Key_9, Qt.Key_9]) {
+                keyClick(key);
+            }
+            compare(mixed.parent.parent.error, "Mixed Port must be between 1024 and 49151");
+            keyClick(Qt.Key_Escape);
+            tryVerify(() => findChild(Overlay.overlay, "portField0") === null);
+        }
+
         function test_dnsResetRestoresTheSectionAndKeepsTheOverride() {
             const page = openPage("dnsRow");
             AppState.setOverrideDns(true);

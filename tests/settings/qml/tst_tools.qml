@@ -223,6 +223,34 @@ Item {
             compare(findChild(page, "rowDividers").lines.length, data.lines);
         }
 
+        // After a switch to dark and back, the mode chips and the colour
+        // swatches show the colours of the scheme in force, as a card made
+        // now would.
+        function test_themeColoursFollowALiveSwitch() {
+            const page = openFromTools("themeItem", "Theme");
+            const before = JSON.parse(Harness.recordJson("themeProps")).themeMode;
+            for (const mode of ["dark", "light"]) {
+                mouseClick(findChild(page, "mode_" + mode));
+                tryVerify(() => JSON.parse(Harness.recordJson("themeProps")).themeMode === mode);
+                Harness.setDark(mode === "dark");
+                compare(Theme.isDark, mode === "dark");
+                for (const name of ["mode_system", "mode_light", "mode_dark"]) {
+                    const chip = findChild(page, name);
+                    tryVerify(() => chip.isSelected === (name === "mode_" + mode));
+                    compare(chip.background.color.toString(),
+                            KitRules.cardBackground(Theme, false, chip.isSelected).toString(), mode + " " + name);
+                    compare(chip.foreground.toString(), KitRules.cardForeground(Theme, false, chip.isSelected).toString(),
+                            mode + " " + name);
+                }
+                const swatch = findChild(findChild(page, "colorCell0"), "schemeCard");
+                verify(swatch.colors.isDark === (mode === "dark"));
+                compare(swatch.background.color.toString(),
+                        KitRules.cardBackground(swatch.colors, false, swatch.isSelected).toString(), mode + " swatch");
+            }
+            SettingsWrites.theme({themeMode: before});
+            Harness.setDark(false);
+        }
+
         // A colour picked without alpha is stored opaque at the end of the
         // list; the same colour again is refused with a notice.
         function test_anAddedColourIsOpaque() {

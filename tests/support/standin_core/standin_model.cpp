@@ -354,7 +354,7 @@ std::string Model::load(const Json &profile, const Json &selectedMap, const QStr
             groups.push_back(std::move(entry));
         }
     }
-    GroupEntry global{globalGroup, "Selector", {}, {}, std::nullopt, {}, {}};
+    GroupEntry global{globalGroup, "Selector", {}, {}, false, {}, {}};
     for (const auto &group : groups) {
         global.members.push_back(group.name);
     }
@@ -427,9 +427,7 @@ Json Model::proxiesObject() const
         if (!group.now.empty()) {
             entry["now"] = group.now;
         }
-        if (group.hidden) {
-            entry["hidden"] = *group.hidden;
-        }
+        entry["hidden"] = group.hidden;
         if (!group.testUrl.empty()) {
             entry["testUrl"] = group.testUrl;
         }

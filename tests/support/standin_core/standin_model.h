@@ -53,7 +53,8 @@ struct GroupEntry
     std::string type; // engine class name
     std::vector<std::string> members;
     std::string now;
-    std::optional<bool> hidden;
+    // As an engine reports it for every group: false unless the profile hides it.
+    bool hidden = false;
     std::string testUrl;
     std::string icon;
 };

@@ -172,18 +172,26 @@ Item {
             dashboard.dashboard.save(before.map(name => DashboardModel[name.charAt(0).toUpperCase() + name.slice(1)]));
         }
 
+        // Two rounds: the icon shows play while stopped and pause while
+        // started, every time.
         function test_startAndStop() {
             const button = findChild(dashboard, "startStopButton");
             verify(button !== null);
             compare(button.text, "Start");
-            mouseClick(button);
-            tryVerify(() => Harness.requestCount("startListener") > 0, 20000);
-            tryVerify(() => AppState.runTime !== undefined, 20000);
-            tryCompare(findChild(dashboard, "startStopButton"), "text", "Stop");
-            mouseClick(findChild(dashboard, "startStopButton"));
-            tryVerify(() => AppState.runTime === undefined, 20000);
-            tryVerify(() => AppState.traffics.length === 0 && AppState.totalTraffic.up === 0, 20000);
-            tryCompare(findChild(dashboard, "startStopButton"), "text", "Start");
+            compare(button.progress, 0);
+            for (let round = 1; round <= 2; ++round) {
+                const starts = Harness.requestCount("startListener");
+                mouseClick(findChild(dashboard, "startStopButton"));
+                tryVerify(() => Harness.requestCount("startListener") > starts, 20000);
+                tryVerify(() => AppState.runTime !== undefined, 20000);
+                tryCompare(findChild(dashboard, "startStopButton"), "text", "Stop");
+                tryCompare(findChild(dashboard, "startStopButton"), "progress", 1);
+                mouseClick(findChild(dashboard, "startStopButton"));
+                tryVerify(() => AppState.runTime === undefined, 20000);
+                tryVerify(() => AppState.traffics.length === 0 && AppState.totalTraffic.up === 0, 20000);
+                tryCompare(findChild(dashboard, "startStopButton"), "text", "Start");
+                tryCompare(findChild(dashboard, "startStopButton"), "progress", 0);
+            }
         }
 
         function test_firstConnectionStagesShowTheirForms_data() {
