@@ -51,7 +51,7 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {dedicated::buyPage, {}},
             // Also pannel::routes::dedicatedMachinePage.
             {dedicated::machinePage, {}},
-            {dedicated::orderRecordPage, {}},
+            {dedicated::orderRecordPage, u"views/store/OrderRecordPage.qml"_s},
             {dedicated::paymentPage, {}},
             {dedicated::supportChatPage, {}},
             {dedicated::loginPage, {}},
@@ -59,9 +59,9 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {pannel::routes::registerFragment, {}},
             {pannel::routes::forgetPasswordPage, {}},
             {pannel::routes::userInfoPage, {}},
-            {pannel::routes::faqPage, {}},
+            {pannel::routes::faqPage, u"views/account/FaqPage.qml"_s},
             {pannel::routes::rechargeCardPage, {}},
-            {pannel::routes::refererPage, {}},
+            {pannel::routes::refererPage, u"views/account/RefererPage.qml"_s},
         },
         {
             {pannel::choiceDialog, u"ChoiceDialog.qml"_s},

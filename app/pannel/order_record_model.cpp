@@ -102,6 +102,9 @@ void OrderRecordModel::attach(PageSeams seams)
     _subscription = providers::container().listen(
         ordersProvider, [this](const std::optional<OrdersState> &, const OrdersState &next) { _take(next.value); },
         {.fireImmediately = true});
+    // The first value arrived before the subscription was held, while the
+    // screen still read as signed out: tell the view again.
+    Q_EMIT changed();
     providers::notifier(ordersProvider)->ensureLoaded();
 }
 

@@ -19,6 +19,9 @@ public:
     virtual void shareFile(const QString &path, const QString &text) = 0;
     // Hands the text, with its subject, to the share sheet.
     virtual void shareText(const QString &text, const QString &subject) = 0;
+    // Sharing puts the file or text on the clipboard (no share sheet
+    // here): the page says so.
+    [[nodiscard]] virtual bool sharesThroughClipboard() const { return false; }
 
     // Nothing installed: the process ends naming the share service.
     [[nodiscard]] static ShareService &fallbackInstance();

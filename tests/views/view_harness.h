@@ -54,6 +54,9 @@ class ViewHarness final : public QObject
     Q_PROPERTY(int waitsEnded READ waitsEnded NOTIFY seamsChanged)
     Q_PROPERTY(int dialogsEnded READ dialogsEnded NOTIFY seamsChanged)
     Q_PROPERTY(QString lastChoice READ lastChoice NOTIFY seamsChanged)
+    // What the pages handed to the share service: "copy: <text>",
+    // "file: <path> | <text>" or "text: <text> | <subject>".
+    Q_PROPERTY(QStringList shares READ shares NOTIFY sharesChanged)
     // The account panel on loopback, the application's panel address.
     Q_PROPERTY(QString panelOrigin READ panelOrigin CONSTANT)
 
@@ -73,6 +76,11 @@ public:
     // 2 ready; phase 0 subscription, 1 profile; error by its name.
     Q_INVOKABLE void setFirstConnect(int stage, int phase, const QString &error, bool retryable, int attempts);
     Q_INVOKABLE void setSignedIn(bool signedIn);
+    // Signed in with this access token, as the sign-in leaves the state; an
+    // empty token signs out.
+    Q_INVOKABLE void setAccessToken(const QString &token);
+    // How many requests the account panel received under `path`.
+    Q_INVOKABLE int panelRequests(const QString &path) const;
     // The controller's prompt to sign in again with this reason, as a
     // signed-in user meets it (shown again even after an earlier one).
     Q_INVOKABLE void promptRelogin(const QString &message);
@@ -154,6 +162,7 @@ public:
     [[nodiscard]] int dialogsEnded() const { return _dialogsEnded; }
     [[nodiscard]] QString lastChoice() const { return _lastChoice; }
     [[nodiscard]] QString panelOrigin() const;
+    [[nodiscard]] QStringList shares() const;
 
 Q_SIGNALS:
     void retriesChanged();
@@ -161,6 +170,7 @@ Q_SIGNALS:
     void hidesChanged();
     void updateMessagesChanged();
     void seamsChanged();
+    void sharesChanged();
 
 private:
     struct Parts;

@@ -167,9 +167,7 @@ Item {
     }
     Component {
         id: refererPage
-        PlaceholderPage {
-            label: "referer"
-        }
+        RefererPage {}
     }
     Component {
         id: userInfoPage
