@@ -11,6 +11,10 @@ import Qel.Widgets
 PageFrame {
     id: root
 
+    // The controls follow the scheme and its accent.
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.accent: root.colors.primary
+    Material.foreground: root.colors.onSurface
     objectName: "faqPage"
     title: Tr.t("faqTitle")
 
@@ -62,9 +66,8 @@ PageFrame {
                         color: root.colors.onSurfaceVariant
                         font: Typography.bodyMedium
                     }
-                    Button {
+                    PrimaryButton {
                         objectName: "contactSupport"
-                        highlighted: true
                         text: Tr.t("supportContact")
                         onClicked: faq.contactSupport()
                     }

@@ -92,10 +92,9 @@ Drawer {
                     root.close();
                 }
             }
-            Button {
+            PrimaryButton {
                 objectName: "shareInvitation"
                 Layout.fillWidth: true
-                highlighted: true
                 icon.source: ""
                 text: Tr.t("shareNow")
                 onClicked: root.model.shareInvitationText()

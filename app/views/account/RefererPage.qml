@@ -14,6 +14,10 @@ PageFrame {
 
     readonly property RefererPageModel model: referer
 
+    // The controls follow the scheme and its accent.
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.accent: root.colors.primary
+    Material.foreground: root.colors.onSurface
     objectName: "refererPage"
     title: Tr.t("referer")
 
@@ -206,9 +210,8 @@ PageFrame {
                             text: Tr.t("referSaveQr")
                             onClicked: referer.saveQrCode()
                         }
-                        Button {
+                        PrimaryButton {
                             objectName: "copyLink"
-                            highlighted: true
                             text: Tr.t("copyLink")
                             onClicked: referer.copyLink()
                         }
@@ -330,11 +333,10 @@ PageFrame {
                 }
             }
 
-            Button {
+            PrimaryButton {
                 objectName: "referFriend"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 52
-                highlighted: true
                 text: Tr.t("referFriend")
                 onClicked: invitationSheet.open()
             }

@@ -151,9 +151,8 @@ Rectangle {
                 Material.foreground: root.colors.error
                 onClicked: root.cancelRequested(root.index)
             }
-            Button {
+            PrimaryButton {
                 objectName: "payOrder"
-                highlighted: true
                 enabled: root.actionsEnabled
                 text: Tr.t("orderPay")
                 onClicked: root.payRequested(root.index)

@@ -15,6 +15,10 @@ PageFrame {
     readonly property OrderRecordModel model: orders
     readonly property bool signedOut: orders.screen === OrderRecordModel.SignedOut
 
+    // The controls follow the scheme and its accent.
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.accent: root.colors.primary
+    Material.foreground: root.colors.onSurface
     objectName: "orderRecordPage"
     title: Tr.t("orderTitle")
     actions: [

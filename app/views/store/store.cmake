@@ -6,5 +6,6 @@ target_sources(App PRIVATE
 qt_target_qml_sources(App QML_FILES
   views/store/OrderCard.qml
   views/store/OrderRecordPage.qml
+  views/store/PrimaryButton.qml
   views/store/StatusChip.qml
 )
