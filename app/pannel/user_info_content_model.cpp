@@ -303,9 +303,15 @@ QCoro::Task<void> UserInfoContentModel::signOut()
     if (!_seams.dialogs) {
         co_return;
     }
-    ChoiceModel question(texts.logoutConfirmTitle(), texts.logoutConfirmMessage(), {},
-                         {{cancelKey, texts.cancel()}, {signOutKey, texts.logoutConfirmAction(), true}});
-    const std::optional<QString> answer = co_await askChoice(_seams.dialogs, &question);
+    // Held by this model while shown, so the dialog can read it.
+    auto *question =
+        new ChoiceModel(texts.logoutConfirmTitle(), texts.logoutConfirmMessage(), {},
+                        {{cancelKey, texts.cancel()}, {signOutKey, texts.logoutConfirmAction(), true}}, this);
+    const QPointer<ChoiceModel> held(question);
+    const std::optional<QString> answer = co_await askChoice(_seams.dialogs, question);
+    if (held) {
+        held->deleteLater();
+    }
     if (answer != signOutKey) {
         co_return;
     }

@@ -14,6 +14,7 @@
 #include "command_standins.h"
 #include "common/app_path.h"
 #include "common/auth_response_handler.h"
+#include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
@@ -501,6 +502,9 @@ void ViewHarness::setSignedIn(bool signedIn)
 void ViewHarness::setAccessToken(const QString &token)
 {
     const bool signedIn = !token.isEmpty();
+    // Where the account fetches read the token from.
+    common::detach(signedIn ? _parts->preferences.saveStringByKey(common::preference_keys::accessToken, token)
+                            : _parts->preferences.clearStringByKey(common::preference_keys::accessToken));
     _parts->state.restoreLogin(signedIn ? std::optional<QString>(token) : std::nullopt, signedIn);
     setSignedIn(signedIn);
 }

@@ -12,4 +12,5 @@ qt_target_qml_sources(App QML_FILES
   views/account/InvitationTextSheet.qml
   views/account/QrOptionsSheet.qml
   views/account/RefererPage.qml
+  views/account/UserInfoContent.qml
 )

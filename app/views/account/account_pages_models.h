@@ -6,6 +6,7 @@
 
 #include "page_context.h"
 #include "pannel/referer_page_model.h"
+#include "pannel/user_info_content_model.h"
 
 // The help pages' models as the views make them, on the page's context.
 
@@ -51,6 +52,38 @@ public:
 
 private:
     PageContext *_context = nullptr;
+};
+
+// The signed-in account page's model: profiles go through the controller,
+// links open with the desktop's handler. Not final: its QML registration
+// derives from it.
+class UserInfoContentModelView : public pannel::UserInfoContentModel, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(UserInfoContentModel)
+    Q_INTERFACES(QQmlParserStatus)
+    Q_DISABLE_COPY_MOVE(UserInfoContentModelView)
+    // Set from the page the content sits in, which may come after this is
+    // made: the seams are taken once both are there.
+    Q_PROPERTY(app::PageContext *context READ context WRITE setContext NOTIFY contextChanged REQUIRED)
+
+public:
+    using pannel::UserInfoContentModel::UserInfoContentModel;
+    void classBegin() override { }
+    void componentComplete() override;
+    [[nodiscard]] PageContext *context() const { return _context; }
+    void setContext(PageContext *context);
+    // "website", "groupChat" or "download".
+    Q_INVOKABLE void openLink(const QString &which) const;
+
+Q_SIGNALS:
+    void contextChanged();
+
+private:
+    void _attachWhenReady();
+
+    PageContext *_context = nullptr;
+    bool _complete = false;
 };
 
 } // namespace app
