@@ -18,6 +18,10 @@ Item {
     property bool topUpOpen: false
 
     objectName: "userInfoContent"
+    // The controls follow the scheme and its accent.
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.accent: root.colors.primary
+    Material.foreground: root.colors.onSurface
     opacity: 0
     Component.onCompleted: root.opacity = 1
     Behavior on opacity {
