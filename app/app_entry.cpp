@@ -24,6 +24,7 @@
 #include "analytics/operations_service.h"
 #include "application_state.h"
 #include "boot.h"
+#include "clipboard_share_service.h"
 #include "common/app_path.h"
 #include "common/auth_response_handler.h"
 #include "common/auto_launch.h"
@@ -148,6 +149,8 @@ struct ProcessServices
     common::ScopedInstance<l10n::LocalizationRuntime> localizationInstalled{localization};
     manager::DetectionState detection;
     common::ScopedInstance<manager::DetectionState> detectionInstalled{detection};
+    ClipboardShareService share;
+    common::ScopedInstance<pannel::ShareService> shareInstalled{share};
 };
 
 std::unique_ptr<ProcessServices> processServices;

@@ -5,6 +5,7 @@
 #include "pannel/choice_model.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/page_seams.h"
+#include "pannel/pay_order.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,9 +51,8 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {dedicated::buyPage, {}},
             // Also pannel::routes::dedicatedMachinePage.
             {dedicated::machinePage, {}},
-            {dedicated::orderRecordPage, {}},
+            {dedicated::orderRecordPage, u"views/store/OrderRecordPage.qml"_s},
             {dedicated::paymentPage, {}},
-            {dedicated::payOrder, {}},
             {dedicated::supportChatPage, u"views/support/SupportChatPage.qml"_s},
             {dedicated::loginPage, u"views/account/DedicatedLoginPage.qml"_s},
             {pannel::routes::loginFragment, u"views/account/LoginFragment.qml"_s},
@@ -61,6 +61,9 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {pannel::routes::userInfoPage, u"views/account/UserInfoPage.qml"_s},
             {pannel::routes::supportImageViewerPage, u"views/support/SupportImageViewerPage.qml"_s},
             {pannel::routes::supportVideoPlayerPage, {}},
+            {pannel::routes::faqPage, u"views/account/FaqPage.qml"_s},
+            {pannel::routes::rechargeCardPage, {}},
+            {pannel::routes::refererPage, u"views/account/RefererPage.qml"_s},
         },
         {
             {pannel::choiceDialog, u"ChoiceDialog.qml"_s},

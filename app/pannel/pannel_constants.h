@@ -21,6 +21,16 @@ inline const QString endpointList = QStringLiteral(QEL_PANEL_ENDPOINT_LIST_URL);
 
 } // namespace pannel::origins
 
+namespace pannel::site {
+
+// The service's web site, on which invite links are built.
+inline const QString website = QStringLiteral(QEL_SERVICE_WEBSITE);
+inline const QString clientDownload = QStringLiteral(QEL_CLIENT_DOWNLOAD_SITE);
+inline const QString clientDownloadAlternate = QStringLiteral(QEL_CLIENT_DOWNLOAD_ALTERNATE);
+inline const QString groupChat = QStringLiteral(QEL_GROUP_CHAT_LINK);
+
+} // namespace pannel::site
+
 namespace pannel::paths {
 
 inline const QString guestConfig = QStringLiteral("/api/v1/guest/comm/config");
@@ -47,6 +57,8 @@ inline const QString planFetch = QStringLiteral("/api/v1/user/plan/fetch");
 inline const QString orderCheckout = QStringLiteral("/api/v1/user/order/checkout");
 inline const QString paymentMethods = QStringLiteral("/api/v1/user/order/getPaymentMethod");
 inline const QString userConfig = QStringLiteral("/api/v1/user/comm/config");
+inline const QString inviteSave = QStringLiteral("/api/v1/user/invite/save");
+inline const QString inviteFetch = QStringLiteral("/api/v1/user/invite/fetch");
 
 } // namespace pannel::paths
 

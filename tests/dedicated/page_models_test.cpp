@@ -532,11 +532,18 @@ TEST_F(TabTest, widthsAndPendingOrderRouting)
         EXPECT_EQ(tab.isWide(), expected.second) << width;
     }
 
-    panel.putOrder(R"({"trade_no":"P1","type":11,"status":0,"plan":{"name":"Premium"}})");
+    panel.putOrder(R"({"trade_no":"P1","type":11,"status":0,"total_amount":2500,"plan":{"name":"Premium"}})");
     run(notifier()->refreshPendingOrders());
     tab.openPendingOrders();
-    ASSERT_EQ(navigator->routes(), QStringList{routes::payOrder});
-    EXPECT_EQ(navigator->pushed.last().second.value(routes::tradeNoArgument), u"P1"_s);
+    for (int round = 0; round < 50 && navigator->pushed.isEmpty(); ++round) {
+        settle();
+    }
+    ASSERT_EQ(navigator->routes(), QStringList{routes::paymentPage}) << "the one pending order is paid at once";
+    const QVariantMap expected{{routes::tradeNoArgument, u"P1"_s},
+                               {routes::amountArgument, 25.0},
+                               {routes::nameArgument, u"Premium"_s},
+                               {routes::kindArgument, u"dedicatedNew"_s}};
+    EXPECT_EQ(navigator->pushed.last().second, expected);
     panel.putOrder(R"({"trade_no":"P2","type":11,"status":0})");
     run(notifier()->refreshPendingOrders());
     tab.openPendingOrders();

@@ -4,6 +4,7 @@
 #include "common/api_exception.h"
 #include "pannel/gift_card_service.h"
 #include "pannel/recharge_card_service.h"
+#include "pannel/recharge_card_texts.h"
 #include "pannel_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -185,3 +186,32 @@ TEST_F(CardServiceTest, unexpectedDataFailsExceptForTheList)
     EXPECT_THROW(pannel_testing::rethrow(run(recharge.fetchMyCards(u"tok"_s))), common::ApiException);
     EXPECT_TRUE(testing_support::waitUntil([&] { return signOuts == 1; }));
 }
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(RechargeCardTexts, rewardsShareLinksAndTimes)
+{
+    pannel::GiftCardRewards rewards;
+    EXPECT_TRUE(pannel::describeRewards(rewards).isEmpty()) << "no reward: the template name is shown instead";
+    rewards.balance = 1050;
+    rewards.expireDays = 30;
+    EXPECT_EQ(pannel::describeRewards(rewards).join(u" · "_s), u"Balance +¥10.5 · Subscription +30 days"_s);
+
+    const std::pair<qint64, QString> traffic[] = {
+        {1610612736, u"Traffic +2 GB"_s}, {429496730, u"Traffic +0 GB"_s}, {1073741824, u"Traffic +1 GB"_s}};
+    for (const auto &[bytes, expected] : traffic) {
+        EXPECT_EQ(pannel::describeRewards({.transferEnable = bytes}), QStringList{expected}) << bytes;
+    }
+    EXPECT_EQ(pannel::describeRewards({.planId = 3, .planValidityDays = 0}), QStringList{u"New plan"_s});
+    EXPECT_EQ(pannel::describeRewards({.deviceLimit = 2, .resetPackage = true, .planId = 3, .planValidityDays = 30}),
+              (QStringList{u"Device limit +2"_s, u"Monthly traffic reset"_s, u"New plan (30 days)"_s}));
+
+    EXPECT_EQ(pannel::rechargeShareLink(u"https://p.example"_s, u"RC AB/é!~*'()-_."_s),
+              u"https://p.example/#/recharge-card?redeem=RC%20AB%2F%C3%A9!~*'()-_."_s);
+    EXPECT_EQ(pannel::formatCardTime(0), u"-"_s);
+    EXPECT_EQ(pannel::formatCardTime(-1), u"-"_s);
+}
+
+} // namespace

@@ -49,6 +49,8 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
         {"/api/v1/user/plan/fetch", "plan_list.json"},
         {"/api/v1/user/order/getPaymentMethod", "payment_methods.json"},
         {"/api/v1/user/comm/config", "user_config.json"},
+        {"/api/v1/user/invite/fetch", "invite_fetch.json"},
+        {"/api/v1/user/invite/save", "ok.json"},
     };
     const std::pair<const char *, const char *> posts[] = {
         {"/api/v1/passport/auth/login", "login.json"},

@@ -18,7 +18,7 @@
 namespace testing_support {
 
 // The account panel on loopback. Every endpoint of the account client, the
-// card clients and the store's order, plan and payment clients answers with its fixture file from
+// card clients, the invitations and the store's order, plan and payment clients answers with its fixture file from
 // tests/support/panel_fixtures (the panel's reply envelope around the
 // record shapes); a test scripts any endpoint to refuse, reject the sign-in,
 // fail with an HTML page, answer a body that is not JSON, stall or wait.

@@ -18,6 +18,7 @@
 #include "command_standins.h"
 #include "common/app_path.h"
 #include "common/auth_response_handler.h"
+#include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
@@ -51,6 +52,7 @@
 #include "pannel/choice_model.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
+#include "pannel/share_service.h"
 #include "pannel/support/support_chat_notifier.h"
 #include "pannel/support/support_file_actions.h"
 #include "pannel/support/support_foreground.h"
@@ -180,6 +182,32 @@ QVariant variantOf(const YAML::Node &node)
 
 } // namespace
 
+// The share service of the pages, as the clipboard one on this desktop
+// would take it, recorded.
+class RecordingShare final : public pannel::ShareService
+{
+public:
+    void copyText(const QString &text) override { _record(u"copy: "_s + text); }
+    void shareFile(const QString &path, const QString &text) override { _record(u"file: "_s + path + u" | "_s + text); }
+    void shareText(const QString &text, const QString &subject) override
+    {
+        _record(u"text: "_s + text + u" | "_s + subject);
+    }
+    [[nodiscard]] bool sharesThroughClipboard() const override { return true; }
+
+    QStringList records;
+    std::function<void()> onRecord;
+
+private:
+    void _record(const QString &entry)
+    {
+        records.append(entry);
+        if (onRecord) {
+            onRecord();
+        }
+    }
+};
+
 struct ViewHarness::Parts
 {
     testing_support::ScopedVirtualTime time;
@@ -202,6 +230,18 @@ struct ViewHarness::Parts
     } retryAction;
     core::GlobalState state;
     common::ScopedInstance<core::GlobalState> stateInstance{state};
+    RecordingShare share;
+    common::ScopedInstance<pannel::ShareService> shareInstance{share};
+    // The panel is its own origin; its endpoint list answers 404, so
+    // discovery falls back to it.
+    pannel::PanelOrigin panelOrigin{pannel::PanelSettings{
+        .primaryOrigin = panel.origin(),
+        .fallbackOrigin = panel.origin(),
+        .endpointListUrl = panel.origin() + u"/no-endpoint-list"_s,
+    }};
+    common::ScopedInstance<pannel::PanelOrigin> panelOriginInstance{panelOrigin};
+    common::AuthResponseHandler authResponses;
+    common::ScopedInstance<common::AuthResponseHandler> authResponsesInstance{authResponses};
     common::Debouncer debouncer;
     common::ScopedInstance<common::Debouncer> debouncerInstance{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
@@ -296,6 +336,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     Parts &parts = *_parts;
     common::KestrixHttpOverrides::resetHosts();
     parts.state.setPanelBaseUrl(parts.panel.origin());
+    parts.share.onRecord = [this] { Q_EMIT sharesChanged(); };
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
     parts.state.setBuildNumber(100);
     parts.state.setPackageInfo({u"Qel"_s, u"1.0.0"_s, u"100"_s});
@@ -626,6 +667,21 @@ void ViewHarness::clipboardText(const QString &text)
 void ViewHarness::signOut()
 {
     _parts->state.logout();
+}
+
+void ViewHarness::setAccessToken(const QString &token)
+{
+    const bool signedIn = !token.isEmpty();
+    // Where the account fetches read the token from.
+    common::detach(signedIn ? _parts->preferences.saveStringByKey(common::preference_keys::accessToken, token)
+                            : _parts->preferences.clearStringByKey(common::preference_keys::accessToken));
+    _parts->state.restoreLogin(signedIn ? std::optional<QString>(token) : std::nullopt, signedIn);
+    setSignedIn(signedIn);
+}
+
+int ViewHarness::panelRequests(const QString &path) const
+{
+    return int(_parts->panel.requestsTo(path.toUtf8()).size());
 }
 
 void ViewHarness::promptRelogin(const QString &message)
@@ -989,6 +1045,11 @@ QVariant ViewHarness::coreConfig() const
 } // namespace views_testing
 
 namespace views_testing {
+
+QStringList ViewHarness::shares() const
+{
+    return _parts->share.records;
+}
 
 QString ViewHarness::panelOrigin() const
 {

@@ -62,6 +62,9 @@ class ViewHarness final : public QObject
     Q_PROPERTY(int waitsEnded READ waitsEnded NOTIFY seamsChanged)
     Q_PROPERTY(int dialogsEnded READ dialogsEnded NOTIFY seamsChanged)
     Q_PROPERTY(QString lastChoice READ lastChoice NOTIFY seamsChanged)
+    // What the pages handed to the share service: "copy: <text>",
+    // "file: <path> | <text>" or "text: <text> | <subject>".
+    Q_PROPERTY(QStringList shares READ shares NOTIFY sharesChanged)
     // The account panel on loopback, the application's panel address.
     Q_PROPERTY(QString panelOrigin READ panelOrigin CONSTANT)
     // The file panels' stand-ins: how often the open panel showed, the
@@ -88,6 +91,11 @@ public:
     Q_INVOKABLE void setSignedIn(bool signedIn);
     // Signs out as the application does: token, flag and account state.
     Q_INVOKABLE void signOut();
+    // Signed in with this access token, as the sign-in leaves the state; an
+    // empty token signs out.
+    Q_INVOKABLE void setAccessToken(const QString &token);
+    // How many requests the account panel received under `path`.
+    Q_INVOKABLE int panelRequests(const QString &path) const;
     // The controller's prompt to sign in again with this reason, as a
     // signed-in user meets it (shown again even after an earlier one).
     Q_INVOKABLE void promptRelogin(const QString &message);
@@ -240,6 +248,7 @@ public:
     [[nodiscard]] QString panelOrigin() const;
     [[nodiscard]] int openPanels() const { return _openPanels; }
     [[nodiscard]] QStringList saveNames() const { return _saveNames; }
+    [[nodiscard]] QStringList shares() const;
 
 Q_SIGNALS:
     void retriesChanged();
@@ -252,6 +261,7 @@ Q_SIGNALS:
     void progressClosedChanged();
     void seamsChanged();
     void filePanelsChanged();
+    void sharesChanged();
 
 private:
     struct Parts;

@@ -3886,6 +3886,11 @@ QString AppLocalizations::vpnInvitation() const
     return translate(MessageKey::vpnInvitation, {});
 }
 
+QString AppLocalizations::shareCopiedToClipboard() const
+{
+    return translate(MessageKey::shareCopiedToClipboard, {});
+}
+
 QString AppLocalizations::referCopyCode() const
 {
     return translate(MessageKey::referCopyCode, {});
@@ -5853,6 +5858,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return shareNow();
     case MessageKey::vpnInvitation:
         return vpnInvitation();
+    case MessageKey::shareCopiedToClipboard:
+        return shareCopiedToClipboard();
     case MessageKey::referCopyCode:
         return referCopyCode();
     case MessageKey::referCopyLink:

@@ -1538,6 +1538,8 @@ public:
     [[nodiscard]] QString shareNow() const;
     // "VPN Invitation"
     [[nodiscard]] QString vpnInvitation() const;
+    // "Copied to the clipboard, ready to paste"
+    [[nodiscard]] QString shareCopiedToClipboard() const;
     // "Copy invite code"
     [[nodiscard]] QString referCopyCode() const;
     // "Copy invite link"

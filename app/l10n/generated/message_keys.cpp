@@ -724,6 +724,7 @@ constexpr std::array<MessageKeyInfo, kMessageKeyCount> keyInfo{{
     {u"sessionExpiredNotice", 0, false, true},
     {u"settingRefused", 0, false, true},
     {u"settings", 0, false, true},
+    {u"shareCopiedToClipboard", 0, false, true},
     {u"shareNow", 0, false, true},
     {u"show", 0, false, true},
     {u"shrink", 0, false, false},

@@ -728,6 +728,7 @@ enum class MessageKey : std::uint16_t {
     sessionExpiredNotice,
     settingRefused,
     settings,
+    shareCopiedToClipboard,
     shareNow,
     show,
     shrink,
@@ -868,7 +869,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 855;
+inline constexpr std::size_t kMessageKeyCount = 856;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -4324,824 +4324,830 @@ QString m716(const MessageArgs &)
     return u"Settings"_s;
 }
 
-// shareNow
+// shareCopiedToClipboard
 QString m717(const MessageArgs &)
+{
+    return u"Copied to the clipboard, ready to paste"_s;
+}
+
+// shareNow
+QString m718(const MessageArgs &)
 {
     return u"Share now"_s;
 }
 
 // show
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"Show"_s;
 }
 
 // shrink
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Shrink"_s;
 }
 
 // silentLaunch
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"SilentLaunch"_s;
 }
 
 // silentLaunchDesc
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Start in the background"_s;
 }
 
 // size
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"Size"_s;
 }
 
 // socksPort
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"Socks Port"_s;
 }
 
 // sort
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Sort"_s;
 }
 
 // sourceIp
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"Source IP"_s;
 }
 
 // speedStatistics
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"Speed statistics"_s;
 }
 
 // stackMode
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Stack mode"_s;
 }
 
 // standard
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // start
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Start"_s;
 }
 
 // startButtonAuthExpired
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"Session expired, sign in again"_s;
 }
 
 // startButtonErrorAuthShort
-QString m731(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"Session expired"_s;
 }
 
 // startButtonErrorNetwork
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"Connection failed"_s;
 }
 
 // startButtonErrorProfile
-QString m733(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"Node error"_s;
 }
 
 // startButtonErrorSemantics
-QString m734(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"Error: "_s % a.text(0) % u", double-tap to retry"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"Subscription expired"_s;
 }
 
 // startButtonLoginToConnect
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Sign in to connect"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Subscription expired — get a plan"_s;
 }
 
 // startButtonSyncingProfile
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Syncing nodes…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Syncing subscription…"_s;
 }
 
 // status
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Status"_s;
 }
 
 // statusDesc
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"System DNS will be used when turned off"_s;
 }
 
 // stop
-QString m742(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"Stop"_s;
 }
 
 // style
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"Style"_s;
 }
 
 // submit
-QString m744(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"Submit"_s;
 }
 
 // supportAttachTooLarge
-QString m745(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"File is larger than 50 MB. Please trim or compress it."_s;
 }
 
 // supportAttachTooMany
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Up to 5 attachments per message"_s;
 }
 
 // supportCameraDenied
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Camera permission is required to take photos"_s;
 }
 
 // supportChatTitle
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Support"_s;
 }
 
 // supportContact
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Contact support"_s;
 }
 
 // supportDelete
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Delete"_s;
 }
 
 // supportDownloadFailed
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Download failed"_s;
 }
 
 // supportDropHint
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Drop files to attach"_s;
 }
 
 // supportEndSession
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"End conversation"_s;
 }
 
 // supportEndSessionConfirm
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"End this conversation? You can start a new one anytime by sending a message."_s;
 }
 
 // supportInputHint
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Type a message"_s;
 }
 
 // supportLoginAction
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Log in"_s;
 }
 
 // supportLoginRequired
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Log in to contact support"_s;
 }
 
 // supportNewMessages
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"New messages"_s;
 }
 
 // supportOffline
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Network unavailable, reconnecting"_s;
 }
 
 // supportOpen
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Open"_s;
 }
 
 // supportRetry
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // supportSave
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // supportSend
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // supportSendFailed
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Not sent. Tap to retry"_s;
 }
 
 // supportSessionEnded
-QString m765(const MessageArgs &a)
+QString m766(const MessageArgs &a)
 {
     return QString(u"Conversation ended · "_s % a.text(0));
 }
 
 // supportShare
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Share"_s;
 }
 
 // supportStatusEnded
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Conversation ended"_s;
 }
 
 // supportStatusReplied
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Support replied"_s;
 }
 
 // supportStatusWaiting
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Waiting for support to reply"_s;
 }
 
 // supportSubjectFile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"[File]"_s;
 }
 
 // supportSubjectImage
-QString m771(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"[Image]"_s;
 }
 
 // supportSubjectVideo
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"[Video]"_s;
 }
 
 // supportTopicConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"I can't connect"_s;
 }
 
 // supportTopicOther
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"Something else"_s;
 }
 
 // supportTopicPayment
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Payment or order issue"_s;
 }
 
 // supportTopicPlan
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Plan or traffic question"_s;
 }
 
 // supportWelcomeBody
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Describe your issue and we'll reply here. Screenshots, screen recordings and logs help a lot."_s;
 }
 
 // supportWelcomeTitle
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Hi, how can we help?"_s;
 }
 
 // sync
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Sync"_s;
 }
 
 // system
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"System"_s;
 }
 
 // systemProxy
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"System proxy"_s;
 }
 
 // systemProxyDesc
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Attach HTTP proxy to VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Failed to restore the system proxy settings"_s;
 }
 
 // systemProxySetFailed
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Failed to set the system proxy"_s;
 }
 
 // tab
-QString m785(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Tab"_s;
 }
 
 // tabAnimation
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Tab animation"_s;
 }
 
 // tabAnimationDesc
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Effective only in mobile view"_s;
 }
 
 // tcpConcurrent
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"TCP concurrent"_s;
 }
 
 // tcpConcurrentDesc
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Enabling it will allow TCP concurrency"_s;
 }
 
 // testUrl
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Test url"_s;
 }
 
 // textScale
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Text Scaling"_s;
 }
 
 // theme
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"Theme"_s;
 }
 
 // themeColor
-QString m793(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Theme color"_s;
 }
 
 // themeDesc
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Set dark mode,adjust the color"_s;
 }
 
 // themeMode
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Theme mode"_s;
 }
 
 // tight
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Tight"_s;
 }
 
 // tip
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"tip"_s;
 }
 
 // tonalSpotScheme
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"TonalSpot"_s;
 }
 
 // tools
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Setting"_s;
 }
 
 // tproxyPort
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Tproxy Port"_s;
 }
 
 // trafficUsage
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Traffic usage"_s;
 }
 
 // tun
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"only effective in administrator mode"_s;
 }
 
 // undo
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"undo"_s;
 }
 
 // unifiedDelay
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"Unified delay"_s;
 }
 
 // unifiedDelayDesc
-QString m806(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Remove extra delays such as handshaking"_s;
 }
 
 // unknown
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Unknown"_s;
 }
 
 // unnamed
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Unnamed"_s;
 }
 
 // updateCheckFailed
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Failed to fetch update info, please try again later"_s;
 }
 
 // updateFailedTip
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Automatic update failed. Your current version is not affected"_s;
 }
 
 // updateLater
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // updateNow
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"Update now"_s;
 }
 
 // updateReadyTip
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"Update package downloaded and verified"_s;
 }
 
 // upload
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"Upload"_s;
 }
 
 // url
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m816(const MessageArgs &a)
+QString m817(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a url"_s);
 }
 
 // useHosts
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Use hosts"_s;
 }
 
 // useSystemHosts
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Use system hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Auto-renewal"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"When auto-renewal is enabled, your plan renews automatically at expiry so service is never interrupted — as long as your account has sufficient balance."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"About auto-renewal"_s;
 }
 
 // userCenterBalanceCommission
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Balance / Commission"_s;
 }
 
 // userCenterClientDownload
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Client downloads"_s;
 }
 
 // userCenterDeposit
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Account top-up"_s;
 }
 
 // userCenterDepositAction
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Top up"_s;
 }
 
 // userCenterDepositFailed
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Top-up failed, please try again later"_s;
 }
 
 // userCenterDepositHint
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Enter top-up amount (min 10 CNY)"_s;
 }
 
 // userCenterDepositMinError
-QString m828(const MessageArgs &a)
+QString m829(const MessageArgs &a)
 {
     return QString(u"Top-up amount must be at least "_s % a.text(0) % u" CNY"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Failed to create the top-up order, please try again later"_s;
 }
 
 // userCenterDepositSubtitle
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"Top up to enable auto-renewal"_s;
 }
 
 // userCenterExpiryTag
-QString m831(const MessageArgs &a)
+QString m832(const MessageArgs &a)
 {
     return QString(u"Expires: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Find answers quickly"_s;
 }
 
 // userCenterFaqTitle
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // userCenterHelpSupport
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Help & Support"_s;
 }
 
 // userCenterJoinGroup
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Join group"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"Network error, update failed"_s;
 }
 
 // userCenterNoExpiry
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // userCenterOfficialWebsite
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"Official website"_s;
 }
 
 // userCenterOnlineSupport
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"Online support"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m840(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"Describe your issue clearly and attach screenshots"_s;
 }
 
 // userCenterPlanExpired
-QString m841(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Plan expired, please purchase a plan"_s;
 }
 
 // userCenterPlanTag
-QString m842(const MessageArgs &a)
+QString m843(const MessageArgs &a)
 {
     return QString(u"Plan: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"Expiry email reminder"_s;
 }
 
 // userCenterRemindTraffic
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"Traffic email reminder"_s;
 }
 
 // userCenterUpdateFailed
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"Update failed"_s;
 }
 
 // userCenterValidUntilTag
-QString m846(const MessageArgs &a)
+QString m847(const MessageArgs &a)
 {
     return QString(u"Validity: "_s % a.text(0));
 }
 
 // userInfo
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"My"_s;
 }
 
 // value
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Value"_s;
 }
 
 // verifyingUpdate
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"Verifying update package"_s;
 }
 
 // vibrantScheme
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"Vibrant"_s;
 }
 
 // vpnEnableDesc
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Auto routes all system traffic through VpnService"_s;
 }
 
 // vpnInvitation
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"VPN Invitation"_s;
 }
 
 // yearsAgo
-QString m853(const MessageArgs &a)
+QString m854(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -5150,7 +5156,7 @@ QString m853(const MessageArgs &a)
 }
 
 // zh_CN
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"Simplified Chinese"_s;
 }
@@ -6013,6 +6019,7 @@ constinit const MessageTable table{
         &m852,
         &m853,
         &m854,
+        &m855,
     }},
 };
 

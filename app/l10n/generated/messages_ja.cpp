@@ -4312,830 +4312,836 @@ QString m716(const MessageArgs &)
     return u"設定"_s;
 }
 
-// shareNow
+// shareCopiedToClipboard
 QString m717(const MessageArgs &)
+{
+    return u"クリップボードにコピーしました。貼り付けて共有できます"_s;
+}
+
+// shareNow
+QString m718(const MessageArgs &)
 {
     return u"今すぐ共有"_s;
 }
 
 // show
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"表示"_s;
 }
 
 // shrink
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"縮小"_s;
 }
 
 // silentLaunch
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"サイレント起動"_s;
 }
 
 // silentLaunchDesc
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"バックグラウンドで起動します"_s;
 }
 
 // size
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"サイズ"_s;
 }
 
 // socksPort
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"Socks ポート"_s;
 }
 
 // sort
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"並べ替え"_s;
 }
 
 // sourceIp
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"送信元 IP"_s;
 }
 
 // speedStatistics
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"速度統計"_s;
 }
 
 // stackMode
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"スタックモード"_s;
 }
 
 // standard
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"標準"_s;
 }
 
 // start
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"開始"_s;
 }
 
 // startButtonAuthExpired
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"セッション切れ、再ログインしてください"_s;
 }
 
 // startButtonErrorAuthShort
-QString m731(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"セッション切れ"_s;
 }
 
 // startButtonErrorNetwork
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"接続に失敗しました"_s;
 }
 
 // startButtonErrorProfile
-QString m733(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"ノードのエラー"_s;
 }
 
 // startButtonErrorSemantics
-QString m734(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"エラー："_s % a.text(0) % u"、ダブルタップで再試行"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ"_s;
 }
 
 // startButtonLoginToConnect
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"ログインして接続"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ — プランを購入"_s;
 }
 
 // startButtonSyncingProfile
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"ノードを同期中…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"サブスクリプションを同期中…"_s;
 }
 
 // status
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"状態"_s;
 }
 
 // statusDesc
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"オフにするとシステム DNS を使用します"_s;
 }
 
 // stop
-QString m742(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"スタイル"_s;
 }
 
 // submit
-QString m744(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportAttachTooLarge
-QString m745(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"ファイルが 50 MB を超えています。短くするか圧縮してください。"_s;
 }
 
 // supportAttachTooMany
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"1 件のメッセージに添付できるのは 5 件までです"_s;
 }
 
 // supportCameraDenied
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"写真を撮るにはカメラへのアクセス許可が必要です"_s;
 }
 
 // supportChatTitle
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"サポート"_s;
 }
 
 // supportContact
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"サポートに問い合わせる"_s;
 }
 
 // supportDelete
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"削除"_s;
 }
 
 // supportDownloadFailed
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"ダウンロードに失敗しました"_s;
 }
 
 // supportDropHint
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"ファイルをドロップして添付"_s;
 }
 
 // supportEndSession
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"会話を終了"_s;
 }
 
 // supportEndSessionConfirm
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"この会話を終了しますか？メッセージを送ればいつでも新しい会話を始められます。"_s;
 }
 
 // supportInputHint
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"メッセージを入力"_s;
 }
 
 // supportLoginAction
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // supportLoginRequired
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"サポートに問い合わせるにはログインしてください"_s;
 }
 
 // supportNewMessages
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"新着メッセージ"_s;
 }
 
 // supportOffline
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"ネットワークに接続できません。再接続中"_s;
 }
 
 // supportOpen
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"開く"_s;
 }
 
 // supportRetry
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // supportSave
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSend
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportSendFailed
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"送信できませんでした。クリックして再試行"_s;
 }
 
 // supportSessionEnded
-QString m765(const MessageArgs &a)
+QString m766(const MessageArgs &a)
 {
     return QString(u"会話は終了しました · "_s % a.text(0));
 }
 
 // supportShare
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"共有"_s;
 }
 
 // supportStatusEnded
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"会話は終了しました"_s;
 }
 
 // supportStatusReplied
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"サポートが返信しました"_s;
 }
 
 // supportStatusWaiting
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"サポートの返信を待っています"_s;
 }
 
 // supportSubjectFile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"[ファイル]"_s;
 }
 
 // supportSubjectImage
-QString m771(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"[画像]"_s;
 }
 
 // supportSubjectVideo
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"[動画]"_s;
 }
 
 // supportTopicConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"接続できない・遅い"_s;
 }
 
 // supportTopicOther
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"その他"_s;
 }
 
 // supportTopicPayment
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"支払いや注文の問題"_s;
 }
 
 // supportTopicPlan
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"プランや通信量について"_s;
 }
 
 // supportWelcomeBody
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"問題の内容をお書きください。ここで返信します。スクリーンショット、画面録画、ログがあると解決がスムーズです。"_s;
 }
 
 // supportWelcomeTitle
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"こんにちは、どのようなご用件ですか？"_s;
 }
 
 // sync
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"同期"_s;
 }
 
 // system
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"システム"_s;
 }
 
 // systemProxy
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"システムプロキシ"_s;
 }
 
 // systemProxyDesc
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"VpnService に HTTP プロキシを設定します"_s;
 }
 
 // systemProxyRestoreFailed
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"システムプロキシの設定を復元できませんでした"_s;
 }
 
 // systemProxySetFailed
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"システムプロキシを設定できませんでした"_s;
 }
 
 // tab
-QString m785(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"タブ"_s;
 }
 
 // tabAnimation
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"タブアニメーション"_s;
 }
 
 // tabAnimationDesc
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"モバイル表示でのみ有効です"_s;
 }
 
 // tcpConcurrent
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"TCP 同時接続"_s;
 }
 
 // tcpConcurrentDesc
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"有効にすると TCP の同時接続を許可します"_s;
 }
 
 // testUrl
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"テスト URL"_s;
 }
 
 // textScale
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"文字の拡大縮小"_s;
 }
 
 // theme
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"テーマ"_s;
 }
 
 // themeColor
-QString m793(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"テーマカラー"_s;
 }
 
 // themeDesc
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"ダークモードの設定、色の調整"_s;
 }
 
 // themeMode
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"テーマモード"_s;
 }
 
 // tight
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"狭め"_s;
 }
 
 // tip
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"お知らせ"_s;
 }
 
 // tonalSpotScheme
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"トーナルスポット"_s;
 }
 
 // tools
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"ツール"_s;
 }
 
 // tproxyPort
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Tproxy ポート"_s;
 }
 
 // trafficUsage
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"通信量"_s;
 }
 
 // tun
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"管理者モードでのみ有効です"_s;
 }
 
 // undo
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"元に戻す"_s;
 }
 
 // unifiedDelay
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"統一遅延"_s;
 }
 
 // unifiedDelayDesc
-QString m806(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"ハンドシェイクなどの余分な遅延を除外します"_s;
 }
 
 // unknown
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"不明"_s;
 }
 
 // unnamed
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"名称未設定"_s;
 }
 
 // updateCheckFailed
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"アップデート情報を取得できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // updateFailedTip
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"自動アップデートに失敗しました。現在のバージョンには影響ありません"_s;
 }
 
 // updateLater
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // updateNow
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"今すぐアップデート"_s;
 }
 
 // updateReadyTip
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"アップデートパッケージのダウンロードと検証が完了しました"_s;
 }
 
 // upload
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"アップロード"_s;
 }
 
 // url
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m816(const MessageArgs &a)
+QString m817(const MessageArgs &a)
 {
     return QString(a.text(0) % u"はURLである必要があります"_s);
 }
 
 // useHosts
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Hosts を使用"_s;
 }
 
 // useSystemHosts
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"システムの Hosts を使用"_s;
 }
 
 // userCenterAutoRenewal
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"自動更新"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"自動更新を有効にすると、有効期限にプランが自動で更新され、サービスが途切れません（アカウントに十分な残高がある場合）。"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"自動更新について"_s;
 }
 
 // userCenterBalanceCommission
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"残高 / コミッション"_s;
 }
 
 // userCenterClientDownload
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"クライアントのダウンロード"_s;
 }
 
 // userCenterDeposit
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"アカウントへのチャージ"_s;
 }
 
 // userCenterDepositAction
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"チャージ"_s;
 }
 
 // userCenterDepositFailed
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"チャージに失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositHint
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"チャージ金額を入力（10元以上）"_s;
 }
 
 // userCenterDepositMinError
-QString m828(const MessageArgs &a)
+QString m829(const MessageArgs &a)
 {
     return QString(u"チャージ金額は"_s % a.text(0) % u"元以上にしてください"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"チャージの注文を作成できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositSubtitle
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"チャージして自動更新を有効にしましょう"_s;
 }
 
 // userCenterExpiryTag
-QString m831(const MessageArgs &a)
+QString m832(const MessageArgs &a)
 {
     return QString(u"期限："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"すぐに答えが見つかります"_s;
 }
 
 // userCenterFaqTitle
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"よくある質問"_s;
 }
 
 // userCenterHelpSupport
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"ヘルプとサポート"_s;
 }
 
 // userCenterJoinGroup
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"グループに参加"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"ネットワークエラーのため更新に失敗しました"_s;
 }
 
 // userCenterNoExpiry
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // userCenterOfficialWebsite
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"公式サイト"_s;
 }
 
 // userCenterOnlineSupport
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"オンラインサポート"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m840(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"問題を具体的に説明し、スクリーンショットを添付してください"_s;
 }
 
 // userCenterPlanExpired
-QString m841(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"プランの有効期限が切れました。プランを購入してください"_s;
 }
 
 // userCenterPlanTag
-QString m842(const MessageArgs &a)
+QString m843(const MessageArgs &a)
 {
     return QString(u"プラン："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"有効期限のメール通知"_s;
 }
 
 // userCenterRemindTraffic
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"通信量のメール通知"_s;
 }
 
 // userCenterUpdateFailed
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"更新に失敗しました"_s;
 }
 
 // userCenterValidUntilTag
-QString m846(const MessageArgs &a)
+QString m847(const MessageArgs &a)
 {
     return QString(u"有効期間："_s % a.text(0));
 }
 
 // userInfo
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"マイページ"_s;
 }
 
 // value
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"値"_s;
 }
 
 // verifyingUpdate
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"アップデートパッケージを検証中"_s;
 }
 
 // vibrantScheme
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"ビビッド"_s;
 }
 
 // vpnEnableDesc
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"VpnService を通じてシステムのすべての通信を自動でルーティングします"_s;
 }
 
 // vpnInvitation
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"VPN への招待"_s;
 }
 
 // yearsAgo
-QString m853(const MessageArgs &a)
+QString m854(const MessageArgs &a)
 {
     return QString(a.text(0) % u"年前"_s);
 }
 
 // zh_CN
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"簡体字中国語"_s;
 }
@@ -5998,6 +6004,7 @@ constinit const MessageTable table{
         &m852,
         &m853,
         &m854,
+        &m855,
     }},
 };
 

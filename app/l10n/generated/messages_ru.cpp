@@ -4340,824 +4340,830 @@ QString m716(const MessageArgs &)
     return u"Настройки"_s;
 }
 
-// shareNow
+// shareCopiedToClipboard
 QString m717(const MessageArgs &)
+{
+    return u"Скопировано в буфер обмена, можно вставить"_s;
+}
+
+// shareNow
+QString m718(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // show
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"Показать"_s;
 }
 
 // shrink
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Компактный"_s;
 }
 
 // silentLaunch
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Тихий запуск"_s;
 }
 
 // silentLaunchDesc
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Запускать в фоновом режиме"_s;
 }
 
 // size
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"Размер"_s;
 }
 
 // socksPort
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"Порт Socks"_s;
 }
 
 // sort
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Сортировка"_s;
 }
 
 // sourceIp
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"IP источника"_s;
 }
 
 // speedStatistics
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"Статистика скорости"_s;
 }
 
 // stackMode
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Режим стека"_s;
 }
 
 // standard
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Стандартно"_s;
 }
 
 // start
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Запустить"_s;
 }
 
 // startButtonAuthExpired
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"Сеанс истёк, войдите снова"_s;
 }
 
 // startButtonErrorAuthShort
-QString m731(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"Сеанс истёк"_s;
 }
 
 // startButtonErrorNetwork
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"Ошибка подключения"_s;
 }
 
 // startButtonErrorProfile
-QString m733(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"Ошибка узлов"_s;
 }
 
 // startButtonErrorSemantics
-QString m734(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"Ошибка: "_s % a.text(0) % u", коснитесь дважды для повтора"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"Подписка истекла"_s;
 }
 
 // startButtonLoginToConnect
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Войдите для подключения"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Подписка истекла — выберите тариф"_s;
 }
 
 // startButtonSyncingProfile
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Синхронизация узлов…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Синхронизация подписки…"_s;
 }
 
 // status
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Состояние"_s;
 }
 
 // statusDesc
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"Если выключено, используется системный DNS"_s;
 }
 
 // stop
-QString m742(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"Остановить"_s;
 }
 
 // style
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"Вид"_s;
 }
 
 // submit
-QString m744(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportAttachTooLarge
-QString m745(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"Файл больше 50 МБ. Обрежьте или сожмите его."_s;
 }
 
 // supportAttachTooMany
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Не более 5 вложений в одном сообщении"_s;
 }
 
 // supportCameraDenied
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Чтобы делать фото, нужен доступ к камере"_s;
 }
 
 // supportChatTitle
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Поддержка"_s;
 }
 
 // supportContact
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Связаться с поддержкой"_s;
 }
 
 // supportDelete
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Удалить"_s;
 }
 
 // supportDownloadFailed
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Не удалось скачать"_s;
 }
 
 // supportDropHint
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Перетащите файлы, чтобы прикрепить"_s;
 }
 
 // supportEndSession
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Завершить диалог"_s;
 }
 
 // supportEndSessionConfirm
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Завершить этот диалог? Новый можно начать в любой момент, отправив сообщение."_s;
 }
 
 // supportInputHint
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Введите сообщение"_s;
 }
 
 // supportLoginAction
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // supportLoginRequired
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Войдите, чтобы связаться с поддержкой"_s;
 }
 
 // supportNewMessages
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Новые сообщения"_s;
 }
 
 // supportOffline
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Сеть недоступна, переподключение"_s;
 }
 
 // supportOpen
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Открыть"_s;
 }
 
 // supportRetry
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // supportSave
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Сохранить"_s;
 }
 
 // supportSend
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportSendFailed
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Не отправлено. Нажмите, чтобы повторить"_s;
 }
 
 // supportSessionEnded
-QString m765(const MessageArgs &a)
+QString m766(const MessageArgs &a)
 {
     return QString(u"Диалог завершён · "_s % a.text(0));
 }
 
 // supportShare
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // supportStatusEnded
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Диалог завершён"_s;
 }
 
 // supportStatusReplied
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Поддержка ответила"_s;
 }
 
 // supportStatusWaiting
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Ожидание ответа поддержки"_s;
 }
 
 // supportSubjectFile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"[Файл]"_s;
 }
 
 // supportSubjectImage
-QString m771(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"[Изображение]"_s;
 }
 
 // supportSubjectVideo
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"[Видео]"_s;
 }
 
 // supportTopicConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Не подключается или медленно"_s;
 }
 
 // supportTopicOther
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"Другое"_s;
 }
 
 // supportTopicPayment
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Проблема с оплатой или заказом"_s;
 }
 
 // supportTopicPlan
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Вопрос о тарифе или трафике"_s;
 }
 
 // supportWelcomeBody
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Опишите проблему, и мы ответим здесь. Скриншоты, записи экрана и логи очень помогают."_s;
 }
 
 // supportWelcomeTitle
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Здравствуйте! Чем можем помочь?"_s;
 }
 
 // sync
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Синхронизировать"_s;
 }
 
 // system
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Система"_s;
 }
 
 // systemProxy
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Системный прокси"_s;
 }
 
 // systemProxyDesc
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Подключить HTTP-прокси к VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Не удалось восстановить настройки системного прокси"_s;
 }
 
 // systemProxySetFailed
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Не удалось настроить системный прокси"_s;
 }
 
 // tab
-QString m785(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Вкладки"_s;
 }
 
 // tabAnimation
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Анимация вкладок"_s;
 }
 
 // tabAnimationDesc
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Действует только в мобильном виде"_s;
 }
 
 // tcpConcurrent
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Параллельный TCP"_s;
 }
 
 // tcpConcurrentDesc
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Включение разрешит параллельные TCP-подключения"_s;
 }
 
 // testUrl
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"URL для проверки"_s;
 }
 
 // textScale
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Масштаб текста"_s;
 }
 
 // theme
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"Тема"_s;
 }
 
 // themeColor
-QString m793(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Цвет темы"_s;
 }
 
 // themeDesc
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Тёмный режим, настройка цвета"_s;
 }
 
 // themeMode
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Режим темы"_s;
 }
 
 // tight
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Плотно"_s;
 }
 
 // tip
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"внимание"_s;
 }
 
 // tonalSpotScheme
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Тональный акцент"_s;
 }
 
 // tools
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Инструменты"_s;
 }
 
 // tproxyPort
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Порт Tproxy"_s;
 }
 
 // trafficUsage
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Расход трафика"_s;
 }
 
 // tun
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"работает только в режиме администратора"_s;
 }
 
 // undo
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"отменить"_s;
 }
 
 // unifiedDelay
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"Единая задержка"_s;
 }
 
 // unifiedDelayDesc
-QString m806(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Исключать дополнительные задержки, например рукопожатие"_s;
 }
 
 // unknown
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Неизвестно"_s;
 }
 
 // unnamed
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Без имени"_s;
 }
 
 // updateCheckFailed
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Не удалось получить сведения об обновлении, повторите попытку позже"_s;
 }
 
 // updateFailedTip
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Автоматическое обновление не удалось. Текущая версия не затронута"_s;
 }
 
 // updateLater
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // updateNow
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"Обновить сейчас"_s;
 }
 
 // updateReadyTip
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"Пакет обновления загружен и проверен"_s;
 }
 
 // upload
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"Отправка"_s;
 }
 
 // url
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m816(const MessageArgs &a)
+QString m817(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть URL"_s);
 }
 
 // useHosts
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Использовать hosts"_s;
 }
 
 // useSystemHosts
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Использовать системный hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Автопродление"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"При включённом автопродлении тариф продлевается автоматически в момент окончания, и доступ не прерывается — если на балансе аккаунта достаточно средств."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"Об автопродлении"_s;
 }
 
 // userCenterBalanceCommission
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Баланс / Комиссия"_s;
 }
 
 // userCenterClientDownload
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Скачать клиенты"_s;
 }
 
 // userCenterDeposit
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Пополнение счёта"_s;
 }
 
 // userCenterDepositAction
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Пополнить"_s;
 }
 
 // userCenterDepositFailed
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Не удалось пополнить счёт, повторите попытку позже"_s;
 }
 
 // userCenterDepositHint
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Введите сумму пополнения (мин. 10 юаней)"_s;
 }
 
 // userCenterDepositMinError
-QString m828(const MessageArgs &a)
+QString m829(const MessageArgs &a)
 {
     return QString(u"Сумма пополнения должна быть не менее "_s % a.text(0) % u" юаней"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Не удалось создать заказ на пополнение, повторите попытку позже"_s;
 }
 
 // userCenterDepositSubtitle
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"Пополните счёт, чтобы включить автопродление"_s;
 }
 
 // userCenterExpiryTag
-QString m831(const MessageArgs &a)
+QString m832(const MessageArgs &a)
 {
     return QString(u"Истекает: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Быстро найдите ответ"_s;
 }
 
 // userCenterFaqTitle
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Частые вопросы"_s;
 }
 
 // userCenterHelpSupport
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Помощь и поддержка"_s;
 }
 
 // userCenterJoinGroup
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Вступить в группу"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"Ошибка сети, не удалось обновить"_s;
 }
 
 // userCenterNoExpiry
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // userCenterOfficialWebsite
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"Официальный сайт"_s;
 }
 
 // userCenterOnlineSupport
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"Онлайн-поддержка"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m840(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"Чётко опишите проблему и приложите скриншоты"_s;
 }
 
 // userCenterPlanExpired
-QString m841(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Тариф истёк, купите тариф"_s;
 }
 
 // userCenterPlanTag
-QString m842(const MessageArgs &a)
+QString m843(const MessageArgs &a)
 {
     return QString(u"Тариф: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"Напоминание об окончании по почте"_s;
 }
 
 // userCenterRemindTraffic
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"Напоминание о трафике по почте"_s;
 }
 
 // userCenterUpdateFailed
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"Не удалось обновить"_s;
 }
 
 // userCenterValidUntilTag
-QString m846(const MessageArgs &a)
+QString m847(const MessageArgs &a)
 {
     return QString(u"Срок действия: "_s % a.text(0));
 }
 
 // userInfo
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Аккаунт"_s;
 }
 
 // value
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Значение"_s;
 }
 
 // verifyingUpdate
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"Проверка пакета обновления"_s;
 }
 
 // vibrantScheme
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"Яркая"_s;
 }
 
 // vpnEnableDesc
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Автоматически направлять весь системный трафик через VpnService"_s;
 }
 
 // vpnInvitation
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"Приглашение в VPN"_s;
 }
 
 // yearsAgo
-QString m853(const MessageArgs &a)
+QString m854(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -5170,7 +5176,7 @@ QString m853(const MessageArgs &a)
 }
 
 // zh_CN
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"Китайский (упрощённый)"_s;
 }
@@ -6033,6 +6039,7 @@ constinit const MessageTable table{
         &m852,
         &m853,
         &m854,
+        &m855,
     }},
 };
 

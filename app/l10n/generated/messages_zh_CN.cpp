@@ -4312,830 +4312,836 @@ QString m716(const MessageArgs &)
     return u"设置"_s;
 }
 
-// shareNow
+// shareCopiedToClipboard
 QString m717(const MessageArgs &)
+{
+    return u"已复制到剪贴板，可直接粘贴"_s;
+}
+
+// shareNow
+QString m718(const MessageArgs &)
 {
     return u"立即分享"_s;
 }
 
 // show
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"显示"_s;
 }
 
 // shrink
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"紧凑"_s;
 }
 
 // silentLaunch
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"静默启动"_s;
 }
 
 // silentLaunchDesc
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"在后台启动"_s;
 }
 
 // size
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"尺寸"_s;
 }
 
 // socksPort
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"Socks 端口"_s;
 }
 
 // sort
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"排序"_s;
 }
 
 // sourceIp
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"源 IP"_s;
 }
 
 // speedStatistics
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"网速统计"_s;
 }
 
 // stackMode
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"栈模式"_s;
 }
 
 // standard
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"标准"_s;
 }
 
 // start
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"启动"_s;
 }
 
 // startButtonAuthExpired
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"登录已过期，请重新登录"_s;
 }
 
 // startButtonErrorAuthShort
-QString m731(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"登录已过期"_s;
 }
 
 // startButtonErrorNetwork
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"连接失败"_s;
 }
 
 // startButtonErrorProfile
-QString m733(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"节点异常"_s;
 }
 
 // startButtonErrorSemantics
-QString m734(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"错误："_s % a.text(0) % u"，双击以重试"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"订阅已过期"_s;
 }
 
 // startButtonLoginToConnect
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"登录后连接"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"订阅已过期 — 去购买套餐"_s;
 }
 
 // startButtonSyncingProfile
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"正在同步节点…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"正在同步订阅…"_s;
 }
 
 // status
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"状态"_s;
 }
 
 // statusDesc
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"关闭后将使用系统 DNS"_s;
 }
 
 // stop
-QString m742(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"风格"_s;
 }
 
 // submit
-QString m744(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"提交"_s;
 }
 
 // supportAttachTooLarge
-QString m745(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"文件超过 50 MB，请裁剪或压缩后再试。"_s;
 }
 
 // supportAttachTooMany
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"每条消息最多 5 个附件"_s;
 }
 
 // supportCameraDenied
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"拍照需要相机权限"_s;
 }
 
 // supportChatTitle
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"客服"_s;
 }
 
 // supportContact
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"联系客服"_s;
 }
 
 // supportDelete
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"删除"_s;
 }
 
 // supportDownloadFailed
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"下载失败"_s;
 }
 
 // supportDropHint
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"拖放文件以添加附件"_s;
 }
 
 // supportEndSession
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"结束会话"_s;
 }
 
 // supportEndSessionConfirm
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"确定结束本次会话吗？之后发送消息即可随时开始新会话。"_s;
 }
 
 // supportInputHint
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"输入消息"_s;
 }
 
 // supportLoginAction
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // supportLoginRequired
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"登录后即可联系客服"_s;
 }
 
 // supportNewMessages
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"新消息"_s;
 }
 
 // supportOffline
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"网络不可用，正在重新连接"_s;
 }
 
 // supportOpen
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"打开"_s;
 }
 
 // supportRetry
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // supportSave
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSend
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"发送"_s;
 }
 
 // supportSendFailed
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"发送失败，点击重试"_s;
 }
 
 // supportSessionEnded
-QString m765(const MessageArgs &a)
+QString m766(const MessageArgs &a)
 {
     return QString(u"本次会话已结束 · "_s % a.text(0));
 }
 
 // supportShare
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"分享"_s;
 }
 
 // supportStatusEnded
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"会话已结束"_s;
 }
 
 // supportStatusReplied
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"客服已回复"_s;
 }
 
 // supportStatusWaiting
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"等待客服回复"_s;
 }
 
 // supportSubjectFile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"[文件]"_s;
 }
 
 // supportSubjectImage
-QString m771(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"[图片]"_s;
 }
 
 // supportSubjectVideo
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"[视频]"_s;
 }
 
 // supportTopicConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"连不上或很慢"_s;
 }
 
 // supportTopicOther
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"其他问题"_s;
 }
 
 // supportTopicPayment
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"支付或订单问题"_s;
 }
 
 // supportTopicPlan
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"套餐或流量问题"_s;
 }
 
 // supportWelcomeBody
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"请描述您遇到的问题，我们会在这里回复。截图、录屏和日志会很有帮助。"_s;
 }
 
 // supportWelcomeTitle
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"您好，有什么可以帮您？"_s;
 }
 
 // sync
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"同步"_s;
 }
 
 // system
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"系统"_s;
 }
 
 // systemProxy
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"系统代理"_s;
 }
 
 // systemProxyDesc
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"设置系统代理"_s;
 }
 
 // systemProxyRestoreFailed
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"无法恢复系统代理设置"_s;
 }
 
 // systemProxySetFailed
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"无法设置系统代理"_s;
 }
 
 // tab
-QString m785(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"标签页"_s;
 }
 
 // tabAnimation
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"标签页动画"_s;
 }
 
 // tabAnimationDesc
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"仅在移动视图中生效"_s;
 }
 
 // tcpConcurrent
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"TCP 并发"_s;
 }
 
 // tcpConcurrentDesc
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"开启后将允许 TCP 并发连接"_s;
 }
 
 // testUrl
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"测试链接"_s;
 }
 
 // textScale
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"文字缩放"_s;
 }
 
 // theme
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"主题"_s;
 }
 
 // themeColor
-QString m793(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"主题色"_s;
 }
 
 // themeDesc
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"设置深色模式，调整色彩"_s;
 }
 
 // themeMode
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"主题模式"_s;
 }
 
 // tight
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"紧密"_s;
 }
 
 // tip
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"提示"_s;
 }
 
 // tonalSpotScheme
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"色调点缀"_s;
 }
 
 // tools
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
 // tproxyPort
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Tproxy 端口"_s;
 }
 
 // trafficUsage
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"流量统计"_s;
 }
 
 // tun
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"虚拟网卡"_s;
 }
 
 // tunDesc
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"仅在管理员模式下生效"_s;
 }
 
 // undo
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"撤销"_s;
 }
 
 // unifiedDelay
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"统一延迟"_s;
 }
 
 // unifiedDelayDesc
-QString m806(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"去除握手等额外延迟"_s;
 }
 
 // unknown
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"未知"_s;
 }
 
 // unnamed
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"未命名"_s;
 }
 
 // updateCheckFailed
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"获取更新信息失败，请稍后重试"_s;
 }
 
 // updateFailedTip
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"自动更新失败，当前版本不受影响"_s;
 }
 
 // updateLater
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"稍后"_s;
 }
 
 // updateNow
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"立即更新"_s;
 }
 
 // updateReadyTip
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"更新包已下载并校验通过"_s;
 }
 
 // upload
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"上传"_s;
 }
 
 // url
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m816(const MessageArgs &a)
+QString m817(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为URL"_s);
 }
 
 // useHosts
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"使用 hosts"_s;
 }
 
 // useSystemHosts
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"使用系统 hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"自动续费"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"启用自动续费后,套餐到期后会自动续费,\n保证服务不中断. 前提是账号有足够余额"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"自动续费说明:"_s;
 }
 
 // userCenterBalanceCommission
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"余额 / 佣金"_s;
 }
 
 // userCenterClientDownload
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"客户端下载"_s;
 }
 
 // userCenterDeposit
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"账户充值"_s;
 }
 
 // userCenterDepositAction
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // userCenterDepositFailed
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"充值失败，请稍后重试"_s;
 }
 
 // userCenterDepositHint
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"输入充值金额（最低 10 元）"_s;
 }
 
 // userCenterDepositMinError
-QString m828(const MessageArgs &a)
+QString m829(const MessageArgs &a)
 {
     return QString(u"充值金额不得少于 "_s % a.text(0) % u" 元"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"创建充值订单失败，请稍后重试"_s;
 }
 
 // userCenterDepositSubtitle
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"充值后即可开启自动续费"_s;
 }
 
 // userCenterExpiryTag
-QString m831(const MessageArgs &a)
+QString m832(const MessageArgs &a)
 {
     return QString(u"过期："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"快速找到答案"_s;
 }
 
 // userCenterFaqTitle
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"常见问题"_s;
 }
 
 // userCenterHelpSupport
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"帮助与支持"_s;
 }
 
 // userCenterJoinGroup
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"加入群组"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"网络错误，更新失败"_s;
 }
 
 // userCenterNoExpiry
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"永不过期"_s;
 }
 
 // userCenterOfficialWebsite
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"官方网站"_s;
 }
 
 // userCenterOnlineSupport
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"在线客服"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m840(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"请清楚描述问题并附上截图"_s;
 }
 
 // userCenterPlanExpired
-QString m841(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"套餐已过期，请购买套餐"_s;
 }
 
 // userCenterPlanTag
-QString m842(const MessageArgs &a)
+QString m843(const MessageArgs &a)
 {
     return QString(u"套餐："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"到期邮件提醒"_s;
 }
 
 // userCenterRemindTraffic
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"流量邮件提醒"_s;
 }
 
 // userCenterUpdateFailed
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"更新失败"_s;
 }
 
 // userCenterValidUntilTag
-QString m846(const MessageArgs &a)
+QString m847(const MessageArgs &a)
 {
     return QString(u"有效期："_s % a.text(0));
 }
 
 // userInfo
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"我的"_s;
 }
 
 // value
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"值"_s;
 }
 
 // verifyingUpdate
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"正在校验更新包"_s;
 }
 
 // vibrantScheme
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"鲜艳"_s;
 }
 
 // vpnEnableDesc
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"通过 VpnService 自动路由系统所有流量"_s;
 }
 
 // vpnInvitation
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"梯子邀请"_s;
 }
 
 // yearsAgo
-QString m853(const MessageArgs &a)
+QString m854(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 年前"_s);
 }
 
 // zh_CN
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"简体中文"_s;
 }
@@ -5998,6 +6004,7 @@ constinit const MessageTable table{
         &m852,
         &m853,
         &m854,
+        &m855,
     }},
 };
 

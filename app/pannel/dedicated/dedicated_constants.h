@@ -80,7 +80,6 @@ inline const QString buyPage = QStringLiteral("DedicatedBuyPage");
 inline const QString machinePage = QStringLiteral("DedicatedMachinePage");
 inline const QString orderRecordPage = QStringLiteral("OrderRecordPage");
 inline const QString paymentPage = QStringLiteral("PurchasePaymentPage");
-inline const QString payOrder = QStringLiteral("PayOrder");
 inline const QString supportChatPage = QStringLiteral("SupportChatPage");
 inline const QString loginPage = QStringLiteral("DedicatedLoginPage");
 inline const QString termsSheet = QStringLiteral("DedicatedTermsSheet");
@@ -96,6 +95,5 @@ inline const QString amountArgument = QStringLiteral("amount");
 inline const QString nameArgument = QStringLiteral("name");
 inline const QString kindArgument = QStringLiteral("kind");
 inline const QString machineIdArgument = QStringLiteral("machineId");
-inline const QString planNameArgument = QStringLiteral("planName");
 
 } // namespace pannel::dedicated::routes

@@ -12,6 +12,7 @@
 #include "pannel/dedicated/dedicated_pricing.h"
 #include "pannel/dedicated/dedicated_region.h"
 #include "pannel/dedicated/dedicated_sync_watcher.h"
+#include "pannel/pay_order.h"
 #include "providers/container.h"
 #include "providers/runtime_providers.h"
 
@@ -256,9 +257,7 @@ void DedicatedTabModel::openPendingOrders()
     const QList<store::Order> &pending = _state.pendingOrders;
     if (pending.size() == 1 && pending.first().tradeNo && !pending.first().tradeNo->isEmpty()) {
         const store::Order &order = pending.first();
-        _context.navigator->push(routes::payOrder,
-                                 {{routes::tradeNoArgument, *order.tradeNo},
-                                  {routes::planNameArgument, order.plan ? order.plan->name : QString()}});
+        common::detach(pannel::payOrder(_context, order, order.plan ? order.plan->name : QString(), *order.tradeNo));
         return;
     }
     _context.navigator->push(routes::orderRecordPage);

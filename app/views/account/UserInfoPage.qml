@@ -1,6 +1,6 @@
 // The account entry of the shell: a spinner while the account loads with
 // nothing cached, the sign-in form while signed out or without an
-// account, else the account (its screen comes with the account page).
+// account, else the account.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -37,10 +37,14 @@ PageFrame {
         })
     }
 
-    NullStatus {
+    // The account itself, made once the gate shows it.
+    Loader {
+        id: account
         objectName: "accountContent"
         anchors.fill: parent
-        visible: gate.screen === UserInfoPageModel.Account
-        label: Tr.t("userInfo")
+        active: gate.screen === UserInfoPageModel.Account
+        Component.onCompleted: account.setSource(Qt.resolvedUrl("UserInfoContent.qml"), {
+            "context": root.context
+        })
     }
 }

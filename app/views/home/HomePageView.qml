@@ -176,9 +176,7 @@ Item {
     }
     Component {
         id: refererPage
-        PlaceholderPage {
-            label: "referer"
-        }
+        RefererPage {}
     }
     Component {
         id: userInfoPage

@@ -137,7 +137,7 @@ Item {
         }
 
         function test_aRouteWithoutAViewOpensAPlaceholderTitledWithItsName() {
-            for (const name of ["NoSuchRoute", "PayOrder"]) {
+            for (const name of ["NoSuchRoute", "RechargeCardPage"]) {
                 Harness.push(context, name);
                 const page = topPage();
                 compare(page.objectName, "routePlaceholder", name);
@@ -151,8 +151,8 @@ Item {
         function test_everyRouteOfTheTableLoads() {
             const names = Harness.pageRouteNames();
             for (const name of ["payment-webview", "DedicatedMachinePage", "DedicatedBuyPage", "OrderRecordPage",
-                                "PurchasePaymentPage", "PayOrder", "SupportChatPage", "DedicatedLoginPage",
-                                "LoginFragment", "RegisterFragment", "ForgetPasswordPage", "UserInfoPage"]) {
+                                "PurchasePaymentPage", "SupportChatPage", "DedicatedLoginPage",
+                                "LoginFragment", "RegisterFragment", "ForgetPasswordPage", "UserInfoPage", "FaqPage", "RechargeCardPage", "RefererPage"]) {
                 verify(names.includes(name), name);
             }
             for (const name of names) {

@@ -1,0 +1,10 @@
+#include "share_service.h"
+
+namespace pannel {
+
+ShareService &ShareService::fallbackInstance()
+{
+    common::missingProcessInstance("share service");
+}
+
+} // namespace pannel

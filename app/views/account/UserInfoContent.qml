@@ -1,0 +1,301 @@
+// The signed-in account: the account card with its settings, help and
+// support with the top-up, and the sign-out. Pulled down, it syncs.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+Item {
+    id: root
+
+    property var colors: Theme
+    required property PageContext context
+    readonly property UserInfoContentModel model: account
+    property bool settingsOpen: false
+    property bool topUpOpen: false
+
+    objectName: "userInfoContent"
+    // The controls follow the scheme and its accent.
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.accent: root.colors.primary
+    Material.foreground: root.colors.onSurface
+    opacity: 0
+    Component.onCompleted: root.opacity = 1
+    Behavior on opacity {
+        NumberAnimation {
+            duration: 800
+            easing.type: Easing.InQuad
+        }
+    }
+
+    UserInfoContentModel {
+        id: account
+        context: root.context
+        Component.onCompleted: account.start()
+    }
+
+    Flickable {
+        id: list
+        objectName: "accountList"
+        anchors.fill: parent
+        boundsBehavior: Flickable.DragOverBounds
+        contentHeight: column.implicitHeight + 32
+        ScrollBar.vertical: CommonScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: list.width - 32
+            spacing: 12
+
+            // The account.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: card.implicitHeight + 32
+                radius: 14
+                color: root.colors.surfaceContainerLow
+
+                ColumnLayout {
+                    id: card
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 12
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 12
+                        Rectangle {
+                            implicitWidth: 44
+                            implicitHeight: 44
+                            radius: 22
+                            color: root.colors.primaryContainer
+                            Text {
+                                objectName: "avatarLetter"
+                                anchors.centerIn: parent
+                                text: account.avatarLetter
+                                color: root.colors.onPrimaryContainer
+                                font: Typography.titleMedium
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Text {
+                                objectName: "accountEmail"
+                                Layout.fillWidth: true
+                                elide: Text.ElideRight
+                                text: account.email
+                                color: root.colors.onSurface
+                                font: Typography.titleSmall
+                            }
+                            Flow {
+                                Layout.fillWidth: true
+                                spacing: 6
+                                Repeater {
+                                    model: [account.planTag, account.expiryTag]
+                                    delegate: Rectangle {
+                                        id: tag
+                                        required property string modelData
+                                        implicitWidth: tagText.implicitWidth + 16
+                                        implicitHeight: tagText.implicitHeight + 6
+                                        radius: height / 2
+                                        color: root.colors.secondaryContainer
+                                        Text {
+                                            id: tagText
+                                            anchors.centerIn: parent
+                                            text: tag.modelData
+                                            color: root.colors.onSecondaryContainer
+                                            font: Typography.labelSmall
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        CommonExpandIcon {
+                            expand: root.settingsOpen
+                            color: root.colors.onSurfaceVariant
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 12
+                        Repeater {
+                            model: [
+                                { name: "balance", label: Tr.t("userCenterBalanceCommission"), value: account.balance },
+                                { name: "traffic", label: Tr.t("trafficUsage"), value: account.traffic }
+                            ]
+                            delegate: Rectangle {
+                                id: tile
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                implicitHeight: tileColumn.implicitHeight + 20
+                                radius: 10
+                                color: root.colors.surfaceContainer
+                                ColumnLayout {
+                                    id: tileColumn
+                                    anchors.centerIn: parent
+                                    spacing: 4
+                                    Text {
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: tile.modelData.label
+                                        color: root.colors.onSurfaceVariant
+                                        font: Typography.bodySmall
+                                    }
+                                    Text {
+                                        objectName: tile.modelData.name
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: tile.modelData.value
+                                        color: root.colors.onSurface
+                                        font: Typography.titleSmall
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    ColumnLayout {
+                        objectName: "accountSettings"
+                        Layout.fillWidth: true
+                        visible: root.settingsOpen
+                        spacing: 0
+                        Repeater {
+                            model: [
+                                { key: "auto_renewal", label: Tr.t("userCenterAutoRenewal"), on: account.autoRenewal },
+                                { key: "remind_expire", label: Tr.t("userCenterRemindExpire"), on: account.remindExpire },
+                                { key: "remind_traffic", label: Tr.t("userCenterRemindTraffic"), on: account.remindTraffic }
+                            ]
+                            delegate: RowLayout {
+                                id: setting
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: setting.modelData.label
+                                    color: root.colors.onSurface
+                                    font: Typography.bodyMedium
+                                }
+                                Switch {
+                                    objectName: "setting_" + setting.modelData.key
+                                    checked: setting.modelData.on
+                                    enabled: !account.settingsBusy
+                                    onToggled: {
+                                        account.setSetting(setting.modelData.key, checked);
+                                        // The held account decides the position.
+                                        checked = Qt.binding(() => setting.modelData.on);
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                // The header toggles the settings.
+                MouseArea {
+                    objectName: "toggleSettings"
+                    width: parent.width
+                    height: 76
+                    onClicked: root.settingsOpen = !root.settingsOpen
+                }
+            }
+
+            // Help and support.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: help.implicitHeight + 32
+                radius: 14
+                color: root.colors.surfaceContainerLow
+
+                ColumnLayout {
+                    id: help
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 4
+                    Text {
+                        text: Tr.t("userCenterHelpSupport")
+                        color: root.colors.onSurface
+                        font: Typography.titleMedium
+                    }
+                    ItemDelegate {
+                        objectName: "openRechargeCards"
+                        Layout.fillWidth: true
+                        text: Tr.t("rechargeCardTitle")
+                        onClicked: account.openPage("RechargeCardPage")
+                    }
+                    ItemDelegate {
+                        objectName: "toggleTopUp"
+                        Layout.fillWidth: true
+                        text: Tr.t("userCenterDeposit")
+                        onClicked: root.topUpOpen = !root.topUpOpen
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        visible: root.topUpOpen
+                        spacing: 8
+                        TextField {
+                            id: amount
+                            objectName: "topUpAmount"
+                            Layout.fillWidth: true
+                            placeholderText: Tr.t("userCenterDepositHint")
+                            inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        }
+                        PrimaryButton {
+                            objectName: "topUp"
+                            enabled: !account.topUpBusy
+                            text: Tr.t("userCenterDepositAction")
+                            onClicked: account.startTopUp(amount.text)
+                        }
+                    }
+                    ItemDelegate {
+                        objectName: "openFaq"
+                        Layout.fillWidth: true
+                        text: Tr.t("userCenterFaqTitle")
+                        onClicked: account.openPage("FaqPage")
+                    }
+                    ItemDelegate {
+                        objectName: "openSupport"
+                        Layout.fillWidth: true
+                        text: Tr.t("userCenterOnlineSupport")
+                        onClicked: account.openPage("SupportChatPage")
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Button {
+                            flat: true
+                            text: Tr.t("userCenterOfficialWebsite")
+                            onClicked: account.openLink("website")
+                        }
+                        Button {
+                            flat: true
+                            text: Tr.t("userCenterJoinGroup")
+                            onClicked: account.openLink("groupChat")
+                        }
+                        Button {
+                            flat: true
+                            text: Tr.t("userCenterClientDownload")
+                            onClicked: account.openLink("download")
+                        }
+                    }
+                }
+            }
+
+            Button {
+                objectName: "signOut"
+                Layout.alignment: Qt.AlignHCenter
+                flat: true
+                text: Tr.t("logoutConfirmAction")
+                Material.foreground: root.colors.error
+                onClicked: account.confirmSignOut()
+            }
+        }
+    }
+
+    PullToRefresh {
+        target: list
+        refreshing: account.syncing
+        onRefreshRequested: account.pullToRefresh()
+    }
+}

@@ -1,0 +1,54 @@
+#include "account_pages_models.h"
+
+#include <QtGui/QDesktopServices>
+
+#include "controller.h"
+#include "pannel/dedicated/dedicated_constants.h"
+#include "pannel/pannel_constants.h"
+
+namespace app {
+
+void FaqPageModel::contactSupport() const
+{
+    const pannel::PageSeams seams = _context ? _context->seams() : pannel::PageSeams{};
+    if (seams.navigator) {
+        seams.navigator->push(pannel::dedicated::routes::supportChatPage);
+    }
+}
+
+void UserInfoContentModelView::componentComplete()
+{
+    _complete = true;
+    _attachWhenReady();
+}
+
+void UserInfoContentModelView::setContext(PageContext *context)
+{
+    if (context == _context) {
+        return;
+    }
+    _context = context;
+    if (_context) {
+        // Its seams come with its page.
+        connect(_context, &PageContext::pageChanged, this, &UserInfoContentModelView::_attachWhenReady);
+    }
+    Q_EMIT contextChanged();
+    _attachWhenReady();
+}
+
+void UserInfoContentModelView::_attachWhenReady()
+{
+    if (_complete && _context && _context->page()) {
+        attach(_context->seams(), []() -> QCoro::Task<void> { co_await appController().deleteAllProfiles(); });
+    }
+}
+
+void UserInfoContentModelView::openLink(const QString &which) const
+{
+    const QString address = which == u"website"     ? pannel::site::website
+                            : which == u"groupChat" ? pannel::site::groupChat
+                                                    : pannel::site::clientDownload;
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+} // namespace app

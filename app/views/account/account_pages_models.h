@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include "page_context.h"
+#include "pannel/referer_page_model.h"
+#include "pannel/user_info_content_model.h"
+
+// The help pages' models as the views make them, on the page's context.
+
+namespace app {
+
+// The FAQ page asks nothing of the panel: it only opens the support chat.
+// Not final: its QML registration derives from it.
+class FaqPageModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(FaqPageModel)
+    Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
+    // How many questions the page lists ("faqQ1".."faqQ9", each with its
+    // "faqA" answer).
+    Q_PROPERTY(int count READ count CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] static int count() { return 9; }
+    // Pushes the support chat above the FAQ page.
+    Q_INVOKABLE void contactSupport() const;
+
+private:
+    PageContext *_context = nullptr;
+};
+
+// The referral page's model; the view starts its first load. Not final:
+// its QML registration derives from it.
+class RefererPageModelView : public pannel::RefererPageModel, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(RefererPageModel)
+    Q_INTERFACES(QQmlParserStatus)
+    Q_DISABLE_COPY_MOVE(RefererPageModelView)
+    Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
+
+public:
+    using pannel::RefererPageModel::RefererPageModel;
+    void classBegin() override { }
+    void componentComplete() override { attach(_context ? _context->seams() : pannel::PageSeams{}); }
+
+private:
+    PageContext *_context = nullptr;
+};
+
+// The signed-in account page's model: profiles go through the controller,
+// links open with the desktop's handler. Not final: its QML registration
+// derives from it.
+class UserInfoContentModelView : public pannel::UserInfoContentModel, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(UserInfoContentModel)
+    Q_INTERFACES(QQmlParserStatus)
+    Q_DISABLE_COPY_MOVE(UserInfoContentModelView)
+    // Set from the page the content sits in, which may come after this is
+    // made: the seams are taken once both are there.
+    Q_PROPERTY(app::PageContext *context READ context WRITE setContext NOTIFY contextChanged REQUIRED)
+
+public:
+    using pannel::UserInfoContentModel::UserInfoContentModel;
+    void classBegin() override { }
+    void componentComplete() override;
+    [[nodiscard]] PageContext *context() const { return _context; }
+    void setContext(PageContext *context);
+    // "website", "groupChat" or "download".
+    Q_INVOKABLE void openLink(const QString &which) const;
+
+Q_SIGNALS:
+    void contextChanged();
+
+private:
+    void _attachWhenReady();
+
+    PageContext *_context = nullptr;
+    bool _complete = false;
+};
+
+} // namespace app

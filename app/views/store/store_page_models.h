@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include "page_context.h"
+#include "pannel/order_record_model.h"
+
+// The store pages' models as the views make them: each takes the page's
+// context and attaches its seams once it is made. Not final: their QML
+// registration derives from them.
+
+namespace app {
+
+class OrderRecordModelView : public pannel::OrderRecordModel, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(OrderRecordModel)
+    Q_INTERFACES(QQmlParserStatus)
+    Q_DISABLE_COPY_MOVE(OrderRecordModelView)
+    Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
+
+public:
+    using pannel::OrderRecordModel::OrderRecordModel;
+    void classBegin() override { }
+    void componentComplete() override { attach(_context ? _context->seams() : pannel::PageSeams{}); }
+
+private:
+    PageContext *_context = nullptr;
+};
+
+} // namespace app
