@@ -6,8 +6,10 @@
 #include <memory>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -135,6 +137,13 @@ private:
 
 int strictQuickTestMain(int argc, char **argv, const char *name, const char *sourceDir, QObject *setup)
 {
+    // Screens keep private files in the user's runtime directory; a test
+    // run without one (CI as root) gets a private one of its own rather
+    // than Qt's warning about the default.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
     StrictSetup strict(setup);
     return quick_test_main_with_setup(argc, argv, name, sourceDir, &strict);
 }

@@ -232,16 +232,6 @@ struct ViewHarness::Parts
     common::ScopedInstance<core::GlobalState> stateInstance{state};
     RecordingShare share;
     common::ScopedInstance<pannel::ShareService> shareInstance{share};
-    // The panel is its own origin; its endpoint list answers 404, so
-    // discovery falls back to it.
-    pannel::PanelOrigin panelOrigin{pannel::PanelSettings{
-        .primaryOrigin = panel.origin(),
-        .fallbackOrigin = panel.origin(),
-        .endpointListUrl = panel.origin() + u"/no-endpoint-list"_s,
-    }};
-    common::ScopedInstance<pannel::PanelOrigin> panelOriginInstance{panelOrigin};
-    common::AuthResponseHandler authResponses;
-    common::ScopedInstance<common::AuthResponseHandler> authResponsesInstance{authResponses};
     common::Debouncer debouncer;
     common::ScopedInstance<common::Debouncer> debouncerInstance{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
