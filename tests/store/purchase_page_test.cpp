@@ -51,8 +51,9 @@ protected:
 
     static Json plan(qint64 id, Json extra = Json::object())
     {
-        Json plan = {{"id", id}, {"group_id", 1}, {"transfer_enable", 100}, {"name", "Plan " + std::to_string(id)},
-                     {"speed_limit", 0}, {"sort", 1}};
+        Json plan = {
+            {"id", id},         {"group_id", 1}, {"transfer_enable", 100}, {"name", "Plan " + std::to_string(id)},
+            {"speed_limit", 0}, {"sort", 1}};
         plan.update(extra);
         return plan;
     }
@@ -60,8 +61,8 @@ protected:
 
 TEST_F(PurchasePageTest, SellsOnlyPlansForSaleSortedStablyAndKeepsThemOffline)
 {
-    servePlans(Json::array({plan(1, {{"sort", 5}, {"sell", true}}), plan(2, {{"sort", 1}, {"sell", false}}),
-                            plan(3, {{"sort", 5}})}));
+    servePlans(Json::array(
+        {plan(1, {{"sort", 5}, {"sell", true}}), plan(2, {{"sort", 1}, {"sell", false}}), plan(3, {{"sort", 5}})}));
     const auto model = openPage();
 
     EXPECT_FALSE(model->isLoading());
@@ -166,8 +167,8 @@ TEST_F(PurchasePageTest, SubscriptionExpiryOfZeroBeatsTheUserInformation)
     info.expiredAt = 1900000000;
     setUserInfo(info);
     const auto model = std::make_unique<PurchasePageModel>(seams());
-    EXPECT_EQ(model->headerExpiryText(), u"Expires "_s
-                                             + QDateTime::fromSecsSinceEpoch(1900000000).toString(u"yyyy-MM-dd"_s));
+    EXPECT_EQ(model->headerExpiryText(),
+              u"Expires "_s + QDateTime::fromSecsSinceEpoch(1900000000).toString(u"yyyy-MM-dd"_s));
     EXPECT_EQ(model->headerTrafficText(), u"Traffic —"_s);
 
     pannel::UserSubscribe subscription;
@@ -227,8 +228,7 @@ TEST_F(PurchasePageTest, ResultsAfterThePageWentAreDropped)
 }
 
 class PurchaseSegmentTest : public store_testing::StoreTest
-{
-};
+{ };
 
 TEST_F(PurchaseSegmentTest, RestoreAppliesOnlyAKnownNameTheUserHasNotOverruled)
 {

@@ -20,7 +20,12 @@ class StoreTest : public pannel_testing::PanelTest
 protected:
     StoreTest() { state.login(QStringLiteral("access-1")); }
 
-    [[nodiscard]] pannel::PageSeams seams() const { return {navigator, dialogs, page, messages}; }
+    // Each page its own lifetime (`page`: the last one handed out).
+    [[nodiscard]] pannel::PageSeams seams()
+    {
+        page = pannel::PageLifetime();
+        return {navigator, dialogs, page, messages};
+    }
 
     // Lets the requests in flight end without moving virtual time.
     static void settle() { ASSERT_TRUE(testing_support::waitForQuiet()) << "requests still in flight"; }

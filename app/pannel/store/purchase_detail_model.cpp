@@ -136,8 +136,8 @@ void PurchaseDetailModel::_updatePeriods()
 {
     QList<dedicated::DedicatedListModel::Row> rows;
     for (const PeriodOption &option : periodOptions(_plan)) {
-        rows.append({option.label, option.key, option.displayPrice, option.key == u"year_price"_s,
-                     _period == option.key});
+        rows.append(
+            {option.label, option.key, option.displayPrice, option.key == u"year_price"_s, _period == option.key});
     }
     _periods->setRows(std::move(rows));
 }
@@ -226,7 +226,8 @@ QString PurchaseDetailModel::bottomCaption() const
 QString PurchaseDetailModel::savedText() const
 {
     const qint64 discount = paymentSummary().discountCents;
-    return _period && discount > 0 ? l10n::appLocalizations().planDetailSaved(common::cenToYuanStr(discount)) : QString();
+    return _period && discount > 0 ? l10n::appLocalizations().planDetailSaved(common::cenToYuanStr(discount))
+                                   : QString();
 }
 
 void PurchaseDetailModel::_message(const QString &text) const
@@ -394,8 +395,7 @@ QCoro::Task<double> PurchaseDetailModel::_createdOrderAmount(QString tradeNo, QS
         auto reading = _orderService.getOrderDetails(tradeNo, token);
         const Json reply = co_await std::move(reading);
         const Json &data = reply.is_object() && reply.contains("data") ? reply["data"] : Json();
-        if (isSuccess(reply) && data.is_object() && data.contains("total_amount")
-            && data["total_amount"].is_number()) {
+        if (isSuccess(reply) && data.is_object() && data.contains("total_amount") && data["total_amount"].is_number()) {
             co_return data["total_amount"].get<double>() / 100;
         }
     } catch (const std::exception &error) {
@@ -502,8 +502,7 @@ QCoro::Task<void> PurchaseDetailModel::_goPayDedicated(QList<store::Order> order
     QVariantMap arguments{
         {dedicatedRoutes::tradeNoArgument, *order.tradeNo},
         {dedicatedRoutes::amountArgument, order.totalAmount.value_or(0) / 100},
-        {dedicatedRoutes::nameArgument,
-         planName.isEmpty() ? l10n::appLocalizations().orderTypeDedicated() : planName},
+        {dedicatedRoutes::nameArgument, planName.isEmpty() ? l10n::appLocalizations().orderTypeDedicated() : planName},
         {dedicatedRoutes::kindArgument, kindName(kind)},
     };
     if (kind == PaymentOrderKind::dedicatedRenew && machineId) {

@@ -38,9 +38,9 @@ QList<std::pair<std::optional<double>, QString>> priceChipPeriods(const store::P
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     return {
-        {plan.onetimePrice, texts.periodOnetime()},   {plan.monthPrice, texts.periodMonth()},
-        {plan.quarterPrice, texts.periodQuarter()},   {plan.halfYearPrice, texts.periodHalfYear()},
-        {plan.yearPrice, texts.periodYear()},         {plan.twoYearPrice, texts.periodTwoYear()},
+        {plan.onetimePrice, texts.periodOnetime()},     {plan.monthPrice, texts.periodMonth()},
+        {plan.quarterPrice, texts.periodQuarter()},     {plan.halfYearPrice, texts.periodHalfYear()},
+        {plan.yearPrice, texts.periodYear()},           {plan.twoYearPrice, texts.periodTwoYear()},
         {plan.threeYearPrice, texts.periodThreeYear()},
     };
 }
@@ -49,14 +49,14 @@ dedicated::DedicatedListModel::Row planRow(const store::Plan &plan)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const std::optional<double> lowest = findLowestPrice(plan);
-    const QString traffic = plan.transferEnable > 0
-                                ? texts.purchaseTrafficInfo(QString::number(std::round(plan.transferEnable), 'f', 0)
-                                                            + u" GB"_s)
-                                : texts.purchaseUnlimitedTraffic();
+    const QString traffic =
+        plan.transferEnable > 0
+            ? texts.purchaseTrafficInfo(QString::number(std::round(plan.transferEnable), 'f', 0) + u" GB"_s)
+            : texts.purchaseUnlimitedTraffic();
     const QString speed = plan.speedLimit >= 1 ? texts.purchaseSpeedInfo(QString::number(plan.speedLimit) + u" Mbps"_s)
                                                : texts.purchaseUnlimitedSpeed();
-    const QString devices = texts.purchaseDeviceInfo(
-        plan.deviceLimit ? texts.purchaseDeviceCount(*plan.deviceLimit) : texts.purchaseUnlimited());
+    const QString devices = texts.purchaseDeviceInfo(plan.deviceLimit ? texts.purchaseDeviceCount(*plan.deviceLimit)
+                                                                      : texts.purchaseUnlimited());
     QStringList priceChips;
     for (const auto &[price, label] : priceChipPeriods(plan)) {
         if (price) {
@@ -87,9 +87,9 @@ QList<store::Plan> plansForSale(QList<store::Plan> plans)
 std::optional<double> findLowestPrice(const store::Plan &plan)
 {
     std::optional<double> lowest;
-    for (const std::optional<double> &price : {plan.onetimePrice, plan.monthPrice, plan.quarterPrice,
-                                               plan.halfYearPrice, plan.yearPrice, plan.twoYearPrice,
-                                               plan.threeYearPrice}) {
+    for (const std::optional<double> &price :
+         {plan.onetimePrice, plan.monthPrice, plan.quarterPrice, plan.halfYearPrice, plan.yearPrice, plan.twoYearPrice,
+          plan.threeYearPrice}) {
         if (price && (!lowest || *price < *lowest)) {
             lowest = price;
         }
@@ -100,16 +100,16 @@ std::optional<double> findLowestPrice(const store::Plan &plan)
 PurchasePageModel::PurchasePageModel(PageSeams seams, QObject *parent)
     : QObject(parent),
       _seams(std::move(seams)),
-      _rows(new dedicated::DedicatedListModel({"planId", "name", "recommended", "content", "lowestPrice",
-                                               "trafficChip", "speedChip", "deviceChip", "priceChips"},
+      _rows(new dedicated::DedicatedListModel({"planId", "name", "recommended", "content", "lowestPrice", "trafficChip",
+                                               "speedChip", "deviceChip", "priceChips"},
                                               this))
 {
-    _subscriptions.push_back(providers::listen(purchaseSegmentProvider,
-                                            [this](const auto &, const PurchaseSegment &) { Q_EMIT segmentChanged(); }));
+    _subscriptions.push_back(providers::listen(
+        purchaseSegmentProvider, [this](const auto &, const PurchaseSegment &) { Q_EMIT segmentChanged(); }));
     _subscriptions.push_back(
         providers::listen(userSubscribeProvider, [this](const auto &, const auto &) { Q_EMIT headerChanged(); }));
-    _subscriptions.push_back(
-        providers::listen(providers::loginStateProvider, [this](const auto &, const auto &) { Q_EMIT headerChanged(); }));
+    _subscriptions.push_back(providers::listen(providers::loginStateProvider,
+                                               [this](const auto &, const auto &) { Q_EMIT headerChanged(); }));
     // Sign-in and sign-out: whether the user information is there.
     _subscriptions.push_back(providers::listen(
         userInfoProvider, [this](const std::optional<UserInfoState> &previous, const UserInfoState &next) {
@@ -242,8 +242,7 @@ QCoro::Task<void> PurchasePageModel::fetchPlansFromNetwork()
     if (failure) {
         _loading = false;
         Q_EMIT plansChanged();
-        _seams.messages->showMessage(
-            common::errorToMessage(failure, l10n::appLocalizations().purchaseLoadFailed()));
+        _seams.messages->showMessage(common::errorToMessage(failure, l10n::appLocalizations().purchaseLoadFailed()));
     }
     _setFetching(false);
 }

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "common/preferences.h"
 #include "common/future_ext.h"
+#include "common/preferences.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,14 +51,13 @@ void PurchaseSegmentNotifier::select(PurchaseSegment segment)
     common::detach(common::preferences().saveStringByKey(preferenceKey, purchaseSegmentName(segment)));
 }
 
-const providers::SliceProvider<PurchaseSegmentNotifier> purchaseSegmentProvider{
-    u"purchaseSegmentProvider"_s,
-    [] {
-        auto notifier = std::make_shared<PurchaseSegmentNotifier>();
-        common::detach(notifier->restore());
-        return notifier;
-    },
-    providers::SliceLifetime::container};
+const providers::SliceProvider<PurchaseSegmentNotifier> purchaseSegmentProvider{u"purchaseSegmentProvider"_s,
+                                                                                [] {
+    auto notifier = std::make_shared<PurchaseSegmentNotifier>();
+    common::detach(notifier->restore());
+    return notifier;
+                                                                                },
+                                                                                providers::SliceLifetime::container};
 
 void selectPurchaseSegment(PurchaseSegment segment)
 {
