@@ -16,6 +16,7 @@
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/panel_json.h"
 #include "pannel/payment_order_kind.h"
+#include "pannel/store/store_common.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,15 +70,6 @@ std::optional<double> priceOf(const store::Plan &plan, const QString &period)
         }
     }
     return std::nullopt;
-}
-
-std::optional<QString> accessToken()
-{
-    const std::optional<QString> &token = core::globalState().accessToken();
-    if (!token || token->isEmpty()) {
-        return std::nullopt;
-    }
-    return token;
 }
 
 // The reply's own text when it has one that is not blank.
@@ -253,7 +245,7 @@ QCoro::Task<void> PurchaseDetailModel::verifyCouponTask()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const QString code = _couponText.trimmed();
-    const std::optional<QString> token = accessToken();
+    const std::optional<QString> token = currentAccessToken();
     if (code.isEmpty() || !_period || !token) {
         _message(code.isEmpty() ? texts.planDetailEnterCoupon()
                                 : (!_period ? texts.planDetailSelectPeriodFirst() : texts.paymentNoAccessToken()));
@@ -301,7 +293,7 @@ QCoro::Task<void> PurchaseDetailModel::verifyCouponTask()
 QCoro::Task<void> PurchaseDetailModel::purchaseTask()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
-    const std::optional<QString> token = accessToken();
+    const std::optional<QString> token = currentAccessToken();
     if (!token) {
         _message(texts.paymentNoAccessToken());
         co_return;
