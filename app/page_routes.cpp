@@ -5,6 +5,7 @@
 #include "pannel/choice_model.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/page_seams.h"
+#include "pannel/store/purchase_page_model.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +52,8 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             // Also pannel::routes::dedicatedMachinePage.
             {dedicated::machinePage, {}},
             {dedicated::orderRecordPage, {}},
-            {dedicated::paymentPage, {}},
+            {dedicated::paymentPage, u"views/store/PurchasePaymentPage.qml"_s},
+            {pannel::routes::purchaseDetailPage, u"views/store/PurchaseDetailPage.qml"_s},
             {dedicated::payOrder, {}},
             {dedicated::supportChatPage, {}},
             {dedicated::loginPage, {}},

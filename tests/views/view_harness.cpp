@@ -13,6 +13,7 @@
 
 #include "command_standins.h"
 #include "common/app_path.h"
+#include "common/auth_response_handler.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
 #include "common/future_ext.h"
@@ -42,6 +43,7 @@
 #include "page_routes.h"
 #include "pannel/choice_model.h"
 #include "pannel/first_connect_state.h"
+#include "pannel/http_service.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
 #include "providers/app_state_facade.h"
@@ -191,6 +193,11 @@ struct ViewHarness::Parts
 {
     testing_support::ScopedVirtualTime time;
     testing_support::FakePanel panel;
+    // The store pages' requests go to the panel (no endpoint list there).
+    pannel::PanelOrigin origin{{.primaryOrigin = panel.origin(),
+                                .fallbackOrigin = panel.origin(),
+                                .endpointListUrl = panel.origin() + u"/no-endpoint-list"_s}};
+    common::ScopedInstance<pannel::PanelOrigin> originInstance{origin};
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s, u"networksetup"_s}};
     standin::StandinHarness harness;
     template<typename Service>
@@ -202,6 +209,9 @@ struct ViewHarness::Parts
     } retryAction;
     core::GlobalState state;
     common::ScopedInstance<core::GlobalState> stateInstance{state};
+    // A rejected sign-in on the panel signs out.
+    common::AuthResponseHandler authHandler;
+    common::ScopedInstance<common::AuthResponseHandler> authHandlerInstance{authHandler};
     common::Debouncer debouncer;
     common::ScopedInstance<common::Debouncer> debouncerInstance{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
@@ -292,6 +302,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     Parts &parts = *_parts;
     common::KestrixHttpOverrides::resetHosts();
     parts.state.setPanelBaseUrl(parts.panel.origin());
+    parts.authHandler.setLogout([&parts] { parts.state.logout(); });
     parts.state.setAppState(parts.state.appState().copyWith({.version = 14}));
     parts.state.setBuildNumber(100);
     parts.state.setPackageInfo({u"Qel"_s, u"1.0.0"_s, u"100"_s});
@@ -664,6 +675,23 @@ QVariant ViewHarness::coreConfig() const
 } // namespace views_testing
 
 namespace views_testing {
+
+void ViewHarness::signInToPanel()
+{
+    _parts->state.login(u"access-1"_s);
+    providers::notifier(providers::loginStateProvider)->setValue(true);
+}
+
+int ViewHarness::panelRequestCount(const QString &path) const
+{
+    return static_cast<int>(_parts->panel.requestsTo(path.toUtf8()).size());
+}
+
+QString ViewHarness::panelRequestBody(const QString &path, int index) const
+{
+    const QList<testing_support::RecordedRequest> requests = _parts->panel.requestsTo(path.toUtf8());
+    return index >= 0 && index < requests.size() ? QString::fromUtf8(requests.at(index).body) : QString();
+}
 
 QString ViewHarness::panelOrigin() const
 {

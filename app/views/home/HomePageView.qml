@@ -161,9 +161,7 @@ Item {
     }
     Component {
         id: purchasePage
-        PlaceholderPage {
-            label: "purchase"
-        }
+        PurchasePage {}
     }
     Component {
         id: refererPage
