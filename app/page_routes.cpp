@@ -64,7 +64,7 @@ PageRouteTable &PageRouteTable::fallbackInstance()
         },
         {
             {pannel::choiceDialog, u"ChoiceDialog.qml"_s},
-            {pannel::planSyncDialog, {}},
+            {pannel::planSyncDialog, u"PlanSyncDialog.qml"_s},
             {dedicated::termsSheet, {}},
             {dedicated::renewSheet, {}},
             {dedicated::refundSheet, {}},

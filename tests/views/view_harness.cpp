@@ -44,6 +44,7 @@
 #include "pannel/choice_model.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
+#include "pannel/user_state.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
 #include "providers/app_state_facade.h"
@@ -680,6 +681,18 @@ void ViewHarness::signInToPanel()
 {
     _parts->state.login(u"access-1"_s);
     providers::notifier(providers::loginStateProvider)->setValue(true);
+}
+
+void ViewHarness::setAccountFunds(double cents)
+{
+    pannel::UserInfo info;
+    info.balance = cents;
+    providers::notifier(pannel::userInfoProvider)->setValue(pannel::UserInfoState{.userInfo = info});
+}
+
+void ViewHarness::answerPanel(const QString &method, const QString &path, const QString &json)
+{
+    _parts->panel.answer(method.toUtf8(), path.toUtf8(), testing_support::FakeResponse::json(json.toUtf8()));
 }
 
 int ViewHarness::panelRequestCount(const QString &path) const

@@ -37,8 +37,52 @@ Item {
             return null;
         }
 
+        // From the plans to the payment page of the created order.
+        function openPayment(navigator) {
+            const plans = navigator.currentItem;
+            tryVerify(() => plans.model !== null && !plans.model.loading && plans.model.hasPlans);
+            let choose = null;
+            tryVerify(() => (choose = itemNamed(plans, "choosePlan")) !== null && choose.visible);
+            mouseClick(choose);
+            tryCompare(navigator, "depth", 2);
+            tryCompare(navigator, "busy", false);
+            mouseClick(itemNamed(navigator.currentItem, "buyNow"));
+            tryCompare(navigator, "depth", 3);
+            tryCompare(navigator, "busy", false);
+            const payment = navigator.currentItem;
+            tryVerify(() => !payment.model.loading);
+            return payment;
+        }
+
+        function test_balanceCoveringThePlanOpensTheSyncUntilCancelled() {
+            Harness.signInToPanel();
+            Harness.setAccountFunds(20000);
+            Harness.answerPanel("POST", "/api/v1/user/order/checkout", '{"type":-1,"data":true}');
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const payment = openPayment(navigator);
+            verify(payment.model.showBalanceCard);
+            let toggle = null;
+            tryVerify(() => (toggle = itemNamed(payment, "balanceSwitch")) !== null && toggle.visible);
+            mouseClick(toggle);
+            tryVerify(() => payment.model.useBalance);
+            compare(itemNamed(payment, "dueAmount").text, "¥0");
+            mouseClick(itemNamed(payment, "payNow"));
+            let dialog = null;
+            tryVerify(() => (dialog = findChild(root.Window.contentItem, "planSyncDialog")) !== null);
+            const body = JSON.parse(Harness.panelRequestBody("/api/v1/user/order/checkout", 0));
+            compare(body.method, "0");
+            compare(body.use_balance, true);
+            mouseClick(findChild(dialog, "cancelSync"));
+            tryVerify(() => findChild(root.Window.contentItem, "planSyncDialog") === null);
+            // The completion leaves for the first page.
+            Harness.advance(30000);
+            tryCompare(navigator, "depth", 1, 10000);
+        }
+
         function test_plansToDetailToPayment() {
             Harness.signInToPanel();
+            const saves = Harness.panelRequestCount("/api/v1/user/order/save");
+            const methodRequests = Harness.panelRequestCount("/api/v1/user/order/getPaymentMethod");
             const navigator = createTemporaryObject(storeNavigator, root);
             const plans = navigator.currentItem;
             compare(plans.objectName, "purchasePage");
@@ -64,16 +108,17 @@ Item {
             tryCompare(navigator, "busy", false);
             const payment = navigator.currentItem;
             compare(payment.objectName, "purchasePaymentPage");
-            compare(payment.tradeNo, "2026010100009");
+            // The order the panel created for it.
+            verify(payment.tradeNo.startsWith("2026010100"));
             compare(payment.amount, 120);
             compare(payment.kind, "plan");
-            compare(Harness.panelRequestCount("/api/v1/user/order/save"), 1);
+            compare(Harness.panelRequestCount("/api/v1/user/order/save"), saves + 1);
             tryVerify(() => payment.model !== null && !payment.model.loading);
             tryVerify(() => itemNamed(payment, "payNow") !== null);
             compare(itemNamed(payment, "orderAmount").text, "¥120");
             compare(payment.model.methods.rowCount(), 2);
             // One model per page: the methods were asked for once.
-            compare(Harness.panelRequestCount("/api/v1/user/order/getPaymentMethod"), 1);
+            compare(Harness.panelRequestCount("/api/v1/user/order/getPaymentMethod"), methodRequests + 1);
             // Back on the detail page, it is ready for another purchase.
             navigator.popPage();
             tryCompare(navigator, "depth", 2);
