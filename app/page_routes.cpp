@@ -6,6 +6,7 @@
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/page_seams.h"
 #include "pannel/pay_order.h"
+#include "pannel/store/purchase_page_model.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +53,8 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             // Also pannel::routes::dedicatedMachinePage.
             {dedicated::machinePage, {}},
             {dedicated::orderRecordPage, u"views/store/OrderRecordPage.qml"_s},
-            {dedicated::paymentPage, {}},
+            {dedicated::paymentPage, u"views/store/PurchasePaymentPage.qml"_s},
+            {pannel::routes::purchaseDetailPage, u"views/store/PurchaseDetailPage.qml"_s},
             {dedicated::supportChatPage, u"views/support/SupportChatPage.qml"_s},
             {dedicated::loginPage, u"views/account/DedicatedLoginPage.qml"_s},
             {pannel::routes::loginFragment, u"views/account/LoginFragment.qml"_s},
@@ -67,7 +69,7 @@ PageRouteTable &PageRouteTable::fallbackInstance()
         },
         {
             {pannel::choiceDialog, u"ChoiceDialog.qml"_s},
-            {pannel::planSyncDialog, {}},
+            {pannel::planSyncDialog, u"PlanSyncDialog.qml"_s},
             {dedicated::termsSheet, {}},
             {dedicated::renewSheet, {}},
             {dedicated::refundSheet, {}},

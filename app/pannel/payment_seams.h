@@ -21,6 +21,9 @@ namespace pannel {
 // Route names the completion pushes or looks for.
 namespace routes {
 inline const QString paymentWebView = QStringLiteral("payment-webview");
+// The gateway page's arguments: its address and the payment completion.
+inline const QString addressArgument = QStringLiteral("address");
+inline const QString completionArgument = QStringLiteral("completion");
 inline const QString dedicatedMachinePage = QStringLiteral("DedicatedMachinePage");
 // The argument key of the machine page.
 inline const QString machineIdArgument = QStringLiteral("machineId");

@@ -1,5 +1,8 @@
 #include "fake_panel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QtCore/QFile>
 #include <QtCore/QUrlQuery>
 
@@ -62,7 +65,6 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
         {"/api/v1/user/recharge-card/create", "recharge_card_create.json"},
         {"/api/v1/user/gift-card/check", "gift_card_check.json"},
         {"/api/v1/user/gift-card/redeem", "gift_card_redeem.json"},
-        {"/api/v1/user/order/save", "order_save.json"},
         {"/api/v1/user/coupon/check", "coupon_check.json"},
         {"/api/v1/user/order/checkout", "checkout.json"},
     };
@@ -88,6 +90,16 @@ FakePanel::FakePanel(std::optional<QSslConfiguration> tls) : _server(std::move(t
             return jsonReply(envelope(*order));
         }
         return jsonReply(Json{{"status", "fail"}, {"message", "order not found"}, {"data", nullptr}});
+    });
+    // A created order enters the table: the plan's period price (from the
+    // plan list fixture) less the coupon fixture's discount, or the top-up's
+    // amount.
+    _server.route("POST", "/api/v1/user/order/save", [this](const RecordedRequest &request) {
+        const Json body = Json::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_object()) {
+            return jsonReply(Json{{"status", "fail"}, {"message", "bad request"}, {"data", nullptr}});
+        }
+        return jsonReply(envelope(_createOrder(body).toStdString()));
     });
     _server.route("POST", "/api/v1/user/order/cancel", [this](const RecordedRequest &request) {
         const Json body = Json::parse(request.body.toStdString(), nullptr, false);
@@ -208,6 +220,43 @@ Json *FakePanel::_findMachine(qint64 id)
         }
     }
     return nullptr;
+}
+
+QString FakePanel::_createOrder(const Json &body)
+{
+    const QString tradeNo = u"2026010100%1"_s.arg(9 + _nextPlanOrder++, 3, 10, QChar(u'0'));
+    const std::string period = body.value("period", "");
+    const qint64 planId = body.value("plan_id", qint64(0));
+    double total = 0;
+    Json plan = nullptr;
+    if (period == "deposit") {
+        total = body.value("deposit_amount", 0.0);
+    } else {
+        const Json plans = Json::parse(fixture(u"plan_list.json"_s).toStdString());
+        for (const Json &offered : plans["data"]) {
+            if (offered.value("id", qint64(-1)) == planId) {
+                plan = Json{{"id", planId}, {"name", offered.value("name", "")}};
+                if (offered.contains(period) && offered[period].is_number()) {
+                    total = offered[period].get<double>();
+                }
+            }
+        }
+        if (body.contains("coupon_code") && body["coupon_code"].is_string()) {
+            const Json coupon = Json::parse(fixture(u"coupon_check.json"_s).toStdString())["data"];
+            const double value = coupon.value("value", 0.0);
+            const double discount = coupon.value("type", 0) == 2 ? total * value / 100 : value;
+            total = std::max(0.0, total - discount);
+        }
+    }
+    _orders.push_back(Json{{"plan_id", planId},
+                           {"trade_no", tradeNo.toStdString()},
+                           {"total_amount", std::llround(total)},
+                           {"period", period},
+                           {"status", 0},
+                           {"type", period == "deposit" ? 9 : 1},
+                           {"created_at", panelNow()},
+                           {"plan", plan}});
+    return tradeNo;
 }
 
 QString FakePanel::_createDedicatedOrder(qint64 amount, const QString &period, const QString &planName)

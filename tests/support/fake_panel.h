@@ -26,7 +26,8 @@ namespace testing_support {
 //
 // The orders live in a table (at first the orders of "orders.json"): the
 // order list and the order details read it, a cancellation marks an order
-// cancelled, and a test changes an order's status now or at a virtual time.
+// cancelled, an order creation adds the new order, and a test changes an
+// order's status now or at a virtual time.
 class FakePanel
 {
 public:
@@ -116,6 +117,7 @@ private:
         std::function<nlohmann::ordered_json(const nlohmann::ordered_json &body, const RecordedRequest &request)>
             model);
     nlohmann::ordered_json *_findMachine(qint64 id);
+    QString _createOrder(const nlohmann::ordered_json &body);
     QString _createDedicatedOrder(qint64 amount, const QString &period, const QString &planName);
 
     FakeHttpServer _server;
@@ -131,6 +133,7 @@ private:
     QStringList _createdOrders;
     qint64 _clockOffset = 0;
     int _nextTradeNo = 1;
+    int _nextPlanOrder = 0;
 };
 
 } // namespace testing_support

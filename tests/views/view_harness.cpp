@@ -56,6 +56,7 @@
 #include "pannel/support/support_chat_notifier.h"
 #include "pannel/support/support_file_actions.h"
 #include "pannel/support/support_foreground.h"
+#include "pannel/user_state.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
 #include "providers/app_state_facade.h"
@@ -1039,6 +1040,35 @@ namespace views_testing {
 QStringList ViewHarness::shares() const
 {
     return _parts->share.records;
+}
+
+void ViewHarness::signInToPanel()
+{
+    _parts->state.login(u"access-1"_s);
+    providers::notifier(providers::loginStateProvider)->setValue(true);
+}
+
+void ViewHarness::setAccountFunds(double cents)
+{
+    pannel::UserInfo info;
+    info.balance = cents;
+    providers::notifier(pannel::userInfoProvider)->setValue(pannel::UserInfoState{.userInfo = info});
+}
+
+void ViewHarness::answerPanel(const QString &method, const QString &path, const QString &json)
+{
+    _parts->panel.answer(method.toUtf8(), path.toUtf8(), testing_support::FakeResponse::json(json.toUtf8()));
+}
+
+int ViewHarness::panelRequestCount(const QString &path) const
+{
+    return static_cast<int>(_parts->panel.requestsTo(path.toUtf8()).size());
+}
+
+QString ViewHarness::panelRequestBody(const QString &path, int index) const
+{
+    const QList<testing_support::RecordedRequest> requests = _parts->panel.requestsTo(path.toUtf8());
+    return index >= 0 && index < requests.size() ? QString::fromUtf8(requests.at(index).body) : QString();
 }
 
 QString ViewHarness::panelOrigin() const

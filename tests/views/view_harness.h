@@ -194,6 +194,15 @@ public:
     // A page of the tests' own under a route name (the application's routes
     // stay).
     Q_INVOKABLE void addPageRoute(const QString &name, const QUrl &url);
+    // Signed in with an access token, as the panel's pages need.
+    Q_INVOKABLE void signInToPanel();
+    // The signed-in account's funds (balance, in cents).
+    Q_INVOKABLE void setAccountFunds(double cents);
+    // The loopback panel answers a path with this JSON text.
+    Q_INVOKABLE void answerPanel(const QString &method, const QString &path, const QString &json);
+    // The loopback panel's requests to a path, and the body of one.
+    Q_INVOKABLE int panelRequestCount(const QString &path) const;
+    Q_INVOKABLE QString panelRequestBody(const QString &path, int index) const;
     // The application's route and dialog names.
     Q_INVOKABLE QStringList pageRouteNames() const;
     Q_INVOKABLE QStringList dialogRouteNames() const;

@@ -35,9 +35,7 @@ Item {
 
     Component {
         id: purchasePage
-        PlaceholderPage {
-            label: "purchase"
-        }
+        PurchasePage {}
     }
 
     Loader {

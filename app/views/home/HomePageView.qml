@@ -170,9 +170,7 @@ Item {
     }
     Component {
         id: purchasePage
-        PlaceholderPage {
-            label: "purchase"
-        }
+        PurchasePage {}
     }
     Component {
         id: refererPage

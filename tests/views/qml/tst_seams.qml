@@ -168,6 +168,11 @@ Item {
                 verify(dialogs.includes(name), name);
             }
             for (const name of dialogs) {
+                // The sync dialog takes the payment's completion as its
+                // model: the store's test opens it.
+                if (name === "PlanSyncDialog") {
+                    continue;
+                }
                 const ended = Harness.dialogsEnded;
                 Harness.openDialog(context, name);
                 verify(findDialog(name === "ChoiceDialog" ? "choiceDialog" : "routePlaceholderDialog") !== null, name);
@@ -220,7 +225,7 @@ Item {
 
         function test_dialogsWaitTheirTurnOnTheRootsQueue() {
             const ended = Harness.dialogsEnded;
-            Harness.openDialog(context, "PlanSyncDialog");
+            Harness.openDialog(context, "DedicatedTermsSheet");
             findDialog("routePlaceholderDialog");
             Harness.askChoice(context);
             compare(findChild(root.Window.contentItem, "choiceDialog"), null);

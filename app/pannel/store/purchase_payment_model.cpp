@@ -1,0 +1,437 @@
+#include "purchase_payment_model.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+#include "common/api_exception.h"
+#include "common/extensions.h"
+#include "common/future_ext.h"
+#include "core/global_state.h"
+#include "enum/enum_info.h"
+#include "l10n/l10n.h"
+#include "pannel/dedicated/dedicated_constants.h"
+#include "pannel/dedicated/dedicated_sync_watcher.h"
+#include "pannel/store/purchase_segment.h"
+#include "pannel/store/store_common.h"
+#include "pannel/user_state.h"
+#include "providers/container.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pannel {
+
+namespace {
+
+namespace dedicatedRoutes = dedicated::routes;
+
+void notify(const QString &text)
+{
+    core::globalState().showNotifier(text);
+}
+
+bool isDedicated(PaymentOrderKind kind)
+{
+    return kind == PaymentOrderKind::dedicatedNew || kind == PaymentOrderKind::dedicatedRenew;
+}
+
+std::vector<PaymentMethod> readMethods(const Json &list)
+{
+    std::vector<PaymentMethod> methods;
+    for (const Json &element : list) {
+        if (!element.is_object()) {
+            throw common::Error(u"a payment method is not an object"_s);
+        }
+        const Json &id = element.contains("id") ? element["id"] : Json();
+        const Json &name = element.contains("name") ? element["name"] : Json();
+        if (!id.is_number_integer() || !name.is_string()) {
+            continue;
+        }
+        const Json &icon = element.contains("icon") ? element["icon"] : Json();
+        methods.push_back({id.get<qint64>(), QString::fromStdString(name.get<std::string>()),
+                           element.contains("payment") ? element["payment"] : Json(),
+                           icon.is_string() ? std::optional<QString>(QString::fromStdString(icon.get<std::string>()))
+                                            : std::nullopt});
+    }
+    return methods;
+}
+
+} // namespace
+
+PaymentPageArguments PaymentPageArguments::fromMap(const QVariantMap &arguments)
+{
+    PaymentPageArguments result;
+    result.tradeNo = arguments.value(dedicatedRoutes::tradeNoArgument).toString();
+    result.amount = arguments.value(dedicatedRoutes::amountArgument).toDouble();
+    result.name = arguments.value(dedicatedRoutes::nameArgument).toString();
+    const QByteArray kind = arguments.value(dedicatedRoutes::kindArgument).toString().toUtf8();
+    result.kind = enumFromName<PaymentOrderKind>(std::string_view(kind.constData(), kind.size()))
+                      .value_or(PaymentOrderKind::plan);
+    const QVariant machineId = arguments.value(dedicatedRoutes::machineIdArgument);
+    if (machineId.isValid() && !machineId.isNull()) {
+        result.machineId = machineId.toLongLong();
+    }
+    return result;
+}
+
+bool isGatewayAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.isRelative() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
+}
+
+PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, QObject *parent)
+    : PurchasePaymentModel(std::move(arguments), std::move(seams), Options{}, parent)
+{ }
+
+PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, Options options,
+                                           QObject *parent)
+    : QObject(parent),
+      _arguments(std::move(arguments)),
+      _seams(std::move(seams)),
+      _options(std::move(options)),
+      _paymentWatcher(std::make_shared<OrderPaymentWatcher>(_options.watcherFetcher)),
+      _methodRows(new dedicated::DedicatedListModel({"methodId", "name", "icon", "selected"}, this))
+{
+    PaymentCompletionOptions completion;
+    completion.tradeNo = _arguments.tradeNo;
+    completion.kind = _arguments.kind;
+    completion.machineId = _arguments.machineId;
+    completion.page = _seams.page;
+    completion.navigator = _seams.navigator;
+    completion.dialogs = _seams.dialogs;
+    completion.dedicated = _options.dedicated;
+    if (!completion.dedicated && isDedicated(_arguments.kind)) {
+        completion.dedicated = std::make_shared<dedicated::DedicatedServicesLink>();
+    }
+    completion.watcher = _paymentWatcher;
+    completion.selectPurchaseSegment = selectPurchaseSegment;
+    _completion = new PaymentCompletion(std::move(completion), this);
+    connect(_completion, &PaymentCompletion::finishingChanged, this, &PurchasePaymentModel::changed);
+    _userInfoSubscription = providers::listen(userInfoProvider, [this](const auto &, const UserInfoState &) {
+        _syncBalanceSelection();
+        Q_EMIT changed();
+    });
+}
+
+PurchasePaymentModel::~PurchasePaymentModel()
+{
+    _seams.page.end();
+    _paymentWatcher->stop();
+}
+
+void PurchasePaymentModel::start()
+{
+    _completion->captureKnownMachineIds();
+    common::detach(fetchPaymentMethods());
+    common::detach(fetchPaymentMinAmount());
+    common::detach(providers::notifier(userInfoProvider)->fetchUserInfo());
+}
+
+BalancePayment PurchasePaymentModel::balance() const
+{
+    return {yuanToCents(_arguments.amount), availableFundsCents(providers::read(userInfoProvider).userInfo),
+            _minimumCents, _useBalance, _arguments.kind != PaymentOrderKind::deposit};
+}
+
+void PurchasePaymentModel::refreshMethods()
+{
+    if (!_refreshing) {
+        common::detach(fetchPaymentMethods());
+    }
+}
+
+QCoro::Task<void> PurchasePaymentModel::fetchPaymentMethods()
+{
+    const std::optional<QString> token = currentAccessToken();
+    if (!token) {
+        notify(l10n::appLocalizations().paymentNoAccessToken());
+        _loading = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const PageLifetime page = _seams.page;
+    const PaymentService service = _paymentService;
+    _refreshing = true;
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        auto fetching = service.getPaymentMethods(*token);
+        const Json list = co_await std::move(fetching);
+        if (!page.isShown()) {
+            co_return;
+        }
+        _methods = readMethods(list);
+        if (_selectedMethod && std::none_of(_methods.begin(), _methods.end(), [this](const PaymentMethod &method) {
+                return method.id == *_selectedMethod;
+            })) {
+            _selectedMethod.reset();
+        }
+        _updateMethodRows();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page.isShown()) {
+        co_return;
+    }
+    _loading = false;
+    _refreshing = false;
+    Q_EMIT changed();
+    if (failure) {
+        notify(common::errorToMessage(failure, l10n::appLocalizations().paymentFetchMethodsFailed()));
+    }
+}
+
+QCoro::Task<void> PurchasePaymentModel::fetchPaymentMinAmount()
+{
+    const std::optional<QString> token = currentAccessToken();
+    if (!token) {
+        co_return;
+    }
+    const PageLifetime page = _seams.page;
+    const PaymentService service = _paymentService;
+    auto fetching = service.getPaymentMinAmount(*token);
+    const qint64 minimum = co_await std::move(fetching);
+    if (!page.isShown()) {
+        co_return;
+    }
+    _minimumCents = minimum;
+    _syncBalanceSelection();
+    Q_EMIT changed();
+}
+
+void PurchasePaymentModel::_syncBalanceSelection()
+{
+    if (_useBalance && !balance().canUseBalance()) {
+        _useBalance = false;
+    }
+}
+
+void PurchasePaymentModel::_updateMethodRows()
+{
+    QList<dedicated::DedicatedListModel::Row> rows;
+    for (const PaymentMethod &method : _methods) {
+        rows.append({method.id, method.name, method.icon.value_or(QString()), _selectedMethod == method.id});
+    }
+    _methodRows->setRows(std::move(rows));
+}
+
+void PurchasePaymentModel::selectMethod(qint64 methodId)
+{
+    _selectedMethod = methodId;
+    _updateMethodRows();
+    Q_EMIT changed();
+}
+
+void PurchasePaymentModel::setUseBalance(bool use)
+{
+    if (_useBalance != use) {
+        _useBalance = use;
+        Q_EMIT changed();
+    }
+}
+
+void PurchasePaymentModel::toggleUseBalance()
+{
+    setUseBalance(!_useBalance);
+}
+
+void PurchasePaymentModel::copyOrderNo()
+{
+    if (_options.copyText) {
+        _options.copyText(_arguments.tradeNo);
+    }
+    notify(l10n::appLocalizations().paymentOrderNoCopied());
+}
+
+void PurchasePaymentModel::pay()
+{
+    if (payEnabled()) {
+        common::detach(onPayPressed());
+    }
+}
+
+QCoro::Task<void> PurchasePaymentModel::onPayPressed()
+{
+    if (_submitting) {
+        co_return;
+    }
+    _submitting = true;
+    Q_EMIT changed();
+    const PageLifetime page = _seams.page;
+    auto submitting = _submitPayment();
+    co_await std::move(submitting);
+    if (page.isShown()) {
+        _submitting = false;
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<void> PurchasePaymentModel::_submitPayment()
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    const BalancePayment rule = balance();
+    const bool use = _useBalance && rule.canUseBalance();
+    const bool covers = use && rule.balanceCents() >= rule.amountCents();
+    const bool chosen = _selectedMethod && std::any_of(_methods.begin(), _methods.end(), [this](const auto &method) {
+                            return method.id == *_selectedMethod;
+                        });
+    if (!covers && !chosen) {
+        notify(texts.paymentSelectMethodHint());
+        co_return;
+    }
+    const QString method = covers ? u"0"_s : QString::number(*_selectedMethod);
+    const std::optional<QString> token = currentAccessToken();
+    if (!token) {
+        notify(texts.paymentNoAccessToken());
+        co_return;
+    }
+    const PageLifetime page = _seams.page;
+    const PaymentService service = _paymentService;
+    try {
+        auto submitting = service.submitOrder(_arguments.tradeNo, method, *token, use);
+        const Json reply = co_await std::move(submitting);
+        if (use) {
+            common::detach(providers::notifier(userInfoProvider)->fetchUserInfo());
+        }
+        if (!page.isShown()) {
+            co_return;
+        }
+        const bool complete = reply.is_object() && reply.contains("type") && reply.contains("data");
+        const Json &type = complete ? reply["type"] : Json();
+        const Json &data = complete ? reply["data"] : Json();
+        if (type.is_number() && type.get<double>() == -1 && data.is_boolean() && data.get<bool>()) {
+            common::detach(_completion->onPaymentSuccess());
+        } else if (type.is_number() && type.get<double>() == 1 && data.is_string() && !data.get<std::string>().empty()
+                   && isGatewayAddress(QString::fromStdString(data.get<std::string>()))) {
+            // Only a web address with a host is opened; anything else is
+            // not a payment page.
+            _watchGateway(*token, QString::fromStdString(data.get<std::string>()));
+        } else {
+            notify(texts.paymentSubmitFailed());
+        }
+    } catch (...) {
+        if (page.isShown()) {
+            notify(common::errorToMessage(std::current_exception(), texts.paymentSubmitFailed()));
+        }
+    }
+}
+
+void PurchasePaymentModel::_watchGateway(QString token, const QString &address)
+{
+    const std::shared_ptr<UserSubscribeNotifier> subscribe = providers::notifier(userSubscribeProvider);
+    _awaitingPayment = true;
+    Q_EMIT changed();
+    const PageLifetime page = _seams.page;
+    const QPointer<PaymentCompletion> completion = _completion;
+    _paymentWatcher->start(
+        std::move(token),
+        [this, page] {
+        if (!page.isShown()) {
+            return;
+        }
+        _completion->markHandled();
+        _awaitingPayment = false;
+        Q_EMIT changed();
+        _completion->dismissPaymentWebView();
+        notify(l10n::appLocalizations().orderCancelledNotice());
+        },
+        [completion] {
+        if (completion) {
+            completion->onOrderPaid();
+        }
+    },
+        [this, page, subscribe] {
+        if (page.isShown()) {
+            _awaitingPayment = false;
+            Q_EMIT changed();
+        }
+        common::detach(subscribe->fetchSubscription());
+    },
+        _arguments.tradeNo);
+    _seams.navigator->push(routes::paymentWebView,
+                           {{routes::addressArgument, address},
+                            {routes::completionArgument, QVariant::fromValue<QObject *>(_completion)}});
+}
+
+QString PurchasePaymentModel::orderNoText() const
+{
+    return l10n::appLocalizations().paymentOrderNo(_arguments.tradeNo);
+}
+
+QString PurchasePaymentModel::amountText() const
+{
+    return u"¥"_s + common::priceFormat(_arguments.amount);
+}
+
+QString PurchasePaymentModel::firstStepText() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    return isDedicated(_arguments.kind) ? texts.dedicatedPayStepChoose() : texts.paymentStepPlan();
+}
+
+QString PurchasePaymentModel::paymentHint() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    switch (_arguments.kind) {
+    case PaymentOrderKind::dedicatedNew:
+        return texts.dedicatedPayAutoActivateHint();
+    case PaymentOrderKind::dedicatedRenew:
+        return texts.dedicatedRenewPayHint();
+    default:
+        return texts.paymentAutoActivateHint();
+    }
+}
+
+bool PurchasePaymentModel::showBalanceBlockedHint() const
+{
+    const BalancePayment rule = balance();
+    return !rule.canUseBalance() && rule.balanceCents() > 0 && rule.belowMinimum();
+}
+
+QString PurchasePaymentModel::balanceSubtitle() const
+{
+    return l10n::appLocalizations().balanceAvailableLabel() + u" ¥"_s + common::cenToYuanStr(balance().balanceCents());
+}
+
+bool PurchasePaymentModel::balanceCovers() const
+{
+    const BalancePayment rule = balance();
+    return rule.balanceCents() >= rule.amountCents();
+}
+
+QString PurchasePaymentModel::balanceLineText() const
+{
+    if (!_useBalance) {
+        return {};
+    }
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    return balanceCovers() ? texts.balanceCoversAll()
+                           : texts.balancePartialHint() + u" ¥"_s + common::cenToYuanStr(balance().remainderCents());
+}
+
+QString PurchasePaymentModel::dueLabel() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    return _useBalance && balance().appliedCents() > 0 ? texts.balanceDueAfter() : texts.amountPayable();
+}
+
+QString PurchasePaymentModel::dueText() const
+{
+    return u"¥"_s + common::cenToYuanStr(balance().amountDueCents());
+}
+
+bool PurchasePaymentModel::payEnabled() const
+{
+    return !_submitting && !_awaitingPayment && !_completion->isFinishing();
+}
+
+bool PurchasePaymentModel::payBusy() const
+{
+    return _submitting || _completion->isFinishing();
+}
+
+} // namespace pannel

@@ -1,0 +1,56 @@
+// One billing period of the plan detail page: label, badge and price; the
+// chosen one is highlighted.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import Qel.Widgets
+
+Rectangle {
+    id: root
+
+    property var colors: Theme
+    required property string label
+    required property string value
+    required property string displayPrice
+    required property bool recommended
+    required property bool selected
+
+    signal chosen(string key)
+
+    objectName: "period_" + root.value
+    implicitHeight: column.implicitHeight + 20
+    radius: 10
+    color: root.selected ? root.colors.primaryContainer : root.colors.surfaceContainerHigh
+    border.width: root.selected ? 2 : 0
+    border.color: root.colors.primary
+
+    TapHandler {
+        onTapped: root.chosen(root.value)
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.margins: 10
+        spacing: 2
+        Text {
+            text: root.label
+            font: Typography.labelLarge
+            color: root.colors.onSurface
+        }
+        Text {
+            visible: root.recommended
+            text: Tr.t("planDetailRecommended")
+            font: Typography.labelSmall
+            color: root.colors.primary
+        }
+        Text {
+            text: root.displayPrice
+            font: Typography.bodyMedium
+            color: root.colors.onSurfaceVariant
+        }
+    }
+}

@@ -1,0 +1,92 @@
+// The store's home page: the segment bar, then the shared plans (header
+// card and plan cards, pull to refresh) or the dedicated nodes.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+PageFrame {
+    id: root
+
+    readonly property PurchasePageModel model: StoreModels.purchasePage(root.context)
+
+    objectName: "purchasePage"
+    title: Tr.t("purchaseTitle")
+    actions: [
+        Button {
+            objectName: "ordersButton"
+            flat: true
+            text: "\u{1F9FE} " + Tr.t("purchaseOrderRecord")
+            onClicked: root.model.openOrders()
+        }
+    ]
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        CommonTabBar {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            values: [0, 1]
+            labels: [Tr.t("purchaseSegmentShared"), Tr.t("purchaseSegmentDedicated")]
+            groupValue: root.model.segment
+            onChosen: value => root.model.selectSegment(value)
+        }
+        BusyIndicator {
+            Layout.alignment: Qt.AlignCenter
+            Layout.fillHeight: true
+            visible: root.model.segment === 0 && root.model.loading
+            running: visible
+        }
+        PurchaseHeaderCard {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            visible: root.model.segment === 0 && !root.model.loading
+            model: root.model
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.model.segment === 0 && !root.model.loading
+
+            StoreEmptyStatus {
+                objectName: "noPlans"
+                anchors.fill: parent
+                visible: !root.model.hasPlans
+                label: Tr.t("purchaseNoPlanData")
+            }
+            ListView {
+                id: list
+                objectName: "planList"
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 12
+                clip: true
+                model: root.model.plans
+                delegate: PlanCard {
+                    required property int index
+                    width: list.width
+                    onOpened: root.model.openPlan(index)
+                }
+            }
+            PullToRefresh {
+                target: list
+                refreshing: root.model.fetching
+                onRefreshRequested: root.model.refresh()
+            }
+        }
+        NullStatus {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.model.segment === 1
+            label: Tr.t("purchaseSegmentDedicated")
+        }
+    }
+}

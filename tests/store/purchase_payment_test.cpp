@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "pannel/payment_seams.h"
+#include "pannel/store/purchase_payment_model.h"
+#include "store_fixture.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using pannel::PurchasePaymentModel;
+using store_testing::Json;
+using testing_support::FakeResponse;
+
+constexpr const char *checkoutPath = "/api/v1/user/order/checkout";
+constexpr const char *methodsPath = "/api/v1/user/order/getPaymentMethod";
+const QString tradeNo = u"2026010100042"_s;
+
+class PurchasePaymentTest : public store_testing::StoreTest
+{
+protected:
+    PurchasePaymentTest()
+    {
+        state.setNotifierSink([this](const QString &text) { notices.append(text); });
+        // What the account state's fetches sign with.
+        store(u"access_token"_s, u"access-1"_s);
+        panel.putOrder(
+            R"({"trade_no":"2026010100042","total_amount":3000,"period":"month_price","status":0,"type":1})");
+    }
+
+    // The page of a ¥30 order with the account's funds in cents; the
+    // methods and the minimum loaded.
+    std::unique_ptr<PurchasePaymentModel> openPayment(qint64 fundsCents, PaymentOrderKind kind = PaymentOrderKind::plan)
+    {
+        pannel::UserInfo info;
+        info.balance = static_cast<double>(fundsCents);
+        setUserInfo(info);
+        auto model = std::make_unique<PurchasePaymentModel>(
+            pannel::PaymentPageArguments{
+                .tradeNo = tradeNo, .amount = 30, .name = u"Plan purchase: Standard"_s, .kind = kind},
+            seams());
+        run(model->fetchPaymentMethods());
+        run(model->fetchPaymentMinAmount());
+        return model;
+    }
+
+    void answerCheckout(const QByteArray &reply) { panel.answer("POST", checkoutPath, FakeResponse::json(reply)); }
+
+    void payNow(PurchasePaymentModel &model)
+    {
+        model.pay();
+        settle();
+    }
+
+    [[nodiscard]] Json checkoutBody(int index = 0) const
+    {
+        return Json::parse(panel.requestsTo(checkoutPath).at(index).body.toStdString());
+    }
+
+    QStringList notices;
+};
+
+TEST_F(PurchasePaymentTest, CheckoutReplies)
+{
+    struct Case
+    {
+        const char *reply;
+        bool opensGateway;
+        bool completes;
+    };
+    const QList<Case> cases = {
+        {R"({"type":-1,"data":true})", false, true},
+        {R"({"type":1,"data":"https://gateway.invalid/pay?order=42"})", true, false},
+        {R"({"type":1,"data":""})", false, false},
+        {R"({"type":0,"data":"https://gateway.invalid/pay"})", false, false},
+        {R"({"type":1,"data":"file:///x"})", false, false},
+        {R"x({"type":1,"data":"javascript:alert(1)"})x", false, false},
+        {R"({"type":1,"data":"https:///pay"})", false, false},
+        {R"({"type":1})", false, false},
+        {R"({"type":-1,"data":false})", false, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.reply);
+        notices.clear();
+        navigator->pushed.clear();
+        navigator->stack.clear();
+        dialogs->shown.clear();
+        answerCheckout(test.reply);
+        const auto model = openPayment(0);
+        model->selectMethod(1);
+        payNow(*model);
+        EXPECT_EQ(checkoutBody(panel.requestsTo(checkoutPath).size() - 1)["method"], "1");
+        EXPECT_EQ(model->isAwaitingPayment(), test.opensGateway);
+        EXPECT_EQ(model->payEnabled(), !test.opensGateway);
+        if (test.opensGateway) {
+            ASSERT_EQ(navigator->pushed.size(), 1);
+            EXPECT_EQ(navigator->pushed[0].first, pannel::routes::paymentWebView);
+            EXPECT_EQ(navigator->pushed[0].second[pannel::routes::addressArgument].toString(),
+                      u"https://gateway.invalid/pay?order=42"_s);
+        } else {
+            EXPECT_TRUE(navigator->pushed.isEmpty());
+        }
+        if (test.completes) {
+            EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
+        } else if (!test.opensGateway) {
+            EXPECT_EQ(notices, (QStringList{u"Failed to submit order, please try again later"_s}));
+        }
+    }
+}
+
+TEST_F(PurchasePaymentTest, BalanceCases)
+{
+    // ¥30 with 2900 cents: the remainder would be under the minimum.
+    {
+        const auto model = openPayment(2900);
+        EXPECT_FALSE(model->showBalanceCard());
+        EXPECT_TRUE(model->showBalanceBlockedHint());
+        EXPECT_TRUE(model->gatewayRequired());
+        EXPECT_EQ(model->dueLabel(), u"Amount payable"_s);
+        EXPECT_EQ(model->dueText(), u"¥30"_s);
+    }
+    // 5000 cents cover it: method "0", no method needed.
+    {
+        answerCheckout(R"({"type":-1,"data":true})");
+        const auto model = openPayment(5000);
+        ASSERT_TRUE(model->showBalanceCard());
+        model->toggleUseBalance();
+        EXPECT_EQ(model->dueLabel(), u"Payable after balance"_s);
+        EXPECT_EQ(model->dueText(), u"¥0"_s);
+        EXPECT_FALSE(model->gatewayRequired());
+        EXPECT_EQ(model->balanceLineText(), u"Your balance covers the full amount, no other payment method needed."_s);
+        payNow(*model);
+        EXPECT_EQ(checkoutBody(0)["method"], "0");
+        EXPECT_EQ(checkoutBody(0)["use_balance"], true);
+    }
+    // 2500 cents: ¥5 left for a method.
+    {
+        const auto model = openPayment(2500);
+        model->setUseBalance(true);
+        EXPECT_EQ(model->dueText(), u"¥5"_s);
+        notices.clear();
+        payNow(*model);
+        EXPECT_EQ(notices, (QStringList{u"Please choose a payment method"_s}));
+        EXPECT_EQ(panel.requestsTo(checkoutPath).size(), 1);
+        model->selectMethod(4);
+        payNow(*model);
+        ASSERT_EQ(panel.requestsTo(checkoutPath).size(), 2);
+        EXPECT_EQ(checkoutBody(1)["method"], "4");
+        EXPECT_EQ(checkoutBody(1)["use_balance"], true);
+    }
+}
+
+TEST_F(PurchasePaymentTest, TopUpNeverUsesTheBalance)
+{
+    const auto model = openPayment(100000, PaymentOrderKind::deposit);
+    EXPECT_FALSE(model->showBalanceCard());
+    EXPECT_FALSE(model->showBalanceBlockedHint());
+    model->setUseBalance(true);
+    model->selectMethod(1);
+    payNow(*model);
+    EXPECT_EQ(checkoutBody(0)["use_balance"], false);
+    EXPECT_EQ(checkoutBody(0)["method"], "1");
+}
+
+TEST_F(PurchasePaymentTest, FallingFundsSwitchTheBalanceOff)
+{
+    const auto model = openPayment(5000);
+    model->setUseBalance(true);
+    pannel::UserInfo poorer;
+    poorer.balance = 2900;
+    setUserInfo(poorer);
+    EXPECT_FALSE(model->useBalance());
+    EXPECT_FALSE(model->showBalanceCard());
+}
+
+TEST_F(PurchasePaymentTest, AVanishedMethodIsDeselected)
+{
+    const auto model = openPayment(0);
+    model->selectMethod(4);
+    panel.serveData("GET", methodsPath, R"([{"id":1,"name":"Alipay","payment":"AlipayF2F","icon":null},
+                                           {"id":"7","name":"Bad id"},{"id":8,"name":null}])");
+    run(model->fetchPaymentMethods());
+    EXPECT_FALSE(model->selectedMethod().has_value());
+    EXPECT_EQ(model->methods()->rowCount(), 1);
+    payNow(*model);
+    EXPECT_EQ(notices, (QStringList{u"Please choose a payment method"_s}));
+    EXPECT_EQ(panel.requestsTo(checkoutPath).size(), 0);
+}
+
+TEST_F(PurchasePaymentTest, TwoPressesSendOneCheckout)
+{
+    panel.delay("POST", checkoutPath, 1s);
+    const auto model = openPayment(0);
+    model->selectMethod(1);
+    model->pay();
+    model->pay();
+    EXPECT_TRUE(model->payBusy());
+    advance(1s);
+    EXPECT_EQ(panel.requestsTo(checkoutPath).size(), 1);
+}
+
+TEST_F(PurchasePaymentTest, CancelledOrderEndsTheWaitWithANotice)
+{
+    const auto model = openPayment(0);
+    model->selectMethod(1);
+    payNow(*model);
+    ASSERT_TRUE(model->isAwaitingPayment());
+    panel.setOrderStatus(tradeNo, 2);
+    advance(5s);
+    EXPECT_FALSE(model->isAwaitingPayment());
+    EXPECT_TRUE(model->payEnabled());
+    EXPECT_TRUE(model->completion()->isHandled());
+    EXPECT_TRUE(navigator->stack.isEmpty());
+    EXPECT_EQ(notices, (QStringList{u"The order has been cancelled"_s}));
+}
+
+TEST_F(PurchasePaymentTest, TimeOutEnablesTheButtonAndFetchesTheSubscriptionOnce)
+{
+    const auto model = openPayment(0);
+    model->selectMethod(1);
+    payNow(*model);
+    const qsizetype before = panel.requestsTo("/api/v1/user/getSubscribe").size();
+    for (auto passed = 0s; passed < 1205s; passed += 5s) {
+        advance(5s);
+    }
+    EXPECT_FALSE(model->isAwaitingPayment());
+    EXPECT_TRUE(model->payEnabled());
+    EXPECT_EQ(panel.requestsTo("/api/v1/user/getSubscribe").size(), before + 1);
+    EXPECT_TRUE(notices.isEmpty());
+    // The gateway page stays.
+    EXPECT_EQ(navigator->stack, (QStringList{pannel::routes::paymentWebView}));
+}
+
+} // namespace
