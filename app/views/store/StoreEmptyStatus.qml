@@ -1,11 +1,9 @@
-// The store's empty state: the empty-data illustration over `label`. The
-// illustration is a component NullStatus instantiates, so this file's
-// components stay unbound.
+// The store's empty state: the empty-data illustration over `label`.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 
 NullStatus {
-    illustration: Component {
-        DataEmptyIllustration {}
-    }
+    illustration: DataEmptyIllustration {}
 }
