@@ -37,14 +37,12 @@ PageFrame {
         })
     }
 
-    // The account itself, made once the gate shows it.
-    Loader {
-        id: account
+    // The signed-in account's content stays a placeholder here until it
+    // draws under every platform plugin (it ends the process under xcb).
+    NullStatus {
         objectName: "accountContent"
         anchors.fill: parent
-        active: gate.screen === UserInfoPageModel.Account
-        Component.onCompleted: account.setSource(Qt.resolvedUrl("UserInfoContent.qml"), {
-            "context": root.context
-        })
+        visible: gate.screen === UserInfoPageModel.Account
+        label: Tr.t("userInfo")
     }
 }
