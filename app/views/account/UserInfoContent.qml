@@ -96,10 +96,14 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 6
                                 Repeater {
-                                    model: [account.planTag, account.expiryTag]
+                                    // Fixed models: a changing list would make new delegates
+                                    // while the layouts around them are being laid out.
+                                    model: ["plan", "expiry"]
                                     delegate: Rectangle {
                                         id: tag
                                         required property string modelData
+                                        readonly property string label: tag.modelData === "plan" ? account.planTag
+                                                                                                 : account.expiryTag
                                         implicitWidth: tagText.implicitWidth + 16
                                         implicitHeight: tagText.implicitHeight + 6
                                         radius: height / 2
@@ -107,7 +111,7 @@ Item {
                                         Text {
                                             id: tagText
                                             anchors.centerIn: parent
-                                            text: tag.modelData
+                                            text: tag.label
                                             color: root.colors.onSecondaryContainer
                                             font: Typography.labelSmall
                                         }
@@ -124,13 +128,11 @@ Item {
                         Layout.fillWidth: true
                         spacing: 12
                         Repeater {
-                            model: [
-                                { name: "balance", label: Tr.t("userCenterBalanceCommission"), value: account.balance },
-                                { name: "traffic", label: Tr.t("trafficUsage"), value: account.traffic }
-                            ]
+                            model: ["balance", "traffic"]
                             delegate: Rectangle {
                                 id: tile
-                                required property var modelData
+                                required property string modelData
+                                readonly property bool isBalance: tile.modelData === "balance"
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
                                 implicitHeight: tileColumn.implicitHeight + 20
@@ -142,14 +144,14 @@ Item {
                                     spacing: 4
                                     Text {
                                         Layout.alignment: Qt.AlignHCenter
-                                        text: tile.modelData.label
+                                        text: tile.isBalance ? Tr.t("userCenterBalanceCommission") : Tr.t("trafficUsage")
                                         color: root.colors.onSurfaceVariant
                                         font: Typography.bodySmall
                                     }
                                     Text {
-                                        objectName: tile.modelData.name
+                                        objectName: tile.modelData
                                         Layout.alignment: Qt.AlignHCenter
-                                        text: tile.modelData.value
+                                        text: tile.isBalance ? account.balance : account.traffic
                                         color: root.colors.onSurface
                                         font: Typography.titleSmall
                                     }
@@ -163,29 +165,33 @@ Item {
                         visible: root.settingsOpen
                         spacing: 0
                         Repeater {
-                            model: [
-                                { key: "auto_renewal", label: Tr.t("userCenterAutoRenewal"), on: account.autoRenewal },
-                                { key: "remind_expire", label: Tr.t("userCenterRemindExpire"), on: account.remindExpire },
-                                { key: "remind_traffic", label: Tr.t("userCenterRemindTraffic"), on: account.remindTraffic }
-                            ]
+                            model: ["auto_renewal", "remind_expire", "remind_traffic"]
                             delegate: RowLayout {
                                 id: setting
-                                required property var modelData
+                                required property string modelData
+                                readonly property bool on: setting.modelData === "auto_renewal" ? account.autoRenewal
+                                                         : setting.modelData === "remind_expire" ? account.remindExpire
+                                                         : account.remindTraffic
+                                readonly property string label: setting.modelData === "auto_renewal"
+                                                                ? Tr.t("userCenterAutoRenewal")
+                                                                : setting.modelData === "remind_expire"
+                                                                  ? Tr.t("userCenterRemindExpire")
+                                                                  : Tr.t("userCenterRemindTraffic")
                                 Layout.fillWidth: true
                                 Text {
                                     Layout.fillWidth: true
-                                    text: setting.modelData.label
+                                    text: setting.label
                                     color: root.colors.onSurface
                                     font: Typography.bodyMedium
                                 }
                                 Switch {
-                                    objectName: "setting_" + setting.modelData.key
-                                    checked: setting.modelData.on
+                                    objectName: "setting_" + setting.modelData
+                                    checked: setting.on
                                     enabled: !account.settingsBusy
                                     onToggled: {
-                                        account.setSetting(setting.modelData.key, checked);
+                                        account.setSetting(setting.modelData, checked);
                                         // The held account decides the position.
-                                        checked = Qt.binding(() => setting.modelData.on);
+                                        checked = Qt.binding(() => setting.on);
                                     }
                                 }
                             }

@@ -37,12 +37,14 @@ PageFrame {
         })
     }
 
-    // The signed-in account's content stays a placeholder here until it
-    // draws under every platform plugin (it ends the process under xcb).
-    NullStatus {
+    // The account itself, made once the gate shows it.
+    Loader {
+        id: account
         objectName: "accountContent"
         anchors.fill: parent
-        visible: gate.screen === UserInfoPageModel.Account
-        label: Tr.t("userInfo")
+        active: gate.screen === UserInfoPageModel.Account
+        Component.onCompleted: account.setSource(Qt.resolvedUrl("UserInfoContent.qml"), {
+            "context": root.context
+        })
     }
 }
