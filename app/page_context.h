@@ -44,4 +44,11 @@ private:
     pannel::PageSeams _seams;
 };
 
+// The seams of a page's context; none without one (a model made outside
+// a page).
+[[nodiscard]] inline pannel::PageSeams seamsOf(const PageContext *context)
+{
+    return context ? context->seams() : pannel::PageSeams{};
+}
+
 } // namespace app

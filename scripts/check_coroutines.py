@@ -304,10 +304,10 @@ def self_test():
     return 0
 
 
-def main():
-    arguments = sys.argv[1:]
-    if arguments == ["--self-test"]:
-        return self_test()
+def read_command_line(arguments, usage):
+    """The command line both checks take: [--update-manifest] [--jobs N]
+    <source root> <build dir> [file...]. Returns (update, jobs, root, build,
+    chosen files, compile database entries), or None after printing `usage`."""
     update = "--update-manifest" in arguments
     arguments = [argument for argument in arguments if argument != "--update-manifest"]
     jobs = os.cpu_count() or 2
@@ -316,13 +316,24 @@ def main():
         jobs = int(arguments[at + 1])
         del arguments[at:at + 2]
     if len(arguments) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
+        print(usage, file=sys.stderr)
+        return None
     root = os.path.realpath(arguments[0])
     build = os.path.realpath(arguments[1])
     chosen = [os.path.realpath(path) for path in arguments[2:]]
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as database_file:
         entries = json.load(database_file)
+    return update, jobs, root, build, chosen, entries
+
+
+def main():
+    arguments = sys.argv[1:]
+    if arguments == ["--self-test"]:
+        return self_test()
+    command_line = read_command_line(arguments, __doc__)
+    if command_line is None:
+        return 2
+    update, jobs, root, build, chosen, entries = command_line
 
     work = os.path.join(build, "coroutine-check")
     commands = write_database(entries, work)

@@ -153,21 +153,10 @@ def main():
     arguments = sys.argv[1:]
     if arguments == ["--self-test"]:
         return self_test()
-    update = "--update-manifest" in arguments
-    arguments = [argument for argument in arguments if argument != "--update-manifest"]
-    jobs = os.cpu_count() or 2
-    if "--jobs" in arguments:
-        at = arguments.index("--jobs")
-        jobs = int(arguments[at + 1])
-        del arguments[at:at + 2]
-    if len(arguments) < 2:
-        print(__doc__, file=sys.stderr)
+    command_line = shared.read_command_line(arguments, __doc__)
+    if command_line is None:
         return 2
-    root = os.path.realpath(arguments[0])
-    build = os.path.realpath(arguments[1])
-    chosen = [os.path.realpath(path) for path in arguments[2:]]
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as database_file:
-        entries = json.load(database_file)
+    update, jobs, root, build, chosen, entries = command_line
     work = os.path.join(build, "dangling-check")
     commands = shared.write_database(entries, work)
 

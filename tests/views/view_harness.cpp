@@ -307,8 +307,7 @@ namespace {
 
 pannel::PageSeams seamsOf(QObject *context)
 {
-    auto *page = qobject_cast<app::PageContext *>(context);
-    return page ? page->seams() : pannel::PageSeams{};
+    return app::seamsOf(qobject_cast<app::PageContext *>(context));
 }
 
 QStringList namesOf(const QList<app::PageRoute> &routes)

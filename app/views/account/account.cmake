@@ -2,7 +2,6 @@
 # shell's account page gate and the sign-in page of the dedicated tab.
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/account)
 target_sources(App PRIVATE
-  views/account/account_page_models.cpp
   views/account/account_page_models.h
 )
 qt_target_qml_sources(App QML_FILES

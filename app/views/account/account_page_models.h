@@ -14,9 +14,6 @@
 
 namespace app {
 
-// The seams of a context; none without one.
-[[nodiscard]] pannel::PageSeams seamsOf(const PageContext *context);
-
 class LoginPageModelView : public pannel::LoginPageModel, public QQmlParserStatus
 {
     Q_OBJECT

@@ -10,7 +10,7 @@ namespace app {
 
 void FaqPageModel::contactSupport() const
 {
-    const pannel::PageSeams seams = _context ? _context->seams() : pannel::PageSeams{};
+    const pannel::PageSeams seams = seamsOf(_context);
     if (seams.navigator) {
         seams.navigator->push(pannel::dedicated::routes::supportChatPage);
     }

@@ -48,7 +48,7 @@ class RefererPageModelView : public pannel::RefererPageModel, public QQmlParserS
 public:
     using pannel::RefererPageModel::RefererPageModel;
     void classBegin() override { }
-    void componentComplete() override { attach(_context ? _context->seams() : pannel::PageSeams{}); }
+    void componentComplete() override { attach(seamsOf(_context)); }
 
 private:
     PageContext *_context = nullptr;

@@ -23,7 +23,7 @@ class OrderRecordModelView : public pannel::OrderRecordModel, public QQmlParserS
 public:
     using pannel::OrderRecordModel::OrderRecordModel;
     void classBegin() override { }
-    void componentComplete() override { attach(_context ? _context->seams() : pannel::PageSeams{}); }
+    void componentComplete() override { attach(seamsOf(_context)); }
 
 private:
     PageContext *_context = nullptr;

@@ -121,7 +121,7 @@ void SupportChatPageModel::_watchWindow()
 
 pannel::PageSeams SupportChatPageModel::seams() const
 {
-    return _context ? _context->seams() : pannel::PageSeams{};
+    return seamsOf(_context);
 }
 
 QString SupportChatPageModel::statusText() const
