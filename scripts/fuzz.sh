@@ -23,7 +23,7 @@ seconds=60
 build_only=0
 all_targets=(panel_replies_fuzz html_text_fuzz app_links_fuzz subscription_download_fuzz
   settings_rules_fuzz support_records_fuzz core_lines_fuzz installer_inputs_fuzz
-  proc_readers_fuzz geo_response_fuzz)
+  proc_readers_fuzz geo_response_fuzz profile_body_fuzz)
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -66,10 +66,10 @@ fi
 
 flags=(-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII -DQT_USE_QSTRINGBUILDER -DQT_NO_DEBUG_OUTPUT
-  -I"$root/macos/Runner" -I"$root/app" -I"$root/updater" -I"$root/build/generated" -isystem /usr/include/qcoro6
+  -I"$root/macos/Runner" -I"$root/tests/support/standin_core" -I"$root/app" -I"$root/updater" -I"$root/build/generated" -isystem /usr/include/qcoro6
   -isystem /usr/include/qcoro6/qcoro
-  $(pkg-config --cflags Qt6Core Qt6Network Qt6Concurrent libzip))
-libs=($(pkg-config --libs Qt6Core Qt6Network Qt6Concurrent libzip) -lpthread -ldl)
+  $(pkg-config --cflags Qt6Core Qt6Network Qt6Concurrent libzip yaml-cpp))
+libs=($(pkg-config --libs Qt6Core Qt6Network Qt6Concurrent libzip yaml-cpp) -lpthread -ldl)
 
 # The units each target needs besides its own source ("moc:" a header whose
 # meta-object code it needs). The units under test are always compiled here;
@@ -81,7 +81,7 @@ units() {
   panel_replies_fuzz)
     echo app/pannel/panel_json.cpp app/pannel/user_model.cpp app/pannel/order_model.cpp \
       app/pannel/html_text.cpp app/pannel/gift_card_model.cpp app/pannel/recharge_card_model.cpp \
-      app/pannel/dedicated/dedicated_models.cpp app/common/exceptions.cpp ;;
+      app/pannel/dedicated/dedicated_models.cpp app/common/exceptions.cpp app-library ;;
   html_text_fuzz) echo app/pannel/html_text.cpp ;;
   app_links_fuzz)
     echo app/core/link_manager.cpp moc:app/core/link_manager.h app/common/common_print.cpp app/core/peer_credentials.cpp \
@@ -99,6 +99,7 @@ units() {
       updater/text_util.cpp ;;
   proc_readers_fuzz) echo macos/Runner/proc_readers.cpp ;;
   geo_response_fuzz) echo macos/Runner/physical_geo_response.cpp ;;
+  profile_body_fuzz) echo tests/support/standin_core/standin_model.cpp ;;
   esac
 }
 
@@ -109,7 +110,14 @@ objects_for() {
   mkdir -p "$out/objects"
   for unit in "$@"; do
     if [ "$unit" = app-library ]; then
-      echo "$root/build/app/libApp.so" "-Wl,-rpath,$root/build/app"
+      # A copy, so a running target keeps its library while the normal
+      # build links a new one.
+      mkdir -p "$out/lib"
+      if [ "$root/build/app/libApp.so" -nt "$out/lib/libApp.so" ]; then
+        cp "$root/build/app/libApp.so" "$out/lib/libApp.so.new"
+        mv "$out/lib/libApp.so.new" "$out/lib/libApp.so"
+      fi
+      echo "$out/lib/libApp.so" "-Wl,-rpath,$out/lib"
       continue
     fi
     object="$out/objects/$(printf '%s' "${unit//\//_}" | tr ':' '_').o"
