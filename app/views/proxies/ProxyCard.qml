@@ -41,7 +41,7 @@ Item {
 
     readonly property bool isExpand: root.cardType === ProxyCardType.Expand
     readonly property real delaySize: Typography.labelSmallHeight
-    readonly property color foreground: KitRules.cardForeground(Theme, false, root.selected)
+    readonly property color foreground: palette.foreground
     readonly property bool interacting: area.containsMouse || area.pressed || delayArea.containsMouse
     // The content, centred vertically: the name, 8, then the expand card's
     // description, 6 and the delay, or the others' type and delay line.
@@ -88,6 +88,14 @@ Item {
     // text of all the cards at once instead of card by card.
     property Item surfaceLayer: null
 
+    // Follows the scheme live (a switch to dark, a new colour).
+    CardPalette {
+        id: palette
+        colors: Theme
+        selected: root.selected
+        interacting: root.interacting
+    }
+
     // The plain card's surface; hover and press tint it with the foreground.
     Rectangle {
         objectName: "cardSurface"
@@ -98,10 +106,10 @@ Item {
         height: root.height
         visible: root.visible
         radius: 14
-        color: Qt.tint(KitRules.cardBackground(Theme, false, root.selected),
+        color: Qt.tint(palette.background,
                        Qt.alpha(root.foreground, area.pressed ? 0.1 : area.containsMouse ? 0.08 : 0))
         border.width: 1
-        border.color: KitRules.cardBorder(Theme, false, root.selected, root.interacting)
+        border.color: palette.border
         antialiasing: true
     }
 

@@ -229,6 +229,29 @@ Item {
             AppState.updateProxiesStyleSetting({ type: "tab" });
         }
 
+        // Cards already drawn take the colours of a scheme switched to
+        // while they show, selected or not.
+        function test_cardsFollowALiveThemeSwitch() {
+            const view = tabView();
+            tryVerify(() => findChild(view, "proxyCard_jp-01") !== null);
+            mouseMove(root, root.width - 1, root.height - 1);
+            for (const dark of [true, false]) {
+                Harness.setDark(dark);
+                compare(Theme.isDark, dark);
+                for (const name of ["proxyCard_HK-01", "proxyCard_jp-01"]) {
+                    const card = findChild(view, name);
+                    const surface = findChild(card, "cardSurface");
+                    const tag = name + (dark ? " dark" : " light");
+                    compare(surface.border.color.toString(),
+                            KitRules.cardBorder(Theme, false, card.selected, card.interacting).toString(), tag);
+                    compare(card.foreground.toString(), KitRules.cardForeground(Theme, false, card.selected).toString(),
+                            tag);
+                    compare(surface.color.toString(), KitRules.cardBackground(Theme, false, card.selected).toString(),
+                            tag);
+                }
+            }
+        }
+
         function test_unfoldingPersistsAndScrollToSelectedPutsTheRowUnderThePinnedHeader() {
             AppState.updateProxiesStyleSetting({ type: "list" });
             tryVerify(() => page.listView !== null);
