@@ -8,6 +8,7 @@
 // --page shows that item (QML text such as "ToolsView {}") on the navigator
 // instead of the home page. --switch turns the theme mode and the live
 // scheme to light or dark once the page is shown, as a user's switch does.
+#include <algorithm>
 #include <memory>
 
 #include <QtCore/QBuffer>
@@ -18,6 +19,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -88,14 +90,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption pageOption(u"page"_s, u"The page to show, as QML."_s, u"qml"_s, u"HomePage {}"_s);
     const QCommandLineOption localeOption(u"locale"_s, u"The language: en, ja, ru or zh_CN."_s, u"tag"_s);
     const QCommandLineOption switchOption(u"switch"_s, u"Switch to light or dark once shown."_s, u"mode"_s);
+    const QCommandLineOption clickOption(u"click"_s, u"Click the item of this object name once shown."_s, u"name"_s);
     parser.addOptions({widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption,
-                       localeOption, switchOption});
+                       localeOption, switchOption, clickOption});
     parser.process(application);
 
     widgets::installFonts();
     // The harness holds the services the views read, so it outlives the
     // engine.
     views_testing::ViewHarness harness(parser.isSet(darkOption));
+    // Pages move as in the application (the harness stills them for tests;
+    // a page pushed without motion can stay transparent).
+    widgets::KitServices::instance().motionFactor = 1.0;
     // Where the proxies page's group icons come from.
     testing_support::FakeHttpServer iconServer;
     QTemporaryDir iconDirectory;
@@ -116,6 +122,7 @@ int main(int argc, char *argv[])
     // list editor share a name.
     const QString scene = uR"(
 import QtQuick
+import QtQuick.Controls.Material
 import Qel
 import Qel.TestSupport
 import Qel.Widgets as W
@@ -123,6 +130,8 @@ import Qel.Widgets as W
 Window {
     visible: true
     color: W.Theme.surface
+    // As the application's window: the controls' own texts follow the scheme.
+    Material.theme: W.Theme.isDark ? Material.Dark : Material.Light
     onWidthChanged: Controller.updateViewSize(width, height)
     onHeightChanged: Controller.updateViewSize(width, height)
     Component.onCompleted: Controller.updateViewSize(width, height)
@@ -215,7 +224,35 @@ Window {
             harness.setDark(dark);
         });
     }
-    QTimer::singleShot(parser.isSet(startOption) ? 6000 : 2500, [&] {
+    if (parser.isSet(clickOption)) {
+        QTimer::singleShot(1200, [window, name = parser.value(clickOption)] {
+            QQuickItem *item = findItem(window->contentItem(), name);
+            if (item == nullptr) {
+                qWarning("screenshot: no item named %s to click", qPrintable(name));
+                return;
+            }
+            // Scrolled into view first, as a person would.
+            for (QQuickItem *up = item->parentItem(); up != nullptr; up = up->parentItem()) {
+                if (up->inherits("QQuickFlickable")) {
+                    auto *content = up->property("contentItem").value<QQuickItem *>();
+                    const double top = item->mapToItem(content, QPointF(0, 0)).y();
+                    const double most = std::max(0.0, up->property("contentHeight").toDouble() - up->height());
+                    up->setProperty("contentY", std::clamp(top - up->height() / 3, 0.0, most));
+                    break;
+                }
+            }
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, centre, centre, window->mapToGlobal(centre), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &event);
+            }
+        });
+    }
+    QTimer::singleShot(parser.isSet(startOption)   ? 6000
+                       : parser.isSet(clickOption) ? 4000
+                                                   : 2500,
+                       [&] {
         const QImage image = window->grabWindow();
         const QString out = parser.value(outOption);
         QDir().mkpath(QFileInfo(out).absolutePath());
