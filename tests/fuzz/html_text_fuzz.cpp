@@ -1,6 +1,9 @@
 // libFuzzer target: the plain text of the panel's HTML (plan content and the
-// dedicated texts). Besides crashes it checks that the work is linear:
-// reading the input twice over costs at most about twice reading it once.
+// dedicated texts). Besides crashes it checks that the work is linear: no
+// character costs more than its own passes and one reference's look-ahead,
+// in the input and in the input twice over. (Not "twice the input costs
+// twice": a tag left open stops the reading, and the second copy can close
+// it, so the first copy may have read almost nothing.)
 // The work is counted, not timed: every character the reader passes, plus
 // every position Qt's text search looks at on its behalf (the search is
 // counted by standing in for Qt's exported function in this program and
@@ -55,16 +58,23 @@ qsizetype findString(QStringView haystack, qsizetype from, QStringView needle, Q
 
 } // namespace QtPrivate
 
+namespace {
+
+// The most a text of `size` characters may cost: two passes over it and,
+// per character, the look-ahead for the ";" of a reference ("&" and at most
+// 31 characters, then ";").
+qsizetype linearBound(qsizetype size)
+{
+    return (2 + 33) * size + 64;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString html = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const qsizetype once = steps(html);
-    if (html.size() < 64) {
-        return 0;
-    }
-    // Twice the text: what crosses the seam adds at most one more pass.
     const QString twice = html + html;
-    if (steps(twice) > 2 * once + 2 * twice.size() + 64) {
+    if (steps(html) > linearBound(html.size()) || steps(twice) > linearBound(twice.size())) {
         __builtin_trap();
     }
     return 0;
