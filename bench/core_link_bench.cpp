@@ -59,11 +59,11 @@ struct Link
     Link() : service(options(harness), events)
     {
         bool connected = false;
-        [](core::CoreService &link, bool &flag) -> QCoro::Task<void> {
-            auto preload = link.preload();
+        [](core::CoreService *link, bool *flag) -> QCoro::Task<void> {
+            auto preload = link->preload();
             co_await std::move(preload);
-            flag = true;
-        }(service, connected);
+            *flag = true;
+        }(&service, &connected);
         spinUntil([&] { return connected; });
     }
 
@@ -103,13 +103,13 @@ void getTrafficRoundTrips(benchmark::State &state)
     link.harness.writeScript(standin::Json{{"traffic", {{"up", 1536}, {"down", 4096}}}});
     for (auto _ : state) {
         bool done = false;
-        [](core::CoreService &service, bool &flag) -> QCoro::Task<void> {
+        [](core::CoreService *service, bool *flag) -> QCoro::Task<void> {
             for (int i = 0; i < roundTrips; ++i) {
-                auto traffic = service.getTraffic(false);
+                auto traffic = service->getTraffic(false);
                 benchmark::DoNotOptimize(co_await std::move(traffic));
             }
-            flag = true;
-        }(link.service, done);
+            *flag = true;
+        }(&link.service, &done);
         spinUntil([&] { return done; });
     }
     state.counters["requests_per_s"] = benchmark::Counter(
@@ -159,9 +159,9 @@ template<typename T>
 T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    [](QCoro::Task<T> work, std::optional<T> &out) -> QCoro::Task<void> {
-        out = co_await std::move(work);
-    }(std::move(task), result);
+    [](QCoro::Task<T> work, std::optional<T> *out) -> QCoro::Task<void> {
+        *out = co_await std::move(work);
+    }(std::move(task), &result);
     spinUntil([&] { return result.has_value(); });
     return std::move(*result);
 }

@@ -520,10 +520,10 @@ Timed runMeasured(QCoro::Task<void> task)
         lastTick = now;
     });
     ticker.start();
-    [](QCoro::Task<void> work, bool &flag) -> QCoro::Task<void> {
+    [](QCoro::Task<void> work, bool *flag) -> QCoro::Task<void> {
         co_await std::move(work);
-        flag = true;
-    }(std::move(task), done);
+        *flag = true;
+    }(std::move(task), &done);
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }

@@ -65,7 +65,7 @@ COROUTINE_REFERENCE_PARAMETER = (
     'forFunction(equalsBoundNode("function"))))))).bind("parameter")')
 BOUND = re.compile(r'^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): note: "parameter" binds here$')
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "coroutine_params_fixture.cpp")
-FOLDERS = ("app", "tests", "macos")
+FOLDERS = ("app", "tests", "macos", "bench")
 KEYWORDS = re.compile(rb"\bco_(await|yield)\b")
 MANIFEST = os.path.join("scripts", "coroutine_clean.txt")
 FINDING = re.compile(r"^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): (?P<kind>warning|error): (?P<text>.*)$")

@@ -63,7 +63,7 @@ VIEW_OF_TEMPORARY = (
 BOUND = re.compile(r'^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): note: "view" binds here$')
 FINDING = shared.FINDING
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dangling_views_fixture.cpp")
-FOLDERS = ("app", "tests", "macos", "updater")
+FOLDERS = ("app", "tests", "macos", "updater", "bench")
 MANIFEST = os.path.join("scripts", "dangling_clean.txt")
 QUOTED_INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
