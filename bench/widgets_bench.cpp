@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "widgets/rules/emoji_runs.h"
+#include "widgets/geometry/emoji_runs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +35,7 @@ void emojiSplit(benchmark::State &state)
     for (auto _ : state) {
         std::size_t runs = 0;
         for (const QString &name : names) {
-            runs += widgets::rules::emojiRuns(name).size();
+            runs += widgets::geometry::emojiRuns(name).size();
         }
         benchmark::DoNotOptimize(runs);
     }
@@ -48,7 +48,7 @@ void graphemePassFloor(benchmark::State &state)
     for (auto _ : state) {
         qsizetype clusters = 0;
         for (const QString &name : names) {
-            clusters += widgets::rules::graphemeCount(name);
+            clusters += widgets::geometry::graphemeCount(name);
         }
         benchmark::DoNotOptimize(clusters);
     }

@@ -4,7 +4,7 @@
 import QtQuick
 import Qel.Widgets
 
-EditorPage {
+EntriesEditorPage {
     id: root
 
     property var entries: []

@@ -50,7 +50,7 @@ public:
 
 } // namespace widgets
 
-#include "widgets/rules/editor_model.h"
+#include "widgets/geometry/editor_model.h"
 
 namespace widgets {
 
@@ -58,7 +58,7 @@ namespace widgets {
 struct EditorModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(widgets::rules::EditorModel)
+    QML_FOREIGN(widgets::geometry::EditorModel)
     QML_NAMED_ELEMENT(EditorModel)
 };
 

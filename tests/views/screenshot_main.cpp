@@ -118,8 +118,8 @@ int main(int argc, char *argv[])
         harness.setLocalIp(u"192.168.1.20"_s);
         harness.setDetection(false, u"203.0.113.7"_s, u"jp"_s);
     }
-    // The kit under a name of its own: the code editor page and the kit's
-    // list editor share a name.
+    // The kit under a name of its own, so a page given as QML names the
+    // application's types plainly.
     const QString scene = uR"(
 import QtQuick
 import QtQuick.Controls.Material

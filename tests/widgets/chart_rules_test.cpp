@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/rules/chart_math.h"
+#include "widgets/geometry/chart_math.h"
 
-using namespace widgets::rules;
+using namespace widgets::geometry;
 
 TEST(LineChartTest, normalisesBothAxesAndEqualValuesGiveZero)
 {

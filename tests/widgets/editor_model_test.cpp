@@ -1,5 +1,5 @@
 // The list and map editors' entries and selection, under the model tester.
-#include "widgets/rules/editor_model.h"
+#include "widgets/geometry/editor_model.h"
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using widgets::rules::EditorModel;
+using widgets::geometry::EditorModel;
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The masonry packing, the editable grid's skyline re-pack and its orders.
 #include <gtest/gtest.h>
 
-#include "widgets/rules/edge_scroll.h"
-#include "widgets/rules/grid_layout.h"
+#include "widgets/geometry/edge_scroll.h"
+#include "widgets/geometry/grid_layout.h"
 
-using namespace widgets::rules;
+using namespace widgets::geometry;
 
 namespace {
 

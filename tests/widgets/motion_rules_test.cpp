@@ -1,10 +1,10 @@
 // Springs and tween sequences.
 #include <gtest/gtest.h>
 
-#include "widgets/rules/spring.h"
-#include "widgets/rules/tween_sequence.h"
+#include "widgets/geometry/spring.h"
+#include "widgets/geometry/tween_sequence.h"
 
-using namespace widgets::rules;
+using namespace widgets::geometry;
 
 namespace {
 

@@ -7,15 +7,15 @@
 
 #include "common/theme/color_extension.h"
 #include "common/theme/color_scheme.h"
-#include "widgets/rules/card_colors.h"
-#include "widgets/rules/dialog_bounds.h"
-#include "widgets/rules/emoji_runs.h"
-#include "widgets/rules/palette_geometry.h"
-#include "widgets/rules/popup_placement.h"
-#include "widgets/rules/star_path.h"
-#include "widgets/rules/svg_recolor.h"
+#include "widgets/geometry/card_colors.h"
+#include "widgets/geometry/dialog_bounds.h"
+#include "widgets/geometry/emoji_runs.h"
+#include "widgets/geometry/palette_geometry.h"
+#include "widgets/geometry/popup_placement.h"
+#include "widgets/geometry/star_path.h"
+#include "widgets/geometry/svg_recolor.h"
 
-using namespace widgets::rules;
+using namespace widgets::geometry;
 using namespace Qt::StringLiterals;
 using theme::color_extension::withAlpha;
 

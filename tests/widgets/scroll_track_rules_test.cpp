@@ -1,9 +1,9 @@
 // The scroll bar's track drawn in bands.
 #include <gtest/gtest.h>
 
-#include "widgets/rules/scroll_track.h"
+#include "widgets/geometry/scroll_track.h"
 
-using namespace widgets::rules;
+using namespace widgets::geometry;
 
 TEST(ScrollTrackTest, aShortTrackIsOneRoundBar)
 {

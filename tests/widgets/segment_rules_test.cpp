@@ -1,9 +1,9 @@
 // The segmented tab bar's layout and hit rules.
 #include <gtest/gtest.h>
 
-#include "widgets/rules/segment_layout.h"
+#include "widgets/geometry/segment_layout.h"
 
-using namespace widgets::rules;
+using namespace widgets::geometry;
 
 TEST(SegmentLayoutTest, segmentsTakeTheWidestBoldLabelPlusTwenty)
 {

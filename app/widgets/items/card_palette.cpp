@@ -1,6 +1,6 @@
 #include "widgets/items/card_palette.h"
 
-#include "widgets/rules/card_colors.h"
+#include "widgets/geometry/card_colors.h"
 
 namespace widgets {
 
@@ -50,8 +50,9 @@ void CardPalette::_update()
     QColor foreground;
     QColor border = Qt::transparent;
     if (_colors) {
-        const rules::CardColors card = rules::cardColors(
-            _colors->scheme(), _filled ? rules::CardType::filled : rules::CardType::plain, _selected, _interacting);
+        const geometry::CardColors card =
+            geometry::cardColors(_colors->scheme(), _filled ? geometry::CardType::filled : geometry::CardType::plain,
+                                 _selected, _interacting);
         background = QColor::fromRgba(card.background);
         foreground = QColor::fromRgba(card.foreground);
         if (card.border) {

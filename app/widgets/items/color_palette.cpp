@@ -42,7 +42,7 @@ void ColorPalette::setColor(const QColor &color)
     }
     _color = color;
     if (!_hasColor) {
-        _hsv = rules::paletteHsv(color);
+        _hsv = geometry::paletteHsv(color);
         _hasColor = true;
     }
     Q_EMIT colorChanged();
@@ -51,13 +51,13 @@ void ColorPalette::setColor(const QColor &color)
 
 void ColorPalette::paint(QPainter *painter)
 {
-    const rules::PaletteGeometry geometry = rules::paletteGeometry(size());
+    const geometry::PaletteGeometry geometry = geometry::paletteGeometry(size());
     painter->setRenderHint(QPainter::Antialiasing);
 
     const double half = geometry.squareHalf;
     const QRectF square(geometry.centre - QPointF(half, half), QSizeF(half * 2, half * 2));
     QPainterPath shade;
-    shade.addRoundedRect(square, rules::paletteSquareRadius, rules::paletteSquareRadius);
+    shade.addRoundedRect(square, geometry::paletteSquareRadius, geometry::paletteSquareRadius);
     QLinearGradient horizontal(square.topLeft(), square.topRight());
     horizontal.setColorAt(0, Qt::white);
     horizontal.setColorAt(1, QColor::fromHsvF(float(_hsv.hue / 360.0), 1.0f, 1.0f));
@@ -67,23 +67,23 @@ void ColorPalette::paint(QPainter *painter)
     vertical.setColorAt(1, Qt::black);
     painter->fillPath(shade, vertical);
 
-    const double ringSide = std::min(width(), height()) - rules::paletteTrackWidth;
+    const double ringSide = std::min(width(), height()) - geometry::paletteTrackWidth;
     const QRectF ring(geometry.centre - QPointF(ringSide / 2, ringSide / 2), QSizeF(ringSide, ringSide));
     for (int hue = 0; hue < ringSegments; ++hue) {
-        painter->setPen(QPen(QColor::fromHsvF(float(hue) / 360.0f, 1.0f, 1.0f), rules::paletteTrackWidth, Qt::SolidLine,
-                             Qt::FlatCap));
+        painter->setPen(QPen(QColor::fromHsvF(float(hue) / 360.0f, 1.0f, 1.0f), geometry::paletteTrackWidth,
+                             Qt::SolidLine, Qt::FlatCap));
         // Clockwise from (hue − 0.5)°, sweeping 1.5° back; QPainter counts
         // counter-clockwise.
         painter->drawArc(ring, int(-(hue - 0.5) * 16), int(1.5 * 16));
     }
-    drawThumb(painter, rules::paletteShadeThumb(geometry, _hsv), shadeThumbRadius);
-    drawThumb(painter, rules::paletteTrackThumb(geometry, _hsv.hue), trackThumbRadius);
+    drawThumb(painter, geometry::paletteShadeThumb(geometry, _hsv), shadeThumbRadius);
+    drawThumb(painter, geometry::paletteTrackThumb(geometry, _hsv.hue), trackThumbRadius);
 }
 
 void ColorPalette::mousePressEvent(QMouseEvent *event)
 {
-    _drag = rules::paletteDragAt(rules::paletteGeometry(size()), event->position());
-    if (_drag == rules::PaletteDrag::none) {
+    _drag = geometry::paletteDragAt(geometry::paletteGeometry(size()), event->position());
+    if (_drag == geometry::PaletteDrag::none) {
         event->ignore();
         return;
     }
@@ -94,20 +94,20 @@ void ColorPalette::mousePressEvent(QMouseEvent *event)
 
 void ColorPalette::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_drag != rules::PaletteDrag::none) {
+    if (_drag != geometry::PaletteDrag::none) {
         _apply(event->position());
     }
 }
 
 void ColorPalette::mouseReleaseEvent(QMouseEvent *)
 {
-    _drag = rules::PaletteDrag::none;
+    _drag = geometry::PaletteDrag::none;
 }
 
 void ColorPalette::_apply(QPointF point)
 {
-    _hsv = rules::paletteApply(rules::paletteGeometry(size()), _drag, point, _hsv);
-    const QColor next = rules::paletteColor(_color.isValid() ? _color.alpha() : 255, _hsv);
+    _hsv = geometry::paletteApply(geometry::paletteGeometry(size()), _drag, point, _hsv);
+    const QColor next = geometry::paletteColor(_color.isValid() ? _color.alpha() : 255, _hsv);
     if (next != _color) {
         _color = next;
         Q_EMIT colorChanged();

@@ -4,7 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
-#include "widgets/rules/palette_geometry.h"
+#include "widgets/geometry/palette_geometry.h"
 
 namespace widgets {
 
@@ -40,8 +40,8 @@ private:
 
     QColor _color;
     bool _hasColor = false;
-    rules::Hsv _hsv;
-    rules::PaletteDrag _drag = rules::PaletteDrag::none;
+    geometry::Hsv _hsv;
+    geometry::PaletteDrag _drag = geometry::PaletteDrag::none;
 };
 
 } // namespace widgets

@@ -4,7 +4,7 @@
 
 #include <QtGui/QPainter>
 
-#include "widgets/rules/chart_math.h"
+#include "widgets/geometry/chart_math.h"
 
 namespace widgets {
 
@@ -65,8 +65,8 @@ void DonutChart::setStrokeWidth(double width)
 void DonutChart::paint(QPainter *painter)
 {
     const double t = _progress.state() == QAbstractAnimation::Running ? _progress.currentValue().toDouble() : 1.0;
-    const std::vector<double> blended = rules::blendDonutValues(_oldStored, _newStored, t);
-    const rules::DonutGeometry geometry = rules::donutGeometry(blended, size(), _strokeWidth);
+    const std::vector<double> blended = geometry::blendDonutValues(_oldStored, _newStored, t);
+    const geometry::DonutGeometry geometry = geometry::donutGeometry(blended, size(), _strokeWidth);
     if (geometry.arcs.empty()) {
         return;
     }
@@ -75,7 +75,7 @@ void DonutChart::paint(QPainter *painter)
     const QRectF circle(geometry.centre.x() - radius, geometry.centre.y() - radius, geometry.diameter,
                         geometry.diameter);
     constexpr double toDegrees = 180.0 / std::numbers::pi;
-    for (const rules::DonutArc &arc : geometry.arcs) {
+    for (const geometry::DonutArc &arc : geometry.arcs) {
         QPen pen(_colors.value(arc.index).value<QColor>(), _strokeWidth);
         pen.setCapStyle(Qt::RoundCap);
         painter->setPen(pen);

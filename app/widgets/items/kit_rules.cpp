@@ -7,15 +7,15 @@
 
 #include "common/extensions.h"
 #include "common/theme/color_extension.h"
+#include "widgets/geometry/card_colors.h"
+#include "widgets/geometry/dialog_bounds.h"
+#include "widgets/geometry/edge_scroll.h"
+#include "widgets/geometry/emoji_runs.h"
+#include "widgets/geometry/grid_layout.h"
+#include "widgets/geometry/popup_placement.h"
+#include "widgets/geometry/scroll_track.h"
+#include "widgets/geometry/segment_layout.h"
 #include "widgets/kit_services.h"
-#include "widgets/rules/card_colors.h"
-#include "widgets/rules/dialog_bounds.h"
-#include "widgets/rules/edge_scroll.h"
-#include "widgets/rules/emoji_runs.h"
-#include "widgets/rules/grid_layout.h"
-#include "widgets/rules/popup_placement.h"
-#include "widgets/rules/scroll_track.h"
-#include "widgets/rules/segment_layout.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,13 +23,13 @@ namespace widgets {
 
 namespace {
 
-rules::CardColors card(theme::ThemeColors *colors, bool filled, bool selected, bool interacting)
+geometry::CardColors card(theme::ThemeColors *colors, bool filled, bool selected, bool interacting)
 {
     if (!colors) {
         return {};
     }
-    return rules::cardColors(colors->scheme(), filled ? rules::CardType::filled : rules::CardType::plain, selected,
-                             interacting);
+    return geometry::cardColors(colors->scheme(), filled ? geometry::CardType::filled : geometry::CardType::plain,
+                                selected, interacting);
 }
 
 std::vector<int> toInts(const QVariantList &list)
@@ -77,12 +77,12 @@ double KitRules::cubic(double x1, double y1, double x2, double y2, double t)
 
 QSizeF KitRules::dialogBounds(double windowWidth, double windowHeight)
 {
-    return rules::dialogContentBounds(QSizeF(windowWidth, windowHeight));
+    return geometry::dialogContentBounds(QSizeF(windowWidth, windowHeight));
 }
 
 QPointF KitRules::popupPosition(QPointF anchor, QSizeF popup, QSizeF area)
 {
-    return rules::popupPosition(anchor, popup, area);
+    return geometry::popupPosition(anchor, popup, area);
 }
 
 QColor KitRules::cardBackground(theme::ThemeColors *colors, bool filled, bool selected)
@@ -104,7 +104,7 @@ QColor KitRules::cardBorder(theme::ThemeColors *colors, bool filled, bool select
 QString KitRules::emojiRichText(const QString &text, const QString &emojiFamily)
 {
     QString html;
-    for (const rules::TextRun &run : rules::emojiRuns(text)) {
+    for (const geometry::TextRun &run : geometry::emojiRuns(text)) {
         const QString part = text.mid(run.start, run.length).toHtmlEscaped();
         html += run.isEmoji ? u"<span style=\"font-family:'"_s + emojiFamily + u"'\">"_s + part + u"</span>"_s : part;
     }
@@ -113,28 +113,28 @@ QString KitRules::emojiRichText(const QString &text, const QString &emojiFamily)
 
 double KitRules::segmentWidth(int count, double widestLabel, double minWidth, double maxWidth)
 {
-    return rules::layoutSegments(count, widestLabel, 0, minWidth, maxWidth).segmentWidth;
+    return geometry::layoutSegments(count, widestLabel, 0, minWidth, maxWidth).segmentWidth;
 }
 
 int KitRules::segmentEntryAt(int count, double segmentWidth, double x, bool rightToLeft)
 {
-    return rules::segmentEntryAt(count, segmentWidth, x, rightToLeft);
+    return geometry::segmentEntryAt(count, segmentWidth, x, rightToLeft);
 }
 
 bool KitRules::hasDraggedTooFar(QSizeF size, QPointF position)
 {
-    return rules::hasDraggedTooFar(size, position);
+    return geometry::hasDraggedTooFar(size, position);
 }
 
 QRectF KitRules::segmentThumbRect(int count, int drawnIndex, double segmentWidth, double height, double scale)
 {
-    return rules::segmentThumbRect(count, drawnIndex, segmentWidth, height, scale);
+    return geometry::segmentThumbRect(count, drawnIndex, segmentWidth, height, scale);
 }
 
 QVariantList KitRules::scrollTrackBands(double length, double thickness, bool vertical, const QColor &color)
 {
     QVariantList list;
-    for (const rules::TrackBand &band : rules::scrollTrackBands(length, thickness, vertical)) {
+    for (const geometry::TrackBand &band : geometry::scrollTrackBands(length, thickness, vertical)) {
         list.append(QVariantMap{
             {u"x"_s, band.band.x()},
             {u"y"_s, band.band.y()},
@@ -154,7 +154,7 @@ QVariantList KitRules::scrollTrackBands(double length, double thickness, bool ve
 
 QVariantList KitRules::moveInOrder(const QVariantList &order, int fromPosition, int toPosition, int dragIndex)
 {
-    return toList(rules::moveInOrder(toInts(order), fromPosition, toPosition, dragIndex));
+    return toList(geometry::moveInOrder(toInts(order), fromPosition, toPosition, dragIndex));
 }
 
 QVariantList KitRules::repackOffsets(const QVariantList &order, const QVariantList &sizes, QSizeF container,
@@ -167,7 +167,7 @@ QVariantList KitRules::repackOffsets(const QVariantList &order, const QVariantLi
     const std::vector<int> positions = toInts(order);
     QVariantList result;
     for (const QPointF point :
-         rules::repackOffsets(positions, measured, container, mainAxisSpacing, crossAxisSpacing)) {
+         geometry::repackOffsets(positions, measured, container, mainAxisSpacing, crossAxisSpacing)) {
         result.append(point);
     }
     return result;
@@ -175,18 +175,18 @@ QVariantList KitRules::repackOffsets(const QVariantList &order, const QVariantLi
 
 QVariantList KitRules::dropOrder(int count, int dragIndex, int targetIndex)
 {
-    return toList(rules::dropOrder(count, dragIndex, targetIndex));
+    return toList(geometry::dropOrder(count, dragIndex, targetIndex));
 }
 
 double KitRules::edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, double position,
                                     double maxPosition)
 {
-    return rules::edgeScrollPosition(dragTop, dragBottom, viewHeight, position, maxPosition);
+    return geometry::edgeScrollPosition(dragTop, dragBottom, viewHeight, position, maxPosition);
 }
 
 int KitRules::edgeScrollInterval()
 {
-    return static_cast<int>(rules::edgeScrollInterval.count());
+    return static_cast<int>(geometry::edgeScrollInterval.count());
 }
 
 double KitRules::motion()

@@ -4,7 +4,7 @@
 #include <QtGui/QPainter>
 
 #include "common/theme/color_extension.h"
-#include "widgets/rules/chart_math.h"
+#include "widgets/geometry/chart_math.h"
 
 namespace widgets {
 
@@ -27,8 +27,8 @@ void LineChart::setPoints(const QVariantList &points)
     for (const QVariant &point : points) {
         raw.push_back(point.toPointF());
     }
-    _previous = _current.empty() ? rules::normalizePoints(raw) : _current;
-    _current = rules::normalizePoints(raw);
+    _previous = _current.empty() ? geometry::normalizePoints(raw) : _current;
+    _current = geometry::normalizePoints(raw);
     _progress.stop();
     if (_duration > 0) {
         _progress.setDuration(_duration);
@@ -63,16 +63,16 @@ void LineChart::paint(QPainter *painter)
         return;
     }
     const double t = _progress.state() == QAbstractAnimation::Running ? _progress.currentValue().toDouble() : 1.0;
-    const std::vector<QPointF> blended = rules::interpolatePoints(_previous, _current, t);
+    const std::vector<QPointF> blended = geometry::interpolatePoints(_previous, _current, t);
     const QSizeF area = size();
-    const QPainterPath fill = rules::lineChartFillPath(blended, area);
-    QLinearGradient gradient(area.width() / 2, 0, area.width() / 2, area.height() + rules::lineChartFillOverhang);
+    const QPainterPath fill = geometry::lineChartFillPath(blended, area);
+    QLinearGradient gradient(area.width() / 2, 0, area.width() / 2, area.height() + geometry::lineChartFillOverhang);
     const theme::Argb base = fromQColor(_color);
     gradient.setColorAt(0, toQColor(opacity38(base)));
     gradient.setColorAt(1, toQColor(opacity10(base)));
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillPath(fill, gradient);
-    painter->strokePath(rules::lineChartPath(blended, area), QPen(_color, 2));
+    painter->strokePath(geometry::lineChartPath(blended, area), QPen(_color, 2));
 }
 
 } // namespace widgets

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "widgets/rules/grid_layout.h"
+#include "widgets/geometry/grid_layout.h"
 
 namespace widgets {
 
@@ -95,12 +95,12 @@ void MasonryGrid::updatePolish()
             children.append(child);
         }
     }
-    std::vector<rules::GridCell> cells;
+    std::vector<geometry::GridCell> cells;
     cells.reserve(std::size_t(children.size()));
     for (QQuickItem *child : children) {
         const auto *attached =
             qobject_cast<MasonryGridAttached *>(qmlAttachedPropertiesObject<MasonryGrid>(child, false));
-        rules::GridCell cell;
+        geometry::GridCell cell;
         if (attached) {
             cell.crossAxisCellCount = attached->crossAxisCellCount();
             if (attached->mainAxisCellCount() > 0) {
@@ -109,12 +109,13 @@ void MasonryGrid::updatePolish()
         }
         cells.push_back(cell);
     }
-    const rules::GridLayout layout = rules::layoutGrid(cells, _crossAxisCount, _mainAxisSpacing, _crossAxisSpacing,
-                                                       width(), [&children](std::size_t index, double itemWidth) {
-                                                           QQuickItem *child = children[qsizetype(index)];
-                                                           child->setWidth(itemWidth);
-                                                           return child->implicitHeight();
-                                                       });
+    const geometry::GridLayout layout =
+        geometry::layoutGrid(cells, _crossAxisCount, _mainAxisSpacing, _crossAxisSpacing, width(),
+                             [&children](std::size_t index, double itemWidth) {
+        QQuickItem *child = children[qsizetype(index)];
+        child->setWidth(itemWidth);
+        return child->implicitHeight();
+        });
     _offsets.clear();
     for (qsizetype i = 0; i < children.size(); ++i) {
         QQuickItem *child = children[i];

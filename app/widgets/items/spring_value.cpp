@@ -31,7 +31,7 @@ void SpringValue::setDistanceTolerance(double distance)
 void SpringValue::run(double from, double to)
 {
     stop();
-    _simulation = std::make_unique<rules::SpringSimulation>(_spring, from, to, 0.0, _tolerance);
+    _simulation = std::make_unique<geometry::SpringSimulation>(_spring, from, to, 0.0, _tolerance);
     _setValue(from);
     start();
 }

@@ -5,7 +5,7 @@
 #include <QtCore/QAbstractAnimation>
 #include <QtQml/qqmlregistration.h>
 
-#include "widgets/rules/spring.h"
+#include "widgets/geometry/spring.h"
 
 namespace widgets {
 
@@ -59,9 +59,9 @@ protected:
 private:
     void _setValue(double value);
 
-    rules::SpringDescription _spring = rules::thumbSpring;
-    rules::SpringTolerance _tolerance;
-    std::unique_ptr<rules::SpringSimulation> _simulation;
+    geometry::SpringDescription _spring = geometry::thumbSpring;
+    geometry::SpringTolerance _tolerance;
+    std::unique_ptr<geometry::SpringSimulation> _simulation;
     double _value = 0.0;
 };
 

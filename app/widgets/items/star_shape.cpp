@@ -6,21 +6,21 @@ namespace widgets {
 
 namespace {
 
-rules::StarShape shapeOf(StarShape::Kind kind)
+geometry::StarShape shapeOf(StarShape::Kind kind)
 {
     switch (kind) {
     case StarShape::ProxyEmpty:
-        return rules::proxyEmptyStar;
+        return geometry::proxyEmptyStar;
     case StarShape::DataEmpty:
-        return rules::dataEmptyStar;
+        return geometry::dataEmptyStar;
     case StarShape::ScriptEmpty:
-        return rules::scriptEmptyStar;
+        return geometry::scriptEmptyStar;
     case StarShape::RuleEmpty:
-        return rules::ruleEmptyStar;
+        return geometry::ruleEmptyStar;
     case StarShape::Loading:
-        return rules::loadingStar;
+        return geometry::loadingStar;
     }
-    return rules::loadingStar;
+    return geometry::loadingStar;
 }
 
 } // namespace
@@ -64,7 +64,7 @@ void StarShape::setColor(const QColor &color)
 void StarShape::paint(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(rules::starPath(_shape, QRectF(QPointF(0, 0), size())), _color);
+    painter->fillPath(geometry::starPath(_shape, QRectF(QPointF(0, 0), size())), _color);
 }
 
 } // namespace widgets

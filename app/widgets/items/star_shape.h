@@ -4,7 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
-#include "widgets/rules/star_path.h"
+#include "widgets/geometry/star_path.h"
 
 namespace widgets {
 
@@ -47,7 +47,7 @@ Q_SIGNALS:
 
 private:
     Kind _kind = Loading;
-    rules::StarShape _shape = rules::loadingStar;
+    geometry::StarShape _shape = geometry::loadingStar;
     QColor _color;
 };
 

@@ -5,7 +5,7 @@
 #include <QtSvg/QSvgRenderer>
 
 #include "common/theme/theme_colors.h"
-#include "widgets/rules/svg_recolor.h"
+#include "widgets/geometry/svg_recolor.h"
 
 namespace widgets {
 
@@ -50,7 +50,7 @@ void ThemedSvg::setColors(theme::ThemeColors *colors)
 
 void ThemedSvg::_reload()
 {
-    _rendered = _colors && !_text.isEmpty() ? rules::recolorSvg(_text, _colors->scheme()).toUtf8() : QByteArray();
+    _rendered = _colors && !_text.isEmpty() ? geometry::recolorSvg(_text, _colors->scheme()).toUtf8() : QByteArray();
     update();
 }
 

@@ -1,9 +1,9 @@
-#include "widgets/rules/scroll_track.h"
+#include "widgets/geometry/scroll_track.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 std::vector<TrackBand> scrollTrackBands(double length, double thickness, bool vertical)
 {
@@ -28,4 +28,4 @@ std::vector<TrackBand> scrollTrackBands(double length, double thickness, bool ve
     return bands;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

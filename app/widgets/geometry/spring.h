@@ -1,6 +1,6 @@
 #pragma once
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // A damped spring from `start` to `end` with a starting speed: position and
 // speed at a time in seconds, and whether it has settled.
@@ -52,4 +52,4 @@ inline constexpr SpringDescription thumbSpring{1.0, 503.551, 44.8799};
 inline constexpr SpringDescription dropSpring{1.0, 100.0, 10.0};
 inline constexpr SpringTolerance dropSpringTolerance{0.5, 0.01};
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -7,7 +7,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // The entries of a list editor (texts) or a map editor (key and value) with
 // their own selection, so every page opens with nothing selected. Rows are
@@ -101,4 +101,4 @@ private:
     QSet<quint64> _selection;
 };
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -1,8 +1,8 @@
-#include "widgets/rules/editor_model.h"
+#include "widgets/geometry/editor_model.h"
 
 using namespace Qt::StringLiterals;
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 EditorModel::EditorModel(QObject *parent) : QAbstractListModel(parent) { }
 
@@ -254,4 +254,4 @@ void EditorModel::_setSelection(QSet<quint64> selection)
     Q_EMIT selectionChanged();
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

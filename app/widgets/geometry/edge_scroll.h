@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // The editable grid scrolls its view while the dragged card reaches past the
 // view's top or bottom edge: one step every 1000 / 40 ms, each as far as the
@@ -19,4 +19,4 @@ inline constexpr double edgeScrollMaxStep = 20.0;
 [[nodiscard]] double edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, double position,
                                         double maxPosition);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

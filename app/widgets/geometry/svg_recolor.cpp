@@ -1,11 +1,11 @@
-#include "widgets/rules/svg_recolor.h"
+#include "widgets/geometry/svg_recolor.h"
 
 #include <array>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 QString colorToHex(theme::Argb color)
 {
@@ -29,4 +29,4 @@ QString recolorSvg(const QString &svg, const theme::ColorScheme &scheme)
     return result;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -3,7 +3,7 @@
 #include <QtCore/QRectF>
 #include <QtGui/QPainterPath>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // A star outline: `points` tips (a fraction draws a partial last point) on
 // the outer radius, valleys at `innerRadiusRatio` of it, tips and valleys
@@ -29,4 +29,4 @@ inline constexpr StarShape loadingStar{3, 0.8, 0.5, 0.1, 0.5};
 
 [[nodiscard]] QPainterPath starPath(const StarShape &shape, const QRectF &box);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

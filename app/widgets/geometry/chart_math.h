@@ -7,7 +7,7 @@
 #include <QtCore/QSizeF>
 #include <QtGui/QPainterPath>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // Line chart: the series scaled into 0..1 on both axes; an axis whose values
 // are all equal gives 0.
@@ -55,4 +55,4 @@ struct DonutGeometry
 // for an empty list or a total that is not positive.
 [[nodiscard]] DonutGeometry donutGeometry(std::span<const double> stored, QSizeF size, double strokeWidth);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -1,8 +1,8 @@
-#include "widgets/rules/spring.h"
+#include "widgets/geometry/spring.h"
 
 #include <cmath>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 SpringSimulation::SpringSimulation(SpringDescription spring, double start, double end, double velocity,
                                    SpringTolerance tolerance)
@@ -67,4 +67,4 @@ bool SpringSimulation::isDone(double t) const
     return std::abs(x(t) - _end) < _tolerance.distance && std::abs(dx(t)) < _tolerance.velocity;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

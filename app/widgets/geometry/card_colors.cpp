@@ -1,8 +1,8 @@
-#include "widgets/rules/card_colors.h"
+#include "widgets/geometry/card_colors.h"
 
 #include "common/theme/color_extension.h"
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 using namespace theme::color_extension;
 
@@ -23,4 +23,4 @@ CardColors cardColors(const theme::ColorScheme &scheme, CardType type, bool isSe
     return colors;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

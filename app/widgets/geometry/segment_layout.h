@@ -4,7 +4,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // The segmented tab bar's row: n equal segments with 1-pixel separators.
 inline constexpr double segmentSeparatorWidth = 1.0;
@@ -43,4 +43,4 @@ struct SegmentRow
 // in place.
 [[nodiscard]] QRectF segmentThumbRect(int count, int drawnIndex, double segmentWidth, double height, double scale);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

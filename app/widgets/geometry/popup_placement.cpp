@@ -1,8 +1,8 @@
-#include "widgets/rules/popup_placement.h"
+#include "widgets/geometry/popup_placement.h"
 
 #include <algorithm>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 namespace {
 
@@ -20,4 +20,4 @@ QPointF popupPosition(QPointF anchor, QSizeF popup, QSizeF area)
             clampOrPin(corner.y(), area.height() - popupEdgeMargin - popup.height())};
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

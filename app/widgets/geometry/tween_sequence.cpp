@@ -1,8 +1,8 @@
-#include "widgets/rules/tween_sequence.h"
+#include "widgets/geometry/tween_sequence.h"
 
 #include <algorithm>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 TweenSequence::TweenSequence(std::vector<Item> items) : _items(std::move(items))
 {
@@ -43,4 +43,4 @@ TweenSequence openContainerPageOpacity()
     return TweenSequence({{0.0, 0.0, 0.2}, {0.0, 1.0, 0.2}, {1.0, 1.0, 0.6}});
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

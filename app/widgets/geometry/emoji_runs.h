@@ -4,7 +4,7 @@
 
 #include <QtCore/QStringView>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // A stretch of a text that is all emoji (drawn in the emoji font) or has
 // none; offsets in UTF-16 units.
@@ -25,4 +25,4 @@ struct TextRun
 // benchmark's floor).
 [[nodiscard]] qsizetype graphemeCount(QStringView text);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

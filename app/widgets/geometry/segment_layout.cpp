@@ -1,9 +1,9 @@
-#include "widgets/rules/segment_layout.h"
+#include "widgets/geometry/segment_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 SegmentRow layoutSegments(int count, double widestLabel, double tallestLabel, double minWidth, double maxWidth)
 {
@@ -63,4 +63,4 @@ QRectF segmentThumbRect(int count, int drawnIndex, double segmentWidth, double h
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -1,11 +1,11 @@
-#include "widgets/rules/chart_math.h"
+#include "widgets/geometry/chart_math.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <numeric>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 namespace {
 
@@ -130,4 +130,4 @@ DonutGeometry donutGeometry(std::span<const double> stored, QSizeF size, double 
     return geometry;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

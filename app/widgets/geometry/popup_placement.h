@@ -3,7 +3,7 @@
 #include <QtCore/QPointF>
 #include <QtCore/QSizeF>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // An anchored popup's top-right corner is asked for 48 right of and 8 above
 // the anchor (the target's top-left corner).
@@ -16,4 +16,4 @@ inline constexpr double popupEdgeMargin = 16.0;
 // (or taller) than the area less 16 is pinned at 0.
 [[nodiscard]] QPointF popupPosition(QPointF anchor, QSizeF popup, QSizeF area);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -1,4 +1,4 @@
-#include "widgets/rules/emoji_runs.h"
+#include "widgets/geometry/emoji_runs.h"
 
 #include <memory>
 
@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 namespace {
 
@@ -106,4 +106,4 @@ qsizetype graphemeCount(QStringView text)
     return count;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -1,11 +1,11 @@
-#include "widgets/rules/star_path.h"
+#include "widgets/geometry/star_path.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 namespace {
 
@@ -66,4 +66,4 @@ QPainterPath starPath(const StarShape &shape, const QRectF &box)
     return path;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

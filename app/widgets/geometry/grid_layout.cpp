@@ -1,11 +1,11 @@
-#include "widgets/rules/grid_layout.h"
+#include "widgets/geometry/grid_layout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::vector<int> dropOrder(int count, int dragIndex, int targetIndex)
     return order;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -4,7 +4,7 @@
 
 #include <QtCore/QRectF>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // The scroll bar's track is one bar with round ends, drawn in bands of 32 to
 // 64 px along it: the software rasteriser hands a translucent fill of more
@@ -28,4 +28,4 @@ struct TrackBand
 // band is the whole round bar.
 [[nodiscard]] std::vector<TrackBand> scrollTrackBands(double length, double thickness, bool vertical);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

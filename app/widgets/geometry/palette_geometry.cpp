@@ -1,10 +1,10 @@
-#include "widgets/rules/palette_geometry.h"
+#include "widgets/geometry/palette_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 PaletteGeometry paletteGeometry(QSizeF size)
 {
@@ -82,4 +82,4 @@ Hsv paletteHsv(const QColor &colour)
     return Hsv{hue, hsv.hsvSaturationF(), hsv.valueF()};
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

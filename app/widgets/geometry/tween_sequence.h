@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // A sequence of tweens, each covering its weight's share of 0..1; the
 // flipped form keeps the tweens in order and takes the weights in reverse,
@@ -31,4 +31,4 @@ private:
 // over the next 20 %, shown for the rest.
 [[nodiscard]] TweenSequence openContainerPageOpacity();
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

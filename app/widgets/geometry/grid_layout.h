@@ -8,7 +8,7 @@
 #include <QtCore/QPointF>
 #include <QtCore/QSizeF>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // Two column heights count as one level when they differ by less than this:
 // differences of up to two pixels between columns are absorbed.
@@ -76,4 +76,4 @@ struct SkylineSegment
 // `targetIndex`. With no target (−1) the order stays as it is.
 [[nodiscard]] std::vector<int> dropOrder(int count, int dragIndex, int targetIndex);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

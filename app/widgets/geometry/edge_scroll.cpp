@@ -1,8 +1,8 @@
-#include "widgets/rules/edge_scroll.h"
+#include "widgets/geometry/edge_scroll.h"
 
 #include <algorithm>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 double edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, double position, double maxPosition)
 {
@@ -20,4 +20,4 @@ double edgeScrollPosition(double dragTop, double dragBottom, double viewHeight, 
     return position;
 }
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -4,7 +4,7 @@
 
 #include "common/theme/color_scheme.h"
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 enum class CardType {
     plain,
@@ -24,4 +24,4 @@ struct CardColors
 [[nodiscard]] CardColors cardColors(const theme::ColorScheme &scheme, CardType type, bool isSelected,
                                     bool isInteracting);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

@@ -4,7 +4,7 @@
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // The colour palette: a hue ring 20 wide around a saturation/value square
 // whose corners touch a circle 8 inside the ring.
@@ -55,4 +55,4 @@ enum class PaletteDrag {
 [[nodiscard]] QColor paletteColor(int alpha, Hsv colour);
 [[nodiscard]] Hsv paletteHsv(const QColor &colour);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry

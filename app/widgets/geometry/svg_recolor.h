@@ -4,7 +4,7 @@
 
 #include "common/theme/color_scheme.h"
 
-namespace widgets::rules {
+namespace widgets::geometry {
 
 // The illustrations are drawn with four placeholder colours; these become
 // scheme colours. Only the upper-case forms are matched, and the inserted
@@ -14,4 +14,4 @@ namespace widgets::rules {
 // "rrggbb" of a colour in lower case (its alpha left out).
 [[nodiscard]] QString colorToHex(theme::Argb color);
 
-} // namespace widgets::rules
+} // namespace widgets::geometry
