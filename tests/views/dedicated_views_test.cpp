@@ -3,6 +3,7 @@
 // which country codes draw a flag.
 #include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include "common/theme/color_scheme.h"

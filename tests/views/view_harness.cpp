@@ -1095,19 +1095,24 @@ void ViewHarness::loadDedicatedSample()
         R"({"id":"syd","country_code":"AU"}]},)"
         R"({"id":3,"name":"Annual","prices":{"yearly":30000},"regions":[{"id":"x","country_code":"XX"}]}]})");
     panel.setDedicatedMachines(
-        "[" R"({"id":11,"name":"Tokyo","kind":"lightsail","region":"tokyo","region_country":"JP","status":"active",)"
+        "["
+        R"({"id":11,"name":"Tokyo","kind":"lightsail","region":"tokyo","region_country":"JP","status":"active",)"
         R"("used_bytes":64424509440,"quota_bytes":107374182400,"auto_renewal":true,"expired_at":)"
-        + inAMonth + "},"
-        R"({"id":12,"name":"Singapore","kind":"linode","region":"sg","region_country":"SG","status":"provisioning",)"
-        R"("provisioning":{"started_at":)"
-        + QByteArray::number(panel.panelNow() - 31 * 60) + R"(,"stage":"installing","budget_minutes":30}},)"
-        R"({"id":13,"name":"Frankfurt","kind":"linode","region":"fra","region_country":"DE","status":"blocked",)"
-        R"("block_reasons":["quota"],"used_bytes":107374182400,"quota_bytes":107374182400,"quota_reset_at":)"
-        + inAMonth + "},"
-        R"({"id":14,"name":"London","kind":"lightsail","region":"lon","region_country":"GB","status":"blocked",)"
-        R"("block_reasons":["expired"],"expired_at":)"
-        + now + "},"
-        R"({"id":15,"name":"[EU] Paris #2","kind":"other","region":"par","region_country":"FR","status":"failed"}])");
+        + inAMonth
+        + "},"
+          R"({"id":12,"name":"Singapore","kind":"linode","region":"sg","region_country":"SG","status":"provisioning",)"
+          R"("provisioning":{"started_at":)"
+        + QByteArray::number(panel.panelNow() - 31 * 60)
+        + R"(,"stage":"installing","budget_minutes":30}},)"
+          R"({"id":13,"name":"Frankfurt","kind":"linode","region":"fra","region_country":"DE","status":"blocked",)"
+          R"("block_reasons":["quota"],"used_bytes":107374182400,"quota_bytes":107374182400,"quota_reset_at":)"
+        + inAMonth
+        + "},"
+          R"({"id":14,"name":"London","kind":"lightsail","region":"lon","region_country":"GB","status":"blocked",)"
+          R"("block_reasons":["expired"],"expired_at":)"
+        + now
+        + "},"
+          R"({"id":15,"name":"[EU] Paris #2","kind":"other","region":"par","region_country":"FR","status":"failed"}])");
     panel.putOrder(R"({"trade_no":"S1","type":11,"status":0,"total_amount":3000,"plan":{"name":"Starter"}})");
 }
 
