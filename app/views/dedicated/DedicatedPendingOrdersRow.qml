@@ -10,7 +10,7 @@ import Qel.Widgets
 CommonCard {
     id: root
 
-    required property string text
+    required property string label
 
     signal payRequested()
 
@@ -37,7 +37,7 @@ CommonCard {
             Text {
                 objectName: "pendingText"
                 Layout.fillWidth: true
-                text: root.text
+                text: root.label
                 wrapMode: Text.Wrap
                 font: Typography.bodyMedium
                 color: Theme.onSurface

@@ -69,7 +69,7 @@ Item {
         function test_recommendedOffersComeFirst() {
             Harness.signInToPanel();
             const tab = openTab().currentItem;
-            tryCompare(tab.model.offers, "rowCount", 3);
+            tryVerify(() => tab.model.offers.rowCount() === 3);
             const grid = findChild(tab, "offerGrid");
             tryVerify(() => grid.visible);
             const keys = [];
