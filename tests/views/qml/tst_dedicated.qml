@@ -44,6 +44,12 @@ Item {
             Harness.setDedicatedMachines("[]");
         }
 
+        // The orders the tests left unpaid go, so later screens see none.
+        function cleanup() {
+            Harness.putOrder('{"trade_no":"D1","type":11,"status":2}');
+            Harness.putOrder('{"trade_no":"D2","type":11,"status":2}');
+        }
+
         function openTab() {
             const navigator = createTemporaryObject(tabNavigator, root);
             pageNavigator = navigator;
