@@ -45,6 +45,7 @@
 #include "common/private_file.h"
 #include "common/process_instance.h"
 #include "common/request.h"
+#include "common/run_identity.h"
 #include "common/scheduler.h"
 #include "common/single_instance_lock.h"
 #include "common/system_settings_journal.h"
@@ -612,7 +613,14 @@ AppControllerOptions controllerOptions()
     };
     options.isForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.reportProfileFetchFailure = &pannel::reportFirstConnectProfileFailure;
-    options.writeUpdateHealthyMarker = [] { return appController().updateFlow().writeUpdateHealthyMarker(); };
+    options.writeUpdateHealthyMarker = []() -> QCoro::Task<void> {
+        // A run that is told not to (a test of the installer's rollback)
+        // never reports itself healthy.
+        if (common::runIdentity().writesHealthMarker) {
+            auto written = appController().updateFlow().writeUpdateHealthyMarker();
+            co_await std::move(written);
+        }
+    };
     options.startUpdateChecks = [] { common::detach(appController().updateFlow().startUpdateChecks()); };
     options.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     options.updateDialogs = std::make_shared<UpdateDialogHost>();

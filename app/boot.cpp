@@ -17,6 +17,7 @@
 #include "common/error_text.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
+#include "common/run_identity.h"
 #include "common/scheduler.h"
 #include "controller.h"
 #include "core/core_controller.h"
@@ -135,10 +136,11 @@ QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps)
 {
     const QString name = QCoreApplication::applicationName();
     const QString version = QCoreApplication::applicationVersion();
-    state->setPackageInfo({.appName = name, .version = version, .buildNumber = QString::number(runningBuildNumber)});
-    state->setBuildNumber(runningBuildNumber);
-    common::commonPrint().log(u"packageInfo: "_s + name + u" |"_s + QString::number(runningBuildNumber) + u" | "_s
-                              + name + u' ' + version);
+    const qint64 build = common::runIdentity().buildNumber;
+    state->setPackageInfo({.appName = name, .version = version, .buildNumber = QString::number(build)});
+    state->setBuildNumber(build);
+    common::commonPrint().log(u"packageInfo: "_s + name + u" |"_s + QString::number(build) + u" | "_s + name + u' '
+                              + version);
 
     auto load = loadStoredConfig();
     models::Config config = co_await std::move(load);

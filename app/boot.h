@@ -15,9 +15,6 @@ class GlobalState;
 
 namespace app {
 
-// The build number of this program, fixed at start on the global state.
-inline constexpr qint64 runningBuildNumber = 20261122;
-
 // The named steps of the start, in the order they ran. Each finished step
 // writes "<name> ok" (and a detail in brackets when there is one) to the
 // boot log, so a start can be read back as a recorded sequence.

@@ -39,28 +39,53 @@ QuickDialogService::QuickDialogService(QQuickItem *page) : _page(page) { }
 
 std::shared_ptr<pannel::DialogHandle> QuickDialogService::showModal(const QString &dialogName, QObject *model)
 {
-    auto *session = new QuickDialogSession(dialogName, model, _page);
+    return _open(dialogName, model, Opening{});
+}
+
+std::shared_ptr<pannel::DialogHandle> QuickDialogService::_open(const QString &dialogName, QObject *model,
+                                                                Opening opening)
+{
+    auto *session = new QuickDialogSession(dialogName, model, _page, std::move(opening.url), opening.drawsLastState);
     auto handle = std::make_shared<SessionHandle>(session);
     session->start();
     return handle;
 }
 
-QuickDialogSession::QuickDialogSession(QString name, QObject *model, QQuickItem *page)
-    : _name(std::move(name)), _model(model), _page(page)
+QuickDialogSession::QuickDialogSession(QString name, QObject *model, QQuickItem *page, QUrl url, bool drawsLastState)
+    : _name(std::move(name)),
+      _url(std::move(url)),
+      _drawsLastState(drawsLastState),
+      _model(model),
+      _page(page),
+      _onLayer(page == nullptr)
 {
-    if (model) {
-        // The view goes at once: its bindings must not outlive the model.
-        connect(model, &QObject::destroyed, this, [this] {
-            delete _view.data();
-            _finish();
-        });
+    if (!model) {
+        return;
     }
+    // The view goes at once: its bindings must not outlive the model.
+    connect(model, &QObject::destroyed, this, [this] {
+        delete _view.data();
+        _finish();
+    });
+    const int closeRequested = model->metaObject()->indexOfSignal("closeRequested()");
+    if (closeRequested >= 0) {
+        connect(model, model->metaObject()->method(closeRequested), this,
+                metaObject()->method(metaObject()->indexOfSlot("close()")));
+    }
+}
+
+QQuickItem *QuickDialogSession::_anchor() const
+{
+    if (!_onLayer) {
+        return _page;
+    }
+    return _root ? _root->dialogLayer() : nullptr;
 }
 
 void QuickDialogSession::start()
 {
     _root = RootView::installedInstance();
-    if (!_root || !_model || !_page) {
+    if (!_root || !_model || !_anchor()) {
         _finish();
         return;
     }
@@ -76,6 +101,7 @@ void QuickDialogSession::start()
             [self] {
         if (self) {
             self->_root = nullptr;
+            delete self->_view.data();
             self->_finish();
         }
         },
@@ -90,34 +116,60 @@ void QuickDialogSession::start()
 
 void QuickDialogSession::close()
 {
-    if (_view) {
-        QMetaObject::invokeMethod(_view, "close");
+    if (!_view) {
+        _finish();
         return;
     }
-    _finish();
+    if (!_drawsLastState) {
+        _closeNow();
+        return;
+    }
+    if (_closing) {
+        return;
+    }
+    _closing = true;
+    if (!_window || !_window->isExposed()) {
+        _closeNow();
+        return;
+    }
+    // Its last state is drawn first.
+    connect(_window, &QQuickWindow::frameSwapped, this, &QuickDialogSession::_closeNow, Qt::SingleShotConnection);
+    _window->update();
+}
+
+void QuickDialogSession::_closeNow()
+{
+    if (_view) {
+        QMetaObject::invokeMethod(_view, "close");
+    } else {
+        _finish();
+    }
 }
 
 void QuickDialogSession::_begin()
 {
-    QQuickWindow *window = _page ? _page->window() : nullptr;
-    QQmlEngine *engine = _page ? qmlEngine(_page) : nullptr;
+    QQuickItem *anchor = _anchor();
+    QQuickWindow *window = anchor ? anchor->window() : nullptr;
+    QQmlEngine *engine = anchor ? qmlEngine(anchor) : nullptr;
     if (_finished || !_model || !window || !engine) {
         _finish();
         return;
     }
-    QUrl url = pageRouteTable().dialogUrl(_name);
+    QUrl url = _url.isEmpty() ? pageRouteTable().dialogUrl(_name) : _url;
     QVariantMap properties{{u"model"_s, QVariant::fromValue(_model.data())}};
     if (url.isEmpty()) {
         url = placeholderDialogUrl();
         properties = {{u"dialogName"_s, _name}};
     }
     QQmlComponent component(engine, url, QQmlComponent::PreferSynchronous);
-    // Made as QML makes a view in an item (placed in the window before its
-    // bindings run, so its overlay and size follow from there).
+    // Made as QML makes a view in an item (placed in the window, or on the
+    // dialog layer, before its bindings run, so its overlay and size follow
+    // from there).
+    QQuickItem *parent = _onLayer ? anchor : window->contentItem();
     QObject *view = nullptr;
     if (component.isReady()) {
-        QMetaObject::invokeMethod(&component, "createObject", Q_RETURN_ARG(QObject *, view),
-                                  Q_ARG(QObject *, window->contentItem()), Q_ARG(QVariantMap, properties));
+        QMetaObject::invokeMethod(&component, "createObject", Q_RETURN_ARG(QObject *, view), Q_ARG(QObject *, parent),
+                                  Q_ARG(QVariantMap, properties));
     }
     const int closedSignal = view ? view->metaObject()->indexOfSignal("closed()") : -1;
     if (closedSignal < 0) {
@@ -127,9 +179,10 @@ void QuickDialogSession::_begin()
         _finish();
         return;
     }
-    // Kept by the window; a view may still destroy() itself once closed.
+    // Kept by its parent; a view may still destroy() itself once closed.
     QJSEngine::setObjectOwnership(view, QJSEngine::JavaScriptOwnership);
     _view = view;
+    _window = window;
     connect(view, view->metaObject()->method(closedSignal), this,
             metaObject()->method(metaObject()->indexOfSlot("_viewClosed()")));
     connect(view, &QObject::destroyed, this, [this] {
@@ -137,6 +190,11 @@ void QuickDialogSession::_begin()
         deleteLater();
     });
     QMetaObject::invokeMethod(view, "open");
+    // A model that asked to close before its dialog opened: the dialog shows
+    // its state for one frame, then closes.
+    if (_model->property("hasAskedToClose").toBool()) {
+        close();
+    }
 }
 
 void QuickDialogSession::_viewClosed()

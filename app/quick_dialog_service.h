@@ -5,11 +5,14 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
 
 #include "common/future_ext.h"
 #include "pannel/payment_seams.h"
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace app {
 
@@ -17,18 +20,35 @@ class RootView;
 
 // The dialog seam of a page: each named dialog of the dialog table waits
 // its turn on the root's one-dialog queue, then opens over the asking
-// page's window with the model as its required `model` property (a name
-// without a view opens a placeholder titled with the name). A dialog view
-// is a Popup; whether a tap outside closes it is its own choice. The
-// handle's closed() ends when the view closed (closed by the handle or by
-// itself), when the model or the view went, when the root went, and at once
-// when nothing could be shown (no root, no page, no window).
-class QuickDialogService final : public pannel::DialogService
+// page's window (over the root's dialog layer when there is no page) with
+// the model as its required `model` property (a name without a view opens a
+// placeholder titled with the name). A dialog view is a Popup; whether a tap
+// outside closes it is its own choice. A model with a `closeRequested()`
+// signal asks for its dialog's close by it. The handle's closed() ends when
+// the view closed (closed by the handle or by itself), when the model or the
+// view went, when the root went, and at once when nothing could be shown (no
+// root, no page, no window).
+class QuickDialogService : public virtual pannel::DialogService
 {
 public:
-    explicit QuickDialogService(QQuickItem *page);
+    // No page: the dialogs open over the root's dialog layer.
+    explicit QuickDialogService(QQuickItem *page = nullptr);
 
     [[nodiscard]] std::shared_ptr<pannel::DialogHandle> showModal(const QString &dialogName, QObject *model) override;
+
+protected:
+    // How a dialog of this host opens and closes.
+    struct Opening
+    {
+        // Empty: the dialog table's view for the name.
+        QUrl url;
+        // A close asked for while the dialog is shown comes after the next
+        // frame (at once while the window is not exposed), so its last state
+        // is drawn.
+        bool drawsLastState = false;
+    };
+    [[nodiscard]] std::shared_ptr<pannel::DialogHandle> _open(const QString &dialogName, QObject *model,
+                                                              Opening opening);
 
 private:
     QPointer<QQuickItem> _page;
@@ -41,27 +61,39 @@ class QuickDialogSession final : public QObject
     Q_DISABLE_COPY_MOVE(QuickDialogSession)
 
 public:
-    QuickDialogSession(QString name, QObject *model, QQuickItem *page);
+    // No page: over the root's dialog layer. An empty url: the dialog
+    // table's view for the name.
+    QuickDialogSession(QString name, QObject *model, QQuickItem *page, QUrl url = {}, bool drawsLastState = false);
 
     // Takes a place on the root's queue.
     void start();
-    // Closes the view, or leaves the queue while still waiting.
-    void close();
     [[nodiscard]] common::Completer<common::Unit> closed() const { return _closed; }
+
+public Q_SLOTS:
+    // Closes the view (after its next frame when it draws its last state),
+    // or leaves the queue while still waiting.
+    void close();
 
 private Q_SLOTS:
     void _viewClosed();
+    void _closeNow();
 
 private:
     void _begin();
     void _finish();
+    [[nodiscard]] QQuickItem *_anchor() const;
 
     QString _name;
+    QUrl _url;
+    bool _drawsLastState = false;
     QPointer<QObject> _model;
     QPointer<QQuickItem> _page;
+    bool _onLayer = false;
     QPointer<QObject> _view;
+    QPointer<QQuickWindow> _window;
     QPointer<RootView> _root;
     quint64 _turn = 0;
+    bool _closing = false;
     bool _finished = false;
     common::Completer<common::Unit> _closed;
 };

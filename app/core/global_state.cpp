@@ -7,6 +7,7 @@
 #include "common/constants.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
+#include "common/run_identity.h"
 #include "core/core_controller.h"
 #include "pannel/build_settings.h"
 
@@ -31,7 +32,10 @@ constexpr common::Duration updateInterval = 1s;
 
 } // namespace
 
-GlobalState::GlobalState() : _config(models::ThemeProps()), _panelBaseUrl(QStringLiteral(QEL_PANEL_PRIMARY_ORIGIN)) { }
+GlobalState::GlobalState()
+    : _config(models::ThemeProps()),
+      _panelBaseUrl(common::runIdentity().panelPrimaryOrigin.value_or(QStringLiteral(QEL_PANEL_PRIMARY_ORIGIN)))
+{ }
 
 GlobalState::~GlobalState()
 {

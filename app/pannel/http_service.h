@@ -14,6 +14,7 @@
 #include "common/api_exception.h"
 #include "common/future_ext.h"
 #include "common/process_instance.h"
+#include "common/run_identity.h"
 #include "pannel/panel_json.h"
 #include "pannel/pannel_constants.h"
 
@@ -24,12 +25,12 @@ namespace pannel {
 // Header names and values, sent unchanged and in order.
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-// The built-in addresses discovery works from.
+// The addresses discovery works from: the run's, else the built-in ones.
 struct PanelSettings
 {
-    QString primaryOrigin = origins::primary;
-    QString fallbackOrigin = origins::fallback;
-    QString endpointListUrl = origins::endpointList;
+    QString primaryOrigin = common::runIdentity().panelPrimaryOrigin.value_or(origins::primary);
+    QString fallbackOrigin = common::runIdentity().panelFallbackOrigin.value_or(origins::fallback);
+    QString endpointListUrl = common::runIdentity().panelEndpointListUrl.value_or(origins::endpointList);
 };
 
 // The panel origin of the process: "scheme://host[:port]" without a path.

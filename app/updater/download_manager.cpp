@@ -17,6 +17,7 @@
 
 #include "common/command_runner.h"
 #include "common/common_print.h"
+#include "common/run_identity.h"
 #include "common/scheduler.h"
 
 namespace updater {
@@ -178,7 +179,7 @@ PackageCheck checkPackageFile(const QString &path, const QString &sha256, const 
 
 DownloadManager::DownloadManager(QString updatesDir)
     : _updatesDir(std::move(updatesDir)),
-      _publicKey(QStringLiteral(QEL_RELEASE_PUBLIC_KEY)),
+      _publicKey(common::runIdentity().releasePublicKey),
       _downloader(&HttpPackageDownloader::_download)
 { }
 

@@ -12,6 +12,7 @@
 #include "common/exceptions.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/request.h"
+#include "common/run_identity.h"
 #include "common/scheduler.h"
 #include "core/global_state.h"
 
@@ -158,7 +159,7 @@ QString HttpPackageDownloader::_ua()
     if (build < 1) {
         return u"Qel"_s;
     }
-    return common::uaWithBuild(QStringLiteral(QEL_VERSION), QString::number(build));
+    return common::uaWithBuild(common::runIdentity().version, QString::number(build));
 }
 
 QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDownloadRequest args)
@@ -254,6 +255,20 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
     idle->cancel();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    if (status >= 400) {
+        // The network layer reports an error status once the reply ends; a
+        // reply let go before that reports it a second time, to a reply that
+        // already carries an error. Its short body is awaited first.
+        idle = common::scheduler().singleShot(headersTimeout, [watch] {
+            watch->headersLate = true;
+            watch->notify();
+        });
+        while (reply && !watch->finished && !watch->cancelled && !watch->headersLate && !watch->overdue) {
+            (void)reply->readAll();
+            co_await watch->next();
+        }
+        idle->cancel();
+    }
     if (status == 0) {
         throw common::NetworkException(common::NetworkException::Kind::connection,
                                        common::redactedErrorText(reply->errorString(), url));

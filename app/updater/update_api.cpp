@@ -6,6 +6,7 @@
 #include "common/exceptions.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/request.h"
+#include "common/run_identity.h"
 #include "core/global_state.h"
 #include "pannel/http_service.h"
 #include "updater/updater_constants.h"
@@ -37,9 +38,9 @@ QCoro::Task<UpdateFetchResult> UpdateApi::fetchFrom(QString origin, UpdateFetchA
     url.setQuery(query);
 
     QNetworkRequest request(url);
-    request.setRawHeader(
-        "User-Agent",
-        common::uaWithBuild(QStringLiteral(QEL_VERSION), QString::number(core::globalState().buildNumber())).toUtf8());
+    request.setRawHeader("User-Agent", common::uaWithBuild(common::runIdentity().version,
+                                                           QString::number(core::globalState().buildNumber()))
+                                           .toUtf8());
     if (!args.etag.isEmpty()) {
         request.setRawHeader("If-None-Match", args.etag.toUtf8());
     }

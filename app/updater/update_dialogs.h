@@ -34,7 +34,7 @@ struct UpdateMessage
 // The view's side of the update flow: messages, the progress dialog (through
 // showModal with `updateProgressDialog` and its UpdateProgressModel) and
 // whether the view that shows them is still there.
-class UpdateDialogs : public pannel::DialogService
+class UpdateDialogs : public virtual pannel::DialogService
 {
 public:
     // The chosen button's action; none when closed without an answer.

@@ -21,6 +21,8 @@ class UpdateProgressModel final : public QObject
     Q_PROPERTY(bool indeterminate READ indeterminate NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    // A dialog opened after this closes after its first frame.
+    Q_PROPERTY(bool hasAskedToClose READ hasAskedToClose NOTIFY closeRequested)
 
 public:
     explicit UpdateProgressModel(QString versionLabel, QObject *parent = nullptr);

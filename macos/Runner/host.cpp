@@ -6,6 +6,7 @@
 #include "app_delegate.h"
 #include "app_entry.h"
 #include "common/method_channel.h"
+#include "common/run_identity.h"
 #include "main_window.h"
 
 using namespace Qt::StringLiterals;
@@ -16,7 +17,7 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Qel"_s);
-    QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
+    QApplication::setApplicationVersion(common::runIdentity().version);
 
     // The process-wide services come first and go last; termination
     // requests are heard from the start: the start steps finish before a

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "task_runner.h"
 
 namespace updater_testing {
@@ -10,6 +12,15 @@ namespace {
 
 const std::string testUpdater = QEL_UPDATER_UNDER_TEST_PATH;
 const std::string stubApp = QEL_STUB_APP_PATH;
+// The application's test host and the stand-in core, for the bundles of the
+// process tests; empty in the test programs that build none.
+#ifdef QEL_HOST_UNDER_TEST_PATH
+const std::string hostProgram = QEL_HOST_UNDER_TEST_PATH;
+const std::string standinCore = QEL_STANDIN_CORE_PATH;
+#else
+const std::string hostProgram;
+const std::string standinCore;
+#endif
 
 // Short enough for the 15 characters pgrep compares, and random so parallel
 // runs never wait for each other's processes.
@@ -38,8 +49,8 @@ std::string shellQuoted(const std::string &text)
 InstalledBundle::InstalledBundle()
     : _appName(randomAppName()),
       _install(_tree / "Applications"),
-      _home(_tree / "home"),
-      _updates(_tree / "home/updates"),
+      _home(_tree / "data/Qel"),
+      _updates(_tree / "data/Qel/updates"),
       _runLog(_tree / "runs.log")
 {
     makeDirectories(_install);
@@ -59,18 +70,15 @@ std::string InstalledBundle::_stubConfig(qint64 build, const std::string &mode) 
 std::string InstalledBundle::_updaterScript() const
 {
     const std::string key = SigningKey::instance().publicBase64().toStdString();
-    std::string command = shellQuoted(testUpdater) + " \"$@\"";
-    if (runningAsRoot()) {
-        // What the application wrote since goes to the installer's user too.
-        command = "chown -R 65534:65534 " + shellQuoted(_tree.path())
-                  + "\nexec setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
-    } else {
-        command = "exec " + command;
-    }
-    return "#!/bin/sh\nexport QEL_UPDATER_TEST_PUBKEY=" + shellQuoted(key)
-           + "\nexport QEL_UPDATER_TEST_TIMING='process_wait=2000,process_poll=50,health_wait=1500,health_poll=50,"
-             "kill_grace=100'\n"
-           + command + "\n";
+    const std::string command = shellQuoted(testUpdater) + " \"$@\"";
+    // Started by root (the tests run as root), the installer runs as the
+    // unprivileged user, and what the application wrote since goes to that
+    // user too; started by anyone else, as that user.
+    return "#!/bin/sh\nexport QEL_UPDATER_TEST_PUBKEY=" + shellQuoted(key) + "\nexport QEL_UPDATER_TEST_TIMING="
+           + shellQuoted(_timings) + "\nif [ \"$(id -u)\" = 0 ]; then\n  chown -R " + std::to_string(unprivilegedId)
+           + ":" + std::to_string(unprivilegedId) + " " + shellQuoted(_tree.path())
+           + "\n  exec setpriv --reuid=" + std::to_string(unprivilegedId) + " --regid=" + std::to_string(unprivilegedId)
+           + " --clear-groups " + command + "\nfi\nexec " + command + "\n";
 }
 
 void InstalledBundle::install(qint64 build, bool withUpdater)
@@ -100,6 +108,50 @@ QByteArray InstalledBundle::package(qint64 build, const std::string &mode) const
     return QByteArray::fromStdString(readFile(path));
 }
 
+std::string InstalledBundle::_hostScript(const HostScript &script)
+{
+    nlohmann::ordered_json document;
+    document["build"] = script.build;
+    document["version"] = script.version.toStdString();
+    document["releaseKey"] = SigningKey::instance().publicBase64().toStdString();
+    document["panelOrigin"] = script.panelOrigin.toStdString();
+    document["healthMarker"] = script.healthMarker;
+    nlohmann::ordered_json presses = nlohmann::ordered_json::array();
+    for (const QString &press : script.presses) {
+        presses.push_back(press.toStdString());
+    }
+    document["press"] = presses;
+    document["events"] = script.events.toStdString();
+    return document.dump(2);
+}
+
+void InstalledBundle::install(const HostScript &script)
+{
+    const std::string bundle = _install + "/" + _appName + ".app";
+    writeFile(bundle + "/Contents/MacOS/" + _appName, readFile(hostProgram), 0755);
+    writeFile(bundle + "/Contents/MacOS/KestrixCore", readFile(standinCore), 0755);
+    writeFile(bundle + "/Contents/MacOS/updater", _updaterScript(), 0755);
+    writeFile(bundle + "/Contents/Resources/under-test.json", _hostScript(script));
+    writeFile(_install + "/.qel-installed-build", std::to_string(script.build));
+    _tree.handOver();
+}
+
+QByteArray InstalledBundle::package(const HostScript &script) const
+{
+    const std::string name = _appName + ".app";
+    PackageBuilder builder;
+    builder.file("QEL_BUILD", std::to_string(script.build) + "\n", 0100644)
+        .file(name + "/Contents/MacOS/" + _appName, readFile(hostProgram), 0100755)
+        .file(name + "/Contents/MacOS/KestrixCore", readFile(standinCore), 0100755)
+        .file(name + "/Contents/MacOS/updater", _updaterScript(), 0100755)
+        .file(name + "/Contents/Resources/under-test.json", _hostScript(script), 0100644);
+    const std::string path = _tree / "built.zip";
+    if (!builder.write(path)) {
+        return {};
+    }
+    return QByteArray::fromStdString(readFile(path));
+}
+
 qint64 InstalledBundle::installedBuild() const
 {
     const std::string config = readFile(_install + "/" + _appName + ".app/Contents/Resources/stub.cfg");
@@ -107,7 +159,7 @@ qint64 InstalledBundle::installedBuild() const
     return start == std::string::npos ? 0 : std::stoll(config.substr(start + 1));
 }
 
-bool InstalledBundle::waitForInstallerEnd() const
+bool InstalledBundle::waitForInstallerEnd(std::chrono::seconds limit) const
 {
     // The installer ends with "success", or after leaving a result with the
     // start of the application it leaves in place.
@@ -121,7 +173,7 @@ bool InstalledBundle::waitForInstallerEnd() const
         return exists(_updates + "/last_result.json") && lastLine != std::string::npos
                && log.find("launch", lastLine) != std::string::npos;
         },
-        std::chrono::seconds(20));
+        limit);
 }
 
 } // namespace updater_testing

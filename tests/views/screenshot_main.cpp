@@ -113,6 +113,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(localeOption)) {
         app::LanguageChoice().choose(parser.value(localeOption));
     }
+    // The root's colours (its dialogs) follow the scheme asked for, as the
+    // application's follow its theme mode.
+    providers::notifier(providers::themeSettingProvider)->updateState([&](const models::ThemeProps &props) {
+        return props.copyWith({.themeMode = parser.isSet(darkOption) ? ThemeMode::dark : ThemeMode::light});
+    });
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);
         harness.setLocalIp(u"192.168.1.20"_s);
@@ -130,8 +135,10 @@ import Qel.Widgets as W
 Window {
     visible: true
     color: W.Theme.surface
-    // As the application's window: the controls' own texts follow the scheme.
-    Material.theme: W.Theme.isDark ? Material.Dark : Material.Light
+    // As the application's window: the controls take the root's scheme.
+    Material.theme: Root.isDark ? Material.Dark : Material.Light
+    Material.accent: Root.theme.primary
+    Material.primary: Root.theme.primary
     onWidthChanged: Controller.updateViewSize(width, height)
     onHeightChanged: Controller.updateViewSize(width, height)
     Component.onCompleted: Controller.updateViewSize(width, height)

@@ -881,6 +881,8 @@ void ViewHarness::offerUpdate(const QVariantMap &offer)
     }
     if (kind == u"dropped"_s) {
         parts.server->route("GET", path, testing_support::FakeResponse{.drop = true});
+    } else if (kind == u"missing"_s) {
+        parts.server->route("GET", path, testing_support::FakeResponse::text("gone", 404));
     } else {
         parts.server->fileRoute(path, std::make_shared<testing_support::FakeFile>(file));
     }

@@ -223,6 +223,8 @@ Item {
             return [
                 {tag: "network", build: 105, package: "dropped", reason: "Network error or download interrupted",
                  name: "network"},
+                {tag: "notFound", build: 130, package: "missing", reason: "Network error or download interrupted",
+                 name: "network"},
                 {tag: "digest", build: 106, package: "corrupt", reason: "Update package verification failed",
                  name: "hashMismatch"},
                 {tag: "signature", build: 107, package: "badSignature", reason: "Update package verification failed",
