@@ -98,8 +98,10 @@ RootQueueDialog {
         Button {
             objectName: "dialogConfirm"
             text: Root.dialogConfirmLabel
+            // A text button in the accent colour, as the kit's dialogs have:
+            // a filled one took the theme's dark text on its dark fill.
+            flat: true
             highlighted: true
-            Material.foreground: Root.theme.onPrimary
             onClicked: Root.answerDialog(true)
         }
     }
