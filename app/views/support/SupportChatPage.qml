@@ -203,7 +203,14 @@ PageFrame {
         enabled: root.model.signedIn
         keys: ["text/uri-list"]
         onDropped: dropEvent => {
-            root.model.drop(dropEvent.urls);
+            if (dropEvent.hasUrls) {
+                root.model.drop(dropEvent.urls);
+            } else {
+                // A drag from inside the application carries its list only
+                // in the dragged item's own mime data.
+                const data = dropEvent.source ? dropEvent.source.Drag.mimeData : undefined;
+                root.model.dropUriList(data ? String(data["text/uri-list"] ?? "") : "");
+            }
             dropEvent.accept();
         }
     }
