@@ -655,6 +655,19 @@ void ViewHarness::showSupportConversation()
                            QByteArray(48'000, 'x')});
 }
 
+void ViewHarness::showSupportSending()
+{
+    showSupportConversation();
+    testing_support::FakeSupportDesk &desk = _parts->desk;
+    const auto chat = providers::notifier(pannel::support::supportChatProvider);
+    common::detach(chat->send(u"Could you also check order 2026121700042?"_s));
+    desk.failNextUpload(testing_support::FakeResponse{.status = 500});
+    const QString notes = writeScratchFile(u"notes.txt"_s, 1200);
+    chat->addAttachment({notes, u"notes.txt"_s, QFileInfo(notes).size()});
+    const QString picture = writeScratchFile(u"screen.png"_s, 0);
+    chat->addAttachment({picture, u"screen.png"_s, QFileInfo(picture).size()});
+}
+
 QStringList ViewHarness::supportMessages() const
 {
     QStringList lines;

@@ -238,6 +238,9 @@ public:
     // For the screenshots: signed in, an ended conversation of yesterday and
     // an open one of today with replies, a picture, a clip and a file.
     Q_INVOKABLE void showSupportConversation();
+    // The same with one more message sent and two draft files, one whose
+    // upload failed.
+    Q_INVOKABLE void showSupportSending();
     // Every message the desk holds, oldest ticket first: "me: text" or
     // "support: text", with " [n]" for n attachments.
     Q_INVOKABLE QStringList supportMessages() const;

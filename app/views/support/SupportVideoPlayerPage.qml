@@ -26,6 +26,18 @@ PageFrame {
     objectName: "SupportVideoPlayerPage"
     title: root.name
     color: "black"
+    // The bar on black, its title and icons white; the message bar as
+    // everywhere.
+    colors: ({
+            surface: "black",
+            onSurface: "white",
+            onSurfaceVariant: "white",
+            isDark: true,
+            error: Theme.error,
+            onError: Theme.onError,
+            inverseSurface: Theme.inverseSurface,
+            inverseOnSurface: Theme.inverseOnSurface
+        })
 
     Text {
         objectName: "support-video-failed"
