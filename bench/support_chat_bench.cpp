@@ -57,7 +57,8 @@ Navigator {
 }
 )";
 
-// The floor: the same list, newest at the bottom, of plain rectangles.
+// The floor: the same list, newest at the bottom, of plain rectangles
+// (opaque, square) of the rows' heights.
 const char *const floorScene = R"(
 import QtQuick
 
@@ -71,7 +72,6 @@ ListView {
         width: list.width - 32
         x: 16
         height: modelData
-        radius: 16
         color: "#e8e8e8"
     }
 }
