@@ -4,8 +4,9 @@
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/support_chat_bench
 //
 // - The chat page over one ticket of 10,000 messages (the ticket desk on
-//   the loopback panel, the engine loaded once beforehand): the time from
-//   pushing the page to its first frame, then the cost of each frame
+//   the loopback panel, the engine loaded once beforehand; the desk does
+//   not answer while the page is measured): the time from pushing the page
+//   to its first frame, then the cost of each frame
 //   scrolling from the newest message to the oldest in 40 px steps (mean
 //   and 95th percentile). Its floor in the same run: a list scrolling the
 //   same way over plain rectangles of the heights the rows had; the floor
@@ -267,6 +268,12 @@ void chatList(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
+        // The desk answers in this process: while the page is measured it
+        // does not answer the page's reads (its reply of 10,000 messages,
+        // and reading it back, would fall into the first frame and into
+        // the scroll as a poll lands; a real reply comes from the network
+        // later). The page then shows the conversation it has.
+        f.harness->failSupportFetches(1'000'000);
         QElapsedTimer clock;
         clock.start();
         QQuickItem *list = f.openChat();

@@ -34,6 +34,14 @@ public:
     template<typename Model>
     void replaceRange(Model *model, qsizetype first, qsizetype count, QList<Row> next)
     {
+        if (_rows.isEmpty()) {
+            if (!next.isEmpty()) {
+                model->beginInsertRows({}, 0, int(next.size() - 1));
+                _rows = std::move(next);
+                model->endInsertRows();
+            }
+            return;
+        }
         QHash<QString, qsizetype> nextAt;
         for (qsizetype i = 0; i < next.size(); ++i) {
             nextAt.insert(next.at(i).key, i);

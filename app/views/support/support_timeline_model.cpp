@@ -96,10 +96,12 @@ SupportTimelineModel::rowsOf(const std::vector<pannel::support::TimelineItem> &t
             row.timeText = formatSupportTimeAt(row.at);
         }
         // Two labels or dividers without a message beside them, of one
-        // second, stay apart.
-        const int repeat = seen[row.key]++;
-        if (repeat > 0) {
-            row.key += u'#' + QString::number(repeat);
+        // second, stay apart (message ids and local ids are unique).
+        if ((row.kind == TimeLabel || row.kind == SessionEnded) && !row.key.contains(u"-m-"_s)) {
+            const int repeat = seen[row.key]++;
+            if (repeat > 0) {
+                row.key += u'#' + QString::number(repeat);
+            }
         }
         rows.append(std::move(row));
     }
