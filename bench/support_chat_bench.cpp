@@ -13,7 +13,8 @@
 //   reports the ratios (target: 3 times, the 95th percentile 4 times).
 // - One message arriving in (or leaving) a timeline of 10,000 messages: the
 //   timeline model taking the new timeline, beside `buildTimeline` of the
-//   list; the model reports the ratio (target: 2 times).
+//   list, both in the thread's CPU time; the model reports the ratio
+//   (target: 2 times).
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include <QtQuick/QQuickItem>
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include "bench_smoke.h"
 #include "pannel/support/support_timeline.h"
@@ -362,15 +364,23 @@ QList<pannel::support::SupportTicket> conversation(int count)
 
 double buildTimelineNs = 0;
 
+// The thread's CPU time in nanoseconds: other builds on the machine take
+// turns with this one, which wall time would count.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 void buildTimelineFloor(benchmark::State &state)
 {
     const QList<pannel::support::SupportTicket> tickets = conversation(messageCount);
-    QElapsedTimer clock;
     qint64 total = 0;
     for (auto _ : state) {
-        clock.start();
+        const qint64 start = threadCpuNs();
         auto items = pannel::support::buildTimeline(tickets, {});
-        total += clock.nsecsElapsed();
+        total += threadCpuNs() - start;
         benchmark::DoNotOptimize(items.data());
     }
     buildTimelineNs = double(total) / double(state.iterations());
@@ -385,14 +395,13 @@ void arrivingMessage(benchmark::State &state)
     model.publish(before);
     model.flush();
     bool arrived = false;
-    QElapsedTimer clock;
     qint64 total = 0;
     for (auto _ : state) {
         auto next = arrived ? before : after;
-        clock.start();
+        const qint64 start = threadCpuNs();
         model.publish(std::move(next));
         model.flush();
-        total += clock.nsecsElapsed();
+        total += threadCpuNs() - start;
         arrived = !arrived;
     }
     const double perMessageNs = double(total) / double(state.iterations());
@@ -403,8 +412,8 @@ void arrivingMessage(benchmark::State &state)
 
 BENCHMARK(chatList)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(chatListFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(buildTimelineFloor)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(20));
-BENCHMARK(arrivingMessage)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(20));
+BENCHMARK(buildTimelineFloor)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(200));
+BENCHMARK(arrivingMessage)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(200));
 
 } // namespace
 
