@@ -151,7 +151,8 @@ struct Fixture
 
     QQuickItem *currentPage() const { return navigator->property("currentItem").value<QQuickItem *>(); }
 
-    // Pushes the chat and draws until its list shows every message; the list.
+    // Pushes the chat and draws until a frame shows its list with every
+    // message; the list.
     QQuickItem *openChat()
     {
         QObject *context = currentPage()->property("context").value<QObject *>();
@@ -160,8 +161,8 @@ struct Fixture
             bench_support::settle();
             frames->frame();
             QQuickItem *list = findItem(currentPage(), u"support-list"_s);
-            if (list && list->isVisible() && list->property("count").toInt() >= messageCount
-                && !navigator->property("busy").toBool()) {
+            // The first frame that draws the list with every message.
+            if (list && list->isVisible() && list->property("count").toInt() >= messageCount) {
                 return list;
             }
             if (turn > 10) {
@@ -285,6 +286,11 @@ void chatList(benchmark::State &state)
             return;
         }
         listSize = list->size();
+        // The page's entrance ends before the scroll.
+        for (int turn = 0; turn < 1000 && f.navigator->property("busy").toBool(); ++turn) {
+            bench_support::settle();
+            f.frames->frame();
+        }
         std::vector<double> heights(std::size_t(list->property("count").toInt()), -1.0);
         recordHeights(list, heights);
         const std::vector<double> frames = scrollToOldest(list, [&] { recordHeights(list, heights); });
