@@ -62,7 +62,7 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {pannel::routes::forgetPasswordPage, u"views/account/ForgetPasswordPage.qml"_s},
             {pannel::routes::userInfoPage, u"views/account/UserInfoPage.qml"_s},
             {pannel::routes::supportImageViewerPage, u"views/support/SupportImageViewerPage.qml"_s},
-            {pannel::routes::supportVideoPlayerPage, {}},
+            {pannel::routes::supportVideoPlayerPage, u"views/support/SupportVideoPlayerPage.qml"_s},
             {pannel::routes::faqPage, u"views/account/FaqPage.qml"_s},
             {pannel::routes::rechargeCardPage, {}},
             {pannel::routes::refererPage, u"views/account/RefererPage.qml"_s},

@@ -1,14 +1,7 @@
 // The proxies page on the screens' harness (stand-in core, fresh state),
-// drawn through QQuickRenderControl offscreen; a frame is polish + sync +
-// render. By default the scene graph draws through OpenGL into a texture,
-// as the application draws through the GPU, and each frame waits for the GL
-// work to complete (`glFinish`), so none of it is hidden. That needs a
-// display with OpenGL, e.g. Mesa's under Xvfb:
+// drawn by hand (quick_frames.h: OpenGL under Xvfb by default,
+// `--renderer=software` anywhere):
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/proxies_bench
-// With `--renderer=software` the software scene graph draws into an image
-// instead (any platform, e.g. QT_QPA_PLATFORM=offscreen): the fallback for
-// machines without a GPU, where every glyph and rounded fill is rasterised
-// again on each frame.
 //
 // - The tab layout with one group of 5,000 proxies, the list layout with 300
 //   groups of 40 all unfolded, and that list again while 1,000 delay
@@ -30,17 +23,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
-#include <QtGui/QGuiApplication>
-#include <QtGui/QImage>
-#include <QtGui/QOffscreenSurface>
-#include <QtGui/QOpenGLContext>
-#include <QtGui/QOpenGLFunctions>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickGraphicsDevice>
 #include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickRenderControl>
-#include <QtQuick/QQuickRenderTarget>
 #include <QtQuick/QQuickWindow>
 
 #include <benchmark/benchmark.h>
@@ -52,6 +35,7 @@
 #include "core/core_service.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
+#include "quick_frames.h"
 #include "standin_harness.h"
 #include "view_harness.h"
 #include "views/proxies/delay_tester.h"
@@ -204,121 +188,28 @@ Item {
 }
 )";
 
-// An OpenGL context on an offscreen surface and the texture drawn into.
-struct GlTarget
-{
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    GLuint texture = 0;
-
-    GlTarget()
-    {
-        if (!context.create()) {
-            qFatal("no OpenGL context (run on a display with OpenGL, or pass --renderer=software)");
-        }
-        surface.setFormat(context.format());
-        surface.create();
-        current();
-        QOpenGLFunctions *gl = context.functions();
-        gl->glGenTextures(1, &texture);
-        gl->glBindTexture(GL_TEXTURE_2D, texture);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, windowWidth, windowHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl->glBindTexture(GL_TEXTURE_2D, 0);
-    }
-
-    ~GlTarget()
-    {
-        current();
-        context.functions()->glDeleteTextures(1, &texture);
-        context.doneCurrent();
-    }
-
-    void current()
-    {
-        if (!context.makeCurrent(&surface)) {
-            qFatal("cannot make the OpenGL context current");
-        }
-    }
-};
-
-// The harness, an engine and a window drawn by hand.
+// The harness and the window drawn by hand (after the harness, so it goes first).
 struct Fixture
 {
     std::unique_ptr<views_testing::ViewHarness> harness;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<GlTarget> gl;
-    std::unique_ptr<QQuickRenderControl> control;
-    std::unique_ptr<QQuickWindow> window;
-    QImage target{windowWidth, windowHeight, QImage::Format_ARGB32_Premultiplied};
+    std::unique_ptr<bench_support::QuickFrames> frames;
 
     Fixture()
     {
         widgets::installFonts();
         harness = std::make_unique<views_testing::ViewHarness>();
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(u"qrc:/"_s);
-        control = std::make_unique<QQuickRenderControl>();
-        window = std::make_unique<QQuickWindow>(control.get());
-        window->setGeometry(0, 0, windowWidth, windowHeight);
-        window->contentItem()->setSize(QSizeF(windowWidth, windowHeight));
-        if (useOpenGl) {
-            gl = std::make_unique<GlTarget>();
-            window->setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(&gl->context));
-            if (!control->initialize()) {
-                qFatal("the scene graph cannot draw through OpenGL on this platform (try xcb on a display, or pass "
-                       "--renderer=software)");
-            }
-            window->setRenderTarget(
-                QQuickRenderTarget::fromOpenGLTexture(gl->texture, QSize(windowWidth, windowHeight)));
-        } else {
-            // The software scene graph needs no graphics device: nothing to initialise.
-            window->setRenderTarget(QQuickRenderTarget::fromPaintDevice(&target));
-        }
+        frames = std::make_unique<bench_support::QuickFrames>(QSize(windowWidth, windowHeight), useOpenGl);
     }
 
     ~Fixture()
     {
-        window.reset();
-        control.reset();
-        gl.reset();
-        engine.reset();
+        frames.reset();
         harness.reset();
     }
 
-    void frame()
-    {
-        control->polishItems();
-        control->beginFrame();
-        control->sync();
-        control->render();
-        control->endFrame();
-        if (gl) {
-            // The frame counts once the GPU (here Mesa's CPU rasteriser) has drawn it.
-            gl->current();
-            gl->context.functions()->glFinish();
-        }
-    }
-
-    QQuickItem *open(const char *scene)
-    {
-        QQmlComponent component(engine.get());
-        component.setData(scene, QUrl(u"bench.qml"_s));
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        if (!item) {
-            qFatal("%s", qPrintable(component.errorString()));
-        }
-        item->setSize(QSizeF(windowWidth, windowHeight));
-        item->setParentItem(window->contentItem());
-        return item;
-    }
-
-    void close(QQuickItem *item)
-    {
-        delete item;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        frame();
-    }
+    void frame() { frames->frame(); }
+    QQuickItem *open(const char *scene) { return frames->open(scene); }
+    void close(QQuickItem *item) { frames->close(item); }
 };
 
 std::unique_ptr<Fixture> fixtureInstance;
@@ -359,21 +250,8 @@ void setGroups(int groups, int size, ProxiesType type)
     providers::notifier(providers::delayDataSourceProvider)->clear();
 }
 
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-    return values[at];
-}
-
-// Runs the event loop once: timers due, posted events.
-void settle()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+using bench_support::percentile;
+using bench_support::settle;
 
 // Opens the scene and scrolls it top to bottom; `beforeFrame` runs before
 // each step's frame with the step's number.
@@ -621,32 +499,5 @@ BENCHMARK(delayTestOf5000Floor)
 
 int main(int argc, char **argv)
 {
-    // `--renderer=opengl` (the default) or `--renderer=software`, taken out
-    // before the benchmark library reads the rest.
-    std::vector<char *> arguments(argv, argv + argc);
-    const auto renderer = std::find_if(arguments.begin(), arguments.end(), [](const char *argument) {
-        return QByteArray(argument).startsWith("--renderer=");
-    });
-    if (renderer != arguments.end()) {
-        const QByteArray name = QByteArray(*renderer).mid(static_cast<qsizetype>(sizeof("--renderer=") - 1));
-        if (name != "opengl" && name != "software") {
-            qFatal("unknown renderer %s (opengl or software)", name.constData());
-        }
-        useOpenGl = name == "opengl";
-        arguments.erase(renderer);
-    }
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    QQuickWindow::setGraphicsApi(useOpenGl ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
-    QGuiApplication application(argc, argv);
-    benchmark::AddCustomContext("renderer", useOpenGl ? "opengl" : "software");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fixtureInstance.reset();
-    return 0;
+    return bench_support::runQuickBenchmarks(argc, argv, useOpenGl, [] { fixtureInstance.reset(); });
 }

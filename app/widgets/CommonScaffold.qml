@@ -1,6 +1,6 @@
 // The frame of every page and of every sheet shown as a page or side sheet:
-// a 56-high bar with a title (or a search field while searching) and its
-// actions, the body, and a floating button slot. While searching, the bar
+// a 56-high bar with a title (and an optional line under it, or a search
+// field while searching) and its actions, the body, and a floating button slot. While searching, the bar
 // takes the search look, the application's back command is blocked, and a
 // back request leaves the search instead of the page.
 
@@ -14,6 +14,9 @@ Rectangle {
 
     property var colors: Theme
     property string title: ""
+    // A small line under the title (none while empty), and its object name.
+    property string subtitle: ""
+    property string subtitleKey: "appBarSubtitle"
     // A ready-made bar replaces the scaffold's own bar.
     property Component appBar: null
     default property alias body: bodyHolder.data
@@ -88,14 +91,27 @@ Rectangle {
                     }
                 }
             }
-            Text {
+            ColumnLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: root.canGoBack ? 0 : 12
                 visible: !root.searching
-                text: root.title
-                font: Typography.titleLarge
-                color: root.colors.onSurface
-                elide: Text.ElideRight
+                spacing: 0
+                Text {
+                    Layout.fillWidth: true
+                    text: root.title
+                    font: Typography.titleLarge
+                    color: root.colors.onSurface
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: root.subtitleKey
+                    Layout.fillWidth: true
+                    visible: root.subtitle.length > 0
+                    text: root.subtitle
+                    font: Typography.bodySmall
+                    color: root.colors.onSurfaceVariant
+                    elide: Text.ElideRight
+                }
             }
             TextField {
                 id: searchField

@@ -193,4 +193,18 @@ TEST(SupportViewRules, dropCollectsReadableFilesOnly)
     EXPECT_EQ(files.at(1).path, dir.filePath(u"b.log"_s));
 }
 
+TEST(SupportViewRules, uriListGivesItsAddressesWithoutCommentsOrBlankLines)
+{
+    const QString text =
+        u"# dragged from the chat\r\nfile:///tmp/a%20b.txt\r\n\r\n  file:///tmp/c.log  \nnot an address\n"
+        u"#file:///tmp/hidden\nhttps://example.com/x.png"_s;
+    const QList<QUrl> urls = urlsOfUriList(text);
+    ASSERT_EQ(urls.size(), 3);
+    EXPECT_EQ(urls.at(0).toLocalFile(), u"/tmp/a b.txt"_s);
+    EXPECT_EQ(urls.at(1).toLocalFile(), u"/tmp/c.log"_s);
+    // Not local: the drop's collection leaves it out.
+    EXPECT_EQ(urls.at(2).scheme(), u"https"_s);
+    EXPECT_TRUE(urlsOfUriList(QString()).isEmpty());
+}
+
 } // namespace

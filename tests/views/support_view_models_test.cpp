@@ -100,6 +100,44 @@ TEST(SupportTimelineModel, anArrivingMessageInsertsOneRowAtTheNewestEnd)
     EXPECT_EQ(model.data(model.index(0), app::SupportTimelineModel::TextRole).toString(), u"How can we help?"_s);
 }
 
+TEST(SupportTimelineModel, olderHistoryInsertsAtTheOldestEndAndAChangeInTheMiddleChangesItsRowOnly)
+{
+    app::SupportTimelineModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<support::TimelineItem> timeline;
+    for (qint64 id = 10; id < 15; ++id) {
+        timeline.push_back(messageItem(id, u"text %1"_s.arg(id)));
+    }
+    model.publish(timeline);
+    model.flush();
+
+    Changes changes(model);
+    timeline.insert(timeline.begin(), {messageItem(8, u"older"_s), messageItem(9, u"old"_s)});
+    model.publish(timeline);
+    model.flush();
+    ASSERT_EQ(changes.inserted.size(), 1);
+    EXPECT_EQ(Changes::rowsOf(changes.inserted), std::make_pair(5, 6)); // the far (oldest) end
+    EXPECT_EQ(model.data(model.index(6), app::SupportTimelineModel::KeyRole).toString(), u"m-8"_s);
+
+    std::get<support::MessageItem>(timeline[3]).message.message = u"corrected"_s; // message 11
+    model.publish(timeline);
+    model.flush();
+    EXPECT_EQ(changes.inserted.size(), 1);
+    EXPECT_EQ(changes.removed.size(), 0);
+    EXPECT_EQ(changes.reset.size(), 0);
+    ASSERT_EQ(changes.changed.size(), 1);
+    EXPECT_EQ(Changes::changedRows(changes.changed), std::make_pair(3, 3));
+    EXPECT_EQ(model.data(model.index(3), app::SupportTimelineModel::TextRole).toString(), u"corrected"_s);
+
+    // A message that goes from the middle removes its row alone.
+    timeline.erase(timeline.begin() + 4); // message 12
+    model.publish(timeline);
+    model.flush();
+    ASSERT_EQ(changes.removed.size(), 1);
+    EXPECT_EQ(Changes::rowsOf(changes.removed), std::make_pair(2, 2));
+    EXPECT_EQ(model.rowCount(), 6);
+}
+
 TEST(SupportTimelineModel, publishesCoalesceAndAProgressTickChangesOnlyItsRow)
 {
     app::SupportTimelineModel model;

@@ -7,9 +7,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -21,6 +23,7 @@
 #include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/debouncer.h"
+#include "common/file_cache.h"
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/preferences.h"
@@ -57,6 +60,7 @@
 #include "pannel/support/support_chat_notifier.h"
 #include "pannel/support/support_file_actions.h"
 #include "pannel/support/support_foreground.h"
+#include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
@@ -238,6 +242,9 @@ struct ViewHarness::Parts
     common::ScopedInstance<common::Debouncer> debouncerInstance{debouncer};
     common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
     common::ScopedInstance<common::AppPath> pathsInstance{paths};
+    // The downloaded-file cache (support pictures) in the harness's home.
+    common::FileCache fileCache{harness.homeDir() + u"/file_cache"_s};
+    common::ScopedInstance<common::FileCache> fileCacheInstance{fileCache};
     // Update checks against a scripted update API (no newer release at
     // first); the packages come from the loopback server.
     std::shared_ptr<UpdateScript> updateScript = std::make_shared<UpdateScript>();
@@ -555,9 +562,20 @@ void ViewHarness::signInSupport(bool signedIn)
 void ViewHarness::resetSupport()
 {
     providers::notifier(pannel::support::supportChatProvider)->reset();
+    common::detach(providers::notifier(pannel::support::supportUnreadProvider)->clear());
     _parts->desk.clear();
     _pickedFiles.clear();
     _saveTarget.clear();
+}
+
+void ViewHarness::runSupportUnread(bool run)
+{
+    const auto unread = providers::notifier(pannel::support::supportUnreadProvider);
+    if (run) {
+        unread->start();
+    } else {
+        unread->stop();
+    }
 }
 
 int ViewHarness::addSupportTicket(const QString &subject, const QStringList &texts, bool open)
@@ -574,6 +592,81 @@ int ViewHarness::supportSendsFile(int ticketId, const QString &text, const QStri
                                   const QString &mimeType, const QString &body)
 {
     return int(_parts->desk.supportSendsFile(ticketId, text, {name, mediaType, mimeType, body.toUtf8()}));
+}
+
+int ViewHarness::supportSendsLocalFile(int ticketId, const QString &text, const QString &name, const QString &mediaType,
+                                       const QString &mimeType, const QString &path)
+{
+    QFile file(path);
+    const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const qint64 id = _parts->desk.supportSendsFile(ticketId, text, {name, mediaType, mimeType, body});
+    _parts->panel.server().fileRoute("/files/" + QByteArray::number(id),
+                                     std::make_shared<testing_support::FakeFile>(testing_support::FakeFile{
+                                         body, "\"f" + QByteArray::number(id) + "\"", false, {}}));
+    return int(id);
+}
+
+void ViewHarness::failSupportFile(int attachmentId, int status)
+{
+    _parts->panel.server().route("GET", "/files/" + QByteArray::number(attachmentId),
+                                 testing_support::FakeResponse::text("gone", status));
+}
+
+void ViewHarness::failSupportFetches(int times)
+{
+    _parts->desk.failNext(testing_support::FakeSupportDesk::fetchPath, testing_support::FakeResponse{.status = 502},
+                          times);
+}
+
+QString ViewHarness::makeVideoClip(const QString &name, int seconds)
+{
+    const QString dir = _parts->harness.homeDir() + u"/scratch"_s;
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name;
+    QProcess gst;
+    gst.start(u"gst-launch-1.0"_s, {u"-q"_s, u"videotestsrc"_s, u"num-buffers=%1"_s.arg(seconds * 25), u"!"_s,
+                                    u"video/x-raw,width=160,height=120,framerate=25/1"_s, u"!"_s, u"vp8enc"_s, u"!"_s,
+                                    u"webmmux"_s, u"!"_s, u"filesink"_s, u"location="_s + path});
+    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0) {
+        return {};
+    }
+    return QFileInfo(path).size() > 0 ? path : QString();
+}
+
+void ViewHarness::showSupportConversation()
+{
+    signInSupport(true);
+    testing_support::FakeSupportDesk &desk = _parts->desk;
+    desk.setClockSkew(-26 * 3600);
+    const qint64 older = desk.addTicket(u"VPN"_s, {u"The connection drops every few minutes."_s}, true);
+    desk.supportReplies(older, u"Please switch the mode to TUN and try again."_s);
+    desk.closeTicket(older);
+    desk.setClockSkew(0);
+    const qint64 open = desk.addTicket(
+        u"Payment"_s, {u"I paid for the annual plan but it still shows the trial."_s, u"Here is the receipt."_s});
+    desk.supportReplies(open, u"Thanks, we are checking the order now. It usually takes a few minutes."_s);
+    const QString picture = writeScratchFile(u"receipt-2026-12-17-screenshot.png"_s, 0);
+    supportSendsLocalFile(int(open), u"The order as we see it:"_s, u"order-receipt-2026-12-17-screenshot.png"_s,
+                          u"image"_s, u"image/png"_s, picture);
+    const QString clip = makeVideoClip(u"walkthrough.webm"_s, 2);
+    supportSendsLocalFile(int(open), u"A short walkthrough:"_s, u"walkthrough.webm"_s, u"video"_s, u"video/webm"_s,
+                          clip);
+    desk.supportSendsFile(open, {},
+                          {u"connection-diagnostics-report-for-ticket-100.pdf"_s, u"file"_s, u"application/pdf"_s,
+                           QByteArray(48'000, 'x')});
+}
+
+void ViewHarness::showSupportSending()
+{
+    showSupportConversation();
+    testing_support::FakeSupportDesk &desk = _parts->desk;
+    const auto chat = providers::notifier(pannel::support::supportChatProvider);
+    common::detach(chat->send(u"Could you also check order 2026121700042?"_s));
+    desk.failNextUpload(testing_support::FakeResponse{.status = 500});
+    const QString notes = writeScratchFile(u"notes.txt"_s, 1200);
+    chat->addAttachment({notes, u"notes.txt"_s, QFileInfo(notes).size()});
+    const QString picture = writeScratchFile(u"screen.png"_s, 0);
+    chat->addAttachment({picture, u"screen.png"_s, QFileInfo(picture).size()});
 }
 
 QStringList ViewHarness::supportMessages() const
@@ -628,8 +721,13 @@ QString ViewHarness::writeScratchFile(const QString &name, int size)
         return {};
     }
     if (name.endsWith(u".png"_s)) {
-        QImage image(8, 8, QImage::Format_RGB32);
+        QImage image(320, 200, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
+        QPainter painter(&image);
+        painter.fillRect(24, 24, 180, 40, Qt::white);
+        painter.fillRect(24, 88, 272, 12, Qt::lightGray);
+        painter.fillRect(24, 112, 220, 12, Qt::lightGray);
+        painter.end();
         image.save(&file, "PNG");
     } else {
         file.write(QByteArray(size, 'x'));

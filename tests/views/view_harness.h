@@ -227,8 +227,11 @@ public:
     // the support chat.
     // Signs the user in with an access token, or out.
     Q_INVOKABLE void signInSupport(bool signedIn);
-    // Forgets the chat's state and the desk's tickets.
+    // Forgets the chat's state, the unread dot and the desk's tickets.
     Q_INVOKABLE void resetSupport();
+    // Starts the unread checks (at once, then every 60 s), as a sign-in in
+    // the application does, or stops them.
+    Q_INVOKABLE void runSupportUnread(bool run);
     // A ticket of the user with one message per text; its id.
     Q_INVOKABLE int addSupportTicket(const QString &subject, const QStringList &texts, bool open);
     Q_INVOKABLE void supportReplies(int ticketId, const QString &text);
@@ -236,6 +239,24 @@ public:
     // the file's attachment id.
     Q_INVOKABLE int supportSendsFile(int ticketId, const QString &text, const QString &name, const QString &mediaType,
                                      const QString &mimeType, const QString &body);
+    // The same with the bytes of a local file (a picture, a clip), served
+    // with byte ranges.
+    Q_INVOKABLE int supportSendsLocalFile(int ticketId, const QString &text, const QString &name,
+                                          const QString &mediaType, const QString &mimeType, const QString &path);
+    // The access address of a file support sent answers `status` from now on.
+    Q_INVOKABLE void failSupportFile(int attachmentId, int status);
+    // The next `times` ticket reads fail (the desk unreachable).
+    Q_INVOKABLE void failSupportFetches(int times);
+    // A clip of `seconds` seconds (VP8 in WebM, no sound) made with
+    // gst-launch-1.0 in the scratch folder; its path, empty when it could not
+    // be made.
+    Q_INVOKABLE QString makeVideoClip(const QString &name, int seconds);
+    // For the screenshots: signed in, an ended conversation of yesterday and
+    // an open one of today with replies, a picture, a clip and a file.
+    Q_INVOKABLE void showSupportConversation();
+    // The same with one more message sent and two draft files, one whose
+    // upload failed.
+    Q_INVOKABLE void showSupportSending();
     // Every message the desk holds, oldest ticket first: "me: text" or
     // "support: text", with " [n]" for n attachments.
     Q_INVOKABLE QStringList supportMessages() const;

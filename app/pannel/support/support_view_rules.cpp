@@ -139,4 +139,21 @@ QList<PickedFile> collectDroppedFiles(const QList<QUrl> &urls)
     return files;
 }
 
+QList<QUrl> urlsOfUriList(const QString &text)
+{
+    QList<QUrl> urls;
+    const QStringList lines = text.split(u'\n');
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        const QUrl url(line, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            urls.append(url);
+        }
+    }
+    return urls;
+}
+
 } // namespace pannel::support

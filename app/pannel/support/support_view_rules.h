@@ -78,4 +78,8 @@ struct ComposerKey
 // left out, named by the last part of the path.
 [[nodiscard]] QList<PickedFile> collectDroppedFiles(const QList<QUrl> &urls);
 
+// The addresses of a "text/uri-list" text: one a line, lines starting with
+// "#" are comments, blank lines and text that is no address are skipped.
+[[nodiscard]] QList<QUrl> urlsOfUriList(const QString &text);
+
 } // namespace pannel::support

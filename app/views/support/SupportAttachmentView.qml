@@ -21,7 +21,13 @@ Item {
     }
 
     objectName: "support-att-" + root.attachment.id
-    implicitWidth: root.attachment.isImage ? root.model.thumbnailWidth : 240
+    // The width the bubble leaves.
+    property real maxWidth: 280
+
+    // A card is 200 to 280 px wide, as its name and size need; nothing is
+    // wider than the bubble leaves.
+    implicitWidth: Math.min(root.maxWidth, root.attachment.isImage ? root.model.thumbnailWidth
+                                                                   : Math.min(280, Math.max(200, cardRow.implicitWidth + 24)))
     implicitHeight: root.attachment.isImage ? root.model.thumbnailHeight : 64
 
     Rectangle {
@@ -49,6 +55,7 @@ Item {
         }
 
         RowLayout {
+            id: cardRow
             anchors.fill: parent
             anchors.margins: 12
             spacing: 8
@@ -65,7 +72,8 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: root.model.title
-                    elide: Text.ElideRight
+                    // Cut in the middle again, so the extension stays.
+                    elide: Text.ElideMiddle
                     font: Typography.bodyMedium
                     color: Theme.onSurface
                 }

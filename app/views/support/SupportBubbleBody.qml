@@ -63,6 +63,7 @@ Rectangle {
                     required property var modelData
                     attachment: modelData
                     page: root.page
+                    maxWidth: root.maxWidth - 24
                 }
             }
         }

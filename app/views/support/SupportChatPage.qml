@@ -20,14 +20,9 @@ PageFrame {
 
     objectName: "SupportChatPage"
     title: Tr.t("supportChatTitle")
+    subtitle: root.model.statusText
+    subtitleKey: "support-header-status"
     actions: [
-        Text {
-            objectName: "support-header-status"
-            visible: text.length > 0
-            text: root.model.statusText
-            font: Typography.bodySmall
-            color: Theme.onSurfaceVariant
-        },
         ToolButton {
             objectName: "support-menu-end"
             visible: root.model.canEndSession
@@ -126,6 +121,8 @@ PageFrame {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
+                // Rows scrolled out stay under the bar.
+                clip: true
                 visible: root.model.signedIn && root.model.timeline.count > 0
                 verticalLayoutDirection: ListView.BottomToTop
                 model: root.model.timeline
@@ -203,7 +200,14 @@ PageFrame {
         enabled: root.model.signedIn
         keys: ["text/uri-list"]
         onDropped: dropEvent => {
-            root.model.drop(dropEvent.urls);
+            if (dropEvent.hasUrls) {
+                root.model.drop(dropEvent.urls);
+            } else {
+                // A drag from inside the application carries its list only
+                // in the dragged item's own mime data.
+                const data = dropEvent.source ? dropEvent.source.Drag.mimeData : undefined;
+                root.model.dropUriList(data ? String(data["text/uri-list"] ?? "") : "");
+            }
             dropEvent.accept();
         }
     }

@@ -23,6 +23,18 @@ PageFrame {
     objectName: "SupportImageViewerPage"
     title: root.name
     color: "black"
+    // The bar on black, its title and icons white; the message bar as
+    // everywhere.
+    colors: ({
+            surface: "black",
+            onSurface: "white",
+            onSurfaceVariant: "white",
+            isDark: true,
+            error: Theme.error,
+            onError: Theme.onError,
+            inverseSurface: Theme.inverseSurface,
+            inverseOnSurface: Theme.inverseOnSurface
+        })
     actions: [
         ToolButton {
             objectName: "support-viewer-save"

@@ -1,6 +1,7 @@
 # The support chat: the chat page with its composer, bubbles and attachment
 # views, the image and video viewers, the file panels it uses and the
-# unread badge.
+# unread badge. The video player streams through Qt Multimedia.
+target_link_libraries(App PUBLIC Qt6::Multimedia)
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/support)
 target_sources(App PRIVATE
   views/support/keyed_rows.h
@@ -20,6 +21,8 @@ target_sources(App PRIVATE
   views/support/support_timeline_model.h
   views/support/support_unread_state.cpp
   views/support/support_unread_state.h
+  views/support/support_video_player_model.cpp
+  views/support/support_video_player_model.h
 )
 qt_target_qml_sources(App QML_FILES
   views/support/SupportAttachmentView.qml
@@ -36,4 +39,5 @@ qt_target_qml_sources(App QML_FILES
   views/support/SupportTimelineItem.qml
   views/support/SupportTimeLabel.qml
   views/support/SupportUnreadBadge.qml
+  views/support/SupportVideoPlayerPage.qml
 )

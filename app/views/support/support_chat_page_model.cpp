@@ -366,6 +366,11 @@ void SupportChatPageModel::drop(const QList<QUrl> &urls)
     }
 }
 
+void SupportChatPageModel::dropUriList(const QString &text)
+{
+    drop(support::urlsOfUriList(text));
+}
+
 void SupportChatPageModel::paste()
 {
     if (signedIn()) {

@@ -90,6 +90,9 @@ public:
     Q_INVOKABLE void scrollToBottom();
     Q_INVOKABLE void confirmEndSession();
     Q_INVOKABLE void drop(const QList<QUrl> &urls);
+    // A drop from inside the application: its "text/uri-list" text (such a
+    // drag carries no addresses of its own).
+    Q_INVOKABLE void dropUriList(const QString &text);
     // Ctrl+V: an image on the clipboard becomes a draft; otherwise
     // pasteTextRequested asks the focused input to paste.
     Q_INVOKABLE void paste();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 
+#include "common/scheduler.h"
 #include "pannel/support/support_view_rules.h"
 
 using namespace Qt::StringLiterals;
@@ -47,24 +49,30 @@ SupportTimelineModel::SupportTimelineModel(QObject *parent) : QAbstractListModel
 SupportTimelineModel::~SupportTimelineModel() = default;
 
 QList<SupportTimelineModel::Row>
-SupportTimelineModel::rowsOf(const std::vector<pannel::support::TimelineItem> &timeline)
+SupportTimelineModel::rowsOf(const std::vector<pannel::support::TimelineItem> &timeline, std::size_t from,
+                             std::size_t to)
 {
     using namespace pannel::support;
+    const auto messageAt = [&timeline](std::size_t index) -> const MessageItem * {
+        return index < timeline.size() ? std::get_if<MessageItem>(&timeline[index]) : nullptr;
+    };
     QList<Row> rows;
-    rows.reserve(qsizetype(timeline.size()));
+    rows.reserve(qsizetype(to - from));
     QHash<QString, int> seen;
-    for (auto it = timeline.rbegin(); it != timeline.rend(); ++it) {
+    for (std::size_t index = to; index-- > from;) {
+        const TimelineItem &item = timeline[index];
         Row row;
-        if (const auto *message = std::get_if<MessageItem>(&*it)) {
+        if (const auto *message = std::get_if<MessageItem>(&item)) {
             row.kind = Message;
-            row.key = u"m-"_s + QString::number(message->message.id);
+            row.id = message->message.id;
+            row.key = u"m-"_s + QString::number(row.id);
             row.text = message->message.message;
             row.isMe = message->message.isMe;
             row.isSystem = message->message.isSystem;
             for (const SupportAttachment &attachment : message->message.attachments) {
                 row.attachments.append(SupportAttachmentItem(attachment));
             }
-        } else if (const auto *pending = std::get_if<PendingItem>(&*it)) {
+        } else if (const auto *pending = std::get_if<PendingItem>(&item)) {
             row.kind = Pending;
             row.key = u"p-"_s + pending->pending->localId;
             row.localId = pending->pending->localId;
@@ -74,23 +82,55 @@ SupportTimelineModel::rowsOf(const std::vector<pannel::support::TimelineItem> &t
             for (const PendingAttachmentPtr &attachment : pending->pending->attachments) {
                 row.previews.append(SupportDraftItem(*attachment));
             }
-        } else if (const auto *label = std::get_if<TimeLabelItem>(&*it)) {
+        } else if (const auto *label = std::get_if<TimeLabelItem>(&item)) {
             row.kind = TimeLabel;
-            row.key = u"t-"_s + QString::number(label->at);
-            row.timeText = formatSupportTimeAt(label->at);
-        } else if (const auto *ended = std::get_if<SessionEndedItem>(&*it)) {
+            row.at = label->at;
+            const MessageItem *next = messageAt(index + 1);
+            row.key = next ? u"t-m-"_s + QString::number(next->message.id) : u"t-"_s + QString::number(row.at);
+            row.timeText = formatSupportTimeAt(row.at);
+        } else if (const auto *ended = std::get_if<SessionEndedItem>(&item)) {
             row.kind = SessionEnded;
-            row.key = u"e-"_s + QString::number(ended->at);
-            row.timeText = formatSupportTimeAt(ended->at);
+            row.at = ended->at;
+            const MessageItem *last = index > 0 ? messageAt(index - 1) : nullptr;
+            row.key = last ? u"e-m-"_s + QString::number(last->message.id) : u"e-"_s + QString::number(row.at);
+            row.timeText = formatSupportTimeAt(row.at);
         }
-        // Two labels or dividers of one second stay apart.
-        const int repeat = seen[row.key]++;
-        if (repeat > 0) {
-            row.key += u'#' + QString::number(repeat);
+        // Two labels or dividers without a message beside them, of one
+        // second, stay apart (message ids and local ids are unique).
+        if ((row.kind == TimeLabel || row.kind == SessionEnded) && !row.key.contains(u"-m-"_s)) {
+            const int repeat = seen[row.key]++;
+            if (repeat > 0) {
+                row.key += u'#' + QString::number(repeat);
+            }
         }
         rows.append(std::move(row));
     }
     return rows;
+}
+
+bool SupportTimelineModel::shows(const Row &row, const pannel::support::TimelineItem &item)
+{
+    using namespace pannel::support;
+    if (const auto *message = std::get_if<MessageItem>(&item)) {
+        if (row.kind != Message || row.id != message->message.id || row.isMe != message->message.isMe
+            || row.isSystem != message->message.isSystem || row.text != message->message.message
+            || row.attachments.size() != message->message.attachments.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < row.attachments.size(); ++i) {
+            if (!(row.attachments.at(i) == SupportAttachmentItem(message->message.attachments.at(i)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const auto *label = std::get_if<TimeLabelItem>(&item)) {
+        return row.kind == TimeLabel && row.at == label->at;
+    }
+    if (const auto *ended = std::get_if<SessionEndedItem>(&item)) {
+        return row.kind == SessionEnded && row.at == ended->at;
+    }
+    return false;
 }
 
 void SupportTimelineModel::publish(std::vector<pannel::support::TimelineItem> timeline)
@@ -109,9 +149,31 @@ void SupportTimelineModel::flush()
         return;
     }
     const int before = count();
-    QList<Row> rows = rowsOf(*_waiting);
+    const std::vector<pannel::support::TimelineItem> timeline = std::move(*_waiting);
     _waiting.reset();
-    _rows.replace(this, std::move(rows));
+    const QDate today = QDateTime::fromMSecsSinceEpoch(common::scheduler().nowMs()).date();
+    if (count() == 0 || today != _labelsDay) {
+        _labelsDay = today;
+        _rows.replace(this, rowsOf(timeline, 0, timeline.size()));
+    } else {
+        // The rows that still show their items at the newest and at the
+        // oldest end stay; only those between are built again and compared
+        // (one arriving message, a progress tick: a row or two).
+        const qsizetype items = qsizetype(timeline.size());
+        const qsizetype rows = _rows.size();
+        qsizetype newest = 0;
+        while (newest < items && newest < rows
+               && shows(_rows.rows().at(newest), timeline[std::size_t(items - 1 - newest)])) {
+            ++newest;
+        }
+        qsizetype oldest = 0;
+        while (oldest < items - newest && oldest < rows - newest
+               && shows(_rows.rows().at(rows - 1 - oldest), timeline[std::size_t(oldest)])) {
+            ++oldest;
+        }
+        _rows.replaceRange(this, newest, rows - newest - oldest,
+                           rowsOf(timeline, std::size_t(oldest), std::size_t(items - newest)));
+    }
     if (count() != before) {
         Q_EMIT countChanged();
     }

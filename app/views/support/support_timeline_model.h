@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QDate>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -79,6 +80,9 @@ public:
         QList<SupportDraftItem> previews;
         PendingState pendingState = Sending;
         QString localId;
+        // The message's id; the time of a label or divider.
+        qint64 id = 0;
+        qint64 at = 0;
 
         bool operator==(const Row &) const = default;
     };
@@ -92,7 +96,14 @@ public:
     // Applies a waiting publish now.
     void flush();
 
-    [[nodiscard]] static QList<Row> rowsOf(const std::vector<pannel::support::TimelineItem> &timeline);
+    // The rows of the items from `from` to before `to` (oldest first),
+    // newest first; a label is keyed by the message it stands before, a
+    // divider by the last message of its ticket.
+    [[nodiscard]] static QList<Row> rowsOf(const std::vector<pannel::support::TimelineItem> &timeline, std::size_t from,
+                                           std::size_t to);
+    // Whether a row shows the item as it is (a pending message is built
+    // again: its state and progress change in place).
+    [[nodiscard]] static bool shows(const Row &row, const pannel::support::TimelineItem &item);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -114,6 +125,8 @@ private:
 
     support_views::KeyedRows<Row> _rows;
     std::optional<std::vector<pannel::support::TimelineItem>> _waiting;
+    // The day the labels' texts were made on ("HH:mm" for today).
+    QDate _labelsDay;
     double _availableWidth = 0.0;
 };
 

@@ -1,6 +1,9 @@
 // The support chat page on the ticket desk: the sign-in card and signing
-// in, sending with Enter, attaching with a failed upload retried, Ctrl+V of
-// a picture or of text, and opening and saving a file support sent.
+// in, sending with Enter, the topic chips, ending the conversation, the
+// offline strip, the new-messages button, a short history that keeps
+// loading, attaching with a failed upload retried and the intake limits,
+// dropping and pasting files, images shown from the cache, opening and
+// saving a file support sent and a failed download; the unread dot.
 import QtQuick
 import QtQuick.Controls.Material
 import QtTest
@@ -22,11 +25,27 @@ Item {
         }
     }
 
+    // An item dragged inside the application, carrying a list of files.
+    Item {
+        id: dragged
+        width: 10
+        height: 10
+        property string uris
+        Drag.dragType: Drag.Internal
+        Drag.keys: ["text/uri-list"]
+        Drag.mimeData: ({ "text/uri-list": dragged.uris })
+    }
+
+    SupportUnreadBadge {
+        id: badge
+    }
+
     TestCase {
         name: "SupportChat"
         when: windowShown
 
         function init() {
+            Harness.runSupportUnread(false);
             navigator.popToFirst();
             tryCompare(navigator, "depth", 1);
             tryCompare(navigator, "busy", false);
@@ -35,6 +54,7 @@ Item {
         }
 
         function cleanupTestCase() {
+            Harness.runSupportUnread(false);
             navigator.popToFirst();
             Harness.signInSupport(false);
             Harness.resetSupport();
@@ -63,6 +83,249 @@ Item {
             const page = openChat();
             tryCompare(page.model.timeline, "count", texts.length + 1, 5000);
             return { page: page, ticket: ticket };
+        }
+
+        // The message bubbles the list shows now.
+        function shownMessages(page) {
+            const list = findChild(page, "support-list");
+            let count = 0;
+            const rows = list.contentItem.children;
+            for (let i = 0; i < rows.length; ++i) {
+                if (findChild(rows[i], "support-bubble") !== null) {
+                    ++count;
+                }
+            }
+            return count;
+        }
+
+        function messageBarText(page) {
+            const bar = findChild(page, "messageBar");
+            return bar.visible ? findChild(bar, "messageText").text : "";
+        }
+
+        function test_aTopicChipReplacesTheTypedTextAndSendsNothing() {
+            Harness.signInSupport(true);
+            const page = openChat();
+            named("support-empty-state");
+            const input = named("support-input");
+            mouseClick(input);
+            keyClick(Qt.Key_X);
+            page.forceActiveFocus();
+            mouseClick(named("support-topic-payment"));
+            compare(input.text, "Payment or order issue");
+            compare(input.cursorPosition, input.text.length);
+            verify(input.activeFocus);
+            compare(Harness.supportMessages().length, 0);
+            compare(Harness.supportRequests("save"), 0);
+        }
+
+        function test_endingTheConversationAsksFirstAndThenClosesIt() {
+            const chat = openConversation(["Hello"]);
+            compare(named("support-header-status").text, "Waiting for support to reply");
+            const findDialog = () => findChild(root.Window.contentItem, "choiceDialog");
+            for (const answer of ["cancel", "confirm"]) {
+                mouseClick(named("support-menu-end"));
+                mouseClick(named("support-menu-end-item"));
+                let dialog = null;
+                tryVerify(() => (dialog = findDialog()) !== null && dialog.opened, 5000, "the question");
+                mouseClick(findChild(dialog.footer, "choice_" + answer));
+                tryVerify(() => findDialog() === null, 5000);
+                if (answer === "cancel") {
+                    compare(Harness.supportRequests("close"), 0);
+                    verify(findChild(chat.page, "support-menu-end").visible);
+                }
+            }
+            tryCompare(findChild(chat.page, "support-header-status"), "text", "Conversation ended", 5000);
+            compare(Harness.supportRequests("close"), 1);
+            tryCompare(findChild(chat.page, "support-menu-end"), "visible", false);
+        }
+
+        function test_theOfflineStripShowsWhileTheDeskCannotBeReached() {
+            Harness.signInSupport(true);
+            Harness.addSupportTicket("Help", ["Hello"], true);
+            Harness.failSupportFetches(1);
+            const page = openChat();
+            const strip = named("support-offline");
+            // A later poll reaches the desk again.
+            tryVerify(() => {
+                Harness.advance(1000);
+                return !strip.visible;
+            }, 10000, "the strip goes");
+            compare(page.model.timeline.count, 2);
+        }
+
+        function test_aReplyWhileScrolledUpShowsNewMessagesUntilTheUserIsBack() {
+            const texts = [];
+            for (let i = 0; i < 40; ++i) {
+                texts.push("Line " + i);
+            }
+            const chat = openConversation(texts);
+            const list = named("support-list");
+            const button = findChild(chat.page, "support-new-messages");
+            // At the newest end a reply shows no button.
+            Harness.supportReplies(chat.ticket, "First reply");
+            Harness.advance(6000);
+            tryCompare(chat.page.model.timeline, "count", texts.length + 2, 5000);
+            verify(!button.visible);
+
+            list.positionViewAtEnd();
+            tryVerify(() => !list.atYEnd);
+            Harness.supportReplies(chat.ticket, "Second reply");
+            Harness.advance(6000);
+            tryCompare(chat.page.model.timeline, "count", texts.length + 3, 5000);
+            tryCompare(button, "visible", true);
+            mouseClick(button);
+            tryCompare(button, "visible", false);
+            tryVerify(() => list.atYEnd, 5000, "back at the newest message");
+
+            // Scrolling back by hand hides it too.
+            list.positionViewAtEnd();
+            Harness.supportReplies(chat.ticket, "Third reply");
+            Harness.advance(6000);
+            tryCompare(button, "visible", true, 5000);
+            list.positionViewAtBeginning();
+            tryCompare(button, "visible", false);
+        }
+
+        function test_aShortHistoryKeepsLoadingOlderTicketsUntilNoneIsLeft() {
+            Harness.signInSupport(true);
+            Harness.addSupportTicket("First", ["Oldest"], false);
+            Harness.addSupportTicket("Second", ["Older"], false);
+            Harness.addSupportTicket("Third", ["Newest"], true);
+            const page = openChat();
+            tryVerify(() => shownMessages(page) === 3, 5000, "three tickets");
+            verify(!page.model.loadingHistory);
+        }
+
+        function test_addingTooManyOrTooLargeFilesSaysSo() {
+            const chat = openConversation(["Hello"]);
+            // One byte over the limit; then six small files onto none: five stay.
+            const cases = [
+                { files: [["large.bin", 52428801], ["small.txt", 10]],
+                  notice: "File is larger than 50 MB. Please trim or compress it.", drafts: 1 },
+                { files: [["a.txt", 10], ["b.txt", 10], ["c.txt", 10], ["d.txt", 10], ["e.txt", 10]],
+                  notice: "Up to 5 attachments per message", drafts: 5 },
+            ];
+            for (const row of cases) {
+                Harness.setPickedFiles(row.files.map(file => Harness.writeScratchFile(file[0], file[1])));
+                mouseClick(named("support-attach"));
+                tryVerify(() => messageBarText(chat.page) === row.notice, 5000, row.notice + " / " + messageBarText(chat.page));
+                compare(chat.page.model.drafts.count, row.drafts);
+            }
+        }
+
+        function test_anInternalDragOfAFileListAddsTheFilesButNotAFolder() {
+            const chat = openConversation(["Hello"]);
+            const one = Harness.writeScratchFile("one.txt", 20);
+            const two = Harness.writeScratchFile("two.txt", 30);
+            const folder = one.substring(0, one.lastIndexOf("/"));
+            dragged.uris = ["file://" + folder, "file://" + one, "# a comment", "file://" + two].join("\r\n");
+            dragged.x = root.width / 2;
+            dragged.y = root.height / 2;
+            dragged.Drag.active = true;
+            tryCompare(findChild(chat.page, "support-drop-overlay"), "visible", true);
+            dragged.Drag.drop();
+            dragged.Drag.active = false;
+            tryCompare(findChild(chat.page, "support-drop-overlay"), "visible", false);
+            tryCompare(chat.page.model.drafts, "count", 2);
+        }
+
+        function test_aCachedImageShowsAgainWithoutAnAccessAddress() {
+            const chat = openConversation(["Hello"]);
+            const picture = Harness.writeScratchFile("screen.png", 0);
+            const id = Harness.supportSendsLocalFile(chat.ticket, "Look", "screen.png", "image", "image/png", picture);
+            Harness.advance(6000);
+            let image = findChild(named("support-att-" + id), "support-att-image");
+            tryCompare(image, "status", Image.Ready, 5000);
+            compare(Harness.supportRequests("access-url"), 1);
+
+            // Opened in the viewer, and shown on a second chat page.
+            mouseClick(findChild(named("support-att-" + id), "support-att-tap"));
+            tryCompare(navigator, "busy", false);
+            compare(navigator.currentItem.objectName, "SupportImageViewerPage");
+            tryCompare(findChild(navigator.currentItem, "support-viewer-image"), "status", Image.Ready, 5000);
+            navigator.popToFirst();
+            tryCompare(navigator, "busy", false);
+            openChat();
+            image = findChild(named("support-att-" + id), "support-att-image");
+            tryCompare(image, "status", Image.Ready, 5000);
+            compare(Harness.supportRequests("access-url"), 1);
+        }
+
+        function test_aFailedDownloadSaysSoAndTheCardIsIdleAgain() {
+            const chat = openConversation(["Hello"]);
+            const id = Harness.supportSendsFile(chat.ticket, "Here", "report.pdf", "file", "application/pdf", "%PDF");
+            Harness.failSupportFile(id, 404);
+            const file = named("support-att-" + id);
+            const menu = findChild(file, "support-att-menu");
+            mouseClick(findChild(file, "support-att-tap"));
+            tryCompare(menu, "opened", true);
+            mouseClick(menu.itemAt(0));
+            tryVerify(() => messageBarText(chat.page) === "Download failed", 5000, messageBarText(chat.page));
+            tryCompare(file.model, "busy", false);
+            compare(Harness.openedUrls.length, 0);
+        }
+
+        // Support sends a clip; its card opens the player page.
+        function openVideo(chat, clip, status) {
+            const id = Harness.supportSendsLocalFile(chat.ticket, "Watch", "clip.webm", "video", "video/webm", clip);
+            if (status !== 200) {
+                Harness.failSupportFile(id, status);
+            }
+            Harness.advance(6000);
+            mouseClick(findChild(named("support-att-" + id), "support-att-tap"));
+            // Once the access address is in.
+            tryVerify(() => navigator.currentItem.objectName === "SupportVideoPlayerPage" && !navigator.busy, 5000);
+            return navigator.currentItem;
+        }
+
+        function test_aVideoPlaysPausesAndStartsAgainAtItsEnd() {
+            const clip = Harness.makeVideoClip("clip.webm", 2);
+            verify(clip !== "", "gst-launch-1.0 made no clip");
+            const chat = openConversation(["Hello"]);
+            const player = openVideo(chat, clip, 200);
+            tryCompare(player.model, "ready", true, 10000);
+            verify(!player.model.failed);
+            tryCompare(player.model, "playing", true, 5000);
+            tryCompare(player.model, "durationText", "0:02", 5000);
+            const toggle = findChild(player, "support-video-toggle");
+            tryVerify(() => player.model.progress > 0, 5000, "under way");
+            mouseClick(toggle);
+            tryCompare(player.model, "playing", false);
+            const paused = player.model.progress;
+            mouseClick(toggle);
+            tryCompare(player.model, "playing", true);
+            tryVerify(() => player.model.progress > paused, 5000, "on again");
+            // Played to its end, it starts again from the beginning.
+            tryCompare(player.model, "playing", false, 10000);
+            compare(findChild(player, "support-video-time").text, "0:02 / 0:02");
+            mouseClick(toggle);
+            tryCompare(player.model, "playing", true);
+            tryVerify(() => player.model.progress < 0.9, 5000, "back at the start");
+            verify(!player.model.failed);
+        }
+
+        function test_aVideoThatCannotBeFetchedSaysDownloadFailed() {
+            const clip = Harness.makeVideoClip("clip.webm", 2);
+            const chat = openConversation(["Hello"]);
+            const player = openVideo(chat, clip, 404);
+            tryCompare(findChild(player, "support-video-failed"), "visible", true, 10000);
+            verify(!player.model.ready);
+            compare(findChild(player, "support-video-failed").text, "Download failed");
+        }
+
+        function test_aNewerReplyShowsTheDotAfterTheNextCheckAndTheChatClearsIt() {
+            Harness.signInSupport(true);
+            const ticket = Harness.addSupportTicket("Help", ["Hello"], true);
+            Harness.runSupportUnread(true);
+            Harness.advance(60000);
+            verify(!badge.visible);
+            Harness.supportReplies(ticket, "We are on it");
+            Harness.advance(60000);
+            tryCompare(badge, "visible", true, 5000);
+            openChat();
+            tryCompare(badge, "visible", false, 5000);
+            Harness.runSupportUnread(false);
         }
 
         function test_signedOutShowsTheSignInCardUntilTheUserSignsIn() {
@@ -143,8 +406,19 @@ Item {
             tryCompare(input, "text", "pasted");
             compare(chat.page.model.drafts.count, 1);
 
-            // Ctrl+Shift+V is the input's own.
-            verify(!chat.page.model.isImagePaste(Qt.Key_V, Qt.ControlModifier | Qt.ShiftModifier));
+            // Ctrl+Shift+V and Ctrl+Alt+V are not the page's, wherever the
+            // focus is: no picture is added (Ctrl+Alt+V reaches the input,
+            // which takes it as AltGr+V).
+            Harness.clipboardImage();
+            for (const modifiers of [Qt.ControlModifier | Qt.ShiftModifier, Qt.ControlModifier | Qt.AltModifier]) {
+                mouseClick(input);
+                keyClick(Qt.Key_V, modifiers);
+                chat.page.forceActiveFocus();
+                keyClick(Qt.Key_V, modifiers);
+            }
+            keyClick(Qt.Key_V, Qt.ControlModifier);
+            tryCompare(chat.page.model.drafts, "count", 2, 5000);
+            verify(input.text.startsWith("pasted"), input.text);
         }
 
         function test_aFileSupportSentOpensAndSaves() {

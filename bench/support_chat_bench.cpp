@@ -1,0 +1,429 @@
+// The support chat's conversation list on the screens' harness, drawn by
+// hand (quick_frames.h: OpenGL under Xvfb by default, `--renderer=software`
+// anywhere):
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/support_chat_bench
+//
+// - The chat page over one ticket of 10,000 messages (the ticket desk on
+//   the loopback panel, the engine loaded once beforehand; the desk does
+//   not answer while the page is measured): the time from pushing the page
+//   to its first frame, then the cost of each frame
+//   scrolling from the newest message to the oldest in 40 px steps (mean
+//   and 95th percentile). Its floor in the same run: a list scrolling the
+//   same way over plain rectangles of the heights the rows had; the floor
+//   reports the ratios (target: 3 times, the 95th percentile 4 times).
+// - One message arriving in (or leaving) a timeline of 10,000 messages: the
+//   timeline model taking the new timeline, beside `buildTimeline` of the
+//   list, both in the thread's CPU time; the model reports the ratio
+//   (target: 2 times).
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include "bench_smoke.h"
+#include "pannel/support/support_timeline.h"
+#include "quick_frames.h"
+#include "view_harness.h"
+#include "views/support/support_timeline_model.h"
+#include "widgets/kit_services.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int windowWidth = 900;
+constexpr int windowHeight = 760;
+constexpr double scrollStep = 40;
+const int messageCount = bench_support::sized(10000, 200);
+
+bool useOpenGl = true;
+
+// The navigator with a first page; the chat is pushed over it.
+const char *const chatScene = R"(
+import QtQuick
+import Qel
+import Qel.Widgets
+
+Navigator {
+    initialItem: PageFrame {
+        title: "First"
+    }
+}
+)";
+
+// The floor: the same list, newest at the bottom, of plain rectangles
+// (opaque, square) of the rows' heights.
+const char *const floorScene = R"(
+import QtQuick
+
+ListView {
+    id: list
+    property var heights: []
+    verticalLayoutDirection: ListView.BottomToTop
+    model: list.heights
+    delegate: Rectangle {
+        required property var modelData
+        width: list.width - 32
+        x: 16
+        height: modelData
+        color: "#e8e8e8"
+    }
+}
+)";
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+struct Fixture
+{
+    std::unique_ptr<views_testing::ViewHarness> harness;
+    std::unique_ptr<bench_support::QuickFrames> frames;
+    QQuickItem *navigator = nullptr;
+
+    Fixture()
+    {
+        widgets::installFonts();
+        harness = std::make_unique<views_testing::ViewHarness>();
+        frames = std::make_unique<bench_support::QuickFrames>(QSize(windowWidth, windowHeight), useOpenGl);
+        qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", harness.get());
+        // One ticket of `messageCount` messages of varied lengths, the
+        // user's and support's.
+        QStringList texts;
+        const QString lines[] = {
+            u"Thanks!"_s,
+            u"The connection drops every few minutes since this morning."_s,
+            u"Please switch the mode to TUN, restart the proxy and tell us whether the drops go on. If they do, "
+            u"send the log from the tools page."_s,
+        };
+        const int mine = messageCount * 3 / 5;
+        for (int i = 0; i < mine; ++i) {
+            texts.append(lines[i % 3] + u" #"_s + QString::number(i));
+        }
+        harness->signInSupport(true);
+        const int ticket = harness->addSupportTicket(u"Long"_s, texts, true);
+        for (int i = mine; i < messageCount; ++i) {
+            harness->supportReplies(ticket, lines[(i + 1) % 3] + u" #"_s + QString::number(i));
+        }
+        navigator = frames->open(chatScene);
+        bench_support::settle();
+        frames->frame();
+        // The engine loads the conversation once; later pages show it at once.
+        QQuickItem *list = openChat();
+        if (!list) {
+            qFatal("the chat list did not show %d messages", messageCount);
+        }
+        closeChat();
+    }
+
+    ~Fixture()
+    {
+        frames->close(navigator);
+        harness->signInSupport(false);
+        frames.reset();
+        harness.reset();
+    }
+
+    Fixture(const Fixture &) = delete;
+    Fixture &operator=(const Fixture &) = delete;
+
+    QQuickItem *currentPage() const { return navigator->property("currentItem").value<QQuickItem *>(); }
+
+    // Pushes the chat and draws until a frame shows its list with every
+    // message; the list.
+    QQuickItem *openChat()
+    {
+        QObject *context = currentPage()->property("context").value<QObject *>();
+        harness->push(context, u"SupportChatPage"_s);
+        for (int turn = 0; turn < 60000; ++turn) {
+            bench_support::settle();
+            frames->frame();
+            QQuickItem *list = findItem(currentPage(), u"support-list"_s);
+            // The first frame that draws the list with every message.
+            if (list && list->isVisible() && list->property("count").toInt() >= messageCount) {
+                return list;
+            }
+            if (turn > 10) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+            }
+        }
+        return nullptr;
+    }
+
+    void closeChat()
+    {
+        QObject *context = currentPage()->property("context").value<QObject *>();
+        harness->pop(context);
+        for (int turn = 0; turn < 1000 && navigator->property("depth").toInt() > 1; ++turn) {
+            bench_support::settle();
+            frames->frame();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench_support::settle();
+        frames->frame();
+    }
+};
+
+std::unique_ptr<Fixture> fixtureInstance;
+
+Fixture &fixture()
+{
+    if (!fixtureInstance) {
+        fixtureInstance = std::make_unique<Fixture>();
+    }
+    return *fixtureInstance;
+}
+
+struct ScrollFigures
+{
+    double firstFrameMs = 0;
+    double meanMs = 0;
+    double p95Ms = 0;
+    double frames = 0;
+};
+
+// The real list's figures and the heights of its rows, for the floor.
+ScrollFigures chatFigures;
+QVariantList rowHeights;
+QSizeF listSize;
+
+// Scrolls a bottom-to-top list from its newest end to its oldest in 40 px
+// steps; `afterFrame` runs after each timed frame.
+std::vector<double> scrollToOldest(QQuickItem *list, const std::function<void()> &afterFrame)
+{
+    Fixture &f = fixture();
+    std::vector<double> frames;
+    for (int step = 0; step < 1'000'000; ++step) {
+        const double y = list->property("contentY").toDouble() - scrollStep;
+        const double origin = list->property("originY").toDouble();
+        if (y < origin) {
+            break;
+        }
+        QElapsedTimer each;
+        each.start();
+        list->setProperty("contentY", y);
+        bench_support::settle();
+        f.frames->frame();
+        frames.push_back(static_cast<double>(each.nsecsElapsed()) / 1e6);
+        if (afterFrame) {
+            afterFrame();
+        }
+    }
+    return frames;
+}
+
+ScrollFigures figuresOf(double firstFrameMs, const std::vector<double> &frames)
+{
+    return {firstFrameMs,
+            frames.empty() ? 0 : std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size()),
+            bench_support::percentile(frames, 0.95), double(frames.size())};
+}
+
+void report(benchmark::State &state, const ScrollFigures &figures)
+{
+    state.counters["first_frame_ms"] = figures.firstFrameMs;
+    state.counters["frames"] = figures.frames;
+    state.counters["frame_mean_ms"] = figures.meanMs;
+    state.counters["frame_p95_ms"] = figures.p95Ms;
+}
+
+// Records the height of every row the list shows now.
+void recordHeights(QQuickItem *list, std::vector<double> &heights)
+{
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    const QList<QQuickItem *> rows = content->childItems();
+    for (QQuickItem *row : rows) {
+        if (!row->isVisible() || row->height() <= 0) {
+            continue;
+        }
+        int index = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, row->x() + 1),
+                                  Q_ARG(qreal, row->y() + row->height() / 2));
+        if (index >= 0 && index < int(heights.size())) {
+            heights[std::size_t(index)] = row->height();
+        }
+    }
+}
+
+void chatList(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        // The desk answers in this process: while the page is measured it
+        // does not answer the page's reads (its reply of 10,000 messages,
+        // and reading it back, would fall into the first frame and into
+        // the scroll as a poll lands; a real reply comes from the network
+        // later). The page then shows the conversation it has.
+        f.harness->failSupportFetches(1'000'000);
+        QElapsedTimer clock;
+        clock.start();
+        QQuickItem *list = f.openChat();
+        const double firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (!list) {
+            state.SkipWithError("the chat list did not show");
+            return;
+        }
+        listSize = list->size();
+        // The page's entrance ends before the scroll.
+        for (int turn = 0; turn < 1000 && f.navigator->property("busy").toBool(); ++turn) {
+            bench_support::settle();
+            f.frames->frame();
+        }
+        std::vector<double> heights(std::size_t(list->property("count").toInt()), -1.0);
+        recordHeights(list, heights);
+        const std::vector<double> frames = scrollToOldest(list, [&] { recordHeights(list, heights); });
+        chatFigures = figuresOf(firstFrameMs, frames);
+        // A row never shown (none, normally) counts with the mean height.
+        double sum = 0;
+        int known = 0;
+        for (const double height : heights) {
+            if (height > 0) {
+                sum += height;
+                ++known;
+            }
+        }
+        rowHeights.clear();
+        for (const double height : heights) {
+            rowHeights.append(height > 0 ? height : (known > 0 ? sum / known : 40.0));
+        }
+        f.closeChat();
+    }
+    report(state, chatFigures);
+}
+
+void chatListFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (rowHeights.isEmpty()) {
+        state.SkipWithError("run chatList first: the floor takes its row heights");
+        return;
+    }
+    ScrollFigures figures;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QQmlComponent component(f.frames->engine.get());
+        component.setData(floorScene, QUrl(u"floor.qml"_s));
+        auto *list = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"heights"_s, rowHeights}}));
+        if (!list) {
+            qFatal("%s", qPrintable(component.errorString()));
+        }
+        // The size the chat's list had (the page's bar and composer take the rest).
+        list->setSize(QSizeF(listSize.width() + 32, listSize.height()));
+        list->setParentItem(f.frames->window->contentItem());
+        bench_support::settle();
+        f.frames->frame();
+        const double firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        figures = figuresOf(firstFrameMs, scrollToOldest(list, {}));
+        f.frames->close(list);
+    }
+    report(state, figures);
+    const auto ratio = [](double value, double floor) { return floor > 0 ? value / floor : 0.0; };
+    state.counters["first_frame_ratio"] = ratio(chatFigures.firstFrameMs, figures.firstFrameMs);
+    state.counters["frame_mean_ratio"] = ratio(chatFigures.meanMs, figures.meanMs);
+    state.counters["frame_p95_ratio"] = ratio(chatFigures.p95Ms, figures.p95Ms);
+}
+
+// One ticket of `messageCount` messages, a new time label every tenth.
+QList<pannel::support::SupportTicket> conversation(int count)
+{
+    pannel::support::SupportTicket ticket;
+    ticket.id = 1;
+    ticket.status = 0;
+    QList<pannel::support::SupportMessage> messages;
+    qint64 at = 1'700'000'000;
+    for (int i = 0; i < count; ++i) {
+        pannel::support::SupportMessage message;
+        message.id = i + 1;
+        message.isMe = i % 5 < 3;
+        message.message = u"message text of ordinary length, a sentence or two #"_s + QString::number(i);
+        at += i % 10 == 0 ? 400 : 20;
+        message.createdAt = at;
+        messages.append(message);
+    }
+    ticket.updatedAt = at;
+    ticket.message = messages;
+    return {ticket};
+}
+
+double buildTimelineNs = 0;
+
+// The thread's CPU time in nanoseconds: other builds on the machine take
+// turns with this one, which wall time would count.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void buildTimelineFloor(benchmark::State &state)
+{
+    const QList<pannel::support::SupportTicket> tickets = conversation(messageCount);
+    qint64 total = 0;
+    for (auto _ : state) {
+        const qint64 start = threadCpuNs();
+        auto items = pannel::support::buildTimeline(tickets, {});
+        total += threadCpuNs() - start;
+        benchmark::DoNotOptimize(items.data());
+    }
+    buildTimelineNs = double(total) / double(state.iterations());
+}
+
+// Each iteration one message arrives, or the last one goes again.
+void arrivingMessage(benchmark::State &state)
+{
+    const auto before = pannel::support::buildTimeline(conversation(messageCount), {});
+    const auto after = pannel::support::buildTimeline(conversation(messageCount + 1), {});
+    app::SupportTimelineModel model;
+    model.publish(before);
+    model.flush();
+    bool arrived = false;
+    qint64 total = 0;
+    for (auto _ : state) {
+        auto next = arrived ? before : after;
+        const qint64 start = threadCpuNs();
+        model.publish(std::move(next));
+        model.flush();
+        total += threadCpuNs() - start;
+        arrived = !arrived;
+    }
+    const double perMessageNs = double(total) / double(state.iterations());
+    state.counters["model_us"] = perMessageNs / 1000;
+    state.counters["build_timeline_us"] = buildTimelineNs / 1000;
+    state.counters["ratio_to_build_timeline"] = buildTimelineNs > 0 ? perMessageNs / buildTimelineNs : 0.0;
+}
+
+BENCHMARK(chatList)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(chatListFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(buildTimelineFloor)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(200));
+BENCHMARK(arrivingMessage)->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(200));
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench_support::runQuickBenchmarks(argc, argv, useOpenGl, [] { fixtureInstance.reset(); });
+}
