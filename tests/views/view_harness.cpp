@@ -56,6 +56,7 @@
 #include "pannel/support/support_chat_notifier.h"
 #include "pannel/support/support_file_actions.h"
 #include "pannel/support/support_foreground.h"
+#include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
 #include "plugins/proxy_browser_service.h"
 #include "plugins/system_proxy.h"
@@ -539,6 +540,11 @@ void ViewHarness::setFirstConnect(int stage, int phase, const QString &error, bo
 void ViewHarness::setSignedIn(bool signedIn)
 {
     providers::notifier(providers::loginStateProvider)->setValue(signedIn);
+}
+
+void ViewHarness::setSupportUnread(bool unread)
+{
+    providers::notifier(pannel::support::supportUnreadProvider)->setValue(unread);
 }
 
 void ViewHarness::signInSupport(bool signedIn)

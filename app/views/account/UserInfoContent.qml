@@ -13,6 +13,8 @@ Item {
 
     property var colors: Theme
     required property PageContext context
+    // The account entry's sync; without one the content syncs on its own.
+    property AccountSync accountSync: null
     readonly property UserInfoContentModel model: account
     property bool settingsOpen: false
     property bool topUpOpen: false
@@ -34,6 +36,7 @@ Item {
     UserInfoContentModel {
         id: account
         context: root.context
+        accountSync: root.accountSync
         Component.onCompleted: account.start()
     }
 
@@ -179,10 +182,24 @@ Item {
                                                                   : Tr.t("userCenterRemindTraffic")
                                 Layout.fillWidth: true
                                 Text {
-                                    Layout.fillWidth: true
+                                    Layout.fillWidth: !help.visible
                                     text: setting.label
                                     color: root.colors.onSurface
                                     font: Typography.bodyMedium
+                                }
+                                ToolButton {
+                                    id: help
+                                    objectName: help.visible ? "autoRenewHelp" : ""
+                                    visible: setting.modelData === "auto_renewal"
+                                    contentItem: KitIcon {
+                                        name: "info_outline"
+                                        size: 18
+                                        color: root.colors.onSurfaceVariant
+                                    }
+                                    onClicked: account.showAutoRenewHelp()
+                                }
+                                Item {
+                                    Layout.fillWidth: help.visible
                                 }
                                 Switch {
                                     objectName: "setting_" + setting.modelData
@@ -263,8 +280,28 @@ Item {
                     ItemDelegate {
                         objectName: "openSupport"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("userCenterOnlineSupport")
                         onClicked: account.openPage("SupportChatPage")
+                        // The chat icon carries the support center's unread dot.
+                        Item {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 24
+                            height: 24
+                            KitIcon {
+                                anchors.centerIn: parent
+                                name: "chat"
+                                size: 22
+                                color: root.colors.onSurfaceVariant
+                            }
+                            SupportUnreadBadge {
+                                objectName: "supportUnreadBadge"
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                            }
+                        }
                     }
                     Flow {
                         Layout.fillWidth: true
