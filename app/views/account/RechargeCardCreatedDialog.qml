@@ -59,29 +59,29 @@ CommonDialog {
         color: root.colors.onSurfaceVariant
     }
 
+    // Stacked, in order, at the right: the three do not fit on one line.
     actions: [
-        Flow {
-            // Wraps when the three do not fit on one line.
-            width: root.width - 24
-            layoutDirection: Qt.RightToLeft
-            spacing: 4
+        Column {
             Button {
-                objectName: "createdConfirm"
+                objectName: "createdCopyCode"
+                anchors.right: parent.right
                 flat: true
-                text: Tr.t("confirm")
-                onClicked: root.close()
+                text: Tr.t("rechargeCardCopyCode")
+                onClicked: root.model.copyCode(root.model.createdCode)
             }
             Button {
                 objectName: "createdCopyLink"
+                anchors.right: parent.right
                 flat: true
                 text: Tr.t("rechargeCardCopyLink")
                 onClicked: root.model.copyLink(root.model.createdCode)
             }
             Button {
-                objectName: "createdCopyCode"
+                objectName: "createdConfirm"
+                anchors.right: parent.right
                 flat: true
-                text: Tr.t("rechargeCardCopyCode")
-                onClicked: root.model.copyCode(root.model.createdCode)
+                text: Tr.t("confirm")
+                onClicked: root.close()
             }
         }
     ]

@@ -244,14 +244,32 @@ Item {
                     ItemDelegate {
                         objectName: "openRechargeCards"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("rechargeCardTitle")
                         onClicked: account.openPage("RechargeCardPage")
+                        KitIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 17
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "card_giftcard"
+                            size: 22
+                            color: root.colors.onSurfaceVariant
+                        }
                     }
                     ItemDelegate {
                         objectName: "toggleTopUp"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("userCenterDeposit")
                         onClicked: root.topUpOpen = !root.topUpOpen
+                        KitIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 17
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "account_balance_wallet"
+                            size: 22
+                            color: root.colors.onSurfaceVariant
+                        }
                     }
                     RowLayout {
                         Layout.fillWidth: true
@@ -274,8 +292,17 @@ Item {
                     ItemDelegate {
                         objectName: "openFaq"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("userCenterFaqTitle")
                         onClicked: account.openPage("FaqPage")
+                        KitIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 17
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "quiz"
+                            size: 22
+                            color: root.colors.onSurfaceVariant
+                        }
                     }
                     ItemDelegate {
                         objectName: "openSupport"

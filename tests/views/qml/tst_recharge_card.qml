@@ -29,6 +29,13 @@ Item {
         anchors.fill: parent
     }
 
+    // The navigation's account icon, which carries the same dot.
+    NavigationIcon {
+        id: accountIcon
+        icon: "person"
+        page: Page.UserInfo
+    }
+
     TestCase {
         name: "RechargeCardPage"
         when: windowShown
@@ -165,14 +172,15 @@ Item {
         function test_theRulesOpenAndTheAccountShowsItsHelpAndSupport() {
             const account = navigator.currentItem;
 
-            // The support entry's dot follows the support center.
+            // The support entry's dot, and the account icon's, follow the
+            // support center.
             const badge = findChild(account, "supportUnreadBadge");
-            Harness.setSupportUnread(false);
-            verify(!badge.visible);
-            Harness.setSupportUnread(true);
-            verify(badge.visible);
-            Harness.setSupportUnread(false);
-            verify(!badge.visible);
+            const iconDot = findChild(accountIcon, "support-unread-dot");
+            for (const unread of [false, true, false]) {
+                Harness.setSupportUnread(unread);
+                compare(badge.visible, unread);
+                compare(iconDot.visible, unread);
+            }
 
             // Auto-renewal's help, closed by its one button.
             mouseClick(findChild(account, "toggleSettings"));
