@@ -182,14 +182,14 @@ Item {
                                                                   : Tr.t("userCenterRemindTraffic")
                                 Layout.fillWidth: true
                                 Text {
-                                    Layout.fillWidth: !help.visible
+                                    Layout.fillWidth: !renewalHelp.visible
                                     text: setting.label
                                     color: root.colors.onSurface
                                     font: Typography.bodyMedium
                                 }
                                 ToolButton {
-                                    id: help
-                                    objectName: help.visible ? "autoRenewHelp" : ""
+                                    id: renewalHelp
+                                    objectName: renewalHelp.visible ? "autoRenewHelp" : ""
                                     visible: setting.modelData === "auto_renewal"
                                     contentItem: KitIcon {
                                         name: "info_outline"
@@ -199,7 +199,7 @@ Item {
                                     onClicked: account.showAutoRenewHelp()
                                 }
                                 Item {
-                                    Layout.fillWidth: help.visible
+                                    Layout.fillWidth: renewalHelp.visible
                                 }
                                 Switch {
                                     objectName: "setting_" + setting.modelData
