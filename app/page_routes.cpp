@@ -6,6 +6,7 @@
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/page_seams.h"
 #include "pannel/pay_order.h"
+#include "pannel/recharge_card_page_model.h"
 #include "pannel/store/purchase_page_model.h"
 
 using namespace Qt::StringLiterals;
@@ -64,12 +65,14 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {pannel::routes::supportImageViewerPage, u"views/support/SupportImageViewerPage.qml"_s},
             {pannel::routes::supportVideoPlayerPage, u"views/support/SupportVideoPlayerPage.qml"_s},
             {pannel::routes::faqPage, u"views/account/FaqPage.qml"_s},
-            {pannel::routes::rechargeCardPage, {}},
+            {pannel::routes::rechargeCardPage, u"views/account/RechargeCardPage.qml"_s},
             {pannel::routes::refererPage, u"views/account/RefererPage.qml"_s},
         },
         {
             {pannel::choiceDialog, u"ChoiceDialog.qml"_s},
             {pannel::planSyncDialog, u"PlanSyncDialog.qml"_s},
+            {pannel::giftCardPreviewDialog, u"views/account/GiftCardPreviewDialog.qml"_s},
+            {pannel::rechargeCardCreatedDialog, u"views/account/RechargeCardCreatedDialog.qml"_s},
             {dedicated::termsSheet, {}},
             {dedicated::renewSheet, {}},
             {dedicated::refundSheet, {}},

@@ -11,6 +11,7 @@
 
 #include "controller_facade.h"
 #include "manager/status_manager_state.h"
+#include "pannel/account_sync.h"
 #include "pannel/choice_model.h"
 #include "pannel/dedicated/dedicated_buy_page.h"
 #include "pannel/dedicated/dedicated_machine_page.h"
@@ -21,6 +22,7 @@
 #include "pannel/forget_password_page_model.h"
 #include "pannel/login_page_model.h"
 #include "pannel/page_messages.h"
+#include "pannel/recharge_card_page_model.h"
 #include "pannel/register_page_model.h"
 #include "pannel/user_info_page_model.h"
 #include "providers/app_state_facade.h"
@@ -121,6 +123,14 @@ struct LoginPageModelForeign
     QML_ANONYMOUS
 };
 
+// The recharge card page's list of cards.
+struct RechargeCardListModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::RechargeCardListModel)
+    QML_ANONYMOUS
+};
+
 struct RegisterPageModelForeign
 {
     Q_GADGET
@@ -133,6 +143,15 @@ struct ForgetPasswordPageModelForeign
     Q_GADGET
     QML_FOREIGN(pannel::ForgetPasswordPageModel)
     QML_ANONYMOUS
+};
+
+// The account entry's one sync, which the gate hands to its content.
+struct AccountSyncForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::AccountSync)
+    QML_NAMED_ELEMENT(AccountSync)
+    QML_UNCREATABLE("owned by the account entry's gate")
 };
 
 // The account entry's gate, made by the shell's account page.

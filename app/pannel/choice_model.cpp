@@ -56,18 +56,31 @@ QHash<int, QByteArray> ChoiceModel::roleNames() const
     return {{KeyRole, "key"}, {LabelRole, "label"}, {IsErrorRole, "isError"}};
 }
 
-QCoro::Task<std::optional<QString>> askChoice(std::shared_ptr<DialogService> dialogs, ChoiceModel *model)
+QCoro::Task<std::optional<QString>> askChoice(std::shared_ptr<DialogService> dialogs, ChoiceModel *model,
+                                              QString dialogName)
 {
     if (!dialogs || !model) {
         co_return std::nullopt;
     }
     const QPointer<ChoiceModel> guard(model);
-    const std::shared_ptr<DialogHandle> handle = dialogs->showModal(choiceDialog, model);
+    const std::shared_ptr<DialogHandle> handle = dialogs->showModal(dialogName, model);
     if (!handle) {
         co_return std::nullopt;
     }
     co_await handle->closed();
     co_return guard ? guard->answer() : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> askOnce(std::shared_ptr<DialogService> dialogs, ChoiceModel *model,
+                                            QString dialogName)
+{
+    const QPointer<ChoiceModel> held(model);
+    auto question = askChoice(std::move(dialogs), model, std::move(dialogName));
+    const std::optional<QString> answer = co_await std::move(question);
+    if (held) {
+        held->deleteLater();
+    }
+    co_return answer;
 }
 
 } // namespace pannel

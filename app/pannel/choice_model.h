@@ -70,8 +70,15 @@ private:
 // The name the dialog service shows a ChoiceModel under.
 inline const QString choiceDialog = QStringLiteral("ChoiceDialog");
 
-// Shows the question and ends with the chosen key once the dialog closed;
-// none when it closed without an answer or the model went first.
-[[nodiscard]] QCoro::Task<std::optional<QString>> askChoice(std::shared_ptr<DialogService> dialogs, ChoiceModel *model);
+// Shows the question (under the dialog name given) and ends with the chosen
+// key once the dialog closed; none when it closed without an answer or the
+// model went first.
+[[nodiscard]] QCoro::Task<std::optional<QString>> askChoice(std::shared_ptr<DialogService> dialogs, ChoiceModel *model,
+                                                            QString dialogName = choiceDialog);
+
+// askChoice for a question made only for this one asking: the model is
+// deleted (later) once the dialog closed.
+[[nodiscard]] QCoro::Task<std::optional<QString>> askOnce(std::shared_ptr<DialogService> dialogs, ChoiceModel *model,
+                                                          QString dialogName = choiceDialog);
 
 } // namespace pannel

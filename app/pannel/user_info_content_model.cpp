@@ -33,17 +33,12 @@ constexpr double bytesPerGigabyte = 1073741824.0;
 constexpr qint64 minimumTopUpCents = 1000;
 const QString signOutKey = u"logout"_s;
 const QString cancelKey = u"cancel"_s;
+const QString confirmKey = u"confirm"_s;
 
 QString gigabytes(double bytes)
 {
     // Nearest whole number, a half going up.
     return QString::number(qint64(std::floor(bytes / bytesPerGigabyte + 0.5)));
-}
-
-bool isSignedIn()
-{
-    const core::GlobalState &state = core::globalState();
-    return state.isLoggedIn() && state.accessToken();
 }
 
 } // namespace
@@ -82,13 +77,13 @@ AccountValues accountValuesOf(const std::optional<UserInfo> &info, const std::op
     return values;
 }
 
-UserInfoContentModel::UserInfoContentModel(QObject *parent) : QObject(parent) { }
+UserInfoContentModel::UserInfoContentModel(QObject *parent) : QObject(parent), _sync(new AccountSync(this))
+{
+    connect(_sync, &AccountSync::syncingChanged, this, &UserInfoContentModel::changed);
+}
 
 UserInfoContentModel::~UserInfoContentModel()
 {
-    if (_timer) {
-        _timer->cancel();
-    }
     _seams.page.end();
 }
 
@@ -104,17 +99,26 @@ void UserInfoContentModel::attach(PageSeams seams, DeleteProfiles deleteProfiles
     _subscriptionListener =
         providers::container().listen(userSubscribeProvider, [this](const auto &, const auto &) { _refresh(); });
     _refresh();
-    // Signed out at a tick, the timer stops for the rest of the page's life.
-    _timer = common::scheduler().periodic(syncInterval, [self = QPointer(this)] {
-        if (!self) {
-            return;
-        }
-        if (!core::globalState().isLoggedIn()) {
-            self->_timer->cancel();
-            return;
-        }
-        common::detach(self->sync());
-    });
+    if (_ownSync && _sync) {
+        _sync->arm();
+    }
+}
+
+void UserInfoContentModel::setAccountSync(AccountSync *sync)
+{
+    if (!sync || sync == _sync) {
+        return;
+    }
+    if (_ownSync && _sync) {
+        // Its timer goes with it.
+        delete _sync;
+    } else if (_sync) {
+        disconnect(_sync, nullptr, this, nullptr);
+    }
+    _ownSync = false;
+    _sync = sync;
+    connect(_sync, &AccountSync::syncingChanged, this, &UserInfoContentModel::changed);
+    Q_EMIT changed();
 }
 
 void UserInfoContentModel::start()
@@ -124,15 +128,11 @@ void UserInfoContentModel::start()
 
 QCoro::Task<void> UserInfoContentModel::load()
 {
-    try {
-        co_await providers::notifier(userInfoProvider)->loadUserInfo();
-    } catch (...) {
-        // An unreadable cached copy: the sync decides.
+    if (!_ownSync || !_sync) {
+        co_return;
     }
-    co_await providers::notifier(userSubscribeProvider)->loadSubscription();
-    if (core::globalState().isLoggedIn()) {
-        co_await sync();
-    }
+    auto load = _sync->loadAndSync();
+    co_await std::move(load);
 }
 
 void UserInfoContentModel::_refresh()
@@ -167,26 +167,11 @@ void UserInfoContentModel::_tell(const QString &text, MessageTone tone) const
 
 QCoro::Task<void> UserInfoContentModel::sync()
 {
-    if (!isSignedIn() || _syncing) {
+    if (!_sync) {
         co_return;
     }
-    const QPointer<UserInfoContentModel> self(this);
-    const PageLifetime page = _seams.page;
-    _syncing = true;
-    Q_EMIT changed();
-    try {
-        auto info = providers::notifier(userInfoProvider)->fetchUserInfo();
-        auto subscription = providers::notifier(userSubscribeProvider)->fetchSubscription();
-        co_await std::move(info);
-        (void)co_await std::move(subscription);
-        co_await ensureSubscriptionProfile(providers::notifier(userSubscribeProvider)->state().subscription);
-    } catch (...) {
-        // A refresh fails silently: the held account stays on show.
-    }
-    if (self && page.isShown()) {
-        _syncing = false;
-        Q_EMIT changed();
-    }
+    auto sync = _sync->sync();
+    co_await std::move(sync);
 }
 
 void UserInfoContentModel::pullToRefresh()
@@ -307,11 +292,8 @@ QCoro::Task<void> UserInfoContentModel::signOut()
     auto *question =
         new ChoiceModel(texts.logoutConfirmTitle(), texts.logoutConfirmMessage(), {},
                         {{cancelKey, texts.cancel()}, {signOutKey, texts.logoutConfirmAction(), true}}, this);
-    const QPointer<ChoiceModel> held(question);
-    const std::optional<QString> answer = co_await askChoice(_seams.dialogs, question);
-    if (held) {
-        held->deleteLater();
-    }
+    auto asking = askOnce(_seams.dialogs, question);
+    const std::optional<QString> answer = co_await std::move(asking);
     if (answer != signOutKey) {
         co_return;
     }
@@ -320,6 +302,23 @@ QCoro::Task<void> UserInfoContentModel::signOut()
     if (_deleteProfiles) {
         co_await _deleteProfiles();
     }
+}
+
+void UserInfoContentModel::showAutoRenewHelp()
+{
+    common::detach(autoRenewHelp());
+}
+
+QCoro::Task<void> UserInfoContentModel::autoRenewHelp()
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    if (!_seams.dialogs) {
+        co_return;
+    }
+    auto *help = new ChoiceModel(texts.userCenterAutoRenewalHelpTitle(), texts.userCenterAutoRenewalHelpBody(), {},
+                                 {{confirmKey, texts.confirm()}}, this);
+    auto asking = askOnce(_seams.dialogs, help);
+    (void)co_await std::move(asking);
 }
 
 void UserInfoContentModel::openPage(const QString &routeName)

@@ -4,10 +4,12 @@
 #include <optional>
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include <qcoro/qcorotask.h>
 
 #include "common/scheduler.h"
+#include "pannel/account_sync.h"
 #include "pannel/page_seams.h"
 #include "pannel/user_model.h"
 #include "providers/subscription.h"
@@ -33,8 +35,9 @@ struct AccountValues
 
 // The signed-in account page: the held account and subscription as texts,
 // the three settings the panel keeps, the top-up, and the sign-out after a
-// confirmation. The account syncs at opening and every 1800 s while
-// signed in.
+// confirmation. Its refreshes run through an AccountSync: the account
+// entry's, when it is given one (which loaded and armed it already), else
+// one of its own that syncs at opening and every 1800 s while signed in.
 class UserInfoContentModel : public QObject
 {
     Q_OBJECT
@@ -52,6 +55,7 @@ class UserInfoContentModel : public QObject
     Q_PROPERTY(bool settingsBusy READ settingsBusy NOTIFY changed)
     Q_PROPERTY(bool topUpBusy READ topUpBusy NOTIFY changed)
     Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
+    Q_PROPERTY(pannel::AccountSync *accountSync READ accountSync WRITE setAccountSync NOTIFY changed)
 
 public:
     static constexpr common::Duration syncInterval = std::chrono::seconds(1800);
@@ -61,10 +65,15 @@ public:
     explicit UserInfoContentModel(QObject *parent = nullptr);
     ~UserInfoContentModel() override;
 
-    // Once: takes the seams, follows the account state and arms the timer.
+    // Once: takes the seams, follows the account state and arms the timer
+    // of its own sync.
     void attach(PageSeams seams, DeleteProfiles deleteProfiles);
-    // The cached copies, then a sync when signed in.
+    // With its own sync: the cached copies, then a sync when signed in.
+    // Nothing with the entry's, which did that.
     [[nodiscard]] QCoro::Task<void> load();
+    [[nodiscard]] AccountSync *accountSync() const { return _sync; }
+    // Runs the refreshes through `sync` from now on; its own goes.
+    void setAccountSync(AccountSync *sync);
     Q_INVOKABLE void start();
 
     [[nodiscard]] QString avatarLetter() const { return _values.avatarLetter; }
@@ -78,7 +87,7 @@ public:
     [[nodiscard]] bool remindTraffic() const;
     [[nodiscard]] bool settingsBusy() const { return _settingsBusy; }
     [[nodiscard]] bool topUpBusy() const { return _topUpBusy; }
-    [[nodiscard]] bool syncing() const { return _syncing; }
+    [[nodiscard]] bool syncing() const { return _sync && _sync->isSyncing(); }
 
     // Fetches the account and the subscription together, then makes sure
     // the subscription profile is there; once at a time, signed in only.
@@ -92,6 +101,9 @@ public:
     Q_INVOKABLE void startTopUp(const QString &amount);
     [[nodiscard]] QCoro::Task<void> signOut();
     Q_INVOKABLE void confirmSignOut();
+    // What auto-renewal does, with one button that closes it.
+    [[nodiscard]] QCoro::Task<void> autoRenewHelp();
+    Q_INVOKABLE void showAutoRenewHelp();
     Q_INVOKABLE void openPage(const QString &routeName);
 
 Q_SIGNALS:
@@ -107,9 +119,9 @@ private:
     AccountValues _values;
     bool _settingsBusy = false;
     bool _topUpBusy = false;
-    bool _syncing = false;
     bool _attached = false;
-    common::Timer _timer;
+    QPointer<AccountSync> _sync;
+    bool _ownSync = true;
     providers::Subscription _infoListener;
     providers::Subscription _subscriptionListener;
 };

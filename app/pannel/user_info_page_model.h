@@ -1,14 +1,10 @@
 #pragma once
 
-#include <memory>
-
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 
 #include <qcoro/qcorotask.h>
 
-#include "common/scheduler.h"
-#include "pannel/payment_seams.h"
+#include "pannel/account_sync.h"
 #include "pannel/user_state.h"
 #include "providers/property_value.h"
 
@@ -24,6 +20,8 @@ class UserInfoPageModel : public QObject
     Q_DISABLE_COPY_MOVE(UserInfoPageModel)
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(bool syncing READ isSyncing NOTIFY syncingChanged)
+    // The one sync of the entry, which the account content refreshes with.
+    Q_PROPERTY(pannel::AccountSync *accountSync READ accountSync CONSTANT)
 
 public:
     enum class Screen {
@@ -50,23 +48,18 @@ public:
     [[nodiscard]] QCoro::Task<void> syncUserDataFromRemote();
 
     [[nodiscard]] Screen screen() const;
-    [[nodiscard]] bool isSyncing() const { return _syncing; }
-    [[nodiscard]] bool isTimerArmed() const { return _timer && _timer->isActive(); }
+    [[nodiscard]] bool isSyncing() const { return _sync->isSyncing(); }
+    [[nodiscard]] bool isTimerArmed() const { return _sync->isArmed(); }
+    [[nodiscard]] AccountSync *accountSync() const { return _sync; }
 
 Q_SIGNALS:
     void screenChanged();
     void syncingChanged();
 
 private:
-    static QCoro::Task<void> _create(QPointer<UserInfoPageModel> self, PageLifetime page);
-    static QCoro::Task<void> _sync(QPointer<UserInfoPageModel> self, PageLifetime page);
-    void _tick();
-
-    PageLifetime _page;
+    AccountSync *_sync;
     providers::PropertyValue<UserInfoState> _userInfo;
     providers::PropertyValue<bool> _loggedIn;
-    common::Timer _timer;
-    bool _syncing = false;
 };
 
 } // namespace pannel

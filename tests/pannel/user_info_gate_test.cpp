@@ -6,6 +6,7 @@
 
 #include "account_entry_fixture.h"
 #include "common/constants.h"
+#include "pannel/user_info_content_model.h"
 #include "pannel/user_info_page_model.h"
 #include "pannel/user_state.h"
 
@@ -122,6 +123,36 @@ TEST_F(UserInfoGateTest, theTimerSyncsEveryHalfHourUntilATickFindsTheUserSignedO
     model = openPage();
     EXPECT_TRUE(model->isTimerArmed());
     EXPECT_EQ(syncs(), 3);
+}
+
+TEST_F(UserInfoGateTest, theContentRefreshesThroughTheGatesOneSync)
+{
+    signIn();
+    auto model = openPage();
+    ASSERT_EQ(syncs(), 1);
+    // The content as the entry makes it: on the gate's sync, attached and
+    // started, which asks for nothing more.
+    pannel::UserInfoContentModel content;
+    content.setAccountSync(model->accountSync());
+    content.attach(seams(), {});
+    run(content.load());
+    EXPECT_EQ(syncs(), 1);
+
+    time->advance(1800s);
+    settle([&] { return syncs() == 2 && !model->isSyncing(); });
+    testing_support::VirtualScheduler::flushEvents();
+    EXPECT_EQ(syncs(), 2) << "one tick, one sync";
+    EXPECT_EQ(panel.requestsTo(infoPath).size(), 2);
+
+    // A pull while the gate syncs joins nothing and sends nothing.
+    panel.delay("GET", subscribePath, 1s);
+    auto running = testing_support::watch(model->syncUserDataFromRemote());
+    EXPECT_TRUE(content.syncing());
+    run(content.sync());
+    time->advance(1s);
+    settle([&] { return running.done(); });
+    EXPECT_EQ(syncs(), 3);
+    EXPECT_FALSE(content.syncing());
 }
 
 } // namespace

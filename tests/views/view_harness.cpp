@@ -549,6 +549,11 @@ void ViewHarness::setSignedIn(bool signedIn)
     providers::notifier(providers::loginStateProvider)->setValue(signedIn);
 }
 
+void ViewHarness::setSupportUnread(bool unread)
+{
+    providers::notifier(pannel::support::supportUnreadProvider)->setValue(unread);
+}
+
 void ViewHarness::signInSupport(bool signedIn)
 {
     if (signedIn) {

@@ -89,6 +89,8 @@ public:
     // 2 ready; phase 0 subscription, 1 profile; error by its name.
     Q_INVOKABLE void setFirstConnect(int stage, int phase, const QString &error, bool retryable, int attempts);
     Q_INVOKABLE void setSignedIn(bool signedIn);
+    // The support center's unread flag, as a reply would set it.
+    Q_INVOKABLE void setSupportUnread(bool unread);
     // Signs out as the application does: token, flag and account state.
     Q_INVOKABLE void signOut();
     // Signed in with this access token, as the sign-in leaves the state; an

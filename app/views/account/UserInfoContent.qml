@@ -13,6 +13,8 @@ Item {
 
     property var colors: Theme
     required property PageContext context
+    // The account entry's sync; without one the content syncs on its own.
+    property AccountSync accountSync: null
     readonly property UserInfoContentModel model: account
     property bool settingsOpen: false
     property bool topUpOpen: false
@@ -34,6 +36,7 @@ Item {
     UserInfoContentModel {
         id: account
         context: root.context
+        accountSync: root.accountSync
         Component.onCompleted: account.start()
     }
 
@@ -179,10 +182,24 @@ Item {
                                                                   : Tr.t("userCenterRemindTraffic")
                                 Layout.fillWidth: true
                                 Text {
-                                    Layout.fillWidth: true
+                                    Layout.fillWidth: !renewalHelp.visible
                                     text: setting.label
                                     color: root.colors.onSurface
                                     font: Typography.bodyMedium
+                                }
+                                ToolButton {
+                                    id: renewalHelp
+                                    objectName: renewalHelp.visible ? "autoRenewHelp" : ""
+                                    visible: setting.modelData === "auto_renewal"
+                                    contentItem: KitIcon {
+                                        name: "info_outline"
+                                        size: 18
+                                        color: root.colors.onSurfaceVariant
+                                    }
+                                    onClicked: account.showAutoRenewHelp()
+                                }
+                                Item {
+                                    Layout.fillWidth: renewalHelp.visible
                                 }
                                 Switch {
                                     objectName: "setting_" + setting.modelData
@@ -227,14 +244,32 @@ Item {
                     ItemDelegate {
                         objectName: "openRechargeCards"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("rechargeCardTitle")
                         onClicked: account.openPage("RechargeCardPage")
+                        KitIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 17
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "card_giftcard"
+                            size: 22
+                            color: root.colors.onSurfaceVariant
+                        }
                     }
                     ItemDelegate {
                         objectName: "toggleTopUp"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("userCenterDeposit")
                         onClicked: root.topUpOpen = !root.topUpOpen
+                        KitIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 17
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "account_balance_wallet"
+                            size: 22
+                            color: root.colors.onSurfaceVariant
+                        }
                     }
                     RowLayout {
                         Layout.fillWidth: true
@@ -257,14 +292,43 @@ Item {
                     ItemDelegate {
                         objectName: "openFaq"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("userCenterFaqTitle")
                         onClicked: account.openPage("FaqPage")
+                        KitIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 17
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "quiz"
+                            size: 22
+                            color: root.colors.onSurfaceVariant
+                        }
                     }
                     ItemDelegate {
                         objectName: "openSupport"
                         Layout.fillWidth: true
+                        leftPadding: 52
                         text: Tr.t("userCenterOnlineSupport")
                         onClicked: account.openPage("SupportChatPage")
+                        // The chat icon carries the support center's unread dot.
+                        Item {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 24
+                            height: 24
+                            KitIcon {
+                                anchors.centerIn: parent
+                                name: "chat"
+                                size: 22
+                                color: root.colors.onSurfaceVariant
+                            }
+                            SupportUnreadBadge {
+                                objectName: "supportUnreadBadge"
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                            }
+                        }
                     }
                     Flow {
                         Layout.fillWidth: true

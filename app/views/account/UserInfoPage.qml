@@ -43,8 +43,11 @@ PageFrame {
         objectName: "accountContent"
         anchors.fill: parent
         active: gate.screen === UserInfoPageModel.Account
+        // The content refreshes through the gate's sync: one timer, one
+        // sync at a time.
         Component.onCompleted: account.setSource(Qt.resolvedUrl("UserInfoContent.qml"), {
-            "context": root.context
+            "context": root.context,
+            "accountSync": gate.accountSync
         })
     }
 }

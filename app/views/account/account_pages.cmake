@@ -1,4 +1,5 @@
-# The account's pages: the FAQ and the referral page with its QR code.
+# The account's pages: the FAQ, the referral page with its QR code and the
+# recharge cards.
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/account)
 target_sources(App PRIVATE
   views/account/account_pages_models.cpp
@@ -9,8 +10,13 @@ target_sources(App PRIVATE
 qt_target_qml_sources(App QML_FILES
   views/account/FaqCard.qml
   views/account/FaqPage.qml
+  views/account/GiftCardPreviewDialog.qml
   views/account/InvitationTextSheet.qml
   views/account/QrOptionsSheet.qml
+  views/account/RechargeCardCreatedDialog.qml
+  views/account/RechargeCardPage.qml
+  views/account/RechargeCardRow.qml
+  views/account/RechargeCardSection.qml
   views/account/RefererPage.qml
   views/account/UserInfoContent.qml
 )

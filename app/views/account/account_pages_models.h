@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "page_context.h"
+#include "pannel/recharge_card_page_model.h"
 #include "pannel/referer_page_model.h"
 #include "pannel/user_info_content_model.h"
 
@@ -47,6 +48,25 @@ class RefererPageModelView : public pannel::RefererPageModel, public QQmlParserS
 
 public:
     using pannel::RefererPageModel::RefererPageModel;
+    void classBegin() override { }
+    void componentComplete() override { attach(seamsOf(_context)); }
+
+private:
+    PageContext *_context = nullptr;
+};
+
+// The recharge card page's model; the view starts its first load. Not
+// final: its QML registration derives from it.
+class RechargeCardPageModelView : public pannel::RechargeCardPageModel, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(RechargeCardPageModel)
+    Q_INTERFACES(QQmlParserStatus)
+    Q_DISABLE_COPY_MOVE(RechargeCardPageModelView)
+    Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
+
+public:
+    using pannel::RechargeCardPageModel::RechargeCardPageModel;
     void classBegin() override { }
     void componentComplete() override { attach(seamsOf(_context)); }
 

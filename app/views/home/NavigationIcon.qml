@@ -33,6 +33,6 @@ Item {
     SupportUnreadBadge {
         anchors.right: parent.right
         anchors.top: parent.top
-        visible: root.page === Page.UserInfo
+        shown: root.page === Page.UserInfo
     }
 }

@@ -11,11 +11,14 @@ Rectangle {
     id: root
 
     readonly property SupportUnreadState state: SupportUnreadState {}
+    // Whether the icon it sits on takes a badge at all; the dot still shows
+    // only while support has unread replies.
+    property bool shown: true
 
     objectName: "support-unread-dot"
     implicitWidth: 8
     implicitHeight: 8
     radius: 4
     color: Theme.error
-    visible: root.state.unread
+    visible: root.shown && root.state.unread
 }

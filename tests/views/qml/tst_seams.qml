@@ -137,7 +137,7 @@ Item {
         }
 
         function test_aRouteWithoutAViewOpensAPlaceholderTitledWithItsName() {
-            for (const name of ["NoSuchRoute", "RechargeCardPage"]) {
+            for (const name of ["NoSuchRoute", "SupportVideoPlayerPage"]) {
                 Harness.push(context, name);
                 const page = topPage();
                 compare(page.objectName, "routePlaceholder", name);
@@ -163,19 +163,23 @@ Item {
                 tryCompare(navigator, "depth", 1);
             }
             const dialogs = Harness.dialogRouteNames();
-            for (const name of ["ChoiceDialog", "PlanSyncDialog", "DedicatedTermsSheet", "DedicatedRenewSheet",
+            for (const name of ["ChoiceDialog", "PlanSyncDialog", "GiftCardPreviewDialog", "RechargeCardCreatedDialog",
+                                "DedicatedTermsSheet", "DedicatedRenewSheet",
                                 "DedicatedRefundSheet", "DedicatedFoundOrderDialog", "DedicatedChangeIpDialog"]) {
                 verify(dialogs.includes(name), name);
             }
             for (const name of dialogs) {
                 // The sync dialog takes the payment's completion as its
-                // model: the store's test opens it.
-                if (name === "PlanSyncDialog") {
+                // model, the created card's dialog the recharge page's: the
+                // store's and the recharge page's tests open them.
+                if (name === "PlanSyncDialog" || name === "RechargeCardCreatedDialog") {
                     continue;
                 }
                 const ended = Harness.dialogsEnded;
                 Harness.openDialog(context, name);
-                verify(findDialog(name === "ChoiceDialog" ? "choiceDialog" : "routePlaceholderDialog") !== null, name);
+                const view = name === "ChoiceDialog" ? "choiceDialog"
+                           : name === "GiftCardPreviewDialog" ? "giftCardPreviewDialog" : "routePlaceholderDialog";
+                verify(findDialog(view) !== null, name);
                 Harness.closeDialog();
                 tryCompare(Harness, "dialogsEnded", ended + 1);
             }
