@@ -5,7 +5,8 @@
 // Time: BM_Generation and BM_Floor. Peak memory: BM_PeakMemory runs one pass
 // in a fresh child process (this program started again with --peak-child)
 // and reports the child's peak resident set above what it held before the
-// pass (the JSON text of the answer). BM_ScriptRoundTrip: a user script that
+// pass (the JSON text of the answer). Its generation pass is the one
+// setupConfig runs on its worker: parse, merge, config.yaml written. BM_ScriptRoundTrip: a user script that
 // changes nothing, for the watchdog's limit.
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -104,13 +106,18 @@ core::MergeInputs mergeInputs()
     };
 }
 
-// One generation: the core's answer parsed, the merge, the YAML text.
-std::string generate(const std::string &answer, const core::MergeInputs &inputs)
+// The core's answer parsed and merged, as setupConfig has it.
+Json merged(const std::string &answer, const core::MergeInputs &inputs)
 {
     Json config = Json::parse(answer);
     core::moveRuleToRules(config);
-    config = core::mergeConfig(std::move(config), inputs);
-    return common::Yaml::encode(config);
+    return core::mergeConfig(std::move(config), inputs);
+}
+
+// One generation: the core's answer parsed, the merge, the YAML text.
+std::string generate(const std::string &answer, const core::MergeInputs &inputs)
+{
+    return common::Yaml::encode(merged(answer, inputs));
 }
 
 // The floor: the same answer parsed and the same tree written bare.
@@ -144,10 +151,20 @@ int peakChild(int sizeIndex, const std::string &mode)
         std::ofstream clear("/proc/self/clear_refs");
         clear << "5";
     }
+    const QTemporaryDir dir;
+    const QString path = dir.path() + u"/config.yaml"_s;
     const long before = statusKb("VmRSS:");
-    const std::string out = mode == "generation" ? generate(answer, inputs) : floorPass(answer);
+    std::size_t written = 0;
+    if (mode == "generation") {
+        if (core::writeConfigFile(path, merged(answer, inputs))) {
+            return 1;
+        }
+        written = static_cast<std::size_t>(QFileInfo(path).size());
+    } else {
+        written = floorPass(answer).size();
+    }
     const long peak = statusKb("VmHWM:");
-    std::printf("%ld %ld %zu\n", peak - before, before, out.size());
+    std::printf("%ld %ld %zu\n", peak - before, before, written);
     return 0;
 }
 
@@ -215,10 +232,7 @@ void BM_GenerationToFile(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.path() + u"/config.yaml"_s;
     for (auto _ : state) {
-        Json config = Json::parse(answer);
-        core::moveRuleToRules(config);
-        config = core::mergeConfig(std::move(config), inputs);
-        if (core::writeConfigFile(path, config)) {
+        if (core::writeConfigFile(path, merged(answer, inputs))) {
             state.SkipWithError("cannot write config.yaml");
         }
     }

@@ -66,9 +66,9 @@ private:
     int _fd;
 };
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, QByteArrayView bytes)
 {
-    const char *data = bytes.constData();
+    const char *data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
@@ -138,6 +138,13 @@ std::optional<QString> ensurePrivateDirectory(const QString &path)
 
 std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t mode)
 {
+    return writeFileAtomically(
+        path, [&bytes](const PieceWriter &write) { return write(bytes); }, mode);
+}
+
+std::optional<QString> writeFileAtomically(const QString &path, const std::function<bool(const PieceWriter &)> &produce,
+                                           mode_t mode)
+{
     const QFileInfo target(path);
     const QString temporary = target.absolutePath() + u"/."_s + target.fileName() + u".tmp-"_s
                               + QString::number(::getpid()) + u"-"_s
@@ -156,8 +163,17 @@ std::optional<QString> writeFileAtomically(const QString &path, const QByteArray
     if (::fchmod(file.get(), mode) != 0) {
         return fail(u"cannot set the mode of"_s);
     }
-    if (!writeAll(file.get(), bytes)) {
+    bool written = true;
+    const bool produced = produce([&](QByteArrayView piece) {
+        written = written && writeAll(file.get(), piece);
+        return written;
+    });
+    if (!written) {
         return fail(u"cannot write"_s);
+    }
+    if (!produced) {
+        ::unlink(nativeTemporary.constData());
+        return u"the content of "_s + path + u" could not be made"_s;
     }
     if (flush(file.get(), temporary) != 0) {
         return fail(u"cannot flush"_s);

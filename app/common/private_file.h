@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -27,6 +28,15 @@ namespace common {
 // exactly `mode`.
 [[nodiscard]] std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes,
                                                          mode_t mode = 0600);
+
+// The same with the content made piece by piece, so that it never has to be
+// held whole: `produce` is called once with a writer that appends one piece
+// to the temporary file and gives false when the write failed. When
+// `produce` gives false (or a write failed) the temporary file goes and
+// `path` keeps its old content.
+using PieceWriter = std::function<bool(QByteArrayView)>;
+[[nodiscard]] std::optional<QString>
+writeFileAtomically(const QString &path, const std::function<bool(const PieceWriter &)> &produce, mode_t mode = 0600);
 
 // A free name beside `path` for a copy set aside because it could not be
 // used: ".rejected-" and the time in milliseconds, so every rejected copy

@@ -363,8 +363,13 @@ class Writer
 {
 public:
     explicit Writer(std::string &out) : _out(out) { }
+    // Hands the text to the sink whenever it holds `chunkBytes` or more.
+    Writer(std::string &out, const Yaml::Sink &sink, std::size_t chunkBytes)
+        : _out(out), _sink(&sink), _chunkBytes(chunkBytes)
+    { }
 
-    void document(const Json &root)
+    // False when the sink refused a piece.
+    bool document(const Json &root)
     {
         if (root.is_object() && !root.empty()) {
             _mapEntries(root, 0, false);
@@ -373,9 +378,24 @@ public:
         } else {
             _scalar(root, 0, false);
         }
+        return _flush(0);
     }
 
 private:
+    // Passes the text on once it reaches `atLeast` bytes; after a refusal
+    // nothing more is passed on, and the rest of the walk is cut short.
+    bool _flush(std::size_t atLeast)
+    {
+        if (_sink == nullptr || _refused) {
+            return !_refused;
+        }
+        if (_out.size() >= atLeast && !_out.empty()) {
+            _refused = !(*_sink)(_out);
+            _out.clear();
+        }
+        return !_refused;
+    }
+
     void _indent(int column) { _out.append(static_cast<std::size_t>(column), ' '); }
 
     void _mapEntries(const Json &map, int column, bool firstInline)
@@ -399,6 +419,9 @@ private:
             }
             _out += ':';
             _valueAfterKey(it.value(), column);
+            if (!_flush(_chunkBytes)) {
+                return;
+            }
         }
     }
 
@@ -431,6 +454,9 @@ private:
                 _sequenceItems(item, column + indentStep, true);
             } else {
                 _scalar(item, column, true);
+            }
+            if (!_flush(_chunkBytes)) {
+                return;
             }
         }
     }
@@ -489,6 +515,9 @@ private:
     }
 
     std::string &_out;
+    const Yaml::Sink *_sink = nullptr;
+    std::size_t _chunkBytes = 0;
+    bool _refused = false;
 };
 
 } // namespace
@@ -515,6 +544,13 @@ void Yaml::encodeTo(const nlohmann::ordered_json &tree, std::string &out)
 void Yaml::encodeTo(const nlohmann::json &tree, std::string &out)
 {
     Writer<nlohmann::json>(out).document(tree);
+}
+
+bool Yaml::encodeInChunks(const nlohmann::ordered_json &tree, const Sink &sink, std::size_t chunkBytes)
+{
+    std::string piece;
+    piece.reserve(chunkBytes + chunkBytes / 4);
+    return Writer<nlohmann::ordered_json>(piece, sink, chunkBytes).document(tree);
 }
 
 } // namespace common

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +25,15 @@ public:
     // Appends the YAML text of `tree` to `out`.
     static void encodeTo(const nlohmann::ordered_json &tree, std::string &out);
     static void encodeTo(const nlohmann::json &tree, std::string &out);
+
+    // The same text handed to `sink` in pieces of about `chunkBytes` (cut
+    // between entries), so that a large tree is written out without its
+    // whole text in memory. Stops at the first piece the sink refuses and
+    // gives false; true when every piece was taken.
+    using Sink = std::function<bool(std::string_view)>;
+    static constexpr std::size_t defaultChunkBytes = 64 * 1024;
+    static bool encodeInChunks(const nlohmann::ordered_json &tree, const Sink &sink,
+                               std::size_t chunkBytes = defaultChunkBytes);
 };
 
 } // namespace common

@@ -1,6 +1,7 @@
 #include "core/config_generation.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,11 +27,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes)
+// Creates the directory the file goes in when it is missing.
+std::optional<QString> makeDirectoryOf(const QString &path)
 {
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory)) {
         return u"cannot create "_s + directory;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes)
+{
+    if (const std::optional<QString> failure = makeDirectoryOf(path)) {
+        return failure;
     }
     return common::writeFileAtomically(path, bytes);
 }
@@ -122,10 +132,18 @@ models::SetupParams getSetupParams(const models::Config &config)
                                config.appSetting().testUrl());
 }
 
+// The YAML text goes to the file in pieces as it is made: a large profile's
+// text is never held whole beside its tree.
 std::optional<QString> writeConfigFile(const QString &path, const Json &config)
 {
-    const std::string text = common::Yaml::encode(config);
-    return writeBytes(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    if (const std::optional<QString> failure = makeDirectoryOf(path)) {
+        return failure;
+    }
+    return common::writeFileAtomically(path, [&config](const common::PieceWriter &write) {
+        return common::Yaml::encodeInChunks(config, [&write](std::string_view piece) {
+            return write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+        });
+    });
 }
 
 QCoro::Task<void> genValidateFileFormBytes(QString path, QByteArray bytes)

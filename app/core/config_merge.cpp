@@ -38,6 +38,25 @@ Json textList(const models::ImmutableList<QString> &items)
 
 // The object under `key`, created empty when the key is missing or holds
 // something that is not an object.
+// Gives an object room for `extra` more keys without copying its values.
+// The entries of an ordered map cannot be moved (their keys are const), so
+// a map that grows copies every value: for a large profile one new key at
+// the top copied all its proxies and rules, doubling the merge's memory.
+// Here only the keys are copied and the values moved.
+void reserveKeys(Json &object, std::size_t extra)
+{
+    auto &entries = object.get_ref<Json::object_t &>();
+    if (entries.capacity() >= entries.size() + extra) {
+        return;
+    }
+    Json::object_t roomier;
+    roomier.reserve(entries.size() + extra);
+    for (auto &entry : entries) {
+        roomier.emplace_back(entry.first, std::move(entry.second));
+    }
+    entries = std::move(roomier);
+}
+
 Json &objectAt(Json &parent, const char *key)
 {
     Json &value = parent[key];
@@ -277,6 +296,8 @@ Json mergeConfig(Json config, const MergeInputs &inputs)
     if (!config.is_object()) {
         config = Json::object();
     }
+    // Room for every key set below, so that setting them copies nothing.
+    reserveKeys(config, 40);
     const models::ClashConfig &patch = inputs.patch;
 
     // The controller is the user's choice alone; no other way to control

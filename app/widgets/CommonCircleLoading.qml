@@ -1,6 +1,7 @@
 // The loading mark: a filled star in the primary colour that turns once
 // every 3 s while its point count breathes from 3 to 9 and back (1 s each
-// way, ease-in-out).
+// way, ease-in-out). It moves only while it is shown: a hidden mark that
+// kept turning would redraw the window on every frame.
 
 import QtQuick
 import Qel.Widgets
@@ -21,9 +22,11 @@ StarShape {
         to: 360
         duration: 3000
         loops: Animation.Infinite
+        running: root.visible
     }
     SequentialAnimation on points {
         loops: Animation.Infinite
+        running: root.visible
         NumberAnimation {
             from: 3
             to: 9

@@ -30,6 +30,7 @@ Item {
     readonly property int overlayCount: overlay.children.length
     property var _closers: ({})
     property int _nextKey: 1
+    property Component _sideSheet: null
 
     // Pushes a page; closed(result) runs when it is popped with a result.
     function pushPage(component, properties, closed) {
@@ -137,7 +138,14 @@ Item {
     }
 
     function showSideSheet(component, properties, maxWidth, blur, closed) {
-        return sideSheet.createObject(overlay, {
+        // Made from its file when first shown: its blur brings in the
+        // graphical effects and their shader compiler, which the first screen
+        // does not need.
+        if (root._sideSheet === null) {
+            root._sideSheet = Qt.createComponent(Qt.resolvedUrl("SideSheetRoute.qml"), Component.PreferSynchronous,
+                                                 root);
+        }
+        return root._sideSheet.createObject(overlay, {
             content: component,
             contentProperties: properties,
             maxWidth: maxWidth,
@@ -223,10 +231,6 @@ Item {
         z: 1
     }
 
-    Component {
-        id: sideSheet
-        SideSheetRoute {}
-    }
     Component {
         id: bottomSheet
         BottomSheetRoute {}

@@ -1,5 +1,6 @@
 #include "widgets/kit_services.h"
 
+#include <QtCore/QResource>
 #include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
 #include <QtGui/QFontDatabase>
@@ -10,9 +11,22 @@ namespace widgets {
 
 namespace {
 
+// The kit's fonts are stored uncompressed in the resources: the font
+// database reads them where they lie instead of keeping a copy of each on
+// the heap.
+int addFontFile(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), static_cast<qsizetype>(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
+
 QString addFont(const QString &path, const QString &fallback)
 {
-    const int id = QFontDatabase::addApplicationFont(path);
+    const int id = addFontFile(path);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? fallback : families.constFirst();
 }
@@ -31,8 +45,7 @@ const KitFonts &installFonts()
         .mono = addFont(u":/Qel/Widgets/fonts/JetBrainsMono-Regular.ttf"_s, u"JetBrains Mono"_s),
         .icons = addFont(u":/Qel/Widgets/fonts/MaterialIcons-Regular.ttf"_s, u"Material Icons"_s),
     };
-    static const bool boldAdded =
-        QFontDatabase::addApplicationFont(u":/Qel/Widgets/fonts/JetBrainsMono-Bold.ttf"_s) >= 0;
+    static const bool boldAdded = addFontFile(u":/Qel/Widgets/fonts/JetBrainsMono-Bold.ttf"_s) >= 0;
     Q_UNUSED(boldAdded)
     return fonts;
 }

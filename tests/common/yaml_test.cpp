@@ -586,3 +586,39 @@ TEST(Yaml, randomTreesOfAwkwardPiecesRoundTrip)
         ASSERT_TRUE(roundTrips(tree)) << "round " << round;
     }
 }
+
+// The pieces put together are the whole text, whatever the piece size; a
+// sink that refuses a piece stops the writing there.
+TEST(Yaml, piecesMakeTheWholeText)
+{
+    Json tree = Json::parse(R"({"mode": "rule", "hosts": {"a.example": "1.1.1.1"}, "script": "x\n y\n"})");
+    for (int i = 0; i < 300; ++i) {
+        tree["proxies"].push_back({{"name", "node " + std::to_string(i)}, {"port", i}, {"opts", {{"tls", true}}}});
+        tree["rules"].push_back("DOMAIN,host" + std::to_string(i) + ".example,Proxy");
+    }
+    const std::string whole = Yaml::encode(tree);
+    for (const std::size_t chunk : {std::size_t(1), std::size_t(100), std::size_t(4096), Yaml::defaultChunkBytes}) {
+        std::string joined;
+        std::size_t pieces = 0;
+        EXPECT_TRUE(Yaml::encodeInChunks(
+            tree,
+            [&](std::string_view piece) {
+            joined.append(piece);
+            ++pieces;
+            return true;
+            },
+            chunk));
+        EXPECT_EQ(joined, whole) << chunk;
+        EXPECT_EQ(pieces > 1, chunk < whole.size()) << chunk;
+    }
+
+    std::size_t offered = 0;
+    EXPECT_FALSE(Yaml::encodeInChunks(
+        tree,
+        [&](std::string_view) {
+        ++offered;
+        return false;
+        },
+        100));
+    EXPECT_EQ(offered, 1U);
+}

@@ -21,6 +21,8 @@
 #include "common/app_path.h"
 #include "common/credential_store.h"
 #include "common/future_ext.h"
+#include "common/private_file.h"
+#include "common/yaml.h"
 #include "core/config_merge.h"
 #include "core/script_evaluator.h"
 #include "task_runner.h"
@@ -292,6 +294,24 @@ TEST(ConfigGeneration, configFileIsReplacedThroughATemporaryFile)
               QStringList{u"config.yaml"_s});
     // Proxy passwords live in this file: it is the user's alone.
     EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // A large profile goes out in many pieces: the file is still the whole text.
+    Json large = tree;
+    for (int i = 0; i < 5000; ++i) {
+        large["proxies"].push_back({{"name", "node " + std::to_string(i)}, {"type", "ss"}, {"port", i}});
+    }
+    EXPECT_EQ(core::writeConfigFile(path, large), std::nullopt);
+    EXPECT_EQ(readFile(path).toStdString(), common::Yaml::encode(large));
+
+    // Content that cannot be made, after some of it was written, leaves the
+    // old file as it was and nothing beside it.
+    const QByteArray before = readFile(path);
+    const auto failing = common::writeFileAtomically(
+        path, [](const common::PieceWriter &write) { return write("mixed-port: ") && false; });
+    EXPECT_TRUE(failing.has_value());
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"config.yaml"_s});
 }
 
 TEST(ConfigGeneration, validationFileIsWrittenWholeOrFailsWithTheErrorText)

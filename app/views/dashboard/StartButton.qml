@@ -33,11 +33,6 @@ Item {
         onIdentityChanged: enter.restart()
     }
 
-    Component {
-        id: purchasePage
-        PurchasePage {}
-    }
-
     Loader {
         id: holder
         anchors.right: parent.right
@@ -96,7 +91,11 @@ Item {
                 }
                 const navigator = KitRules.navigatorOf(root) as Navigator;
                 if (navigator !== null) {
-                    navigator.pushPage(purchasePage);
+                    // Made from its file when first asked for: naming the
+                    // page's type here would load it, and all it uses, with
+                    // the dashboard.
+                    navigator.pushPage(Qt.createComponent(Qt.resolvedUrl("../store/PurchasePage.qml"),
+                                                          Component.PreferSynchronous, root));
                 }
             }
         }

@@ -42,18 +42,19 @@ Item {
     }
     property int _slotsVersion: 0
 
-    // The page of each builder. The proxies page is made from its file when
-    // first shown, so that loading the shell does not load its types.
+    // The page of each builder. The first page is made with the shell; the
+    // others are made from their files when first shown, so that loading the
+    // shell does not load their types.
     readonly property var pages: ({
         "DashboardView": dashboardView,
-        "PurchasePage": purchasePage,
-        "RefererPage": refererPage,
-        "UserInfoPage": userInfoPage,
-        "ToolsView": toolsView,
     })
 
     readonly property var pageFiles: ({
         "ProxiesView": "../proxies/ProxiesView.qml",
+        "PurchasePage": "../store/PurchasePage.qml",
+        "RefererPage": "../account/RefererPage.qml",
+        "UserInfoPage": "../account/UserInfoPage.qml",
+        "ToolsView": "../tools/ToolsView.qml",
     })
     property var _madeFromFiles: ({})
 
@@ -68,6 +69,14 @@ Item {
         }
         const page = root.pages[builder];
         return page === undefined ? null : page;
+    }
+
+    // A page that opens the pages of other entries (the tools page) reads
+    // this table. Its type is not named here: that would load it at start.
+    function _tellPageTable(page) {
+        if (page !== null && page.pageFor !== undefined) {
+            page.pageFor = builder => root.componentFor(builder);
+        }
     }
 
     function _slotAt(index: int): Item {
@@ -146,6 +155,7 @@ Item {
                     Loader {
                         objectName: "page_" + slot.label // qmllint disable unqualified
                         sourceComponent: root.componentFor(slot.builder) // qmllint disable unqualified
+                        onLoaded: root._tellPageTable(item) // qmllint disable unqualified
                     }
                 }
                 Component {
@@ -157,6 +167,11 @@ Item {
                             objectName: "navigator_" + slot.label // qmllint disable unqualified
                             anchors.fill: parent
                             initialItem: root.componentFor(slot.builder) // qmllint disable unqualified
+                            onCurrentItemChanged: {
+                                if (navigator.depth === 1) {
+                                    root._tellPageTable(navigator.currentItem) // qmllint disable unqualified
+                                }
+                            }
                         }
                     }
                 }
@@ -167,23 +182,5 @@ Item {
     Component {
         id: dashboardView
         DashboardView {}
-    }
-    Component {
-        id: purchasePage
-        PurchasePage {}
-    }
-    Component {
-        id: refererPage
-        RefererPage {}
-    }
-    Component {
-        id: userInfoPage
-        UserInfoPage {}
-    }
-    Component {
-        id: toolsView
-        ToolsView {
-            pageFor: builder => root.componentFor(builder)
-        }
     }
 }
