@@ -149,6 +149,8 @@ TEST_F(UserInfoGateTest, theContentRefreshesThroughTheGatesOneSync)
     auto running = testing_support::watch(model->syncUserDataFromRemote());
     EXPECT_TRUE(content.syncing());
     run(content.sync());
+    // The held reply's second runs from its arrival: the clock moves once it is there.
+    settle([&] { return syncs() == 3; });
     time->advance(1s);
     settle([&] { return running.done(); });
     EXPECT_EQ(syncs(), 3);
