@@ -8,6 +8,7 @@
 #include "common/common_print.h"
 #include "page_routes.h"
 #include "root_view.h"
+#include "widgets/items/kit_rules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +60,13 @@ QuickDialogSession::QuickDialogSession(QString name, QObject *model, QQuickItem 
 
 void QuickDialogSession::start()
 {
+    if (pageRouteTable().isBottomSheet(_name)) {
+        // A sheet stacks on its page's navigator and takes no turn on the
+        // root's queue: the dialogs it opens itself (a question, the
+        // terms) would wait for it otherwise.
+        _begin();
+        return;
+    }
     _root = RootView::installedInstance();
     if (!_root || !_model || !_page) {
         _finish();
@@ -90,11 +98,52 @@ void QuickDialogSession::start()
 
 void QuickDialogSession::close()
 {
+    if (_view && _sheet) {
+        // A sheet's own close, which goes through even while it holds
+        // itself open against the user's dismissal.
+        QMetaObject::invokeMethod(_view, "close", Q_ARG(QVariant, QVariant()));
+        return;
+    }
     if (_view) {
         QMetaObject::invokeMethod(_view, "close");
         return;
     }
     _finish();
+}
+
+bool QuickDialogSession::_beginSheet(QQmlEngine *engine, const QUrl &url)
+{
+    QQuickItem *navigator = widgets::KitRules::navigatorOf(_page);
+    if (!navigator) {
+        return false;
+    }
+    // Made and kept by the navigator, like the pages it pushes.
+    auto *component = new QQmlComponent(engine, url, QQmlComponent::PreferSynchronous, navigator);
+    if (!component->isReady()) {
+        common::commonPrint().log(u"sheet "_s + _name + u" cannot open: "_s + component->errorString(),
+                                  LogLevel::warning);
+        delete component;
+        return false;
+    }
+    QVariant route;
+    QMetaObject::invokeMethod(navigator, "showBottomSheet", Q_RETURN_ARG(QVariant, route),
+                              Q_ARG(QVariant, QVariant::fromValue(component)),
+                              Q_ARG(QVariant, QVariantMap{{u"model"_s, QVariant::fromValue(_model.data())}}),
+                              Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()));
+    QObject *view = route.value<QObject *>();
+    if (!view) {
+        delete component;
+        return false;
+    }
+    component->setParent(view);
+    _sheet = true;
+    _view = view;
+    // The route destroys itself once it has slid out.
+    connect(view, &QObject::destroyed, this, [this] {
+        _finish();
+        deleteLater();
+    });
+    return true;
 }
 
 void QuickDialogSession::_begin()
@@ -106,6 +155,12 @@ void QuickDialogSession::_begin()
         return;
     }
     QUrl url = pageRouteTable().dialogUrl(_name);
+    if (pageRouteTable().isBottomSheet(_name)) {
+        if (url.isEmpty() || !_beginSheet(engine, url)) {
+            _finish();
+        }
+        return;
+    }
     QVariantMap properties{{u"model"_s, QVariant::fromValue(_model.data())}};
     if (url.isEmpty()) {
         url = placeholderDialogUrl();

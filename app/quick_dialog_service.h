@@ -9,7 +9,9 @@
 #include "common/future_ext.h"
 #include "pannel/payment_seams.h"
 
+class QQmlEngine;
 class QQuickItem;
+class QUrl;
 
 namespace app {
 
@@ -20,6 +22,10 @@ class RootView;
 // page's window with the model as its required `model` property (a name
 // without a view opens a placeholder titled with the name). A dialog view
 // is a Popup; whether a tap outside closes it is its own choice. The
+// A name the table marks as a bottom sheet opens as the kit's bottom sheet
+// route over the page's navigator instead (scroll controlled; the content
+// gets `model`; Escape, back and the barrier reach it through the
+// navigator). The
 // handle's closed() ends when the view closed (closed by the handle or by
 // itself), when the model or the view went, when the root went, and at once
 // when nothing could be shown (no root, no page, no window).
@@ -54,6 +60,8 @@ private Q_SLOTS:
 
 private:
     void _begin();
+    // A dialog of the table's bottom sheets: over the page's navigator.
+    bool _beginSheet(QQmlEngine *engine, const QUrl &url);
     void _finish();
 
     QString _name;
@@ -61,6 +69,7 @@ private:
     QPointer<QQuickItem> _page;
     QPointer<QObject> _view;
     QPointer<RootView> _root;
+    bool _sheet = false;
     quint64 _turn = 0;
     bool _finished = false;
     common::Completer<common::Unit> _closed;

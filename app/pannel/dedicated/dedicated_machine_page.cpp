@@ -82,7 +82,19 @@ QCoro::Task<void> DedicatedMachinePageModel::_start(QPointer<DedicatedMachinePag
 
 void DedicatedMachinePageModel::refresh()
 {
-    common::detach(machinesNotifier()->refreshMachines(true));
+    common::detach(_refresh(QPointer(this)));
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::_refresh(QPointer<DedicatedMachinePageModel> self)
+{
+    self->_refreshing = true;
+    Q_EMIT self->changed();
+    auto refresh = machinesNotifier()->refreshMachines(true);
+    co_await std::move(refresh);
+    if (self) {
+        self->_refreshing = false;
+        Q_EMIT self->changed();
+    }
 }
 
 void DedicatedMachinePageModel::_rebuild()
@@ -214,6 +226,46 @@ QString DedicatedMachinePageModel::reasonText() const
     return texts.dedicatedReasonManual();
 }
 
+QString DedicatedMachinePageModel::reasonIcon() const
+{
+    if (!_machine) {
+        return {};
+    }
+    if (_machine->status == DedicatedStatus::failed) {
+        return u"error"_s;
+    }
+    if (_machine->status != DedicatedStatus::blocked) {
+        return {};
+    }
+    switch (primaryBlockReason(_machine->blockReasons).value_or(DedicatedBlockReason::manual)) {
+    case DedicatedBlockReason::expired:
+        return u"event_busy"_s;
+    case DedicatedBlockReason::banned:
+        return u"block"_s;
+    case DedicatedBlockReason::quota:
+    case DedicatedBlockReason::manual:
+        break;
+    }
+    return u"pause_circle"_s;
+}
+
+DedicatedTone DedicatedMachinePageModel::reasonTone() const
+{
+    const bool expired = _machine && _machine->status == DedicatedStatus::blocked
+                         && primaryBlockReason(_machine->blockReasons) == DedicatedBlockReason::expired;
+    return expired ? DedicatedTone::warning : DedicatedTone::danger;
+}
+
+DedicatedTone DedicatedMachinePageModel::usageTone() const
+{
+    return _machine ? dedicated::usageTone(*_machine) : DedicatedTone::normal;
+}
+
+DedicatedStage DedicatedMachinePageModel::stage() const
+{
+    return _machine && _machine->provisioning ? _machine->provisioning->stage : DedicatedStage::preparing;
+}
+
 QString DedicatedMachinePageModel::elapsedText() const
 {
     if (!_machine || !_machine->provisioning) {
@@ -308,6 +360,55 @@ bool DedicatedMachinePageModel::isIpChangePending() const
         !_machine->ipChangedAt || (_ipChangeMark->previous && *_ipChangeMark->previous >= *_machine->ipChangedAt);
     return notShown
            && _now().toSecsSinceEpoch() - _ipChangeMark->requestedAt < _machine->provisioningBudgetMinutes * 60;
+}
+
+QString DedicatedMachinePageModel::countryCode() const
+{
+    return _machine ? _machine->regionCountry.value_or(QString()) : QString();
+}
+
+QString DedicatedMachinePageModel::quotaText() const
+{
+    return _machine && _machine->quotaBytes > 0 ? u"/ "_s + formatBytes(_machine->quotaBytes) : QString();
+}
+
+QString DedicatedMachinePageModel::resetText() const
+{
+    if (!_machine || !_machine->quotaResetAt || *_machine->quotaResetAt <= 0) {
+        return {};
+    }
+    return l10n::appLocalizations().dedicatedResetsOn(dedicatedShortDate(*_machine->quotaResetAt, _now()));
+}
+
+bool DedicatedMachinePageModel::isExpired() const
+{
+    return _machine && remainingDays(_machine->expiredAt, _now()).value_or(0) < 0;
+}
+
+QStringList DedicatedMachinePageModel::progressHint() const
+{
+    if (!_machine) {
+        return {};
+    }
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    if (isOverBudget()) {
+        return {texts.dedicatedSlowerThanUsual()};
+    }
+    const qint64 budget =
+        _machine->provisioning ? _machine->provisioning->budgetMinutes : _machine->provisioningBudgetMinutes;
+    return {texts.dedicatedUsuallyWithin(QString::number(budget)), texts.dedicatedCanLeave()};
+}
+
+void DedicatedMachinePageModel::copyAddress(const QString &which)
+{
+    const bool v6 = which == u"ipv6"_s;
+    const QString address = v6 ? ipv6() : ipv4();
+    if (address.isEmpty() || !_copyText) {
+        return;
+    }
+    _copyText(address);
+    // The label is the same in every language.
+    _notice(l10n::appLocalizations().dedicatedCopied(v6 ? u"IPv6"_s : u"IPv4"_s));
 }
 
 void DedicatedMachinePageModel::_notice(const QString &text)

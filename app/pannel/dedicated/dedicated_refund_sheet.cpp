@@ -100,6 +100,13 @@ QString DedicatedRefundSheetModel::refundText() const
     return _quote ? dedicatedYuan(_quote->refundAmount) : QString();
 }
 
+void DedicatedRefundSheetModel::cancel()
+{
+    if (!_busy) {
+        Q_EMIT closeRequested();
+    }
+}
+
 void DedicatedRefundSheetModel::confirm()
 {
     common::detach(confirmTask());
