@@ -26,4 +26,14 @@ void PageContext::setPage(QQuickItem *page)
     Q_EMIT pageChanged();
 }
 
+PageContext *readyPageContext(PageContext *context)
+{
+    if (context != nullptr && context->page() == nullptr) {
+        if (auto *page = qobject_cast<QQuickItem *>(context->parent())) {
+            context->setPage(page);
+        }
+    }
+    return context != nullptr && context->page() != nullptr ? context : nullptr;
+}
+
 } // namespace app

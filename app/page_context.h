@@ -44,6 +44,11 @@ private:
     pannel::PageSeams _seams;
 };
 
+// The context once it knows its page: a page's binding may read its context
+// before the context's own `page` binding ran (the context's parent is that
+// page); null without a page.
+[[nodiscard]] PageContext *readyPageContext(PageContext *context);
+
 // The seams of a page's context; none without one (a model made outside
 // a page).
 [[nodiscard]] inline pannel::PageSeams seamsOf(const PageContext *context)

@@ -193,6 +193,14 @@ struct DedicatedTermsSheetModelForeign
     QML_UNCREATABLE("made by the page that shows the terms")
 };
 
+// The periods of the buy page and the renew sheet, with their `columns`.
+struct DedicatedPeriodListModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::dedicated::DedicatedPeriodListModel)
+    QML_ANONYMOUS
+};
+
 struct DedicatedAboutCardModelForeign
 {
     Q_GADGET

@@ -111,6 +111,26 @@ void QuickNavigator::popToFirst()
     }
 }
 
+void QuickNavigator::removeRoute(const QString &routeName)
+{
+    QQuickItem *navigator = _navigator();
+    if (!navigator) {
+        return;
+    }
+    const int depth = navigator->property("depth").toInt();
+    for (int i = 1; i < depth; ++i) {
+        QVariant page;
+        QMetaObject::invokeMethod(navigator, "pageAt", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, i));
+        QObject *item = page.value<QObject *>();
+        if (item && routeNameOf(item) == routeName) {
+            QVariant removed;
+            QMetaObject::invokeMethod(navigator, "removePage", Q_RETURN_ARG(QVariant, removed),
+                                      Q_ARG(QVariant, QVariant::fromValue(item)));
+            return;
+        }
+    }
+}
+
 QString QuickNavigator::routeNameOf(const QObject *page)
 {
     return page ? page->property(routeNameProperty).toString() : QString();

@@ -29,6 +29,7 @@ public:
     [[nodiscard]] bool canPop() const override;
     [[nodiscard]] QString topRouteName() const override;
     void popToFirst() override;
+    void removeRoute(const QString &routeName) override;
 
     // The route name a page was pushed under; empty for other pages.
     [[nodiscard]] static QString routeNameOf(const QObject *page);

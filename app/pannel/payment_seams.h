@@ -45,6 +45,9 @@ public:
     [[nodiscard]] virtual QString topRouteName() const = 0;
     // Pops every route above the first one.
     virtual void popToFirst() = 0;
+    // Removes the lowest page pushed under this name, wherever it stands,
+    // with the pages above it; nothing when none is there.
+    virtual void removeRoute(const QString &routeName) = 0;
 };
 
 // An open modal dialog.

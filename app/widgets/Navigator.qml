@@ -77,6 +77,34 @@ Item {
         stack.pop(null);
     }
 
+    // The page at a depth (0 the first); null outside.
+    function pageAt(index) {
+        return index >= 0 && index < stack.depth ? stack.get(index, StackView.DontLoad) : null;
+    }
+
+    // Removes the page `item` wherever it stands, with the pages above it
+    // (a StackView takes pages off its top only); none of them hands back
+    // a result. The first page stays.
+    function removePage(item) {
+        let found = -1;
+        for (let i = 1; i < stack.depth && found < 0; ++i) {
+            if (stack.get(i, StackView.DontLoad) === item) {
+                found = i;
+            }
+        }
+        if (found < 0) {
+            return false;
+        }
+        for (let i = stack.depth - 1; i >= found; --i) {
+            const page = stack.get(i, StackView.DontLoad);
+            if (page !== null) {
+                delete root._closers[page.objectName];
+            }
+        }
+        stack.pop(stack.get(found - 1, StackView.DontLoad));
+        return true;
+    }
+
     // Pops the page `item`, when it is the top one.
     function popItem(item, result) {
         if (stack.currentItem === item) {

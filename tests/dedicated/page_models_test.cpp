@@ -636,7 +636,7 @@ TEST_F(TabTest, pollsWhileAMachineIsSetUpAndListsRecommendedOffersFirst)
     panel.setDedicatedMachines("[" + machineJson(1, "active") + "]");
     run(notifier()->refreshMachines(true));
     EXPECT_FALSE(tab.isPolling()) << "the machine turned active";
-    EXPECT_EQ(tab.machinesState(), u"list"_s);
+    EXPECT_EQ(tab.machinesState(), DedicatedTabModel::Section::List);
 }
 
 TEST_F(TabTest, widthsAndPendingOrderRouting)
@@ -674,10 +674,11 @@ TEST_F(TabTest, signingInClosesTheSignInPageItOpened)
     DedicatedTabModel tab(context());
     EXPECT_FALSE(tab.isSignedIn());
     tab.goLogin();
+    navigator->push(pannel::routes::registerFragment, {});
     state.login(u"access-2"_s);
     settle();
     EXPECT_TRUE(tab.isSignedIn());
-    EXPECT_EQ(navigator->pops, 1);
+    EXPECT_TRUE(navigator->stack.isEmpty()) << "the sign-in page went from under the registration";
     EXPECT_GE(requestsOf("/offers"), 1) << "everything loaded again";
 }
 

@@ -43,6 +43,13 @@ public:
         stack = stack.mid(0, 1);
         ++poppedToFirst;
     }
+    void removeRoute(const QString &routeName) override
+    {
+        const qsizetype at = stack.indexOf(routeName);
+        if (at > 0) {
+            stack.resize(at);
+        }
+    }
 
     QStringList stack{u"home"_s, u"PurchasePaymentPage"_s, u"payment-webview"_s};
     QList<std::pair<QString, QVariantMap>> pushed;

@@ -48,6 +48,16 @@ public:
             _gone.takeLast().safeComplete();
         }
     }
+    // The named page and those above it go, as the application's navigator
+    // removes them.
+    void removeRoute(const QString &routeName) override
+    {
+        const qsizetype at = stack.indexOf(routeName);
+        while (at >= 0 && stack.size() > at) {
+            stack.removeLast();
+            _gone.takeLast().safeComplete();
+        }
+    }
 
     [[nodiscard]] QStringList routes() const
     {

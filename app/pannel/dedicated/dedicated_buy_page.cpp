@@ -35,7 +35,7 @@ DedicatedBuyPageModel::DedicatedBuyPageModel(DedicatedOffer offer, DedicatedCata
       _inputCatalog(std::move(catalog)),
       _context(std::move(context)),
       _regions(new DedicatedListModel({"regionId", "title", "subtitle", "countryCode", "available", "selected"}, this)),
-      _periods(new DedicatedListModel({"periodKey", "label", "priceText", "monthlyText", "selected"}, this))
+      _periods(new DedicatedPeriodListModel({"periodKey", "label", "priceText", "monthlyText", "selected"}, this))
 {
     if (const std::optional<DedicatedRegion> region = _defaultRegion(_offer)) {
         _selectedRegionId = region->id;

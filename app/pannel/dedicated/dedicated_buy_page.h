@@ -35,8 +35,8 @@ class DedicatedBuyPageModel final : public QObject
     Q_PROPERTY(QAbstractListModel *regions READ regions CONSTANT)
     // "Show all N" while the region list is cut, else "".
     Q_PROPERTY(QString showAllText READ showAllText NOTIFY changed)
-    // Roles: periodKey, label, priceText, monthlyText, selected.
-    Q_PROPERTY(QAbstractListModel *periods READ periods CONSTANT)
+    // Roles: periodKey, label, priceText, monthlyText, selected; `columns`.
+    Q_PROPERTY(pannel::dedicated::DedicatedPeriodListModel *periods READ periods CONSTANT)
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
     Q_PROPERTY(bool agreed READ isAgreed NOTIFY changed)
     Q_PROPERTY(QString termsError READ termsError NOTIFY changed)
@@ -80,7 +80,7 @@ public:
     [[nodiscard]] QString quotaLabel() const;
     [[nodiscard]] DedicatedListModel *regions() const { return _regions; }
     [[nodiscard]] QString showAllText() const;
-    [[nodiscard]] DedicatedListModel *periods() const { return _periods; }
+    [[nodiscard]] DedicatedPeriodListModel *periods() const { return _periods; }
     [[nodiscard]] QString notice() const;
     [[nodiscard]] bool isAgreed() const { return _agreedTermsVersion.has_value(); }
     [[nodiscard]] std::optional<qint64> agreedTermsVersion() const { return _agreedTermsVersion; }
@@ -129,7 +129,7 @@ private:
     DedicatedCatalog _inputCatalog;
     DedicatedPageContext _context;
     DedicatedListModel *_regions;
-    DedicatedListModel *_periods;
+    DedicatedPeriodListModel *_periods;
     std::optional<QString> _selectedRegionId;
     std::optional<DedicatedPeriod> _chosenPeriod;
     std::optional<qint64> _agreedTermsVersion;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pannel/dedicated/dedicated_card.h"
+
 namespace pannel::dedicated {
 
 DedicatedListModel::DedicatedListModel(QList<QByteArray> roles, QObject *parent)
@@ -43,6 +45,7 @@ QVariant DedicatedListModel::value(int row, const QByteArray &role) const
 
 void DedicatedListModel::setRows(QList<Row> rows)
 {
+    const qsizetype before = _rows.size();
     const int kept = int(std::min(_rows.size(), rows.size()));
     if (rows.size() < _rows.size()) {
         beginRemoveRows({}, kept, int(_rows.size()) - 1);
@@ -62,6 +65,14 @@ void DedicatedListModel::setRows(QList<Row> rows)
         }
         endInsertRows();
     }
+    if (_rows.size() != before) {
+        Q_EMIT countChanged();
+    }
+}
+
+int DedicatedPeriodListModel::columns() const
+{
+    return periodPickerColumns(rowCount());
 }
 
 } // namespace pannel::dedicated

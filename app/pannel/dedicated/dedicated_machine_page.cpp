@@ -3,6 +3,7 @@
 #include "common/api_exception.h"
 #include "common/future_ext.h"
 #include "l10n/l10n.h"
+#include "pannel/dedicated/dedicated_card.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/dedicated/dedicated_pricing.h"
 #include "pannel/dedicated/dedicated_refund_sheet.h"
@@ -205,25 +206,8 @@ QString DedicatedMachinePageModel::reasonText() const
     if (!_machine) {
         return {};
     }
-    const l10n::AppLocalizations &texts = l10n::appLocalizations();
-    if (_machine->status == DedicatedStatus::failed) {
-        return texts.dedicatedReasonFailed();
-    }
-    if (_machine->status != DedicatedStatus::blocked) {
-        return {};
-    }
-    switch (primaryBlockReason(_machine->blockReasons).value_or(DedicatedBlockReason::manual)) {
-    case DedicatedBlockReason::expired:
-        return texts.dedicatedReasonExpired();
-    case DedicatedBlockReason::quota:
-        return texts.dedicatedReasonQuota(_machine->quotaResetAt ? dedicatedShortDate(*_machine->quotaResetAt, _now())
-                                                                 : QString());
-    case DedicatedBlockReason::banned:
-        return texts.dedicatedReasonBanned();
-    case DedicatedBlockReason::manual:
-        break;
-    }
-    return texts.dedicatedReasonManual();
+    const std::optional<DedicatedReasonView> reason = dedicatedReason(*_machine, _now());
+    return reason ? reason->text : QString();
 }
 
 QString DedicatedMachinePageModel::reasonIcon() const

@@ -21,7 +21,7 @@ DedicatedRenewSheetModel::DedicatedRenewSheetModel(DedicatedMachine machine, QSt
       _machine(std::move(machine)),
       _title(std::move(title)),
       _context(std::move(context)),
-      _periods(new DedicatedListModel({"periodKey", "label", "priceText", "monthlyText", "selected"}, this))
+      _periods(new DedicatedPeriodListModel({"periodKey", "label", "priceText", "monthlyText", "selected"}, this))
 {
     if (!_machine.renewPrices.isEmpty()) {
         _period = _machine.renewPrices.first().first;

@@ -44,8 +44,8 @@ class DedicatedRenewSheetModel final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DedicatedRenewSheetModel)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
-    // Roles: periodKey, label, priceText, monthlyText, selected.
-    Q_PROPERTY(QAbstractListModel *periods READ periods CONSTANT)
+    // Roles: periodKey, label, priceText, monthlyText, selected; `columns`.
+    Q_PROPERTY(pannel::dedicated::DedicatedPeriodListModel *periods READ periods CONSTANT)
     Q_PROPERTY(bool agreed READ isAgreed NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString priceText READ priceText NOTIFY changed)
@@ -73,7 +73,7 @@ public:
     [[nodiscard]] QCoro::Task<void> submitTask();
 
     [[nodiscard]] QString subtitle() const;
-    [[nodiscard]] DedicatedListModel *periods() const { return _periods; }
+    [[nodiscard]] DedicatedPeriodListModel *periods() const { return _periods; }
     [[nodiscard]] bool isAgreed() const { return _agreedTermsVersion.has_value(); }
     [[nodiscard]] std::optional<qint64> agreedTermsVersion() const { return _agreedTermsVersion; }
     [[nodiscard]] QString error() const { return _error.value_or(QString()); }
@@ -108,7 +108,7 @@ private:
     DedicatedMachine _machine;
     QString _title;
     DedicatedPageContext _context;
-    DedicatedListModel *_periods;
+    DedicatedPeriodListModel *_periods;
     std::optional<DedicatedPeriod> _period;
     std::optional<qint64> _agreedTermsVersion;
     std::optional<qint64> _loadedTermsVersion;

@@ -7,6 +7,7 @@
 #include "common/extensions.h"
 #include "common/future_ext.h"
 #include "l10n/l10n.h"
+#include "pannel/dedicated/dedicated_card.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/dedicated/dedicated_display.h"
 #include "pannel/dedicated/dedicated_pricing.h"
@@ -23,14 +24,8 @@ namespace pannel::dedicated {
 namespace {
 
 // The summary line of an offer card: its countries, then its quota.
-QString offerSummary(const DedicatedOffer &offer)
+QString offerSummary(const DedicatedOffer &offer, const QStringList &countries)
 {
-    QStringList countries;
-    for (const DedicatedRegion &region : offer.regions) {
-        if (region.countryCode && !countries.contains(*region.countryCode)) {
-            countries.append(*region.countryCode);
-        }
-    }
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     QStringList parts;
     if (countries.size() == 1) {
@@ -50,14 +45,43 @@ QString offerSummary(const DedicatedOffer &offer)
     return parts.join(u" · "_s);
 }
 
+const QList<QByteArray> machineRoles{"machineId",  "key",        "countryCode",  "title",     "subtitle",
+                                     "statusText", "statusIcon", "statusTone",   "body",      "stage",
+                                     "overBudget", "usageRatio", "usageTone",    "usageText", "reasonTone",
+                                     "reasonIcon", "reasonText", "supportButton"};
+
+DedicatedListModel::Row machineRow(const DedicatedMachine &machine, const DedicatedCardView &card)
+{
+    const DedicatedReasonView reason = card.reason.value_or(DedicatedReasonView{});
+    return {machine.id,
+            QString(u"machine-"_s + QString::number(machine.id)),
+            card.countryCode ? QVariant(*card.countryCode) : QVariant(),
+            card.title,
+            card.subtitle,
+            card.statusText,
+            card.status.icon,
+            int(card.status.tone),
+            int(card.body),
+            int(card.stage),
+            card.overBudget,
+            card.usage.ratio,
+            int(card.usage.tone),
+            card.usage.label,
+            int(reason.tone),
+            reason.icon,
+            reason.text,
+            reason.supportButton};
+}
+
 } // namespace
 
 DedicatedTabModel::DedicatedTabModel(DedicatedPageContext context, QObject *parent)
     : QObject(parent),
       _context(std::move(context)),
-      _machines(new DedicatedListModel({"machineId", "key", "title", "status"}, this)),
+      _machines(new DedicatedListModel(machineRoles, this)),
       _offers(new DedicatedListModel(
-          {"offerId", "key", "name", "recommended", "priceText", "suffix", "cheaperText", "summary"}, this)),
+          {"offerId", "key", "name", "recommended", "priceText", "suffix", "cheaperText", "summary", "countries"},
+          this)),
       _about(new DedicatedAboutCardModel(this))
 {
     _signedIn = providers::read(providers::loginStateProvider);
@@ -75,6 +99,9 @@ DedicatedTabModel::~DedicatedTabModel()
 {
     _context.page.end();
     _stopPolling();
+    if (_ticker) {
+        _ticker->cancel();
+    }
 }
 
 void DedicatedTabModel::start()
@@ -92,15 +119,7 @@ void DedicatedTabModel::_onState(const DedicatedState &state)
 {
     _state = state;
     _onMachines(state.machines.value());
-    QList<DedicatedListModel::Row> machineRows;
-    if (const auto &list = state.machines.value()) {
-        for (const DedicatedMachine &machine : *list) {
-            machineRows.append(DedicatedListModel::Row{machine.id, QString(u"machine-"_s + QString::number(machine.id)),
-                                                       dedicatedMachineTitle(machine, state.catalog.value()),
-                                                       dedicatedStatusText(dedicatedStatusView(machine).label)});
-        }
-    }
-    _machines->setRows(std::move(machineRows));
+    _rebuildMachines();
     QList<DedicatedListModel::Row> offerRows;
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     for (const DedicatedOffer &offer : shownOffers()) {
@@ -112,13 +131,39 @@ void DedicatedTabModel::_onState(const DedicatedState &state)
                                     ? texts.dedicatedCheaper(dedicatedPeriodLabel(*headline.bestPeriod),
                                                              common::cenToYuanStr(*headline.bestMonthly))
                                     : QString();
-        offerRows.append(DedicatedListModel::Row{
-            offer.id, QString(u"offer-"_s + QString::number(offer.id)), offer.name, offer.recommended,
-            QString(u"¥"_s + common::cenToYuanStr(headline.price)), suffix, cheaper, offerSummary(offer)});
+        const QStringList countries = offerCountries(offer);
+        offerRows.append(
+            DedicatedListModel::Row{offer.id, QString(u"offer-"_s + QString::number(offer.id)), offer.name,
+                                    offer.recommended, QString(u"¥"_s + common::cenToYuanStr(headline.price)), suffix,
+                                    cheaper, offerSummary(offer, countries), countries.mid(0, offerCardFlags)});
     }
     _offers->setRows(std::move(offerRows));
     _about->setCatalog(state.catalog.value());
     Q_EMIT changed();
+}
+
+void DedicatedTabModel::_rebuildMachines()
+{
+    QList<DedicatedListModel::Row> rows;
+    bool ticking = false;
+    if (const auto &list = _state.machines.value()) {
+        const QDateTime now = dedicatedClockProvider()();
+        for (const DedicatedMachine &machine : *list) {
+            const DedicatedCardView card = dedicatedCardView(machine, _state.catalog.value(), now);
+            ticking = ticking || card.ticking;
+            rows.append(machineRow(machine, card));
+        }
+    }
+    _machines->setRows(std::move(rows));
+    if (ticking && !_ticker) {
+        _ticker = common::scheduler().periodic(limits::tick, [self = QPointer(this)] {
+            if (self && self->_context.page.isShown()) {
+                self->_rebuildMachines();
+            }
+        });
+    } else if (!ticking && _ticker) {
+        std::exchange(_ticker, {})->cancel();
+    }
 }
 
 void DedicatedTabModel::_onMachines(const std::optional<QList<DedicatedMachine>> &machines)
@@ -147,8 +192,10 @@ void DedicatedTabModel::_onLoginChanged(bool previous, bool next)
 {
     _signedIn = next;
     if (next && !previous) {
-        if (_loginRouteOpen && _context.navigator && _context.navigator->topRouteName() == routes::loginPage) {
-            _context.navigator->pop();
+        // The sign-in page goes wherever it stands (the user may have
+        // opened the registration above it).
+        if (_loginRouteOpen && _context.navigator) {
+            _context.navigator->removeRoute(routes::loginPage);
         }
         _loginRouteOpen = false;
         common::detach(machinesNotifier()->refreshAll());
@@ -170,12 +217,12 @@ QString DedicatedTabModel::pendingOrdersText() const
     return l10n::appLocalizations().dedicatedPendingOrders(pendingOrders());
 }
 
-QString DedicatedTabModel::machinesState() const
+DedicatedTabModel::Section DedicatedTabModel::machinesState() const
 {
     if (!_state.machines.hasValue()) {
-        return _state.machines.hasError() ? u"error"_s : u"spinner"_s;
+        return _state.machines.hasError() ? Section::Error : Section::Spinner;
     }
-    return _state.machines.value()->isEmpty() ? u"none"_s : u"list"_s;
+    return _state.machines.value()->isEmpty() ? Section::Empty : Section::List;
 }
 
 QString DedicatedTabModel::machineCountText() const
@@ -195,12 +242,12 @@ QList<DedicatedOffer> DedicatedTabModel::shownOffers() const
     return shown;
 }
 
-QString DedicatedTabModel::offersState() const
+DedicatedTabModel::Section DedicatedTabModel::offersState() const
 {
     if (!_state.catalog.hasValue()) {
-        return _state.catalog.hasError() ? u"error"_s : u"spinner"_s;
+        return _state.catalog.hasError() ? Section::Error : Section::Spinner;
     }
-    return shownOffers().isEmpty() ? u"empty"_s : u"list"_s;
+    return shownOffers().isEmpty() ? Section::Empty : Section::List;
 }
 
 void DedicatedTabModel::setAvailableWidth(int width)

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/scheduler.h"
 #include "pannel/dedicated/dedicated_list_model.h"
 #include "pannel/dedicated/dedicated_notifier.h"
 #include "pannel/dedicated/dedicated_page_context.h"
@@ -31,14 +32,19 @@ class DedicatedTabModel final : public QObject
     Q_PROPERTY(bool loadingAll READ isLoadingAll NOTIFY changed)
     Q_PROPERTY(int pendingOrders READ pendingOrders NOTIFY changed)
     Q_PROPERTY(QString pendingOrdersText READ pendingOrdersText NOTIFY changed)
-    // "spinner", "error", "none" or "list".
-    Q_PROPERTY(QString machinesState READ machinesState NOTIFY changed)
+    Q_PROPERTY(Section machinesState READ machinesState NOTIFY changed)
     Q_PROPERTY(QString machineCountText READ machineCountText NOTIFY changed)
-    // Roles: machineId, key, title, status.
+    // One row per machine card, in list order. Roles: machineId, key
+    // ("machine-" + id), countryCode (text or null), title, subtitle,
+    // statusText, statusIcon, statusTone (DedicatedTone), body
+    // (DedicatedCardBody), stage (DedicatedStage), overBudget, usageRatio,
+    // usageTone, usageText, reasonTone, reasonIcon, reasonText,
+    // supportButton. While a machine is being set up with a known start,
+    // its row changes every second.
     Q_PROPERTY(QAbstractListModel *machines READ machines CONSTANT)
-    // "spinner", "error", "empty" or "list".
-    Q_PROPERTY(QString offersState READ offersState NOTIFY changed)
-    // Roles: offerId, key, name, recommended, priceText, suffix, cheaperText, summary.
+    Q_PROPERTY(Section offersState READ offersState NOTIFY changed)
+    // Roles: offerId, key, name, recommended, priceText, suffix, cheaperText,
+    // summary, countries (the first five country codes).
     Q_PROPERTY(QAbstractListModel *offers READ offers CONSTANT)
     Q_PROPERTY(QObject *about READ about CONSTANT)
     Q_PROPERTY(int contentWidth READ contentWidth NOTIFY layoutChanged)
@@ -46,6 +52,16 @@ class DedicatedTabModel final : public QObject
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
 
 public:
+    // What a section shows: a spinner, its error, nothing (no machines, or
+    // no offer on sale) or its list.
+    enum class Section {
+        Spinner,
+        Error,
+        Empty,
+        List
+    };
+    Q_ENUM(Section)
+
     explicit DedicatedTabModel(DedicatedPageContext context, QObject *parent = nullptr);
     ~DedicatedTabModel() override;
 
@@ -67,16 +83,17 @@ public:
     [[nodiscard]] bool isLoadingAll() const;
     [[nodiscard]] int pendingOrders() const { return int(_state.pendingOrders.size()); }
     [[nodiscard]] QString pendingOrdersText() const;
-    [[nodiscard]] QString machinesState() const;
+    [[nodiscard]] Section machinesState() const;
     [[nodiscard]] QString machineCountText() const;
     [[nodiscard]] DedicatedListModel *machines() const { return _machines; }
-    [[nodiscard]] QString offersState() const;
+    [[nodiscard]] Section offersState() const;
     [[nodiscard]] DedicatedListModel *offers() const { return _offers; }
     [[nodiscard]] DedicatedAboutCardModel *about() const { return _about; }
     [[nodiscard]] int contentWidth() const { return _contentWidth; }
     [[nodiscard]] bool isWide() const { return _contentWidth >= 720; }
     [[nodiscard]] bool isRefreshing() const { return _refreshing; }
     [[nodiscard]] bool isPolling() const { return static_cast<bool>(_polling); }
+    [[nodiscard]] bool isTicking() const { return static_cast<bool>(_ticker); }
     // The sellable offers in the order the tab shows them.
     [[nodiscard]] QList<DedicatedOffer> shownOffers() const;
 
@@ -89,6 +106,9 @@ private:
     void _onMachines(const std::optional<QList<DedicatedMachine>> &machines);
     void _onLoginChanged(bool previous, bool next);
     void _stopPolling();
+    // The machine rows at the clock's time; the ticker runs while any of
+    // them changes with time.
+    void _rebuildMachines();
     static QCoro::Task<void> _refresh(QPointer<DedicatedTabModel> self);
 
     DedicatedPageContext _context;
@@ -100,6 +120,7 @@ private:
     bool _refreshing = false;
     int _contentWidth = 0;
     DedicatedNotifier::CancelPolling _polling;
+    common::Timer _ticker;
     bool _loginRouteOpen = false;
     providers::Subscription _stateSubscription;
     providers::Subscription _loginSubscription;

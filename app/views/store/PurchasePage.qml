@@ -82,11 +82,10 @@ PageFrame {
                 onRefreshRequested: root.model.refresh()
             }
         }
-        NullStatus {
+        DedicatedTab {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.model.segment === 1
-            label: Tr.t("purchaseSegmentDedicated")
         }
     }
 }

@@ -5,25 +5,9 @@
 
 namespace app {
 
-namespace {
-
-// A page's binding may read its context before the context's own `page`
-// binding ran: the context's parent is that page.
-PageContext *ready(PageContext *context)
-{
-    if (context != nullptr && context->page() == nullptr) {
-        if (auto *page = qobject_cast<QQuickItem *>(context->parent())) {
-            context->setPage(page);
-        }
-    }
-    return context != nullptr && context->page() != nullptr ? context : nullptr;
-}
-
-} // namespace
-
 pannel::PurchasePageModel *StoreModels::purchasePage(PageContext *context) const
 {
-    if (ready(context) == nullptr) {
+    if (readyPageContext(context) == nullptr) {
         return nullptr;
     }
     auto *model = new pannel::PurchasePageModel(context->seams(), context);
@@ -33,7 +17,7 @@ pannel::PurchasePageModel *StoreModels::purchasePage(PageContext *context) const
 
 pannel::PurchaseDetailModel *StoreModels::purchaseDetail(PageContext *context, const QVariantMap &plan) const
 {
-    if (ready(context) == nullptr) {
+    if (readyPageContext(context) == nullptr) {
         return nullptr;
     }
     return new pannel::PurchaseDetailModel(plan, context->seams(), context);
@@ -41,7 +25,7 @@ pannel::PurchaseDetailModel *StoreModels::purchaseDetail(PageContext *context, c
 
 pannel::PurchasePaymentModel *StoreModels::purchasePayment(PageContext *context, const QVariantMap &arguments) const
 {
-    if (ready(context) == nullptr) {
+    if (readyPageContext(context) == nullptr) {
         return nullptr;
     }
     pannel::PurchasePaymentModel::Options options;

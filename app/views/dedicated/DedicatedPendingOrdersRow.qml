@@ -1,0 +1,59 @@
+// The row of unpaid dedicated orders: a receipt icon, how many there are
+// and "Pay now"; the whole row opens them.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import Qel
+import Qel.Widgets
+
+CommonCard {
+    id: root
+
+    required property string text
+
+    signal payRequested()
+
+    objectName: "dedicated-pending-orders"
+    filled: true
+    pressable: true
+    onClicked: root.payRequested()
+
+    Item {
+        implicitHeight: Math.max(56, row.implicitHeight + 24)
+
+        RowLayout {
+            id: row
+            x: 16
+            width: parent.width - 32
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+
+            KitIcon {
+                name: "receipt_long"
+                size: 22
+                color: Theme.tertiary
+            }
+            Text {
+                objectName: "pendingText"
+                Layout.fillWidth: true
+                text: root.text
+                wrapMode: Text.Wrap
+                font: Typography.bodyMedium
+                color: Theme.onSurface
+            }
+            Text {
+                text: Tr.t("dedicatedGoPay")
+                font.family: Typography.labelLarge.family
+                font.pointSize: Typography.labelLarge.pointSize
+                font.weight: Font.Bold
+                color: Theme.primary
+            }
+            KitIcon {
+                name: "chevron_right"
+                size: 20
+                color: Theme.primary
+            }
+        }
+    }
+}

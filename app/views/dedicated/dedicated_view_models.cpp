@@ -1,0 +1,56 @@
+#include "dedicated_view_models.h"
+
+#include <algorithm>
+
+#include "pannel/dedicated/dedicated_constants.h"
+#include "pannel/dedicated/dedicated_notifier.h"
+
+namespace app {
+
+namespace routes = pannel::dedicated::routes;
+using pannel::dedicated::machinesNotifier;
+
+pannel::dedicated::DedicatedTabModel *DedicatedModels::tab(PageContext *context) const
+{
+    if (readyPageContext(context) == nullptr) {
+        return nullptr;
+    }
+    auto *model = new pannel::dedicated::DedicatedTabModel(context->seams(), context);
+    model->start();
+    return model;
+}
+
+pannel::dedicated::DedicatedBuyPageModel *DedicatedModels::buyPage(PageContext *context,
+                                                                   const QVariantMap &arguments) const
+{
+    if (readyPageContext(context) == nullptr) {
+        return nullptr;
+    }
+    const std::optional<pannel::dedicated::DedicatedCatalog> catalog = machinesNotifier()->state().catalog.value();
+    const qint64 offerId = arguments.value(routes::offerIdArgument).toLongLong();
+    if (!catalog) {
+        return nullptr;
+    }
+    const auto offer = std::find_if(catalog->offers.begin(), catalog->offers.end(),
+                                    [offerId](const pannel::dedicated::DedicatedOffer &o) { return o.id == offerId; });
+    if (offer == catalog->offers.end()) {
+        return nullptr;
+    }
+    auto *model = new pannel::dedicated::DedicatedBuyPageModel(*offer, *catalog, context->seams(), context);
+    model->start();
+    return model;
+}
+
+pannel::dedicated::DedicatedMachinePageModel *DedicatedModels::machinePage(PageContext *context,
+                                                                           const QVariantMap &arguments) const
+{
+    if (readyPageContext(context) == nullptr) {
+        return nullptr;
+    }
+    auto *model = new pannel::dedicated::DedicatedMachinePageModel(
+        arguments.value(routes::machineIdArgument).toLongLong(), context->seams(), context);
+    model->start();
+    return model;
+}
+
+} // namespace app
