@@ -126,9 +126,9 @@ bool QuickDialogSession::_beginSheet(QQmlEngine *engine, const QUrl &url)
         return false;
     }
     QVariant route;
+    const QVariantMap properties{{u"model"_s, QVariant::fromValue(_model.data())}};
     QMetaObject::invokeMethod(navigator, "showBottomSheet", Q_RETURN_ARG(QVariant, route),
-                              Q_ARG(QVariant, QVariant::fromValue(component)),
-                              Q_ARG(QVariant, QVariantMap{{u"model"_s, QVariant::fromValue(_model.data())}}),
+                              Q_ARG(QVariant, QVariant::fromValue(component)), Q_ARG(QVariant, properties),
                               Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()));
     QObject *view = route.value<QObject *>();
     if (!view) {

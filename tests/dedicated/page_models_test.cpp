@@ -502,8 +502,8 @@ TEST_F(MachinePageTest, machineTextsFollowTheMachine)
         // Active with a quota, a reset time, an expiry ahead and both addresses.
         + machineJson(1, "active",
                       R"("name":"[JP] Premium #3","ipv4":"1.2.3.4","ipv6":"2001:db8::1","used_bytes":1536,)"
-                      R"("quota_bytes":1073741824,"quota_reset_at":)" + tomorrow + R"(,"expired_at":)" + tomorrow
-                          + R"(,"created_at":)" + QByteArray::number(now))
+                      R"("quota_bytes":1073741824,"quota_reset_at":)"
+                          + tomorrow + R"(,"expired_at":)" + tomorrow + R"(,"created_at":)" + QByteArray::number(now))
         + ","
         // Setting up with a known clock, within its budget.
         + machineJson(2, "provisioning",
@@ -511,17 +511,16 @@ TEST_F(MachinePageTest, machineTextsFollowTheMachine)
         + ","
         // Setting up past its budget.
         + machineJson(3, "provisioning",
-                      R"("provisioning":{"started_at":)" + QByteArray::number(now - 3600)
-                          + R"(,"budget_minutes":30})")
+                      R"("provisioning":{"started_at":)" + QByteArray::number(now - 3600) + R"(,"budget_minutes":30})")
         + ","
         // Setting up, nothing known of it: the machine's own budget.
-        + machineJson(4, "pending", R"("provisioning_budget_minutes":45)") + ","
+        + machineJson(4, "pending", R"("provisioning_budget_minutes":45)")
+        + ","
         // Blocked for expiry, expired yesterday, no quota.
-        + machineJson(5, "blocked", R"("block_reasons":["expired","quota"],"expired_at":)"
-                                        + QByteArray::number(now - 2 * 24 * 3600))
+        + machineJson(5, "blocked",
+                      R"("block_reasons":["expired","quota"],"expired_at":)" + QByteArray::number(now - 2 * 24 * 3600))
         + "," + machineJson(6, "blocked", R"("block_reasons":["quota"])") + ","
-        + machineJson(7, "blocked", R"("block_reasons":["banned","expired"])") + "," + machineJson(8, "failed")
-        + "]");
+        + machineJson(7, "blocked", R"("block_reasons":["banned","expired"])") + "," + machineJson(8, "failed") + "]");
     run(notifier()->refreshMachines());
     const struct
     {
@@ -725,8 +724,7 @@ TEST_F(TermsAndAboutTest, termsShowNoImagesNorRawHtml)
          u"\n\n[l]: https://tracker.example/p.png"_s},
         {"html image", u"A <img src=\"https://tracker.example/p.png\"> B"_s, u"A  B"_s},
         {"tags and comments", u"<div class=\"x\">**Bold**</div><!-- note\nmore -->"_s, u"**Bold**"_s},
-        {"links, autolinks and a lone sign stay",
-         u"[site](https://example.com) <https://example.com> 1 < 2"_s,
+        {"links, autolinks and a lone sign stay", u"[site](https://example.com) <https://example.com> 1 < 2"_s,
          u"[site](https://example.com) <https://example.com> 1 < 2"_s},
     };
     for (const auto &c : cases) {

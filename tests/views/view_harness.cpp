@@ -50,6 +50,7 @@
 #include "page_context.h"
 #include "page_routes.h"
 #include "pannel/choice_model.h"
+#include "pannel/dedicated/dedicated_notifier.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
 #include "pannel/share_service.h"
@@ -1220,6 +1221,57 @@ QStringList ViewHarness::pageRouteNames() const
 QStringList ViewHarness::dialogRouteNames() const
 {
     return namesOf(app::PageRouteTable::fallbackInstance().dialogs());
+}
+
+QString ViewHarness::clipboardText() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+void ViewHarness::setDedicatedTerms(const QString &json)
+{
+    _parts->panel.setDedicatedTerms(json.toUtf8());
+}
+
+void ViewHarness::setDedicatedRefundQuote(const QString &json)
+{
+    _parts->panel.setDedicatedRefundQuote(json.toUtf8());
+}
+
+void ViewHarness::putDedicatedMachine(const QString &json)
+{
+    _parts->panel.putDedicatedMachine(json.toUtf8());
+}
+
+void ViewHarness::scriptDedicated(const QString &method, const QString &route, int status, const QString &json,
+                                  int delayMs, int times, bool applyFirst)
+{
+    testing_support::FakeResponse response = testing_support::FakeResponse::json(json.toUtf8(), status);
+    response.drop = status == 0;
+    response.delay = std::chrono::milliseconds(delayMs);
+    _parts->panel.scriptDedicated(method.toUtf8(), route.toUtf8(), response, times, applyFirst);
+}
+
+void ViewHarness::refreshDedicated()
+{
+    common::detach(pannel::dedicated::machinesNotifier()->refreshCatalog());
+    common::detach(pannel::dedicated::machinesNotifier()->refreshMachines(true));
+}
+
+bool ViewHarness::dedicatedCatalogLoaded() const
+{
+    return pannel::dedicated::machinesNotifier()->state().catalog.hasValue();
+}
+
+int ViewHarness::dedicatedOrders() const
+{
+    return static_cast<int>(_parts->panel.createdDedicatedOrders().size());
+}
+
+double ViewHarness::panelNow() const
+{
+    return static_cast<double>(_parts->panel.panelNow());
 }
 
 } // namespace views_testing

@@ -212,32 +212,19 @@ QString DedicatedMachinePageModel::reasonText() const
 
 QString DedicatedMachinePageModel::reasonIcon() const
 {
-    if (!_machine) {
-        return {};
-    }
-    if (_machine->status == DedicatedStatus::failed) {
-        return u"error"_s;
-    }
-    if (_machine->status != DedicatedStatus::blocked) {
-        return {};
-    }
-    switch (primaryBlockReason(_machine->blockReasons).value_or(DedicatedBlockReason::manual)) {
-    case DedicatedBlockReason::expired:
-        return u"event_busy"_s;
-    case DedicatedBlockReason::banned:
-        return u"block"_s;
-    case DedicatedBlockReason::quota:
-    case DedicatedBlockReason::manual:
-        break;
-    }
-    return u"pause_circle"_s;
+    const std::optional<DedicatedReasonView> reason = _machine ? dedicatedReason(*_machine, _now()) : std::nullopt;
+    return reason ? reason->icon : QString();
 }
 
 DedicatedTone DedicatedMachinePageModel::reasonTone() const
 {
-    const bool expired = _machine && _machine->status == DedicatedStatus::blocked
-                         && primaryBlockReason(_machine->blockReasons) == DedicatedBlockReason::expired;
-    return expired ? DedicatedTone::warning : DedicatedTone::danger;
+    const std::optional<DedicatedReasonView> reason = _machine ? dedicatedReason(*_machine, _now()) : std::nullopt;
+    return reason ? reason->tone : DedicatedTone::danger;
+}
+
+int DedicatedMachinePageModel::statusToneValue() const
+{
+    return static_cast<int>(_machine ? dedicatedStatusView(*_machine).tone : DedicatedTone::normal);
 }
 
 DedicatedTone DedicatedMachinePageModel::usageTone() const

@@ -70,8 +70,19 @@ class DedicatedMachinePageModel final : public QObject
     // and whether the live clock shows (provisioning data known).
     Q_PROPERTY(QStringList progressHint READ progressHint NOTIFY changed)
     Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY changed)
-    // The reason panel's icon (the kit's icon font) beside `reasonText`.
+    // The reason box's icon (the kit's icon font) and tone beside
+    // `reasonText`. Tones and the stage reach QML as the values of the
+    // registered DedicatedTone and DedicatedStage.
     Q_PROPERTY(QString reasonIcon READ reasonIcon NOTIFY changed)
+    Q_PROPERTY(int reasonTone READ reasonToneValue NOTIFY changed)
+    // The status chip.
+    Q_PROPERTY(QString statusIcon READ statusIcon NOTIFY changed)
+    Q_PROPERTY(int statusTone READ statusToneValue NOTIFY changed)
+    // The traffic bar and the colour of the used amount.
+    Q_PROPERTY(double usageRatio READ usageRatio NOTIFY changed)
+    Q_PROPERTY(int usageTone READ usageToneValue NOTIFY changed)
+    // The current setup step (preparing without provisioning data).
+    Q_PROPERTY(int stage READ stageValue NOTIFY changed)
     // A refresh the user asked for runs.
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
 
@@ -134,6 +145,12 @@ public:
     [[nodiscard]] bool isExpired() const;
     [[nodiscard]] QStringList progressHint() const;
     [[nodiscard]] QString reasonIcon() const;
+    [[nodiscard]] int reasonToneValue() const { return static_cast<int>(reasonTone()); }
+    [[nodiscard]] QString statusIcon() const { return _machine ? dedicatedStatusView(*_machine).icon : QString(); }
+    [[nodiscard]] int statusToneValue() const;
+    [[nodiscard]] double usageRatio() const { return _machine ? dedicated::usageRatio(*_machine) : 0.0; }
+    [[nodiscard]] int usageToneValue() const { return static_cast<int>(usageTone()); }
+    [[nodiscard]] int stageValue() const { return static_cast<int>(stage()); }
     [[nodiscard]] bool isRefreshing() const { return _refreshing; }
     [[nodiscard]] DedicatedTone reasonTone() const;
     [[nodiscard]] DedicatedTone usageTone() const;

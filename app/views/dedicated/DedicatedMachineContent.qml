@@ -25,23 +25,21 @@ ColumnLayout {
         visible: root.sections.indexOf("progress") >= 0
         model: root.model
     }
-    DedicatedReasonPanel {
+    DedicatedReasonBox {
         objectName: "dedicated-provision-hint"
         Layout.fillWidth: true
         visible: root.sections.indexOf("provisionHint") >= 0
+        tone: DedicatedTone.Progress
         icon: "sync"
         text: Tr.t("dedicatedProvisionHint")
-        tint: Qt.alpha(Theme.primary, 0.08)
-        foreground: Theme.onSurface
     }
-    DedicatedReasonPanel {
+    DedicatedReasonBox {
         objectName: "dedicated-reason"
         Layout.fillWidth: true
         visible: root.sections.indexOf("blockReason") >= 0 || root.sections.indexOf("failure") >= 0
+        tone: root.model.reasonTone
         icon: root.model.reasonIcon
         text: root.model.reasonText
-        tint: root.model.reasonWarning ? Theme.tertiaryContainer : Theme.errorContainer
-        foreground: root.model.reasonWarning ? Theme.onTertiaryContainer : Theme.onErrorContainer
         actionText: root.sections.indexOf("failure") >= 0 ? Tr.t("dedicatedContactSupport") : ""
         onActionTriggered: root.model.openSupport()
     }

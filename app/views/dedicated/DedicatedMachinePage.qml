@@ -15,8 +15,9 @@ PageFrame {
 
     // The route's argument.
     property var machineId: 0
-    readonly property DedicatedMachinePageModel model: DedicatedPageModels.machinePage(root.context,
-                                                                                         Number(root.machineId))
+    readonly property DedicatedMachinePageModel model: DedicatedModels.machinePage(root.context, {
+        "machineId": root.machineId
+    })
 
     objectName: "dedicatedMachinePage"
     title: root.model.title

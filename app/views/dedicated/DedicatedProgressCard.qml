@@ -52,6 +52,6 @@ DedicatedSection {
     DedicatedProvisionSteps {
         width: parent.width
         stage: root.model.stage
-        overBudget: root.model.overBudget
+        slow: root.model.overBudget
     }
 }

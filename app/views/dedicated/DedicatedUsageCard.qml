@@ -40,7 +40,8 @@ DedicatedSection {
             font.pixelSize: Typography.headlineSmall.pixelSize
             font.weight: Font.Bold
             font.features: { "tnum": 1 }
-            color: root.model.usageColor
+            color: root.model.usageTone === DedicatedTone.Danger ? Theme.error
+                   : root.model.usageTone === DedicatedTone.Warning ? Theme.tertiary : Theme.onSurface
         }
         Text {
             id: quota
@@ -55,6 +56,7 @@ DedicatedSection {
         width: parent.width
         ratio: root.model.usageRatio
         tone: root.model.usageTone
+        label: root.model.usedText
     }
     Rectangle {
         width: parent.width

@@ -19,7 +19,8 @@ namespace app::dedicated {
 
 // The flag of a country code, for QML: `countryCode` is a text, or null
 // or undefined for none.
-class DedicatedFlagAsset final : public QObject
+// Not final: its QML registration derives from it.
+class DedicatedFlagAsset : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DedicatedFlagAsset)

@@ -1,16 +1,12 @@
 # The dedicated machine's pages: the buy page and the machine page, the
 # renew, refund and terms sheets, and the dialogs they ask.
-target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/dedicated)
-target_sources(App PRIVATE
-  views/dedicated/dedicated_page_view_models.cpp
-  views/dedicated/dedicated_page_view_models.h
-)
 qt_target_qml_sources(App QML_FILES
   views/dedicated/DedicatedActionRow.qml
   views/dedicated/DedicatedActionsCard.qml
   views/dedicated/DedicatedAddressRow.qml
   views/dedicated/DedicatedAgreeRow.qml
   views/dedicated/DedicatedBreakdownLine.qml
+  views/dedicated/DedicatedBuyForm.qml
   views/dedicated/DedicatedBuyHeaderCard.qml
   views/dedicated/DedicatedBuyPage.qml
   views/dedicated/DedicatedChangeIpDialog.qml
@@ -20,7 +16,6 @@ qt_target_qml_sources(App QML_FILES
   views/dedicated/DedicatedMachineHeader.qml
   views/dedicated/DedicatedMachinePage.qml
   views/dedicated/DedicatedProgressCard.qml
-  views/dedicated/DedicatedReasonPanel.qml
   views/dedicated/DedicatedRefundSheet.qml
   views/dedicated/DedicatedRegionTile.qml
   views/dedicated/DedicatedRenewSheet.qml

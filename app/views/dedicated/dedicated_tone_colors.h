@@ -27,7 +27,8 @@ struct DedicatedToneColors
 
 // The colours of a tone from the live scheme, for QML: they follow every
 // change of the scheme (light and dark, a new seed colour).
-class DedicatedTonePalette final : public QObject
+// Not final: its QML registration derives from it.
+class DedicatedTonePalette : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DedicatedTonePalette)
@@ -63,7 +64,8 @@ private:
 
 // Where a reason box puts its button: at the end of its row from 420 px
 // wide, otherwise under the text.
-class DedicatedReasonLayout final : public QObject
+// Not final: its QML registration derives from it.
+class DedicatedReasonLayout : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DedicatedReasonLayout)

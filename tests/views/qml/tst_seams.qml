@@ -169,8 +169,9 @@ Item {
             }
             for (const name of dialogs) {
                 // The sync dialog takes the payment's completion as its
-                // model: the store's test opens it.
-                if (name === "PlanSyncDialog") {
+                // model, the dedicated sheets and dialogs the dedicated
+                // pages' models: their own tests open them.
+                if (name === "PlanSyncDialog" || name.startsWith("Dedicated")) {
                     continue;
                 }
                 const ended = Harness.dialogsEnded;
@@ -183,9 +184,9 @@ Item {
 
         function test_aDialogEndsOnClose() {
             const ended = Harness.dialogsEnded;
-            Harness.openDialog(context, "DedicatedTermsSheet");
+            Harness.openDialog(context, "NoSuchDialog");
             const dialog = findDialog("routePlaceholderDialog");
-            compare(dialog.title, "DedicatedTermsSheet");
+            compare(dialog.title, "NoSuchDialog");
             Harness.closeDialog();
             tryCompare(Harness, "dialogsEnded", ended + 1);
             tryVerify(() => findChild(root.Window.contentItem, "routePlaceholderDialog") === null);
@@ -225,7 +226,7 @@ Item {
 
         function test_dialogsWaitTheirTurnOnTheRootsQueue() {
             const ended = Harness.dialogsEnded;
-            Harness.openDialog(context, "DedicatedTermsSheet");
+            Harness.openDialog(context, "NoSuchDialog");
             findDialog("routePlaceholderDialog");
             Harness.askChoice(context);
             compare(findChild(root.Window.contentItem, "choiceDialog"), null);
