@@ -4,6 +4,7 @@
 #include "common/constants.h"
 #include "page_fixture.h"
 #include "pannel/dedicated/dedicated_buy_page.h"
+#include "pannel/dedicated/dedicated_card.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/dedicated/dedicated_machine_page.h"
 #include "pannel/dedicated/dedicated_refund_sheet.h"
@@ -636,6 +637,39 @@ TEST_F(TabTest, pollsWhileAMachineIsSetUpAndListsRecommendedOffersFirst)
     run(notifier()->refreshMachines(true));
     EXPECT_FALSE(tab.isPolling()) << "the machine turned active";
     EXPECT_EQ(tab.machinesState(), DedicatedTabModel::Section::List);
+}
+
+TEST_F(TabTest, setupRowsTickAloneAndOfferRowsCarryTheirFirstFiveCountries)
+{
+    panel.setDedicatedCatalog(R"({"offers":[{"id":1,"prices":{"monthly":100},"regions":[)"
+                              R"({"id":"a","country_code":"jp"},{"id":"b","country_code":"JP"},{"id":"c"},)"
+                              R"({"id":"d","country_code":"sg"},{"id":"e","country_code":"us"},)"
+                              R"({"id":"f","country_code":"de"},{"id":"g","country_code":"fr"},)"
+                              R"({"id":"h","country_code":"gb"}]}]})");
+    panel.setDedicatedMachines(
+        "[" + machineJson(1, "active") + "," + machineJson(2, "provisioning") + ","
+        + machineJson(3, "provisioning",
+                      R"("provisioning":{"started_at":)" + QByteArray::number(panel.panelNow()) + "}")
+        + "]");
+    DedicatedTabModel tab(context());
+    QAbstractItemModelTester tester(tab.machines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    finish(tab.refreshTask());
+    ASSERT_EQ(tab.machines()->rowCount(), 3);
+    EXPECT_TRUE(tab.isTicking());
+    EXPECT_EQ(tab.machines()->value(1, "subtitle"), u"Preparing"_s);
+    EXPECT_EQ(tab.machines()->value(2, "body").toInt(), int(DedicatedCardBody::setup));
+    EXPECT_EQ(tab.offers()->value(0, "countries").toStringList(),
+              (QStringList{u"JP"_s, u"SG"_s, u"US"_s, u"DE"_s, u"FR"_s}));
+
+    QSignalSpy changes(tab.machines(), &QAbstractItemModel::dataChanged);
+    advance(std::chrono::seconds(1));
+    ASSERT_EQ(changes.size(), 1) << "only the row with a setup clock changes";
+    EXPECT_EQ(changes.first().at(0).value<QModelIndex>().row(), 2);
+    EXPECT_EQ(tab.machines()->value(2, "subtitle"), u"Preparing · Elapsed 0:01"_s);
+
+    panel.setDedicatedMachines("[" + machineJson(1, "active") + "," + machineJson(3, "active") + "]");
+    run(notifier()->refreshMachines(true));
+    EXPECT_FALSE(tab.isTicking());
 }
 
 TEST_F(TabTest, widthsAndPendingOrderRouting)

@@ -1060,6 +1060,73 @@ void ViewHarness::answerPanel(const QString &method, const QString &path, const 
     _parts->panel.answer(method.toUtf8(), path.toUtf8(), testing_support::FakeResponse::json(json.toUtf8()));
 }
 
+void ViewHarness::setDedicatedCatalog(const QString &json)
+{
+    _parts->panel.setDedicatedCatalog(json.toUtf8());
+}
+
+void ViewHarness::setDedicatedMachines(const QString &json)
+{
+    _parts->panel.setDedicatedMachines(json.toUtf8());
+}
+
+void ViewHarness::putOrder(const QString &json)
+{
+    _parts->panel.putOrder(json.toUtf8());
+}
+
+int ViewHarness::dedicatedRequests(const QString &route) const
+{
+    return static_cast<int>(_parts->panel.dedicatedRequests(route.toUtf8()).size());
+}
+
+void ViewHarness::loadDedicatedSample()
+{
+    signInToPanel();
+    testing_support::FakePanel &panel = _parts->panel;
+    const QByteArray now = QByteArray::number(panel.panelNow());
+    const QByteArray inAMonth = QByteArray::number(panel.panelNow() + 30 * 86400);
+    panel.setDedicatedCatalog(
+        R"({"offers":[{"id":1,"name":"Starter","prices":{"monthly":3000,"quarterly":8100},"quota_bytes":536870912000,)"
+        R"("regions":[{"id":"tokyo","city":"Tokyo","country_code":"JP"}]},)"
+        R"({"id":2,"name":"Global","recommended":true,"prices":{"monthly":5000,"yearly":48000},)"
+        R"("quota_note":"1 TB per month","regions":[{"id":"tokyo","country_code":"JP"},{"id":"sg","country_code":"SG"},)"
+        R"({"id":"fra","country_code":"DE"},{"id":"lon","country_code":"GB"},{"id":"nyc","country_code":"US"},)"
+        R"({"id":"syd","country_code":"AU"}]},)"
+        R"({"id":3,"name":"Annual","prices":{"yearly":30000},"regions":[{"id":"x","country_code":"XX"}]}]})");
+    panel.setDedicatedMachines(
+        "["
+        R"({"id":11,"name":"Tokyo","kind":"lightsail","region":"tokyo","region_country":"JP","status":"active",)"
+        R"("used_bytes":64424509440,"quota_bytes":107374182400,"auto_renewal":true,"expired_at":)"
+        + inAMonth
+        + "},"
+          R"({"id":12,"name":"Singapore","kind":"linode","region":"sg","region_country":"SG","status":"provisioning",)"
+          R"("provisioning":{"started_at":)"
+        + QByteArray::number(panel.panelNow() - 31 * 60)
+        + R"(,"stage":"installing","budget_minutes":30}},)"
+          R"({"id":13,"name":"Frankfurt","kind":"linode","region":"fra","region_country":"DE","status":"blocked",)"
+          R"("block_reasons":["quota"],"used_bytes":107374182400,"quota_bytes":107374182400,"quota_reset_at":)"
+        + inAMonth
+        + "},"
+          R"({"id":14,"name":"London","kind":"lightsail","region":"lon","region_country":"GB","status":"blocked",)"
+          R"("block_reasons":["expired"],"expired_at":)"
+        + now
+        + "},"
+          R"({"id":15,"name":"[EU] Paris #2","kind":"other","region":"par","region_country":"FR","status":"failed"}])");
+    panel.putOrder(R"({"trade_no":"S1","type":11,"status":0,"total_amount":3000,"plan":{"name":"Starter"}})");
+}
+
+void ViewHarness::resetDedicated()
+{
+    pannel::dedicated::machinesNotifier()->reset();
+}
+
+int ViewHarness::dedicatedPollInterval() const
+{
+    const auto interval = pannel::dedicated::machinesNotifier()->currentInterval();
+    return interval ? static_cast<int>(interval->count()) : 0;
+}
+
 int ViewHarness::panelRequestCount(const QString &path) const
 {
     return static_cast<int>(_parts->panel.requestsTo(path.toUtf8()).size());

@@ -203,6 +203,22 @@ public:
     // The loopback panel's requests to a path, and the body of one.
     Q_INVOKABLE int panelRequestCount(const QString &path) const;
     Q_INVOKABLE QString panelRequestBody(const QString &path, int index) const;
+    // --- The dedicated machine API of the loopback panel: the catalog and
+    // the machine list as the panel's JSON (a test changes them between
+    // polls), an order of the user (the order table's JSON), how many
+    // requests reached a dedicated route ("/offers", "/fetch", ...) and the
+    // interval the shared state polls its machine list at (0 for none).
+    Q_INVOKABLE void setDedicatedCatalog(const QString &json);
+    Q_INVOKABLE void setDedicatedMachines(const QString &json);
+    Q_INVOKABLE void putOrder(const QString &json);
+    Q_INVOKABLE int dedicatedRequests(const QString &route) const;
+    Q_INVOKABLE int dedicatedPollInterval() const;
+    // Signed in with a sample for the screenshots: three offers, an unpaid
+    // order and machines running, being set up (slowly), stopped for
+    // traffic, expired and failed.
+    Q_INVOKABLE void loadDedicatedSample();
+    // The shared dedicated state starts again, as after a sign-out.
+    Q_INVOKABLE void resetDedicated();
     // The application's route and dialog names.
     Q_INVOKABLE QStringList pageRouteNames() const;
     Q_INVOKABLE QStringList dialogRouteNames() const;

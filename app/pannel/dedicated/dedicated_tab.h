@@ -50,6 +50,8 @@ class DedicatedTabModel final : public QObject
     Q_PROPERTY(int contentWidth READ contentWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool wide READ isWide NOTIFY layoutChanged)
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
+    // The tab holds a polling request (a machine is being set up).
+    Q_PROPERTY(bool polling READ isPolling NOTIFY changed)
 
 public:
     // What a section shows: a spinner, its error, nothing (no machines, or

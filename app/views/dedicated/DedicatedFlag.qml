@@ -24,16 +24,18 @@ Item {
         countryCode: root.countryCode
     }
 
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: 4
+        visible: false
+    }
     Item {
         id: face
         anchors.fill: parent
         layer.enabled: true
         layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: face.width
-                height: face.height
-                radius: 4
-            }
+            maskSource: mask
         }
 
         Image {

@@ -5,57 +5,57 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Qel
 import Qel.Widgets
 
-CommonCard {
+Rectangle {
     id: root
 
     signal loginRequested()
 
     objectName: "dedicated-login-card"
+    implicitHeight: column.implicitHeight + 48
+    radius: 14
+    color: Theme.surfaceContainerLow
+    border.width: 1
+    border.color: Theme.outlineVariant
 
-    Item {
-        implicitHeight: column.implicitHeight + 48
+    ColumnLayout {
+        id: column
+        x: 24
+        y: 24
+        width: parent.width - 48
+        spacing: 12
 
-        ColumnLayout {
-            id: column
-            x: 24
-            y: 24
-            width: parent.width - 48
-            spacing: 12
-
-            KitIcon {
-                Layout.alignment: Qt.AlignHCenter
-                name: "person"
-                size: 40
-                color: Theme.primary
-            }
-            Text {
-                Layout.fillWidth: true
-                text: Tr.t("dedicatedLoginTitle")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                font.family: Typography.titleMedium.family
-                font.pointSize: Typography.titleMedium.pointSize
-                font.weight: Font.Bold
-                color: Theme.onSurface
-            }
-            Text {
-                Layout.fillWidth: true
-                text: Tr.t("dedicatedLoginHint")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                font: Typography.bodyMedium
-                color: Theme.onSurfaceVariant
-            }
-            Button {
-                objectName: "dedicatedLoginButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: Tr.t("dedicatedLoginAction")
-                highlighted: true
-                onClicked: root.loginRequested()
-            }
+        KitIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "person"
+            size: 40
+            color: Theme.primary
+        }
+        Text {
+            Layout.fillWidth: true
+            text: Tr.t("dedicatedLoginTitle")
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.family: Typography.titleMedium.family
+            font.pointSize: Typography.titleMedium.pointSize
+            font.weight: Font.Bold
+            color: Theme.onSurface
+        }
+        Text {
+            Layout.fillWidth: true
+            text: Tr.t("dedicatedLoginHint")
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font: Typography.bodyMedium
+            color: Theme.onSurfaceVariant
+        }
+        Button {
+            objectName: "dedicatedLoginButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.t("dedicatedLoginAction")
+            highlighted: true
+            onClicked: root.loginRequested()
         }
     }
 }

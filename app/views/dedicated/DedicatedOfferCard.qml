@@ -68,6 +68,7 @@ CommonCard {
                         spacing: 2
 
                         Text {
+                            id: price
                             objectName: "offerPrice"
                             text: root.priceText
                             font.family: Typography.titleLarge.family
@@ -77,7 +78,7 @@ CommonCard {
                         }
                         Text {
                             objectName: "offerSuffix"
-                            anchors.baseline: parent.children[0].baseline
+                            anchors.baseline: price.baseline
                             text: root.suffix
                             font: Typography.bodySmall
                             color: Theme.onSurfaceVariant

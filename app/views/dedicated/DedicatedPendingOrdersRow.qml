@@ -4,13 +4,12 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
-import Qel
 import Qel.Widgets
 
 CommonCard {
     id: root
 
-    required property string text
+    required property string label
 
     signal payRequested()
 
@@ -37,7 +36,7 @@ CommonCard {
             Text {
                 objectName: "pendingText"
                 Layout.fillWidth: true
-                text: root.text
+                text: root.label
                 wrapMode: Text.Wrap
                 font: Typography.bodyMedium
                 color: Theme.onSurface

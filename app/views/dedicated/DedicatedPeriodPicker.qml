@@ -7,7 +7,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qel
-import Qel.Widgets
 
 GridLayout {
     id: root

@@ -3,7 +3,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Qel
 import Qel.Widgets
 
 Row {

@@ -56,7 +56,7 @@ Item {
             DedicatedPendingOrdersRow {
                 Layout.fillWidth: true
                 visible: root.model.signedIn && root.model.pendingOrders > 0
-                text: root.model.pendingOrdersText
+                label: root.model.pendingOrdersText
                 onPayRequested: root.model.openPendingOrders()
             }
 
@@ -90,6 +90,7 @@ Item {
                 Layout.fillWidth: true
                 visible: root.model.signedIn && root.model.machinesState === DedicatedTabModel.List
                 wide: root.model.wide
+                availableWidth: column.width
 
                 Repeater {
                     model: root.model.machines
@@ -145,6 +146,7 @@ Item {
                 Layout.fillWidth: true
                 visible: root.model.signedIn && root.model.offersState === DedicatedTabModel.List
                 wide: root.model.wide
+                availableWidth: column.width
 
                 Repeater {
                     model: root.model.offers
