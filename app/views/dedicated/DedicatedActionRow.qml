@@ -5,7 +5,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Qel.Widgets
 
 Rectangle {
@@ -21,67 +20,70 @@ Rectangle {
     signal tapped
 
     objectName: "dedicated-action-" + root.actionId
-    implicitHeight: Math.max(64, row.implicitHeight + 20)
+    implicitHeight: Math.max(64, texts.implicitHeight + 20)
     color: area.containsMouse && root.enabled ? Qt.alpha(Theme.onSurface, 0.05) : "transparent"
     radius: 12
 
     Accessible.role: Accessible.Button
     Accessible.name: root.title
 
-    RowLayout {
-        id: row
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 12
-
-        Rectangle {
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
-            radius: 12
-            color: root.danger ? Theme.errorContainer : Theme.secondaryContainer
-            KitIcon {
-                anchors.centerIn: parent
-                opacity: root.enabled || root.busy ? 1 : 0.6
-                name: root.icon
-                color: root.danger ? Theme.onErrorContainer : Theme.onSecondaryContainer
-            }
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Text {
-                Layout.fillWidth: true
-                text: root.title
-                elide: Text.ElideRight
-                font.family: Typography.titleSmall.family
-                font.pixelSize: Typography.titleSmall.pixelSize
-                font.weight: Font.Bold
-                color: root.danger ? Theme.error
-                                   : (root.enabled || root.busy ? Theme.onSurface : Theme.onSurfaceVariant)
-            }
-            Text {
-                objectName: "subtitle"
-                Layout.fillWidth: true
-                text: root.subtitle
-                wrapMode: Text.Wrap
-                font.family: Typography.bodySmall.family
-                font.pixelSize: Typography.bodySmall.pixelSize
-                font.features: { "tnum": 1 }
-                color: Theme.onSurfaceVariant
-            }
-        }
-        BusyIndicator {
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: 20
-            visible: root.busy
-            running: visible
-        }
+    // Laid out by hand: the wrapped subtitle gives the row its height.
+    Rectangle {
+        id: tile
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40
+        height: 40
+        radius: 12
+        color: root.danger ? Theme.errorContainer : Theme.secondaryContainer
         KitIcon {
-            visible: !root.busy && root.enabled
-            name: "chevron_right"
+            anchors.centerIn: parent
+            opacity: root.enabled || root.busy ? 1 : 0.6
+            name: root.icon
+            color: root.danger ? Theme.onErrorContainer : Theme.onSecondaryContainer
+        }
+    }
+    Column {
+        id: texts
+        x: tile.x + tile.width + 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.width - x - 12 - 32
+        spacing: 2
+        Text {
+            width: parent.width
+            text: root.title
+            elide: Text.ElideRight
+            font.family: Typography.titleSmall.family
+            font.pixelSize: Typography.titleSmall.pixelSize
+            font.weight: Font.Bold
+            color: root.danger ? Theme.error
+                               : (root.enabled || root.busy ? Theme.onSurface : Theme.onSurfaceVariant)
+        }
+        Text {
+            objectName: "subtitle"
+            width: parent.width
+            text: root.subtitle
+            wrapMode: Text.Wrap
+            font: Typography.bodySmall
             color: Theme.onSurfaceVariant
         }
+    }
+    BusyIndicator {
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 20
+        height: 20
+        visible: root.busy
+        running: visible
+    }
+    KitIcon {
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !root.busy && root.enabled
+        name: "chevron_right"
+        color: Theme.onSurfaceVariant
     }
     MouseArea {
         id: area

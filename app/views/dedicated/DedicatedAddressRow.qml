@@ -31,7 +31,6 @@ RowLayout {
         wrapMode: Text.WrapAnywhere
         font.family: Typography.bodyLarge.family
         font.pixelSize: Typography.bodyLarge.pixelSize
-        font.features: { "tnum": 1 }
         color: Theme.onSurface
     }
     ToolButton {

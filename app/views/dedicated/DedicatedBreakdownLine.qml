@@ -29,7 +29,6 @@ RowLayout {
         font.family: root.strong ? Typography.headlineSmall.family : Typography.bodyMedium.family
         font.pixelSize: root.strong ? Typography.headlineSmall.pixelSize : Typography.bodyMedium.pixelSize
         font.weight: root.strong ? Font.Bold : Font.Normal
-        font.features: { "tnum": 1 }
         color: root.strong ? Theme.primary : Theme.onSurface
     }
 }

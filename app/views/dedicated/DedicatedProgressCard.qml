@@ -30,7 +30,6 @@ DedicatedSection {
                 font.family: Typography.headlineSmall.family
                 font.pixelSize: Typography.headlineSmall.pixelSize
                 font.weight: Font.Bold
-                font.features: { "tnum": 1 }
                 color: root.model.overBudget ? Theme.tertiary : Theme.onSurface
             }
         }

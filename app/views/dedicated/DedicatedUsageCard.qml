@@ -39,7 +39,6 @@ DedicatedSection {
             font.family: Typography.headlineSmall.family
             font.pixelSize: Typography.headlineSmall.pixelSize
             font.weight: Font.Bold
-            font.features: { "tnum": 1 }
             color: root.model.usageTone === DedicatedTone.Danger ? Theme.error
                    : root.model.usageTone === DedicatedTone.Warning ? Theme.tertiary : Theme.onSurface
         }

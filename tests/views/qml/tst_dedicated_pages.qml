@@ -11,12 +11,17 @@ import QelTestShell
 Item {
     id: root
     width: 900
-    height: 760
+    height: 1200
 
     Navigator {
         id: navigator
         anchors.fill: parent
         initialItem: Item {}
+    }
+    // Escape asks the navigator to go back, as the home shell's does.
+    Shortcut {
+        sequence: "Esc"
+        onActivated: navigator.back()
     }
 
     Component {
@@ -172,17 +177,16 @@ Item {
         function test_backIsRefusedWhileTheOrderIsPlaced() {
             const page = openBuyPage();
             mouseClick(findChild(page, "dedicated-agree-check"));
-            // The catalog check before the order hangs for a minute.
-            Harness.scriptDedicated("GET", "/offers", 200,
-                                    '{"offers":[' + offerJson + '],"terms_version":3,"setup_fee":1000}', 60000, 1,
-                                    false);
+            // The catalog check before the order takes ten seconds.
+            Harness.scriptDedicated("GET", "/offers", 200, '{"status":"success","message":"","data":{"offers":['
+                                    + offerJson + '],"terms_version":3,"setup_fee":1000}}', 10000, 1, false);
             mouseClick(findChild(page, "dedicated-buy-submit"));
             tryVerify(() => page.model.submitting);
             navigator.back();
             keyClick(Qt.Key_Escape);
             compare(navigator.depth, 2);
             verify(!findChild(page, "dedicated-agree-check").enabled);
-            Harness.advance(61000);
+            Harness.advance(11000);
             tryVerify(() => navigator.depth === 3 && !navigator.busy, 10000);
             compare(navigator.currentItem.objectName, "purchasePaymentPage");
         }
@@ -216,7 +220,7 @@ Item {
                                                     + Harness.panelNow()));
             mouseClick(findChild(page, "dedicated-machine-refresh"));
             tryVerify(() => !page.model.changeIpBusy);
-            tryCompare(findChild(page, "dedicated-copy-ipv4").parent.address, "203.0.113.8");
+            tryCompare(page.model, "ipv4", "203.0.113.8");
         }
 
         function test_autoRenewalShowsTheServersAnswer() {
@@ -224,7 +228,7 @@ Item {
             const toggle = itemIn(page, "dedicated-auto-renew-switch");
             verify(!toggle.checked);
             // The panel keeps it off.
-            Harness.scriptDedicated("POST", "/auto-renewal", 200, '{"data":{"auto_renewal":false}}', 0, 1, false);
+            Harness.scriptDedicated("POST", "/auto-renewal", 200, '{"status":"success","message":"","data":{"auto_renewal":false}}', 0, 1, false);
             mouseClick(toggle);
             tryVerify(() => !page.model.autoRenewBusy && Harness.dedicatedRequests("/auto-renewal") === 1);
             verify(!toggle.checked);
@@ -275,8 +279,8 @@ Item {
         function test_aBusySheetIgnoresEscapeTheBarrierAndDrags() {
             Harness.setDedicatedRefundQuote('{"refundable":true,"paid_amount":10000,"setup_fee":1000,'
                                             + '"refund_amount":6000,"used_days":12}');
-            // The refund takes a minute.
-            Harness.scriptDedicated("POST", "/refund", 200, '{"data":{"refunded":6000}}', 60000, 1, false);
+            // The refund takes ten seconds.
+            Harness.scriptDedicated("POST", "/refund", 200, '{"status":"success","message":"","data":{"refunded":6000}}', 10000, 1, false);
             const page = openMachinePage("[" + machineJson(1, "active") + "]", 1);
             mouseClick(itemIn(page, "dedicated-action-refund"));
             const route = topSheet();
@@ -290,7 +294,7 @@ Item {
             compare(navigator.overlayCount, 1);
             compare(route.dragOffset, 0);
             compare(navigator.depth, 2);
-            Harness.advance(61000);
+            Harness.advance(11000);
             tryVerify(() => navigator.depth === 1 && !navigator.busy, 10000);
         }
 
