@@ -30,6 +30,7 @@ Item {
     // How far a drag has pulled the sheet below its place.
     property real dragOffset: 0
     property var _result: undefined
+    property real _dragStartExtent: 0
 
     // Closes the sheet; a result other than undefined goes to the caller.
     // The sheet's own close goes through even while it is not dismissible.
@@ -54,7 +55,7 @@ Item {
             return;
         }
         if (root.heightFraction > 0) {
-            const wanted = root.heightFraction - translation / Math.max(1, root.height);
+            const wanted = root._dragStartExtent - translation / Math.max(1, root.height);
             root.extent = Math.max(0, Math.min(root.heightFraction, wanted));
         } else {
             root.dragOffset = Math.max(0, translation);
@@ -152,9 +153,16 @@ Item {
             objectName: "sheetDrag"
             target: null
             xAxis.enabled: false
-            onTranslationChanged: root._dragTo(translation.y)
+            // In the scene's coordinates: the panel moves under the pointer.
+            onCentroidChanged: {
+                if (active) {
+                    root._dragTo(centroid.scenePosition.y - centroid.scenePressPosition.y);
+                }
+            }
             onActiveChanged: {
-                if (!active) {
+                if (active) {
+                    root._dragStartExtent = root.extent;
+                } else {
                     root._dragEnded();
                 }
             }

@@ -84,6 +84,7 @@ Item {
             Harness.setDedicatedMachines(machinesJson);
             const page = navigator.pushPage(machinePage, { machineId: id });
             tryVerify(() => !navigator.busy && page.model.present);
+            waitForRendering(page);
             pageMessages.target = page.model;
             return page;
         }
@@ -95,6 +96,17 @@ Item {
                       && (sheet = findChild(navigator, "bottomSheet")) !== null
                       && sheet.parent.progress === 1);
             return sheet.parent;
+        }
+
+        // Drags from near the top of `item` down by `distance`, in the
+        // window's coordinates (the item moves under the pointer).
+        function dragDown(item, distance) {
+            const start = item.mapToItem(root, 100, 10);
+            mousePress(root, start.x, start.y);
+            for (let step = 1; step <= 4; ++step) {
+                mouseMove(root, start.x, start.y + distance * step / 4);
+            }
+            mouseRelease(root, start.x, start.y + distance);
         }
 
         function itemIn(item, name) {
@@ -115,6 +127,7 @@ Item {
             tryVerify(() => findChild(page, "dedicated-region-r8") !== null);
             verify(!showAll.visible);
             // A region tapped is the selection, and the summary and price follow.
+            waitForRendering(page);
             mouseClick(findChild(page, "dedicated-region-r7"));
             tryVerify(() => findChild(page, "dedicated-region-r7").selected);
             compare(findChild(page, "dedicated-buy-price").text, "¥19.90");
@@ -269,6 +282,7 @@ Item {
             compare(findChild(sheet, "dedicated-refund-used").value, "\u2212¥30.00");
             compare(findChild(sheet, "dedicated-refund-fee").value, "\u2212¥10.00");
             compare(findChild(sheet, "dedicated-refund-back").value, "¥60.00");
+            waitForRendering(sheet);
             mouseClick(findChild(sheet, "dedicated-refund-confirm"));
             tryVerify(() => navigator.depth === 1 && !navigator.busy, 10000);
             compare(navigator.overlayCount, 0);
@@ -285,12 +299,13 @@ Item {
             mouseClick(itemIn(page, "dedicated-action-refund"));
             const route = topSheet();
             tryVerify(() => findChild(route, "dedicated-refund-quote").visible);
+            waitForRendering(route);
             mouseClick(findChild(route, "dedicated-refund-confirm"));
             tryVerify(() => route.sheet.busy);
             keyClick(Qt.Key_Escape);
             navigator.back();
             mouseClick(findChild(route, "barrier"), 10, 10);
-            mouseDrag(findChild(route, "dedicated-sheet-handle"), 16, 2, 0, 300);
+            dragDown(findChild(route, "bottomSheet"), 300);
             compare(navigator.overlayCount, 1);
             compare(route.dragOffset, 0);
             compare(navigator.depth, 2);
@@ -314,9 +329,11 @@ Item {
             terms = terms.parent.parent;
             tryVerify(() => terms.progress === 1);
             compare(terms.extent, 0.85);
-            mouseDrag(findChild(terms, "bottomSheet"), 100, 10, 0, root.height * 0.3);
+            waitForRendering(terms);
+            dragDown(findChild(terms, "bottomSheet"), root.height * 0.3);
             tryVerify(() => Math.abs(terms.extent - 0.55) < 0.02);
-            mouseDrag(findChild(terms, "bottomSheet"), 100, 10, 0, root.height * 0.3);
+            // Past its lower height it closes.
+            dragDown(findChild(terms, "bottomSheet"), root.height * 0.3);
             tryCompare(navigator, "overlayCount", 1);
         }
 
