@@ -148,6 +148,13 @@ Item {
         color: Theme.surfaceContainerLow
         clip: true
 
+        // Square bottom corners: only the top ones are rounded.
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: parent.radius
+            color: parent.color
+        }
         TapHandler {}
         DragHandler {
             objectName: "sheetDrag"

@@ -208,13 +208,27 @@ DedicatedSheetFrame {
             spacing: 12
 
             Button {
+                id: notNow
                 objectName: "dedicated-refund-cancel"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                flat: false
                 enabled: !root.model.busy
                 text: Tr.t("dedicatedRefundCancel")
                 onClicked: root.model.cancel()
+                contentItem: Text {
+                    text: notNow.text
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font: Typography.labelLarge
+                    color: notNow.enabled ? Theme.primary : Qt.alpha(Theme.onSurface, 0.38)
+                }
+                background: Rectangle {
+                    implicitHeight: 44
+                    radius: height / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.outline
+                }
             }
             Button {
                 id: confirm

@@ -15,21 +15,28 @@ Button {
     highlighted: true
     Accessible.name: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
 
-    contentItem: Row {
-        spacing: 8
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + (root.submitting ? 26 : 0)
+        implicitHeight: label.implicitHeight
 
-        BusyIndicator {
-            visible: root.submitting
-            running: visible
-            width: 18
-            height: 18
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
-            font: Typography.labelLarge
-            color: root.enabled ? Theme.onPrimary : Qt.alpha(Theme.onSurface, 0.38)
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+
+            BusyIndicator {
+                visible: root.submitting
+                running: visible
+                width: 18
+                height: 18
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
+                font: Typography.labelLarge
+                color: root.enabled ? Theme.onPrimary : Qt.alpha(Theme.onSurface, 0.38)
+            }
         }
     }
     background: Rectangle {

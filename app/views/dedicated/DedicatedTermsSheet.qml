@@ -136,7 +136,7 @@ Item {
                 }
             }
         }
-        Button {
+        DedicatedSubmitButton {
             objectName: "dedicated-terms-agree"
             Layout.fillWidth: true
             Layout.leftMargin: 24
@@ -144,7 +144,6 @@ Item {
             Layout.topMargin: 8
             Layout.bottomMargin: 16
             Layout.preferredHeight: 48
-            highlighted: true
             enabled: root.model.canAgree
             text: Tr.t("dedicatedTermsAgree")
             onClicked: root.model.agree()

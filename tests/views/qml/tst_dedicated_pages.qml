@@ -77,6 +77,7 @@ Item {
             tryVerify(() => Harness.dedicatedCatalogLoaded());
             const page = navigator.pushPage(buyPage, { offerId: 5 });
             tryVerify(() => !navigator.busy && page.model !== null);
+            waitForRendering(page);
             return page;
         }
 
@@ -190,15 +191,19 @@ Item {
         function test_backIsRefusedWhileTheOrderIsPlaced() {
             const page = openBuyPage();
             mouseClick(findChild(page, "dedicated-agree-check"));
+            tryVerify(() => page.model.canBuy);
             // The catalog check before the order takes ten seconds.
             Harness.scriptDedicated("GET", "/offers", 200, '{"status":"success","message":"","data":{"offers":['
                                     + offerJson + '],"terms_version":3,"setup_fee":1000}}', 10000, 1, false);
+            const offersAsked = Harness.dedicatedRequests("/offers");
             mouseClick(findChild(page, "dedicated-buy-submit"));
             tryVerify(() => page.model.submitting);
             navigator.back();
             keyClick(Qt.Key_Escape);
             compare(navigator.depth, 2);
             verify(!findChild(page, "dedicated-agree-check").enabled);
+            // The delay runs from the request's arrival.
+            tryVerify(() => Harness.dedicatedRequests("/offers") === offersAsked + 1);
             Harness.advance(11000);
             tryVerify(() => navigator.depth === 3 && !navigator.busy, 10000);
             compare(navigator.currentItem.objectName, "purchasePaymentPage");
@@ -300,6 +305,7 @@ Item {
             const route = topSheet();
             tryVerify(() => findChild(route, "dedicated-refund-quote").visible);
             waitForRendering(route);
+            const refunds = Harness.dedicatedRequests("/refund");
             mouseClick(findChild(route, "dedicated-refund-confirm"));
             tryVerify(() => route.sheet.busy);
             keyClick(Qt.Key_Escape);
@@ -309,6 +315,7 @@ Item {
             compare(navigator.overlayCount, 1);
             compare(route.dragOffset, 0);
             compare(navigator.depth, 2);
+            tryVerify(() => Harness.dedicatedRequests("/refund") === refunds + 1);
             Harness.advance(11000);
             tryVerify(() => navigator.depth === 1 && !navigator.busy, 10000);
         }
