@@ -66,9 +66,9 @@ class DedicatedMachinePageModel final : public QObject
     Q_PROPERTY(QString resetText READ resetText NOTIFY changed)
     // The period line is drawn in the warning colour once expired.
     Q_PROPERTY(bool expired READ isExpired NOTIFY changed)
-    // The progress card: the hint lines (one when over budget, else two),
+    // The progress card: the hint (one line when over budget, else two),
     // and whether the live clock shows (provisioning data known).
-    Q_PROPERTY(QStringList progressHint READ progressHint NOTIFY changed)
+    Q_PROPERTY(QString progressHint READ progressHintText NOTIFY changed)
     Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY changed)
     // The reason box's icon (the kit's icon font) and tone beside
     // `reasonText`. Tones and the stage reach QML as the values of the
@@ -144,6 +144,7 @@ public:
     [[nodiscard]] QString resetText() const;
     [[nodiscard]] bool isExpired() const;
     [[nodiscard]] QStringList progressHint() const;
+    [[nodiscard]] QString progressHintText() const { return progressHint().join(u'\n'); }
     [[nodiscard]] QString reasonIcon() const;
     [[nodiscard]] int reasonToneValue() const { return static_cast<int>(reasonTone()); }
     [[nodiscard]] QString statusIcon() const { return _machine ? dedicatedStatusView(*_machine).icon : QString(); }

@@ -37,7 +37,7 @@ DedicatedSection {
             objectName: "dedicated-progress-hint"
             Layout.fillWidth: true
             horizontalAlignment: root.model.hasProgress ? Text.AlignRight : Text.AlignLeft
-            text: root.model.progressHint.join("\n")
+            text: root.model.progressHint
             wrapMode: Text.Wrap
             font: Typography.bodySmall
             color: root.model.overBudget ? Theme.tertiary : Theme.onSurfaceVariant

@@ -4,7 +4,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
-import Qel
 import Qel.Widgets
 
 Button {
@@ -15,29 +14,13 @@ Button {
     highlighted: true
     Accessible.name: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
 
-    contentItem: Item {
-        implicitWidth: label.implicitWidth + (root.submitting ? 26 : 0)
-        implicitHeight: label.implicitHeight
-
-        Row {
-            anchors.centerIn: parent
-            spacing: 8
-
-            BusyIndicator {
-                visible: root.submitting
-                running: visible
-                width: 18
-                height: 18
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                id: label
-                anchors.verticalCenter: parent.verticalCenter
-                text: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
-                font: Typography.labelLarge
-                color: root.enabled ? Theme.onPrimary : Qt.alpha(Theme.onSurface, 0.38)
-            }
-        }
+    contentItem: Text {
+        leftPadding: root.submitting ? 26 : 0
+        text: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font: Typography.labelLarge
+        color: root.enabled ? Theme.onPrimary : Qt.alpha(Theme.onSurface, 0.38)
     }
     background: Rectangle {
         implicitWidth: 120
@@ -45,5 +28,14 @@ Button {
         radius: height / 2
         color: root.enabled ? Theme.primary : Qt.alpha(Theme.onSurface, 0.12)
         opacity: root.down ? 0.85 : 1
+
+        BusyIndicator {
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            visible: root.submitting
+            running: visible
+        }
     }
 }
