@@ -1336,6 +1336,14 @@ int ViewHarness::dedicatedOrders() const
     return static_cast<int>(_parts->panel.createdDedicatedOrders().size());
 }
 
+void ViewHarness::cancelDedicatedOrders()
+{
+    // 2: cancelled, as the panel's order table has it.
+    for (const QString &tradeNo : _parts->panel.createdDedicatedOrders()) {
+        _parts->panel.setOrderStatus(tradeNo, 2);
+    }
+}
+
 double ViewHarness::panelNow() const
 {
     return static_cast<double>(_parts->panel.panelNow());

@@ -274,6 +274,8 @@ public:
     Q_INVOKABLE bool dedicatedCatalogLoaded() const;
     // The unpaid dedicated orders the panel created, and its clock.
     Q_INVOKABLE int dedicatedOrders() const;
+    // Those orders are cancelled, so later tests find no unpaid order.
+    Q_INVOKABLE void cancelDedicatedOrders();
     Q_INVOKABLE double panelNow() const;
 
     // The stand-in core's script and request log (C++ callers).

@@ -70,6 +70,8 @@ Item {
             navigator.popToFirst();
             closeAll();
             tryCompare(navigator, "overlayCount", 0);
+            // The orders placed here would be the next screens' unpaid orders.
+            Harness.cancelDedicatedOrders();
         }
 
         function openBuyPage() {
