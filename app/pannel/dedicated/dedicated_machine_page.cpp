@@ -62,7 +62,7 @@ void DedicatedMachinePageModel::start()
 
 QCoro::Task<void> DedicatedMachinePageModel::startTask()
 {
-    return _start(QPointer(this), _context.page);
+    return pageStep(this, _context.page, &_start);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_start(QPointer<DedicatedMachinePageModel> self, PageLifetime page)
@@ -396,7 +396,7 @@ void DedicatedMachinePageModel::setAutoRenewal(bool value)
 
 QCoro::Task<void> DedicatedMachinePageModel::setAutoRenewalTask(bool value)
 {
-    return _setAutoRenewal(QPointer(this), _context.page, _machineId, value);
+    return pageStep(this, _context.page, &_setAutoRenewal, _machineId, value);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_setAutoRenewal(QPointer<DedicatedMachinePageModel> self,
@@ -447,7 +447,7 @@ QCoro::Task<void> DedicatedMachinePageModel::changeIpTask()
     if (!_machine) {
         return []() -> QCoro::Task<void> { co_return; }();
     }
-    return _changeIp(QPointer(this), _context.page, *_machine);
+    return pageStep(this, _context.page, &_changeIp, *_machine);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_changeIp(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
@@ -508,7 +508,7 @@ QCoro::Task<void> DedicatedMachinePageModel::renewTask()
     if (!_machine || !_context.dialogs) {
         return []() -> QCoro::Task<void> { co_return; }();
     }
-    return _renew(QPointer(this), _context.page, *_machine);
+    return pageStep(this, _context.page, &_renew, *_machine);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_renew(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
@@ -550,7 +550,7 @@ QCoro::Task<void> DedicatedMachinePageModel::refundTask()
     if (!_machine || !_context.dialogs) {
         return []() -> QCoro::Task<void> { co_return; }();
     }
-    return _refund(QPointer(this), _context.page, *_machine);
+    return pageStep(this, _context.page, &_refund, *_machine);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_refund(QPointer<DedicatedMachinePageModel> self, PageLifetime page,

@@ -114,7 +114,7 @@ void DedicatedRefundSheetModel::confirm()
 
 QCoro::Task<void> DedicatedRefundSheetModel::confirmTask()
 {
-    return _confirm(QPointer(this), _context.page, _machine.id);
+    return pageStep(this, _context.page, &_confirm, _machine.id);
 }
 
 QCoro::Task<void> DedicatedRefundSheetModel::_confirm(QPointer<DedicatedRefundSheetModel> self, PageLifetime page,
