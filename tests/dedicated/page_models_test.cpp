@@ -258,8 +258,10 @@ TEST_F(RenewSheetTest, periodsPricesAndTheTermsVersion)
     const auto yearly = open(R"({"yearly":9900})");
     EXPECT_EQ(yearly->period(), DedicatedPeriod::yearly);
     EXPECT_EQ(yearly->priceText(), u"¥99.00"_s);
+    EXPECT_EQ(yearly->periods()->columns(), 1);
     const auto unpriced = open("{}");
     EXPECT_EQ(unpriced->priceText(), u"--"_s);
+    EXPECT_EQ(unpriced->periods()->columns(), 0);
     unpriced->toggleAgree(true);
     EXPECT_FALSE(unpriced->canPay());
 
@@ -270,6 +272,9 @@ TEST_F(RenewSheetTest, periodsPricesAndTheTermsVersion)
     EXPECT_EQ(yearly->error(), u"The terms of service have been updated to version 2. Please read and agree again."_s);
     EXPECT_FALSE(yearly->isAgreed());
     EXPECT_EQ(requestsOf("/renew"), 0);
+
+    const auto five = open(R"({"monthly":1,"quarterly":2,"yearly":3,"two_yearly":4,"three_yearly":5})");
+    EXPECT_EQ(five->periods()->columns(), 2);
 }
 
 TEST_F(RenewSheetTest, uncertainFailuresFindTheOrderOrSendToTheList)

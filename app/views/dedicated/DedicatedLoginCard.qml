@@ -55,6 +55,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             text: Tr.t("dedicatedLoginAction")
             highlighted: true
+            Material.accent: Theme.primary
             onClicked: root.loginRequested()
         }
     }

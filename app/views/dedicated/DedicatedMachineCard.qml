@@ -62,6 +62,7 @@ CommonCard {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     spacing: 2
 
                     Text {

@@ -114,6 +114,8 @@ CommonCard {
                 Text {
                     objectName: "offerSummary"
                     Layout.fillWidth: true
+                    // Wrapped text: the row gives it what is left, not its one-line width.
+                    Layout.preferredWidth: 0
                     Layout.leftMargin: 2
                     text: root.summary
                     wrapMode: Text.Wrap

@@ -36,6 +36,8 @@ CommonCard {
             Text {
                 objectName: "pendingText"
                 Layout.fillWidth: true
+                // Wrapped text: the row gives it what is left, not its one-line width.
+                Layout.preferredWidth: 0
                 text: root.label
                 wrapMode: Text.Wrap
                 font: Typography.bodyMedium

@@ -58,6 +58,8 @@ Rectangle {
             Text {
                 objectName: "reasonText"
                 Layout.fillWidth: true
+                // Wrapped text: the row gives it what is left, not its one-line width.
+                Layout.preferredWidth: 0
                 text: root.text
                 wrapMode: Text.Wrap
                 font: Typography.bodyMedium

@@ -168,8 +168,12 @@ Item {
     }
     PullToRefresh {
         target: flick
-        visible: root.model.signedIn
         refreshing: root.model.refreshing
-        onRefreshRequested: root.model.refresh()
+        // A guest's card has nothing to refresh.
+        onRefreshRequested: {
+            if (root.model.signedIn) {
+                root.model.refresh();
+            }
+        }
     }
 }

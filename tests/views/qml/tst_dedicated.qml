@@ -44,6 +44,12 @@ Item {
             Harness.setDedicatedMachines("[]");
         }
 
+        // The orders the tests left unpaid go, so later screens see none.
+        function cleanup() {
+            Harness.putOrder('{"trade_no":"D1","type":11,"status":2}');
+            Harness.putOrder('{"trade_no":"D2","type":11,"status":2}');
+        }
+
         function openTab() {
             const navigator = createTemporaryObject(tabNavigator, root);
             pageNavigator = navigator;
@@ -59,6 +65,10 @@ Item {
             verify(!findChild(tab, "offersHeader").visible);
             mouseClick(findChild(card, "dedicatedLoginButton"));
             tryVerify(() => navigator.depth === 2 && !navigator.busy);
+            // The registration opened from the sign-in page stands above it;
+            // signing in there still takes the sign-in page away.
+            Harness.push(tab.context, "RegisterFragment");
+            tryVerify(() => navigator.depth === 3 && !navigator.busy);
             Harness.signInToPanel();
             tryCompare(navigator, "depth", 1);
             tryVerify(() => !card.visible && findChild(tab, "offersHeader").visible);
