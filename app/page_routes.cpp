@@ -44,15 +44,21 @@ QUrl PageRouteTable::dialogUrl(const QString &name) const
     return urlOf(_dialogs, name);
 }
 
+bool PageRouteTable::isBottomSheet(const QString &name) const
+{
+    return std::any_of(_dialogs.begin(), _dialogs.end(),
+                       [&name](const PageRoute &route) { return route.name == name && route.bottomSheet; });
+}
+
 PageRouteTable &PageRouteTable::fallbackInstance()
 {
     namespace dedicated = pannel::dedicated::routes;
     static PageRouteTable table(
         {
             {pannel::routes::paymentWebView, {}},
-            {dedicated::buyPage, {}},
+            {dedicated::buyPage, u"views/dedicated/DedicatedBuyPage.qml"_s},
             // Also pannel::routes::dedicatedMachinePage.
-            {dedicated::machinePage, {}},
+            {dedicated::machinePage, u"views/dedicated/DedicatedMachinePage.qml"_s},
             {dedicated::orderRecordPage, u"views/store/OrderRecordPage.qml"_s},
             {dedicated::paymentPage, u"views/store/PurchasePaymentPage.qml"_s},
             {pannel::routes::purchaseDetailPage, u"views/store/PurchaseDetailPage.qml"_s},
@@ -73,11 +79,11 @@ PageRouteTable &PageRouteTable::fallbackInstance()
             {pannel::planSyncDialog, u"PlanSyncDialog.qml"_s},
             {pannel::giftCardPreviewDialog, u"views/account/GiftCardPreviewDialog.qml"_s},
             {pannel::rechargeCardCreatedDialog, u"views/account/RechargeCardCreatedDialog.qml"_s},
-            {dedicated::termsSheet, {}},
-            {dedicated::renewSheet, {}},
-            {dedicated::refundSheet, {}},
-            {dedicated::foundOrderDialog, {}},
-            {dedicated::changeIpDialog, {}},
+            {dedicated::termsSheet, u"views/dedicated/DedicatedTermsSheet.qml"_s, true},
+            {dedicated::renewSheet, u"views/dedicated/DedicatedRenewSheet.qml"_s, true},
+            {dedicated::refundSheet, u"views/dedicated/DedicatedRefundSheet.qml"_s, true},
+            {dedicated::foundOrderDialog, u"views/dedicated/DedicatedFoundOrderDialog.qml"_s},
+            {dedicated::changeIpDialog, u"views/dedicated/DedicatedChangeIpDialog.qml"_s},
         });
     return table;
 }

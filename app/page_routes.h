@@ -16,6 +16,9 @@ struct PageRoute
 {
     QString name;
     QString file;
+    // A dialog shown as a bottom sheet over the asking page's navigator
+    // rather than as a popup over its window.
+    bool bottomSheet = false;
 };
 
 // The route and dialog tables of the page seams: the application's, or one
@@ -32,6 +35,7 @@ public:
     // landed yet).
     [[nodiscard]] QUrl pageUrl(const QString &name) const;
     [[nodiscard]] QUrl dialogUrl(const QString &name) const;
+    [[nodiscard]] bool isBottomSheet(const QString &name) const;
 
     // The application's tables: every page route and every dialog the page
     // models name.

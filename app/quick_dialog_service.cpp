@@ -8,6 +8,7 @@
 #include "common/common_print.h"
 #include "page_routes.h"
 #include "root_view.h"
+#include "widgets/items/kit_rules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,13 @@ QQuickItem *QuickDialogSession::_anchor() const
 
 void QuickDialogSession::start()
 {
+    if (pageRouteTable().isBottomSheet(_name)) {
+        // A sheet stacks on its page's navigator and takes no turn on the
+        // root's queue: the dialogs it opens itself (a question, the
+        // terms) would wait for it otherwise.
+        _begin();
+        return;
+    }
     _root = RootView::installedInstance();
     if (!_root || !_model || !_anchor()) {
         _finish();
@@ -116,6 +124,12 @@ void QuickDialogSession::start()
 
 void QuickDialogSession::close()
 {
+    if (_view && _sheet) {
+        // A sheet's own close, which goes through even while it holds
+        // itself open against the user's dismissal.
+        QMetaObject::invokeMethod(_view, "close", Q_ARG(QVariant, QVariant()));
+        return;
+    }
     if (!_view) {
         _finish();
         return;
@@ -146,6 +160,41 @@ void QuickDialogSession::_closeNow()
     }
 }
 
+bool QuickDialogSession::_beginSheet(QQmlEngine *engine, const QUrl &url)
+{
+    QQuickItem *navigator = widgets::KitRules::navigatorOf(_page);
+    if (!navigator) {
+        return false;
+    }
+    // Made and kept by the navigator, like the pages it pushes.
+    auto *component = new QQmlComponent(engine, url, QQmlComponent::PreferSynchronous, navigator);
+    if (!component->isReady()) {
+        common::commonPrint().log(u"sheet "_s + _name + u" cannot open: "_s + component->errorString(),
+                                  LogLevel::warning);
+        delete component;
+        return false;
+    }
+    QVariant route;
+    const QVariantMap properties{{u"model"_s, QVariant::fromValue(_model.data())}};
+    QMetaObject::invokeMethod(navigator, "showBottomSheet", Q_RETURN_ARG(QVariant, route),
+                              Q_ARG(QVariant, QVariant::fromValue(component)), Q_ARG(QVariant, properties),
+                              Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()));
+    QObject *view = route.value<QObject *>();
+    if (!view) {
+        delete component;
+        return false;
+    }
+    component->setParent(view);
+    _sheet = true;
+    _view = view;
+    // The route destroys itself once it has slid out.
+    connect(view, &QObject::destroyed, this, [this] {
+        _finish();
+        deleteLater();
+    });
+    return true;
+}
+
 void QuickDialogSession::_begin()
 {
     QQuickItem *anchor = _anchor();
@@ -156,6 +205,12 @@ void QuickDialogSession::_begin()
         return;
     }
     QUrl url = _url.isEmpty() ? pageRouteTable().dialogUrl(_name) : _url;
+    if (pageRouteTable().isBottomSheet(_name)) {
+        if (url.isEmpty() || !_beginSheet(engine, url)) {
+            _finish();
+        }
+        return;
+    }
     QVariantMap properties{{u"model"_s, QVariant::fromValue(_model.data())}};
     if (url.isEmpty()) {
         url = placeholderDialogUrl();

@@ -11,8 +11,10 @@
 #include "common/future_ext.h"
 #include "pannel/payment_seams.h"
 
+class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
+class QUrl;
 
 namespace app {
 
@@ -24,10 +26,13 @@ class RootView;
 // the model as its required `model` property (a name without a view opens a
 // placeholder titled with the name). A dialog view is a Popup; whether a tap
 // outside closes it is its own choice. A model with a `closeRequested()`
-// signal asks for its dialog's close by it. The handle's closed() ends when
-// the view closed (closed by the handle or by itself), when the model or the
-// view went, when the root went, and at once when nothing could be shown (no
-// root, no page, no window).
+// signal asks for its dialog's close by it. A name the table marks as a
+// bottom sheet opens as the kit's bottom sheet route over the page's
+// navigator instead (scroll controlled; the content gets `model`; Escape,
+// back and the barrier reach it through the navigator). The handle's
+// closed() ends when the view closed (closed by the handle or by itself),
+// when the model or the view went, when the root went, and at once when
+// nothing could be shown (no root, no page, no window).
 class QuickDialogService : public virtual pannel::DialogService
 {
 public:
@@ -80,6 +85,8 @@ private Q_SLOTS:
 
 private:
     void _begin();
+    // A dialog of the table's bottom sheets: over the page's navigator.
+    bool _beginSheet(QQmlEngine *engine, const QUrl &url);
     void _finish();
     [[nodiscard]] QQuickItem *_anchor() const;
 
@@ -92,6 +99,7 @@ private:
     QPointer<QObject> _view;
     QPointer<QQuickWindow> _window;
     QPointer<RootView> _root;
+    bool _sheet = false;
     quint64 _turn = 0;
     bool _closing = false;
     bool _finished = false;

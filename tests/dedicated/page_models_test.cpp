@@ -498,6 +498,123 @@ TEST_F(MachinePageTest, autoRenewalShowsWhatThePanelAnswered)
     EXPECT_FALSE(model.isAutoRenewBusy());
 }
 
+TEST_F(MachinePageTest, machineTextsFollowTheMachine)
+{
+    const qint64 now = clock().toSecsSinceEpoch();
+    const QByteArray tomorrow = QByteArray::number(now + 24 * 3600);
+    const QByteArray started = QByteArray::number(now - 120);
+    panel.setDedicatedMachines(
+        "["
+        // Active with a quota, a reset time, an expiry ahead and both addresses.
+        + machineJson(1, "active",
+                      R"("name":"[JP] Premium #3","ipv4":"1.2.3.4","ipv6":"2001:db8::1","used_bytes":1536,)"
+                      R"("quota_bytes":1073741824,"quota_reset_at":)"
+                          + tomorrow + R"(,"expired_at":)" + tomorrow + R"(,"created_at":)" + QByteArray::number(now))
+        + ","
+        // Setting up with a known clock, within its budget.
+        + machineJson(2, "provisioning",
+                      R"("provisioning":{"started_at":)" + started + R"(,"stage":"installing","budget_minutes":20})")
+        + ","
+        // Setting up past its budget.
+        + machineJson(3, "provisioning",
+                      R"("provisioning":{"started_at":)" + QByteArray::number(now - 3600) + R"(,"budget_minutes":30})")
+        + ","
+        // Setting up, nothing known of it: the machine's own budget.
+        + machineJson(4, "pending", R"("provisioning_budget_minutes":45)")
+        + ","
+        // Blocked for expiry, expired yesterday, no quota.
+        + machineJson(5, "blocked",
+                      R"("block_reasons":["expired","quota"],"expired_at":)" + QByteArray::number(now - 2 * 24 * 3600))
+        + "," + machineJson(6, "blocked", R"("block_reasons":["quota"])") + ","
+        + machineJson(7, "blocked", R"("block_reasons":["banned","expired"])") + "," + machineJson(8, "failed") + "]");
+    run(notifier()->refreshMachines());
+    const struct
+    {
+        qint64 id;
+        QString quota;
+        bool expired;
+        QStringList hint;
+        QString reasonIcon;
+        DedicatedTone reasonTone;
+        DedicatedStage stage;
+    } cases[] = {
+        {1, u"/ 1 GB"_s, false, {}, {}, DedicatedTone::danger, DedicatedStage::preparing},
+        {2,
+         {},
+         false,
+         {u"Usually done within 20 minutes"_s, u"You can leave this page. We will notify you when it is ready."_s},
+         {},
+         DedicatedTone::danger,
+         DedicatedStage::installing},
+        {3,
+         {},
+         false,
+         {u"Taking longer than expected, still working on it. If it times out, you will be refunded in full "
+          u"automatically."_s},
+         {},
+         DedicatedTone::danger,
+         DedicatedStage::preparing},
+        {4,
+         {},
+         false,
+         {u"Usually done within 45 minutes"_s, u"You can leave this page. We will notify you when it is ready."_s},
+         {},
+         DedicatedTone::danger,
+         DedicatedStage::preparing},
+        {5, {}, true, {}, u"event_busy"_s, DedicatedTone::warning, DedicatedStage::preparing},
+        {6, {}, false, {}, u"pause_circle"_s, DedicatedTone::danger, DedicatedStage::preparing},
+        {7, {}, false, {}, u"block"_s, DedicatedTone::danger, DedicatedStage::preparing},
+        {8, {}, false, {}, u"error"_s, DedicatedTone::danger, DedicatedStage::preparing},
+    };
+    for (const auto &c : cases) {
+        DedicatedMachinePageModel model(c.id, context());
+        ASSERT_TRUE(model.isPresent()) << c.id;
+        EXPECT_EQ(model.quotaText(), c.quota) << c.id;
+        EXPECT_EQ(model.isExpired(), c.expired) << c.id;
+        if (model.sections().contains(u"progress"_s)) {
+            EXPECT_EQ(model.progressHint(), c.hint) << c.id;
+        }
+        EXPECT_EQ(model.reasonIcon(), c.reasonIcon) << c.id;
+        EXPECT_EQ(model.reasonTone(), c.reasonTone) << c.id;
+        EXPECT_EQ(model.stage(), c.stage) << c.id;
+    }
+
+    DedicatedMachinePageModel active(1, context());
+    EXPECT_EQ(active.offerName(), u"Premium"_s);
+    EXPECT_EQ(active.countryCode(), u"JP"_s);
+    EXPECT_EQ(active.usedText(), u"1.5 KB"_s);
+    EXPECT_TRUE(active.resetText().startsWith(u"Resets "_s)) << active.resetText().toStdString();
+    EXPECT_TRUE(active.periodLine().endsWith(u" · 1 days left"_s)) << active.periodLine().toStdString();
+    // The parts break only between one another.
+    const QStringList parts = active.subtitle().split(u" · "_s);
+    ASSERT_EQ(parts.size(), 3) << active.subtitle().toStdString();
+    EXPECT_EQ(parts.at(0), u"AWS"_s);
+    EXPECT_EQ(parts.at(1), u"#1"_s);
+    EXPECT_TRUE(parts.at(2).startsWith(u"Opened"_s + QChar(0x00A0)));
+    EXPECT_FALSE(parts.at(2).contains(u' '));
+
+    // A machine without a quota or a reset time shows neither.
+    DedicatedMachinePageModel blocked(6, context());
+    EXPECT_EQ(blocked.resetText(), QString());
+    EXPECT_EQ(blocked.periodLine(), u"Never expires"_s);
+}
+
+TEST_F(MachinePageTest, copyPutsTheAddressOnTheClipboardThenSaysSo)
+{
+    panel.setDedicatedMachines("[" + machineJson(1, "active", R"("ipv4":"1.2.3.4","ipv6":"2001:db8::1")") + "]");
+    run(notifier()->refreshMachines());
+    DedicatedMachinePageModel model(1, context());
+    QStringList copied;
+    model.setCopyText([&copied](const QString &text) { copied.append(text); });
+    QSignalSpy message(&model, &DedicatedMachinePageModel::message);
+    model.copyAddress(u"ipv4"_s);
+    model.copyAddress(u"ipv6"_s);
+    EXPECT_EQ(copied, (QStringList{u"1.2.3.4"_s, u"2001:db8::1"_s}));
+    ASSERT_EQ(message.size(), 2);
+    EXPECT_EQ(message.at(0).first().toString(), u"Copied IPv4"_s);
+    EXPECT_EQ(message.at(1).first().toString(), u"Copied IPv6"_s);
+}
+
 class TabTest : public dedicated_testing::PageTest
 { };
 
@@ -631,6 +748,27 @@ TEST_F(TermsAndAboutTest, termsSheetStates)
     settle();
     EXPECT_TRUE(notSignedIn.isFailed());
     EXPECT_EQ(notSignedIn.message(), u"Failed to load Dedicated Node Terms of Service"_s);
+}
+
+TEST_F(TermsAndAboutTest, termsShowNoImagesNorRawHtml)
+{
+    const struct
+    {
+        const char *name;
+        QString markdown;
+        QString shown;
+    } cases[] = {
+        {"inline image", u"Before ![logo](https://tracker.example/p.png \"t\") after"_s, u"Before  after"_s},
+        {"reference image", u"![logo][l]\n\n[l]: https://tracker.example/p.png"_s,
+         u"\n\n[l]: https://tracker.example/p.png"_s},
+        {"html image", u"A <img src=\"https://tracker.example/p.png\"> B"_s, u"A  B"_s},
+        {"tags and comments", u"<div class=\"x\">**Bold**</div><!-- note\nmore -->"_s, u"**Bold**"_s},
+        {"links, autolinks and a lone sign stay", u"[site](https://example.com) <https://example.com> 1 < 2"_s,
+         u"[site](https://example.com) <https://example.com> 1 < 2"_s},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(termsMarkdownForDisplay(c.markdown), c.shown) << c.name;
+    }
 }
 
 TEST_F(TermsAndAboutTest, aboutCardPointsAndItsStoredFlag)

@@ -1395,4 +1395,63 @@ QStringList ViewHarness::dialogRouteNames() const
     return namesOf(app::PageRouteTable::fallbackInstance().dialogs());
 }
 
+QString ViewHarness::clipboardText() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+void ViewHarness::setDedicatedTerms(const QString &json)
+{
+    _parts->panel.setDedicatedTerms(json.toUtf8());
+}
+
+void ViewHarness::setDedicatedRefundQuote(const QString &json)
+{
+    _parts->panel.setDedicatedRefundQuote(json.toUtf8());
+}
+
+void ViewHarness::putDedicatedMachine(const QString &json)
+{
+    _parts->panel.putDedicatedMachine(json.toUtf8());
+}
+
+void ViewHarness::scriptDedicated(const QString &method, const QString &route, int status, const QString &json,
+                                  int delayMs, int times, bool applyFirst)
+{
+    testing_support::FakeResponse response = testing_support::FakeResponse::json(json.toUtf8(), status);
+    response.drop = status == 0;
+    response.delay = std::chrono::milliseconds(delayMs);
+    _parts->panel.scriptDedicated(method.toUtf8(), route.toUtf8(), response, times, applyFirst);
+}
+
+void ViewHarness::refreshDedicated()
+{
+    common::detach(pannel::dedicated::machinesNotifier()->refreshCatalog());
+    common::detach(pannel::dedicated::machinesNotifier()->refreshMachines(true));
+}
+
+bool ViewHarness::dedicatedCatalogLoaded() const
+{
+    return pannel::dedicated::machinesNotifier()->state().catalog.hasValue();
+}
+
+int ViewHarness::dedicatedOrders() const
+{
+    return static_cast<int>(_parts->panel.createdDedicatedOrders().size());
+}
+
+void ViewHarness::cancelDedicatedOrders()
+{
+    // 2: cancelled, as the panel's order table has it.
+    for (const QString &tradeNo : _parts->panel.createdDedicatedOrders()) {
+        _parts->panel.setOrderStatus(tradeNo, 2);
+    }
+}
+
+double ViewHarness::panelNow() const
+{
+    return static_cast<double>(_parts->panel.panelNow());
+}
+
 } // namespace views_testing

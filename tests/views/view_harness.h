@@ -278,6 +278,28 @@ public:
     // The clipboard holds a small picture, or this text.
     Q_INVOKABLE void clipboardImage();
     Q_INVOKABLE void clipboardText(const QString &text);
+    // What the clipboard holds as text.
+    Q_INVOKABLE QString clipboardText() const;
+
+    // --- The dedicated pages: their terms and refund quote as the panel's
+    // JSON, a machine put into the list, the next `times` answers of a
+    // dedicated route replaced (status 0 drops the connection; with
+    // `applyFirst` the panel acts on the request first), after `delayMs`
+    // of virtual time.
+    Q_INVOKABLE void setDedicatedTerms(const QString &json);
+    Q_INVOKABLE void setDedicatedRefundQuote(const QString &json);
+    Q_INVOKABLE void putDedicatedMachine(const QString &json);
+    Q_INVOKABLE void scriptDedicated(const QString &method, const QString &route, int status, const QString &json,
+                                     int delayMs, int times, bool applyFirst);
+    // The shared dedicated state fetches its catalog and machines; whether
+    // it holds a catalog now.
+    Q_INVOKABLE void refreshDedicated();
+    Q_INVOKABLE bool dedicatedCatalogLoaded() const;
+    // The unpaid dedicated orders the panel created, and its clock.
+    Q_INVOKABLE int dedicatedOrders() const;
+    // Those orders are cancelled, so later tests find no unpaid order.
+    Q_INVOKABLE void cancelDedicatedOrders();
+    Q_INVOKABLE double panelNow() const;
 
     // The stand-in core's script and request log (C++ callers).
     [[nodiscard]] standin::StandinHarness &standin() const;

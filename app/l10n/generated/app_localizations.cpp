@@ -340,6 +340,16 @@ QString AppLocalizations::retry() const
     return translate(MessageKey::retry, {});
 }
 
+QString AppLocalizations::pageBack() const
+{
+    return translate(MessageKey::pageBack, {});
+}
+
+QString AppLocalizations::pageRefresh() const
+{
+    return translate(MessageKey::pageRefresh, {});
+}
+
 QString AppLocalizations::downloadingUpdate() const
 {
     return translate(MessageKey::downloadingUpdate, {});
@@ -4434,6 +4444,10 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return failReasonUnknown();
     case MessageKey::retry:
         return retry();
+    case MessageKey::pageBack:
+        return pageBack();
+    case MessageKey::pageRefresh:
+        return pageRefresh();
     case MessageKey::downloadingUpdate:
         return downloadingUpdate();
     case MessageKey::preparingDownload:

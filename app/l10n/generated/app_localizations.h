@@ -158,6 +158,10 @@ public:
     [[nodiscard]] QString failReasonUnknown() const;
     // "Retry"
     [[nodiscard]] QString retry() const;
+    // "Back"
+    [[nodiscard]] QString pageBack() const;
+    // "Refresh"
+    [[nodiscard]] QString pageRefresh() const;
     // "Downloading update"
     [[nodiscard]] QString downloadingUpdate() const;
     // "Preparing download…"

@@ -495,6 +495,8 @@ constexpr std::array<MessageKeyInfo, kMessageKeyCount> keyInfo{{
     {u"overrideDns", 0, false, true},
     {u"overrideDnsDesc", 0, false, true},
     {u"overrideScript", 0, false, true},
+    {u"pageBack", 0, false, true},
+    {u"pageRefresh", 0, false, true},
     {u"palette", 0, false, true},
     {u"paste", 0, false, true},
     {u"paymentAutoActivateHint", 0, false, true},

@@ -499,6 +499,8 @@ enum class MessageKey : std::uint16_t {
     overrideDns,
     overrideDnsDesc,
     overrideScript,
+    pageBack,
+    pageRefresh,
     palette,
     paste,
     paymentAutoActivateHint,
@@ -869,7 +871,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 856;
+inline constexpr std::size_t kMessageKeyCount = 858;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

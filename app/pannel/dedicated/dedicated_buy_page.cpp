@@ -271,7 +271,7 @@ void DedicatedBuyPageModel::_openOrderList()
 
 QCoro::Task<DedicatedTerms> DedicatedBuyPageModel::loadTerms()
 {
-    return _loadTerms(QPointer(this), _context.page);
+    return pageStep(this, _context.page, &_loadTerms);
 }
 
 QCoro::Task<DedicatedTerms> DedicatedBuyPageModel::_loadTerms(QPointer<DedicatedBuyPageModel> self, PageLifetime page)
@@ -333,7 +333,7 @@ void DedicatedBuyPageModel::submit()
 
 QCoro::Task<void> DedicatedBuyPageModel::submitTask()
 {
-    return _submit(QPointer(this), _context.page);
+    return pageStep(this, _context.page, &_submit);
 }
 
 QCoro::Task<void> DedicatedBuyPageModel::_submit(QPointer<DedicatedBuyPageModel> self, PageLifetime page)

@@ -62,7 +62,7 @@ void DedicatedMachinePageModel::start()
 
 QCoro::Task<void> DedicatedMachinePageModel::startTask()
 {
-    return _start(QPointer(this), _context.page);
+    return pageStep(this, _context.page, &_start);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_start(QPointer<DedicatedMachinePageModel> self, PageLifetime page)
@@ -83,7 +83,19 @@ QCoro::Task<void> DedicatedMachinePageModel::_start(QPointer<DedicatedMachinePag
 
 void DedicatedMachinePageModel::refresh()
 {
-    common::detach(machinesNotifier()->refreshMachines(true));
+    common::detach(_refresh(QPointer(this)));
+}
+
+QCoro::Task<void> DedicatedMachinePageModel::_refresh(QPointer<DedicatedMachinePageModel> self)
+{
+    self->_refreshing = true;
+    Q_EMIT self->changed();
+    auto refresh = machinesNotifier()->refreshMachines(true);
+    co_await std::move(refresh);
+    if (self) {
+        self->_refreshing = false;
+        Q_EMIT self->changed();
+    }
 }
 
 void DedicatedMachinePageModel::_rebuild()
@@ -198,6 +210,33 @@ QString DedicatedMachinePageModel::reasonText() const
     return reason ? reason->text : QString();
 }
 
+QString DedicatedMachinePageModel::reasonIcon() const
+{
+    const std::optional<DedicatedReasonView> reason = _machine ? dedicatedReason(*_machine, _now()) : std::nullopt;
+    return reason ? reason->icon : QString();
+}
+
+DedicatedTone DedicatedMachinePageModel::reasonTone() const
+{
+    const std::optional<DedicatedReasonView> reason = _machine ? dedicatedReason(*_machine, _now()) : std::nullopt;
+    return reason ? reason->tone : DedicatedTone::danger;
+}
+
+int DedicatedMachinePageModel::statusToneValue() const
+{
+    return static_cast<int>(_machine ? dedicatedStatusView(*_machine).tone : DedicatedTone::normal);
+}
+
+DedicatedTone DedicatedMachinePageModel::usageTone() const
+{
+    return _machine ? dedicated::usageTone(*_machine) : DedicatedTone::normal;
+}
+
+DedicatedStage DedicatedMachinePageModel::stage() const
+{
+    return _machine && _machine->provisioning ? _machine->provisioning->stage : DedicatedStage::preparing;
+}
+
 QString DedicatedMachinePageModel::elapsedText() const
 {
     if (!_machine || !_machine->provisioning) {
@@ -294,6 +333,55 @@ bool DedicatedMachinePageModel::isIpChangePending() const
            && _now().toSecsSinceEpoch() - _ipChangeMark->requestedAt < _machine->provisioningBudgetMinutes * 60;
 }
 
+QString DedicatedMachinePageModel::countryCode() const
+{
+    return _machine ? _machine->regionCountry.value_or(QString()) : QString();
+}
+
+QString DedicatedMachinePageModel::quotaText() const
+{
+    return _machine && _machine->quotaBytes > 0 ? u"/ "_s + formatBytes(_machine->quotaBytes) : QString();
+}
+
+QString DedicatedMachinePageModel::resetText() const
+{
+    if (!_machine || !_machine->quotaResetAt || *_machine->quotaResetAt <= 0) {
+        return {};
+    }
+    return l10n::appLocalizations().dedicatedResetsOn(dedicatedShortDate(*_machine->quotaResetAt, _now()));
+}
+
+bool DedicatedMachinePageModel::isExpired() const
+{
+    return _machine && remainingDays(_machine->expiredAt, _now()).value_or(0) < 0;
+}
+
+QStringList DedicatedMachinePageModel::progressHint() const
+{
+    if (!_machine) {
+        return {};
+    }
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    if (isOverBudget()) {
+        return {texts.dedicatedSlowerThanUsual()};
+    }
+    const qint64 budget =
+        _machine->provisioning ? _machine->provisioning->budgetMinutes : _machine->provisioningBudgetMinutes;
+    return {texts.dedicatedUsuallyWithin(QString::number(budget)), texts.dedicatedCanLeave()};
+}
+
+void DedicatedMachinePageModel::copyAddress(const QString &which)
+{
+    const bool v6 = which == u"ipv6"_s;
+    const QString address = v6 ? ipv6() : ipv4();
+    if (address.isEmpty() || !_copyText) {
+        return;
+    }
+    _copyText(address);
+    // The label is the same in every language.
+    _notice(l10n::appLocalizations().dedicatedCopied(v6 ? u"IPv6"_s : u"IPv4"_s));
+}
+
 void DedicatedMachinePageModel::_notice(const QString &text)
 {
     if (_context.page.isShown()) {
@@ -308,7 +396,7 @@ void DedicatedMachinePageModel::setAutoRenewal(bool value)
 
 QCoro::Task<void> DedicatedMachinePageModel::setAutoRenewalTask(bool value)
 {
-    return _setAutoRenewal(QPointer(this), _context.page, _machineId, value);
+    return pageStep(this, _context.page, &_setAutoRenewal, _machineId, value);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_setAutoRenewal(QPointer<DedicatedMachinePageModel> self,
@@ -359,7 +447,7 @@ QCoro::Task<void> DedicatedMachinePageModel::changeIpTask()
     if (!_machine) {
         return []() -> QCoro::Task<void> { co_return; }();
     }
-    return _changeIp(QPointer(this), _context.page, *_machine);
+    return pageStep(this, _context.page, &_changeIp, *_machine);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_changeIp(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
@@ -420,7 +508,7 @@ QCoro::Task<void> DedicatedMachinePageModel::renewTask()
     if (!_machine || !_context.dialogs) {
         return []() -> QCoro::Task<void> { co_return; }();
     }
-    return _renew(QPointer(this), _context.page, *_machine);
+    return pageStep(this, _context.page, &_renew, *_machine);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_renew(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
@@ -462,7 +550,7 @@ QCoro::Task<void> DedicatedMachinePageModel::refundTask()
     if (!_machine || !_context.dialogs) {
         return []() -> QCoro::Task<void> { co_return; }();
     }
-    return _refund(QPointer(this), _context.page, *_machine);
+    return pageStep(this, _context.page, &_refund, *_machine);
 }
 
 QCoro::Task<void> DedicatedMachinePageModel::_refund(QPointer<DedicatedMachinePageModel> self, PageLifetime page,

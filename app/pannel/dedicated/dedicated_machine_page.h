@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QtCore/QObject>
@@ -52,6 +53,38 @@ class DedicatedMachinePageModel final : public QObject
     Q_PROPERTY(bool changeIpBusy READ isIpChangePending NOTIFY changed)
     Q_PROPERTY(QString changeIpScope READ changeIpScope NOTIFY changed)
     Q_PROPERTY(bool ticking READ isTicking NOTIFY changed)
+    // The header: the offer's name and the country of the flag.
+    Q_PROPERTY(QString offerName READ offerName NOTIFY changed)
+    Q_PROPERTY(QString countryCode READ countryCode NOTIFY changed)
+    // The addresses ("" when absent).
+    Q_PROPERTY(QString ipv4 READ ipv4 NOTIFY changed)
+    Q_PROPERTY(QString ipv6 READ ipv6 NOTIFY changed)
+    // The usage card: the used bytes, "/ " and the quota ("" without one),
+    // and "Resets <date>" ("" without a reset time).
+    Q_PROPERTY(QString usedText READ usedText NOTIFY changed)
+    Q_PROPERTY(QString quotaText READ quotaText NOTIFY changed)
+    Q_PROPERTY(QString resetText READ resetText NOTIFY changed)
+    // The period line is drawn in the warning colour once expired.
+    Q_PROPERTY(bool expired READ isExpired NOTIFY changed)
+    // The progress card: the hint (one line when over budget, else two),
+    // and whether the live clock shows (provisioning data known).
+    Q_PROPERTY(QString progressHint READ progressHintText NOTIFY changed)
+    Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY changed)
+    // The reason box's icon (the kit's icon font) and tone beside
+    // `reasonText`. Tones and the stage reach QML as the values of the
+    // registered DedicatedTone and DedicatedStage.
+    Q_PROPERTY(QString reasonIcon READ reasonIcon NOTIFY changed)
+    Q_PROPERTY(int reasonTone READ reasonToneValue NOTIFY changed)
+    // The status chip.
+    Q_PROPERTY(QString statusIcon READ statusIcon NOTIFY changed)
+    Q_PROPERTY(int statusTone READ statusToneValue NOTIFY changed)
+    // The traffic bar and the colour of the used amount.
+    Q_PROPERTY(double usageRatio READ usageRatio NOTIFY changed)
+    Q_PROPERTY(int usageTone READ usageToneValue NOTIFY changed)
+    // The current setup step (preparing without provisioning data).
+    Q_PROPERTY(int stage READ stageValue NOTIFY changed)
+    // A refresh the user asked for runs.
+    Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
 
 public:
     DedicatedMachinePageModel(qint64 machineId, DedicatedPageContext context, QObject *parent = nullptr);
@@ -68,6 +101,10 @@ public:
     Q_INVOKABLE void renew();
     Q_INVOKABLE void refund();
     Q_INVOKABLE void openSupport();
+    // Puts the address ("ipv4" or "ipv6") on the clipboard, then says so.
+    Q_INVOKABLE void copyAddress(const QString &which);
+    // How the page puts a text on the clipboard (the view's clipboard).
+    void setCopyText(std::function<void(const QString &)> copyText) { _copyText = std::move(copyText); }
     [[nodiscard]] QCoro::Task<void> setAutoRenewalTask(bool value);
     [[nodiscard]] QCoro::Task<void> changeIpTask();
     [[nodiscard]] QCoro::Task<void> renewTask();
@@ -97,6 +134,29 @@ public:
     [[nodiscard]] QString changeIpScope() const;
     [[nodiscard]] bool isTicking() const { return _ticker != nullptr; }
     [[nodiscard]] bool isLoaded() const { return _loaded; }
+    [[nodiscard]] const std::optional<DedicatedMachine> &machine() const { return _machine; }
+    [[nodiscard]] QString offerName() const { return _machine ? dedicatedOfferName(_machine->name) : QString(); }
+    [[nodiscard]] QString countryCode() const;
+    [[nodiscard]] QString ipv4() const { return _machine ? _machine->ipv4.value_or(QString()) : QString(); }
+    [[nodiscard]] QString ipv6() const { return _machine ? _machine->ipv6.value_or(QString()) : QString(); }
+    [[nodiscard]] QString usedText() const { return _machine ? formatBytes(_machine->usedBytes) : QString(); }
+    [[nodiscard]] QString quotaText() const;
+    [[nodiscard]] QString resetText() const;
+    [[nodiscard]] bool isExpired() const;
+    [[nodiscard]] QStringList progressHint() const;
+    [[nodiscard]] QString progressHintText() const { return progressHint().join(u'\n'); }
+    [[nodiscard]] QString reasonIcon() const;
+    [[nodiscard]] int reasonToneValue() const { return static_cast<int>(reasonTone()); }
+    [[nodiscard]] QString statusIcon() const { return _machine ? dedicatedStatusView(*_machine).icon : QString(); }
+    [[nodiscard]] int statusToneValue() const;
+    [[nodiscard]] double usageRatio() const { return _machine ? dedicated::usageRatio(*_machine) : 0.0; }
+    [[nodiscard]] int usageToneValue() const { return static_cast<int>(usageTone()); }
+    [[nodiscard]] int stageValue() const { return static_cast<int>(stage()); }
+    [[nodiscard]] bool isRefreshing() const { return _refreshing; }
+    [[nodiscard]] DedicatedTone reasonTone() const;
+    [[nodiscard]] DedicatedTone usageTone() const;
+    [[nodiscard]] DedicatedStage stage() const;
+    [[nodiscard]] bool hasProgress() const { return _machine && _machine->provisioning.has_value(); }
 
 Q_SIGNALS:
     void changed();
@@ -113,6 +173,7 @@ private:
     void _applyTicker();
     void _notice(const QString &text);
     [[nodiscard]] QDateTime _now() const { return dedicatedClockProvider()(); }
+    static QCoro::Task<void> _refresh(QPointer<DedicatedMachinePageModel> self);
     static QCoro::Task<void> _start(QPointer<DedicatedMachinePageModel> self, PageLifetime page);
     static QCoro::Task<void> _setAutoRenewal(QPointer<DedicatedMachinePageModel> self, PageLifetime page, qint64 id,
                                              bool value);
@@ -132,12 +193,14 @@ private:
     bool _listHasValue = false;
     bool _listHasError = false;
     bool _loaded = false;
+    bool _refreshing = false;
     bool _autoRenewBusy = false;
     bool _changingIp = false;
     std::optional<IpChangeMark> _ipChangeMark;
     std::shared_ptr<DialogHandle> _changeIpDialog;
     bool _changeIpAnswer = false;
     common::Timer _ticker;
+    std::function<void(const QString &)> _copyText;
 };
 
 } // namespace pannel::dedicated

@@ -100,6 +100,13 @@ QString DedicatedRefundSheetModel::refundText() const
     return _quote ? dedicatedYuan(_quote->refundAmount) : QString();
 }
 
+void DedicatedRefundSheetModel::cancel()
+{
+    if (!_busy) {
+        Q_EMIT closeRequested();
+    }
+}
+
 void DedicatedRefundSheetModel::confirm()
 {
     common::detach(confirmTask());
@@ -107,7 +114,7 @@ void DedicatedRefundSheetModel::confirm()
 
 QCoro::Task<void> DedicatedRefundSheetModel::confirmTask()
 {
-    return _confirm(QPointer(this), _context.page, _machine.id);
+    return pageStep(this, _context.page, &_confirm, _machine.id);
 }
 
 QCoro::Task<void> DedicatedRefundSheetModel::_confirm(QPointer<DedicatedRefundSheetModel> self, PageLifetime page,

@@ -45,6 +45,9 @@ public:
     void start();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void confirm();
+    // "Not now" and "OK": the sheet closes without a refund (not while
+    // the refund runs).
+    Q_INVOKABLE void cancel();
     [[nodiscard]] QCoro::Task<void> confirmTask();
 
     [[nodiscard]] QString label() const { return _label; }

@@ -162,7 +162,7 @@ void DedicatedRenewSheetModel::submit()
 
 QCoro::Task<void> DedicatedRenewSheetModel::submitTask()
 {
-    return _submit(QPointer(this), _context.page);
+    return pageStep(this, _context.page, &_submit);
 }
 
 QCoro::Task<void> DedicatedRenewSheetModel::_submit(QPointer<DedicatedRenewSheetModel> self, PageLifetime page)

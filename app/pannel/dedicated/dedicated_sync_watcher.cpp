@@ -666,6 +666,12 @@ const providers::SliceProvider<DedicatedSyncWatcher> dedicatedSyncProvider{u"ded
 
 // --- DedicatedServicesLink
 
+std::shared_ptr<DedicatedServices> dedicatedServicesLink()
+{
+    static const std::shared_ptr<DedicatedServices> link = std::make_shared<DedicatedServicesLink>();
+    return link;
+}
+
 DedicatedMachineInfo machineInfoOf(const DedicatedMachine &machine)
 {
     return DedicatedMachineInfo{

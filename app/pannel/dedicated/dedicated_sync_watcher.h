@@ -256,6 +256,11 @@ public:
     void watchForNewMachine(const QSet<qint64> &knownIds) override;
 };
 
+// The process's one link, which every dedicated payment hands to its
+// completion. It holds nothing of its own (it reaches the notifier and the
+// watcher of the current container), so one serves every page and test.
+[[nodiscard]] std::shared_ptr<DedicatedServices> dedicatedServicesLink();
+
 [[nodiscard]] DedicatedMachineInfo machineInfoOf(const DedicatedMachine &machine);
 
 } // namespace pannel::dedicated

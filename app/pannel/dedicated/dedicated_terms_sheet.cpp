@@ -1,5 +1,7 @@
 #include "dedicated_terms_sheet.h"
 
+#include <QtCore/QRegularExpression>
+
 #include "common/api_exception.h"
 #include "common/common_print.h"
 #include "common/constants.h"
@@ -12,6 +14,21 @@
 using namespace Qt::StringLiterals;
 
 namespace pannel::dedicated {
+
+QString termsMarkdownForDisplay(const QString &markdown)
+{
+    // `![alt](address "title")`, `![alt][ref]`, `![alt][]` and `![ref]`;
+    // then HTML comments and tags (`<p>`, `</div>`, `<img src=...>`), but
+    // not autolinks (`<https://...>`) nor a lone "<" in the text.
+    static const QRegularExpression image(uR"(!\[[^\]]*\](\([^)]*\)|\[[^\]]*\])?)"_s);
+    static const QRegularExpression comment(uR"(<!--.*?-->)"_s, QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(uR"(</?[A-Za-z][A-Za-z0-9-]*(\s[^<>]*)?/?>)"_s);
+    QString text = markdown;
+    text.remove(image);
+    text.remove(comment);
+    text.remove(tag);
+    return text;
+}
 
 DedicatedTermsSheetModel::DedicatedTermsSheetModel(Loader loader, QObject *parent)
     : QObject(parent), _loader(std::move(loader))

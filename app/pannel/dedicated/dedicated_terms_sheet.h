@@ -15,6 +15,11 @@
 
 namespace pannel::dedicated {
 
+// The terms' Markdown as the sheet shows it: image references (inline and
+// reference style) and raw HTML (tags and comments) are taken out, so
+// showing the terms never fetches anything; the text around stays.
+[[nodiscard]] QString termsMarkdownForDisplay(const QString &markdown);
+
 // The model of the terms sheet: it loads the terms through the caller's
 // loader (once when started, once per retry; only the newest load counts),
 // shows progress, the failure with Retry, "No terms available yet" for
@@ -29,7 +34,7 @@ class DedicatedTermsSheetModel final : public QObject
     Q_PROPERTY(bool empty READ isEmpty NOTIFY changed)
     // The failure text, or "No terms available yet" for empty terms.
     Q_PROPERTY(QString message READ message NOTIFY changed)
-    // The trimmed Markdown of loaded terms.
+    // The trimmed Markdown of loaded terms, without images or raw HTML.
     Q_PROPERTY(QString content READ content NOTIFY changed)
     // "Version N" once terms are loaded, else "".
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
@@ -51,7 +56,7 @@ public:
     [[nodiscard]] bool isFailed() const { return _state == State::failed; }
     [[nodiscard]] bool isEmpty() const { return _state == State::loaded && _content.isEmpty(); }
     [[nodiscard]] QString message() const;
-    [[nodiscard]] QString content() const { return _content; }
+    [[nodiscard]] QString content() const { return termsMarkdownForDisplay(_content); }
     [[nodiscard]] QString versionText() const;
     [[nodiscard]] bool canAgree() const { return _state == State::loaded && !_content.isEmpty(); }
     [[nodiscard]] QString title() const;

@@ -105,7 +105,7 @@ PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageS
     completion.dialogs = _seams.dialogs;
     completion.dedicated = _options.dedicated;
     if (!completion.dedicated && isDedicated(_arguments.kind)) {
-        completion.dedicated = std::make_shared<dedicated::DedicatedServicesLink>();
+        completion.dedicated = dedicated::dedicatedServicesLink();
     }
     completion.watcher = _paymentWatcher;
     completion.selectPurchaseSegment = selectPurchaseSegment;

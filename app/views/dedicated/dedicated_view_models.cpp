@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/dedicated/dedicated_notifier.h"
 
@@ -9,6 +12,18 @@ namespace app {
 
 namespace routes = pannel::dedicated::routes;
 using pannel::dedicated::machinesNotifier;
+
+namespace {
+
+// A page model's messages go to its page's message bar.
+template<typename Model>
+void showMessagesOn(Model *model, PageContext *context)
+{
+    QObject::connect(model, &Model::message, context,
+                     [context](const QString &text) { context->messages()->show(text); });
+}
+
+} // namespace
 
 pannel::dedicated::DedicatedTabModel *DedicatedModels::tab(PageContext *context) const
 {
@@ -37,6 +52,7 @@ pannel::dedicated::DedicatedBuyPageModel *DedicatedModels::buyPage(PageContext *
         return nullptr;
     }
     auto *model = new pannel::dedicated::DedicatedBuyPageModel(*offer, *catalog, context->seams(), context);
+    showMessagesOn(model, context);
     model->start();
     return model;
 }
@@ -49,6 +65,12 @@ pannel::dedicated::DedicatedMachinePageModel *DedicatedModels::machinePage(PageC
     }
     auto *model = new pannel::dedicated::DedicatedMachinePageModel(
         arguments.value(routes::machineIdArgument).toLongLong(), context->seams(), context);
+    showMessagesOn(model, context);
+    model->setCopyText([](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(text);
+        }
+    });
     model->start();
     return model;
 }

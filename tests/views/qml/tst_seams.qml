@@ -170,9 +170,10 @@ Item {
             }
             for (const name of dialogs) {
                 // The sync dialog takes the payment's completion as its
-                // model, the created card's dialog the recharge page's: the
-                // store's and the recharge page's tests open them.
-                if (name === "PlanSyncDialog" || name === "RechargeCardCreatedDialog") {
+                // model, the created card's dialog the recharge page's, the
+                // dedicated sheets and dialogs the dedicated pages' models:
+                // their own tests open them.
+                if (name === "PlanSyncDialog" || name === "RechargeCardCreatedDialog" || name.startsWith("Dedicated")) {
                     continue;
                 }
                 const ended = Harness.dialogsEnded;
@@ -187,9 +188,9 @@ Item {
 
         function test_aDialogEndsOnClose() {
             const ended = Harness.dialogsEnded;
-            Harness.openDialog(context, "DedicatedTermsSheet");
+            Harness.openDialog(context, "NoSuchDialog");
             const dialog = findDialog("routePlaceholderDialog");
-            compare(dialog.title, "DedicatedTermsSheet");
+            compare(dialog.title, "NoSuchDialog");
             Harness.closeDialog();
             tryCompare(Harness, "dialogsEnded", ended + 1);
             tryVerify(() => findChild(root.Window.contentItem, "routePlaceholderDialog") === null);
@@ -229,7 +230,7 @@ Item {
 
         function test_dialogsWaitTheirTurnOnTheRootsQueue() {
             const ended = Harness.dialogsEnded;
-            Harness.openDialog(context, "DedicatedTermsSheet");
+            Harness.openDialog(context, "NoSuchDialog");
             findDialog("routePlaceholderDialog");
             Harness.askChoice(context);
             compare(findChild(root.Window.contentItem, "choiceDialog"), null);

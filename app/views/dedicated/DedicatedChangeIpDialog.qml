@@ -1,0 +1,46 @@
+// The question before an IP change: what the change does and its scope,
+// with Cancel and Change. Any other way of closing answers no.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Material
+import Qel
+import Qel.Widgets
+
+CommonDialog {
+    id: root
+
+    required property DedicatedMachinePageModel model
+
+    objectName: "dedicatedChangeIpDialog"
+    title: Tr.t("dedicatedChangeIpConfirmTitle")
+
+    KitIcon {
+        anchors.horizontalCenter: parent.horizontalCenter
+        name: "swap_horiz"
+        size: 32
+        color: root.colors.primary
+    }
+    Text {
+        width: parent.width
+        text: Tr.t("dedicatedChangeIpConfirmBody", [root.model.changeIpScope])
+        wrapMode: Text.Wrap
+        font: Typography.bodyMedium
+        color: root.colors.onSurfaceVariant
+    }
+
+    actions: [
+        Button {
+            objectName: "dedicated-change-ip-confirm"
+            flat: true
+            text: Tr.t("dedicatedChangeIpConfirm")
+            onClicked: root.model.answerChangeIp(true)
+        },
+        Button {
+            objectName: "dedicated-change-ip-cancel"
+            flat: true
+            text: Tr.t("cancel")
+            onClicked: root.model.answerChangeIp(false)
+        }
+    ]
+}
