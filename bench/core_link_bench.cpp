@@ -214,7 +214,7 @@ void largeProxyMapToGroups(benchmark::State &state)
         return;
     }
     const auto loaded = await(controller.setupConfig(models::SetupParams({}, QStringLiteral("https://t.test/"))));
-    if (loaded != std::optional<QString>(QString())) {
+    if (!loaded.isAccepted()) {
         state.SkipWithError("the stand-in core did not load the profile");
         return;
     }

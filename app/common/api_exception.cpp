@@ -37,8 +37,8 @@ QString errorToMessage(const std::exception_ptr &error, const QString &fallback)
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &api) {
-        if (api.message() && !api.message()->trimmed().isEmpty()) {
-            return *api.message();
+        if (api.serverMessage() && !api.serverMessage()->trimmed().isEmpty()) {
+            return *api.serverMessage();
         }
     } catch (...) {
     }

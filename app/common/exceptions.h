@@ -72,8 +72,8 @@ public:
     explicit ApiException(int statusCode, std::optional<QString> message = std::nullopt);
 
     [[nodiscard]] int statusCode() const noexcept { return _statusCode; }
-    // The server's explanation (Error::message() is toString()).
-    [[nodiscard]] const std::optional<QString> &message() const noexcept { return _serverMessage; }
+    // The server's explanation (message() is toString()).
+    [[nodiscard]] const std::optional<QString> &serverMessage() const noexcept { return _serverMessage; }
     // 401 or 403: the sign-in was rejected.
     [[nodiscard]] bool isAuthRejection() const noexcept { return _statusCode == 401 || _statusCode == 403; }
     // A rejection of a call that started before the user signed out or in
@@ -81,7 +81,7 @@ public:
     [[nodiscard]] bool isStaleRejection() const noexcept { return _stale && isAuthRejection(); }
     void markStale() noexcept { _stale = true; }
     // "ApiException(" + status + ")" or "ApiException(" + status + ": " + message + ")".
-    [[nodiscard]] QString toString() const { return Error::message(); }
+    [[nodiscard]] QString toString() const { return message(); }
 
 private:
     int _statusCode;

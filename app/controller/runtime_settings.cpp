@@ -140,7 +140,7 @@ QCoro::Task<void> AppController::_updateClashConfig()
     }
     const bool realTunEnable = state().appState().realTunEnable();
     auto update = core::coreController().updateConfig(params.copyWithTun({.enable = realTunEnable}));
-    const core::ConfigAnswer answer = core::ConfigAnswer::fromReply(co_await std::move(update));
+    const core::ConfigAnswer answer = co_await std::move(update);
     switch (answer.kind()) {
     case core::ConfigAnswer::Kind::accepted:
         break;

@@ -222,7 +222,7 @@ QCoro::Task<ConfigAnswer> loadInCore(SharedDependencies dependencies, models::Cl
     }
     const QString paramsText = QString::fromStdString(dependencies->setupParams().toJson().dump());
     auto request = dependencies->setupCore(paramsText);
-    const ConfigAnswer answer = ConfigAnswer::fromReply(co_await std::move(request));
+    const ConfigAnswer answer = co_await std::move(request);
     if (answer.kind() == ConfigAnswer::Kind::unanswered) {
         throw common::Error(u"The core did not answer when asked to load the configuration"_s);
     }

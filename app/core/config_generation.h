@@ -71,7 +71,7 @@ public:
         // The core's `setupConfig` with the JSON text of the set-up
         // parameters: the core's answer, empty when it loaded the file, none
         // when it did not answer.
-        std::function<QCoro::Task<std::optional<QString>>(const QString &setupParamsText)> setupCore;
+        std::function<QCoro::Task<ConfigAnswer>(const QString &setupParamsText)> setupCore;
         // The application's directories; nullptr means the process-wide one.
         const common::AppPath *paths = nullptr;
         std::chrono::milliseconds scriptTimeLimit = defaultScriptTimeLimit;

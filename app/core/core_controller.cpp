@@ -116,7 +116,7 @@ bool CoreController::isCompleted() const
     return _interface.isCompleted();
 }
 
-QCoro::Task<std::optional<QString>> CoreController::setupConfig(models::SetupParams params)
+QCoro::Task<ConfigAnswer> CoreController::setupConfig(models::SetupParams params)
 {
     // A large selection map is encoded off the event loop.
     auto encode = runOnWorker([params = std::move(params)] {
@@ -124,12 +124,13 @@ QCoro::Task<std::optional<QString>> CoreController::setupConfig(models::SetupPar
     });
     const QString text = co_await std::move(encode);
     auto task = _interface.setupConfig(text);
-    co_return co_await std::move(task);
+    co_return ConfigAnswer::fromReply(co_await std::move(task));
 }
 
-QCoro::Task<std::optional<QString>> CoreController::updateConfig(const models::UpdateParams &params)
+QCoro::Task<ConfigAnswer> CoreController::updateConfig(models::UpdateParams params)
 {
-    return _interface.updateConfig(params);
+    auto task = _interface.updateConfig(params);
+    co_return ConfigAnswer::fromReply(co_await std::move(task));
 }
 
 QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
@@ -144,9 +145,10 @@ QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
     co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
 }
 
-QCoro::Task<std::optional<QString>> CoreController::validateConfig(const QString &path)
+QCoro::Task<ConfigAnswer> CoreController::validateConfig(QString path)
 {
-    return _interface.validateConfig(path);
+    auto task = _interface.validateConfig(path);
+    co_return ConfigAnswer::fromReply(co_await std::move(task));
 }
 
 QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByteArray bytes)

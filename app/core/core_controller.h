@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "core/config_answer.h"
 #include "core/core_message.h"
 #include "enum/enum.h"
 #include "models/common.h"
@@ -64,16 +65,17 @@ public:
     // True while a connection of the core is attached.
     [[nodiscard]] bool isCompleted() const;
 
-    // The core's error text, empty when it loaded the configuration.
-    QCoro::Task<std::optional<QString>> setupConfig(models::SetupParams params);
-    QCoro::Task<std::optional<QString>> updateConfig(const models::UpdateParams &params);
+    // Whether the core took the configuration (or the settings), refused it
+    // with its reason, or did not answer.
+    QCoro::Task<ConfigAnswer> setupConfig(models::SetupParams params);
+    QCoro::Task<ConfigAnswer> updateConfig(models::UpdateParams params);
     // The profile file of that id parsed by the core; fails with the core's
     // message on an error reply and when the core's success carries no
     // object; an empty object without a reply.
     QCoro::Task<models::Json> getConfig(QString profileId);
-    // Has the core validate the configuration file at `path`: the empty text
-    // when it is valid, the core's message otherwise, none without a reply.
-    QCoro::Task<std::optional<QString>> validateConfig(const QString &path);
+    // Has the core validate the configuration file at `path`: accepted when
+    // it is valid, refused with the core's message otherwise.
+    QCoro::Task<ConfigAnswer> validateConfig(QString path);
     // Validates a configuration given as bytes through a scratch file that
     // is gone afterwards. Fails when the scratch file cannot be written.
     QCoro::Task<std::optional<QString>> validateConfigFormBytes(QByteArray bytes);

@@ -29,13 +29,15 @@ namespace {
 
 // Raises unless the core accepted the configuration: its message, or a
 // message of our own when it gave no answer at all.
-void requireValid(const std::optional<QString> &reply)
+void requireValid(const ConfigAnswer &answer)
 {
-    if (!reply) {
+    switch (answer.kind()) {
+    case ConfigAnswer::Kind::accepted:
+        return;
+    case ConfigAnswer::Kind::refused:
+        throw common::Error(answer.refusal());
+    case ConfigAnswer::Kind::unanswered:
         throw common::Error(l10n::appLocalizations().profileValidationNoAnswer());
-    }
-    if (!reply->isEmpty()) {
-        throw common::Error(*reply);
     }
 }
 
@@ -167,7 +169,8 @@ QCoro::Task<models::Profile> ProfileExtension::update(models::Profile profile,
 QCoro::Task<models::Profile> ProfileExtension::saveFile(models::Profile profile, QByteArray bytes)
 {
     auto validation = coreController().validateConfigFormBytes(bytes);
-    requireValid(co_await std::move(validation));
+    const std::optional<QString> reply = co_await std::move(validation);
+    requireValid(ConfigAnswer::fromReply(reply));
     auto pathTask = profileFilePath(profile.id());
     const QString path = co_await std::move(pathTask);
     auto write = runOnWorker([path, bytes = std::move(bytes)] { return common::writeFileAtomically(path, bytes); });

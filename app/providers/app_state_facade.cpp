@@ -252,7 +252,6 @@ AppStateFacade::AppStateFacade(ProviderContainer &c, QObject *parent)
       _appSetting(this, &F::appSettingChanged, appSettingProvider),
       _networkSetting(this, &F::networkSettingChanged, networkSettingProvider),
       _themeSetting(this, &F::themeSettingChanged, themeSettingProvider),
-      _proxiesStyleSetting(this, &F::proxiesStyleSettingChanged, proxiesStyleSettingProvider),
       _patchClashConfig(this, &F::patchClashConfigChanged, patchClashConfigProvider),
       _currentProfileId(this, &F::currentProfileIdChanged, currentProfileIdProvider),
       _appDAVSetting(this, &F::appDAVSettingChanged, appDAVSettingProvider),
@@ -320,11 +319,6 @@ QVariantMap AppStateFacade::networkSetting() const
 QVariantMap AppStateFacade::themeSetting() const
 {
     return recordMap(_themeSetting.value());
-}
-
-QVariantMap AppStateFacade::proxiesStyleSetting() const
-{
-    return recordMap(_proxiesStyleSetting.value());
 }
 
 QVariantMap AppStateFacade::patchClashConfig() const

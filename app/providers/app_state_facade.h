@@ -59,7 +59,6 @@ class AppStateFacade final : public providers::StateFacade, public common::Proce
     Q_PROPERTY(QVariantMap appSetting READ appSetting NOTIFY appSettingChanged)
     Q_PROPERTY(QVariantMap networkSetting READ networkSetting NOTIFY networkSettingChanged)
     Q_PROPERTY(QVariantMap themeSetting READ themeSetting NOTIFY themeSettingChanged)
-    Q_PROPERTY(QVariantMap proxiesStyleSetting READ proxiesStyleSetting NOTIFY proxiesStyleSettingChanged)
     Q_PROPERTY(QVariantMap patchClashConfig READ patchClashConfig NOTIFY patchClashConfigChanged)
     // The patch's two maps in their order, as [key, value] pairs (the map
     // form above is sorted by key).
@@ -113,7 +112,6 @@ public:
     [[nodiscard]] QVariantMap appSetting() const;
     [[nodiscard]] QVariantMap networkSetting() const;
     [[nodiscard]] QVariantMap themeSetting() const;
-    [[nodiscard]] QVariantMap proxiesStyleSetting() const;
     [[nodiscard]] QVariantMap patchClashConfig() const;
     [[nodiscard]] QVariantList patchHosts() const;
     [[nodiscard]] QVariantList patchNameserverPolicy() const;
@@ -208,7 +206,6 @@ Q_SIGNALS:
     void appSettingChanged();
     void networkSettingChanged();
     void themeSettingChanged();
-    void proxiesStyleSettingChanged();
     void patchClashConfigChanged();
     void currentProfileIdChanged();
     void appDAVSettingChanged();
@@ -250,7 +247,6 @@ private:
     WatchedProperty<models::AppSettingProps> _appSetting;
     WatchedProperty<models::NetworkProps> _networkSetting;
     WatchedProperty<models::ThemeProps> _themeSetting;
-    WatchedProperty<models::ProxiesStyle> _proxiesStyleSetting;
     WatchedProperty<models::ClashConfig> _patchClashConfig;
     WatchedProperty<std::optional<QString>> _currentProfileId;
     WatchedProperty<std::optional<models::DAV>> _appDAVSetting;

@@ -70,6 +70,7 @@ Item {
                 }
                 Row {
                     spacing: 4
+                    // The same list type; qmllint 6.4 reads the two sides differently.
                     children: root.actions // qmllint disable type
                 }
             }

@@ -33,6 +33,7 @@ Item {
         }
     }
 
+    // An array of items is a list of them; qmllint 6.4 takes it for another type.
     data: [root.firstChild, root.secondChild].filter(child => child !== null) // qmllint disable type
 
     Binding {

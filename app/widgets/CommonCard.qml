@@ -56,6 +56,7 @@ T.AbstractButton {
         }
     }
 
+    // Deferring the content only pays when a style replaces it; none does.
     contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: Math.max(header.visible ? header.implicitWidth : 0, holder.implicitWidth)
         implicitHeight: (header.visible ? header.implicitHeight : 0) + holder.implicitHeight

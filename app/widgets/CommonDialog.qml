@@ -60,6 +60,7 @@ Dialog {
     implicitHeight: root.implicitHeaderHeight + root.implicitFooterHeight + root.topPadding + root.bottomPadding
                     + Math.min(body.implicitHeight, root.bounds.height)
 
+    // Deferring the content only pays when a style replaces it; none does.
     contentItem: Flickable { // qmllint disable deferred-property-id
         contentWidth: width
         contentHeight: body.implicitHeight

@@ -21,7 +21,9 @@ Rectangle {
     property Component appBar: null
     default property alias body: bodyHolder.data
     property list<Item> actions
-    property Component floatingActionButton: null
+    // Declared in place by the page (hidden with its own `visible`); the
+    // scaffold shows it at the bottom right.
+    property Item floatingActionButton: null
     // The search button is offered; `searching` may also be set by the page.
     property bool searchable: false
     property bool searching: false
@@ -142,6 +144,7 @@ Rectangle {
                 }
                 Row {
                     spacing: 4
+                    // The same list type; qmllint 6.4 reads the two sides differently.
                     children: root.actions // qmllint disable type
                 }
             }
@@ -180,10 +183,18 @@ Rectangle {
         height: root.height - 56
     }
 
-    Loader {
+    Item {
+        id: fabHolder
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        sourceComponent: root.floatingActionButton
+        width: root.floatingActionButton !== null ? root.floatingActionButton.width : 0
+        height: root.floatingActionButton !== null ? root.floatingActionButton.height : 0
+    }
+    Binding {
+        target: root.floatingActionButton
+        property: "parent"
+        value: fabHolder
+        when: root.floatingActionButton !== null
     }
 }

@@ -26,6 +26,7 @@ ScrollBar {
         }
     }
     // The track: one rounded bar, drawn in bands (see KitRules.scrollTrackBands).
+    // Deferring the content only pays when a style replaces it; none does.
     background: Item { // qmllint disable deferred-property-id
         id: track
 

@@ -57,6 +57,7 @@ Item {
             visible: root.actions.length > 0
             Layout.preferredHeight: Typography.titleSmallHeight + 16 * Typography.apFactor
             spacing: 4
+            // The same list type; qmllint 6.4 reads the two sides differently.
             children: root.actions // qmllint disable type
         }
     }

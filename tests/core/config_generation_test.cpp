@@ -69,9 +69,10 @@ QCoro::Task<Json> coreFailure(QString message)
     co_return Json();
 }
 
-QCoro::Task<std::optional<QString>> coreAnswer(std::optional<QString> answer)
+// The core's reply as the controller reads it.
+QCoro::Task<core::ConfigAnswer> coreAnswer(std::optional<QString> reply)
 {
-    co_return answer;
+    co_return core::ConfigAnswer::fromReply(reply);
 }
 
 // A generator wired to a scripted core and a temporary home directory.

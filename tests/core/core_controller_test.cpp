@@ -187,7 +187,8 @@ proxy-groups:
   - {name: Proxy, type: select, proxies: [zed, amy]}
 )");
         const models::SetupParams params(models::ImmutableMap<QString, QString>(), u"https://t.test/"_s);
-        ASSERT_EQ(run(_controller->setupConfig(params)).value, std::optional<QString>(QString()));
+        const auto setup = run(_controller->setupConfig(params)).value;
+        ASSERT_TRUE(setup && setup->isAccepted());
         const auto sorted =
             run(_controller->getProxiesGroups(u"https://t.test/"_s, {}, {}, ProxiesSortType::name)).value;
         ASSERT_TRUE(sorted);
@@ -328,12 +329,14 @@ TEST_F(CoreControllerTest, everyReplyShapeAnEngineMaySendGivesTheOutcomeOfThePro
              [&] {
         const models::UpdateParams params(models::Tun(), 7890, false, FindProcessMode::off, Mode::rule, LogLevel::info,
                                           false, false, ExternalControllerStatus::close, false);
-        EXPECT_EQ(run(_controller->updateConfig(params)).value, done);
+        const auto update = run(_controller->updateConfig(params)).value;
+        EXPECT_TRUE(update && update->isAccepted());
              }},
                            {"configuration load: data null", rule("setupConfig", {{"data", nullptr}}),
                             [&] {
         const models::SetupParams params(models::ImmutableMap<QString, QString>(), u"https://t.test/"_s);
-        EXPECT_EQ(run(_controller->setupConfig(params)).value, done);
+        const auto setup = run(_controller->setupConfig(params)).value;
+        EXPECT_TRUE(setup && setup->isAccepted());
                             }},
         {"file deletion: data absent", rule("deleteFile", {{"noData", true}}),
          [&] { EXPECT_EQ(run(_controller->deleteFile(home() + u"/none"_s)).value, done); }},

@@ -243,7 +243,7 @@ TEST_F(DedicatedServiceTest, rejectedSignInSignsOutOnceAndFailsWithTheStatus)
         std::rethrow_exception(outcome.error);
     } catch (const common::ApiException &error) {
         EXPECT_EQ(error.statusCode(), 401);
-        EXPECT_EQ(error.message(), u"Unauthenticated."_s);
+        EXPECT_EQ(error.serverMessage(), u"Unauthenticated."_s);
     }
     settle();
     EXPECT_EQ(signOuts, 1);

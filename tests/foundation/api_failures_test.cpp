@@ -92,7 +92,7 @@ TEST(ApiFailures, exceptionTextAndTheMessageAScreenShows)
 {
     EXPECT_EQ(ApiException(500).toString(), u"ApiException(500)"_s);
     EXPECT_EQ(ApiException(422, u"email taken"_s).toString(), u"ApiException(422: email taken)"_s);
-    EXPECT_EQ(ApiException(400, u""_s).message(), std::nullopt);
+    EXPECT_EQ(ApiException(400, u""_s).serverMessage(), std::nullopt);
     EXPECT_STREQ(ApiException(401, u"expired"_s).what(), "ApiException(401: expired)");
 
     struct Case

@@ -278,7 +278,7 @@ Failure failureOf(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const common::ApiException &api) {
-        return {u"api"_s, api.statusCode(), api.message()};
+        return {u"api"_s, api.statusCode(), api.serverMessage()};
     } catch (const pannel::TypeError &) {
         return {u"type"_s};
     } catch (const common::FormatException &) {

@@ -3,10 +3,8 @@
 // the core status, the proxied browser and the edit button. Edit mode
 // shows the editable grid (cards move, are added and removed, each change
 // saved once it settles); back or the edit button leave it, saving.
-// Components here are made by other views (loaders, navigators, dialogs;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -133,9 +131,7 @@ CommonScaffold {
         }
     }
 
-    floatingActionButton: Component {
-        StartButton {}
-    }
+    floatingActionButton: StartButton {}
 
     Flickable {
         id: scroller
@@ -145,39 +141,16 @@ CommonScaffold {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
+        // Files of their own: the loaders make them outside this file.
         Loader {
             id: gridLoader
             x: 16
             y: 16
             width: scroller.width - 32
             active: !root.isEdit
-            sourceComponent: MasonryGrid {
-                objectName: "dashboardGrid"
-                width: gridLoader.width // qmllint disable unqualified
-                crossAxisCount: root.dashboard.columns // qmllint disable unqualified
-                mainAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
-                crossAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
-
-                Repeater {
-                    model: root.dashboard.cards // qmllint disable unqualified
-                    delegate: Item {
-                        id: cell
-                        required property int card
-                        required property int span
-                        required property real cardHeight
-                        objectName: "card" + cell.card
-                        MasonryGrid.crossAxisCellCount: cell.span
-                        MasonryGrid.mainAxisCellCount: 0
-                        implicitHeight: cell.cardHeight
-
-                        DashboardCard {
-                            anchors.fill: parent
-                            card: cell.card
-                            cardHeight: cell.cardHeight
-                        }
-                    }
-                }
-            }
+            Component.onCompleted: gridLoader.setSource(Qt.resolvedUrl("DashboardGrid.qml"), {
+                "dashboard": root.dashboard
+            })
         }
         Loader {
             id: editLoader
@@ -185,24 +158,15 @@ CommonScaffold {
             y: 16
             width: scroller.width - 32
             active: root.isEdit
-            sourceComponent: SuperGrid {
-                id: superGrid
-                objectName: "editGrid"
-                crossAxisCount: root.dashboard.columns // qmllint disable unqualified
-                mainAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
-                crossAxisSpacing: root.dashboard.spacing // qmllint disable unqualified
-                cardDelegate: Component {
-                    DashboardCard {
-                        property var entry
-                        card: entry ? entry.key : -1
-                        cardHeight: entry ? entry.cardHeight : 0
-                    }
-                }
-                onUpdated: root.save() // qmllint disable unqualified
-                Component.onCompleted: superGrid.setChildren(root.dashboard.cards.entries()) // qmllint disable unqualified
-
-                SystemBackBlock {}
-            }
+            Component.onCompleted: editLoader.setSource(Qt.resolvedUrl("DashboardEditGrid.qml"), {
+                "dashboard": root.dashboard
+            })
+        }
+    }
+    Connections {
+        target: root.editGrid
+        function onUpdated() {
+            root.save();
         }
     }
 
@@ -214,7 +178,7 @@ CommonScaffold {
             AddDashboardWidgetModal {
                 width: parent.width
                 height: Math.max(implicitHeight, parent.height)
-                addable: root.dashboard.addable // qmllint disable unqualified
+                addable: root.dashboard.addable
                 addAction: entry => {
                     if (root.editGrid !== null) {
                         root.editGrid.handleAdd(entry);

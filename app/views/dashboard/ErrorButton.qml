@@ -4,13 +4,15 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qel
 import Qel.Widgets
 
 AbstractButton {
     id: root
 
-    required property string errorKey
-    required property bool retrying
+    required property StartButtonModel model
+    readonly property string errorKey: root.model.errorKey
+    readonly property bool retrying: root.model.retrying
 
     objectName: "errorButton"
     text: Tr.t(root.errorKey)

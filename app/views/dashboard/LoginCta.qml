@@ -4,13 +4,15 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qel
 import Qel.Widgets
 
 AbstractButton {
     id: root
 
-    required property string labelKey
-    required property bool opensStore
+    required property StartButtonModel model
+    readonly property string labelKey: root.model.ctaKey
+    readonly property bool opensStore: root.model.ctaOpensStore
 
     objectName: "loginCta"
     text: Tr.t(root.labelKey)

@@ -4,12 +4,14 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qel
 import Qel.Widgets
 
 Rectangle {
     id: root
 
-    required property string textKey
+    required property StartButtonModel model
+    readonly property string textKey: root.model.progressKey
 
     objectName: "progressButton"
     implicitHeight: 48

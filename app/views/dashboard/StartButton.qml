@@ -2,10 +2,8 @@
 // the one action that moves it on (sign in, get a plan, retry, wait), then
 // start and stop. A new form, or a change of what it shows, switches in
 // over 250 ms (fading in while growing from 95 %).
-// Components here are made by other views (loaders, navigators, dialogs;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel
@@ -15,13 +13,53 @@ Item {
     id: root
 
     readonly property StartButtonModel model: startButton
-    // The play/pause icon: 0 stopped, 1 started; runs over 200 ms, always
-    // towards the state of the moment.
-    property real playPause: startButton.running ? 1 : 0
 
-    Behavior on playPause {
-        NumberAnimation {
-            duration: 200
+    // The form's file: made by the loader outside this file, with the model
+    // as its input.
+    function formUrl(variant: int): url {
+        switch (variant) {
+        case StartButtonModel.StartStop:
+            return Qt.resolvedUrl("StartStopButton.qml");
+        case StartButtonModel.LoginCta:
+            return Qt.resolvedUrl("LoginCta.qml");
+        case StartButtonModel.ErrorButton:
+            return Qt.resolvedUrl("ErrorButton.qml");
+        default:
+            return Qt.resolvedUrl("ProgressButton.qml");
+        }
+    }
+
+    function showForm() {
+        const url = root.formUrl(startButton.variant);
+        if (String(url) !== String(holder.source)) {
+            holder.setSource(url, {"model": startButton});
+        }
+    }
+
+    function press() {
+        switch (startButton.variant) {
+        case StartButtonModel.StartStop:
+            startButton.toggle();
+            break;
+        case StartButtonModel.ErrorButton:
+            startButton.retry();
+            break;
+        case StartButtonModel.LoginCta: {
+            if (!startButton.ctaOpensStore) {
+                startButton.openAccount();
+                break;
+            }
+            const navigator = KitRules.navigatorOf(root) as Navigator;
+            if (navigator !== null) {
+                // Made from its file when first asked for: naming the page's
+                // type here would load it, and all it uses, with the dashboard.
+                navigator.pushPage(Qt.createComponent(Qt.resolvedUrl("../store/PurchasePage.qml"),
+                                                      Component.PreferSynchronous, root));
+            }
+            break;
+        }
+        default:
+            break;
         }
     }
 
@@ -31,6 +69,7 @@ Item {
     StartButtonModel {
         id: startButton
         onIdentityChanged: enter.restart()
+        onVariantChanged: root.showForm()
     }
 
     Loader {
@@ -38,17 +77,13 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         transformOrigin: Item.Center
-        sourceComponent: {
-            switch (startButton.variant) {
-            case StartButtonModel.StartStop:
-                return startStop;
-            case StartButtonModel.LoginCta:
-                return loginCta;
-            case StartButtonModel.ErrorButton:
-                return errorButton;
-            default:
-                return progressButton;
-            }
+        Component.onCompleted: root.showForm()
+    }
+    Connections {
+        target: holder.item
+        ignoreUnknownSignals: true
+        function onPressed() {
+            root.press();
         }
     }
     ParallelAnimation {
@@ -68,50 +103,6 @@ Item {
             to: 1
             duration: 250
             easing.type: Easing.OutCubic
-        }
-    }
-
-    Component {
-        id: startStop
-        StartStopButton {
-            started: startButton.started // qmllint disable unqualified
-            progress: root.playPause // qmllint disable unqualified
-            onPressed: startButton.toggle() // qmllint disable unqualified
-        }
-    }
-    Component {
-        id: loginCta
-        LoginCta {
-            labelKey: startButton.ctaKey // qmllint disable unqualified
-            opensStore: startButton.ctaOpensStore // qmllint disable unqualified
-            onPressed: {
-                if (!startButton.ctaOpensStore) {
-                    startButton.openAccount();
-                    return;
-                }
-                const navigator = KitRules.navigatorOf(root) as Navigator;
-                if (navigator !== null) {
-                    // Made from its file when first asked for: naming the
-                    // page's type here would load it, and all it uses, with
-                    // the dashboard.
-                    navigator.pushPage(Qt.createComponent(Qt.resolvedUrl("../store/PurchasePage.qml"),
-                                                          Component.PreferSynchronous, root));
-                }
-            }
-        }
-    }
-    Component {
-        id: errorButton
-        ErrorButton {
-            errorKey: startButton.errorKey // qmllint disable unqualified
-            retrying: startButton.retrying // qmllint disable unqualified
-            onPressed: startButton.retry() // qmllint disable unqualified
-        }
-    }
-    Component {
-        id: progressButton
-        ProgressButton {
-            textKey: startButton.progressKey // qmllint disable unqualified
         }
     }
 }

@@ -5,14 +5,23 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qel
 import Qel.Widgets
 
 AbstractButton {
     id: root
 
-    required property bool started
-    // 0 shows play, 1 pause.
-    required property real progress
+    required property StartButtonModel model
+    readonly property bool started: root.model.started
+    // 0 shows play, 1 pause; runs over 200 ms, always towards the state of
+    // the moment.
+    property real progress: root.model.running ? 1 : 0
+
+    Behavior on progress {
+        NumberAnimation {
+            duration: 200
+        }
+    }
 
     objectName: "startStopButton"
     text: Tr.t(root.started ? "stop" : "start")

@@ -24,6 +24,9 @@ qt_target_qml_sources(App QML_FILES
   views/dashboard/CoreStatusAction.qml
   views/dashboard/DashboardCard.qml
   views/dashboard/DashboardCardFrame.qml
+  views/dashboard/DashboardEditGrid.qml
+  views/dashboard/DashboardEntryCard.qml
+  views/dashboard/DashboardGrid.qml
   views/dashboard/DashboardView.qml
   views/dashboard/ErrorButton.qml
   views/dashboard/IntranetIP.qml

@@ -5,11 +5,9 @@
 // in a navigator of its own, so routes pushed from a page stay beside the
 // rail; in the mobile view pages push onto the application's navigator.
 // Pages that are kept stay alive off screen. One table maps the entries'
-// builders to their pages.
-// Components here are made by other views (loaders, navigators, dialogs;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+// builders to their pages (HomePages).
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel
@@ -42,41 +40,8 @@ Item {
     }
     property int _slotsVersion: 0
 
-    // The page of each builder. The first page is made with the shell; the
-    // others are made from their files when first shown, so that loading the
-    // shell does not load their types.
-    readonly property var pages: ({
-        "DashboardView": dashboardView,
-    })
-
-    readonly property var pageFiles: ({
-        "ProxiesView": "../proxies/ProxiesView.qml",
-        "PurchasePage": "../store/PurchasePage.qml",
-        "RefererPage": "../account/RefererPage.qml",
-        "UserInfoPage": "../account/UserInfoPage.qml",
-        "ToolsView": "../tools/ToolsView.qml",
-    })
-    property var _madeFromFiles: ({})
-
     function componentFor(builder: string): Component {
-        const file = root.pageFiles[builder];
-        if (file !== undefined) {
-            if (root._madeFromFiles[builder] === undefined) {
-                root._madeFromFiles[builder] = Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous,
-                                                                  root);
-            }
-            return root._madeFromFiles[builder];
-        }
-        const page = root.pages[builder];
-        return page === undefined ? null : page;
-    }
-
-    // A page that opens the pages of other entries (the tools page) reads
-    // this table. Its type is not named here: that would load it at start.
-    function _tellPageTable(page) {
-        if (page !== null && page.pageFor !== undefined) {
-            page.pageFor = builder => root.componentFor(builder);
-        }
+        return HomePages.componentFor(builder);
     }
 
     function _slotAt(index: int): Item {
@@ -138,49 +103,22 @@ Item {
                 readonly property Item content: scope.item
                 objectName: "slot_" + slot.label
 
-                x: slot.index * root.width // qmllint disable unqualified
-                width: root.width // qmllint disable unqualified
-                height: root.height // qmllint disable unqualified
+                x: slot.index * root.width
+                width: root.width
+                height: root.height
 
+                // Files of their own: the scope's loader makes them outside
+                // this file.
                 KeepScope {
                     id: scope
                     anchors.fill: parent
                     keep: slot.keep
-                    active: slot.index === root.shownIndex || slot.index === root.leavingIndex // qmllint disable unqualified
-                    sourceComponent: root.shell.isMobile ? plainPage : ownNavigator // qmllint disable unqualified
-                }
-
-                Component {
-                    id: plainPage
-                    Loader {
-                        objectName: "page_" + slot.label // qmllint disable unqualified
-                        sourceComponent: root.componentFor(slot.builder) // qmllint disable unqualified
-                        onLoaded: root._tellPageTable(item) // qmllint disable unqualified
-                    }
-                }
-                Component {
-                    id: ownNavigator
-                    FocusScope {
-                        readonly property Navigator navigator: navigator
-                        Navigator {
-                            id: navigator
-                            objectName: "navigator_" + slot.label // qmllint disable unqualified
-                            anchors.fill: parent
-                            initialItem: root.componentFor(slot.builder) // qmllint disable unqualified
-                            onCurrentItemChanged: {
-                                if (navigator.depth === 1) {
-                                    root._tellPageTable(navigator.currentItem) // qmllint disable unqualified
-                                }
-                            }
-                        }
-                    }
+                    active: slot.index === root.shownIndex || slot.index === root.leavingIndex
+                    source: root.shell.isMobile ? Qt.resolvedUrl("HomePlainPage.qml")
+                                                : Qt.resolvedUrl("HomePageNavigator.qml")
+                    properties: ({"label": slot.label, "builder": slot.builder})
                 }
             }
         }
-    }
-
-    Component {
-        id: dashboardView
-        DashboardView {}
     }
 }

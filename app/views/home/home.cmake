@@ -4,12 +4,17 @@ target_sources(App PRIVATE
   views/home/home_shell_model.cpp
   views/home/home_shell_model.h
 )
+set_source_files_properties(views/home/HomePages.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_target_qml_sources(App QML_FILES
   views/home/AppSidebarContainer.qml
   views/home/BottomNavigationBar.qml
   views/home/HomeBackScopeContainer.qml
   views/home/HomePage.qml
+  views/home/HomePageNavigator.qml
   views/home/HomePageView.qml
+  views/home/HomePages.qml
+  views/home/HomePlainPage.qml
+  views/home/HomeToolsView.qml
   views/home/NavigationIcon.qml
   views/home/NavigationRail.qml
   views/home/PlaceholderPage.qml

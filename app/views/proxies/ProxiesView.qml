@@ -3,10 +3,8 @@
 // actions (scroll to the selected proxy in the tab layout, and the menu
 // with the style sheet and, while the core reports any, the providers) and
 // in the tab layout the floating button that tests the current group.
-// Components here are made by other views (loaders, navigators, sheets;
-// Qt 6.4's loaders refuse a bound one), so they stay unbound; the linter
-// of 6.4 accepts outside ids only in bound components, hence the
-// `qmllint disable unqualified` on the lines that read them.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -91,28 +89,17 @@ CommonScaffold {
         }
     ]
 
-    floatingActionButton: pageModel.isTab ? fab : null
-
-    Component {
-        id: fab
-        DelayTestButton {
-            tester: root.tabView !== null ? root.tabView.tester : null // qmllint disable unqualified
-            run: () => root.tabView !== null && root.tabView.delayTestCurrentGroup()
-        }
+    floatingActionButton: DelayTestButton {
+        visible: pageModel.isTab
+        tester: root.tabView !== null ? root.tabView.tester : null
+        run: () => root.tabView !== null && root.tabView.delayTestCurrentGroup()
     }
 
+    // Files of their own: the loader makes them outside this file.
     Loader {
         id: body
         anchors.fill: parent
-        sourceComponent: pageModel.isTab ? tabLayout : listLayout
-    }
-    Component {
-        id: tabLayout
-        ProxiesTabView {}
-    }
-    Component {
-        id: listLayout
-        ProxiesListView {}
+        source: pageModel.isTab ? Qt.resolvedUrl("ProxiesTabView.qml") : Qt.resolvedUrl("ProxiesListView.qml")
     }
 
     Component {

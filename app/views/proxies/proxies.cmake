@@ -17,6 +17,8 @@ target_sources(App PRIVATE
   views/proxies/proxies_list_model.h
   views/proxies/proxies_page_model.cpp
   views/proxies/proxies_page_model.h
+  views/proxies/proxies_style_choices.cpp
+  views/proxies/proxies_style_choices.h
   views/proxies/proxies_tab_model.cpp
   views/proxies/proxies_tab_model.h
   views/proxies/proxy_card_roles.cpp

@@ -7,22 +7,13 @@ import QtQuick
 import Qel
 import Qel.Widgets
 
-ListItem {
+ListSettingItem {
     id: root
 
     title: Tr.t("bypassDomain")
     subtitle: Tr.t("bypassDomainDesc")
-    delegate: OpenDelegate {
-        blur: false
-        page: Component {
-            ListInputPage {
-                title: Tr.t("bypassDomain")
-                // A string list is a list<string>; qmllint 6.4 tells them apart.
-                items: rows.bypassDomain // qmllint disable type
-            }
-        }
-        onClosedWith: result => rows.setBypassDomain(result)
-    }
+    items: rows.bypassDomain
+    onSubmitted: items => rows.setBypassDomain(items)
 
     NetworkRowsModel {
         id: rows

@@ -1,6 +1,9 @@
 // The basic configuration page: thirteen rows, each showing one field of
-// the engine patch, the application settings or the network settings and
-// writing only that field.
+// the engine settings, the application settings or the network settings
+// and writing only that field.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets
@@ -8,10 +11,9 @@ import Qel.Widgets
 BaseScaffold {
     id: root
 
-    // The records the rows show, read by key.
-    readonly property var patch: AppState.patchClashConfig
-    readonly property var appSetting: AppState.appSetting
-    readonly property var networkSetting: AppState.networkSetting
+    readonly property EngineSettings engine: EngineSettings {}
+    readonly property ApplicationSettings application: ApplicationSettings {}
+    readonly property NetworkRowsModel network: NetworkRowsModel {}
 
     title: Tr.t("basicConfig")
 
@@ -23,12 +25,12 @@ BaseScaffold {
             width: parent.width
             glyph: "info"
             title: Tr.t("logLevel")
-            subtitle: root.patch["log-level"]
+            subtitle: root.engine.logLevel
             delegate: OptionsDelegate {
                 title: Tr.t("logLevel")
-                options: ["debug", "info", "warning", "error", "silent"]
-                value: root.patch["log-level"]
-                onChosen: result => SettingsWrites.patch("log-level", result)
+                options: root.engine.logLevels
+                value: root.engine.logLevel
+                onChosen: result => root.engine.logLevel = result
             }
         }
         SettingRow {
@@ -36,16 +38,16 @@ BaseScaffold {
             width: parent.width
             glyph: "timer"
             title: Tr.t("keepAliveIntervalDesc")
-            subtitle: root.patch["keep-alive-interval"] + " " + Tr.t("seconds")
+            subtitle: root.engine.keepAliveInterval + " " + Tr.t("seconds")
             delegate: InputDelegate {
                 title: Tr.t("keepAliveIntervalDesc")
-                value: String(root.patch["keep-alive-interval"])
+                value: String(root.engine.keepAliveInterval)
                 suffixText: Tr.t("seconds")
                 resetValue: "30"
                 validator: text => SettingsValidator.keepAliveError(text)
                 onSubmitted: result => {
                     if (SettingsValidator.keepAliveError(result).length === 0) {
-                        SettingsWrites.patch("keep-alive-interval", SettingsValidator.keepAliveValue(result));
+                        root.engine.keepAliveInterval = SettingsValidator.keepAliveValue(result);
                     }
                 }
             }
@@ -55,43 +57,47 @@ BaseScaffold {
             width: parent.width
             glyph: "timeline"
             title: Tr.t("testUrl")
-            subtitle: root.appSetting.testUrl
+            subtitle: root.application.testUrl
             delegate: InputDelegate {
                 title: Tr.t("testUrl")
-                value: root.appSetting.testUrl
+                value: root.application.testUrl
                 resetValue: SettingsValidator.defaultTestUrl
                 validator: text => SettingsValidator.testUrlError(text)
-                onSubmitted: result => SettingsWrites.app("testUrl", result)
+                onSubmitted: result => root.application.testUrl = result
             }
         }
         PortItem {
             objectName: "portItem"
             width: parent.width
+            port: root.engine.mixedPort
         }
         HostsItem {
             objectName: "hostsItem"
             width: parent.width
         }
-        PatchSwitchRow {
+        SwitchSettingItem {
             objectName: "ipv6Item"
             glyph: "water"
             title: "IPv6"
             subtitle: Tr.t("ipv6Desc")
-            path: "ipv6"
+            value: root.engine.ipv6
+            onSwitched: value => root.engine.ipv6 = value
         }
-        PatchSwitchRow {
+        SwitchSettingItem {
             objectName: "allowLanItem"
             glyph: "device_hub"
             title: Tr.t("allowLan")
             subtitle: Tr.t("allowLanDesc")
-            path: "allow-lan"
+            value: root.engine.allowLan
+            onSwitched: value => root.engine.allowLan = value
         }
-        PatchSwitchRow {
+        SwitchSettingItem {
             objectName: "unifiedDelayItem"
             glyph: "compress"
             title: Tr.t("unifiedDelay")
             subtitle: Tr.t("unifiedDelayDesc")
-            path: "unified-delay"
+            value: root.engine.unifiedDelay
+            onSwitched: value => root.engine.unifiedDelay = value
         }
         SettingRow {
             objectName: "appendSystemDnsItem"
@@ -100,38 +106,38 @@ BaseScaffold {
             title: Tr.t("appendSystemDns")
             subtitle: Tr.t("appendSystemDnsTip")
             delegate: SwitchDelegate {
-                value: root.networkSetting.appendSystemDns
-                onSwitched: value => SettingsWrites.network("appendSystemDns", value)
+                value: root.network.appendSystemDns
+                onSwitched: value => root.network.appendSystemDns = value
             }
         }
-        PatchSwitchRow {
+        SwitchSettingItem {
             objectName: "findProcessItem"
             glyph: "polymer"
             title: Tr.t("findProcessMode")
             subtitle: Tr.t("findProcessModeDesc")
-            path: "find-process-mode"
-            valueOn: "always"
-            valueOff: "off"
+            value: root.engine.findProcessAlways
+            onSwitched: value => root.engine.findProcessAlways = value
         }
-        PatchSwitchRow {
+        SwitchSettingItem {
             objectName: "tcpConcurrentItem"
             glyph: "double_arrow"
             title: Tr.t("tcpConcurrent")
             subtitle: Tr.t("tcpConcurrentDesc")
-            path: "tcp-concurrent"
+            value: root.engine.tcpConcurrent
+            onSwitched: value => root.engine.tcpConcurrent = value
         }
-        PatchSwitchRow {
+        SwitchSettingItem {
             objectName: "geodataLoaderItem"
             glyph: "memory"
             title: Tr.t("geodataLoader")
             subtitle: Tr.t("geodataLoaderDesc")
-            path: "geodata-loader"
-            valueOn: "memconservative"
-            valueOff: "standard"
+            value: root.engine.geodataMemConservative
+            onSwitched: value => root.engine.geodataMemConservative = value
         }
         ExternalControllerItem {
             objectName: "externalControllerItem"
             width: parent.width
+            settings: root.engine
         }
     }
 }

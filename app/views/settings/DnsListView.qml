@@ -9,6 +9,8 @@ import Qel.Widgets
 SettingsList {
     id: root
 
+    readonly property EngineSettings settings: EngineSettings {}
+
     ListItem {
         objectName: "overrideItem"
         width: parent.width
@@ -21,8 +23,10 @@ SettingsList {
     }
     DnsOptions {
         width: parent.width
+        settings: root.settings
     }
     FallbackFilterOptions {
         width: parent.width
+        settings: root.settings
     }
 }

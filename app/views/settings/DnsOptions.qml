@@ -1,5 +1,8 @@
-// The options section of the DNS page: fifteen rows over the patch's DNS
-// section.
+// The options section of the DNS page: fifteen rows over the engine
+// settings' DNS section.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets
@@ -7,115 +10,119 @@ import Qel.Widgets
 Column {
     id: root
 
-    readonly property var patch: AppState.patchClashConfig
-    readonly property var dns: root.patch.dns
-    readonly property var modes: ["normal", "fakeIp", "redirHost", "hosts"]
-    readonly property var modeTexts: ["normal", "fake-ip", "redir-host", "hosts"]
+    required property EngineSettings settings
 
     ListHeader {
         width: parent.width
         title: Tr.t("options")
     }
-    PatchSwitchItem {
+    SwitchSettingItem {
         objectName: "statusItem"
-        width: parent.width
         title: Tr.t("status")
         subtitle: Tr.t("statusDesc")
-        path: "dns.enable"
+        value: root.settings.dnsEnable
+        onSwitched: value => root.settings.dnsEnable = value
     }
-    PatchInputItem {
+    TextSettingItem {
         objectName: "listenItem"
         title: Tr.t("listen")
-        path: "dns.listen"
+        value: root.settings.dnsListen
         check: text => SettingsValidator.dnsListenError(text, Tr.t("listen"))
+        onSubmitted: value => root.settings.dnsListen = value
     }
-    PatchSwitchItem {
+    SwitchSettingItem {
         objectName: "useHostsItem"
-        width: parent.width
         title: Tr.t("useHosts")
-        path: "dns.use-hosts"
+        value: root.settings.dnsUseHosts
+        onSwitched: value => root.settings.dnsUseHosts = value
     }
-    PatchSwitchItem {
+    SwitchSettingItem {
         objectName: "useSystemHostsItem"
-        width: parent.width
         title: Tr.t("useSystemHosts")
-        path: "dns.use-system-hosts"
+        value: root.settings.dnsUseSystemHosts
+        onSwitched: value => root.settings.dnsUseSystemHosts = value
     }
-    PatchSwitchItem {
+    SwitchSettingItem {
         objectName: "ipv6Item"
-        width: parent.width
         title: "IPv6"
-        path: "dns.ipv6"
+        value: root.settings.dnsIpv6
+        onSwitched: value => root.settings.dnsIpv6 = value
     }
-    PatchSwitchItem {
+    SwitchSettingItem {
         objectName: "respectRulesItem"
-        width: parent.width
         title: Tr.t("respectRules")
         subtitle: Tr.t("respectRulesDesc")
-        path: "dns.respect-rules"
+        value: root.settings.dnsRespectRules
+        onSwitched: value => root.settings.dnsRespectRules = value
     }
-    PatchSwitchItem {
+    SwitchSettingItem {
         objectName: "preferH3Item"
-        width: parent.width
         title: "PreferH3"
         subtitle: Tr.t("preferH3Desc")
-        path: "dns.prefer-h3"
+        value: root.settings.dnsPreferH3
+        onSwitched: value => root.settings.dnsPreferH3 = value
     }
     ListItem {
         objectName: "dnsModeItem"
         width: parent.width
         title: Tr.t("dnsMode")
-        subtitle: root.modes[root.modeTexts.indexOf(root.dns["enhanced-mode"])] ?? ""
+        subtitle: root.settings.dnsMode
         delegate: OptionsDelegate {
             title: Tr.t("dnsMode")
-            options: root.modes
-            value: root.modes[root.modeTexts.indexOf(root.dns["enhanced-mode"])]
-            onChosen: result => SettingsWrites.patch("dns.enhanced-mode", root.modeTexts[root.modes.indexOf(result)])
+            options: root.settings.dnsModes
+            value: root.settings.dnsMode
+            onChosen: result => root.settings.dnsMode = result
         }
     }
-    PatchInputItem {
+    TextSettingItem {
         objectName: "fakeIpRangeItem"
         title: Tr.t("fakeipRange")
-        path: "dns.fake-ip-range"
+        value: root.settings.dnsFakeIpRange
         check: text => SettingsValidator.cidrError(text, Tr.t("fakeipRange"))
+        onSubmitted: value => root.settings.dnsFakeIpRange = value
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "fakeIpFilterItem"
         title: Tr.t("fakeipFilter")
-        path: "dns.fake-ip-filter"
+        items: root.settings.dnsFakeIpFilter
         check: text => SettingsValidator.domainPatternError(text, Tr.t("value"))
+        onSubmitted: items => root.settings.dnsFakeIpFilter = items
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "defaultNameserverItem"
         title: Tr.t("defaultNameserver")
         subtitle: Tr.t("defaultNameserverDesc")
-        path: "dns.default-nameserver"
+        items: root.settings.dnsDefaultNameserver
         check: text => SettingsValidator.resolverError(text, Tr.t("value"))
+        onSubmitted: items => root.settings.dnsDefaultNameserver = items
     }
     NameserverPolicyItem {
         objectName: "nameserverPolicyItem"
         width: parent.width
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "nameserverItem"
         title: Tr.t("nameserver")
         subtitle: Tr.t("nameserverDesc")
-        path: "dns.nameserver"
+        items: root.settings.dnsNameserver
         check: text => SettingsValidator.resolverError(text, Tr.t("value"))
+        onSubmitted: items => root.settings.dnsNameserver = items
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "fallbackItem"
         title: Tr.t("fallback")
         subtitle: Tr.t("fallbackDesc")
-        path: "dns.fallback"
+        items: root.settings.dnsFallback
         check: text => SettingsValidator.resolverError(text, Tr.t("value"))
+        onSubmitted: items => root.settings.dnsFallback = items
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "proxyServerNameserverItem"
         title: Tr.t("proxyNameserver")
         subtitle: Tr.t("proxyNameserverDesc")
-        path: "dns.proxy-server-nameserver"
+        items: root.settings.dnsProxyServerNameserver
         check: text => SettingsValidator.resolverError(text, Tr.t("value"))
+        onSubmitted: items => root.settings.dnsProxyServerNameserver = items
     }
     RowDividers {
         column: root

@@ -1,6 +1,9 @@
 // The external controller row: on opens the engine's controller on 9090
 // (refused while a port holds 9090); while on, the row offers a copy of
 // the secret the controller asks of every caller.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -10,8 +13,7 @@ import Qel.Widgets
 ColumnLayout {
     id: root
 
-    readonly property var patch: AppState.patchClashConfig
-    readonly property bool isOpen: root.patch["external-controller"] !== ""
+    required property EngineSettings settings
     // Parted from its neighbours like any row.
     readonly property bool settingRow: true
 
@@ -23,14 +25,14 @@ ColumnLayout {
         title: Tr.t("externalController")
         subtitle: Tr.t("externalControllerDesc")
         delegate: SwitchDelegate {
-            value: root.isOpen
+            value: root.settings.externalControllerOpen
             onSwitched: value => {
                 const refusal = value ? SettingsValidator.controllerError() : "";
                 if (refusal.length > 0) {
                     Controller.showNotice(refusal);
                     return;
                 }
-                SettingsWrites.patch("external-controller", value ? "127.0.0.1:9090" : "");
+                root.settings.externalControllerOpen = value;
             }
         }
     }
@@ -38,7 +40,7 @@ ColumnLayout {
         objectName: "copySecret"
         Layout.leftMargin: 54
         Layout.bottomMargin: 8
-        visible: root.isOpen
+        visible: root.settings.externalControllerOpen
         flat: true
         text: Tr.t("copySecret")
         onClicked: Controller.copyControllerSecret()

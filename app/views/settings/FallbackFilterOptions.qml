@@ -1,5 +1,8 @@
 // The fallback filter section of the DNS page: five rows over the filter
-// record of the patch's DNS section.
+// of the engine settings' DNS section.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets
@@ -7,38 +10,44 @@ import Qel.Widgets
 Column {
     id: root
 
+    required property EngineSettings settings
+
     ListHeader {
         width: parent.width
         title: Tr.t("fallbackFilter")
     }
-    PatchSwitchItem {
+    SwitchSettingItem {
         objectName: "geoipItem"
-        width: parent.width
         title: "Geoip"
-        path: "dns.fallback-filter.geoip"
+        value: root.settings.filterGeoip
+        onSwitched: value => root.settings.filterGeoip = value
     }
-    PatchInputItem {
+    TextSettingItem {
         objectName: "geoipCodeItem"
         title: Tr.t("geoipCode")
-        path: "dns.fallback-filter.geoip-code"
+        value: root.settings.filterGeoipCode
         check: text => SettingsValidator.geoipCodeError(text, Tr.t("geoipCode"))
+        onSubmitted: value => root.settings.filterGeoipCode = value
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "geositeItem"
         title: "Geosite"
-        path: "dns.fallback-filter.geosite"
+        items: root.settings.filterGeosite
+        onSubmitted: items => root.settings.filterGeosite = items
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "ipcidrItem"
         title: Tr.t("ipcidr")
-        path: "dns.fallback-filter.ipcidr"
+        items: root.settings.filterIpcidr
         check: text => SettingsValidator.cidrError(text, Tr.t("value"))
+        onSubmitted: items => root.settings.filterIpcidr = items
     }
-    PatchListItem {
+    ListSettingItem {
         objectName: "domainItem"
         title: Tr.t("domain")
-        path: "dns.fallback-filter.domain"
+        items: root.settings.filterDomain
         check: text => SettingsValidator.domainPatternError(text, Tr.t("value"))
+        onSubmitted: items => root.settings.filterDomain = items
     }
     RowDividers {
         column: root

@@ -1,4 +1,7 @@
 // The port row: its subtitle is the mixed port; a tap opens the port dialog.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets
@@ -6,11 +9,11 @@ import Qel.Widgets
 SettingRow {
     id: root
 
-    readonly property var patch: AppState.patchClashConfig
+    required property int port
 
     glyph: "adjust"
     title: Tr.t("port")
-    subtitle: String(root.patch["mixed-port"])
+    subtitle: String(root.port)
     onTapped: Dialogs.showCommonDialog(root, portDialog, {})
 
     Component {

@@ -1,5 +1,6 @@
-// The writes of the settings rows, each through the state's update
-// operation: a refused write is shown as a notice, never ignored.
+// The writes of the settings rows that go through the state's JSON-shaped
+// update operations: a refused write is shown as a notice, never ignored.
+// Rows over one field bind the typed settings models instead.
 pragma Singleton
 import QtQuick
 import Qel
@@ -7,30 +8,6 @@ import Qel.Widgets
 
 QtObject {
     id: root
-
-    // A nested patch of the one field at `path` ("dns.listen").
-    function patch(path: string, value: var): bool {
-        const keys = path.split(".");
-        let changes = value;
-        for (let i = keys.length - 1; i >= 0; --i) {
-            const level = {};
-            level[keys[i]] = changes;
-            changes = level;
-        }
-        return root.report(AppState.updatePatchClashConfig(changes));
-    }
-
-    function app(key: string, value: var): bool {
-        const changes = {};
-        changes[key] = value;
-        return root.report(AppState.updateAppSetting(changes));
-    }
-
-    function network(key: string, value: var): bool {
-        const changes = {};
-        changes[key] = value;
-        return root.report(AppState.updateNetworkSetting(changes));
-    }
 
     function theme(changes: var): bool {
         return root.report(AppState.updateThemeSetting(changes));

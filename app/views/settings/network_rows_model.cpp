@@ -104,6 +104,13 @@ void NetworkRowsModel::setAutoSetSystemDns(bool enable)
     });
 }
 
+void NetworkRowsModel::setAppendSystemDns(bool enable)
+{
+    providers::notifier(providers::networkSettingProvider)->updateState([enable](const models::NetworkProps &props) {
+        return props.copyWith({.appendSystemDns = enable});
+    });
+}
+
 void NetworkRowsModel::setTunStack(const QString &stack)
 {
     const std::optional<TunStack> value = enumFromName<TunStack>(stack);

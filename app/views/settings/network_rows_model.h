@@ -12,7 +12,7 @@
 
 namespace app {
 
-// The network settings rows: the seven fields they show and one setter per
+// The network settings rows: the eight fields they show and one setter per
 // field, each replacing only its field of its record. The system proxy,
 // TUN and VPN system proxy rows are gated: before the first connection is
 // ready a change is refused with a hint and nothing is written.
@@ -26,6 +26,7 @@ class NetworkRowsModel : public QObject
     Q_PROPERTY(bool systemProxy READ systemProxy NOTIFY networkChanged)
     Q_PROPERTY(QStringList bypassDomain READ bypassDomain NOTIFY networkChanged)
     Q_PROPERTY(bool autoSetSystemDns READ autoSetSystemDns NOTIFY networkChanged)
+    Q_PROPERTY(bool appendSystemDns READ appendSystemDns WRITE setAppendSystemDns NOTIFY networkChanged)
     Q_PROPERTY(bool tunEnable READ tunEnable NOTIFY tunChanged)
     Q_PROPERTY(QString tunStack READ tunStack NOTIFY tunChanged)
     Q_PROPERTY(QStringList tunStacks READ tunStacks CONSTANT)
@@ -42,6 +43,9 @@ public:
     [[nodiscard]] bool systemProxy() const { return _network.value().systemProxy(); }
     [[nodiscard]] QStringList bypassDomain() const;
     [[nodiscard]] bool autoSetSystemDns() const { return _network.value().autoSetSystemDns(); }
+    // Whether the system's DNS servers join the engine's nameservers.
+    [[nodiscard]] bool appendSystemDns() const { return _network.value().appendSystemDns(); }
+    void setAppendSystemDns(bool enable);
     [[nodiscard]] bool tunEnable() const { return _tun.value().enable(); }
     // The stack's member name.
     [[nodiscard]] QString tunStack() const;

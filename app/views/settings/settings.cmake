@@ -3,6 +3,8 @@
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/settings)
 target_sources(App PRIVATE
   views/settings/added_rules_model.cpp
+  views/settings/engine_settings.cpp
+  views/settings/engine_settings.h
   views/settings/added_rules_model.h
   views/settings/network_rows_model.cpp
   views/settings/network_rows_model.h
@@ -16,6 +18,8 @@ target_sources(App PRIVATE
   views/settings/setting_validators.h
   views/settings/settings_validator.cpp
   views/settings/settings_validator.h
+  views/settings/setting_values.cpp
+  views/settings/setting_values.h
 )
 set_source_files_properties(views/settings/SettingsWrites.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_target_qml_sources(App QML_FILES
@@ -32,13 +36,10 @@ qt_target_qml_sources(App QML_FILES
   views/settings/FallbackFilterOptions.qml
   views/settings/GatedSwitchItem.qml
   views/settings/HostsItem.qml
+  views/settings/ListSettingItem.qml
   views/settings/NameserverPolicyItem.qml
   views/settings/NetworkListView.qml
   views/settings/NetworkPage.qml
-  views/settings/PatchInputItem.qml
-  views/settings/PatchListItem.qml
-  views/settings/PatchSwitchItem.qml
-  views/settings/PatchSwitchRow.qml
   views/settings/PortDialog.qml
   views/settings/PortItem.qml
   views/settings/RowDividers.qml
@@ -48,8 +49,10 @@ qt_target_qml_sources(App QML_FILES
   views/settings/SettingRow.qml
   views/settings/SettingsList.qml
   views/settings/SettingsWrites.qml
+  views/settings/SwitchSettingItem.qml
   views/settings/SystemProxyItem.qml
   views/settings/TUNItem.qml
+  views/settings/TextSettingItem.qml
   views/settings/TunStackItem.qml
   views/settings/VPNItem.qml
   views/settings/VpnSystemProxyItem.qml

@@ -1,6 +1,9 @@
 // The text scale of the theme page: the switch that turns the own scale on,
 // and a slider from 80 % to 140 % with its percentage, greyed out and
 // inert while the switch is off.
+
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -11,8 +14,7 @@ Column {
     id: root
 
     required property PrimaryColorList formats
-    readonly property var themeSetting: AppState.themeSetting
-    readonly property var textScale: root.themeSetting.textScale
+    required property ThemeSettings settings
     readonly property alias slider: slider
 
     spacing: 8
@@ -26,25 +28,25 @@ Column {
             color: Theme.onSurfaceVariant
         }
         delegate: SwitchDelegate {
-            value: root.textScale.enable === true
-            onSwitched: value => SettingsWrites.theme({textScale: {enable: value, scale: root.textScale.scale}})
+            value: root.settings.textScaleEnabled
+            onSwitched: value => root.settings.textScaleEnabled = value
         }
     }
     RowLayout {
         x: 16
         width: root.width - 32
         spacing: 32
-        enabled: root.textScale.enable === true
+        enabled: root.settings.textScaleEnabled
         opacity: enabled ? 1 : 0.38
 
         Slider {
             id: slider
             objectName: "scaleSlider"
             Layout.fillWidth: true
-            from: 0.8
-            to: 1.4
-            value: root.textScale.scale
-            onMoved: SettingsWrites.theme({textScale: {enable: root.textScale.enable, scale: slider.value}})
+            from: root.settings.minTextScale
+            to: root.settings.maxTextScale
+            value: root.settings.textScale
+            onMoved: root.settings.textScale = slider.value
         }
         Text {
             objectName: "scaleText"

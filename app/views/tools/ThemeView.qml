@@ -13,7 +13,7 @@ BaseScaffold {
     id: root
 
     readonly property PrimaryColorList colors: colorList
-    readonly property var theme: AppState.themeSetting
+    readonly property ThemeSettings theme: ThemeSettings {}
 
     function requestPop(): bool {
         if (colorList.isRemoving) {
@@ -93,7 +93,7 @@ BaseScaffold {
                         height: 56
                         pressable: true
                         isSelected: root.theme.themeMode === modeCard.modelData[0]
-                        onClicked: SettingsWrites.theme({themeMode: modeCard.modelData[0]})
+                        onClicked: root.theme.themeMode = modeCard.modelData[0]
 
                         Row {
                             padding: 16
@@ -139,8 +139,8 @@ BaseScaffold {
                 color: Theme.onSurfaceVariant
             }
             delegate: SwitchDelegate {
-                value: root.theme.pureBlack === true
-                onSwitched: value => SettingsWrites.theme({pureBlack: value})
+                value: root.theme.pureBlack
+                onSwitched: value => root.theme.pureBlack = value
             }
         }
         Item {
@@ -150,6 +150,7 @@ BaseScaffold {
         TextScaleSection {
             width: parent.width
             formats: colorList
+            settings: root.theme
         }
         Item {
             width: parent.width
