@@ -48,7 +48,7 @@ PageRouteTable &PageRouteTable::fallbackInstance()
     namespace dedicated = pannel::dedicated::routes;
     static PageRouteTable table(
         {
-            {pannel::routes::paymentWebView, {}},
+            {pannel::routes::paymentWebView, u"views/store/PaymentWebViewPage.qml"_s},
             {dedicated::buyPage, {}},
             // Also pannel::routes::dedicatedMachinePage.
             {dedicated::machinePage, {}},

@@ -7,6 +7,7 @@
 #include "app_entry.h"
 #include "common/method_channel.h"
 #include "main_window.h"
+#include "web_engine_setup.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +15,7 @@ namespace runner {
 
 int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngine &)> &afterLoad)
 {
+    prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Qel"_s);
     QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));

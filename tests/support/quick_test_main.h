@@ -10,7 +10,10 @@
 //
 // Setup is a QObject with any of Qt Quick Test's setup slots
 // (applicationAvailable(), qmlEngineAvailable(QQmlEngine *),
-// cleanupTestCase()); they are called as Qt Quick Test calls them.
+// cleanupTestCase()); they are called as Qt Quick Test calls them. A
+// static SetupClass::beforeApplication(), when there is one, runs first,
+// before the application object and the setup exist (what must be
+// prepared before a QGuiApplication, such as the web engine).
 
 #include <QtCore/QObject>
 #include <QtQuickTest/quicktest.h>
@@ -32,6 +35,9 @@ int strictQuickTestExitCode(int rc);
     int main(int argc, char **argv) \
     { \
         QTEST_SET_MAIN_SOURCE_PATH \
+        if constexpr (requires { SetupClass::beforeApplication(); }) { \
+            SetupClass::beforeApplication(); \
+        } \
         int rc = 0; \
         { \
             SetupClass setup; \

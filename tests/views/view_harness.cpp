@@ -1019,6 +1019,15 @@ QString ViewHarness::serveText(const QString &path, const QString &body)
     return _parts->server->url(path).toString();
 }
 
+QString ViewHarness::serveHtml(const QString &path, const QString &body)
+{
+    const QString address = serveText(path, body);
+    testing_support::FakeResponse page = testing_support::FakeResponse::text(body.toUtf8());
+    page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    _parts->server->route("GET", path.toUtf8(), page);
+    return address;
+}
+
 QVariant ViewHarness::coreConfig() const
 {
     QFile file(_parts->harness.homeDir() + u"/config.yaml"_s);
@@ -1057,6 +1066,39 @@ void ViewHarness::setAccountFunds(double cents)
 void ViewHarness::answerPanel(const QString &method, const QString &path, const QString &json)
 {
     _parts->panel.answer(method.toUtf8(), path.toUtf8(), testing_support::FakeResponse::json(json.toUtf8()));
+}
+
+void ViewHarness::setOrderStatus(const QString &tradeNo, int status)
+{
+    _parts->panel.setOrderStatus(tradeNo, status);
+}
+
+void ViewHarness::activatePanelPlan(int planId)
+{
+    if (planId <= 0) {
+        _parts->panel.serveFixture("GET", "/api/v1/user/getSubscribe", u"subscribe.json"_s);
+        return;
+    }
+    nlohmann::json reply =
+        nlohmann::json::parse(testing_support::FakePanel::fixture(u"subscribe.json"_s).toStdString());
+    nlohmann::json &data = reply["data"];
+    const std::string token = "sub-token-" + std::to_string(planId);
+    data["plan_id"] = planId;
+    data["plan"]["id"] = planId;
+    data["token"] = token;
+    data["subscribe_url"] = _parts->panel.origin().toStdString() + "/api/v1/client/subscribe?token=" + token;
+    _parts->panel.answer("GET", "/api/v1/user/getSubscribe",
+                         testing_support::FakeResponse::json(QByteArray::fromStdString(reply.dump())));
+    _parts->panel.answer("GET", "/api/v1/client/subscribe", testing_support::FakeResponse::text(profileYaml));
+}
+
+QStringList ViewHarness::profileUrls() const
+{
+    QStringList urls;
+    for (const models::Profile &profile : _parts->state.config().profiles()) {
+        urls.append(profile.url());
+    }
+    return urls;
 }
 
 int ViewHarness::panelRequestCount(const QString &path) const

@@ -1,0 +1,127 @@
+// The gateway's payment page in the real web engine: checked out at the
+// loopback panel, the payment page opens the gateway page (a loopback
+// page) that sends the browser on to the success address. That is only a
+// hint: while the panel says the order is pending nothing completes; once
+// it is paid the completion runs once and the store is back on its first
+// page with "Plan activated". A link to a local file is not followed.
+import QtQuick
+import QtTest
+import Qel
+import Qel.Widgets
+import Qel.TestSupport
+
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    Component {
+        id: storeNavigator
+        Navigator {
+            anchors.fill: parent
+            initialItem: PurchasePage {}
+        }
+    }
+
+    TestCase {
+        name: "PaymentWebView"
+        when: windowShown
+
+        readonly property string detailPath: "/api/v1/user/order/detail"
+
+        // The item of that name below `item`, through the visual tree.
+        function itemNamed(item, name) {
+            if (item.objectName === name) {
+                return item;
+            }
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = itemNamed(item.children[i], name);
+                if (found !== null) {
+                    return found;
+                }
+            }
+            return null;
+        }
+
+        // From the plans to the gateway page at `gateway`, paid with the
+        // first method; gives the payment page and the gateway page.
+        function openGateway(navigator, gateway) {
+            Harness.signInToPanel();
+            Harness.setAccountFunds(0);
+            Harness.answerPanel("POST", "/api/v1/user/order/checkout", JSON.stringify({"type": 1, "data": gateway}));
+            const plans = navigator.currentItem;
+            tryVerify(() => plans.model !== null && !plans.model.loading && plans.model.hasPlans);
+            let choose = null;
+            tryVerify(() => (choose = itemNamed(plans, "choosePlan")) !== null && choose.visible);
+            mouseClick(choose);
+            tryCompare(navigator, "depth", 2);
+            tryCompare(navigator, "busy", false);
+            mouseClick(itemNamed(navigator.currentItem, "buyNow"));
+            tryCompare(navigator, "depth", 3);
+            tryCompare(navigator, "busy", false);
+            const payment = navigator.currentItem;
+            tryVerify(() => payment.model !== null && !payment.model.loading);
+            let method = null;
+            tryVerify(() => (method = itemNamed(payment, "method_1")) !== null && method.visible);
+            mouseClick(method);
+            mouseClick(itemNamed(payment, "payNow"));
+            tryCompare(navigator, "depth", 4);
+            tryCompare(navigator, "busy", false);
+            const web = navigator.currentItem;
+            compare(web.objectName, "paymentWebViewPage");
+            verify(!payment.model.payEnabled);
+            return [payment, web];
+        }
+
+        function cleanup() {
+            Harness.activatePanelPlan(0);
+        }
+
+        function test_successAddressCompletesOnceThePanelSaysPaid() {
+            Harness.serveHtml("/payment_success", "<html><body><p>Thank you</p></body></html>");
+            const gateway = Harness.serveHtml(
+                "/gateway", "<html><body><script>location.replace('/payment_success?order=1');</script></body></html>");
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const checksBefore = Harness.panelRequestCount(detailPath);
+            const [payment, web] = openGateway(navigator, gateway);
+
+            // The success page loaded and had the watcher check: the panel
+            // still says pending, so nothing completes.
+            tryVerify(() => web.currentUrl.toString().endsWith("/payment_success?order=1"), 30000);
+            tryVerify(() => itemNamed(web, "webLoading") !== null && !itemNamed(web, "webLoading").visible);
+            tryVerify(() => Harness.panelRequestCount(detailPath) > checksBefore, 10000);
+            compare(navigator.depth, 4);
+            verify(findChild(root.Window.contentItem, "planSyncDialog") === null);
+            verify(!payment.model.payEnabled);
+
+            // Paid: the watcher's next look completes, once.
+            Harness.activatePanelPlan(8);
+            const notices = Harness.notices.length;
+            Harness.setOrderStatus(payment.tradeNo, 3);
+            Harness.advance(5000);
+            tryVerify(() => Harness.notices.slice(notices).includes("Plan activated"), 20000);
+            tryCompare(navigator, "depth", 1);
+            Harness.advance(10000);
+            compare(Harness.notices.slice(notices).filter(text => text === "Plan activated").length, 1);
+        }
+
+        function test_linkToALocalFileIsNotFollowed() {
+            const gateway = Harness.serveHtml("/gateway-file",
+                "<html><body><a id='local' href='file:///etc/hostname'>receipt</a>"
+                + "<script>document.getElementById('local').click();"
+                + "document.title = 'clicked';</script></body></html>");
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const web = openGateway(navigator, gateway)[1];
+            const view = itemNamed(web, "paymentWebView");
+            tryCompare(view, "title", "clicked", 30000);
+            tryCompare(view, "loading", false);
+            // Whatever the click started has settled on the gateway page.
+            let href = "";
+            view.runJavaScript("location.href", result => { href = result; });
+            tryVerify(() => href !== "", 10000);
+            compare(href, gateway);
+            compare(web.currentUrl.toString(), gateway);
+            compare(navigator.depth, 4);
+        }
+    }
+}
