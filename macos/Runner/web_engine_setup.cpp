@@ -1,5 +1,6 @@
 #include "web_engine_setup.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -10,7 +11,7 @@ namespace runner {
 void prepareWebEngine()
 {
     if (::geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", QByteArrayLiteral("1"));
     }
     QtWebEngineQuick::initialize();
 }

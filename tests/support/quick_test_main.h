@@ -23,6 +23,15 @@ namespace testing_support {
 // Runs the tests in sourceDir; returns the program's exit code.
 int strictQuickTestMain(int argc, char **argv, const char *name, const char *sourceDir, QObject *setup);
 
+// Runs Setup::beforeApplication() when Setup has one.
+template<typename Setup>
+void beforeApplication()
+{
+    if constexpr (requires { Setup::beforeApplication(); }) {
+        Setup::beforeApplication();
+    }
+}
+
 // The exit code once the setup is gone: rc, or a failure if a warning was
 // seen outside the test functions.
 int strictQuickTestExitCode(int rc);
@@ -35,9 +44,7 @@ int strictQuickTestExitCode(int rc);
     int main(int argc, char **argv) \
     { \
         QTEST_SET_MAIN_SOURCE_PATH \
-        if constexpr (requires { SetupClass::beforeApplication(); }) { \
-            SetupClass::beforeApplication(); \
-        } \
+        testing_support::beforeApplication<SetupClass>(); \
         int rc = 0; \
         { \
             SetupClass setup; \

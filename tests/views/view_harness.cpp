@@ -1061,6 +1061,13 @@ void ViewHarness::setAccountFunds(double cents)
     pannel::UserInfo info;
     info.balance = cents;
     providers::notifier(pannel::userInfoProvider)->setValue(pannel::UserInfoState{.userInfo = info});
+    // The panel says the same when asked again.
+    nlohmann::json reply =
+        nlohmann::json::parse(testing_support::FakePanel::fixture(u"user_info.json"_s).toStdString());
+    reply["data"]["balance"] = cents;
+    reply["data"]["commission_balance"] = 0;
+    _parts->panel.answer("GET", "/api/v1/user/info",
+                         testing_support::FakeResponse::json(QByteArray::fromStdString(reply.dump())));
 }
 
 void ViewHarness::answerPanel(const QString &method, const QString &path, const QString &json)
@@ -1073,12 +1080,14 @@ void ViewHarness::setOrderStatus(const QString &tradeNo, int status)
     _parts->panel.setOrderStatus(tradeNo, status);
 }
 
+void ViewHarness::resetPanelAccount()
+{
+    _parts->panel.serveFixture("GET", "/api/v1/user/getSubscribe", u"subscribe.json"_s);
+    _parts->panel.serveFixture("GET", "/api/v1/user/info", u"user_info.json"_s);
+}
+
 void ViewHarness::activatePanelPlan(int planId)
 {
-    if (planId <= 0) {
-        _parts->panel.serveFixture("GET", "/api/v1/user/getSubscribe", u"subscribe.json"_s);
-        return;
-    }
     nlohmann::json reply =
         nlohmann::json::parse(testing_support::FakePanel::fixture(u"subscribe.json"_s).toStdString());
     nlohmann::json &data = reply["data"];
@@ -1090,15 +1099,6 @@ void ViewHarness::activatePanelPlan(int planId)
     _parts->panel.answer("GET", "/api/v1/user/getSubscribe",
                          testing_support::FakeResponse::json(QByteArray::fromStdString(reply.dump())));
     _parts->panel.answer("GET", "/api/v1/client/subscribe", testing_support::FakeResponse::text(profileYaml));
-}
-
-QStringList ViewHarness::profileUrls() const
-{
-    QStringList urls;
-    for (const models::Profile &profile : _parts->state.config().profiles()) {
-        urls.append(profile.url());
-    }
-    return urls;
 }
 
 int ViewHarness::panelRequestCount(const QString &path) const

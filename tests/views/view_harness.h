@@ -198,7 +198,8 @@ public:
     Q_INVOKABLE void addPageRoute(const QString &name, const QUrl &url);
     // Signed in with an access token, as the panel's pages need.
     Q_INVOKABLE void signInToPanel();
-    // The signed-in account's funds (balance, in cents).
+    // The signed-in account's funds (balance, in cents), here and at the
+    // loopback panel.
     Q_INVOKABLE void setAccountFunds(double cents);
     // The loopback panel answers a path with this JSON text.
     Q_INVOKABLE void answerPanel(const QString &method, const QString &path, const QString &json);
@@ -207,10 +208,10 @@ public:
     Q_INVOKABLE void setOrderStatus(const QString &tradeNo, int status);
     // From now on the panel's subscription is of another plan (with
     // another token), and its subscription profile address serves a
-    // profile: what a paid plan order brings. 0 restores the first plan.
+    // profile: what a paid plan order brings.
     Q_INVOKABLE void activatePanelPlan(int planId);
-    // The addresses of the stored profiles (empty for a local one).
-    Q_INVOKABLE QStringList profileUrls() const;
+    // The panel's account and subscription are its fixtures' again.
+    Q_INVOKABLE void resetPanelAccount();
     // The loopback panel's requests to a path, and the body of one.
     Q_INVOKABLE int panelRequestCount(const QString &path) const;
     Q_INVOKABLE QString panelRequestBody(const QString &path, int index) const;

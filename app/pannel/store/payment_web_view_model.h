@@ -11,7 +11,8 @@ namespace pannel {
 // The gateway page's model: the spinner until the first load has finished,
 // the success address as a hint to the payment's completion, and which
 // addresses the web view may go to. The web view asks; the page stays thin.
-class PaymentWebViewModel final : public QObject
+// Not final: the page makes it, and QML derives from what it makes.
+class PaymentWebViewModel : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PaymentWebViewModel)

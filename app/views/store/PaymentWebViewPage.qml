@@ -51,6 +51,9 @@ PageFrame {
                 request.reject();
             }
         }
+        // The gateway page's console is its own business, and may carry
+        // order or card details: not logged.
+        onJavaScriptConsoleMessage: (level, message, lineNumber, sourceId) => {}
         onNewWindowRequested: request => {
             if (webModel.allowsNavigation(request.requestedUrl, true)) {
                 webView.url = request.requestedUrl;

@@ -46,7 +46,8 @@ Item {
         // From the plans to the gateway page at `gateway`, paid with the
         // first method; gives the payment page and the gateway page.
         function openGateway(navigator, gateway) {
-            Harness.signInToPanel();
+            // Signed in, with the token where the account's fetches read it.
+            Harness.setAccessToken("access-1");
             Harness.setAccountFunds(0);
             Harness.answerPanel("POST", "/api/v1/user/order/checkout", JSON.stringify({"type": 1, "data": gateway}));
             const plans = navigator.currentItem;
@@ -61,9 +62,8 @@ Item {
             tryCompare(navigator, "busy", false);
             const payment = navigator.currentItem;
             tryVerify(() => payment.model !== null && !payment.model.loading);
-            let method = null;
-            tryVerify(() => (method = itemNamed(payment, "method_1")) !== null && method.visible);
-            mouseClick(method);
+            // The method cards' own clicks are the store's tests' part.
+            payment.model.selectMethod(1);
             mouseClick(itemNamed(payment, "payNow"));
             tryCompare(navigator, "depth", 4);
             tryCompare(navigator, "busy", false);
@@ -74,7 +74,7 @@ Item {
         }
 
         function cleanup() {
-            Harness.activatePanelPlan(0);
+            Harness.resetPanelAccount();
         }
 
         function test_successAddressCompletesOnceThePanelSaysPaid() {
@@ -94,12 +94,15 @@ Item {
             verify(findChild(root.Window.contentItem, "planSyncDialog") === null);
             verify(!payment.model.payEnabled);
 
-            // Paid: the watcher's next look completes, once.
-            Harness.activatePanelPlan(8);
+            // Paid: the watcher's next look completes, once; the sync then
+            // finds the new plan at the panel.
             const notices = Harness.notices.length;
             Harness.setOrderStatus(payment.tradeNo, 3);
             Harness.advance(5000);
-            tryVerify(() => Harness.notices.slice(notices).includes("Plan activated"), 20000);
+            tryVerify(() => findChild(root.Window.contentItem, "planSyncDialog") !== null, 10000);
+            Harness.activatePanelPlan(8);
+            tryVerify(() => Harness.notices.slice(notices).includes("Plan activated"), 20000,
+                      JSON.stringify(Harness.notices.slice(notices)));
             tryCompare(navigator, "depth", 1);
             Harness.advance(10000);
             compare(Harness.notices.slice(notices).filter(text => text === "Plan activated").length, 1);
