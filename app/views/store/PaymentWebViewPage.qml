@@ -22,6 +22,8 @@ PageFrame {
     // The address the view shows now.
     readonly property url currentUrl: webView.url
 
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.foreground: root.colors.onSurface
     objectName: "paymentWebViewPage"
     title: Tr.t("paymentWebViewTitle")
 

@@ -15,6 +15,8 @@ PageFrame {
     property var plan: ({})
     readonly property PurchaseDetailModel model: StoreModels.purchaseDetail(root.context, root.plan)
 
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.foreground: root.colors.onSurface
     objectName: "purchaseDetailPage"
     title: Tr.t("planDetailTitle")
 
