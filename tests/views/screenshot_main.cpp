@@ -3,11 +3,12 @@
 // and grabs it into a PNG, for people to look at.
 //
 //   views_screenshots --width 1100 --height 760 [--dark] [--start] [--proxies tab|list|sheet] [--page QML]
-//                     [--locale TAG] [--switch light|dark] --out FILE
+//                     [--locale TAG] [--switch light|dark] [--panel] --out FILE
 //
 // --page shows that item (QML text such as "ToolsView {}") on the navigator
 // instead of the home page. --switch turns the theme mode and the live
 // scheme to light or dark once the page is shown, as a user's switch does.
+// --panel signs in to the loopback account panel before the page is made.
 #include <memory>
 
 #include <QtCore/QBuffer>
@@ -88,8 +89,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption pageOption(u"page"_s, u"The page to show, as QML."_s, u"qml"_s, u"HomePage {}"_s);
     const QCommandLineOption localeOption(u"locale"_s, u"The language: en, ja, ru or zh_CN."_s, u"tag"_s);
     const QCommandLineOption switchOption(u"switch"_s, u"Switch to light or dark once shown."_s, u"mode"_s);
+    const QCommandLineOption panelOption(u"panel"_s, u"Signed in to the account panel from the start."_s);
     parser.addOptions({widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption,
-                       localeOption, switchOption});
+                       localeOption, switchOption, panelOption});
     parser.process(application);
 
     widgets::installFonts();
@@ -106,6 +108,9 @@ int main(int argc, char *argv[])
     qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Harness", &harness);
     if (parser.isSet(localeOption)) {
         app::LanguageChoice().choose(parser.value(localeOption));
+    }
+    if (parser.isSet(panelOption)) {
+        harness.signInToPanel();
     }
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);

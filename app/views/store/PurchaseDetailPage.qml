@@ -155,9 +155,8 @@ PageFrame {
                         color: Theme.tertiary
                     }
                 }
-                Button {
+                PrimaryButton {
                     objectName: "buyNow"
-                    highlighted: true
                     enabled: root.model.canBuy
                     text: root.model.purchasing ? "" : Tr.t("planDetailBuyNow")
                     onClicked: root.model.purchase()

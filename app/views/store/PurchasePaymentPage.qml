@@ -232,9 +232,8 @@ PageFrame {
                         color: Theme.primary
                     }
                 }
-                Button {
+                PrimaryButton {
                     objectName: "payNow"
-                    highlighted: true
                     enabled: root.model.payEnabled
                     text: root.model.payBusy ? "" : Tr.t("paymentPayNow")
                     onClicked: root.model.pay()
