@@ -3,7 +3,8 @@
 // page) that sends the browser on to the success address. That is only a
 // hint: while the panel says the order is pending nothing completes; once
 // it is paid the completion runs once and the store is back on its first
-// page with "Plan activated". A link to a local file is not followed.
+// page with "Plan activated". A link to a local file or to another
+// program's scheme is not followed.
 import QtQuick
 import QtTest
 import Qel
@@ -108,15 +109,29 @@ Item {
             compare(Harness.notices.slice(notices).filter(text => text === "Plan activated").length, 1);
         }
 
-        function test_linkToALocalFileIsNotFollowed() {
-            const gateway = Harness.serveHtml("/gateway-file",
-                "<html><body><a id='local' href='file:///etc/hostname'>receipt</a>"
-                + "<script>document.getElementById('local').click();"
-                + "document.title = 'clicked';</script></body></html>");
+        // A gateway's link to a local file, or to another program's scheme
+        // (this application's own), is not followed: the view stays on the
+        // gateway page. (The engine itself does not follow either from a web
+        // page, nor hand them to the view's rule; that rule's table is in
+        // the store's tests.)
+        function test_linkIsNotFollowed_data() {
+            return [
+                {"tag": "file", "link": "file:///etc/hostname"},
+                {"tag": "otherProgram", "link": "qel://install-config?url=https://x.invalid/p.yaml"},
+            ];
+        }
+
+        function test_linkIsNotFollowed(data) {
+            const gateway = Harness.serveHtml("/gateway-" + data.tag,
+                "<html><head><title>gateway</title></head><body><a id='link' href='" + data.link
+                + "'>receipt</a></body></html>");
             const navigator = createTemporaryObject(storeNavigator, root);
             const web = openGateway(navigator, gateway)[1];
             const view = itemNamed(web, "paymentWebView");
-            tryCompare(view, "title", "clicked", 30000);
+            tryCompare(view, "title", "gateway", 30000);
+            tryCompare(view, "loading", false);
+            view.runJavaScript("document.getElementById('link').click(); document.title = 'clicked';");
+            tryCompare(view, "title", "clicked", 10000);
             tryCompare(view, "loading", false);
             // Whatever the click started has settled on the gateway page.
             let href = "";
