@@ -55,7 +55,7 @@ PageRouteTable &PageRouteTable::fallbackInstance()
     namespace dedicated = pannel::dedicated::routes;
     static PageRouteTable table(
         {
-            {pannel::routes::paymentWebView, {}},
+            {pannel::routes::paymentWebView, u"views/store/PaymentWebViewPage.qml"_s},
             {dedicated::buyPage, u"views/dedicated/DedicatedBuyPage.qml"_s},
             // Also pannel::routes::dedicatedMachinePage.
             {dedicated::machinePage, u"views/dedicated/DedicatedMachinePage.qml"_s},

@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   clang-format-16 clang-tidy-16 clang-tools-16 lld
   qt6-shadertools-dev qml6-module-qt5compat-graphicaleffects libicu-dev
+  qt6-webengine-dev qml6-module-qtwebengine
   fonts-noto-color-emoji fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-cjk
   qt6-multimedia-dev qml6-module-qtmultimedia gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav gstreamer1.0-tools

@@ -8,6 +8,7 @@
 #include "common/method_channel.h"
 #include "common/run_identity.h"
 #include "main_window.h"
+#include "web_engine_setup.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,7 @@ namespace runner {
 
 int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngine &)> &afterLoad)
 {
+    prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Qel"_s);
     QApplication::setApplicationVersion(common::runIdentity().version);

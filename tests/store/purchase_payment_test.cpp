@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pannel/payment_seams.h"
+#include "pannel/store/payment_web_view_model.h"
 #include "pannel/store/purchase_payment_model.h"
 #include "store_fixture.h"
 
@@ -230,6 +231,72 @@ TEST_F(PurchasePaymentTest, TimeOutEnablesTheButtonAndFetchesTheSubscriptionOnce
     EXPECT_TRUE(notices.isEmpty());
     // The gateway page stays.
     EXPECT_EQ(navigator->stack, (QStringList{pannel::routes::paymentWebView}));
+}
+
+TEST(PaymentWebView, GoesOnlyToWebAddresses)
+{
+    struct Case
+    {
+        const char *url;
+        bool mainFrame;
+        bool frame;
+    };
+    const QList<Case> cases = {
+        {"https://gateway.invalid/pay?order=42", true, true},
+        {"http://127.0.0.1:8080/payment_success", true, true},
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+        {"alipays://platformapi/startapp", false, false},
+        {"qel://install-config?url=https://x.invalid/a.yaml", false, false},
+        {"https:///nohost", false, false},
+        {"about:blank", false, true},
+        {"data:text/html,<p>3-D Secure</p>", false, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.url);
+        const QUrl url(QString::fromUtf8(test.url));
+        EXPECT_EQ(pannel::PaymentWebViewModel::allowsNavigation(url, true), test.mainFrame);
+        EXPECT_EQ(pannel::PaymentWebViewModel::allowsNavigation(url, false), test.frame);
+    }
+}
+
+TEST_F(PurchasePaymentTest, SuccessAddressOnlyHasTheWatcherCheck)
+{
+    const auto model = openPayment(0);
+    model->selectMethod(1);
+    payNow(*model);
+    ASSERT_TRUE(model->isAwaitingPayment());
+    pannel::PaymentWebViewModel web;
+    web.setCompletion(model->completion());
+    ASSERT_TRUE(web.isPageLoading());
+    constexpr const char *detailPath = "/api/v1/user/order/detail";
+
+    // The gateway's own page: the spinner goes, nothing is checked.
+    qsizetype checks = panel.requestsTo(detailPath).size();
+    web.loadFinished(QUrl(u"https://gateway.invalid/pay?order=42"_s));
+    settle();
+    EXPECT_FALSE(web.isPageLoading());
+    EXPECT_EQ(panel.requestsTo(detailPath).size(), checks);
+
+    // The success address while the panel still says pending (a failed load
+    // counts too): one check, no completion, the watch goes on.
+    web.loadFinished(QUrl(u"https://panel.invalid/#/payment_success?trade_no=2026010100042"_s));
+    settle();
+    EXPECT_EQ(panel.requestsTo(detailPath).size(), checks + 1);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_TRUE(model->isAwaitingPayment());
+    EXPECT_EQ(navigator->stack, (QStringList{pannel::routes::paymentWebView}));
+
+    // Paid: the next success address completes, once; the watcher's own
+    // poll afterwards finds nothing left to do.
+    panel.setOrderStatus(tradeNo, 3);
+    web.loadFinished(QUrl(u"https://panel.invalid/payment_success"_s));
+    settle();
+    EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
+    EXPECT_TRUE(navigator->stack.isEmpty());
+    web.loadFinished(QUrl(u"https://panel.invalid/payment_success"_s));
+    advance(5s);
+    EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 //
 // Setup is a QObject with any of Qt Quick Test's setup slots
 // (applicationAvailable(), qmlEngineAvailable(QQmlEngine *),
-// cleanupTestCase()); they are called as Qt Quick Test calls them.
+// cleanupTestCase()); they are called as Qt Quick Test calls them. A
+// static SetupClass::beforeApplication(), when there is one, runs first,
+// before the application object and the setup exist (what must be
+// prepared before a QGuiApplication, such as the web engine).
 
 #include <QtCore/QObject>
 #include <QtQuickTest/quicktest.h>
@@ -19,6 +22,15 @@ namespace testing_support {
 
 // Runs the tests in sourceDir; returns the program's exit code.
 int strictQuickTestMain(int argc, char **argv, const char *name, const char *sourceDir, QObject *setup);
+
+// Runs Setup::beforeApplication() when Setup has one.
+template<typename Setup>
+void beforeApplication()
+{
+    if constexpr (requires { Setup::beforeApplication(); }) {
+        Setup::beforeApplication();
+    }
+}
 
 // The exit code once the setup is gone: rc, or a failure if a warning was
 // seen outside the test functions.
@@ -32,6 +44,7 @@ int strictQuickTestExitCode(int rc);
     int main(int argc, char **argv) \
     { \
         QTEST_SET_MAIN_SOURCE_PATH \
+        testing_support::beforeApplication<SetupClass>(); \
         int rc = 0; \
         { \
             SetupClass setup; \

@@ -3,12 +3,13 @@
 // and grabs it into a PNG, for people to look at.
 //
 //   views_screenshots --width 1100 --height 760 [--dark] [--start] [--proxies tab|list|sheet] [--page QML]
-//                     [--locale TAG] [--switch light|dark] --out FILE
+//                     [--locale TAG] [--switch light|dark] [--panel] --out FILE
 //
 // --page shows that item (QML text such as "ToolsView {}") on the navigator
 // instead of the home page. --switch turns the theme mode and the live
 // scheme to light or dark once the page is shown, as a user's switch does.
 #include <algorithm>
+// --panel signs in to the loopback account panel before the page is made.
 #include <memory>
 
 #include <QtCore/QBuffer>
@@ -91,8 +92,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption localeOption(u"locale"_s, u"The language: en, ja, ru or zh_CN."_s, u"tag"_s);
     const QCommandLineOption switchOption(u"switch"_s, u"Switch to light or dark once shown."_s, u"mode"_s);
     const QCommandLineOption clickOption(u"click"_s, u"Click the item of this object name once shown."_s, u"name"_s);
+    const QCommandLineOption panelOption(u"panel"_s, u"Signed in to the account panel from the start."_s);
     parser.addOptions({widthOption, heightOption, darkOption, startOption, proxiesOption, outOption, pageOption,
-                       localeOption, switchOption, clickOption});
+                       localeOption, switchOption, clickOption, panelOption});
     parser.process(application);
 
     widgets::installFonts();
@@ -118,6 +120,9 @@ int main(int argc, char *argv[])
     providers::notifier(providers::themeSettingProvider)->updateState([&](const models::ThemeProps &props) {
         return props.copyWith({.themeMode = parser.isSet(darkOption) ? ThemeMode::dark : ThemeMode::light});
     });
+    if (parser.isSet(panelOption)) {
+        harness.signInToPanel();
+    }
     if (parser.isSet(startOption)) {
         harness.setFirstConnect(2, 0, QString(), false, 0);
         harness.setLocalIp(u"192.168.1.20"_s);

@@ -1125,6 +1125,15 @@ QString ViewHarness::serveText(const QString &path, const QString &body)
     return _parts->server->url(path).toString();
 }
 
+QString ViewHarness::serveHtml(const QString &path, const QString &body)
+{
+    const QString address = serveText(path, body);
+    testing_support::FakeResponse page = testing_support::FakeResponse::text(body.toUtf8());
+    page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    _parts->server->route("GET", path.toUtf8(), page);
+    return address;
+}
+
 QVariant ViewHarness::coreConfig() const
 {
     QFile file(_parts->harness.homeDir() + u"/config.yaml"_s);
@@ -1158,6 +1167,13 @@ void ViewHarness::setAccountFunds(double cents)
     pannel::UserInfo info;
     info.balance = cents;
     providers::notifier(pannel::userInfoProvider)->setValue(pannel::UserInfoState{.userInfo = info});
+    // The panel says the same when asked again.
+    nlohmann::json reply =
+        nlohmann::json::parse(testing_support::FakePanel::fixture(u"user_info.json"_s).toStdString());
+    reply["data"]["balance"] = cents;
+    reply["data"]["commission_balance"] = 0;
+    _parts->panel.answer("GET", "/api/v1/user/info",
+                         testing_support::FakeResponse::json(QByteArray::fromStdString(reply.dump())));
 }
 
 void ViewHarness::answerPanel(const QString &method, const QString &path, const QString &json)
@@ -1230,6 +1246,32 @@ int ViewHarness::dedicatedPollInterval() const
 {
     const auto interval = pannel::dedicated::machinesNotifier()->currentInterval();
     return interval ? static_cast<int>(interval->count()) : 0;
+}
+
+void ViewHarness::setOrderStatus(const QString &tradeNo, int status)
+{
+    _parts->panel.setOrderStatus(tradeNo, status);
+}
+
+void ViewHarness::resetPanelAccount()
+{
+    _parts->panel.serveFixture("GET", "/api/v1/user/getSubscribe", u"subscribe.json"_s);
+    _parts->panel.serveFixture("GET", "/api/v1/user/info", u"user_info.json"_s);
+}
+
+void ViewHarness::activatePanelPlan(int planId)
+{
+    nlohmann::json reply =
+        nlohmann::json::parse(testing_support::FakePanel::fixture(u"subscribe.json"_s).toStdString());
+    nlohmann::json &data = reply["data"];
+    const std::string token = "sub-token-" + std::to_string(planId);
+    data["plan_id"] = planId;
+    data["plan"]["id"] = planId;
+    data["token"] = token;
+    data["subscribe_url"] = _parts->panel.origin().toStdString() + "/api/v1/client/subscribe?token=" + token;
+    _parts->panel.answer("GET", "/api/v1/user/getSubscribe",
+                         testing_support::FakeResponse::json(QByteArray::fromStdString(reply.dump())));
+    _parts->panel.answer("GET", "/api/v1/client/subscribe", testing_support::FakeResponse::text(profileYaml));
 }
 
 int ViewHarness::panelRequestCount(const QString &path) const

@@ -166,6 +166,8 @@ public:
     // Serves `body` as text under `path` on a loopback HTTP server (other
     // paths answer 404) and gives the address of `path`.
     Q_INVOKABLE QString serveText(const QString &path, const QString &body);
+    // The same with "text/html": a page for a web view.
+    Q_INVOKABLE QString serveHtml(const QString &path, const QString &body);
     // The configuration the core was last given (its config.yaml), as
     // maps, lists and texts.
     Q_INVOKABLE QVariant coreConfig() const;
@@ -198,10 +200,20 @@ public:
     Q_INVOKABLE void addPageRoute(const QString &name, const QUrl &url);
     // Signed in with an access token, as the panel's pages need.
     Q_INVOKABLE void signInToPanel();
-    // The signed-in account's funds (balance, in cents).
+    // The signed-in account's funds (balance, in cents), here and at the
+    // loopback panel.
     Q_INVOKABLE void setAccountFunds(double cents);
     // The loopback panel answers a path with this JSON text.
     Q_INVOKABLE void answerPanel(const QString &method, const QString &path, const QString &json);
+    // An order of the loopback panel changes its status (3 paid, 2
+    // cancelled).
+    Q_INVOKABLE void setOrderStatus(const QString &tradeNo, int status);
+    // From now on the panel's subscription is of another plan (with
+    // another token), and its subscription profile address serves a
+    // profile: what a paid plan order brings.
+    Q_INVOKABLE void activatePanelPlan(int planId);
+    // The panel's account and subscription are its fixtures' again.
+    Q_INVOKABLE void resetPanelAccount();
     // The loopback panel's requests to a path, and the body of one.
     Q_INVOKABLE int panelRequestCount(const QString &path) const;
     Q_INVOKABLE QString panelRequestBody(const QString &path, int index) const;

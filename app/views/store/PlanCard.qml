@@ -6,6 +6,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qel
 import Qel.Widgets
 
 Rectangle {
@@ -113,9 +114,8 @@ Rectangle {
                 text: Tr.t("purchaseViewDetail")
                 onClicked: root.opened()
             }
-            Button {
+            PrimaryButton {
                 objectName: "choosePlan"
-                highlighted: true
                 text: Tr.t("purchaseSelectPlan")
                 onClicked: root.opened()
             }

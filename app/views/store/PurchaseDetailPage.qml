@@ -15,6 +15,8 @@ PageFrame {
     property var plan: ({})
     readonly property PurchaseDetailModel model: StoreModels.purchaseDetail(root.context, root.plan)
 
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.foreground: root.colors.onSurface
     objectName: "purchaseDetailPage"
     title: Tr.t("planDetailTitle")
 
@@ -153,9 +155,8 @@ PageFrame {
                         color: Theme.tertiary
                     }
                 }
-                Button {
+                PrimaryButton {
                     objectName: "buyNow"
-                    highlighted: true
                     enabled: root.model.canBuy
                     text: root.model.purchasing ? "" : Tr.t("planDetailBuyNow")
                     onClicked: root.model.purchase()

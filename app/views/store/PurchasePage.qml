@@ -13,6 +13,8 @@ PageFrame {
 
     readonly property PurchasePageModel model: StoreModels.purchasePage(root.context)
 
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.foreground: root.colors.onSurface
     objectName: "purchasePage"
     title: Tr.t("purchaseTitle")
     actions: [

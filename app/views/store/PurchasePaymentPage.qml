@@ -26,6 +26,8 @@ PageFrame {
         "machineId": root.machineId
     })
 
+    Material.theme: root.colors.isDark ? Material.Dark : Material.Light
+    Material.foreground: root.colors.onSurface
     objectName: "purchasePaymentPage"
     title: Tr.t("paymentTitle")
 
@@ -153,7 +155,7 @@ PageFrame {
                                 text: root.model.balanceLineText
                                 wrapMode: Text.Wrap
                                 font: Typography.bodySmall
-                                color: root.model.balanceCovers ? "#2e7d32" : Theme.onSurfaceVariant
+                                color: root.model.balanceCovers ? (Theme.isDark ? "#81c784" : "#2e7d32") : Theme.onSurfaceVariant
                             }
                         }
                     }
@@ -230,9 +232,8 @@ PageFrame {
                         color: Theme.primary
                     }
                 }
-                Button {
+                PrimaryButton {
                     objectName: "payNow"
-                    highlighted: true
                     enabled: root.model.payEnabled
                     text: root.model.payBusy ? "" : Tr.t("paymentPayNow")
                     onClicked: root.model.pay()

@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "page_context.h"
+#include "pannel/store/payment_web_view_model.h"
 #include "pannel/store/purchase_detail_model.h"
 #include "pannel/store/purchase_page_model.h"
 #include "pannel/store/purchase_payment_model.h"
@@ -64,4 +65,12 @@ struct PaymentCompletionForeign
     QML_FOREIGN(pannel::PaymentCompletion)
     QML_NAMED_ELEMENT(PaymentCompletion)
     QML_UNCREATABLE("made by the payment page's model")
+};
+
+// Made by the gateway page.
+struct PaymentWebViewModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pannel::PaymentWebViewModel)
+    QML_NAMED_ELEMENT(PaymentWebViewModel)
 };

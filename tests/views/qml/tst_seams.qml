@@ -156,6 +156,12 @@ Item {
                 verify(names.includes(name), name);
             }
             for (const name of names) {
+                // The gateway page needs the web engine, prepared before
+                // the application; its own program tests it under a
+                // window system (tests/views/webview).
+                if (name === "payment-webview") {
+                    continue;
+                }
                 Harness.push(context, name);
                 verify(topPage() !== null, name);
                 compare(Harness.topRouteName(context), name);
