@@ -114,7 +114,9 @@ Json Plan::toJson() const
     json["sort"] = sort;
     json["device_limit"] = optionalJson(deviceLimit);
     json["reset_price"] = optionalJson(resetPrice);
-    json["content"] = optionalJson(content);
+    // The description is kept as plain text and read as HTML: written back
+    // escaped, so a "<" or "&" of the text reads as itself again.
+    json["content"] = content ? Json(content->toHtmlEscaped().toStdString()) : Json(nullptr);
     json["onetime_price"] = optionalJson(onetimePrice);
     json["month_price"] = optionalJson(monthPrice);
     json["quarter_price"] = optionalJson(quarterPrice);

@@ -176,10 +176,25 @@ TEST(StoreRecordsTest, aWrittenPlanReadsBackEqual)
     EXPECT_EQ(written["show"], true);
     EXPECT_EQ(written["sell"], true);
     EXPECT_TRUE(written["quarter_price"].is_null());
-    EXPECT_EQ(written["content"], "Fast & stable");
+    // Plain text, written escaped: it is read as HTML again.
+    EXPECT_EQ(plan.content, QStringLiteral("Fast & stable"));
+    EXPECT_EQ(written["content"], "Fast &amp; stable");
 
     const Plan back = Plan::fromJson(Json::parse(written.dump()));
     EXPECT_EQ(back, plan);
     EXPECT_FALSE(back.quarterPrice);
     EXPECT_EQ(Plan::fromJson(Plan{.sell = false}.toJson()).sell, false);
+}
+
+// Descriptions whose plain text holds what HTML would read otherwise (a
+// "<" before a letter began a tag and dropped the rest; an entity's name
+// was decoded a second time) read back equal from the offline copy.
+TEST(StoreRecordsTest, aDescriptionWithMarkupCharactersReadsBackEqual)
+{
+    for (const char *content : {"e<<p>Fast &amp*; stable<updated_at/p>", "<p>1 &lt; 2 &amp;&amp; a&lt;b</p>",
+                                "&amp;lt; stays &amp;lt;", "x &quot;y&quot; <b>z</b> &gt;"}) {
+        const Plan plan = Plan::fromJson(Json{{"id", 1}, {"name", "Standard"}, {"content", content}});
+        ASSERT_TRUE(plan.content) << content;
+        EXPECT_EQ(Plan::fromJson(Json::parse(plan.toJson().dump())), plan) << content;
+    }
 }
