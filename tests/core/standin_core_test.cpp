@@ -8,6 +8,7 @@
 #include <QtNetwork/QTcpServer>
 
 #include "core_link_fixture.h"
+#include "standin_model.h"
 
 using namespace Qt::StringLiterals;
 using core_testing::CoreLinkTest;
@@ -327,4 +328,17 @@ TEST_F(StandinCoreTest, pushesLoadedDelayAndConnectionEventsOnItsOwn)
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_EQ(listener.events.at(0).data, Json("sub-a"));
     EXPECT_FALSE(logs.contains(u"Failed to"_s)) << logs.dump().toStdString();
+}
+
+// The stand-in reads a profile's switch of another type as off, as it
+// reads other odd values, instead of ending the process (found by fuzzing).
+TEST(StandinModelTest, aSwitchOfAnotherTypeReadsAsOffAndTheProfileLoads)
+{
+    for (const char *udp : {"\"yes\"", "1", "[]", "true"}) {
+        const standin::Json profile = standin::parseYamlText(
+            std::string("proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 1, udp: ") + udp + "}\n");
+        ASSERT_EQ(standin::validateProfile(profile), "") << udp;
+        standin::Model model;
+        EXPECT_EQ(model.load(profile, standin::Json::object(), QStringLiteral("/nonexistent"), 0), "") << udp;
+    }
 }

@@ -60,12 +60,13 @@ qsizetype findString(QStringView haystack, qsizetype from, QStringView needle, Q
 
 namespace {
 
-// The most a text of `size` characters may cost: two passes over it and,
-// per character, the look-ahead for the ";" of a reference ("&" and at most
-// 31 characters, then ";").
+// The most a text of `size` characters may cost in `steps` (which reads it
+// twice, as text content and as body text): per reading, one pass over it
+// and, per character, the look-ahead for the ";" of a reference ("&" and at
+// most 31 characters, then ";").
 qsizetype linearBound(qsizetype size)
 {
-    return (2 + 33) * size + 64;
+    return 2 * (1 + 33) * size + 64;
 }
 
 } // namespace

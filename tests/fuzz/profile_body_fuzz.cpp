@@ -5,6 +5,7 @@
 // home folder given). What the check accepts the model loads without error.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string failure =
         model.load(profile, standin::Json::object(), QStringLiteral("/nonexistent-fuzz-home"), 1'700'000'000'000);
     if (!failure.empty()) {
+        std::fprintf(stderr, "checked, then refused: %s\n", failure.c_str());
         __builtin_trap();
     }
     (void)model.proxiesObject();

@@ -127,6 +127,14 @@ std::string textOf(const Json &object, const char *key)
     return found->get<std::string>();
 }
 
+// A switch of a profile entry: on only when it is the boolean true (a
+// profile's "udp: 1" or "udp: yes" is not read as a boolean here).
+bool flagOf(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
 int portOf(const Json &object)
 {
     const auto found = object.find("port");
@@ -320,7 +328,7 @@ std::string Model::load(const Json &profile, const Json &selectedMap, const QStr
     if (profile.contains("proxies") && profile["proxies"].is_array()) {
         for (const auto &proxy : profile["proxies"]) {
             proxies.push_back({textOf(proxy, "name"), proxyClassName(textOf(proxy, "type")), textOf(proxy, "server"),
-                               portOf(proxy), proxy.value("udp", false)});
+                               portOf(proxy), flagOf(proxy, "udp")});
         }
     }
     auto selectionFor = [&](const std::string &group) -> std::string {
