@@ -1,8 +1,8 @@
 // The dedicated segment of the purchase page. A guest sees the sign-in
 // card; a user the unpaid-orders row, their machines, the offers on sale
-// (recommended first) and, pulled down, a refresh. Each section shows its
-// own spinner or error. The content is at most 960 wide, centred, in two
-// columns from 720. Needs no inputs: its model comes from its own context.
+// (recommended first), the card about dedicated nodes and, pulled down, a
+// refresh. Each section shows its own spinner or error. The content is at
+// most 960 wide, centred, in two columns from 720. Needs no inputs: its model comes from its own context.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -163,6 +163,11 @@ Item {
                         onOpened: root.model.openOffer(offer.offerId)
                     }
                 }
+            }
+            DedicatedAboutCard {
+                Layout.fillWidth: true
+                visible: root.model.signedIn
+                model: root.model.about as DedicatedAboutCardModel
             }
         }
     }

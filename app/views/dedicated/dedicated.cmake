@@ -12,6 +12,7 @@ target_sources(App PRIVATE
   views/dedicated/dedicated_view_models.h
 )
 qt_target_qml_sources(App QML_FILES
+  views/dedicated/DedicatedAboutCard.qml
   views/dedicated/DedicatedFlag.qml
   views/dedicated/DedicatedGrid.qml
   views/dedicated/DedicatedLoadError.qml
