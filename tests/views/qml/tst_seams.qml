@@ -137,7 +137,9 @@ Item {
         }
 
         function test_aRouteWithoutAViewOpensAPlaceholderTitledWithItsName() {
-            for (const name of ["NoSuchRoute", "SupportVideoPlayerPage"]) {
+            // Every route of the table has its view now: only a name the
+            // table lacks is left.
+            for (const name of ["NoSuchRoute"]) {
                 Harness.push(context, name);
                 const page = topPage();
                 compare(page.objectName, "routePlaceholder", name);
