@@ -537,9 +537,11 @@ TEST(StartupProcess, theSystemProxyIsSetAndRestoredThroughTheCommandsBesideThePr
     run.writeFile(run.profilesDir() + u"/p1.yaml"_s, oneProxyProfile);
     QProcess qel;
     run.start(qel);
+    // Turned on, then pointed at us: two commands, so the server is waited for too.
     const auto webProxyOn = [&] {
         const Json machine = machineOf(run);
-        return machine.is_object() && machine["services"][0]["web"].value("enabled", false);
+        return machine.is_object() && machine["services"][0]["web"].value("enabled", false)
+               && machine["services"][0]["web"].value("server", std::string()) == "127.0.0.1";
     };
     ASSERT_TRUE(QelRun::waitUntil(webProxyOn)) << run.bootLog().toStdString() << machineOf(run).dump();
     // What was replaced waits in the journal until the proxy stops.

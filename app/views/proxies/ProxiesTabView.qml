@@ -134,6 +134,15 @@ Item {
         }
     }
 
+    Connections {
+        target: tabModel
+        function onCurrentIndexChanged() {
+            if (swipe.currentIndex !== tabModel.currentIndex) {
+                swipe.setCurrentIndex(tabModel.currentIndex);
+            }
+        }
+    }
+
     SwipeView {
         id: swipe
         objectName: "groupPages"
@@ -142,8 +151,15 @@ Item {
         anchors.bottom: parent.bottom
         width: root.width
         clip: true
-        currentIndex: tabModel.currentIndex
-        onCurrentIndexChanged: tabModel.currentIndex = swipe.currentIndex
+        // Kept in step with the model by hand, not by a binding: when the
+        // groups change, the view's list moves its own index while the
+        // binding is evaluated (a binding loop).
+        onCurrentIndexChanged: {
+            if (tabModel.currentIndex !== swipe.currentIndex) {
+                tabModel.currentIndex = swipe.currentIndex;
+            }
+        }
+        Component.onCompleted: swipe.setCurrentIndex(tabModel.currentIndex)
 
         Repeater {
             id: pages
