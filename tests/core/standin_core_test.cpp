@@ -342,3 +342,14 @@ TEST(StandinModelTest, aSwitchOfAnotherTypeReadsAsOffAndTheProfileLoads)
         EXPECT_EQ(model.load(profile, standin::Json::object(), QStringLiteral("/nonexistent"), 0), "") << udp;
     }
 }
+
+// A number beyond a double's range reads as its text (the stand-in ended on
+// it), one within it as a number (found by fuzzing).
+TEST(StandinModelTest, aNumberBeyondADoublesRangeReadsAsText)
+{
+    const standin::Json read = standin::parseYamlText("a: 8e388\nb: -1e-400\nc: 99999999999999999999\nd: 1.5e3\n");
+    EXPECT_EQ(read["a"], "8e388");
+    EXPECT_EQ(read["b"], "-1e-400");
+    EXPECT_EQ(read["c"], 1e20);
+    EXPECT_EQ(read["d"], 1500.0);
+}

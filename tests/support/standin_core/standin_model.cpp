@@ -41,7 +41,15 @@ Json scalarToJson(const YAML::Node &node)
     static const std::regex decimal(R"([-+]?[0-9]+)");
     static const std::regex hex(R"(0x[0-9a-fA-F]+)");
     static const std::regex octal(R"(0o[0-7]+)");
-    static const std::regex real(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
+    static const std::regex realForm(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
+    // A number beyond a double's range stays the text it was.
+    auto real = [&]() -> Json {
+        try {
+            return std::stod(text);
+        } catch (const std::out_of_range &) {
+            return text;
+        }
+    };
     auto parseInt = [&](std::string_view digits, int base) -> std::optional<long long> {
         long long value = 0;
         const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
@@ -60,7 +68,7 @@ Json scalarToJson(const YAML::Node &node)
         if (const auto value = parseInt(digits, 10)) {
             return negative ? -*value : *value;
         }
-        return std::stod(text);
+        return real();
     }
     if (std::regex_match(text, hex)) {
         if (const auto value = parseInt(std::string_view(text).substr(2), 16)) {
@@ -72,8 +80,8 @@ Json scalarToJson(const YAML::Node &node)
             return *value;
         }
     }
-    if (std::regex_match(text, real)) {
-        return std::stod(text);
+    if (std::regex_match(text, realForm)) {
+        return real();
     }
     return text;
 }
