@@ -139,15 +139,14 @@ Item {
         function test_aRouteWithoutAViewOpensAPlaceholderTitledWithItsName() {
             // Every route of the table has its view now: only a name the
             // table lacks is left.
-            for (const name of ["NoSuchRoute"]) {
-                Harness.push(context, name);
-                const page = topPage();
-                compare(page.objectName, "routePlaceholder", name);
-                compare(page.title, name);
-                compare(Harness.topRouteName(context), name);
-                navigator.back();
-                tryCompare(navigator, "depth", 1);
-            }
+            const name = "NoSuchRoute";
+            Harness.push(context, name);
+            const page = topPage();
+            compare(page.objectName, "routePlaceholder");
+            compare(page.title, name);
+            compare(Harness.topRouteName(context), name);
+            navigator.back();
+            tryCompare(navigator, "depth", 1);
         }
 
         function test_everyRouteOfTheTableLoads() {
