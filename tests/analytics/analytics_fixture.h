@@ -14,6 +14,7 @@
 #include "common/credential_store.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/method_channel.h"
+#include "common/process_instance.h"
 #include "common/random_source.h"
 #include "fake_panel.h"
 #include "network_quiet.h"
@@ -93,9 +94,6 @@ protected:
         : credentials(storage.filePath(QStringLiteral("credentials"))),
           panel(testing_support::TestCertificates::instance().serverConfiguration)
     {
-        common::CredentialStore::setInstance(&credentials);
-        common::SecureRandomSource::setInstance(&random);
-        common::BinaryMessenger::setInstance(&messenger);
         const auto &certificates = testing_support::TestCertificates::instance();
         common::KestrixHttpOverrides::install(
             testing_support::runTask(common::KestrixHttpOverrides::create({certificates.caPath}),
@@ -103,13 +101,7 @@ protected:
                 .value.value());
     }
 
-    ~AnalyticsTest() override
-    {
-        common::KestrixHttpOverrides::uninstall();
-        common::BinaryMessenger::setInstance(nullptr);
-        common::SecureRandomSource::setInstance(nullptr);
-        common::CredentialStore::setInstance(nullptr);
-    }
+    ~AnalyticsTest() override { common::KestrixHttpOverrides::uninstall(); }
 
     template<typename T>
     testing_support::TaskOutcome<T> run(QCoro::Task<T> task)
@@ -133,6 +125,9 @@ protected:
     ScriptedSecureRandom random;
     common::BinaryMessenger messenger;
     testing_support::FakePanel panel;
+    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
+    common::ScopedInstance<common::SecureRandomSource> randomInstalled{random};
+    common::ScopedInstance<common::BinaryMessenger> messengerInstalled{messenger};
 };
 
 } // namespace analytics_testing

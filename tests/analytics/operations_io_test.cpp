@@ -8,6 +8,7 @@
 
 #include "analytics_fixture.h"
 #include "common/exceptions.h"
+#include "common/process_instance.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -121,10 +122,9 @@ TEST_F(IdentityStoreTest, oversizedFilesAreNotReadAndUnreadableStoresFail)
 
     // The credential store's directory is not a directory: an error, not "no credential".
     common::FileCredentialStore broken(store.filePath());
-    common::CredentialStore::setInstance(&broken);
+    const common::ScopedInstance brokenInstalled{broken};
     const auto failed = run(store.read());
     EXPECT_TRUE(failed.error);
-    common::CredentialStore::setInstance(&credentials);
 }
 
 class StatisticsClientTest : public analytics_testing::AnalyticsTest

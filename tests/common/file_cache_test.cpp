@@ -1,6 +1,7 @@
 #include "common/file_cache.h"
 
 #include <memory>
+#include <optional>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/exceptions.h"
+#include "common/process_instance.h"
 #include "common/request.h"
 #include "fake_http_server.h"
 #include "log_capture.h"
@@ -82,13 +84,13 @@ class FileCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        common::Request::setInstance(&_request);
+        _requestInstalled.emplace(_request);
         open();
     }
     void TearDown() override
     {
         cache.reset();
-        common::Request::setInstance(nullptr);
+        _requestInstalled.reset();
     }
 
     void open(FileCacheOptions options = {}) { cache = std::make_unique<FileCache>(directory(), options); }
@@ -126,6 +128,7 @@ protected:
 private:
     QTemporaryDir _root;
     common::Request _request;
+    std::optional<common::ScopedInstance<common::Request>> _requestInstalled;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "command_standins.h"
 #include "common/command_runner.h"
 #include "common/common_print.h"
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "fake_http_server.h"
 #include "task_runner.h"
@@ -37,22 +38,23 @@ TEST(QtScheduler, singleShotFiresOnTheEventLoopAndCancelStopsIt)
 TEST(QtScheduler, failingCallbackIsLoggedAndTheLoopRunsOn)
 {
     common::CommonPrint print;
-    common::CommonPrint::setInstance(&print);
     QStringList logged;
     print.setLogSink([&](LogLevel, const QString &line, const QDateTime &) { logged.append(line); });
-    common::QtScheduler scheduler;
-    int ticks = 0;
-    bool later = false;
-    auto failing = scheduler.singleShot(1ms, [] { throw std::runtime_error("broken step"); });
-    auto ticker = scheduler.periodic(1ms, [&] {
-        if (++ticks == 1) {
-            throw 7;
-        }
-    });
-    auto after = scheduler.singleShot(5ms, [&] { later = true; });
-    EXPECT_TRUE(testing_support::waitUntil([&] { return later && ticks >= 2; }));
-    ticker->cancel();
-    common::CommonPrint::setInstance(nullptr);
+    {
+        const common::ScopedInstance printInstalled{print};
+        common::QtScheduler scheduler;
+        int ticks = 0;
+        bool later = false;
+        auto failing = scheduler.singleShot(1ms, [] { throw std::runtime_error("broken step"); });
+        auto ticker = scheduler.periodic(1ms, [&] {
+            if (++ticks == 1) {
+                throw 7;
+            }
+        });
+        auto after = scheduler.singleShot(5ms, [&] { later = true; });
+        EXPECT_TRUE(testing_support::waitUntil([&] { return later && ticks >= 2; }));
+        ticker->cancel();
+    }
     EXPECT_TRUE(logged.contains(QStringLiteral("[APP] timer callback failed: broken step")))
         << logged.join(u'\n').toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("[APP] timer callback failed")));

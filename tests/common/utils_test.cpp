@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/byte_chunk_converter.h"
+#include "common/process_instance.h"
 #include "common/random_source.h"
 #include "common/validators.h"
 #include "task_runner.h"
@@ -21,11 +22,11 @@ namespace {
 class ScopedRandom
 {
 public:
-    explicit ScopedRandom(std::uint64_t seed) : _source(seed) { common::RandomSource::setInstance(&_source); }
-    ~ScopedRandom() { common::RandomSource::setInstance(nullptr); }
+    explicit ScopedRandom(std::uint64_t seed) : _source(seed) { }
 
 private:
     common::SeededRandomSource _source;
+    common::ScopedInstance<common::RandomSource> _installed{_source};
 };
 
 // Always answers the highest value, so every random bit is set.
@@ -50,7 +51,7 @@ TEST(Utils, idIsTheTimeInMicrosecondsThenEightLetters)
     EXPECT_NE(Utils::id(), id);
 
     AllOnesRandom ones;
-    common::RandomSource::setInstance(&ones);
+    const common::ScopedInstance onesInstalled{ones};
     EXPECT_TRUE(Utils::id().endsWith(u"zzzzzzzz"_s));
 }
 
@@ -66,9 +67,8 @@ TEST(Utils, uuidV4HasTheVersionAndVariantBits)
     EXPECT_EQ(seen.size(), 2000);
 
     AllOnesRandom ones;
-    common::RandomSource::setInstance(&ones);
+    const common::ScopedInstance onesInstalled{ones};
     EXPECT_EQ(Utils::uuidV4(), u"ffffffff-ffff-4fff-bfff-ffffffffffff"_s);
-    common::RandomSource::setInstance(nullptr);
 }
 
 TEST(Utils, getLocaleForStringSplitsAtUnderscores)

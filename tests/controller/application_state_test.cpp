@@ -4,6 +4,7 @@
 
 #include "common/credential_store.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "controller_fixture.h"
 #include "l10n/l10n.h"
 #include "providers/settings_providers.h"
@@ -13,18 +14,6 @@ using namespace controller_testing;
 class ApplicationStateTest : public ControllerTest
 {
 protected:
-    ApplicationStateTest()
-    {
-        // Signing in and out writes the account keys: into the scratch area.
-        common::CredentialStore::setInstance(&credentials);
-        common::Preferences::setInstance(&preferences);
-    }
-    ~ApplicationStateTest() override
-    {
-        common::Preferences::setInstance(nullptr);
-        common::CredentialStore::setInstance(nullptr);
-    }
-
     void makeRoot(std::optional<app::SubscriptionSnapshot> subscription = std::nullopt)
     {
         app::AppControllerOptions options;
@@ -62,9 +51,12 @@ protected:
 
     [[nodiscard]] QStringList prompts() const { return seen.filter(u"relogin: "_s); }
 
+    // Signing in and out writes the account keys: into the scratch area.
     common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
     common::Preferences preferences{
         common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
+    common::ScopedInstance<common::CredentialStore> ownCredentialsInstalled{credentials};
+    common::ScopedInstance<common::Preferences> ownPreferencesInstalled{preferences};
     std::unique_ptr<app::ApplicationState> root;
     QStringList seen;
 };

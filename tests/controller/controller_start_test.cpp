@@ -5,6 +5,7 @@
 
 #include "common/credential_store.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "controller_fixture.h"
 #include "fake_http_server.h"
 #include "providers/runtime_providers.h"
@@ -23,18 +24,7 @@ const QByteArray linkedProfile = "proxies:\n  - {name: a, type: socks5, server: 
 class ControllerStartTest : public ControllerTest
 {
 protected:
-    ControllerStartTest()
-    {
-        common::CredentialStore::setInstance(&credentials);
-        common::Preferences::setInstance(&preferences);
-        server.route("GET", "/linked.yaml", FakeResponse::text(linkedProfile));
-    }
-    ~ControllerStartTest() override
-    {
-        common::Preferences::setInstance(nullptr);
-        common::CredentialStore::setInstance(nullptr);
-    }
-
+    ControllerStartTest() { server.route("GET", "/linked.yaml", FakeResponse::text(linkedProfile)); }
     // The controller whose every outside effect is recorded in order.
     app::AppController &makeRecordingController()
     {
@@ -78,6 +68,8 @@ protected:
     common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
     common::Preferences preferences{
         common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
+    common::ScopedInstance<common::CredentialStore> ownCredentialsInstalled{credentials};
+    common::ScopedInstance<common::Preferences> ownPreferencesInstalled{preferences};
     QStringList steps;
     std::vector<app::MessageRequest> asked;
     // How the user answers every question.
@@ -167,7 +159,7 @@ TEST_F(ControllerStartTest, anUnusablePreferenceStoreAsksThenEndsTheApplication)
     blocker.close();
     common::Preferences broken{
         common::PreferencesOptions{.filePath = harness.rootPath() + u"/blocked/preferences.json"_s}};
-    common::Preferences::setInstance(&broken);
+    const common::ScopedInstance brokenInstalled{broken};
     app::AppControllerOptions options;
     std::vector<int> exits;
     options.exitOptions.realTimeBackstop = std::nullopt;
@@ -186,5 +178,4 @@ TEST_F(ControllerStartTest, anUnusablePreferenceStoreAsksThenEndsTheApplication)
     // Nothing after the check ran: no core was started.
     EXPECT_TRUE(harness.records().empty());
     EXPECT_FALSE(providers::read(providers::initProvider));
-    common::Preferences::setInstance(&preferences);
 }

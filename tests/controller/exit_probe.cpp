@@ -56,15 +56,15 @@ int main(int argc, char *argv[])
     }
     const QString home = QString::fromLocal8Bit(argv[1]);
     common::AppPath paths(common::AppPathOverrides{.homeDir = home});
-    common::AppPath::setInstance(&paths);
+    common::ScopedInstance<common::AppPath> pathsInstalled{paths};
     common::FileCredentialStore credentials(home + QStringLiteral("/credentials"));
-    common::CredentialStore::setInstance(&credentials);
+    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
     common::Preferences preferences(common::PreferencesOptions{.filePath = home + QStringLiteral("/preferences.json")});
-    common::Preferences::setInstance(&preferences);
+    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
     core::GlobalState state;
-    core::GlobalState::setInstance(&state);
+    common::ScopedInstance<core::GlobalState> stateInstalled{state};
     common::Debouncer debouncer;
-    common::Debouncer::setInstance(&debouncer);
+    common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
     // The system commands run for real (the test puts stand-ins on PATH).
     common::ProcessCommandRunner commands;
     common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
@@ -81,11 +81,11 @@ int main(int argc, char *argv[])
     serviceOptions.corePath = QString::fromLocal8Bit(argv[3]);
     serviceOptions.socketPath = QString::fromLocal8Bit(argv[2]);
     core::CoreService service(std::move(serviceOptions), events);
-    core::CoreService::setInstance(&service);
+    common::ScopedInstance<core::CoreService> serviceInstalled{service};
     core::CoreController coreController(service, paths);
-    core::CoreController::setInstance(&coreController);
+    common::ScopedInstance<core::CoreController> coreControllerInstalled{coreController};
     app::AppController controller;
-    app::AppController::setInstance(&controller);
+    common::ScopedInstance<app::AppController> controllerInstalled{controller};
 
     QTimer::singleShot(0, [&] { common::detach(connectThenExit(&coreController, &controller)); });
     return application.exec();

@@ -7,6 +7,7 @@
 #include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "controller_fixture.h"
 #include "fake_http_server.h"
 #include "l10n/l10n.h"
@@ -45,17 +46,9 @@ class ProfileSyncTest : public ControllerTest
 protected:
     ProfileSyncTest()
     {
-        common::CredentialStore::setInstance(&credentials);
-        common::Preferences::setInstance(&preferences);
         server.route("GET", "/api/v1/client/subscribe", subscriptionAnswer());
         server.route("GET", "/plain.yaml", subscriptionAnswer());
     }
-    ~ProfileSyncTest() override
-    {
-        common::Preferences::setInstance(nullptr);
-        common::CredentialStore::setInstance(nullptr);
-    }
-
     void SetUp() override
     {
         ControllerTest::SetUp();
@@ -106,6 +99,8 @@ protected:
     common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
     common::Preferences preferences{
         common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
+    common::ScopedInstance<common::CredentialStore> ownCredentialsInstalled{credentials};
+    common::ScopedInstance<common::Preferences> ownPreferencesInstalled{preferences};
 };
 
 TEST_F(ProfileSyncTest, anAddedAddressIsDownloadedValidatedStoredAndMadeCurrent)

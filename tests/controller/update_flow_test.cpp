@@ -5,9 +5,9 @@
 #include <deque>
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QScopeGuard>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "controller_fixture.h"
 #include "fake_http_server.h"
 #include "installed_bundle.h"
@@ -118,13 +118,8 @@ protected:
     {
         state.setBuildNumber(100);
         state.setPackageInfo({u"Qel"_s, u"1.0"_s, u"100"_s});
-        updater::AppUpdateChecks::setInstance(&checks);
     }
-    ~UpdateFlowTest() override
-    {
-        checks.stop();
-        updater::AppUpdateChecks::setInstance(nullptr);
-    }
+    ~UpdateFlowTest() override { checks.stop(); }
 
     app::AppController &makeUpdating(QString executablePath = {})
     {
@@ -214,6 +209,7 @@ protected:
     QString executable;
     // The update directory when the application's home is another one.
     QString updatesOverride;
+    common::ScopedInstance<updater::AppUpdateChecks> checksInstalled{checks};
 };
 
 UpdateDecision available(const AppUpdateInfo &release, const QString &fallback = {})
@@ -447,12 +443,8 @@ TEST_F(UpdateFlowTest, aVerifiedPackageIsInstalledByTheRealInstaller)
     updater_testing::InstalledBundle bundle;
     // The application's home holds the update directory the installer uses.
     common::AppPath bundleHome{common::AppPathOverrides{.homeDir = bundle.homeDir()}};
-    common::AppPath::setInstance(&bundleHome);
+    const common::ScopedInstance bundleHomeInstalled{bundleHome};
     updatesOverride = bundle.updatesDir();
-    const auto restore = qScopeGuard([this] {
-        common::AppPath::setInstance(&paths);
-        updater::AppUpdateChecks::setInstance(&checks);
-    });
     bundle.install(100);
     makeUpdating(bundle.executable());
     updater::DownloadManager::forDir(bundle.updatesDir())
@@ -497,7 +489,7 @@ TEST_F(UpdateFlowTest, aVerifiedPackageIsInstalledByTheRealInstaller)
         .fetch = [this](updater::UpdateFetchArgs) { return answerFrom(script, checkCount); },
         .build = [] { return qint64(200); },
     }};
-    updater::AppUpdateChecks::setInstance(&nextRun);
+    const common::ScopedInstance nextRunInstalled{nextRun};
     answer(std::nullopt);
     dialogs->messages.clear();
     run(controller->updateFlow().startUpdateChecks());

@@ -2,12 +2,14 @@
 #include "core/core_manager.h"
 
 #include <csignal>
+#include <optional>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include "common/app_path.h"
 #include "common/debouncer.h"
+#include "common/process_instance.h"
 #include "core/core_controller.h"
 #include "core/global_state.h"
 #include "core_link_fixture.h"
@@ -33,13 +35,13 @@ protected:
     void SetUp() override
     {
         CoreLinkTest::SetUp();
-        common::Debouncer::setInstance(&_debouncer);
+        _debouncerInstalled.emplace(_debouncer);
         state.setNotifierSink([this](const QString &text) { notified.push_back(text); });
     }
     void TearDown() override
     {
         manager.reset();
-        common::Debouncer::setInstance(nullptr);
+        _debouncerInstalled.reset();
         CoreLinkTest::TearDown();
     }
 
@@ -84,6 +86,7 @@ protected:
     common::Debouncer _debouncer;
     common::AppPath _paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
     std::unique_ptr<core::CoreController> _controller;
+    std::optional<common::ScopedInstance<common::Debouncer>> _debouncerInstalled;
 };
 
 TEST_F(CoreManagerTest, logLinesAreStoredAndOnlyErrorsShown)
@@ -176,8 +179,8 @@ TEST_F(CoreManagerTest, theLateEndOfAnEarlierConnectionLeavesTheAttachedCoreAlon
 TEST_F(CoreManagerTest, aCrashWhileTheProxyRunsEndsTheRunUnlessARestartTakesItOver)
 {
     start();
-    core::GlobalState::setInstance(&state);
-    core::CoreController::setInstance(_controller.get());
+    const common::ScopedInstance stateInstalled{state};
+    const common::ScopedInstance controllerInstalled{*_controller};
     ASSERT_EQ(testing_support::runTask(state.handleStart()).value, true);
 
     state.setIsCoreRestarting(true);
@@ -189,8 +192,6 @@ TEST_F(CoreManagerTest, aCrashWhileTheProxyRunsEndsTheRunUnlessARestartTakesItOv
     state.endRun();
     manager->onCrash(u"core panic"_s);
     EXPECT_EQ(runsEnded, 1); // nothing ran
-    core::CoreController::setInstance(nullptr);
-    core::GlobalState::setInstance(nullptr);
 }
 
 TEST_F(CoreManagerTest, aRestartOrTheBackgroundSilencesTheCrash)

@@ -2,6 +2,8 @@
 // and stop against the stand-in core, and the sign-in state.
 #include "core/global_state.h"
 
+#include <optional>
+
 #include <QtCore/QDir>
 
 #include "common/app_path.h"
@@ -9,6 +11,7 @@
 #include "common/credential_store.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "core/core_controller.h"
 #include "core_link_fixture.h"
 
@@ -53,12 +56,12 @@ protected:
     void SetUp() override
     {
         CoreLinkTest::SetUp();
-        core::GlobalState::setInstance(&state);
+        _stateInstalled.emplace(state);
     }
     void TearDown() override
     {
-        core::GlobalState::setInstance(nullptr);
-        core::CoreController::setInstance(nullptr);
+        _stateInstalled.reset();
+        _controllerInstalled.reset();
         CoreLinkTest::TearDown();
     }
 
@@ -66,12 +69,15 @@ protected:
     {
         connectedService();
         _controller = std::make_unique<core::CoreController>(*service, _paths);
-        core::CoreController::setInstance(_controller.get());
+        _controllerInstalled.reset();
+        _controllerInstalled.emplace(*_controller);
     }
 
     core::GlobalState state;
     common::AppPath _paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
     std::unique_ptr<core::CoreController> _controller;
+    std::optional<common::ScopedInstance<core::GlobalState>> _stateInstalled;
+    std::optional<common::ScopedInstance<core::CoreController>> _controllerInstalled;
 };
 
 TEST_F(GlobalStateTest, theLoopRunsAPassThenWaitsOneSecondAfterItsEndNeverOverlapping)
@@ -192,7 +198,7 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     QTemporaryDir storage;
     common::FileCredentialStore credentials(storage.filePath(u"credentials"_s));
     common::Preferences preferences(common::PreferencesOptions{storage.filePath(u"preferences.json"_s), &credentials});
-    common::Preferences::setInstance(&preferences);
+    const common::ScopedInstance preferencesInstalled{preferences};
     namespace keys = common::preference_keys;
     const QStringList all = {keys::accessToken, keys::userToken,        keys::userInfo,
                              keys::isLoggedIn,  keys::lastSyncedPlanId, keys::rememberedPassword,
@@ -234,7 +240,6 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     }));
     EXPECT_EQ(runTask(preferences.getStringByKey(keys::rememberedEmail)).value->value_or(QString()),
               u"v-"_s + keys::rememberedEmail);
-    common::Preferences::setInstance(nullptr);
 }
 
 TEST_F(GlobalStateTest, theUserAgentNamesVersionBuildAndPlatform)

@@ -2,11 +2,14 @@
 // the stand-in core, and the stored file that only a valid answer replaces.
 #include "core/profile_extension.h"
 
+#include <optional>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include "common/app_path.h"
+#include "common/process_instance.h"
 #include "common/request.h"
 #include "core/core_controller.h"
 #include "core_link_fixture.h"
@@ -49,16 +52,16 @@ protected:
         CoreLinkTest::SetUp();
         connectedService();
         _controller = std::make_unique<core::CoreController>(*service, _paths);
-        core::CoreController::setInstance(_controller.get());
-        common::AppPath::setInstance(&_paths);
-        common::Request::setInstance(&_request);
+        _controllerInstalled.emplace(*_controller);
+        _pathsInstalled.emplace(_paths);
+        _requestInstalled.emplace(_request);
     }
 
     void TearDown() override
     {
-        common::Request::setInstance(nullptr);
-        common::AppPath::setInstance(nullptr);
-        core::CoreController::setInstance(nullptr);
+        _requestInstalled.reset();
+        _pathsInstalled.reset();
+        _controllerInstalled.reset();
         CoreLinkTest::TearDown();
     }
 
@@ -78,6 +81,9 @@ protected:
     common::AppPath _paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
     common::Request _request;
     std::unique_ptr<core::CoreController> _controller;
+    std::optional<common::ScopedInstance<core::CoreController>> _controllerInstalled;
+    std::optional<common::ScopedInstance<common::AppPath>> _pathsInstalled;
+    std::optional<common::ScopedInstance<common::Request>> _requestInstalled;
 };
 
 TEST_F(ProfileExtensionTest, updateStoresTheBodyWithTheLabelAndUsageOfItsHeaders)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <QtCore/QCoreApplication>
 
+#include "common/process_instance.h"
 #include "network_quiet.h"
 #include "pannel/dedicated/dedicated_notifier.h"
 #include "pannel/dedicated/dedicated_sync_watcher.h"
@@ -26,7 +28,7 @@ protected:
         pannel::support::setSupportForeground([this]() -> QCoro::Task<bool> { co_return foreground; });
         state.login(QStringLiteral("access-1"));
         environment.clock = [this] { return clock(); };
-        pannel::dedicated::DedicatedEnvironment::setInstance(&environment);
+        environmentInstalled.emplace(environment);
         syncEnvironment.refresher = refresher;
         syncEnvironment.notice = [this](pannel::dedicated::DedicatedSyncOutcome outcome, const QString &label) {
             notices.append({outcome, label});
@@ -35,13 +37,13 @@ protected:
             ++balanceReloads;
             co_return;
         };
-        pannel::dedicated::DedicatedSyncEnvironment::setInstance(&syncEnvironment);
+        syncEnvironmentInstalled.emplace(syncEnvironment);
     }
 
     ~DedicatedTest() override
     {
-        pannel::dedicated::DedicatedSyncEnvironment::setInstance(nullptr);
-        pannel::dedicated::DedicatedEnvironment::setInstance(nullptr);
+        syncEnvironmentInstalled.reset();
+        environmentInstalled.reset();
         pannel::support::setSupportForeground({});
     }
 
@@ -114,6 +116,8 @@ protected:
     pannel::dedicated::DedicatedSyncEnvironment syncEnvironment;
     QList<Notice> notices;
     int balanceReloads = 0;
+    std::optional<common::ScopedInstance<pannel::dedicated::DedicatedEnvironment>> environmentInstalled;
+    std::optional<common::ScopedInstance<pannel::dedicated::DedicatedSyncEnvironment>> syncEnvironmentInstalled;
 };
 
 // A machine as the panel lists it.

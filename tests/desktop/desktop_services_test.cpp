@@ -1,5 +1,7 @@
 #include "desktop_services.h"
 
+#include <optional>
+
 #include <QtCore/QDir>
 #include <QtGui/QCloseEvent>
 #include <QtQuick/QQuickWindow>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state_test_support.h"
+#include "common/process_instance.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_runtime.h"
 #include "manager/tray.h"
@@ -45,24 +48,21 @@ class DesktopTest : public app_state_test::AppStateTest
 protected:
     DesktopTest()
     {
-        l10n::LocalizationRuntime::setInstance(&texts);
+        textsInstalled.emplace(texts);
         l10n::AppLocalizations::load(l10n::LocaleTag{u"en"_s, {}, {}});
         const QSize size = common::initialWindowSize(0, 0);
         window.resize(size);
         window.setMinimumSize(common::minimumWindowSize);
         service.setWindow(&window);
-        common::Render::setInstance(&render);
-    }
-    ~DesktopTest() override
-    {
-        common::Render::setInstance(nullptr);
-        l10n::LocalizationRuntime::setInstance(nullptr);
+        renderInstalled.emplace(render);
     }
 
     l10n::LocalizationRuntime texts;
     QQuickWindow window;
     app::QuickWindowService service;
     common::Render render{service};
+    std::optional<common::ScopedInstance<l10n::LocalizationRuntime>> textsInstalled;
+    std::optional<common::ScopedInstance<common::Render>> renderInstalled;
 };
 
 } // namespace

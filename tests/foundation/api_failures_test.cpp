@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -7,6 +9,7 @@
 #include "common/exceptions.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "foundation_fixture.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
@@ -56,8 +59,8 @@ class SignOutTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AuthResponseHandler::setInstance(&handler);
-        common::Preferences::setInstance(&preferences);
+        handlerInstalled.emplace(handler);
+        preferencesInstalled.emplace(preferences);
         handler.setLogout([this] {
             const bool tokensGone = !paths.credentials().read(common::credential_keys::accessToken)
                                     && !paths.credentials().read(common::credential_keys::userToken);
@@ -69,8 +72,8 @@ protected:
 
     void TearDown() override
     {
-        common::Preferences::setInstance(nullptr);
-        AuthResponseHandler::setInstance(nullptr);
+        preferencesInstalled.reset();
+        handlerInstalled.reset();
     }
 
     void signIn()
@@ -84,6 +87,8 @@ protected:
     common::Preferences preferences;
     AuthResponseHandler handler;
     QStringList steps;
+    std::optional<common::ScopedInstance<AuthResponseHandler>> handlerInstalled;
+    std::optional<common::ScopedInstance<common::Preferences>> preferencesInstalled;
 };
 
 } // namespace

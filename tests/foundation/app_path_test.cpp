@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "common/random_source.h"
 #include "common/single_instance_lock.h"
 #include "foundation_fixture.h"
@@ -98,9 +99,10 @@ TEST(AppPath, unusablePrivateDirectoryGivesNoSocketOrBootLogPath)
     // Never a socket in the file system's root.
     EXPECT_EQ(appPath.unixSocketPath(), QString());
     EXPECT_EQ(appPath.bootLogPath(), QString());
-    AppPath::setInstance(&appPath);
-    common::bootLog(u"nowhere to go"_s);
-    AppPath::setInstance(nullptr);
+    {
+        const common::ScopedInstance appPathInstalled{appPath};
+        common::bootLog(u"nowhere to go"_s);
+    }
     EXPECT_EQ(readAll(root.filePath(u"file"_s)), QByteArray("x"));
 }
 

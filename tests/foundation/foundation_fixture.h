@@ -15,6 +15,7 @@
 
 #include "common/app_path.h"
 #include "common/credential_store.h"
+#include "common/process_instance.h"
 #include "task_runner.h"
 
 namespace foundation_testing {
@@ -31,16 +32,7 @@ public:
             _root.filePath(QStringLiteral("private")), _root.filePath(QStringLiteral("bin"))})),
           _credentials(
               std::make_unique<common::FileCredentialStore>(_root.filePath(QStringLiteral("home/credentials"))))
-    {
-        common::AppPath::setInstance(_paths.get());
-        common::CredentialStore::setInstance(_credentials.get());
-    }
-
-    ~ScopedFoundationPaths()
-    {
-        common::CredentialStore::setInstance(nullptr);
-        common::AppPath::setInstance(nullptr);
-    }
+    { }
 
     ScopedFoundationPaths(const ScopedFoundationPaths &) = delete;
     ScopedFoundationPaths &operator=(const ScopedFoundationPaths &) = delete;
@@ -66,6 +58,8 @@ private:
     QTemporaryDir _root;
     std::unique_ptr<common::AppPath> _paths;
     std::unique_ptr<common::FileCredentialStore> _credentials;
+    common::ScopedInstance<common::AppPath> _pathsInstalled{*_paths};
+    common::ScopedInstance<common::CredentialStore> _credentialsInstalled{*_credentials};
 };
 
 inline QByteArray readAll(const QString &path)

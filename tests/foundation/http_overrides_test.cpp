@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -11,6 +12,7 @@
 #include "common/constants.h"
 #include "common/future_ext.h"
 #include "common/kestrix_http_overrides.h"
+#include "common/process_instance.h"
 #include "fake_http_server.h"
 #include "foundation_fixture.h"
 #include "test_certificates.h"
@@ -32,7 +34,7 @@ protected:
     void SetUp() override
     {
         KestrixHttpOverrides::resetHosts();
-        common::CommonPrint::setInstance(&print);
+        printInstalled.emplace(print);
         print.setLogSink([this](LogLevel, const QString &line, const QDateTime &) { logged.append(line); });
     }
 
@@ -40,7 +42,7 @@ protected:
     {
         KestrixHttpOverrides::uninstall();
         KestrixHttpOverrides::resetHosts();
-        common::CommonPrint::setInstance(nullptr);
+        printInstalled.reset();
     }
 
     void runWith(bool running, int port)
@@ -50,6 +52,7 @@ protected:
 
     common::CommonPrint print;
     QStringList logged;
+    std::optional<common::ScopedInstance<common::CommonPrint>> printInstalled;
 };
 
 struct Fetched

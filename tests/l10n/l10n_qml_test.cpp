@@ -2,8 +2,11 @@
 // fresh runtime as the view kit's L10n, which QML reaches through Qel.Widgets
 // as the screens do.
 
+#include <optional>
+
 #include <QtQml/QQmlEngine>
 
+#include "common/process_instance.h"
 #include "l10n/localization_lookup.h"
 #include "l10n/localization_runtime.h"
 #include "quick_test_main.h"
@@ -17,20 +20,22 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         auto *runtime = new l10n::LocalizationRuntime(engine);
-        l10n::LocalizationRuntime::setInstance(runtime);
+        _runtimeInstalled.emplace(*runtime);
         _services.lookup = new l10n::LocalizationLookup(*runtime, engine);
-        widgets::KitServices::setInstance(&_services);
+        _servicesInstalled.emplace(_services);
         engine->addImportPath(QStringLiteral("qrc:/"));
     }
 
     void cleanupTestCase()
     {
-        widgets::KitServices::setInstance(nullptr);
-        l10n::LocalizationRuntime::setInstance(nullptr);
+        _servicesInstalled.reset();
+        _runtimeInstalled.reset();
     }
 
 private:
     widgets::KitServices _services;
+    std::optional<common::ScopedInstance<l10n::LocalizationRuntime>> _runtimeInstalled;
+    std::optional<common::ScopedInstance<widgets::KitServices>> _servicesInstalled;
 };
 
 QEL_QUICK_TEST_MAIN(l10n, Setup)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process_instance.h"
 #include "l10n/deep_link_confirmation.h"
 #include "l10n/generated/messages_all.h"
 #include "l10n/locale_names.h"
@@ -23,9 +24,6 @@ namespace {
 class L10nTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { LocalizationRuntime::setInstance(&_runtime); }
-    void TearDown() override { LocalizationRuntime::setInstance(nullptr); }
-
     static void loadName(const QString &tag) { AppLocalizations::load(LocaleTag::fromString(tag)); }
     [[nodiscard]] QString tableName() const
     {
@@ -34,6 +32,7 @@ protected:
     }
 
     LocalizationRuntime _runtime;
+    common::ScopedInstance<LocalizationRuntime> _runtimeInstalled{_runtime};
 };
 
 TEST_F(L10nTest, everyMemberAnswersEnglishBeforeTheFirstLoad)
@@ -70,7 +69,7 @@ TEST_F(L10nTest, localeNamesChooseTheirTable)
     };
     for (const Row &row : rows) {
         LocalizationRuntime runtime;
-        LocalizationRuntime::setInstance(&runtime);
+        const common::ScopedInstance runtimeInstalled{runtime};
         loadName(row.tag);
         SCOPED_TRACE(row.tag.toStdString());
         EXPECT_EQ(runtime.currentLocaleName(), row.currentName);
@@ -80,7 +79,6 @@ TEST_F(L10nTest, localeNamesChooseTheirTable)
         EXPECT_EQ(appLocalizations().appExpiryTime(u"x"_s), row.expiry);
         ASSERT_NE(AppLocalizations::current(), nullptr);
     }
-    LocalizationRuntime::setInstance(&_runtime);
 }
 
 TEST_F(L10nTest, aLocaleWithoutCountryLoadsUnderItsLanguage)
@@ -118,20 +116,19 @@ TEST_F(L10nTest, aKeyMissingFromTheTableGivesTheEnglishDefault)
     partial.functions[static_cast<std::size_t>(MessageKey::rule)] = messagesZhCN().function(MessageKey::rule);
     const std::array<const MessageTable *, 2> tables{&messagesEn(), &partial};
     LocalizationRuntime runtime(tables);
-    LocalizationRuntime::setInstance(&runtime);
+    const common::ScopedInstance runtimeInstalled{runtime};
     loadName(u"zh_CN"_s);
     EXPECT_EQ(appLocalizations().rule(), u"智能");
     EXPECT_EQ(appLocalizations().cancel(), u"Cancel");
     EXPECT_EQ(appLocalizations().orderNumber(u"42"_s), u"Order No.: 42");
     EXPECT_EQ(appLocalizations().valueName(u"global"_s), u"global");
-    LocalizationRuntime::setInstance(&_runtime);
 }
 
 TEST_F(L10nTest, everyTableHoldsEveryKeyWithAText)
 {
     for (const MessageTable *table : allMessageTables()) {
         LocalizationRuntime runtime;
-        LocalizationRuntime::setInstance(&runtime);
+        const common::ScopedInstance runtimeInstalled{runtime};
         loadName(table->name.toString());
         for (std::size_t index = 0; index < kMessageKeyCount; ++index) {
             const auto key = static_cast<MessageKey>(index);
@@ -147,7 +144,6 @@ TEST_F(L10nTest, everyTableHoldsEveryKeyWithAText)
             EXPECT_FALSE(text.contains(u'{')) << info.name.toString().toStdString() << ": " << text.toStdString();
         }
     }
-    LocalizationRuntime::setInstance(&_runtime);
 }
 
 TEST_F(L10nTest, pluralFormsFollowTheLocaleRule)

@@ -10,6 +10,7 @@
 #include "app_state_test_support.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/mac_os.h"
+#include "common/process_instance.h"
 #include "common/request.h"
 #include "fake_http_server.h"
 #include "mac_machine.h"
@@ -75,17 +76,10 @@ class DetectionTest : public app_state_test::AppStateTest
 protected:
     DetectionTest()
     {
-        common::Request::setInstance(&request);
-        DetectionState::setInstance(&detection);
         detection.state().addListener([this](const models::NetworkDetectionState &value) { published.append(value); });
         notifier(initProvider)->setValue(true);
     }
-    ~DetectionTest() override
-    {
-        DetectionState::setInstance(nullptr);
-        common::Request::setInstance(nullptr);
-        common::KestrixHttpOverrides::resetHosts();
-    }
+    ~DetectionTest() override { common::KestrixHttpOverrides::resetHosts(); }
 
     void useServices(const QList<const IpService *> &services)
     {
@@ -142,6 +136,8 @@ protected:
     common::Request request;
     DetectionState detection;
     QList<models::NetworkDetectionState> published;
+    common::ScopedInstance<common::Request> requestInstalled{request};
+    common::ScopedInstance<DetectionState> detectionInstalled{detection};
 };
 
 } // namespace
@@ -271,12 +267,10 @@ class AppStateManagerTest : public app_state_test::AppStateTest
 protected:
     AppStateManagerTest()
     {
-        DetectionState::setInstance(&detection);
         machine.setDefaultRoute(u"en0"_s, {{wifi, u"Wi-Fi"_s, u"en0"_s}, {ethernet, u"Ethernet"_s, u"en5"_s}});
         machine.setDns(wifi, {u"192.168.1.1"_s});
         machine.setDns(ethernet, {});
     }
-    ~AppStateManagerTest() override { DetectionState::setInstance(nullptr); }
 
     static void setDnsInputs(bool running, bool realTun, bool autoSet)
     {
@@ -305,6 +299,7 @@ protected:
     const QString ethernet = u"Thunderbolt Ethernet Slot 1"_s;
     DetectionState detection;
     testing_support::MacMachine machine;
+    common::ScopedInstance<DetectionState> detectionInstalled{detection};
 };
 
 } // namespace

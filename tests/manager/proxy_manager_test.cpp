@@ -6,6 +6,7 @@
 
 #include "app_state_test_support.h"
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "mac_machine.h"
 #include "plugins/system_proxy.h"
 #include "providers/derived_providers.h"
@@ -70,13 +71,11 @@ class ProxyManagerTest : public app_state_test::AppStateTest
 protected:
     ProxyManagerTest()
     {
-        plugins::Proxy::setInstance(&proxy);
         state.setNotifierSink([this](const QString &text) { messages.append(text); });
         setNetwork(
             {.systemProxy = true, .bypassDomain = models::ImmutableList<QString>({u"localhost"_s, u"*.local"_s})});
         setPatch({.mixedPort = 7890});
     }
-    ~ProxyManagerTest() override { plugins::Proxy::setInstance(nullptr); }
 
     static void setPatch(const models::ClashConfig::Changes &changes)
     {
@@ -97,6 +96,7 @@ protected:
 
     FakeProxy proxy;
     QStringList messages;
+    common::ScopedInstance<plugins::ProxyPlatform> proxyInstalled{proxy};
 };
 
 } // namespace
@@ -167,7 +167,6 @@ class ProxyManagerScenario : public ProxyManagerTest
 protected:
     ProxyManagerScenario()
     {
-        plugins::Proxy::setInstance(&counted);
         machine.setServices({wifi, lan}, {u"Thunderbolt Bridge"_s});
         machine.setProxies(wifi, {.web = corporate, .bypassDomains = {u"*.corp.example"_s}});
     }
@@ -217,6 +216,7 @@ protected:
     const common::ProxySetting corporate{.enabled = true, .server = u"proxy.corp.example"_s, .port = 3128};
     testing_support::MacMachine machine;
     CountedProxy counted;
+    common::ScopedInstance<plugins::ProxyPlatform> countedInstalled{counted};
 };
 
 TEST_F(ProxyManagerScenario, startSetsEveryServiceAndStopGivesBackTheUsersOwnProxy)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state_test_support.h"
+#include "common/process_instance.h"
 #include "common/window.h"
 #include "l10n/l10n.h"
 #include "l10n/localization_runtime.h"
@@ -105,12 +106,7 @@ class TrayTest : public app_state_test::AppStateTest
 {
 protected:
     // The texts of the English catalogue.
-    TrayTest()
-    {
-        l10n::LocalizationRuntime::setInstance(&texts);
-        l10n::AppLocalizations::load(l10n::LocaleTag{u"en"_s, {}, {}});
-    }
-    ~TrayTest() override { l10n::LocalizationRuntime::setInstance(nullptr); }
+    TrayTest() { l10n::AppLocalizations::load(l10n::LocaleTag{u"en"_s, {}, {}}); }
 
     l10n::LocalizationRuntime texts;
     // Actions that log what they were asked; the selection is the real one.
@@ -139,6 +135,7 @@ protected:
 
     RecordingStatusItem item;
     QStringList done;
+    common::ScopedInstance<l10n::LocalizationRuntime> textsInstalled{texts};
 };
 
 } // namespace
@@ -314,8 +311,8 @@ TEST_F(TrayTest, clicksShowTheWindowAndAChosenEntryLetsAHiddenWindowCatchUp)
     FramesOfAWindow service;
     common::Render render(service);
     common::Window window(service, &render, {});
-    common::Render::setInstance(&render);
-    common::Window::setInstance(&window);
+    const common::ScopedInstance renderInstalled{render};
+    const common::ScopedInstance windowInstalled{window};
     Tray tray(item, actions());
     {
         manager::TrayManager manager(&tray, [] {});
@@ -342,6 +339,4 @@ TEST_F(TrayTest, clicksShowTheWindowAndAChosenEntryLetsAHiddenWindowCatchUp)
     // Gone: clicks reach nobody.
     item.pressSecondary();
     EXPECT_EQ(item.popUps, 1);
-    common::Window::setInstance(nullptr);
-    common::Render::setInstance(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "common/debouncer.h"
 #include "common/host_channels.h"
 #include "common/method_channel.h"
+#include "common/process_instance.h"
 #include "common/window.h"
 #include "plugins/pelvane_manager.h"
 #include "providers/config_save.h"
@@ -78,18 +79,7 @@ public:
 class WindowManagerTest : public app_state_test::AppStateTest
 {
 protected:
-    WindowManagerTest() : render(window), mainWindow(window, &render, [this](int code) { exitCodes.append(code); })
-    {
-        common::Render::setInstance(&render);
-        common::Window::setInstance(&mainWindow);
-        common::BinaryMessenger::setInstance(&messenger);
-    }
-    ~WindowManagerTest() override
-    {
-        common::BinaryMessenger::setInstance(nullptr);
-        common::Window::setInstance(nullptr);
-        common::Render::setInstance(nullptr);
-    }
+    WindowManagerTest() : render(window), mainWindow(window, &render, [this](int code) { exitCodes.append(code); }) { }
 
     manager::WindowManagerHooks hooks()
     {
@@ -114,6 +104,9 @@ protected:
     common::Window mainWindow;
     QStringList done;
     QList<int> exitCodes;
+    common::ScopedInstance<common::Render> renderInstalled{render};
+    common::ScopedInstance<common::Window> windowInstalled{mainWindow};
+    common::ScopedInstance<common::BinaryMessenger> messengerInstalled{messenger};
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "common/credential_store.h"
 #include "common/kestrix_http_overrides.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "core/global_state.h"
 #include "fake_panel.h"
 #include "log_capture.h"
@@ -116,32 +117,24 @@ protected:
           credentialLog(credentials),
           preferences(common::PreferencesOptions{storage.filePath(QStringLiteral("preferences.json")), &credentialLog})
     {
-        core::GlobalState::setInstance(&state);
-        common::CredentialStore::setInstance(&credentialLog);
-        common::Preferences::setInstance(&preferences);
         authHandler.setLogout([this] {
             ++signOuts;
             state.logout();
         });
-        common::AuthResponseHandler::setInstance(&authHandler);
         useOrigin({.primaryOrigin = panel.origin(), .fallbackOrigin = panel.origin(), .endpointListUrl = deadOrigin()});
     }
 
     ~PanelTest() override
     {
-        pannel::PanelOrigin::setInstance(nullptr);
-        common::AuthResponseHandler::setInstance(nullptr);
-        common::Preferences::setInstance(nullptr);
-        common::CredentialStore::setInstance(nullptr);
-        core::GlobalState::setInstance(nullptr);
         common::KestrixHttpOverrides::resetHosts();
         common::KestrixHttpOverrides::uninstall();
     }
 
     void useOrigin(pannel::PanelSettings settings)
     {
+        originInstalled.reset();
         origin = std::make_unique<pannel::PanelOrigin>(std::move(settings));
-        pannel::PanelOrigin::setInstance(origin.get());
+        originInstalled.emplace(*origin);
     }
 
     // Drives a task on real input and output, moving virtual time only
@@ -172,7 +165,12 @@ protected:
     core::GlobalState state;
     common::AuthResponseHandler authHandler;
     int signOuts = 0;
+    common::ScopedInstance<core::GlobalState> stateInstalled{state};
+    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentialLog};
+    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
+    common::ScopedInstance<common::AuthResponseHandler> authInstalled{authHandler};
     std::unique_ptr<pannel::PanelOrigin> origin;
+    std::optional<common::ScopedInstance<pannel::PanelOrigin>> originInstalled;
 };
 
 // The failure a task ended with, raised again as its own type for EXPECT_THROW.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process_instance.h"
 #include "core/global_state.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
@@ -76,7 +77,7 @@ TEST(SubscriptionSyncTest, theControllerIsAskedOnlyForAUsableSubscriptionWithout
 {
     testing_support::ScopedVirtualTime time;
     core::GlobalState state;
-    core::GlobalState::setInstance(&state);
+    const common::ScopedInstance stateInstalled{state};
     int added = 0;
     core::AppControllerLink link;
     link.autoAddProfileFromURL = [&]() -> QCoro::Task<bool> {
@@ -114,5 +115,4 @@ TEST(SubscriptionSyncTest, theControllerIsAskedOnlyForAUsableSubscriptionWithout
         EXPECT_TRUE(outcome.done) << row.name;
         EXPECT_EQ(added, row.added) << row.name;
     }
-    core::GlobalState::setInstance(nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "command_standins.h"
 #include "common/private_file.h"
+#include "common/process_instance.h"
 #include "common/system_settings_journal.h"
 #include "log_capture.h"
 #include "mac_machine.h"
@@ -280,9 +281,10 @@ TEST(SystemSettingsRecovery, aJournalLeftByAnUncleanRunIsRestoredBeforeAnythingE
 
     // The run ends without a stop; the next start finds the journal.
     common::SystemSettingsJournal nextRun(machine.journalPath());
-    common::SystemSettingsJournal::setInstance(&nextRun);
-    EXPECT_EQ(runTask(plugins::restoreAfterUncleanExit()).value, std::optional<bool>(true));
-    common::SystemSettingsJournal::setInstance(&machine.journal);
+    {
+        const common::ScopedInstance nextRunInstalled{nextRun};
+        EXPECT_EQ(runTask(plugins::restoreAfterUncleanExit()).value, std::optional<bool>(true));
+    }
 
     EXPECT_TRUE(machine.changes()
                     .mid(afterStart)
@@ -327,9 +329,8 @@ TEST(SystemSettingsRecovery, everyRejectedJournalIsKeptUnderANameOfItsOwn)
     for (const QByteArray &content : damaged) {
         writeJournal(machine, content);
         common::SystemSettingsJournal nextRun(machine.journalPath());
-        common::SystemSettingsJournal::setInstance(&nextRun);
+        const common::ScopedInstance nextRunInstalled{nextRun};
         EXPECT_EQ(runTask(plugins::restoreAfterUncleanExit()).value, std::optional<bool>(true));
-        common::SystemSettingsJournal::setInstance(&machine.journal);
     }
     QList<QByteArray> kept = rejectedJournals(machine);
     std::sort(kept.begin(), kept.end());

@@ -3,11 +3,13 @@
 // the Qel module, as the screens do, and a driver that writes slices from
 // C++ as the controller does (a test helper in a module of its own).
 #include <memory>
+#include <optional>
 
 #include <QtCore/QObject>
 #include <QtCore/QSizeF>
 #include <QtQml/QQmlEngine>
 
+#include "common/process_instance.h"
 #include "core/global_state.h"
 #include "providers/app_state_facade.h"
 #include "providers/runtime_providers.h"
@@ -43,10 +45,10 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         _state = std::make_unique<core::GlobalState>();
-        core::GlobalState::setInstance(_state.get());
+        _stateInstalled.emplace(*_state);
         _container = std::make_unique<providers::ScopedContainer>();
         auto *facade = new providers::AppStateFacade(**_container, engine);
-        providers::AppStateFacade::setInstance(facade);
+        _facadeInstalled.emplace(*facade);
         qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "Driver", new Driver(engine));
         engine->addImportPath(QStringLiteral("qrc:/"));
     }
@@ -54,12 +56,14 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         // The facade goes with the engine, before the container and state.
-        providers::AppStateFacade::setInstance(nullptr);
+        _facadeInstalled.reset();
     }
 
 private:
     std::unique_ptr<core::GlobalState> _state;
+    std::optional<common::ScopedInstance<core::GlobalState>> _stateInstalled;
     std::unique_ptr<providers::ScopedContainer> _container;
+    std::optional<common::ScopedInstance<providers::AppStateFacade>> _facadeInstalled;
 };
 
 QEL_QUICK_TEST_MAIN(app_state, Setup)

@@ -9,6 +9,7 @@
 
 #include "common/common_print.h"
 #include "common/debouncer.h"
+#include "common/process_instance.h"
 #include "core/global_state.h"
 #include "log_capture.h"
 #include "models/config.h"
@@ -23,28 +24,19 @@ namespace app_state_test {
 class AppStateTest : public ::testing::Test
 {
 protected:
-    AppStateTest()
-    {
-        core::GlobalState::setInstance(&state);
-        common::Debouncer::setInstance(&debouncer);
-    }
-
-    ~AppStateTest() override { common::Debouncer::setInstance(nullptr); }
+    AppStateTest() { stateInstalled.emplace(state); }
 
     // Lets the event loop reach the container's disposal point.
     static void settle() { testing_support::VirtualScheduler::flushEvents(); }
 
-    // Removes the process-wide state once everything that used it is gone.
-    struct Uninstall
-    {
-        ~Uninstall() { core::GlobalState::setInstance(nullptr); }
-    };
-
     testing_support::ScopedVirtualTime time;
-    Uninstall uninstall;
+    // Installed once every member is made; removes the process-wide state
+    // once everything that used it is gone.
+    std::optional<common::ScopedInstance<core::GlobalState>> stateInstalled;
     core::GlobalState state;
     common::Debouncer debouncer;
     providers::ScopedContainer container;
+    common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
 };
 
 using testing_support::LogCapture;

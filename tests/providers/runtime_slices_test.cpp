@@ -9,6 +9,7 @@
 #include "app_state_test_support.h"
 #include "common/credential_store.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "providers/runtime_providers.h"
 
 using namespace Qt::StringLiterals;
@@ -330,11 +331,10 @@ TEST_F(RuntimeTest, theSignInSliceFollowsLoginAndLogout)
     common::FileCredentialStore credentials(directory.filePath(u"credentials"_s));
     common::Preferences preferences(
         common::PreferencesOptions{directory.filePath(u"preferences.json"_s), &credentials});
-    common::Preferences::setInstance(&preferences);
+    const common::ScopedInstance preferencesInstalled{preferences};
     Heard<bool> heard;
     auto subscription = listen(loginStateProvider, heard.callback(), {.fireImmediately = true});
     state.login(u"token"_s);
     state.logout();
     EXPECT_EQ(heard.next, (std::vector<bool>{false, true, false}));
-    common::Preferences::setInstance(nullptr);
 }

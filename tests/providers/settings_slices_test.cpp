@@ -10,6 +10,7 @@
 #include "app_state_test_support.h"
 #include "common/credential_store.h"
 #include "common/preferences.h"
+#include "common/process_instance.h"
 #include "providers/config_save.h"
 #include "providers/settings_providers.h"
 #include "task_runner.h"
@@ -161,9 +162,6 @@ TEST_F(SettingsTest, aWriteAfterDisposalReachesTheMirrorOnlyAndShowsAtTheNextWat
 class ConfigSaveTest : public AppStateTest
 {
 protected:
-    ConfigSaveTest() { common::Preferences::setInstance(&preferences); }
-    ~ConfigSaveTest() override { common::Preferences::setInstance(nullptr); }
-
     // The configuration document as stored under "config".
     nlohmann::json storedConfig()
     {
@@ -182,6 +180,7 @@ protected:
     common::FileCredentialStore credentials{directory.filePath(u"credentials"_s)};
     common::Preferences preferences{
         common::PreferencesOptions{directory.filePath(u"preferences.json"_s), &credentials}};
+    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
     LogCapture logs;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process_instance.h"
 #include "core/global_state.h"
 #include "l10n/l10n.h"
 #include "providers/providers.h"
@@ -48,11 +49,7 @@ protected:
     }
 
     core::GlobalState state;
-    struct Install
-    {
-        explicit Install(core::GlobalState &state) { core::GlobalState::setInstance(&state); }
-        ~Install() { core::GlobalState::setInstance(nullptr); }
-    } install{state};
+    common::ScopedInstance<core::GlobalState> stateInstalled{state};
     providers::ScopedContainer container;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process_instance.h"
 #include "common/theme/theme_colors.h"
 #include "core/global_state.h"
 #include "l10n/l10n.h"
@@ -26,11 +27,7 @@ class RootViewTest : public ::testing::Test
 protected:
     core::GlobalState state;
     // Installed before the root below reads the slices' mirrors.
-    struct Install
-    {
-        explicit Install(core::GlobalState &state) { core::GlobalState::setInstance(&state); }
-        ~Install() { core::GlobalState::setInstance(nullptr); }
-    } install{state};
+    common::ScopedInstance<core::GlobalState> stateInstalled{state};
     providers::ScopedContainer container;
     theme::ThemeColors colors;
     l10n::LocalizationLookup lookup;

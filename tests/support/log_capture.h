@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 
 #include "common/common_print.h"
+#include "common/process_instance.h"
 
 namespace testing_support {
 
@@ -21,9 +22,7 @@ public:
     {
         _print.setLogSink(
             [this](LogLevel level, const QString &payload, const QDateTime &) { _lines.emplace_back(level, payload); });
-        common::CommonPrint::setInstance(&_print);
     }
-    ~LogCapture() { common::CommonPrint::setInstance(nullptr); }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
@@ -54,6 +53,7 @@ public:
 private:
     common::CommonPrint _print;
     std::vector<std::pair<LogLevel, QString>> _lines;
+    common::ScopedInstance<common::CommonPrint> _installed{_print};
 };
 
 // Every Qt warning and critical message while installed, kept instead of

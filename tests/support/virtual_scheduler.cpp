@@ -137,14 +137,4 @@ std::vector<qint64> VirtualScheduler::dueTimes() const
     return times;
 }
 
-ScopedVirtualTime::ScopedVirtualTime() : _previous(&common::Scheduler::instance())
-{
-    common::Scheduler::setInstance(&_scheduler);
-}
-
-ScopedVirtualTime::~ScopedVirtualTime()
-{
-    common::Scheduler::setInstance(_previous);
-}
-
 } // namespace testing_support

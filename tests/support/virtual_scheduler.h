@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/process_instance.h"
 #include "common/scheduler.h"
 
 namespace testing_support {
@@ -53,14 +54,12 @@ private:
 class ScopedVirtualTime
 {
 public:
-    ScopedVirtualTime();
-    ~ScopedVirtualTime();
     VirtualScheduler &operator*() { return _scheduler; }
     VirtualScheduler *operator->() { return &_scheduler; }
 
 private:
-    common::Scheduler *_previous;
     VirtualScheduler _scheduler;
+    common::ScopedInstance<common::Scheduler> _installed{_scheduler};
 };
 
 } // namespace testing_support

@@ -2,6 +2,8 @@
 // the private support cache (reuse by length, shared runs, a stall that
 // removes the ".part"), access addresses kept for 540 s, what may be opened,
 // the pending attachment and a pasted image.
+#include <optional>
+
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -9,6 +11,7 @@
 
 #include "common/app_path.h"
 #include "common/exceptions.h"
+#include "common/process_instance.h"
 #include "pannel/support/support_attachment_picker.h"
 #include "pannel/support/support_file_actions.h"
 #include "support_fixture.h"
@@ -88,7 +91,7 @@ protected:
         overrides.cacheDir = scratch.filePath(u"cache"_s);
         overrides.homeDir = scratch.filePath(u"home"_s);
         paths = std::make_unique<common::AppPath>(overrides);
-        common::AppPath::setInstance(paths.get());
+        pathsInstalled.emplace(*paths);
         panel.server().route("GET", "/files/7", [this](const testing_support::RecordedRequest &) {
             ++downloads;
             if (stallNext) {
@@ -100,7 +103,6 @@ protected:
             return FakeResponse::text(content);
         });
     }
-    ~FileActionsTest() override { common::AppPath::setInstance(nullptr); }
 
     SupportAttachment attachment(qint64 fileSize)
     {
@@ -115,6 +117,7 @@ protected:
 
     QTemporaryDir scratch;
     std::unique_ptr<common::AppPath> paths;
+    std::optional<common::ScopedInstance<common::AppPath>> pathsInstalled;
     QByteArray content = "hello file";
     int downloads = 0;
     bool stallNext = false;

@@ -2,6 +2,7 @@
 // lists and nested groups over real loopback listeners, dropped replies on
 // virtual time, proxy choices, and the providers view's operations.
 #include <map>
+#include <optional>
 
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "common/future_ext.h"
 #include "common/picker.h"
+#include "common/process_instance.h"
 #include "controller_fixture.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
@@ -223,7 +225,7 @@ protected:
         write(u"bad2.yaml"_s, "proxies: {");
         write(u"local.yaml"_s, "proxies:\n  - {name: l1, type: socks5, server: 127.0.0.1, port: 3}\n");
         write(u"rules.yaml"_s, "payload:\n  - example.test\n");
-        common::Picker::setInstance(&picker);
+        pickerInstalled.emplace(picker);
         useProfile(providersProfile);
         makeControllerWithContainer();
         startProxy();
@@ -232,7 +234,7 @@ protected:
 
     void TearDown() override
     {
-        common::Picker::setInstance(nullptr);
+        pickerInstalled.reset();
         ControllerTest::TearDown();
     }
 
@@ -272,6 +274,7 @@ protected:
     common::Picker picker{[this](QString) -> QCoro::Task<std::optional<QString>> {
         co_return pickedPath.isEmpty() ? std::nullopt : std::optional<QString>(pickedPath);
     }};
+    std::optional<common::ScopedInstance<common::Picker>> pickerInstalled;
 };
 
 TEST_F(ProvidersCoreTest, updatingAllGathersEveryFailureInOneDialogAndOnlyHttpProvidersSync)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/process_instance.h"
 #include "core/global_state.h"
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
@@ -194,11 +195,7 @@ protected:
 
     testing_support::ScopedVirtualTime time;
     core::GlobalState state;
-    struct Install
-    {
-        explicit Install(core::GlobalState &state) { core::GlobalState::setInstance(&state); }
-        ~Install() { core::GlobalState::setInstance(nullptr); }
-    } install{state};
+    common::ScopedInstance<core::GlobalState> stateInstalled{state};
     providers::ScopedContainer container;
 };
 

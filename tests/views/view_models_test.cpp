@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/future_ext.h"
+#include "common/process_instance.h"
 #include "core/global_state.h"
 #include "pannel/first_connect_state.h"
 #include "providers/providers.h"
@@ -26,11 +27,7 @@ class ViewModelTest : public ::testing::Test
 {
 protected:
     core::GlobalState state;
-    struct Install
-    {
-        explicit Install(core::GlobalState &state) { core::GlobalState::setInstance(&state); }
-        ~Install() { core::GlobalState::setInstance(nullptr); }
-    } install{state};
+    common::ScopedInstance<core::GlobalState> stateInstalled{state};
     providers::ScopedContainer container;
 };
 

@@ -4,6 +4,7 @@
 #include "widgets/items/cached_image.h"
 
 #include <memory>
+#include <optional>
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_cache.h"
+#include "common/process_instance.h"
 #include "common/request.h"
 #include "fake_http_server.h"
 #include "task_runner.h"
@@ -41,15 +43,15 @@ class CachedImageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        common::Request::setInstance(&_request);
+        _requestInstalled.emplace(_request);
         _cache = std::make_unique<common::FileCache>(_root.filePath(u"cache"_s));
-        common::FileCache::setInstance(_cache.get());
+        _cacheInstalled.emplace(*_cache);
     }
     void TearDown() override
     {
-        common::FileCache::setInstance(nullptr);
+        _cacheInstalled.reset();
         _cache.reset();
-        common::Request::setInstance(nullptr);
+        _requestInstalled.reset();
     }
 
     // A view made for `url`, after its download (if any) has ended.
@@ -72,6 +74,8 @@ private:
     QTemporaryDir _root;
     common::Request _request;
     std::unique_ptr<common::FileCache> _cache;
+    std::optional<common::ScopedInstance<common::Request>> _requestInstalled;
+    std::optional<common::ScopedInstance<common::FileCache>> _cacheInstalled;
 };
 
 } // namespace

@@ -2,9 +2,12 @@
 // light scheme, the English catalogue, the type scale) and a probe that
 // counts the back block's hooks, then runs the tests in qml/ against the
 // real Qel.Widgets module.
+#include <optional>
+
 #include <QtCore/QObject>
 #include <QtQml/QQmlEngine>
 
+#include "common/process_instance.h"
 #include "common/theme/color_scheme.h"
 #include "common/theme/theme_colors.h"
 #include "l10n/localization_lookup.h"
@@ -40,7 +43,7 @@ public Q_SLOTS:
     {
         widgets::installFonts();
         _runtime = new l10n::LocalizationRuntime(engine);
-        l10n::LocalizationRuntime::setInstance(_runtime);
+        _runtimeInstalled.emplace(*_runtime);
         auto *lookup = new l10n::LocalizationLookup(*_runtime, engine);
         lookup->load(u"en"_s);
         auto *probe = new KitProbe(engine);
@@ -57,20 +60,22 @@ public Q_SLOTS:
             ++probe->unblocks;
             Q_EMIT probe->changed();
         };
-        widgets::KitServices::setInstance(&_services);
+        _servicesInstalled.emplace(_services);
         qmlRegisterSingletonInstance("Qel.TestSupport", 1, 0, "KitProbe", probe);
         engine->addImportPath(u"qrc:/"_s);
     }
 
     void cleanupTestCase()
     {
-        widgets::KitServices::setInstance(nullptr);
-        l10n::LocalizationRuntime::setInstance(nullptr);
+        _servicesInstalled.reset();
+        _runtimeInstalled.reset();
     }
 
 private:
     widgets::KitServices _services;
     l10n::LocalizationRuntime *_runtime = nullptr;
+    std::optional<common::ScopedInstance<l10n::LocalizationRuntime>> _runtimeInstalled;
+    std::optional<common::ScopedInstance<widgets::KitServices>> _servicesInstalled;
 };
 
 QEL_QUICK_TEST_MAIN(widgets, Setup)

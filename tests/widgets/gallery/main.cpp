@@ -18,6 +18,7 @@
 
 #include <QtQuickControls2/QQuickStyle>
 
+#include "common/process_instance.h"
 #include "common/theme/color_scheme.h"
 #include "common/theme/theme_colors.h"
 #include "l10n/localization_lookup.h"
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
     theme::ThemeColors colors(theme::colorSchemeFromSeed(
         gallerySeed, dark ? theme::Brightness::dark : theme::Brightness::light, theme::SchemeVariant::tonalSpot));
     l10n::LocalizationRuntime runtime;
-    l10n::LocalizationRuntime::setInstance(&runtime);
+    const common::ScopedInstance runtimeInstalled{runtime};
     l10n::LocalizationLookup lookup(runtime);
     lookup.load(u"en"_s);
     widgets::Typography typography;
@@ -99,7 +100,5 @@ int main(int argc, char *argv[])
         });
         window->update();
     }
-    const int code = QGuiApplication::exec();
-    l10n::LocalizationRuntime::setInstance(nullptr);
-    return code;
+    return QGuiApplication::exec();
 }
