@@ -96,31 +96,6 @@ Item {
             compare(findChild(basic, "offerSummary").text, "2 countries available");
         }
 
-        // The about card closes the list: its header opens and closes it,
-        // and a tab made later opens as the user left it. With the catalog
-        // it lists all six points (the refund and the free IP changes too).
-        function test_theAboutCardOpensAsItWasLeft() {
-            Harness.signInToPanel();
-            let tab = openTab().currentItem;
-            const card = findChild(tab, "dedicated-about-card");
-            tryVerify(() => card.visible);
-            const points = findChild(card, "dedicated-about-points");
-            const wasOpen = tab.model.about.expanded;
-            mouseClick(findChild(card, "dedicated-about-header"));
-            compare(tab.model.about.expanded, !wasOpen);
-            compare(points.visible, !wasOpen);
-            if (wasOpen) {
-                mouseClick(findChild(card, "dedicated-about-header"));
-            }
-            verify(points.visible);
-            compare(tab.model.about.points.rowCount(), 6);
-            const leftOpen = tab.model.about.expanded;
-            tab = openTab().currentItem;
-            tryCompare(tab.model.about, "expanded", leftOpen);
-            mouseClick(findChild(findChild(tab, "dedicated-about-card"), "dedicated-about-header"));
-            verify(!tab.model.about.expanded);
-        }
-
         function test_pendingOrdersOpenThePaymentOrTheList() {
             Harness.signInToPanel();
             Harness.putOrder('{"trade_no":"D1","type":11,"status":0,"total_amount":2500,"plan":{"name":"Premium"}}');
@@ -140,6 +115,24 @@ Item {
             mouseClick(row);
             tryVerify(() => navigator.depth === 2 && !navigator.busy);
             compare(navigator.currentItem.objectName, "orderRecordPage");
+        }
+
+        // The about card closes the list; its header opens and closes it
+        // (the stored flag is the model's, tested in C++). With the catalog
+        // it lists all six points (the refund and the free IP changes too).
+        function test_theAboutCardOpensAndCloses() {
+            Harness.signInToPanel();
+            const tab = openTab().currentItem;
+            const card = findChild(tab, "dedicated-about-card");
+            tryVerify(() => card.visible);
+            const points = findChild(card, "dedicated-about-points");
+            for (let i = 0; i < 2; ++i) {
+                const wasOpen = tab.model.about.expanded;
+                mouseClick(findChild(card, "dedicated-about-header"));
+                compare(tab.model.about.expanded, !wasOpen);
+                compare(points.visible, !wasOpen);
+            }
+            compare(tab.model.about.points.rowCount(), 6);
         }
 
         function test_widthsGiveOneOrTwoColumns() {
