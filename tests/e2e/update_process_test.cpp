@@ -219,7 +219,10 @@ TEST_F(UpdateProcessTest, aHealthyNewBuildReplacesTheRunningOne)
     EXPECT_LT(fractions.front(), fractions.back());
     EXPECT_TRUE(verifying);
 
-    // The log holds the steps in order.
+    // The log holds the steps in order. The new build writes its launch line
+    // itself, and may do so after the installer has seen its health marker.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return updateLog().contains(u"launch: build=102"_s); },
+                                           std::chrono::seconds(30)));
     const QString log = updateLog();
     qsizetype at = 0;
     for (const QString &step :
