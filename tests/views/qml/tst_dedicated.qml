@@ -102,7 +102,10 @@ Item {
             const navigator = openTab();
             const tab = navigator.currentItem;
             let row = null;
-            tryVerify(() => (row = findChild(tab, "dedicated-pending-orders")) !== null && row.visible);
+            // Clicked once the list has laid it out (a row just shown can
+            // still stand at its old place, or have no height).
+            tryVerify(() => (row = findChild(tab, "dedicated-pending-orders")) !== null && row.visible
+                      && row.height > 0 && !isPolishScheduled(row.parent));
             mouseClick(row);
             tryVerify(() => navigator.depth === 2 && !navigator.busy);
             compare(navigator.currentItem.objectName, "purchasePaymentPage");
@@ -112,6 +115,7 @@ Item {
             Harness.putOrder('{"trade_no":"D2","type":11,"status":0,"total_amount":900}');
             tab.model.refresh();
             tryCompare(tab.model, "pendingOrders", 2);
+            tryVerify(() => !isPolishScheduled(row.parent));
             mouseClick(row);
             tryVerify(() => navigator.depth === 2 && !navigator.busy);
             compare(navigator.currentItem.objectName, "orderRecordPage");
