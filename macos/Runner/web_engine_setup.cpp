@@ -1,8 +1,10 @@
 #include "web_engine_setup.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtGlobal>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 
 #include <unistd.h>
 
@@ -13,7 +15,8 @@ void prepareWebEngine()
     if (::geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", QByteArrayLiteral("1"));
     }
-    QtWebEngineQuick::initialize();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
 }
 
 } // namespace runner

@@ -4,21 +4,32 @@
 //       closes the window once it is shown, as its close button does;
 //   qel_probe navigation [arguments...]
 //       once the core is set up, prints "navigation: " and the pages the
-//       navigation offers, comma separated, each time they change.
+//       navigation offers, comma separated, each time they change;
+//   qel_probe payment-page PORT [arguments...]
+//       once the window is shown, opens the gateway's payment page on
+//       http://127.0.0.1:PORT/, prints "payment page: loaded" when it has finished loading,
+//       goes back from it, then closes the window;
+//   qel_probe payment-page-open PORT [arguments...]
+//       the same, but closes the window while the page shows.
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include "common/scheduler.h"
 #include "enum/enum_info.h"
 #include "host.h"
+#include "pannel/payment_seams.h"
 #include "providers/container.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
+#include "quick_items.h"
+#include "quick_navigator.h"
 
 using namespace Qt::StringLiterals;
 
@@ -53,12 +64,59 @@ void printNavigation()
 
 std::vector<providers::Subscription> navigation;
 
+// Opens the payment page on the address; once its first load has finished
+// (its spinner gone), goes back from it as its back button does when
+// `goBack`, then closes the window.
+common::Timer paymentPageWatch;
+
+void closeSoon(QQuickWindow *window)
+{
+    paymentPageWatch.reset();
+    common::scheduler().singleShot(std::chrono::milliseconds(300), [window] { window->close(); });
+}
+
+void showPaymentPage(QQmlApplicationEngine &engine, const QString &address, bool goBack)
+{
+    QQuickWindow *window = rootWindow(engine);
+    auto *navigatorItem = window ? testing_support::findItem(window->contentItem(), u"appNavigator"_s) : nullptr;
+    if (!navigatorItem) {
+        std::printf("payment page: no navigator\n");
+        std::fflush(stdout);
+        return;
+    }
+    app::QuickNavigator(navigatorItem).push(pannel::routes::paymentWebView, {{u"address"_s, address}});
+    QPointer<QObject> page = navigatorItem->property("currentItem").value<QObject *>();
+    if (!page || app::QuickNavigator::routeNameOf(page) != pannel::routes::paymentWebView) {
+        std::printf("payment page: not opened\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (goBack) {
+        QObject::connect(page, &QObject::destroyed, window, [window] { closeSoon(window); });
+    }
+    paymentPageWatch = common::scheduler().periodic(std::chrono::milliseconds(50), [=] {
+        auto *spinner = page ? page->findChild<QQuickItem *>(u"webLoading"_s) : nullptr;
+        if (spinner && !spinner->isVisible()) {
+            paymentPageWatch->cancel();
+            std::printf("payment page: loaded\n");
+            std::fflush(stdout);
+            if (goBack) {
+                app::QuickNavigator(navigatorItem).pop();
+            } else {
+                closeSoon(window);
+            }
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    return runner::runHost(argc, argv, [mode](QQmlApplicationEngine &engine) {
+    // A port, not an address: an argument with a scheme is a link to open.
+    const QString address = argc > 2 ? u"http://127.0.0.1:"_s + QString::fromLocal8Bit(argv[2]) + u'/' : QString();
+    return runner::runHost(argc, argv, [mode, address](QQmlApplicationEngine &engine) {
         if (mode == u"close-window"_s) {
             // Shown for a moment first, as a person would see it.
             common::scheduler().singleShot(std::chrono::milliseconds(500), [&engine] {
@@ -66,6 +124,10 @@ int main(int argc, char *argv[])
                     window->close();
                 }
             });
+        } else if (mode == u"payment-page"_s || mode == u"payment-page-open"_s) {
+            const bool goBack = mode == u"payment-page"_s;
+            common::scheduler().singleShot(std::chrono::milliseconds(500),
+                                           [&engine, address, goBack] { showPaymentPage(engine, address, goBack); });
         } else if (mode == u"navigation"_s) {
             navigation.push_back(providers::container().listen(providers::navigationItemsStateProvider,
                                                                [](const auto &, const auto &) { printNavigation(); }));

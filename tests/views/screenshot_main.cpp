@@ -35,28 +35,16 @@
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
+#include "quick_items.h"
 #include "view_harness.h"
 #include "views/tools/language_choice.h"
 #include "widgets/kit_services.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using testing_support::findItem;
 
-// The item of that name under `item`, through the visual tree (pages pushed
-// on a navigator have no object parent there).
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+namespace {
 
 // A round group icon as PNG bytes.
 QByteArray iconPng(const QColor &color)
