@@ -674,6 +674,14 @@ void ViewHarness::showSupportSending()
     chat->addAttachment({picture, u"screen.png"_s, QFileInfo(picture).size()});
 }
 
+void ViewHarness::showSupportFailedMessage()
+{
+    showSupportConversation();
+    failNextSupportSend(500);
+    const auto chat = providers::notifier(pannel::support::supportChatProvider);
+    common::detach(chat->send(u"Could you also check order 2026121700042?"_s));
+}
+
 QStringList ViewHarness::supportMessages() const
 {
     QStringList lines;
@@ -692,6 +700,14 @@ QStringList ViewHarness::supportMessages() const
 void ViewHarness::failNextSupportUpload(int status)
 {
     _parts->desk.failNextUpload(testing_support::FakeResponse{.status = status});
+}
+
+void ViewHarness::failNextSupportSend(int status)
+{
+    using Desk = testing_support::FakeSupportDesk;
+    for (const char *path : {Desk::replyPath, Desk::savePath}) {
+        _parts->desk.failNext(path, testing_support::FakeResponse{.status = status});
+    }
 }
 
 int ViewHarness::supportRequests(const QString &pathEnd) const

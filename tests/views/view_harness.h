@@ -271,11 +271,17 @@ public:
     // The same with one more message sent and two draft files, one whose
     // upload failed.
     Q_INVOKABLE void showSupportSending();
+    // The conversation with one more message sent, which the desk refused:
+    // it stays failed (nothing retries it by itself).
+    Q_INVOKABLE void showSupportFailedMessage();
     // Every message the desk holds, oldest ticket first: "me: text" or
     // "support: text", with " [n]" for n attachments.
     Q_INVOKABLE QStringList supportMessages() const;
     // The next PUT to the object store answers this status.
     Q_INVOKABLE void failNextSupportUpload(int status);
+    // The next message sent answers this status, as a reply to the open
+    // ticket or as a new ticket.
+    Q_INVOKABLE void failNextSupportSend(int status);
     // How many requests reached a desk path ("fetch", "reply", "access-url"
     // and so on: the path's last part).
     Q_INVOKABLE int supportRequests(const QString &pathEnd) const;

@@ -11,7 +11,7 @@ import Qel.Widgets
 Item {
     id: root
 
-    required property string messageKey
+    required property string key
     required property string text
     required property bool isMe
     required property bool isSystem
@@ -19,7 +19,7 @@ Item {
     required property SupportTimelineModel timeline
     required property SupportChatPageModel page
 
-    objectName: "support-msg-" + root.messageKey.substring(2)
+    objectName: "support-msg-" + root.key.substring(2)
     implicitHeight: root.isSystem ? systemText.implicitHeight + 16 : row.implicitHeight + 8
 
     TextEdit {
