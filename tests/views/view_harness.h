@@ -249,6 +249,8 @@ public:
     // A ticket of the user with one message per text; its id.
     Q_INVOKABLE int addSupportTicket(const QString &subject, const QStringList &texts, bool open);
     Q_INVOKABLE void supportReplies(int ticketId, const QString &text);
+    // The desk itself writes a line (a system message).
+    Q_INVOKABLE void supportSystemNotes(int ticketId, const QString &text);
     // Support writes with a file ("image", "video" or "file" media type);
     // the file's attachment id.
     Q_INVOKABLE int supportSendsFile(int ticketId, const QString &text, const QString &name, const QString &mediaType,
@@ -266,7 +268,8 @@ public:
     // be made.
     Q_INVOKABLE QString makeVideoClip(const QString &name, int seconds);
     // For the screenshots: signed in, an ended conversation of yesterday and
-    // an open one of today with replies, a picture, a clip and a file.
+    // an open one of today with replies, a line of the desk, a picture, a clip
+    // and a file.
     Q_INVOKABLE void showSupportConversation();
     // The same with one more message sent and two draft files, one whose
     // upload failed.

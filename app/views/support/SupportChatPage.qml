@@ -158,10 +158,22 @@ PageFrame {
                     }
                     DelegateChoice {
                         roleValue: SupportTimelineModel.Message
-                        SupportMessageBubble {
-                            width: list.width
-                            timeline: root.model.timeline
-                            page: root.model
+                        DelegateChooser {
+                            role: "isSystem"
+                            DelegateChoice {
+                                roleValue: true
+                                SupportSystemMessage {
+                                    width: list.width
+                                    timeline: root.model.timeline
+                                }
+                            }
+                            DelegateChoice {
+                                SupportMessageBubble {
+                                    width: list.width
+                                    timeline: root.model.timeline
+                                    page: root.model
+                                }
+                            }
                         }
                     }
                 }

@@ -392,6 +392,28 @@ Item {
             tryCompare(chat.page.model.drafts, "count", 0);
         }
 
+        function test_aLineOfTheDeskShowsAsTextWithoutABubble() {
+            Harness.signInSupport(true);
+            const ticket = Harness.addSupportTicket("Help", ["Hello"], true);
+            Harness.supportSystemNotes(ticket, "An agent joined the conversation.");
+            const page = openChat();
+            tryCompare(page.model.timeline, "count", 3, 5000);
+            const rows = findChild(page, "support-list").contentItem.children;
+            const rowOf = text => {
+                for (let i = 0; i < rows.length; ++i) {
+                    if (rows[i].text === text) {
+                        return rows[i];
+                    }
+                }
+                return null;
+            };
+            tryVerify(() => rowOf("An agent joined the conversation.") !== null, 5000);
+            const line = rowOf("An agent joined the conversation.");
+            verify(line.objectName.startsWith("support-msg-"));
+            compare(findChild(line, "support-bubble"), null);
+            verify(findChild(rowOf("Hello"), "support-bubble") !== null);
+        }
+
         function test_aMessageTheDeskRefusedStaysFailedWithRetryAndDelete() {
             const chat = openConversation(["Hello"]);
             const input = named("support-input");
