@@ -10,7 +10,8 @@
 //   scrolling from the newest message to the oldest in 40 px steps (mean
 //   and 95th percentile). Its floor in the same run: a list scrolling the
 //   same way over plain rectangles of the heights the rows had; the floor
-//   reports the ratios (target: 3 times, the 95th percentile 4 times).
+//   reports the ratios (target: 3 times, the 95th percentile 4 times);
+//   the first frame also in the thread's CPU time.
 // - One message arriving in (or leaving) a timeline of 10,000 messages: the
 //   timeline model taking the new timeline, beside `buildTimeline` of the
 //   list, both in the thread's CPU time; the model reports the ratio
@@ -196,9 +197,21 @@ Fixture &fixture()
     return *fixtureInstance;
 }
 
+// The thread's CPU time in nanoseconds: other builds on the machine take
+// turns with this one, which wall time would count.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 struct ScrollFigures
 {
     double firstFrameMs = 0;
+    // The same in this thread's CPU time (steadier while other work shares
+    // the machine; the scene graph's own drawing threads are not in it).
+    double firstFrameCpuMs = 0;
     double meanMs = 0;
     double p95Ms = 0;
     double frames = 0;
@@ -234,9 +247,9 @@ std::vector<double> scrollToOldest(QQuickItem *list, const std::function<void()>
     return frames;
 }
 
-ScrollFigures figuresOf(double firstFrameMs, const std::vector<double> &frames)
+ScrollFigures figuresOf(double firstFrameMs, double firstFrameCpuMs, const std::vector<double> &frames)
 {
-    return {firstFrameMs,
+    return {firstFrameMs, firstFrameCpuMs,
             frames.empty() ? 0 : std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size()),
             bench_support::percentile(frames, 0.95), double(frames.size())};
 }
@@ -244,6 +257,7 @@ ScrollFigures figuresOf(double firstFrameMs, const std::vector<double> &frames)
 void report(benchmark::State &state, const ScrollFigures &figures)
 {
     state.counters["first_frame_ms"] = figures.firstFrameMs;
+    state.counters["first_frame_cpu_ms"] = figures.firstFrameCpuMs;
     state.counters["frames"] = figures.frames;
     state.counters["frame_mean_ms"] = figures.meanMs;
     state.counters["frame_p95_ms"] = figures.p95Ms;
@@ -279,8 +293,10 @@ void chatList(benchmark::State &state)
         f.harness->failSupportFetches(1'000'000);
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuStart = threadCpuNs();
         QQuickItem *list = f.openChat();
         const double firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double firstFrameCpuMs = double(threadCpuNs() - cpuStart) / 1e6;
         if (!list) {
             state.SkipWithError("the chat list did not show");
             return;
@@ -294,7 +310,7 @@ void chatList(benchmark::State &state)
         std::vector<double> heights(std::size_t(list->property("count").toInt()), -1.0);
         recordHeights(list, heights);
         const std::vector<double> frames = scrollToOldest(list, [&] { recordHeights(list, heights); });
-        chatFigures = figuresOf(firstFrameMs, frames);
+        chatFigures = figuresOf(firstFrameMs, firstFrameCpuMs, frames);
         // A row never shown (none, normally) counts with the mean height.
         double sum = 0;
         int known = 0;
@@ -324,6 +340,7 @@ void chatListFloor(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpuStart = threadCpuNs();
         QQmlComponent component(f.frames->engine.get());
         component.setData(floorScene, QUrl(u"floor.qml"_s));
         auto *list = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"heights"_s, rowHeights}}));
@@ -336,12 +353,14 @@ void chatListFloor(benchmark::State &state)
         bench_support::settle();
         f.frames->frame();
         const double firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        figures = figuresOf(firstFrameMs, scrollToOldest(list, {}));
+        const double firstFrameCpuMs = double(threadCpuNs() - cpuStart) / 1e6;
+        figures = figuresOf(firstFrameMs, firstFrameCpuMs, scrollToOldest(list, {}));
         f.frames->close(list);
     }
     report(state, figures);
     const auto ratio = [](double value, double floor) { return floor > 0 ? value / floor : 0.0; };
     state.counters["first_frame_ratio"] = ratio(chatFigures.firstFrameMs, figures.firstFrameMs);
+    state.counters["first_frame_cpu_ratio"] = ratio(chatFigures.firstFrameCpuMs, figures.firstFrameCpuMs);
     state.counters["frame_mean_ratio"] = ratio(chatFigures.meanMs, figures.meanMs);
     state.counters["frame_p95_ratio"] = ratio(chatFigures.p95Ms, figures.p95Ms);
 }
@@ -369,15 +388,6 @@ QList<pannel::support::SupportTicket> conversation(int count)
 }
 
 double buildTimelineNs = 0;
-
-// The thread's CPU time in nanoseconds: other builds on the machine take
-// turns with this one, which wall time would count.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 void buildTimelineFloor(benchmark::State &state)
 {

@@ -57,6 +57,15 @@ void FakeSupportDesk::supportReplies(qint64 ticketId, const QString &text)
     }
 }
 
+void FakeSupportDesk::systemNotes(qint64 ticketId, const QString &text)
+{
+    if (Ticket *ticket = _find(ticketId)) {
+        ticket->messages.append(
+            Message{.id = _nextMessageId++, .isMe = false, .text = text, .createdAt = now(), .isSystem = true});
+        ticket->updatedAt = now();
+    }
+}
+
 qint64 FakeSupportDesk::supportSendsFile(qint64 ticketId, const QString &text, const File &file)
 {
     supportReplies(ticketId, text);
@@ -159,7 +168,7 @@ FakeSupportDesk::Json FakeSupportDesk::ticketJson(const Ticket &ticket, bool wit
             messages.push_back(Json{{"id", message.id},
                                     {"ticket_id", ticket.id},
                                     {"is_me", message.isMe},
-                                    {"is_system", false},
+                                    {"is_system", message.isSystem},
                                     {"message", message.text.toStdString()},
                                     {"attachments", attachments},
                                     {"created_at", message.createdAt}});

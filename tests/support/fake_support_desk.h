@@ -35,6 +35,8 @@ public:
         qint64 createdAt = 0;
         // Files support sent with the message (ids into files()).
         QList<qint64> fileIds;
+        // A line of the desk itself (an agent joined, ...).
+        bool isSystem = false;
     };
 
     // A file support sent, served at its access address.
@@ -67,6 +69,8 @@ public:
     qint64 addTicket(const QString &subject, const QStringList &texts, bool open = true);
     // Support writes into a ticket.
     void supportReplies(qint64 ticketId, const QString &text);
+    // The desk itself writes a line into a ticket.
+    void systemNotes(qint64 ticketId, const QString &text);
     // Support writes into a ticket with a file ("image", "video" or "file");
     // the file's attachment id. Its access address serves `file.body`.
     qint64 supportSendsFile(qint64 ticketId, const QString &text, const File &file);

@@ -231,13 +231,20 @@ Window {
                 qWarning("screenshot: no item named %s to click", qPrintable(name));
                 return;
             }
-            // Scrolled into view first, as a person would.
+            // Scrolled into view first when it is not, as a person would.
             for (QQuickItem *up = item->parentItem(); up != nullptr; up = up->parentItem()) {
                 if (up->inherits("QQuickFlickable")) {
+                    const double shownTop = item->mapToItem(up, QPointF(0, 0)).y();
+                    if (shownTop >= 0 && shownTop + item->height() <= up->height()) {
+                        break;
+                    }
                     auto *content = up->property("contentItem").value<QQuickItem *>();
                     const double top = item->mapToItem(content, QPointF(0, 0)).y();
-                    const double most = std::max(0.0, up->property("contentHeight").toDouble() - up->height());
-                    up->setProperty("contentY", std::clamp(top - up->height() / 3, 0.0, most));
+                    // A list's content starts at its origin (above 0 for a
+                    // bottom-to-top list).
+                    const double origin = up->property("originY").toDouble();
+                    const double most = origin + std::max(0.0, up->property("contentHeight").toDouble() - up->height());
+                    up->setProperty("contentY", std::clamp(top - up->height() / 3, origin, most));
                     break;
                 }
             }

@@ -593,6 +593,11 @@ void ViewHarness::supportReplies(int ticketId, const QString &text)
     _parts->desk.supportReplies(ticketId, text);
 }
 
+void ViewHarness::supportSystemNotes(int ticketId, const QString &text)
+{
+    _parts->desk.systemNotes(ticketId, text);
+}
+
 int ViewHarness::supportSendsFile(int ticketId, const QString &text, const QString &name, const QString &mediaType,
                                   const QString &mimeType, const QString &body)
 {
@@ -649,6 +654,7 @@ void ViewHarness::showSupportConversation()
     desk.setClockSkew(0);
     const qint64 open = desk.addTicket(
         u"Payment"_s, {u"I paid for the annual plan but it still shows the trial."_s, u"Here is the receipt."_s});
+    desk.systemNotes(open, u"An agent joined the conversation."_s);
     desk.supportReplies(open, u"Thanks, we are checking the order now. It usually takes a few minutes."_s);
     const QString picture = writeScratchFile(u"receipt-2026-12-17-screenshot.png"_s, 0);
     supportSendsLocalFile(int(open), u"The order as we see it:"_s, u"order-receipt-2026-12-17-screenshot.png"_s,
@@ -674,6 +680,14 @@ void ViewHarness::showSupportSending()
     chat->addAttachment({picture, u"screen.png"_s, QFileInfo(picture).size()});
 }
 
+void ViewHarness::showSupportFailedMessage()
+{
+    showSupportConversation();
+    failNextSupportSend(500);
+    const auto chat = providers::notifier(pannel::support::supportChatProvider);
+    common::detach(chat->send(u"Could you also check order 2026121700042?"_s));
+}
+
 QStringList ViewHarness::supportMessages() const
 {
     QStringList lines;
@@ -692,6 +706,14 @@ QStringList ViewHarness::supportMessages() const
 void ViewHarness::failNextSupportUpload(int status)
 {
     _parts->desk.failNextUpload(testing_support::FakeResponse{.status = status});
+}
+
+void ViewHarness::failNextSupportSend(int status)
+{
+    using Desk = testing_support::FakeSupportDesk;
+    for (const char *path : {Desk::replyPath, Desk::savePath}) {
+        _parts->desk.failNext(path, testing_support::FakeResponse{.status = status});
+    }
 }
 
 int ViewHarness::supportRequests(const QString &pathEnd) const

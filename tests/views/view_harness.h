@@ -249,6 +249,8 @@ public:
     // A ticket of the user with one message per text; its id.
     Q_INVOKABLE int addSupportTicket(const QString &subject, const QStringList &texts, bool open);
     Q_INVOKABLE void supportReplies(int ticketId, const QString &text);
+    // The desk itself writes a line (a system message).
+    Q_INVOKABLE void supportSystemNotes(int ticketId, const QString &text);
     // Support writes with a file ("image", "video" or "file" media type);
     // the file's attachment id.
     Q_INVOKABLE int supportSendsFile(int ticketId, const QString &text, const QString &name, const QString &mediaType,
@@ -266,16 +268,23 @@ public:
     // be made.
     Q_INVOKABLE QString makeVideoClip(const QString &name, int seconds);
     // For the screenshots: signed in, an ended conversation of yesterday and
-    // an open one of today with replies, a picture, a clip and a file.
+    // an open one of today with replies, a line of the desk, a picture, a clip
+    // and a file.
     Q_INVOKABLE void showSupportConversation();
     // The same with one more message sent and two draft files, one whose
     // upload failed.
     Q_INVOKABLE void showSupportSending();
+    // The conversation with one more message sent, which the desk refused:
+    // it stays failed (nothing retries it by itself).
+    Q_INVOKABLE void showSupportFailedMessage();
     // Every message the desk holds, oldest ticket first: "me: text" or
     // "support: text", with " [n]" for n attachments.
     Q_INVOKABLE QStringList supportMessages() const;
     // The next PUT to the object store answers this status.
     Q_INVOKABLE void failNextSupportUpload(int status);
+    // The next message sent answers this status, as a reply to the open
+    // ticket or as a new ticket.
+    Q_INVOKABLE void failNextSupportSend(int status);
     // How many requests reached a desk path ("fetch", "reply", "access-url"
     // and so on: the path's last part).
     Q_INVOKABLE int supportRequests(const QString &pathEnd) const;

@@ -7,6 +7,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import Qt.labs.qmlmodels
 import QtQuick.Layouts
 import Qel
 import Qel.Widgets
@@ -131,10 +132,50 @@ PageFrame {
                 // Pixels from the newest (bottom) end.
                 onContentYChanged: root.model.reportScroll(list.originY + list.contentHeight - list.contentY - list.height,
                                                            list.contentHeight - list.height)
-                delegate: SupportTimelineItem {
-                    width: list.width
-                    timeline: root.model.timeline
-                    page: root.model
+                // One file per kind of row, each taking the row's roles as
+                // its required properties.
+                delegate: DelegateChooser {
+                    role: "kind"
+                    DelegateChoice {
+                        roleValue: SupportTimelineModel.TimeLabel
+                        SupportTimeLabel {
+                            width: list.width
+                        }
+                    }
+                    DelegateChoice {
+                        roleValue: SupportTimelineModel.SessionEnded
+                        SupportSessionEndedDivider {
+                            width: list.width
+                        }
+                    }
+                    DelegateChoice {
+                        roleValue: SupportTimelineModel.Pending
+                        SupportPendingBubble {
+                            width: list.width
+                            timeline: root.model.timeline
+                            page: root.model
+                        }
+                    }
+                    DelegateChoice {
+                        roleValue: SupportTimelineModel.Message
+                        DelegateChooser {
+                            role: "isSystem"
+                            DelegateChoice {
+                                roleValue: true
+                                SupportSystemMessage {
+                                    width: list.width
+                                    timeline: root.model.timeline
+                                }
+                            }
+                            DelegateChoice {
+                                SupportMessageBubble {
+                                    width: list.width
+                                    timeline: root.model.timeline
+                                    page: root.model
+                                }
+                            }
+                        }
+                    }
                 }
             }
 
@@ -194,8 +235,10 @@ PageFrame {
         }
     }
 
+    // The drop area and its overlay take the whole page, its bar included.
     DropArea {
         id: drop
+        parent: root
         anchors.fill: parent
         enabled: root.model.signedIn
         keys: ["text/uri-list"]
@@ -214,6 +257,7 @@ PageFrame {
 
     Rectangle {
         objectName: "support-drop-overlay"
+        parent: root
         anchors.fill: parent
         visible: drop.containsDrag
         color: Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 200 / 255)

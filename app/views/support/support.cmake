@@ -36,7 +36,7 @@ qt_target_qml_sources(App QML_FILES
   views/support/SupportMessageBubble.qml
   views/support/SupportPendingBubble.qml
   views/support/SupportSessionEndedDivider.qml
-  views/support/SupportTimelineItem.qml
+  views/support/SupportSystemMessage.qml
   views/support/SupportTimeLabel.qml
   views/support/SupportUnreadBadge.qml
   views/support/SupportVideoPlayerPage.qml

@@ -51,7 +51,8 @@ SupportChatPageModel::SupportChatPageModel(QObject *parent)
       _state(support::supportChatProvider, [this] { _onStateChanged(); })
 {
     _wasSignedIn = _login.value();
-    _timeline.publish(_state.value().timeline());
+    _rebuildTimeline(_state.value());
+    _timeline.publish(_built);
     _timeline.flush();
     _drafts.setDrafts(_state.value().draftAttachments);
     _lastNewestKey = _newestKey();
@@ -181,10 +182,20 @@ void SupportChatPageModel::_onLoginChanged()
     Q_EMIT stateChanged();
 }
 
+bool SupportChatPageModel::_rebuildTimeline(const support::SupportChatState &state)
+{
+    if (!_built.empty() && state.ticketsAsc.isSharedWith(_builtTickets) && state.pending.isSharedWith(_builtPending)) {
+        return false;
+    }
+    _builtTickets = state.ticketsAsc;
+    _builtPending = state.pending;
+    _built = state.timeline();
+    return true;
+}
+
 std::optional<QString> SupportChatPageModel::_newestKey() const
 {
-    const std::vector<support::TimelineItem> items = _state.value().timeline();
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    for (auto it = _built.rbegin(); it != _built.rend(); ++it) {
         if (const auto *message = std::get_if<support::MessageItem>(&*it)) {
             return u"m-"_s + QString::number(message->message.id);
         }
@@ -198,7 +209,11 @@ std::optional<QString> SupportChatPageModel::_newestKey() const
 void SupportChatPageModel::_onStateChanged()
 {
     const support::SupportChatState &state = _state.value();
-    _timeline.publish(state.timeline());
+    // Pending messages change in place (state, progress): their rows follow
+    // each change even when the lists stay.
+    if (_rebuildTimeline(state) || !state.pending.isEmpty()) {
+        _timeline.publish(_built);
+    }
     _drafts.setDrafts(state.draftAttachments);
     const std::optional<QString> newest = _newestKey();
     if (newest != _lastNewestKey && _away && !_newMessagesShown) {

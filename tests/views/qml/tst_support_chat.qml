@@ -223,7 +223,11 @@ Item {
             dragged.x = root.width / 2;
             dragged.y = root.height / 2;
             dragged.Drag.active = true;
-            tryCompare(findChild(chat.page, "support-drop-overlay"), "visible", true);
+            const overlay = findChild(chat.page, "support-drop-overlay");
+            tryCompare(overlay, "visible", true);
+            // The overlay covers the whole page, its bar included.
+            const corner = overlay.mapToItem(chat.page, 0, 0);
+            compare([corner.x, corner.y, overlay.width, overlay.height], [0, 0, chat.page.width, chat.page.height]);
             dragged.Drag.drop();
             dragged.Drag.active = false;
             tryCompare(findChild(chat.page, "support-drop-overlay"), "visible", false);
@@ -386,6 +390,61 @@ Item {
             mouseClick(named("support-send"));
             tryVerify(() => Harness.supportMessages().indexOf("me:  [1]") >= 0, 5000);
             tryCompare(chat.page.model.drafts, "count", 0);
+        }
+
+        function test_aLineOfTheDeskShowsAsTextWithoutABubble() {
+            Harness.signInSupport(true);
+            const ticket = Harness.addSupportTicket("Help", ["Hello"], true);
+            Harness.supportSystemNotes(ticket, "An agent joined the conversation.");
+            const page = openChat();
+            tryCompare(page.model.timeline, "count", 3, 5000);
+            const rows = findChild(page, "support-list").contentItem.children;
+            const rowOf = text => {
+                for (let i = 0; i < rows.length; ++i) {
+                    if (rows[i].text === text) {
+                        return rows[i];
+                    }
+                }
+                return null;
+            };
+            tryVerify(() => rowOf("An agent joined the conversation.") !== null, 5000);
+            const line = rowOf("An agent joined the conversation.");
+            verify(line.objectName.startsWith("support-msg-"));
+            compare(findChild(line, "support-bubble"), null);
+            verify(findChild(rowOf("Hello"), "support-bubble") !== null);
+        }
+
+        function test_aMessageTheDeskRefusedStaysFailedWithRetryAndDelete() {
+            const chat = openConversation(["Hello"]);
+            const input = named("support-input");
+            const timeline = chat.page.model.timeline;
+            // Retry sends it again (its row becomes the message); Delete
+            // drops it and sends nothing.
+            const cases = [
+                { text: "again", item: 0, name: "support-pending-retry", kept: 1,
+                  messages: ["me: Hello", "me: again"] },
+                { text: "never", item: 1, name: "support-pending-delete", kept: 0,
+                  messages: ["me: Hello", "me: again"] },
+            ];
+            for (const row of cases) {
+                const before = timeline.count;
+                Harness.failNextSupportSend(500);
+                mouseClick(input);
+                input.text = row.text;
+                keyClick(Qt.Key_Return);
+                const failed = named("support-pending-failed");
+                compare(timeline.count, before + 1);
+                // The menu of this bubble (the failed button sits in its row).
+                const menu = findChild(failed.parent.parent, "support-pending-actions");
+                mouseClick(failed);
+                tryCompare(menu, "opened", true);
+                const item = menu.itemAt(row.item);
+                compare(item.objectName, row.name);
+                mouseClick(item);
+                tryVerify(() => JSON.stringify(Harness.supportMessages()) === JSON.stringify(row.messages), 5000,
+                          row.name + ": " + JSON.stringify(Harness.supportMessages()));
+                tryCompare(timeline, "count", before + row.kept, 5000, row.name);
+            }
         }
 
         function test_ctrlVAddsAPictureAsADraftOrPastesTextIntoTheFocusedInput() {

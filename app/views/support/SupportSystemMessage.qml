@@ -1,0 +1,32 @@
+// A system message of the support chat: centred text only, at most 80 % of
+// the width (its attachments are not shown).
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Qel
+import Qel.Widgets
+
+Item {
+    id: root
+
+    required property string key
+    required property string text
+    required property SupportTimelineModel timeline
+
+    objectName: "support-msg-" + root.key.substring(2)
+    implicitHeight: systemText.implicitHeight + 16
+
+    TextEdit {
+        id: systemText
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, root.timeline.systemMaxWidth)
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        horizontalAlignment: TextEdit.AlignHCenter
+        text: root.text
+        font: Typography.bodySmall
+        color: Theme.onSurfaceVariant
+    }
+}
