@@ -275,6 +275,10 @@ struct Runtime
 
     ~Runtime()
     {
+        // A download still running (a profile being added, say) resumes its
+        // awaiting work when its reply ends: end it now, while the
+        // controller and the views that work belongs to still live.
+        common::KestrixHttpOverrides::abortRequestsInFlight();
         if (firstFrameFallback) {
             firstFrameFallback->cancel();
         }

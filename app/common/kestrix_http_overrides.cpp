@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxyFactory>
 #include <QtNetwork/QNetworkReply>
@@ -44,6 +47,19 @@ OverrideState &state()
 
 std::atomic<int> requestsInFlightCount{0};
 
+// The replies counted in flight, so the end of a run can abort them.
+struct InFlightReplies
+{
+    std::mutex mutex;
+    std::vector<QNetworkReply *> replies;
+};
+
+InFlightReplies &inFlightReplies()
+{
+    static InFlightReplies shared;
+    return shared;
+}
+
 // Counts its reply, whose child it is, as in flight until the reply
 // finishes or goes, whichever comes first (a reply whose signals were cut
 // still goes). Connected before the caller can connect, so the count drops
@@ -51,9 +67,13 @@ std::atomic<int> requestsInFlightCount{0};
 class InFlightMark final : public QObject
 {
 public:
-    explicit InFlightMark(QNetworkReply *reply) : QObject(reply)
+    explicit InFlightMark(QNetworkReply *reply) : QObject(reply), _reply(reply)
     {
         ++requestsInFlightCount;
+        {
+            std::lock_guard lock(inFlightReplies().mutex);
+            inFlightReplies().replies.push_back(reply);
+        }
         connect(reply, &QNetworkReply::finished, this, &InFlightMark::end);
     }
     ~InFlightMark() override { end(); }
@@ -63,10 +83,13 @@ public:
         if (_counted) {
             _counted = false;
             --requestsInFlightCount;
+            std::lock_guard lock(inFlightReplies().mutex);
+            std::erase(inFlightReplies().replies, _reply);
         }
     }
 
 private:
+    QNetworkReply *_reply;
     bool _counted = true;
 };
 
@@ -258,6 +281,27 @@ QNetworkAccessManager *KestrixHttpOverrides::createHttpClient(QObject *parent)
 int KestrixHttpOverrides::requestsInFlight()
 {
     return requestsInFlightCount.load();
+}
+
+void KestrixHttpOverrides::abortRequestsInFlight()
+{
+    std::vector<QPointer<QNetworkReply>> mine;
+    {
+        std::lock_guard lock(inFlightReplies().mutex);
+        for (QNetworkReply *reply : inFlightReplies().replies) {
+            if (reply->thread() == QThread::currentThread()) {
+                mine.emplace_back(reply);
+            }
+        }
+    }
+    // Each abort ends its reply at once, and whoever awaited it resumes
+    // here, which may start or end other requests: the copy holds guarded
+    // pointers.
+    for (const QPointer<QNetworkReply> &reply : mine) {
+        if (reply) {
+            reply->abort();
+        }
+    }
 }
 
 QString KestrixHttpOverrides::handleFindProxy(const QUrl &uri)

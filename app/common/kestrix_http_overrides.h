@@ -75,6 +75,11 @@ public:
     // sent and have neither finished nor been discarded. Tests wait for the
     // network side to go quiet with it.
     [[nodiscard]] static int requestsInFlight();
+    // Aborts every such request of the calling thread that is in flight:
+    // each ends at once, so what awaits it resumes now, while its owner
+    // still lives. The end of a run calls it before the objects
+    // whose work awaits a reply go.
+    static void abortRequestsInFlight();
 
     // "DIRECT" or "PROXY localhost:" + the mixed port.
     [[nodiscard]] static QString handleFindProxy(const QUrl &uri);

@@ -6,6 +6,7 @@
 
 #include "common/constants.h"
 #include "common/credential_store.h"
+#include "common/kestrix_http_overrides.h"
 #include "common/preferences.h"
 #include "common/process_instance.h"
 #include "controller_fixture.h"
@@ -378,4 +379,24 @@ TEST_F(ProfileSyncTest, theSignInAgainPromptShowsAtMostOncePerRunAndNeverWhenSig
     EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::userInfo);
     ASSERT_FALSE(driveTask(controller->showReloginPromptIfNeeded(u"another"_s)).error);
     EXPECT_EQ(prompts.size(), 1u);
+}
+
+TEST_F(ProfileSyncTest, aDownloadInFlightWhenTheRunEndsEndsWhileTheControllerLives)
+{
+    // The end of a run aborts what is in flight before the controller goes:
+    // the add must be over at once, not resume later into a freed controller.
+    makeConnectedController();
+    FakeResponse stalled;
+    stalled.stall = true;
+    server.route("GET", "/stalled.yaml", stalled);
+    auto add = testing_support::watch(
+        controller->addProfileFormURL(server.url(u"/stalled.yaml"_s).toString(), {.navigate = false}));
+    ASSERT_TRUE(drive([&] { return server.requestsTo("/stalled.yaml").size() == 1; }));
+    ASSERT_FALSE(add.done());
+
+    common::KestrixHttpOverrides::abortRequestsInFlight();
+    ASSERT_TRUE(add.done());
+    EXPECT_EQ(add.outcome().value, std::optional<bool>(false));
+    EXPECT_EQ(common::KestrixHttpOverrides::requestsInFlight(), 0);
+    EXPECT_TRUE(profileIds().empty());
 }
