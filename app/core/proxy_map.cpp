@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 
 #include <QtCore/QString>
 
@@ -25,6 +24,12 @@ int keyIndex(std::string_view key)
         }
     }
     return -1;
+}
+
+const std::string *textKey(const ProxyMap::Entry &entry, ProxyMap::Key key)
+{
+    const std::optional<UnorderedJson> &value = entry.keys[key];
+    return value && value->is_string() ? &value->get_ref<const std::string &>() : nullptr;
 }
 
 } // namespace
@@ -68,6 +73,22 @@ ProxyMap ProxyMap::fromTree(const UnorderedJson::object_t &map)
 
 void ProxyMap::add(Entry entry)
 {
+    if (entry.isObject) {
+        const std::string *name = textKey(entry, ProxyMap::name);
+        const std::string *type = textKey(entry, ProxyMap::type);
+        const std::optional<UnorderedJson> &now = entry.keys[ProxyMap::now];
+        if (name && type && (!now || now->is_null() || now->is_string())) {
+            models::ProxyFields fields;
+            if (now && now->is_string()) {
+                fields.now = QString::fromStdString(now->get_ref<const std::string &>());
+            }
+            auto kind = _kinds.find(*type);
+            if (kind == _kinds.end()) {
+                kind = _kinds.emplace(*type, QString::fromStdString(*type)).first;
+            }
+            entry.record.emplace(QString::fromStdString(*name), kind->second, std::move(fields));
+        }
+    }
     _entries.push_back(std::move(entry));
 }
 
@@ -312,49 +333,6 @@ models::Json memberObject(const ProxyMap::Entry &entry)
     return object;
 }
 
-const std::string *textKey(const ProxyMap::Entry &entry, ProxyMap::Key key)
-{
-    const std::optional<UnorderedJson> &value = entry.keys[key];
-    return value && value->is_string() ? &value->get_ref<const std::string &>() : nullptr;
-}
-
-// Reads the entries of a large proxy map into records. The kinds repeat
-// across thousands of proxies and are converted once each.
-class MemberReader
-{
-public:
-    models::Proxy read(const ProxyMap::Entry &entry)
-    {
-        // The common shape is read in place; anything else goes through the
-        // record's own reader, which gives the same record or its error.
-        if (entry.isObject) {
-            const std::string *name = textKey(entry, ProxyMap::name);
-            const std::string *type = textKey(entry, ProxyMap::type);
-            const std::optional<UnorderedJson> &now = entry.keys[ProxyMap::now];
-            if (name && type && (!now || now->is_null() || now->is_string())) {
-                models::ProxyFields fields;
-                if (now && now->is_string()) {
-                    fields.now = QString::fromStdString(now->get_ref<const std::string &>());
-                }
-                return models::Proxy(QString::fromStdString(*name), kind(*type), std::move(fields));
-            }
-        }
-        return models::Proxy::fromJson(memberObject(entry));
-    }
-
-private:
-    QString kind(const std::string &value)
-    {
-        auto found = _kinds.find(value);
-        if (found == _kinds.end()) {
-            found = _kinds.emplace(value, QString::fromStdString(value)).first;
-        }
-        return found->second;
-    }
-
-    std::unordered_map<std::string_view, QString> _kinds;
-};
-
 } // namespace
 
 models::ImmutableList<models::Group> readProxyGroups(const ProxyMap &map)
@@ -382,10 +360,8 @@ models::ImmutableList<models::Group> readProxyGroups(const ProxyMap &map)
         }
     }
 
-    // Each entry's record is read the first time a group lists it, once
-    // however many groups do (GLOBAL and the groups of a large subscription
-    // share tens of thousands of members).
-    MemberReader reader;
+    // An entry of another shape is read the first time a group lists it,
+    // once however many groups do.
     std::vector<std::optional<models::Proxy>> records(map.size());
     std::vector<models::Group> groups;
     groups.reserve(sources.size());
@@ -404,9 +380,15 @@ models::ImmutableList<models::Group> readProxyGroups(const ProxyMap &map)
             if (!found) {
                 continue;
             }
+            if (found->record) {
+                members.push_back(*found->record);
+                continue;
+            }
+            // Any other shape goes through the record's own reader, which
+            // gives the same record or its error.
             std::optional<models::Proxy> &record = records[map.indexOf(*found)];
             if (!record) {
-                record = reader.read(*found);
+                record = models::Proxy::fromJson(memberObject(*found));
             }
             members.push_back(*record);
         }

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <QtCore/QString>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +51,10 @@ public:
         // Whether "all" is present as a list; its texts, other members left out.
         bool hasAllList = false;
         std::vector<std::string> all;
+        // The entry as a member's record, read when it is added if it has
+        // the common shape (texts for name and kind, a text or nothing for
+        // the current member).
+        std::optional<models::Proxy> record;
     };
 
     // Of a map read as a tree.
@@ -79,6 +86,8 @@ private:
     std::vector<Entry> _entries;
     std::vector<Slot> _slots;
     std::size_t _mask = 0;
+    // The kinds repeat across thousands of proxies and are converted once each.
+    std::unordered_map<std::string, QString> _kinds;
 };
 
 // Builds a ProxyMap from the parse events of the map's object, from its
