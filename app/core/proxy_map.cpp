@@ -73,7 +73,22 @@ ProxyMap ProxyMap::fromTree(const UnorderedJson::object_t &map)
 
 void ProxyMap::add(Entry entry)
 {
-    if (entry.isObject) {
+    _entries.push_back(std::move(entry));
+    if (_entries.size() - _recordsRead >= recordBatch) {
+        _readRecords();
+    }
+}
+
+void ProxyMap::_readRecords()
+{
+    // In batches: the texts of neighbouring records lie together in memory,
+    // not among the parser's own, which keeps comparing whole lists of them
+    // (as the state does with each new list) fast.
+    for (; _recordsRead < _entries.size(); ++_recordsRead) {
+        Entry &entry = _entries[_recordsRead];
+        if (!entry.isObject) {
+            continue;
+        }
         const std::string *name = textKey(entry, ProxyMap::name);
         const std::string *type = textKey(entry, ProxyMap::type);
         const std::optional<UnorderedJson> &now = entry.keys[ProxyMap::now];
@@ -89,11 +104,11 @@ void ProxyMap::add(Entry entry)
             entry.record.emplace(QString::fromStdString(*name), kind->second, std::move(fields));
         }
     }
-    _entries.push_back(std::move(entry));
 }
 
 void ProxyMap::finish()
 {
+    _readRecords();
     // An open-addressed table over the entries' own names, in one allocation.
     std::size_t capacity = 16;
     while (capacity < _entries.size() * 2) {

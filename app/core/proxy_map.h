@@ -51,9 +51,9 @@ public:
         // Whether "all" is present as a list; its texts, other members left out.
         bool hasAllList = false;
         std::vector<std::string> all;
-        // The entry as a member's record, read when it is added if it has
-        // the common shape (texts for name and kind, a text or nothing for
-        // the current member).
+        // The entry as a member's record, read soon after it is added (at
+        // the latest when the map is finished) if it has the common shape (texts for name and kind, a text or nothing
+        // for the current member).
         std::optional<models::Proxy> record;
     };
 
@@ -83,7 +83,13 @@ private:
         std::uint32_t entry = 0; // index + 1; 0 is an empty slot
     };
 
+    // Reads the records of the entries added since the last time.
+    void _readRecords();
+
+    static constexpr std::size_t recordBatch = 1024;
+
     std::vector<Entry> _entries;
+    std::size_t _recordsRead = 0;
     std::vector<Slot> _slots;
     std::size_t _mask = 0;
     // The kinds repeat across thousands of proxies and are converted once each.
