@@ -21,6 +21,7 @@
 #include "core/core_message.h"
 #include "core/core_service.h"
 #include "core/global_state.h"
+#include "core/proxy_map.h"
 #include "providers/container.h"
 #include "providers/runtime_providers.h"
 #include "standin_harness.h"

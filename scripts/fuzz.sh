@@ -93,7 +93,7 @@ units() {
   support_records_fuzz)
     echo app/pannel/support/support_models.cpp app/pannel/panel_json.cpp app/updater/update_models.cpp \
       app/common/exceptions.cpp ;;
-  core_lines_fuzz) echo app/core/line_splitter.cpp app/core/line_stream.cpp app/core/core_message.cpp app-library ;;
+  core_lines_fuzz) echo app/core/line_splitter.cpp app/core/line_stream.cpp app/core/core_message.cpp app/core/proxy_map.cpp app-library ;;
   installer_inputs_fuzz)
     echo updater/install_manifest.cpp updater/json_reader.cpp updater/zip_extract.cpp updater/fs_ops.cpp \
       updater/text_util.cpp ;;

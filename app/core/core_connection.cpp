@@ -115,7 +115,8 @@ void CoreConnection::_startStream()
     _stream->append(_splitter.divertPending());
     // The worker waits for the bytes as it reads; a peer that stops in the
     // middle of a line keeps it waiting until the connection ends.
-    _streamReading = _readOnWorker([stream = _stream] { return CoreMessage::read(*stream); });
+    _streamReading =
+        _readOnWorker([stream = _stream, proxyMap = readsProxyMaps] { return CoreMessage::read(*stream, proxyMap); });
 }
 
 bool CoreConnection::_continueStream(QByteArrayView &chunk)
@@ -162,7 +163,9 @@ void CoreConnection::_deliver()
         if (!next.reading && next.bytes.size() >= _limits.workerLineBytes) {
             // The line and the tree read from it are freed on the worker or
             // handed on whole: nothing of that size is copied on the loop.
-            next.reading = _readOnWorker([line = std::move(next.bytes)] { return CoreMessage::read(line); });
+            next.reading = _readOnWorker([line = std::move(next.bytes), proxyMap = readsProxyMaps] {
+                return CoreMessage::read(line, proxyMap);
+            });
         }
         LineRead read;
         if (next.reading) {

@@ -53,6 +53,8 @@ public:
     // message is handed on: what it returns goes with the message
     // (CoreMessage::prepared). It must not throw.
     std::function<std::any(const CoreMessage &message)> largeLineReader;
+    // A large line is read with CoreMessage's proxy map (see CoreMessage::read).
+    bool readsProxyMaps = false;
 
     void write(const QByteArray &bytes);
     // Ends the connection; the end is reported like any other. What was

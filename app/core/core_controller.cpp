@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <any>
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <string_view>
-#include <unordered_map>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -19,6 +16,7 @@
 #include "common/private_file.h"
 #include "core/config_generation.h"
 #include "core/core_service.h"
+#include "core/proxy_map.h"
 #include "core/worker_task.h"
 
 using namespace Qt::StringLiterals;
@@ -42,12 +40,12 @@ struct PreparedGroups
 
 std::any readLargeLine(const CoreMessage &message)
 {
-    if (message.method() != ActionMethod::getProxies || !message.data().is_object()) {
+    if (message.method() != ActionMethod::getProxies || (!message.proxyMap() && !message.data().is_object())) {
         return {};
     }
     auto prepared = std::make_shared<PreparedGroups>();
     try {
-        prepared->groups = readProxyGroups(message.data());
+        prepared->groups = message.proxyMap() ? readProxyGroups(*message.proxyMap()) : readProxyGroups(message.data());
     } catch (...) {
         prepared->error = std::current_exception();
     }
@@ -61,7 +59,9 @@ CoreController::CoreController(CoreService &service, common::AppPath &paths, Cor
 {
     // The groups of a large proxy map are read on the worker that read the
     // reply, as soon as it is read.
-    _interface.setLargeLineReader(&readLargeLine);
+    // Its proxy map is read straight into what the groups need, without the
+    // tree of the whole map; nothing here reads that tree.
+    _interface.setLargeLineReader(&readLargeLine, true);
 }
 
 QCoro::Task<void> CoreController::preload()
@@ -161,204 +161,6 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfigFormBytes(QByt
     std::optional<QString> reply = co_await std::move(validation);
     QFile::remove(path);
     co_return reply;
-}
-
-namespace {
-
-// A member as its record reads it: the keys of `Proxy` only. The core adds
-// a delay history and more to every proxy, which nobody reads here; copying
-// them for the thousands of members of GLOBAL would cost more than reading
-// the whole reply.
-models::Json memberObject(const UnorderedJson &member)
-{
-    if (!member.is_object()) {
-        return models::Json(member);
-    }
-    models::Json object = models::Json::object();
-    for (const char *key : {"name", "type", "now"}) {
-        if (const auto found = member.find(key); found != member.end()) {
-            object[key] = models::Json(*found);
-        }
-    }
-    return object;
-}
-
-const UnorderedJson *textMember(const UnorderedJson::object_t &object, const char *key)
-{
-    const auto found = object.find(key);
-    return found == object.end() || !found->second.is_string() ? nullptr : &found->second;
-}
-
-// Reads the members of a large proxy map into records. The kinds repeat
-// across thousands of proxies and are converted once each.
-class MemberReader
-{
-public:
-    models::Proxy read(const UnorderedJson &member)
-    {
-        // The common shape is read in place; anything else goes through the
-        // record's own reader, which gives the same record or its error.
-        if (member.is_object()) {
-            const auto &object = member.get_ref<const UnorderedJson::object_t &>();
-            const UnorderedJson *name = textMember(object, "name");
-            const UnorderedJson *type = textMember(object, "type");
-            const auto now = object.find("now");
-            const bool nowReadable = now == object.end() || now->second.is_null() || now->second.is_string();
-            if (name && type && nowReadable) {
-                models::ProxyFields fields;
-                if (now != object.end() && now->second.is_string()) {
-                    fields.now = text(now->second.get_ref<const std::string &>());
-                }
-                return models::Proxy(QString::fromStdString(name->get_ref<const std::string &>()),
-                                     kind(type->get_ref<const std::string &>()), std::move(fields));
-            }
-        }
-        return models::Proxy::fromJson(memberObject(member));
-    }
-
-private:
-    static QString text(const std::string &value) { return QString::fromStdString(value); }
-
-    QString kind(const std::string &value)
-    {
-        auto found = _kinds.find(value);
-        if (found == _kinds.end()) {
-            found = _kinds.emplace(value, text(value)).first;
-        }
-        return found->second;
-    }
-
-    std::unordered_map<std::string_view, QString> _kinds;
-};
-
-// The entries of a proxy map by name, in one allocation: an open-addressed
-// table over the map's own keys, built in one pass. Each entry's record is
-// read the first time a group lists it, once however many groups do (GLOBAL
-// and the groups of a large subscription share tens of thousands of
-// members).
-class ProxyIndex
-{
-public:
-    struct Entry
-    {
-        std::string_view name;
-        const UnorderedJson *object = nullptr;
-        std::optional<models::Proxy> record;
-    };
-
-    explicit ProxyIndex(const UnorderedJson::object_t &map)
-    {
-        _entries.reserve(map.size());
-        std::size_t capacity = 16;
-        while (capacity < map.size() * 2) {
-            capacity *= 2;
-        }
-        _slots.assign(capacity, Slot{});
-        _mask = capacity - 1;
-        for (const auto &[name, object] : map) {
-            // The map's keys are unique: no need to look for the name first.
-            const std::size_t hash = std::hash<std::string_view>{}(name);
-            std::size_t at = hash & _mask;
-            while (_slots[at].entry != 0) {
-                at = (at + 1) & _mask;
-            }
-            _entries.push_back(Entry{name, &object, std::nullopt});
-            _slots[at] = Slot{hash, static_cast<std::uint32_t>(_entries.size())};
-        }
-    }
-
-    // The entry of a member name; none for a name the map lacks or a member
-    // that is no text.
-    Entry *find(const UnorderedJson &member)
-    {
-        if (!member.is_string()) {
-            return nullptr;
-        }
-        const std::string_view name = member.get_ref<const std::string &>();
-        const std::size_t hash = std::hash<std::string_view>{}(name);
-        for (std::size_t at = hash & _mask; _slots[at].entry != 0; at = (at + 1) & _mask) {
-            Entry &entry = _entries[_slots[at].entry - 1];
-            if (_slots[at].hash == hash && entry.name == name) {
-                return &entry;
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    struct Slot
-    {
-        std::size_t hash = 0;
-        std::uint32_t entry = 0; // index + 1; 0 is an empty slot
-    };
-
-    std::vector<Entry> _entries;
-    std::vector<Slot> _slots;
-    std::size_t _mask = 0;
-};
-
-} // namespace
-
-models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxies)
-{
-    if (!proxies.is_object() || proxies.empty()) {
-        return {};
-    }
-    const auto &map = proxies.get_ref<const UnorderedJson::object_t &>();
-    ProxyIndex index(map);
-    const auto global = map.find("GLOBAL");
-    if (global == map.end() || !global->second.is_object() || !global->second.contains("all")
-        || !global->second["all"].is_array()) {
-        throw common::Error(u"The core's proxies lack GLOBAL with its \"all\" list"_s);
-    }
-    std::vector<std::string> groupTypes;
-    for (const QString &type : GroupTypeExtension::valueList()) {
-        groupTypes.push_back(type.toStdString());
-    }
-    std::vector<const UnorderedJson *> sources = {&global->second};
-    for (const auto &entry : global->second["all"]) {
-        const ProxyIndex::Entry *found = index.find(entry);
-        if (!found || !found->object->is_object()) {
-            continue;
-        }
-        const auto type = found->object->find("type");
-        if (type != found->object->end() && type->is_string()
-            && std::find(groupTypes.begin(), groupTypes.end(), type->get_ref<const std::string &>())
-                   != groupTypes.end()) {
-            sources.push_back(found->object);
-        }
-    }
-
-    MemberReader reader;
-    std::vector<models::Group> groups;
-    groups.reserve(sources.size());
-    for (const UnorderedJson *source : sources) {
-        models::Json group = models::Json::object();
-        for (const auto &[key, value] : source->items()) {
-            if (key != "all") {
-                group[key] = models::Json(value);
-            }
-        }
-        group["all"] = models::Json::array();
-        std::vector<models::Proxy> members;
-        const auto all = source->find("all");
-        if (all != source->end() && all->is_array()) {
-            members.reserve(all->size());
-            for (const auto &member : *all) {
-                ProxyIndex::Entry *found = index.find(member);
-                if (!found) {
-                    continue;
-                }
-                if (!found->record) {
-                    found->record = reader.read(*found->object);
-                }
-                members.push_back(*found->record);
-            }
-        }
-        groups.push_back(
-            models::Group::fromJson(group).copyWith({.all = models::ImmutableList<models::Proxy>(std::move(members))}));
-    }
-    return models::ImmutableList<models::Group>(std::move(groups));
 }
 
 QCoro::Task<models::ImmutableList<models::Group>> CoreController::getProxiesGroups(QString defaultTestUrl,

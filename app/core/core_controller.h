@@ -125,12 +125,6 @@ private:
     return CoreController::instance();
 }
 
-// Reads the proxy map of the core into its groups: "GLOBAL" first, then the
-// groups named in GLOBAL's "all" list (single proxies and unknown names are
-// left out), each with the objects of its members. Throws when a non-empty
-// map has no GLOBAL with an "all" list or a group cannot be read.
-[[nodiscard]] models::ImmutableList<models::Group> readProxyGroups(const UnorderedJson &proxies);
-
 // What the connect step reports to the application.
 struct ConnectStepHooks
 {

@@ -14,6 +14,7 @@
 namespace core {
 
 class LineStream;
+class ProxyMap;
 
 // JSON as the core sends it. Unordered: key order matters only in what the
 // application writes, and reading a large object into the ordered kind costs
@@ -35,10 +36,14 @@ public:
     // Reads one line: blanks around a JSON object. Throws std::exception with
     // the reason when the line is not UTF-8, not JSON, not an object, or its
     // method, code or id break the rules above.
-    [[nodiscard]] static CoreMessage read(QByteArrayView line);
+    //
+    // With `proxyMap`, the data of a getProxies reply whose method comes
+    // before its data is read into a ProxyMap (see proxyMap()) instead of a
+    // tree, and the data is then an empty object.
+    [[nodiscard]] static CoreMessage read(QByteArrayView line, bool proxyMap = false);
     // Reads a large line while it arrives, by the same rules; waits for its
     // bytes as it goes.
-    [[nodiscard]] static CoreMessage read(LineStream &line);
+    [[nodiscard]] static CoreMessage read(LineStream &line, bool proxyMap = false);
 
     [[nodiscard]] ActionMethod method() const { return _method; }
     [[nodiscard]] const std::optional<QString> &id() const { return _id; }
@@ -53,18 +58,23 @@ public:
     // What a reader made of a large line's data on the worker that read the
     // line (see CoreConnection::largeLineReader); empty when none did.
     [[nodiscard]] const std::any &prepared() const { return _prepared; }
+    // The proxy map of a getProxies reply read as one; none otherwise.
+    [[nodiscard]] const std::shared_ptr<const ProxyMap> &proxyMap() const { return _proxyMap; }
     void setPrepared(std::any prepared) { _prepared = std::move(prepared); }
 
 private:
     CoreMessage(ActionMethod method, std::optional<QString> id, ResultType code, SharedJson data);
-    // `large`: the tree is freed on a worker.
-    [[nodiscard]] static CoreMessage _fromTree(UnorderedJson root, bool large);
+    // Reads the line's events; `large`: what was read is freed on a worker.
+    template<typename Iterator>
+    [[nodiscard]] static CoreMessage _read(Iterator begin, Iterator end, bool large, bool proxyMap);
+    [[nodiscard]] static CoreMessage _fromTree(UnorderedJson root, bool large, std::unique_ptr<ProxyMap> proxyMap);
 
     ActionMethod _method;
     std::optional<QString> _id;
     ResultType _code;
     SharedJson _data;
     std::any _prepared;
+    std::shared_ptr<const ProxyMap> _proxyMap;
 };
 
 } // namespace core

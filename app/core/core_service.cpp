@@ -312,6 +312,7 @@ void CoreService::_attachSocket(QLocalSocket *socket)
     connection->onError = [](const QString &error) { log(u"Core socket error: "_s + error, LogLevel::error); };
     connection->onEnd = [this, connection] { _onConnectionEnd(connection); };
     connection->largeLineReader = _largeLineReader;
+    connection->readsProxyMaps = _readsProxyMaps;
     _connection = connection;
     _socketCompleter.complete({});
 }
@@ -437,11 +438,13 @@ void CoreService::_handleInvokeCrashEvent()
         models::CoreEvent(CoreEventType::crash, {models::JsonValue(Json(socketDoneMessage.toString().toStdString()))}));
 }
 
-void CoreService::setLargeLineReader(std::function<std::any(const CoreMessage &message)> reader)
+void CoreService::setLargeLineReader(std::function<std::any(const CoreMessage &message)> reader, bool proxyMaps)
 {
     _largeLineReader = std::move(reader);
+    _readsProxyMaps = proxyMaps;
     if (_connection) {
         _connection->largeLineReader = _largeLineReader;
+        _connection->readsProxyMaps = _readsProxyMaps;
     }
 }
 

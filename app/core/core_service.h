@@ -80,8 +80,9 @@ public:
     void handleResult(const CoreMessage &message);
     // Reads large lines further on the worker that read them, on the
     // attached connection and those to come (see
-    // CoreConnection::largeLineReader).
-    void setLargeLineReader(std::function<std::any(const CoreMessage &message)> reader);
+    // CoreConnection::largeLineReader), with proxy maps read as such when
+    // `proxyMaps` (CoreConnection::readsProxyMaps).
+    void setLargeLineReader(std::function<std::any(const CoreMessage &message)> reader, bool proxyMaps = false);
     // Drops the connection, ends the waiting requests with none and stops
     // the core process. Always true.
     QCoro::Task<bool> shutdown();
@@ -165,6 +166,7 @@ private:
     QPointer<CoreConnection> _connection;
     quint64 _connectionSerial = 0;
     std::function<std::any(const CoreMessage &message)> _largeLineReader;
+    bool _readsProxyMaps = false;
 };
 
 [[nodiscard]] inline CoreService &coreService()

@@ -6,6 +6,7 @@
 #include <QtCore/QFileInfo>
 
 #include "common/app_path.h"
+#include "core/proxy_map.h"
 #include "core_link_fixture.h"
 
 using namespace Qt::StringLiterals;

@@ -3,10 +3,13 @@
 // split at every byte); a line whose unfinished part grows past a small
 // threshold is diverted to a reader on another thread, which reads it while
 // its bytes still arrive. Every way must give the messages of reading each
-// whole line on its own: the same lines, each read or refused alike.
+// whole line on its own: the same lines, each read or refused alike. A
+// getProxies line read with its proxy map gives the groups, or the failure,
+// of reading its whole tree.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/core_message.h"
 #include "core/line_splitter.h"
 #include "core/line_stream.h"
+#include "core/proxy_map.h"
 
 namespace {
 
@@ -29,11 +33,50 @@ std::string outcome(const auto &read)
     }
 }
 
+template<typename Read>
+std::string groupsOf(Read read)
+{
+    try {
+        std::string text;
+        for (const models::Group &group : read()) {
+            text += group.toString().toStdString() + '\n';
+        }
+        return text;
+    } catch (const std::exception &error) {
+        return std::string("failed: ") + error.what();
+    }
+}
+
+bool readsAlikeWithProxyMap(const QByteArray &line)
+{
+    std::optional<core::CoreMessage> whole;
+    std::optional<core::CoreMessage> mapped;
+    try {
+        whole = core::CoreMessage::read(line);
+    } catch (const std::exception &) {
+    }
+    try {
+        mapped = core::CoreMessage::read(line, true);
+    } catch (const std::exception &) {
+    }
+    if (whole.has_value() != mapped.has_value()) {
+        return false;
+    }
+    if (!mapped || !mapped->proxyMap()) {
+        return !mapped || mapped->data() == whole->data();
+    }
+    return groupsOf([&] { return core::readProxyGroups(*mapped->proxyMap()); })
+           == groupsOf([&] { return core::readProxyGroups(whole->data()); });
+}
+
 std::vector<std::string> wholeLines(QByteArrayView bytes)
 {
     core::LineSplitter splitter;
     std::vector<std::string> read;
     for (const QByteArray &line : splitter.add(bytes)) {
+        if (!readsAlikeWithProxyMap(line)) {
+            __builtin_trap();
+        }
         read.push_back(outcome([&] { return core::CoreMessage::read(line); }));
     }
     for (const QByteArray &line : splitter.finish()) {
