@@ -1,6 +1,7 @@
 #include "core_handler_interface.h"
 
 #include "common/common_print.h"
+#include "common/exceptions.h"
 #include "core/core_constants.h"
 #include "core/worker_task.h"
 
@@ -127,7 +128,12 @@ QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(Q
 QCoro::Task<SharedJson> CoreHandlerInterface::getProxies()
 {
     auto task = getProxiesReply();
-    co_return (co_await std::move(task)).proxies;
+    ProxiesReply reply = co_await std::move(task);
+    if (!reply.treeKept) {
+        // Its empty object would read as "no proxies at all".
+        throw common::Error(u"The proxies reply was read into groups only"_s);
+    }
+    co_return std::move(reply.proxies);
 }
 
 QCoro::Task<CoreHandlerInterface::ProxiesReply> CoreHandlerInterface::getProxiesReply()
@@ -140,7 +146,7 @@ QCoro::Task<CoreHandlerInterface::ProxiesReply> CoreHandlerInterface::getProxies
     }
     const UnorderedJson &value = parasResult(*reply);
     if (value.is_object()) {
-        co_return ProxiesReply{reply->sharedData(), reply->prepared()};
+        co_return ProxiesReply{reply->sharedData(), reply->prepared(), reply->proxyMap() == nullptr};
     }
     if (!value.is_null()) {
         logUnexpected(ActionMethod::getProxies, value);

@@ -40,13 +40,19 @@ public:
     // configuration to build on.
     QCoro::Task<models::Result<models::JsonValue>> getConfig(QString path);
     // Every proxy and group by name; an empty object without a reply.
+    // Raises common::Error when the connection read the reply into groups
+    // only (a large reply with the controller's reader installed): read
+    // those through getProxiesReply.
     QCoro::Task<SharedJson> getProxies();
     // As getProxies, with what was read of a large reply on the worker that
-    // read it (empty when nothing was, or the reply is not used).
+    // read it (empty when nothing was, or the reply is not used). A reply
+    // read into groups only keeps no tree: `proxies` is then an empty object
+    // and `treeKept` false.
     struct ProxiesReply
     {
         SharedJson proxies;
         std::any prepared;
+        bool treeKept = true;
     };
     QCoro::Task<ProxiesReply> getProxiesReply();
     QCoro::Task<QString> changeProxy(models::ChangeProxyParams params);

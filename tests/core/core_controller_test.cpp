@@ -202,6 +202,16 @@ proxy-groups:
         ASSERT_TRUE(unsorted);
         EXPECT_EQ((*unsorted)[1].all()[0].name(), u"zed"_s);
 
+        // The raw map: whole for a small reply; a large one, read into
+        // groups only, fails rather than reading as no proxies at all.
+        const auto raw = run(service->getProxies());
+        if (workerLineBytes == core::workerLineBytes) {
+            ASSERT_TRUE(raw.value);
+            EXPECT_TRUE((*raw.value)->contains("amy"));
+        } else {
+            EXPECT_TRUE(raw.error);
+        }
+
         // A map the groups cannot be read from fails the same way.
         harness.writeScript(
             Json{{"methods", {{"getProxies", {{"data", {{"a", {{"name", "a"}, {"type", "Direct"}}}}}}}}}});

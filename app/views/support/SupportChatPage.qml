@@ -129,9 +129,22 @@ PageFrame {
                 model: root.model.timeline
                 onWidthChanged: root.model.timeline.availableWidth = list.width
                 Component.onCompleted: root.model.timeline.availableWidth = list.width
+                // Whether the newest row was in full view when last scrolled.
+                property bool atNewest: true
                 // Pixels from the newest (bottom) end.
-                onContentYChanged: root.model.reportScroll(list.originY + list.contentHeight - list.contentY - list.height,
-                                                           list.contentHeight - list.height)
+                onContentYChanged: {
+                    const distance = list.originY + list.contentHeight - list.contentY - list.height;
+                    list.atNewest = distance <= 1;
+                    root.model.reportScroll(distance, list.contentHeight - list.height);
+                }
+                // A newest row that changes its height (a message turning
+                // failed) stays in full view rather than sliding under the
+                // composer.
+                onContentHeightChanged: {
+                    if (list.atNewest && !list.moving) {
+                        list.positionViewAtBeginning();
+                    }
+                }
                 // One file per kind of row, each taking the row's roles as
                 // its required properties.
                 delegate: DelegateChooser {
