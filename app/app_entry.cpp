@@ -420,9 +420,9 @@ struct ViewServices
 
 std::unique_ptr<ViewServices> viewServices;
 
+// The kit's fonts are added when a view first asks for their family.
 void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::LocalizationLookup *lookup)
 {
-    widgets::installFonts();
     viewServices = std::make_unique<ViewServices>();
     viewServices->kit = widgets::KitServices{
         .theme = theme ? theme : &viewServices->ownTheme,
@@ -740,14 +740,22 @@ void makeDesktop(Runtime &run)
         }
         },
     });
-    run.managers.connectivity = std::make_unique<manager::ConnectivityManager>(
-        desktop.connectivity, [&controller](const QStringList &kinds) { networkChanged(controller, kinds); });
     // The system proxy follows the running state and the setting.
     run.managers.proxy = std::make_unique<manager::ProxyManager>();
     // A link from another instance brings the window forward.
     if (run.links) {
         run.links->setOnForwarded(&showMainWindow);
     }
+}
+
+// Connectivity changes are heard from the first frame on (loading the
+// system's network information backend costs the first frame several
+// milliseconds); what the network is then is where changes count from.
+void watchConnectivity(Runtime &run)
+{
+    AppController &controller = *run.controller;
+    run.managers.connectivity = std::make_unique<manager::ConnectivityManager>(
+        run.desktop->connectivity, [&controller](const QStringList &kinds) { networkChanged(controller, kinds); });
 }
 
 // The root's services: the status messages, the controller with the core's
@@ -866,9 +874,10 @@ void makeRoot(Runtime &run)
             run.managers.appState->handlePointerMove();
         }
     });
-    // Nothing of the first screen needs the file cache's index or the
-    // statistics: they start after its frame.
+    // Nothing of the first screen needs the connectivity watch, the file
+    // cache's index or the statistics: they start after its frame.
     run.root->setOnFirstFrame([&run] {
+        watchConnectivity(run);
         openFileCache(run);
         common::detach(run.application->startAfterFirstFrame());
         run.firstFrame.complete(true);
@@ -978,6 +987,10 @@ bool loadRoot(QQmlApplicationEngine &engine)
     engine.setInitialProperties({{u"visible"_s, !runtime->state->config().appSetting().silentLaunch()},
                                  {u"width"_s, size.width()},
                                  {u"height"_s, size.height()}});
+    // The root fills the window: its size is known before it is made. A view
+    // of no size yet counts as narrow, and the first screen would be built
+    // in the narrow layout only to be replaced by the wide one.
+    runtime->controller->updateViewSize(QSizeF(size));
     engine.load(QUrl(u"qrc:/Qel/Main.qml"_s));
     if (engine.rootObjects().isEmpty()) {
         common::bootLog(u"FATAL: the root view could not be loaded"_s);
