@@ -410,7 +410,7 @@ void serveLinks(Runtime &run)
 // has none and gets its own.
 struct ViewServices
 {
-    theme::ThemeColors ownTheme;
+    std::unique_ptr<theme::ThemeColors> ownTheme;
     l10n::LocalizationLookup ownLookup;
     widgets::Typography typography;
     widgets::KitServices kit;
@@ -424,8 +424,11 @@ std::unique_ptr<ViewServices> viewServices;
 void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::LocalizationLookup *lookup)
 {
     viewServices = std::make_unique<ViewServices>();
+    if (!theme) {
+        viewServices->ownTheme = std::make_unique<theme::ThemeColors>();
+    }
     viewServices->kit = widgets::KitServices{
-        .theme = theme ? theme : &viewServices->ownTheme,
+        .theme = theme ? theme : viewServices->ownTheme.get(),
         .lookup = lookup ? lookup : &viewServices->ownLookup,
         .typography = &viewServices->typography,
         .backBlock = [] { AppController::instance().backBlock(); },
@@ -798,7 +801,8 @@ void makeRoot(Runtime &run)
     run.state->setAppController(run.controller->link());
     run.coreContainer = std::make_unique<CoreContainer>(*run.controller, run.events, *run.coreController, *run.state);
     makeDesktop(run);
-    run.theme = std::make_unique<theme::ThemeColors>();
+    // Made with the colours the root shows, which it then keeps.
+    run.theme = std::make_unique<theme::ThemeColors>(RootView::schemeFor(providers::container()));
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
     run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
     RootView::setInstance(run.root.get());

@@ -198,9 +198,11 @@ const QSslConfiguration &KestrixHttpOverrides::securityContext() const
         if (_pendingContext.isValid()) {
             _securityContext = _pendingContext.result();
             _pendingContext = {};
+        } else if (!_securityContext) {
+            _securityContext.emplace();
         }
     });
-    return _securityContext;
+    return *_securityContext;
 }
 
 namespace {
