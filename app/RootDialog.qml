@@ -15,6 +15,7 @@ import Qel.Widgets
 RootQueueDialog {
     id: root
 
+    objectName: "rootDialog"
     readonly property bool compact: (parent ? parent.width : 0) < 420
 
     width: Math.min(340, (parent ? parent.width : 340) - 40)

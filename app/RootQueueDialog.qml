@@ -19,6 +19,8 @@ Dialog {
     // A close that the root asked for is no dismissal.
     property bool _closedByRoot: false
 
+    // Over the middle of the item it opens on.
+    anchors.centerIn: parent
     modal: true
     dim: true
     // Escape reaches it while it is open.

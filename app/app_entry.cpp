@@ -414,7 +414,7 @@ void serveLinks(Runtime &run)
 // has none and gets its own.
 struct ViewServices
 {
-    theme::ThemeColors ownTheme;
+    std::unique_ptr<theme::ThemeColors> ownTheme;
     l10n::LocalizationLookup ownLookup;
     widgets::Typography typography;
     widgets::KitServices kit;
@@ -424,12 +424,15 @@ struct ViewServices
 
 std::unique_ptr<ViewServices> viewServices;
 
+// The kit's fonts are added when a view first asks for their family.
 void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::LocalizationLookup *lookup)
 {
-    widgets::installFonts();
     viewServices = std::make_unique<ViewServices>();
+    if (!theme) {
+        viewServices->ownTheme = std::make_unique<theme::ThemeColors>();
+    }
     viewServices->kit = widgets::KitServices{
-        .theme = theme ? theme : &viewServices->ownTheme,
+        .theme = theme ? theme : viewServices->ownTheme.get(),
         .lookup = lookup ? lookup : &viewServices->ownLookup,
         .typography = &viewServices->typography,
         .backBlock = [] { AppController::instance().backBlock(); },
@@ -744,14 +747,22 @@ void makeDesktop(Runtime &run)
         }
         },
     });
-    run.managers.connectivity = std::make_unique<manager::ConnectivityManager>(
-        desktop.connectivity, [&controller](const QStringList &kinds) { networkChanged(controller, kinds); });
     // The system proxy follows the running state and the setting.
     run.managers.proxy = std::make_unique<manager::ProxyManager>();
     // A link from another instance brings the window forward.
     if (run.links) {
         run.links->setOnForwarded(&showMainWindow);
     }
+}
+
+// Connectivity changes are heard from the first frame on (loading the
+// system's network information backend costs the first frame several
+// milliseconds); what the network is then is where changes count from.
+void watchConnectivity(Runtime &run)
+{
+    AppController &controller = *run.controller;
+    run.managers.connectivity = std::make_unique<manager::ConnectivityManager>(
+        run.desktop->connectivity, [&controller](const QStringList &kinds) { networkChanged(controller, kinds); });
 }
 
 // The root's services: the status messages, the controller with the core's
@@ -794,7 +805,8 @@ void makeRoot(Runtime &run)
     run.state->setAppController(run.controller->link());
     run.coreContainer = std::make_unique<CoreContainer>(*run.controller, run.events, *run.coreController, *run.state);
     makeDesktop(run);
-    run.theme = std::make_unique<theme::ThemeColors>();
+    // Made with the colours the root shows, which it then keeps.
+    run.theme = std::make_unique<theme::ThemeColors>(RootView::schemeFor(providers::container()));
     run.lookup = std::make_unique<l10n::LocalizationLookup>();
     run.root = std::make_unique<RootView>(*run.theme, *run.lookup, *run.messages);
     RootView::setInstance(run.root.get());
@@ -870,9 +882,10 @@ void makeRoot(Runtime &run)
             run.managers.appState->handlePointerMove();
         }
     });
-    // Nothing of the first screen needs the file cache's index or the
-    // statistics: they start after its frame.
+    // Nothing of the first screen needs the connectivity watch, the file
+    // cache's index or the statistics: they start after its frame.
     run.root->setOnFirstFrame([&run] {
+        watchConnectivity(run);
         openFileCache(run);
         common::detach(run.application->startAfterFirstFrame());
         run.firstFrame.complete(true);
@@ -982,6 +995,10 @@ bool loadRoot(QQmlApplicationEngine &engine)
     engine.setInitialProperties({{u"visible"_s, !runtime->state->config().appSetting().silentLaunch()},
                                  {u"width"_s, size.width()},
                                  {u"height"_s, size.height()}});
+    // The root fills the window: its size is known before it is made. A view
+    // of no size yet counts as narrow, and the first screen would be built
+    // in the narrow layout only to be replaced by the wide one.
+    runtime->controller->updateViewSize(QSizeF(size));
     engine.load(QUrl(u"qrc:/Qel/Main.qml"_s));
     if (engine.rootObjects().isEmpty()) {
         common::bootLog(u"FATAL: the root view could not be loaded"_s);

@@ -34,11 +34,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Saves the configuration under "config"; a failure is logged, the start goes on.
-QCoro::Task<void> saveMigrated(models::Config config)
+// With a `mark`, that boolean preference is set to true in the same write.
+QCoro::Task<void> saveMigrated(models::Config config, std::optional<QString> mark = std::nullopt)
 {
     const std::optional<models::DAV> &dav = config.dav();
     const std::optional<QString> password = dav ? std::optional<QString>(dav->password()) : std::nullopt;
-    auto save = common::preferences().saveConfig(config.toJson(), password);
+    common::Preferences &preferences = common::preferences();
+    auto save = mark ? preferences.saveConfigMarking(config.toJson(), password, *mark)
+                     : preferences.saveConfig(config.toJson(), password);
     if (!co_await std::move(save)) {
         common::bootLog(u"migration: the configuration could not be saved"_s);
     }
@@ -114,20 +117,22 @@ QCoro::Task<models::Config> migrateOldData(models::Config config)
             common::bootLog(u"getClashConfig failed, falling back to defaults: "_s + common::errorText(error));
         }
         co_await preferences.clearClashConfig();
-        co_await saveMigrated(config);
+        auto save = saveMigrated(config);
+        co_await std::move(save);
     }
 
     // 2. The legacy global user agent: the configuration generation writes it.
     if (std::optional<models::Config> cleared = models::clearGlobalUaMigration(config)) {
         config = std::move(*cleared);
-        co_await saveMigrated(config);
+        auto save = saveMigrated(config);
+        co_await std::move(save);
     }
 
     // 3. The IPv6 defaults, once; on a first start this writes the defaults.
     if (!co_await preferences.getBoolByKey(keys::ipv6DefaultsMigratedV1)) {
         config = models::applyIpv6EnabledMigration(config);
-        co_await saveMigrated(config);
-        co_await preferences.saveBoolByKey(keys::ipv6DefaultsMigratedV1, true);
+        auto save = saveMigrated(config, keys::ipv6DefaultsMigratedV1);
+        co_await std::move(save);
     }
     co_return config;
 }

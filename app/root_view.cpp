@@ -117,9 +117,9 @@ bool RootView::isDark() const
     return _theme.isDark();
 }
 
-void RootView::_updateTheme()
+theme::ColorScheme RootView::schemeFor(providers::ProviderContainer &container)
 {
-    const models::ThemeProps props = _container.read(providers::themeSettingProvider);
+    const models::ThemeProps props = container.read(providers::themeSettingProvider);
     theme::Brightness brightness = theme::Brightness::light;
     switch (props.themeMode()) {
     case ThemeMode::dark:
@@ -128,13 +128,18 @@ void RootView::_updateTheme()
     case ThemeMode::light:
         break;
     case ThemeMode::system:
-        if (_container.read(providers::systemBrightnessProvider) == SystemBrightness::dark) {
+        if (container.read(providers::systemBrightnessProvider) == SystemBrightness::dark) {
             brightness = theme::Brightness::dark;
         }
         break;
     }
+    return container.read(providers::genColorSchemeProvider(providers::GenColorSchemeArgs{brightness}));
+}
+
+void RootView::_updateTheme()
+{
     const bool wasDark = _theme.isDark();
-    _theme.setScheme(_container.read(providers::genColorSchemeProvider(providers::GenColorSchemeArgs{brightness})));
+    _theme.setScheme(schemeFor(_container));
     if (wasDark != _theme.isDark()) {
         Q_EMIT themeChanged();
     }

@@ -100,6 +100,10 @@ public:
 
     RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
              providers::ProviderContainer &container = providers::container(), QObject *parent = nullptr);
+
+    // The colours the root shows for the theme settings and the system's
+    // brightness: a colour set made with them needs no second scheme.
+    [[nodiscard]] static theme::ColorScheme schemeFor(providers::ProviderContainer &container);
     ~RootView() override;
 
     [[nodiscard]] theme::ThemeColors *theme() const { return &_theme; }

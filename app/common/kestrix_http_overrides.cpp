@@ -221,12 +221,19 @@ const QSslConfiguration &KestrixHttpOverrides::securityContext() const
         if (_pendingContext.isValid()) {
             _securityContext = _pendingContext.result();
             _pendingContext = {};
+        } else if (!_securityContext) {
+            _securityContext.emplace();
         }
     });
-    return _securityContext;
+    return *_securityContext;
 }
 
-void KestrixHttpOverrides::install(std::shared_ptr<KestrixHttpOverrides> overrides)
+namespace {
+
+// Makes the context the process-wide default, keeping Qt's own the first
+// time for uninstall(). Reading Qt's default loads the TLS back end: this
+// happens when the override's context is ready, not when it is installed.
+void replaceDefaultContext(const QSslConfiguration &context)
 {
     OverrideState &shared = state();
     {
@@ -234,6 +241,17 @@ void KestrixHttpOverrides::install(std::shared_ptr<KestrixHttpOverrides> overrid
         if (!shared.qtDefaultContext) {
             shared.qtDefaultContext = QSslConfiguration::defaultConfiguration();
         }
+    }
+    QSslConfiguration::setDefaultConfiguration(context);
+}
+
+} // namespace
+
+void KestrixHttpOverrides::install(std::shared_ptr<KestrixHttpOverrides> overrides)
+{
+    OverrideState &shared = state();
+    {
+        std::lock_guard lock(shared.mutex);
         shared.installed = overrides;
     }
     if (overrides && overrides->_pendingContext.isValid() && !overrides->_pendingContext.isFinished()) {
@@ -243,11 +261,11 @@ void KestrixHttpOverrides::install(std::shared_ptr<KestrixHttpOverrides> overrid
         overrides->_pendingContext.then(QCoreApplication::instance(), [pending](const QSslConfiguration &) {
             const std::shared_ptr<KestrixHttpOverrides> ready = pending.lock();
             if (ready && current() == ready) {
-                QSslConfiguration::setDefaultConfiguration(ready->securityContext());
+                replaceDefaultContext(ready->securityContext());
             }
         });
     } else if (overrides) {
-        QSslConfiguration::setDefaultConfiguration(overrides->securityContext());
+        replaceDefaultContext(overrides->securityContext());
     }
     QNetworkProxyFactory::setApplicationProxyFactory(new OverrideProxyFactory);
 }

@@ -107,7 +107,9 @@ private:
 
     mutable QFuture<QSslConfiguration> _pendingContext;
     mutable std::once_flag _contextTaken;
-    mutable QSslConfiguration _securityContext;
+    // Empty until taken: a default-made context would load the TLS back end
+    // on the thread that makes the override.
+    mutable std::optional<QSslConfiguration> _securityContext;
 };
 
 // The address without user information, query and fragment, for log lines

@@ -337,6 +337,19 @@ QCoro::Task<std::optional<StoredConfig>> Preferences::getConfig()
 
 QCoro::Task<bool> Preferences::saveConfig(Json config, std::optional<QString> backupPassword)
 {
+    auto save = _saveConfig(std::move(config), std::move(backupPassword), std::nullopt);
+    co_return co_await std::move(save);
+}
+
+QCoro::Task<bool> Preferences::saveConfigMarking(Json config, std::optional<QString> backupPassword, QString flagKey)
+{
+    auto save = _saveConfig(std::move(config), std::move(backupPassword), std::move(flagKey));
+    co_return co_await std::move(save);
+}
+
+QCoro::Task<bool> Preferences::_saveConfig(Json config, std::optional<QString> backupPassword,
+                                           std::optional<QString> flagKey)
+{
     if (!co_await _usable()) {
         co_return false;
     }
@@ -357,7 +370,12 @@ QCoro::Task<bool> Preferences::saveConfig(Json config, std::optional<QString> ba
             dav->erase("password");
         }
     }
-    saved = _setValue(preference_keys::config, config.dump()) && saved;
+    Json next = _document;
+    next[preference_keys::config.toStdString()] = config.dump();
+    if (flagKey) {
+        next[flagKey->toStdString()] = true;
+    }
+    saved = _writeDocument(next) && saved;
     co_return saved;
 }
 

@@ -105,6 +105,10 @@ public:
     // nothing: no backup account). A "password" inside "dav" never reaches
     // the document. False when the store is unavailable or a write failed.
     QCoro::Task<bool> saveConfig(nlohmann::ordered_json config, std::optional<QString> backupPassword);
+    // saveConfig, with the boolean `flagKey` set to true in the same write:
+    // a migration and the mark that it ran are stored together or not at all.
+    QCoro::Task<bool> saveConfigMarking(nlohmann::ordered_json config, std::optional<QString> backupPassword,
+                                        QString flagKey);
     [[nodiscard]] QCoro::Task<std::optional<QString>> getBackupPassword();
 
     // The legacy "clash_config" decoded, or nothing. Never raises: a value
@@ -157,6 +161,8 @@ private:
     // Rewrites the document; keeps the old one in memory when that fails.
     [[nodiscard]] bool _writeDocument(const nlohmann::ordered_json &document);
     [[nodiscard]] bool _setValue(const QString &key, nlohmann::ordered_json value);
+    [[nodiscard]] QCoro::Task<bool> _saveConfig(nlohmann::ordered_json config, std::optional<QString> backupPassword,
+                                                std::optional<QString> flagKey);
     [[nodiscard]] bool _removeValue(const QString &key);
     void _dropWronglyTyped(const QString &key, const nlohmann::ordered_json &value, const QString &expected);
     using JsonConsumer = std::function<void(const nlohmann::ordered_json &)>;

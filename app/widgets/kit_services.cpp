@@ -38,15 +38,34 @@ KitServices &KitServices::fallbackInstance()
     common::missingProcessInstance("view kit services");
 }
 
+QString emojiFontFamily()
+{
+    return u"Noto Color Emoji"_s;
+}
+
+const QString &monoFontFamily()
+{
+    static const QString family = [] {
+        const QString regular = addFont(u":/Qel/Widgets/fonts/JetBrainsMono-Regular.ttf"_s, u"JetBrains Mono"_s);
+        addFontFile(u":/Qel/Widgets/fonts/JetBrainsMono-Bold.ttf"_s);
+        return regular;
+    }();
+    return family;
+}
+
+const QString &iconFontFamily()
+{
+    static const QString family = addFont(u":/Qel/Widgets/fonts/MaterialIcons-Regular.ttf"_s, u"Material Icons"_s);
+    return family;
+}
+
 const KitFonts &installFonts()
 {
     static const KitFonts fonts{
-        .emoji = u"Noto Color Emoji"_s,
-        .mono = addFont(u":/Qel/Widgets/fonts/JetBrainsMono-Regular.ttf"_s, u"JetBrains Mono"_s),
-        .icons = addFont(u":/Qel/Widgets/fonts/MaterialIcons-Regular.ttf"_s, u"Material Icons"_s),
+        .emoji = emojiFontFamily(),
+        .mono = monoFontFamily(),
+        .icons = iconFontFamily(),
     };
-    static const bool boldAdded = addFontFile(u":/Qel/Widgets/fonts/JetBrainsMono-Bold.ttf"_s) >= 0;
-    Q_UNUSED(boldAdded)
     return fonts;
 }
 

@@ -54,4 +54,10 @@ struct KitFonts
 // installed colour emoji font.
 const KitFonts &installFonts();
 
+// One family each, its font added to the database at the first call: a
+// screen that shows no code never reads the monospaced files.
+[[nodiscard]] QString emojiFontFamily();
+[[nodiscard]] const QString &monoFontFamily();
+[[nodiscard]] const QString &iconFontFamily();
+
 } // namespace widgets

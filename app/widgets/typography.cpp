@@ -35,17 +35,17 @@ double Typography::apFactor() const
 
 QString Typography::emojiFamily() const
 {
-    return installFonts().emoji;
+    return emojiFontFamily();
 }
 
 QString Typography::monoFamily() const
 {
-    return installFonts().mono;
+    return monoFontFamily();
 }
 
 QString Typography::iconFamily() const
 {
-    return installFonts().icons;
+    return iconFontFamily();
 }
 
 } // namespace widgets

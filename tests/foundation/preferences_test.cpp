@@ -139,6 +139,28 @@ TEST(Preferences, aSaveIsOnDiskWithItsDirectoryBeforeItIsReported)
     }
 }
 
+TEST(Preferences, aConfigurationSavedWithItsMarkIsOneWriteOfBoth)
+{
+    ScopedFoundationPaths paths;
+    Preferences preferences;
+    EXPECT_TRUE(finish(preferences.saveStringByKey(keys::rememberedEmail, u"kept@example.com"_s)) == true);
+    QStringList flushed;
+    common::setFlushObserver([&](const QString &path) { flushed.append(path); });
+    const bool saved =
+        finish(preferences.saveConfigMarking(Json{{"dav", {{"password", "secret"}}}}, u"secret"_s, u"mark"_s));
+    common::setFlushObserver({});
+    EXPECT_TRUE(saved);
+    // One document written (the file, then its directory), besides the
+    // credential file that takes the password.
+    EXPECT_EQ(flushed.filter(u"preferences.json.tmp-"_s).size(), 1) << flushed.join(u", "_s).toStdString();
+    const Json document = readJsonFile(paths.preferencesFile());
+    EXPECT_EQ(document.at("mark"), true);
+    EXPECT_EQ(Json::parse(document.at("config").get<std::string>()), (Json{{"dav", Json::object()}}));
+    EXPECT_EQ(document.at("remembered_email"), "kept@example.com");
+    EXPECT_EQ(finish(preferences.getBoolByKey(u"mark"_s)), true);
+    EXPECT_EQ(finish(preferences.getBackupPassword()), u"secret"_s);
+}
+
 TEST(Preferences, aWriteThatFailsAfterTheStoreOpenedReportsFailure)
 {
     ScopedFoundationPaths paths;

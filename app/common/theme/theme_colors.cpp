@@ -4,9 +4,21 @@
 
 namespace theme {
 
-ThemeColors::ThemeColors(QObject *parent)
-    : ThemeColors(colorSchemeFromSeed(fallbackAccentColor, Brightness::light, SchemeVariant::content), parent)
-{ }
+namespace {
+
+// The scheme every colour set starts from, made once: its tonal palettes
+// cost a few milliseconds, and the root, the kit and each re-themed subtree
+// start from it before they get their own.
+const ColorScheme &startScheme()
+{
+    static const ColorScheme scheme =
+        colorSchemeFromSeed(fallbackAccentColor, Brightness::light, SchemeVariant::content);
+    return scheme;
+}
+
+} // namespace
+
+ThemeColors::ThemeColors(QObject *parent) : ThemeColors(startScheme(), parent) { }
 
 ThemeColors::ThemeColors(const ColorScheme &scheme, QObject *parent) : QObject(parent), _scheme(scheme) { }
 

@@ -11,7 +11,7 @@ Rectangle {
 
     required property HomeShellModel shell
 
-    height: 80
+    implicitHeight: 80
     color: Theme.surfaceContainer
 
     Row {

@@ -46,14 +46,20 @@ Item {
                     anchors.bottom: bottomBar.visible ? bottomBar.top : parent.bottom
                     shell: shellModel
                 }
-                BottomNavigationBar {
+                // Made the first time the view is narrow, then kept.
+                KeepScope {
                     id: bottomBar
                     objectName: "bottomBar"
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     visible: shellModel.isMobile
-                    shell: shellModel
+                    keep: true
+                    active: shellModel.isMobile
+                    source: Qt.resolvedUrl("BottomNavigationBar.qml")
+                    properties: ({
+                            "shell": shellModel
+                        })
                 }
             }
         }

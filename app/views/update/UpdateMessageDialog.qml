@@ -13,6 +13,7 @@ import Qel.Widgets
 RootQueueDialog {
     id: root
 
+    objectName: "updateMessageDialog"
     forUpdate: true
     width: Math.min(360, (parent ? parent.width : 360) - 40)
     Material.background: Root.theme.surfaceContainerHigh
