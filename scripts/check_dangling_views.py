@@ -43,7 +43,9 @@ VIEW_CLASSES = ("::QStringView", "::QByteArrayView", "::QLatin1String", "::QBasi
                 "::QAnyStringView", "::std::basic_string_view")
 VIEW_WORDS = re.compile(rb"\b(QStringView|QByteArrayView|QLatin1String|QLatin1StringView|QUtf8StringView|"
                         rb"QAnyStringView|string_view|u16string_view)\b")
-TIDY_CONFIG = "{CheckOptions: [{key: %s.HandleClasses, value: '%s'}]}" % (CHECK, ";".join(VIEW_CLASSES))
+# The handle classes the root .clang-tidy gives the check (check_sources.py
+# fails when the two lists differ).
+HANDLE_CLASSES = ";".join(VIEW_CLASSES)
 _VIEW_TYPE = "hasUnqualifiedDesugaredType(recordType(hasDeclaration(cxxRecordDecl(hasAnyName(%s)))))" % ",".join(
     '"%s"' % name for name in VIEW_CLASSES)
 _TEMPORARY = "expr(anyOf(materializeTemporaryExpr(), cxxBindTemporaryExpr()), unless(hasType(%s)))" % _VIEW_TYPE
@@ -60,7 +62,7 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dangling_vie
 
 
 def check_salt():
-    digest = hashlib.sha256((CHECK + TIDY_CONFIG + VIEW_OF_TEMPORARY + VERDICT_VERSION).encode())
+    digest = hashlib.sha256((CHECK + HANDLE_CLASSES + VIEW_OF_TEMPORARY + VERDICT_VERSION).encode())
     version = subprocess.run([TIDY, "--version"], capture_output=True, text=True, check=False).stdout
     major = re.search(r"version (\d+)", version)
     digest.update((major.group(1) if major else version).encode())
@@ -73,7 +75,7 @@ def run_one(root, database, path, header_filter):
     findings = []
     failed = False
     tidy = subprocess.run(
-        [TIDY, "-p", database, "--quiet", "--checks=-*," + CHECK, "--config=" + TIDY_CONFIG,
+        [TIDY, "-p", database, "--quiet", "--checks=-*," + CHECK,
          "--header-filter=" + header_filter, path],
         capture_output=True, text=True, cwd=root, check=False)
     for line in tidy.stdout.splitlines() + tidy.stderr.splitlines():

@@ -41,6 +41,7 @@ import hashlib
 import json
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -51,6 +52,7 @@ import check_coroutines as coroutines  # noqa: E402
 import check_dangling_views as views  # noqa: E402
 
 TIDY = "clang-tidy-16"
+CLANG = "clang++-16"
 QUERY = "clang-query-16"
 NAMING = "readability-identifier-naming"
 CHECKS = "-*,%s,%s,%s" % (NAMING, coroutines.CHECK, views.CHECK)
@@ -60,6 +62,7 @@ FOLDERS = ("app", "macos", "bench", "tests", "updater")
 NAMING_FOLDERS = ("app", "macos", "bench", "tests")
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "naming_fixture.cpp")
 FINDING = coroutines.FINDING
+SUSPENDS = re.compile(rb"\bco_(await|yield)\b")
 INCLUDE = re.compile(rb'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
 # The cache keeps this many of the latest clean hashes (a few checkouts' worth).
 CACHE_LINES = 60000
@@ -98,10 +101,14 @@ def record_clean(path, hashes):
 
 
 def check_salt(root):
-    """What a clean verdict depends on besides the files' texts."""
-    digest = hashlib.sha256((CHECKS + VERDICT_VERSION + coroutines.check_salt() + views.check_salt()).encode())
+    """What a clean verdict depends on besides the files' texts, or None when
+    .clang-tidy's view classes are not the matcher's."""
     with open(os.path.join(root, ".clang-tidy"), "rb") as config:
-        digest.update(config.read())
+        text = config.read()
+    if ("HandleClasses, value: '%s'" % views.HANDLE_CLASSES).encode() not in text:
+        return None
+    digest = hashlib.sha256((CHECKS + VERDICT_VERSION + coroutines.check_salt() + views.check_salt()).encode())
+    digest.update(text)
     return digest.hexdigest()
 
 
@@ -176,11 +183,76 @@ def units_of(root, entries, tree):
     return units
 
 
-def run_unit(root, database, unit, header_filter, names_view):
-    """The findings in one unit and whether it could not be checked."""
+def language_of(arguments):
+    """What a precompiled header must share with a unit: the standard, the
+    position-independence and optimisation levels (the last of each wins)."""
+    kept = {}
+    for argument in arguments:
+        for kind in ("-std=", "-fPIC", "-fPIE", "-fpic", "-fpie", "-O"):
+            if argument.startswith(kind):
+                kept["-f" if kind.startswith("-f") else kind] = argument
+    return tuple(sorted(kept.values()))
+
+
+def precompile(root, work, commands, units, jobs):
+    """One clang precompiled header of cmake/qel_pch.h (the std, QtCore and
+    JSON headers nearly every unit reads first) per language of the units,
+    with the macros and system folders all of them share. Returns the
+    --extra-arg options of each unit; a unit whose header fails to build
+    parses without one."""
+    groups = {}
+    for unit in units:
+        groups.setdefault(language_of(commands[unit]["arguments"]), []).append(unit)
+    header = os.path.join(root, "cmake", "qel_pch.h")
+
+    def shared(group, arguments_of):
+        common = arguments_of(commands[group[0]]["arguments"])
+        for unit in group[1:]:
+            found = arguments_of(commands[unit]["arguments"])
+            common = [item for item in common if item in found]
+        return common
+
+    def build(index, language):
+        output = os.path.join(work, "common-%d.pch" % index)
+        process = subprocess.run(
+            [CLANG, "-x", "c++-header"] + list(language) + defines[language] + folders[language]
+            + [header, "-o", output], capture_output=True, text=True, check=False)
+        return language, output if process.returncode == 0 else None
+
+    defines = {}
+    folders = {}
+    for language, group in groups.items():
+        defines[language] = shared(group, lambda arguments: [item for item in arguments if item.startswith("-D")])
+        folders[language] = [item for folder in shared(
+            group, lambda arguments: [arguments[at + 1] for at, item in enumerate(arguments[:-1]) if item == "-isystem"])
+            for item in ("-isystem", folder)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        built = dict(pool.map(lambda item: build(*item), enumerate(groups)))
+    extra = {}
+    for language, group in groups.items():
+        for unit in group:
+            extra[unit] = [] if built[language] is None else ["--extra-arg=-include-pch",
+                                                              "--extra-arg=" + built[language]]
+    return extra
+
+
+def check_unit(root, database, unit, header_filter, names_view, extra, suspending):
+    """The findings in one unit and whether it could not be checked; a unit
+    that fails with the precompiled header is parsed again without it."""
+    found = run_unit(root, database, unit, header_filter, names_view, extra, suspending)
+    if found[2] and extra:
+        return run_unit(root, database, unit, header_filter, names_view, [], suspending)
+    return found
+
+
+def run_unit(root, database, unit, header_filter, names_view, extra, suspending):
+    """The findings in one unit and whether it could not be checked.
+    `suspending` holds the files with a co_await or co_yield: a coroutine
+    with co_return alone runs to its end before its caller goes on (the
+    tasks here are eager), so its reference parameters are safe."""
     named = tuple(os.path.join(root, folder) + os.sep for folder in NAMING_FOLDERS)
     tidy = subprocess.run(
-        [TIDY, "-p", database, "--quiet", "--checks=" + CHECKS, "--header-filter=" + header_filter, unit],
+        [TIDY, "-p", database, "--quiet", "--checks=" + CHECKS, "--header-filter=" + header_filter] + extra + [unit],
         capture_output=True, text=True, cwd=root, check=False)
     findings = []
     candidates = []
@@ -191,6 +263,8 @@ def run_unit(root, database, unit, header_filter, names_view):
             continue
         path = os.path.realpath(match["path"])
         if coroutines.CHECK in match["text"]:
+            if path not in suspending:
+                continue
             candidates.append(((path, int(match["line"]), int(match["column"])), line))
         elif match["kind"] == "error":
             findings.append(line)
@@ -203,7 +277,7 @@ def run_unit(root, database, unit, header_filter, names_view):
     if failed or not (candidates or names_view):
         return unit, findings + [line for _, line in candidates], failed
     # The confirmations, in one more parse.
-    command = [QUERY, "-p", database, unit, "-c", "set output diag", "-c", "set bind-root false"]
+    command = [QUERY, "-p", database] + extra + [unit, "-c", "set output diag", "-c", "set bind-root false"]
     if candidates:
         command += ["-c", "match " + coroutines.COROUTINE_REFERENCE_PARAMETER]
     if names_view:
@@ -283,6 +357,10 @@ def main(arguments):
     tree = Tree(root, commands)
     units = units_of(root, entries, tree)
     salt = check_salt(root)
+    if salt is None:
+        print("Source check: the view classes of .clang-tidy differ from check_dangling_views.py's VIEW_CLASSES",
+              file=sys.stderr)
+        return 1
     cache = cache_path()
     known = set(read_cache(cache)) if use_cache and not chosen else set()
 
@@ -311,9 +389,12 @@ def main(arguments):
     findings = set()
     failed_any = False
     clean = set()
+    extra = precompile(root, work, commands, runs, jobs) if runs else {}
+    suspending = {path for path, text in tree.texts.items() if SUSPENDS.search(text)}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        pending = [pool.submit(run_unit, root, work, unit, header_filter,
-                               any(views.VIEW_WORDS.search(tree.texts[path]) for path in closures[unit]))
+        pending = [pool.submit(check_unit, root, work, unit, header_filter,
+                               any(views.VIEW_WORDS.search(tree.texts[path]) for path in closures[unit]), extra[unit],
+                               suspending)
                    for unit in runs]
         for run in concurrent.futures.as_completed(pending):
             unit, found, failed = run.result()
@@ -330,13 +411,15 @@ def main(arguments):
     for line in sorted(findings):
         print(line)
     seconds = time.monotonic() - started
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = usage.ru_utime + usage.ru_stime
     if findings or failed_any:
-        print("Source check: %d finding(s) in %d unit(s) parsed (%.0f s). Names: types CamelCase, functions and "
+        print("Source check: %d finding(s) in %d unit(s) parsed (%.0f s, %.0f CPU-s). Names: types CamelCase, functions and "
               "members camelBack, private ones with a leading underscore; a coroutine takes every parameter by "
-              "value; a view never outlives its text." % (len(findings), len(runs), seconds))
+              "value; a view never outlives its text." % (len(findings), len(runs), seconds, cpu))
         return 1
-    print("Source check: %d unit(s) parsed in %.0f s, %d of %d file(s) known clean before."
-          % (len(runs), seconds, sum(digest in known for digest in hashes.values()), len(hashes)))
+    print("Source check: %d unit(s) parsed in %.0f s (%.0f CPU-s), %d of %d file(s) known clean before."
+          % (len(runs), seconds, cpu, sum(digest in known for digest in hashes.values()), len(hashes)))
     return 0
 
 

@@ -16,6 +16,8 @@ public:
 
 protected:
     void onChanged() { }
+    virtual void _recompute() { }
+    virtual void Recompute_all() { } // reported
 
 private:
     void rebuild() { } // reported
@@ -26,8 +28,7 @@ private:
 };
 
 class ProxyRow
-{
-};
+{ };
 
 struct Task
 {

@@ -207,23 +207,23 @@ public:
             if (name && type && nowReadable) {
                 models::ProxyFields fields;
                 if (now != object.end() && now->second.is_string()) {
-                    fields.now = text(now->second.get_ref<const std::string &>());
+                    fields.now = _text(now->second.get_ref<const std::string &>());
                 }
                 return models::Proxy(QString::fromStdString(name->get_ref<const std::string &>()),
-                                     kind(type->get_ref<const std::string &>()), std::move(fields));
+                                     _kind(type->get_ref<const std::string &>()), std::move(fields));
             }
         }
         return models::Proxy::fromJson(memberObject(member));
     }
 
 private:
-    static QString text(const std::string &value) { return QString::fromStdString(value); }
+    static QString _text(const std::string &value) { return QString::fromStdString(value); }
 
-    QString kind(const std::string &value)
+    QString _kind(const std::string &value)
     {
         auto found = _kinds.find(value);
         if (found == _kinds.end()) {
-            found = _kinds.emplace(value, text(value)).first;
+            found = _kinds.emplace(value, _text(value)).first;
         }
         return found->second;
     }
