@@ -14,8 +14,9 @@ A unit is a source the build compiles: a unity batch is parsed once for its
 members, so the Qt headers they share are read once. Each header of the
 tree is checked through a unit that includes it, with --header-filter
 reporting each finding once. The clang-query confirmations run in one
-second parse, only for a unit with a coroutine finding or one that names a
-view class.
+second parse, only for a unit with a coroutine finding or one whose sources
+name a view class (in their own text or a header of the tree they include
+directly).
 
 Files already found clean are not parsed again. Their hashes (salted with
 the checks, .clang-tidy and clang-tidy's major version; each covering the
@@ -393,7 +394,8 @@ def main(arguments):
     suspending = {path for path, text in tree.texts.items() if SUSPENDS.search(text)}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         pending = [pool.submit(check_unit, root, work, unit, header_filter,
-                               any(views.VIEW_WORDS.search(tree.texts[path]) for path in closures[unit]), extra[unit],
+                               any(views.VIEW_WORDS.search(tree.texts[path]) for member in units[unit]
+                                   for path in [member] + tree.includes[member]), extra[unit],
                                suspending)
                    for unit in runs]
         for run in concurrent.futures.as_completed(pending):
