@@ -383,8 +383,10 @@ def main(arguments):
             runs.append(unit)
             covered |= closures[unit]
         unbuilt = sorted(path for path in tree.texts if path.endswith(".cpp") and path not in hashes)
-        for path in unbuilt:
-            print("Source check: not built, not checked: " + os.path.relpath(path, root))
+        if unbuilt:
+            folders = sorted({os.path.dirname(os.path.relpath(path, root)) for path in unbuilt})
+            print("Source check: %d source(s) no target of this build compiles, not checked, in: %s"
+                  % (len(unbuilt), " ".join(folders)))
 
     header_filter = "^" + re.escape(root) + "/(" + "|".join(FOLDERS) + ")/"
     findings = set()
@@ -416,9 +418,9 @@ def main(arguments):
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = usage.ru_utime + usage.ru_stime
     if findings or failed_any:
-        print("Source check: %d finding(s) in %d unit(s) parsed (%.0f s, %.0f CPU-s). Names: types CamelCase, functions and "
-              "members camelBack, private ones with a leading underscore; a coroutine takes every parameter by "
-              "value; a view never outlives its text." % (len(findings), len(runs), seconds, cpu))
+        print("Source check: %d finding(s) in %d unit(s) parsed (%.0f s, %.0f CPU-s). Names: types CamelCase, "
+              "functions and members camelBack, private ones with a leading underscore; a coroutine takes every "
+              "parameter by value; a view never outlives its text." % (len(findings), len(runs), seconds, cpu))
         return 1
     print("Source check: %d unit(s) parsed in %.0f s (%.0f CPU-s), %d of %d file(s) known clean before."
           % (len(runs), seconds, cpu, sum(digest in known for digest in hashes.values()), len(hashes)))
