@@ -220,13 +220,17 @@ def precompile(root, work, commands, units, jobs):
             + [header, "-o", output], capture_output=True, text=True, check=False)
         return language, output if process.returncode == 0 else None
 
+    def macros(arguments):
+        return [item for item in arguments if item.startswith("-D")]
+
+    def system_folders(arguments):
+        return [arguments[at + 1] for at, item in enumerate(arguments[:-1]) if item == "-isystem"]
+
     defines = {}
     folders = {}
     for language, group in groups.items():
-        defines[language] = shared(group, lambda arguments: [item for item in arguments if item.startswith("-D")])
-        folders[language] = [item for folder in shared(
-            group, lambda arguments: [arguments[at + 1] for at, item in enumerate(arguments[:-1]) if item == "-isystem"])
-            for item in ("-isystem", folder)]
+        defines[language] = shared(group, macros)
+        folders[language] = [item for folder in shared(group, system_folders) for item in ("-isystem", folder)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         built = dict(pool.map(lambda item: build(*item), enumerate(groups)))
     extra = {}
