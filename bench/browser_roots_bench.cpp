@@ -73,7 +73,7 @@ IdleProcesses &idle()
     return processes;
 }
 
-void BM_Roots(benchmark::State &state)
+void browserRoots(benchmark::State &state)
 {
     idle();
     runner::LinuxBrowserSystem system;
@@ -83,10 +83,10 @@ void BM_Roots(benchmark::State &state)
     }
     state.counters["processes"] = processCount();
 }
-BENCHMARK(BM_Roots)->Unit(benchmark::kMicrosecond);
+BENCHMARK(browserRoots)->Unit(benchmark::kMicrosecond);
 
 // Opens and reads /proc/<pid>/stat of every process, nothing more.
-void BM_BareStatScan(benchmark::State &state)
+void bareStatScan(benchmark::State &state)
 {
     idle();
     std::array<char, 1024> buffer{};
@@ -111,6 +111,6 @@ void BM_BareStatScan(benchmark::State &state)
     }
     state.counters["processes"] = processCount();
 }
-BENCHMARK(BM_BareStatScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareStatScan)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,11 +2,11 @@
 // the core's JSON, the merge and the YAML text, beside the floor measured in
 // the same run (parsing the same JSON and dumping the same tree as JSON).
 //
-// Time: BM_Generation and BM_Floor. Peak memory: BM_PeakMemory runs one pass
+// Time: generationPass and generationFloor. Peak memory: peakMemory runs one pass
 // in a fresh child process (this program started again with --peak-child)
 // and reports the child's peak resident set above what it held before the
 // pass (the JSON text of the answer). Its generation pass is the one
-// setupConfig runs on its worker: parse, merge, config.yaml written. BM_ScriptRoundTrip: a user script that
+// setupConfig runs on its worker: parse, merge, config.yaml written. scriptRoundTrip: a user script that
 // changes nothing, for the watchdog's limit.
 #include <cstdio>
 #include <cstring>
@@ -205,7 +205,7 @@ bool runPeakChild(int sizeIndex, const char *mode, long &peakKb, long &baseKb)
     return std::sscanf(output.c_str(), "%ld %ld", &peakKb, &baseKb) == 2;
 }
 
-void BM_Generation(benchmark::State &state)
+void generationPass(benchmark::State &state)
 {
     const std::string &answer = answerText(static_cast<int>(state.range(0)));
     const core::MergeInputs inputs = mergeInputs();
@@ -215,7 +215,7 @@ void BM_Generation(benchmark::State &state)
     state.counters["answer_MB"] = static_cast<double>(answer.size()) / 1e6;
 }
 
-void BM_Floor(benchmark::State &state)
+void generationFloor(benchmark::State &state)
 {
     const std::string &answer = answerText(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -225,7 +225,7 @@ void BM_Floor(benchmark::State &state)
 
 // The whole generation as setupConfig runs it on its worker, with the file
 // written through a temporary file and renamed.
-void BM_GenerationToFile(benchmark::State &state)
+void generationToFile(benchmark::State &state)
 {
     const std::string &answer = answerText(static_cast<int>(state.range(0)));
     const core::MergeInputs inputs = mergeInputs();
@@ -241,7 +241,7 @@ void BM_GenerationToFile(benchmark::State &state)
 // A user script that returns the configuration unchanged: the cost of the
 // round trip through the JavaScript engine, which the watchdog's limit must
 // leave room for.
-void BM_ScriptRoundTrip(benchmark::State &state)
+void scriptRoundTrip(benchmark::State &state)
 {
     Json config = Json::parse(answerText(static_cast<int>(state.range(0))));
     core::moveRuleToRules(config);
@@ -251,7 +251,7 @@ void BM_ScriptRoundTrip(benchmark::State &state)
     }
 }
 
-void BM_PeakMemory(benchmark::State &state)
+void peakMemory(benchmark::State &state)
 {
     const int sizeIndex = static_cast<int>(state.range(0));
     long generationKb = 0;
@@ -272,11 +272,11 @@ void BM_PeakMemory(benchmark::State &state)
 
 // Argument: 0 is 3,000 proxies, 200 groups and 20,000 rules; 1 is 30,000
 // proxies, 300 groups and 100,000 rules.
-BENCHMARK(BM_Generation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GenerationToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Iterations(bench_support::iterations(1))->Unit(benchmark::kMillisecond);
+BENCHMARK(generationPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(generationFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(generationToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(scriptRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(peakMemory)->Arg(0)->Arg(1)->Iterations(bench_support::iterations(1))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

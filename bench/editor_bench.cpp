@@ -198,56 +198,56 @@ void keystroke(benchmark::State &state, const char *scene, const QString &conten
     delete item;
 }
 
-void BM_OpenYaml(benchmark::State &state)
+void openYaml(benchmark::State &state)
 {
     openText(state, editorScene, yamlText(), u"yaml"_s);
 }
-void BM_OpenYamlFloor(benchmark::State &state)
+void openYamlFloor(benchmark::State &state)
 {
     openText(state, floorScene, yamlText(), u"yaml"_s);
 }
-void BM_OpenJavaScript(benchmark::State &state)
+void openJavaScript(benchmark::State &state)
 {
     openText(state, editorScene, javaScriptText(), u"javaScript"_s);
 }
-void BM_OpenJavaScriptFloor(benchmark::State &state)
+void openJavaScriptFloor(benchmark::State &state)
 {
     openText(state, floorScene, javaScriptText(), u"javaScript"_s);
 }
-void BM_KeystrokeYaml(benchmark::State &state)
+void keystrokeYaml(benchmark::State &state)
 {
     keystroke(state, editorScene, yamlText(), u"yaml"_s);
 }
-void BM_KeystrokeYamlFloor(benchmark::State &state)
+void keystrokeYamlFloor(benchmark::State &state)
 {
     keystroke(state, floorScene, yamlText(), u"yaml"_s);
 }
-void BM_KeystrokeJavaScript(benchmark::State &state)
+void keystrokeJavaScript(benchmark::State &state)
 {
     keystroke(state, editorScene, javaScriptText(), u"javaScript"_s);
 }
-void BM_KeystrokeJavaScriptFloor(benchmark::State &state)
+void keystrokeJavaScriptFloor(benchmark::State &state)
 {
     keystroke(state, floorScene, javaScriptText(), u"javaScript"_s);
 }
 
-BENCHMARK(BM_OpenYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
-BENCHMARK(BM_OpenYamlFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
-BENCHMARK(BM_OpenJavaScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
-BENCHMARK(BM_OpenJavaScriptFloor)
+BENCHMARK(openYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
+BENCHMARK(openYamlFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
+BENCHMARK(openJavaScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(5));
+BENCHMARK(openJavaScriptFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench_support::iterations(5));
-BENCHMARK(BM_KeystrokeYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(30));
-BENCHMARK(BM_KeystrokeYamlFloor)
+BENCHMARK(keystrokeYaml)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_support::iterations(30));
+BENCHMARK(keystrokeYamlFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench_support::iterations(30));
-BENCHMARK(BM_KeystrokeJavaScript)
+BENCHMARK(keystrokeJavaScript)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench_support::iterations(30));
-BENCHMARK(BM_KeystrokeJavaScriptFloor)
+BENCHMARK(keystrokeJavaScriptFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench_support::iterations(30));

@@ -440,7 +440,7 @@ void delayTestOf5000(benchmark::State &state)
     double ms = 0;
     double stall = 0;
     for (auto _ : state) {
-        const Timed timed = runMeasured(app::proxies::delayTest(proxies, std::nullopt));
+        const Timed timed = runMeasured(app::delayTest(proxies, std::nullopt));
         ms += timed.ms;
         stall = std::max(stall, timed.longestStallMs);
         state.SetIterationTime(timed.ms / 1000);

@@ -6,7 +6,7 @@
 
 namespace {
 
-void BM_ColorSchemeFromSeed(benchmark::State &state)
+void schemeFromSeed(benchmark::State &state)
 {
     const auto variant = theme::allSchemeVariants[std::size_t(state.range(0))];
     state.SetLabel(std::string(theme::schemeVariantName(variant)));
@@ -15,9 +15,9 @@ void BM_ColorSchemeFromSeed(benchmark::State &state)
         benchmark::DoNotOptimize(theme::colorSchemeFromSeed(seed, theme::Brightness::dark, variant));
     }
 }
-BENCHMARK(BM_ColorSchemeFromSeed)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(schemeFromSeed)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
-void BM_HctRoundTrip(benchmark::State &state)
+void hctRoundTrip(benchmark::State &state)
 {
     theme::Argb color = 0xFF03A9F4;
     for (auto _ : state) {
@@ -25,6 +25,6 @@ void BM_HctRoundTrip(benchmark::State &state)
         benchmark::DoNotOptimize(theme::Hct::from(hct.hue(), hct.chroma(), hct.tone()).toInt());
     }
 }
-BENCHMARK(BM_HctRoundTrip);
+BENCHMARK(hctRoundTrip);
 
 } // namespace

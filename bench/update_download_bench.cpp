@@ -230,7 +230,7 @@ void plainDownloadAndHash(const QString &target)
 
 double floorSeconds = 0;
 
-void BM_PlainDownloadAndHash(benchmark::State &state)
+void downloadAndHashPlain(benchmark::State &state)
 {
     (void)server();
     for (auto _ : state) {
@@ -244,7 +244,7 @@ void BM_PlainDownloadAndHash(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * packageBytes());
 }
 
-void BM_VerifiedDownload(benchmark::State &state)
+void verifiedDownload(benchmark::State &state)
 {
     (void)server();
     // The running build the requests name in their user agent.
@@ -320,14 +320,11 @@ void BM_VerifiedDownload(benchmark::State &state)
     state.counters["loop_stall_ms"] = static_cast<double>(longestLoopStallMs);
 }
 
-BENCHMARK(BM_PlainDownloadAndHash)
+BENCHMARK(downloadAndHashPlain)
     ->UseManualTime()
     ->Iterations(bench_support::iterations(3))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VerifiedDownload)
-    ->UseManualTime()
-    ->Iterations(bench_support::iterations(3))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(verifiedDownload)->UseManualTime()->Iterations(bench_support::iterations(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,26 +19,16 @@ whose nearest enclosing function or lambda is that function), and a finding
 stays only when it names one of them. The second parse runs only for a file
 that has findings.
 
-Files already found clean are not parsed again: scripts/coroutine_clean.txt
-(committed) and build/coroutine-check/clean.txt (this checkout's own) list the
-content hashes of clean files. A file whose text is new, so every file with
-a new or changed coroutine, is always checked. A header that holds a
-coroutine is checked through a source that includes it. The hashes also
-cover VERDICT_VERSION below, the matcher and clang-tidy's major version: a
-change of any of them checks everything again.
+The check runs with the other source rules, one parse per compiled unit:
+scripts/check_sources.py (this file holds the rule's confirmation and its
+self-test, and runs check_sources.py when given a tree).
 
-Usage: check_coroutines.py [--update-manifest] [--jobs N] <source root> <build dir> [file...]
+Usage: check_coroutines.py [--jobs N] <source root> <build dir> [file...]
        check_coroutines.py --self-test
-The build directory must hold compile_commands.json. --update-manifest
-rewrites the committed list with the hashes of every current file found
-clean (commit it with the change). With files given, only those are checked
-and nothing is recorded. --jobs sets how many files are parsed at once (all
-cores by default). --self-test checks the fixture
-scripts/coroutine_params_fixture.cpp, whose lines marked `// reported` are
-exactly the ones the check must report.
+--self-test checks the fixture scripts/coroutine_params_fixture.cpp, whose
+lines marked `// reported` are exactly the ones the check must report.
 """
 
-import concurrent.futures
 import hashlib
 import json
 import os
@@ -65,25 +55,7 @@ COROUTINE_REFERENCE_PARAMETER = (
     'forFunction(equalsBoundNode("function"))))))).bind("parameter")')
 BOUND = re.compile(r'^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): note: "parameter" binds here$')
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "coroutine_params_fixture.cpp")
-FOLDERS = ("app", "tests", "macos", "bench")
-KEYWORDS = re.compile(rb"\bco_(await|yield)\b")
-MANIFEST = os.path.join("scripts", "coroutine_clean.txt")
 FINDING = re.compile(r"^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): (?P<kind>warning|error): (?P<text>.*)$")
-
-
-def coroutine_files(root):
-    """Every source and header below FOLDERS that holds a suspension keyword."""
-    found = []
-    for folder in FOLDERS:
-        for directory, _, names in os.walk(os.path.join(root, folder)):
-            for name in names:
-                if not name.endswith((".cpp", ".h")):
-                    continue
-                path = os.path.join(directory, name)
-                with open(path, "rb") as source:
-                    if KEYWORDS.search(source.read()):
-                        found.append(path)
-    return sorted(found)
 
 
 def clang_command(entry):
@@ -119,32 +91,6 @@ def check_salt():
     return digest.hexdigest()
 
 
-def content_hash(salt, path):
-    digest = hashlib.sha256(salt.encode())
-    with open(path, "rb") as source:
-        digest.update(source.read())
-    return digest.hexdigest()
-
-
-def read_manifest(path):
-    """The hashes a manifest lists (one "<hash> <path>" a line)."""
-    try:
-        with open(path, encoding="utf-8") as manifest:
-            return {line.split()[0] for line in manifest if line.strip() and not line.startswith("#")}
-    except OSError:
-        return set()
-
-
-def write_manifest(path, root, entries):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path + ".tmp", "w", encoding="utf-8") as manifest:
-        manifest.write("# Files the coroutine check found clean: content hash, then path.\n")
-        manifest.write("# Written by scripts/check_coroutines.py --update-manifest.\n")
-        for file_path, digest in sorted(entries.items()):
-            manifest.write("%s %s\n" % (digest, os.path.relpath(file_path, root)))
-    os.replace(path + ".tmp", path)
-
-
 def include_dirs(command):
     """The folders a compile command searches for a quoted include."""
     folders = [os.path.dirname(command["file"])]
@@ -160,43 +106,6 @@ def include_dirs(command):
 
 UNITY_SOURCE = re.compile(r"/Unity/unity_[0-9]+_cxx\.cxx$")
 UNITY_MEMBER = re.compile(r'^#include "([^"]+)"$', re.MULTILINE)
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
-
-
-def includer_of(header, commands, root):
-    """A built source that includes `header`, directly or through other
-    headers of the tree (the fewest steps first), if any."""
-    search = set()
-    for command in commands.values():
-        search.update(include_dirs(command)[1:])
-    files = set(commands)
-    for folder in FOLDERS:
-        for directory, _, names in os.walk(os.path.join(root, folder)):
-            files.update(os.path.join(directory, name) for name in names if name.endswith((".cpp", ".h")))
-    includes = {}
-    for path in files:
-        with open(path, encoding="utf-8", errors="replace") as source:
-            includes[path] = INCLUDE.findall(source.read())
-
-    def resolves(path, text, targets):
-        folders = [os.path.dirname(path)] + sorted(search)
-        if path in commands:
-            folders = include_dirs(commands[path])
-        return any(os.path.realpath(os.path.join(folder, text)) in targets for folder in folders)
-
-    seen = {header}
-    targets = {header}
-    while targets:
-        names = {os.path.basename(target) for target in targets}
-        found = sorted(path for path in files - seen
-                       if any(os.path.basename(text) in names and resolves(path, text, targets)
-                              for text in includes[path]))
-        for path in found:
-            if path in commands:
-                return path
-        seen.update(found)
-        targets = set(found)
-    return None
 
 
 def write_database(entries, work):
@@ -304,104 +213,18 @@ def self_test():
     return 0
 
 
-def read_command_line(arguments, usage):
-    """The command line both checks take: [--update-manifest] [--jobs N]
-    <source root> <build dir> [file...]. Returns (update, jobs, root, build,
-    chosen files, compile database entries), or None after printing `usage`."""
-    update = "--update-manifest" in arguments
-    arguments = [argument for argument in arguments if argument != "--update-manifest"]
-    jobs = os.cpu_count() or 2
-    if "--jobs" in arguments:
-        at = arguments.index("--jobs")
-        jobs = int(arguments[at + 1])
-        del arguments[at:at + 2]
-    if len(arguments) < 2:
-        print(usage, file=sys.stderr)
-        return None
-    root = os.path.realpath(arguments[0])
-    build = os.path.realpath(arguments[1])
-    chosen = [os.path.realpath(path) for path in arguments[2:]]
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as database_file:
-        entries = json.load(database_file)
-    return update, jobs, root, build, chosen, entries
+def main_of_tree(arguments):
+    """Checks a tree with every source rule (--update-manifest, of the
+    committed lists of old, is taken and ignored)."""
+    import check_sources  # pylint: disable=import-outside-toplevel
+    return check_sources.main([argument for argument in arguments if argument != "--update-manifest"])
 
 
 def main():
     arguments = sys.argv[1:]
     if arguments == ["--self-test"]:
         return self_test()
-    command_line = read_command_line(arguments, __doc__)
-    if command_line is None:
-        return 2
-    update, jobs, root, build, chosen, entries = command_line
-
-    work = os.path.join(build, "coroutine-check")
-    commands = write_database(entries, work)
-
-    salt = check_salt()
-    committed_path = os.path.join(root, MANIFEST)
-    local_path = os.path.join(work, "clean.txt")
-    known = set() if chosen else read_manifest(committed_path) | read_manifest(local_path)
-
-    files = chosen or coroutine_files(root)
-    hashes = {path: content_hash(salt, path) for path in files}
-    # What each parse covers: a source stands for itself, a header for a
-    # source that includes it.
-    runs = {}
-    for path in files:
-        if hashes[path] in known:
-            continue
-        if path.endswith(".h"):
-            source = includer_of(path, commands, root)
-            if source is None:
-                print("Coroutine check: no built source includes " + os.path.relpath(path, root) + ", not checked")
-                continue
-        else:
-            source = path
-        if source not in commands:
-            if chosen:
-                print("No compile command for: " + source, file=sys.stderr)
-                return 1
-            # A source no target builds is no part of any program.
-            print("Coroutine check: not built, not checked: " + os.path.relpath(source, root))
-            continue
-        runs.setdefault(source, []).append(path)
-
-    header_filter = "^" + re.escape(root) + "/(" + "|".join(FOLDERS) + ")/"
-    findings = set()
-    failed_any = False
-    clean = set()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        pending = [pool.submit(run_one, root, work, source, header_filter) for source in runs]
-        for run in concurrent.futures.as_completed(pending):
-            source, found, failed = run.result()
-            findings.update(found)
-            failed_any = failed_any or failed
-            if not found:
-                clean.update(runs[source])
-
-    if not chosen:
-        now_clean = {path: hashes[path] for path in files if hashes[path] in known or path in clean}
-        local = read_manifest(local_path) | {hashes[path] for path in clean}
-        write_manifest(local_path, root, {path: digest for path, digest in hashes.items() if digest in local})
-        if update:
-            write_manifest(committed_path, root, now_clean)
-        else:
-            committed = read_manifest(committed_path)
-            unrecorded = [path for path in now_clean if now_clean[path] not in committed]
-            if unrecorded:
-                print("Coroutine check: %d clean file(s) not yet in %s (parsed again on a fresh checkout); "
-                      "scripts/check_coroutines.py --update-manifest records them." % (len(unrecorded), MANIFEST))
-
-    for line in sorted(findings):
-        print(line)
-    if findings or failed_any:
-        print("Coroutine check: %d finding(s) in %d file(s) checked; a coroutine takes every parameter by value."
-              % (len(findings), len(runs)))
-        return 1
-    known_count = sum(hashes[path] in known for path in files)
-    print("Coroutine check: %d file(s) parsed, %d known clean." % (len(runs), known_count))
-    return 0
+    return main_of_tree(arguments)
 
 
 if __name__ == "__main__":

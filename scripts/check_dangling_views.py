@@ -12,23 +12,17 @@ call on an object that holds a temporary, such as
 `std::string_view v = makeString();` (libstdc++ converts through an
 operator of the string).
 
-Only sources that name a view class, in their own text or in a header of
-the tree they include directly, are parsed. Sources already found clean are
-not parsed again: scripts/dangling_clean.txt (committed) and
-build/dangling-check/clean.txt (this checkout's own) list the content
-hashes of clean sources, each hash covering the source, the headers of the
-tree it includes directly, the checks and clang-tidy's major version.
+The checks run with the other source rules, one parse per compiled unit,
+the clang-query matcher only for a unit that names a view class:
+scripts/check_sources.py (this file holds the rules and their self-test,
+and runs check_sources.py when given a tree).
 
-Usage: check_dangling_views.py [--update-manifest] [--jobs N] <source root> <build dir> [file...]
+Usage: check_dangling_views.py [--jobs N] <source root> <build dir> [file...]
        check_dangling_views.py --self-test
-The build directory must hold compile_commands.json. --update-manifest
-rewrites the committed list with every current clean source (commit it with
-the change). With files given, only those are checked and nothing is
-recorded. --self-test checks scripts/dangling_views_fixture.cpp, whose lines
-marked `// reported` are exactly the ones the checks must report.
+--self-test checks scripts/dangling_views_fixture.cpp, whose lines marked
+`// reported` are exactly the ones the checks must report.
 """
 
-import concurrent.futures
 import hashlib
 import json
 import os
@@ -38,7 +32,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import check_coroutines as shared  # noqa: E402  (its database and manifest helpers)
+import check_coroutines as shared  # noqa: E402  (its patterns and the tree check)
 
 CHECK = "bugprone-dangling-handle"
 TIDY = "clang-tidy-16"
@@ -49,7 +43,9 @@ VIEW_CLASSES = ("::QStringView", "::QByteArrayView", "::QLatin1String", "::QBasi
                 "::QAnyStringView", "::std::basic_string_view")
 VIEW_WORDS = re.compile(rb"\b(QStringView|QByteArrayView|QLatin1String|QLatin1StringView|QUtf8StringView|"
                         rb"QAnyStringView|string_view|u16string_view)\b")
-TIDY_CONFIG = "{CheckOptions: [{key: %s.HandleClasses, value: '%s'}]}" % (CHECK, ";".join(VIEW_CLASSES))
+# The handle classes the root .clang-tidy gives the check (check_sources.py
+# fails when the two lists differ).
+HANDLE_CLASSES = ";".join(VIEW_CLASSES)
 _VIEW_TYPE = "hasUnqualifiedDesugaredType(recordType(hasDeclaration(cxxRecordDecl(hasAnyName(%s)))))" % ",".join(
     '"%s"' % name for name in VIEW_CLASSES)
 _TEMPORARY = "expr(anyOf(materializeTemporaryExpr(), cxxBindTemporaryExpr()), unless(hasType(%s)))" % _VIEW_TYPE
@@ -63,32 +59,14 @@ VIEW_OF_TEMPORARY = (
 BOUND = re.compile(r'^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): note: "view" binds here$')
 FINDING = shared.FINDING
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dangling_views_fixture.cpp")
-FOLDERS = ("app", "tests", "macos", "updater", "bench")
-MANIFEST = os.path.join("scripts", "dangling_clean.txt")
-QUOTED_INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
 
 def check_salt():
-    digest = hashlib.sha256((CHECK + TIDY_CONFIG + VIEW_OF_TEMPORARY + VERDICT_VERSION).encode())
+    digest = hashlib.sha256((CHECK + HANDLE_CLASSES + VIEW_OF_TEMPORARY + VERDICT_VERSION).encode())
     version = subprocess.run([TIDY, "--version"], capture_output=True, text=True, check=False).stdout
     major = re.search(r"version (\d+)", version)
     digest.update((major.group(1) if major else version).encode())
     return digest.hexdigest()
-
-
-def direct_headers(path, command):
-    """The texts of the tree's headers that `path` includes directly."""
-    with open(path, "rb") as source:
-        text = source.read()
-    texts = [text]
-    for name in QUOTED_INCLUDE.findall(text):
-        for folder in shared.include_dirs(command):
-            candidate = os.path.realpath(os.path.join(folder, name.decode(errors="replace")))
-            if os.path.isfile(candidate) and "/build/" not in candidate:
-                with open(candidate, "rb") as header:
-                    texts.append(header.read())
-                break
-    return texts
 
 
 def run_one(root, database, path, header_filter):
@@ -97,7 +75,7 @@ def run_one(root, database, path, header_filter):
     findings = []
     failed = False
     tidy = subprocess.run(
-        [TIDY, "-p", database, "--quiet", "--checks=-*," + CHECK, "--config=" + TIDY_CONFIG,
+        [TIDY, "-p", database, "--quiet", "--checks=-*," + CHECK,
          "--header-filter=" + header_filter, path],
         capture_output=True, text=True, cwd=root, check=False)
     for line in tidy.stdout.splitlines() + tidy.stderr.splitlines():
@@ -153,69 +131,7 @@ def main():
     arguments = sys.argv[1:]
     if arguments == ["--self-test"]:
         return self_test()
-    command_line = shared.read_command_line(arguments, __doc__)
-    if command_line is None:
-        return 2
-    update, jobs, root, build, chosen, entries = command_line
-    work = os.path.join(build, "dangling-check")
-    commands = shared.write_database(entries, work)
-
-    salt = check_salt()
-    committed_path = os.path.join(root, MANIFEST)
-    local_path = os.path.join(work, "clean.txt")
-    known = set() if chosen else shared.read_manifest(committed_path) | shared.read_manifest(local_path)
-    prefixes = tuple(os.path.join(root, folder) + os.sep for folder in FOLDERS)
-    sources = chosen or sorted(path for path in commands
-                               if path.startswith(prefixes) and path.endswith(".cpp")
-                               and not shared.UNITY_SOURCE.search(path))
-    hashes = {}
-    runs = []
-    for path in sources:
-        if path not in commands:
-            print("No compile command for: " + path, file=sys.stderr)
-            return 1
-        texts = direct_headers(path, commands[path])
-        if not chosen and not any(VIEW_WORDS.search(text) for text in texts):
-            continue
-        digest = hashlib.sha256(salt.encode())
-        for text in texts:
-            digest.update(hashlib.sha256(text).digest())
-        hashes[path] = digest.hexdigest()
-        if hashes[path] not in known:
-            runs.append(path)
-
-    header_filter = "^" + re.escape(root) + "/(" + "|".join(FOLDERS) + ")/"
-    findings = set()
-    failed_any = False
-    clean = set()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        pending = [pool.submit(run_one, root, work, path, header_filter) for path in runs]
-        for run in concurrent.futures.as_completed(pending):
-            path, found, failed = run.result()
-            findings.update(found)
-            failed_any = failed_any or failed
-            if not found:
-                clean.add(path)
-
-    if not chosen:
-        now_clean = {path: digest for path, digest in hashes.items() if digest in known or path in clean}
-        local = shared.read_manifest(local_path) | {hashes[path] for path in clean}
-        shared.write_manifest(local_path, root, {path: digest for path, digest in hashes.items() if digest in local})
-        if update:
-            shared.write_manifest(committed_path, root, now_clean)
-            with open(committed_path, encoding="utf-8") as manifest:
-                text = manifest.read().replace("coroutine check", "dangling view check")
-            with open(committed_path, "w", encoding="utf-8") as manifest:
-                manifest.write(text.replace("check_coroutines.py", "check_dangling_views.py"))
-
-    for line in sorted(findings):
-        print(line)
-    if findings or failed_any:
-        print("Dangling view check: %d finding(s) in %d file(s) checked; keep the text a view looks into alive "
-              "(name it) for as long as the view." % (len(findings), len(runs)))
-        return 1
-    print("Dangling view check: %d file(s) parsed, %d known clean." % (len(runs), len(hashes) - len(runs)))
-    return 0
+    return shared.main_of_tree(arguments)
 
 
 if __name__ == "__main__":

@@ -34,26 +34,27 @@ template<typename T>
 class Generator
 {
 public:
-    struct promise_type
+    struct promise_type // NOLINT(readability-identifier-naming)
     {
         std::optional<T> current;
         std::exception_ptr error;
 
+        // NOLINTNEXTLINE(readability-identifier-naming)
         Generator get_return_object() { return Generator(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
-        std::suspend_always yield_value(T value)
+        std::suspend_always initial_suspend() noexcept { return {}; } // NOLINT(readability-identifier-naming)
+        std::suspend_always final_suspend() noexcept { return {}; } // NOLINT(readability-identifier-naming)
+        std::suspend_always yield_value(T value) // NOLINT(readability-identifier-naming)
         {
             current = std::move(value);
             return {};
         }
-        void return_void() { }
-        void unhandled_exception() { error = std::current_exception(); }
+        void return_void() { } // NOLINT(readability-identifier-naming)
+        void unhandled_exception() { error = std::current_exception(); } // NOLINT(readability-identifier-naming)
     };
 
     using Handle = std::coroutine_handle<promise_type>;
 
-    class iterator
+    class iterator // NOLINT(readability-identifier-naming)
     {
     public:
         using value_type = T;

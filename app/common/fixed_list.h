@@ -54,7 +54,7 @@ class FixedList
     };
 
 public:
-    class const_iterator
+    class const_iterator // NOLINT(readability-identifier-naming)
     {
     public:
         using iterator_category = std::forward_iterator_tag;

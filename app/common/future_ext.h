@@ -88,9 +88,11 @@ public:
     {
     public:
         explicit Awaiter(std::shared_ptr<State> state) : _state(std::move(state)) { }
+        // NOLINTNEXTLINE(readability-identifier-naming)
         [[nodiscard]] bool await_ready() const noexcept { return _state->done; }
+        // NOLINTNEXTLINE(readability-identifier-naming)
         void await_suspend(std::coroutine_handle<> handle) { _state->waiters.push_back(handle); }
-        T await_resume()
+        T await_resume() // NOLINT(readability-identifier-naming)
         {
             if (_state->error) {
                 std::rethrow_exception(_state->error);

@@ -211,13 +211,13 @@ template<QelEnum E>
 struct nlohmann::adl_serializer<E, void>
 {
     template<typename BasicJson>
-    static void to_json(BasicJson &json, E value)
+    static void to_json(BasicJson &json, E value) // NOLINT(readability-identifier-naming)
     {
         EnumJson<E>::write(json, value);
     }
 
     template<typename BasicJson>
-    static void from_json(const BasicJson &json, E &value)
+    static void from_json(const BasicJson &json, E &value) // NOLINT(readability-identifier-naming)
     {
         value = EnumJson<E>::read(json);
     }

@@ -39,7 +39,7 @@ public:
     [[nodiscard]] const T &back() const { return items().back(); }
     [[nodiscard]] const_iterator begin() const { return items().begin(); }
     [[nodiscard]] const_iterator end() const { return items().end(); }
-    [[nodiscard]] const std::vector<T> &items() const { return _items ? *_items : emptyItems(); }
+    [[nodiscard]] const std::vector<T> &items() const { return _items ? *_items : _emptyItems(); }
     // A modifiable copy of the items.
     [[nodiscard]] std::vector<T> toVector() const { return items(); }
     // True when both share one storage (or both are empty).
@@ -92,7 +92,7 @@ public:
     }
 
 private:
-    static const std::vector<T> &emptyItems()
+    static const std::vector<T> &_emptyItems()
     {
         static const std::vector<T> empty;
         return empty;
@@ -148,7 +148,7 @@ public:
     [[nodiscard]] bool empty() const { return size() == 0; }
     [[nodiscard]] const_iterator begin() const { return entries().begin(); }
     [[nodiscard]] const_iterator end() const { return entries().end(); }
-    [[nodiscard]] const std::vector<Entry> &entries() const { return _storage ? _storage->entries : emptyEntries(); }
+    [[nodiscard]] const std::vector<Entry> &entries() const { return _storage ? _storage->entries : _emptyEntries(); }
 
     // The value under the key, or nullptr.
     [[nodiscard]] const V *find(const K &key) const
@@ -322,7 +322,7 @@ private:
         }
     };
 
-    static const std::vector<Entry> &emptyEntries()
+    static const std::vector<Entry> &_emptyEntries()
     {
         static const std::vector<Entry> empty;
         return empty;

@@ -4,7 +4,7 @@
 
 namespace models {
 
-const Json &JsonValue::nullJson()
+const Json &JsonValue::_nullJson()
 {
     static const Json value;
     return value;

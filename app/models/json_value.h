@@ -22,7 +22,7 @@ public:
     JsonValue() = default;
     JsonValue(Json value) : _value(std::make_shared<const Json>(std::move(value))) { }
 
-    [[nodiscard]] const Json &json() const { return _value ? *_value : nullJson(); }
+    [[nodiscard]] const Json &json() const { return _value ? *_value : _nullJson(); }
     [[nodiscard]] bool isNull() const { return json().is_null(); }
     [[nodiscard]] std::size_t hash() const;
     // The compact JSON text.
@@ -37,7 +37,7 @@ public:
     [[nodiscard]] static std::size_t deepHash(const Json &value);
 
 private:
-    static const Json &nullJson();
+    static const Json &_nullJson();
 
     std::shared_ptr<const Json> _value;
 };

@@ -43,7 +43,7 @@ SelectedProxyState GroupIndex::resolve(const QString &proxyName, const SelectedM
         }
         const Group &group = *found->second;
         QString stored = selectedMap.value(group.name()).value_or(QString());
-        if (!stored.isEmpty() && !isMember(group, stored)) {
+        if (!stored.isEmpty() && !_isMember(group, stored)) {
             stored.clear();
         }
         const QString member = group.getCurrentSelectedName(stored);
@@ -70,7 +70,7 @@ DelayState GroupIndex::delayState(const DelayMap &delayMap, const QString &proxy
     return DelayState({.delay = delay, .group = state.group()});
 }
 
-bool GroupIndex::isMember(const Group &group, const QString &name)
+bool GroupIndex::_isMember(const Group &group, const QString &name)
 {
     return std::any_of(group.all().begin(), group.all().end(),
                        [&name](const Proxy &proxy) { return proxy.name() == name; });

@@ -36,7 +36,7 @@ public:
                                         const SelectedMap &selectedMap, const QString &testUrl) const;
 
 private:
-    static bool isMember(const Group &group, const QString &name);
+    static bool _isMember(const Group &group, const QString &name);
 
     ImmutableList<Group> _groups;
     std::unordered_map<QString, const Group *, Hash<QString>> _byName;

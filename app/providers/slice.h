@@ -282,7 +282,7 @@ public:
     [[nodiscard]] Node<Value> &resolve(ProviderContainer &container) const
     {
         return container._resolveMember<K, SliceNode<N>>(_family, _argument, [&] {
-            return std::make_shared<SliceNode<N>>(container, name(), _family->makeNotifier(_argument));
+            return std::make_shared<SliceNode<N>>(container, name(), _family->_makeNotifier(_argument));
         });
     }
 
@@ -343,7 +343,7 @@ public:
 private:
     friend class SliceFamilyMember<N, K>;
 
-    [[nodiscard]] std::shared_ptr<N> makeNotifier(const K &argument) const
+    [[nodiscard]] std::shared_ptr<N> _makeNotifier(const K &argument) const
     {
         auto notifier = _factory();
         notifier->_argument.emplace(argument);

@@ -61,8 +61,10 @@ using PackageDownloader = std::function<QCoro::Task<std::optional<QString>>(Pack
 class HttpPackageDownloader
 {
 public:
+    // The two operations keep their documented names, underscore included.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     [[nodiscard]] static QCoro::Task<std::optional<QString>> _download(PackageDownloadRequest request);
-    [[nodiscard]] static QString _ua();
+    [[nodiscard]] static QString _ua(); // NOLINT(readability-identifier-naming)
 
     struct BodiesInFlight
     {

@@ -28,8 +28,8 @@ public:
           _profile(qgetenv("USERPROFILE")),
           _hadProfile(qEnvironmentVariableIsSet("USERPROFILE"))
     {
-        set("HOME", home);
-        set("USERPROFILE", profile);
+        _set("HOME", home);
+        _set("USERPROFILE", profile);
     }
     ~HomeScope()
     {
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    static void set(const char *name, const char *value) { value ? qputenv(name, value) : qunsetenv(name); }
+    static void _set(const char *name, const char *value) { value ? qputenv(name, value) : qunsetenv(name); }
     QByteArray _home;
     bool _hadHome;
     QByteArray _profile;

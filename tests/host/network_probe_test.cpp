@@ -84,9 +84,9 @@ public:
         return _bound;
     }
 
-    std::optional<QList<InterfaceEntry>> interfaceList() override { return read().interfaces; }
-    runner::proc::OperationsRouteSnapshot routeSnapshot() override { return read().routes; }
-    std::optional<QVariantMap> proxySettings() override { return read().proxy; }
+    std::optional<QList<InterfaceEntry>> interfaceList() override { return _read().interfaces; }
+    runner::proc::OperationsRouteSnapshot routeSnapshot() override { return _read().routes; }
+    std::optional<QVariantMap> proxySettings() override { return _read().proxy; }
     std::unique_ptr<runner::PathMonitor> pathMonitor() override { return std::make_unique<Monitor>(*this); }
     bool bindToInterface(int, const QString &name) override
     {
@@ -134,7 +134,7 @@ private:
         std::shared_ptr<Core> _core;
     };
 
-    Facts read()
+    Facts _read()
     {
         if (runner::onMainThread()) {
             ADD_FAILURE() << "a network source was read on the main thread";

@@ -24,7 +24,8 @@ protected:
         QString text;
         pannel::MessageTone tone;
         bool operator==(const Message &) const = default;
-        friend void PrintTo(const Message &message, std::ostream *out)
+        // gtest looks the printer up by this name.
+        friend void PrintTo(const Message &message, std::ostream *out) // NOLINT(readability-identifier-naming)
         {
             *out << (message.tone == pannel::MessageTone::error ? "error: " : "") << message.text.toStdString();
         }

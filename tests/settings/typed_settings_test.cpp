@@ -235,7 +235,7 @@ TEST_F(TypedSettingsTest, aValueTheFieldCannotHoldIsRefusedAndTold)
 
 TEST_F(TypedSettingsTest, theStyleSheetChoicesFollowAndWriteOneField)
 {
-    using app::proxies::ProxiesStyleChoices;
+    using app::ProxiesStyleChoices;
     struct Case
     {
         int section;

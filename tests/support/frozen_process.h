@@ -25,7 +25,7 @@ public:
             if (::kill(static_cast<pid_t>(current), SIGSTOP) == 0) {
                 _stopped.append(current);
             }
-            next += childrenOf(current);
+            next += _childrenOf(current);
         }
     }
     ~FrozenProcess()
@@ -41,7 +41,7 @@ public:
 
 private:
     // The processes whose parent is `pid`, read from /proc.
-    static QList<qint64> childrenOf(qint64 pid)
+    static QList<qint64> _childrenOf(qint64 pid)
     {
         QList<qint64> children;
         for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {

@@ -64,7 +64,7 @@ public:
     QtWarningCapture()
     {
         _current = this;
-        _previous = qInstallMessageHandler(handle);
+        _previous = qInstallMessageHandler(_handle);
     }
     ~QtWarningCapture()
     {
@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    static void _handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (type == QtWarningMsg || type == QtCriticalMsg) {
             const QMutexLocker lock(&_current->_mutex);

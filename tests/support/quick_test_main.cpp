@@ -79,27 +79,27 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         baseHandler = qInstallMessageHandler(strictHandler);
-        forward("applicationAvailable()");
+        _forward("applicationAvailable()");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         if (!testHandler) {
-            startLogging(engine);
+            _startLogging(engine);
         }
         // The shared test case and helpers of the screens' tests (QelTestShell).
         engine->addImportPath(QStringLiteral(QEL_QUICK_TEST_SHELL_DIR));
-        forward("qmlEngineAvailable(QQmlEngine*)", engine);
+        _forward("qmlEngineAvailable(QQmlEngine*)", engine);
     }
 
-    void cleanupTestCase() { forward("cleanupTestCase()"); }
+    void cleanupTestCase() { _forward("cleanupTestCase()"); }
 
 private:
     // Qt Test starts logging (installing its handler) when the first test
     // case runs, after this engine's setup. Start it now through the test
     // result type the test cases use (it starts logging once per program) and
     // go on top of its handler.
-    static void startLogging(QQmlEngine *engine)
+    static void _startLogging(QQmlEngine *engine)
     {
         QQmlComponent component(engine);
         component.setData("import QtTest\nTestResult {}\n", QUrl());
@@ -115,7 +115,7 @@ private:
         }
     }
 
-    void forward(const char *signature, QQmlEngine *engine = nullptr)
+    void _forward(const char *signature, QQmlEngine *engine = nullptr)
     {
         const QMetaObject *meta = _setup->metaObject();
         const int index = meta->indexOfMethod(signature);

@@ -120,8 +120,8 @@ TEST_F(ProxiesCoreTest, aListTestsEachDistinctNameOnceAllAtOnceAndRaisesTheSortC
         }
         allAnsweredAtRaise.push_back(answered);
     });
-    auto watched = testing_support::watch(
-        app::proxies::delayTest(models::ImmutableList<models::Proxy>(std::move(list)), std::nullopt));
+    auto watched =
+        testing_support::watch(app::delayTest(models::ImmutableList<models::Proxy>(std::move(list)), std::nullopt));
     ASSERT_TRUE(drive([&] { return harness.requests("asyncTestDelay").size() >= 201; }));
     // All sent before the first answer came back.
     EXPECT_EQ(delayOf(testUrl, u"p1"_s), std::optional<qint64>(0));
@@ -142,7 +142,7 @@ TEST_F(ProxiesCoreTest, aListTestsEachDistinctNameOnceAllAtOnceAndRaisesTheSortC
 
     // An empty list tests nothing and still raises the counter.
     allAnsweredAtRaise.clear();
-    const auto empty = driveTask(app::proxies::delayTest({}, std::nullopt));
+    const auto empty = driveTask(app::delayTest({}, std::nullopt));
     ASSERT_TRUE(empty.done);
     EXPECT_EQ(allAnsweredAtRaise.size(), 1u);
     EXPECT_EQ(harness.requests("asyncTestDelay").size(), 201u);
@@ -154,8 +154,7 @@ TEST_F(ProxiesCoreTest, aDroppedReplyGivesATimeoutAfterSixSeconds)
     makeControllerWithContainer();
     startProxy();
     harness.writeScript(Json{{"methods", {{"asyncTestDelay", {{"drop", true}}}}}});
-    auto watched =
-        testing_support::watch(app::proxies::proxyDelayTest(models::Proxy(u"p0"_s, u"Socks5"_s), std::nullopt));
+    auto watched = testing_support::watch(app::proxyDelayTest(models::Proxy(u"p0"_s, u"Socks5"_s), std::nullopt));
     ASSERT_TRUE(harness.waitForRequest("asyncTestDelay"));
     EXPECT_EQ(delayOf(testUrl, u"p0"_s), std::optional<qint64>(0));
     time->advance(5900ms);
@@ -172,9 +171,9 @@ TEST_F(ProxiesCoreTest, choicesReachTheCoreAndThePinnedProxyChosenAgainSendsTheE
     makeControllerWithContainer();
     startProxy();
     // Two groups within the debounce: both choices reach the core.
-    app::proxies::changeProxy(u"Proxy"_s, GroupType::Selector, u"p1"_s);
+    app::changeProxy(u"Proxy"_s, GroupType::Selector, u"p1"_s);
     time->advance(200ms);
-    app::proxies::changeProxy(u"Auto"_s, GroupType::URLTest, u"p1"_s);
+    app::changeProxy(u"Auto"_s, GroupType::URLTest, u"p1"_s);
     EXPECT_EQ(providers::read(providers::getProxyNameProvider(u"Auto"_s)), std::optional<QString>(u"p1"_s));
     time->advance(600ms);
     ASSERT_TRUE(harness.waitForRequest("changeProxy", 2));
@@ -185,14 +184,14 @@ TEST_F(ProxiesCoreTest, choicesReachTheCoreAndThePinnedProxyChosenAgainSendsTheE
     EXPECT_EQ(changes[1], (Json{{"group-name", "Auto"}, {"proxy-name", "p1"}}));
 
     // The pinned proxy again: the pin goes.
-    app::proxies::changeProxy(u"Auto"_s, GroupType::URLTest, u"p1"_s);
+    app::changeProxy(u"Auto"_s, GroupType::URLTest, u"p1"_s);
     EXPECT_EQ(providers::read(providers::getProxyNameProvider(u"Auto"_s)), std::optional<QString>(QString()));
     time->advance(600ms);
     ASSERT_TRUE(harness.waitForRequest("changeProxy", 3));
     EXPECT_EQ(sent("changeProxy").back(), (Json{{"group-name", "Auto"}, {"proxy-name", ""}}));
 
     // A load-balancing group cannot be chosen.
-    app::proxies::changeProxy(u"Balance"_s, GroupType::LoadBalance, u"p1"_s);
+    app::changeProxy(u"Balance"_s, GroupType::LoadBalance, u"p1"_s);
     ASSERT_FALSE(notified.empty());
     EXPECT_EQ(notified.back(), u"The current proxy group cannot be selected."_s);
 }
@@ -265,7 +264,7 @@ protected:
     void sideLoad(const QString &name, const QString &picked)
     {
         pickedPath = picked;
-        ASSERT_TRUE(driveTask(app::proxies::sideLoadProvider(name)).done);
+        ASSERT_TRUE(driveTask(app::sideLoadProvider(name)).done);
         settleWithTheCore();
     }
 
@@ -279,14 +278,14 @@ protected:
 
 TEST_F(ProvidersCoreTest, updatingAllGathersEveryFailureInOneDialogAndOnlyHttpProvidersSync)
 {
-    app::proxies::ProvidersModel model;
+    app::ProvidersModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model.proxyCount(), 3);
     ASSERT_EQ(model.ruleCount(), 1);
     std::map<QString, bool> canSync;
     for (int row = 0; row < model.rowCount(); ++row) {
-        canSync[model.data(model.index(row), app::proxies::ProvidersModel::NameRole).toString()] =
-            model.data(model.index(row), app::proxies::ProvidersModel::CanSyncRole).toBool();
+        canSync[model.data(model.index(row), app::ProvidersModel::NameRole).toString()] =
+            model.data(model.index(row), app::ProvidersModel::CanSyncRole).toBool();
     }
     EXPECT_EQ(canSync,
               (std::map<QString, bool>{{u"bad1"_s, true}, {u"bad2"_s, true}, {u"local"_s, false}, {u"rules"_s, true}}));
@@ -300,7 +299,7 @@ TEST_F(ProvidersCoreTest, updatingAllGathersEveryFailureInOneDialogAndOnlyHttpPr
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("proxies: [");
     }
-    ASSERT_TRUE(driveTask(app::proxies::updateProviders()).done);
+    ASSERT_TRUE(driveTask(app::updateProviders()).done);
     EXPECT_EQ(harness.requests("updateExternalProvider").size(), 4u) << "the file provider too";
     ASSERT_EQ(dialogs.size(), 1u);
     const QStringList lines = dialogs[0].second.split(u'\n', Qt::SkipEmptyParts);
@@ -319,7 +318,7 @@ TEST_F(ProvidersCoreTest, aProviderTheCoreNoLongerReportsStopsItsSpinner)
     list.push_back(ghost);
     providers::notifier(providers::providersProvider)->setValue(models::ImmutableList<models::ExternalProvider>(list));
     dialogs.clear();
-    ASSERT_TRUE(driveTask(app::proxies::updateProvider(u"ghost"_s)).done);
+    ASSERT_TRUE(driveTask(app::updateProvider(u"ghost"_s)).done);
     ASSERT_TRUE(provider(u"ghost"_s));
     EXPECT_FALSE(provider(u"ghost"_s)->isUpdating());
     EXPECT_EQ(dialogs.size(), 1u) << "the core's refusal";

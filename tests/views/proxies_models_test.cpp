@@ -23,7 +23,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using namespace app::proxies;
+using namespace app;
 
 namespace {
 

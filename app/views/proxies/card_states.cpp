@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace app::proxies {
+namespace app {
 
 namespace {
 
@@ -199,4 +199,4 @@ void CardStates::flushDelays()
     }
 }
 
-} // namespace app::proxies
+} // namespace app

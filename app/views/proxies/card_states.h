@@ -26,7 +26,7 @@
 #include "models/proxy_ordering.h"
 #include "providers/property_value.h"
 
-namespace app::proxies {
+namespace app {
 
 // One card: the group it lies in and its proxy.
 struct CardSource
@@ -119,4 +119,4 @@ private:
     providers::PropertyValue<models::DelayMap> _delays;
 };
 
-} // namespace app::proxies
+} // namespace app

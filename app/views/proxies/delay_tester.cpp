@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace app::proxies {
+namespace app {
 
 namespace {
 
@@ -190,4 +190,4 @@ QCoro::Task<void> DelayTester::_run(models::ImmutableList<models::Proxy> proxies
     }
 }
 
-} // namespace app::proxies
+} // namespace app

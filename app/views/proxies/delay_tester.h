@@ -17,7 +17,7 @@
 
 #include "models/common.h"
 
-namespace app::proxies {
+namespace app {
 
 // How many tests a list waits for at a time, in order.
 inline constexpr std::size_t delayTestBatch = 100;
@@ -65,4 +65,4 @@ private:
     std::shared_ptr<DelayTester *> _self;
 };
 
-} // namespace app::proxies
+} // namespace app

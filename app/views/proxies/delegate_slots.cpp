@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace app::proxies {
+namespace app {
 
 namespace {
 
@@ -136,4 +136,4 @@ void DelegateSlots::allChanged(const QList<int> &roles)
     }
 }
 
-} // namespace app::proxies
+} // namespace app

@@ -16,7 +16,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 
-namespace app::proxies {
+namespace app {
 
 class DelegateSlots : public QAbstractListModel
 {
@@ -74,4 +74,4 @@ private:
     std::ptrdiff_t _moving = -1;
 };
 
-} // namespace app::proxies
+} // namespace app

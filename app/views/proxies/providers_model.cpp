@@ -19,7 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace app::proxies {
+namespace app {
 
 namespace {
 
@@ -276,7 +276,7 @@ QHash<int, QByteArray> ProvidersModel::roleNames() const
 void ProvidersModel::updateProvider(int row) const
 {
     if (row >= 0 && static_cast<std::size_t>(row) < _rows.size() && AppController::installedInstance() != nullptr) {
-        common::detach(proxies::updateProvider(_rows[static_cast<std::size_t>(row)].name()));
+        common::detach(app::updateProvider(_rows[static_cast<std::size_t>(row)].name()));
     }
 }
 
@@ -325,4 +325,4 @@ void ProvidersModel::_rebuild()
     }
 }
 
-} // namespace app::proxies
+} // namespace app

@@ -18,7 +18,7 @@
 #include "models/core.h"
 #include "providers/property_value.h"
 
-namespace app::proxies {
+namespace app {
 
 // "3 hours ago  ·  120 entries"; the age alone for 0 entries; the empty
 // text for an update time at or before the epoch start.
@@ -85,4 +85,4 @@ private:
     providers::PropertyValue<models::ImmutableList<models::ExternalProvider>> _providers;
 };
 
-} // namespace app::proxies
+} // namespace app

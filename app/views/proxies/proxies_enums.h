@@ -6,7 +6,7 @@
 #include "enum/enum.h"
 #include "proxies_layout.h"
 
-namespace app::proxies {
+namespace app {
 
 // The sizes of a proxy card, for QML (`ProxyCardType.Min`); the same order
 // as ProxyCardType.
@@ -55,4 +55,4 @@ static_assert(ProxyCardTypeForeign::Min == static_cast<int>(ProxyCardType::min))
 static_assert(ProxiesIconStyleForeign::Icon == static_cast<int>(ProxiesIconStyle::icon));
 static_assert(ProxyDelayKindForeign::Timeout == static_cast<int>(DelayLook::Kind::timeout));
 
-} // namespace app::proxies
+} // namespace app

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace app::proxies {
+namespace app {
 
 namespace {
 
@@ -159,4 +159,4 @@ DelayLook delayLook(std::optional<qint64> delay)
             .color = *delay < 600 ? QColor::fromRgba(0xFF4CAF50) : QColor::fromRgba(0xFFC57F0A)};
 }
 
-} // namespace app::proxies
+} // namespace app

@@ -21,7 +21,7 @@ namespace theme {
 class Measure;
 }
 
-namespace app::proxies {
+namespace app {
 
 // The heights of one line of the text styles the cards and headers use.
 struct TextHeights
@@ -142,4 +142,4 @@ struct DelayLook
 // negative: "Timeout" in red.
 [[nodiscard]] DelayLook delayLook(std::optional<qint64> delay);
 
-} // namespace app::proxies
+} // namespace app

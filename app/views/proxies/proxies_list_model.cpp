@@ -11,7 +11,7 @@
 #include "proxy_card_roles.h"
 #include "widgets/typography.h"
 
-namespace app::proxies {
+namespace app {
 
 namespace {
 
@@ -298,7 +298,7 @@ const CardSource *ProxiesListModel::_cardOf(int entry) const
 void ProxiesListModel::changeProxy(int entry) const
 {
     if (const CardSource *card = _cardOf(entry)) {
-        proxies::changeProxy(card->groupName, card->groupType, card->proxy.name());
+        app::changeProxy(card->groupName, card->groupType, card->proxy.name());
     }
 }
 
@@ -440,4 +440,4 @@ void ProxiesListModel::_cardsChanged(const std::vector<std::size_t> &cards, Card
     }
 }
 
-} // namespace app::proxies
+} // namespace app

@@ -27,7 +27,7 @@
 #include "proxies_layout.h"
 #include "widgets/typography.h"
 
-namespace app::proxies {
+namespace app {
 
 class ProxiesListModel : public QAbstractListModel
 {
@@ -191,4 +191,4 @@ private:
     providers::PropertyValue<ProxiesIconStyle> _iconStyle;
 };
 
-} // namespace app::proxies
+} // namespace app

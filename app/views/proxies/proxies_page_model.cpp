@@ -4,7 +4,7 @@
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 
-namespace app::proxies {
+namespace app {
 
 ProxiesPageModel::ProxiesPageModel(QObject *parent)
     : QObject(parent),
@@ -28,4 +28,4 @@ ProxiesPageModel::ProxiesPageModel(QObject *parent)
 
 ProxiesPageModel::~ProxiesPageModel() = default;
 
-} // namespace app::proxies
+} // namespace app

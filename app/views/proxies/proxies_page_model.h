@@ -9,7 +9,7 @@
 
 #include "providers/property_value.h"
 
-namespace app::proxies {
+namespace app {
 
 class ProxiesPageModel : public QObject
 {
@@ -44,4 +44,4 @@ private:
     providers::PropertyValue<bool> _isCurrent;
 };
 
-} // namespace app::proxies
+} // namespace app

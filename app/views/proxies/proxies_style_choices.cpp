@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace app::proxies {
+namespace app {
 
 namespace {
 
@@ -191,4 +191,4 @@ void ProxiesStyleChoices::_styleChanged()
     }
 }
 
-} // namespace app::proxies
+} // namespace app

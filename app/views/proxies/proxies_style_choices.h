@@ -8,7 +8,7 @@
 #include "models/config.h"
 #include "providers/property_value.h"
 
-namespace app::proxies {
+namespace app {
 
 // One section of the proxies page's style sheet: the choices of one field
 // of the stored style (0 layout type, 1 sort, 2 density, 3 card size, 4 the
@@ -74,4 +74,4 @@ private:
     providers::PropertyValue<models::ProxiesStyle> _style;
 };
 
-} // namespace app::proxies
+} // namespace app

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace app::proxies {
+namespace app {
 
 QHash<QString, double> ProxiesTabModel::pageListStoreMap;
 
@@ -103,4 +103,4 @@ void ProxiesTabModel::storeOffset(const QString &groupName, double offset)
     pageListStoreMap.insert(pageStorageKey(groupName), offset);
 }
 
-} // namespace app::proxies
+} // namespace app

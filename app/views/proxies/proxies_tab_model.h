@@ -17,7 +17,7 @@
 #include "models/vm.h"
 #include "providers/property_value.h"
 
-namespace app::proxies {
+namespace app {
 
 class ProxiesTabModel : public QObject
 {
@@ -68,4 +68,4 @@ private:
     providers::PropertyValue<models::VM2<models::ImmutableList<QString>, std::optional<QString>>> _state;
 };
 
-} // namespace app::proxies
+} // namespace app

@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace app::proxies {
+namespace app {
 
 QHash<int, QByteArray> cardRoleNames()
 {
@@ -114,4 +114,4 @@ void followTypography(QObject *owner, QPointer<widgets::Typography> &current, wi
     apply(TextHeights::of(next->measure()));
 }
 
-} // namespace app::proxies
+} // namespace app

@@ -19,7 +19,7 @@ namespace widgets {
 class Typography;
 }
 
-namespace app::proxies {
+namespace app {
 
 enum CardRole {
     NameRole = Qt::UserRole + 1,
@@ -55,4 +55,4 @@ void changeProxy(const QString &groupName, GroupType groupType, const QString &p
 void followTypography(QObject *owner, QPointer<widgets::Typography> &current, widgets::Typography *next,
                       std::function<void(const TextHeights &)> apply);
 
-} // namespace app::proxies
+} // namespace app

@@ -10,7 +10,7 @@
 #include "proxy_card_roles.h"
 #include "widgets/typography.h"
 
-namespace app::proxies {
+namespace app {
 
 ProxyGroupModel::ProxyGroupModel(QObject *parent)
     : QAbstractListModel(parent),
@@ -126,7 +126,7 @@ double ProxyGroupModel::selectedOffset() const
 void ProxyGroupModel::changeProxy(int row) const
 {
     if (_group && row >= 0 && row < count()) {
-        proxies::changeProxy(_groupName, _group->type(), _states.card(static_cast<std::size_t>(row)).proxy.name());
+        app::changeProxy(_groupName, _group->type(), _states.card(static_cast<std::size_t>(row)).proxy.name());
     }
 }
 
@@ -180,4 +180,4 @@ void ProxyGroupModel::_cardsChanged(const std::vector<std::size_t> &cards, CardS
     }
 }
 
-} // namespace app::proxies
+} // namespace app

@@ -21,7 +21,7 @@
 #include "proxies_layout.h"
 #include "widgets/typography.h"
 
-namespace app::proxies {
+namespace app {
 
 class ProxyGroupModel : public QAbstractListModel
 {
@@ -99,4 +99,4 @@ private:
     providers::PropertyValue<models::ProxiesTabState> _tab;
 };
 
-} // namespace app::proxies
+} // namespace app
