@@ -127,9 +127,11 @@ TEST(Preferences, aSaveIsOnDiskWithItsDirectoryBeforeItIsReported)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList flushed;
-        common::setFlushObserver([&](const QString &path) { flushed.append(path); });
-        const bool saved = finish(preferences.saveStringByKey(c.key, u"value"_s)) == true;
-        common::setFlushObserver({});
+        bool saved = false;
+        {
+            const common::ScopedFlushObserver observer([&](const QString &path) { flushed.append(path); });
+            saved = finish(preferences.saveStringByKey(c.key, u"value"_s)) == true;
+        }
         EXPECT_TRUE(saved);
         const QFileInfo file(c.file);
         ASSERT_EQ(flushed.size(), 2) << flushed.join(u", "_s).toStdString();

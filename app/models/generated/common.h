@@ -309,7 +309,8 @@ public:
     using Changes = TrackerInfoChanges;
     static constexpr std::string_view typeName = "TrackerInfo";
 
-    TrackerInfo(QString id, models::DateTime start, Metadata metadata, models::ImmutableList<QString> chains, QString rule, QString rulePayload, TrackerInfoFields fields = {});
+    TrackerInfo(QString id, models::DateTime start, Metadata metadata, models::ImmutableList<QString> chains,
+                QString rule, QString rulePayload, TrackerInfoFields fields = {});
 
     [[nodiscard]] const QString &id() const { return _id; }
     [[nodiscard]] qint64 upload() const { return _upload; }
@@ -484,7 +485,7 @@ private:
 
 // The WebDAV backup account. The password never enters the configuration
 // document: it is read from an older document's "password" key when there is
-// one, otherwise from the credential store (see setDavPasswordReader).
+// one, otherwise from the credential store (see ScopedDavPasswordReader).
 struct DAVFields
 {
     QString password = QStringLiteral("");
@@ -650,7 +651,8 @@ public:
     using Changes = NavigationItemChanges;
     static constexpr std::string_view typeName = "NavigationItem";
 
-    NavigationItem(QString icon, PageLabel label, QString builder, models::ImmutableList<NavigationItemMode> modes, NavigationItemFields fields = {});
+    NavigationItem(QString icon, PageLabel label, QString builder, models::ImmutableList<NavigationItemMode> modes,
+                   NavigationItemFields fields = {});
 
     [[nodiscard]] const QString &icon() const { return _icon; }
     [[nodiscard]] PageLabel label() const { return _label; }
@@ -703,7 +705,10 @@ public:
 
     [[nodiscard]] const QString &label() const { return _label; }
     [[nodiscard]] const QString &value() const { return _value; }
-    [[nodiscard]] const models::Callback<std::optional<QString>(const QString &)> &validator() const { return _validator; }
+    [[nodiscard]] const models::Callback<std::optional<QString>(const QString &)> &validator() const
+    {
+        return _validator;
+    }
 
     // A copy with the named fields changed; every other field, collections
     // included, is shared with this record.
