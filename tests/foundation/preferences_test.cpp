@@ -141,6 +141,29 @@ TEST(Preferences, aSaveIsOnDiskWithItsDirectoryBeforeItIsReported)
     }
 }
 
+TEST(Preferences, aFlushObserverHearsOnlyWhileItLivesAndLeavesTheOneBeforeIt)
+{
+    const ScopedFoundationPaths paths;
+    const QString file = paths.root() + u"/removed"_s;
+    const auto removeOnce = [&] {
+        ASSERT_TRUE(writeAll(file, "x"));
+        EXPECT_EQ(common::removeFileDurably(file), std::nullopt);
+    };
+    QStringList outer;
+    QStringList inner;
+    {
+        const common::ScopedFlushObserver outerObserver([&](const QString &path) { outer.append(path); });
+        {
+            const common::ScopedFlushObserver innerObserver([&](const QString &path) { inner.append(path); });
+            removeOnce();
+        }
+        removeOnce();
+    }
+    removeOnce();
+    EXPECT_EQ(inner, QStringList{paths.root()});
+    EXPECT_EQ(outer, QStringList{paths.root()});
+}
+
 TEST(Preferences, aWriteThatFailsAfterTheStoreOpenedReportsFailure)
 {
     ScopedFoundationPaths paths;
