@@ -4,10 +4,11 @@
 
 namespace common {
 
-// Replaces a process-wide hook (a function a test swaps for a recorder or a
-// stand-in) for its own lifetime and puts back the one installed before it,
-// so a test that returns early leaves nothing behind. Each hook names its
-// own installer, derived from this one, next to the function it replaces.
+// Replaces a process-wide hook (a function or a value a test swaps for a
+// recorder or a stand-in) for its own lifetime and puts back the one
+// installed before it, so a test that returns early leaves nothing behind.
+// Each hook names its own installer, derived from this one, next to the
+// function that reads it.
 template<typename Hook>
 class ScopedHook
 {

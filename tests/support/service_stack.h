@@ -100,7 +100,7 @@ struct ServiceStackOptions
 
 // The process-wide services as start-up installs them, on a home directory
 // of the test's: each part installed after those it uses and removed before
-// them. The link to the core and its controller come last, when a test
+// them. The link to the core and the core controller come last, when a test
 // makes them.
 class ServiceStack
 {
