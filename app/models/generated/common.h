@@ -309,8 +309,7 @@ public:
     using Changes = TrackerInfoChanges;
     static constexpr std::string_view typeName = "TrackerInfo";
 
-    TrackerInfo(QString id, models::DateTime start, Metadata metadata, models::ImmutableList<QString> chains,
-                QString rule, QString rulePayload, TrackerInfoFields fields = {});
+    TrackerInfo(QString id, models::DateTime start, Metadata metadata, models::ImmutableList<QString> chains, QString rule, QString rulePayload, TrackerInfoFields fields = {});
 
     [[nodiscard]] const QString &id() const { return _id; }
     [[nodiscard]] qint64 upload() const { return _upload; }
@@ -651,8 +650,7 @@ public:
     using Changes = NavigationItemChanges;
     static constexpr std::string_view typeName = "NavigationItem";
 
-    NavigationItem(QString icon, PageLabel label, QString builder, models::ImmutableList<NavigationItemMode> modes,
-                   NavigationItemFields fields = {});
+    NavigationItem(QString icon, PageLabel label, QString builder, models::ImmutableList<NavigationItemMode> modes, NavigationItemFields fields = {});
 
     [[nodiscard]] const QString &icon() const { return _icon; }
     [[nodiscard]] PageLabel label() const { return _label; }
@@ -705,10 +703,7 @@ public:
 
     [[nodiscard]] const QString &label() const { return _label; }
     [[nodiscard]] const QString &value() const { return _value; }
-    [[nodiscard]] const models::Callback<std::optional<QString>(const QString &)> &validator() const
-    {
-        return _validator;
-    }
+    [[nodiscard]] const models::Callback<std::optional<QString>(const QString &)> &validator() const { return _validator; }
 
     // A copy with the named fields changed; every other field, collections
     // included, is shared with this record.
