@@ -308,9 +308,6 @@ QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedName)
     co_return path;
 }
 
-void setFilePanels(FilePanels panels)
-{
-    installedPanels() = std::move(panels);
-}
+ScopedFilePanels::ScopedFilePanels(FilePanels panels) : ScopedHook(installedPanels(), std::move(panels)) { }
 
 } // namespace app

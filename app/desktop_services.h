@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/scoped_hook.h"
 #include "common/window.h"
 #include "manager/tray.h"
 
@@ -104,12 +105,16 @@ private:
 [[nodiscard]] QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedName);
 
 // The panels the two functions above show; a test installs recording
-// stand-ins (an empty member restores the desktop's panel).
+// stand-ins for its own lifetime (an empty member keeps the desktop's panel).
 struct FilePanels
 {
     std::function<QCoro::Task<QStringList>()> openFiles;
     std::function<QCoro::Task<std::optional<QString>>(QString)> saveFile;
 };
-void setFilePanels(FilePanels panels);
+class ScopedFilePanels : common::ScopedHook<FilePanels>
+{
+public:
+    explicit ScopedFilePanels(FilePanels panels);
+};
 
 } // namespace app

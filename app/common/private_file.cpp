@@ -210,10 +210,7 @@ std::optional<QString> removeFileDurably(const QString &path)
     return flushDirectoryOf(path);
 }
 
-void setFlushObserver(FlushObserver observer)
-{
-    flushObserver = std::move(observer);
-}
+ScopedFlushObserver::ScopedFlushObserver(FlushObserver observer) : ScopedHook(flushObserver, std::move(observer)) { }
 
 FileReadResult readRegularFile(const QString &path)
 {

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "common/scoped_hook.h"
+
 // File operations for data that belongs to this user alone. None of them
 // follows a symbolic link at the final path component, and none raises: a
 // failure comes back as its text, success as none.
@@ -48,9 +50,13 @@ writeFileAtomically(const QString &path, const std::function<bool(const PieceWri
 [[nodiscard]] std::optional<QString> removeFileDurably(const QString &path);
 
 // Hears the path of every file or directory that is flushed to disk, just
-// before the flush (tests record them); an empty observer removes it.
+// before the flush, while it is installed (tests record them).
 using FlushObserver = std::function<void(const QString &path)>;
-void setFlushObserver(FlushObserver observer);
+class ScopedFlushObserver : ScopedHook<FlushObserver>
+{
+public:
+    explicit ScopedFlushObserver(FlushObserver observer);
+};
 
 struct FileReadResult
 {

@@ -141,10 +141,9 @@ DavPasswordReader &davPasswordReader()
 
 } // namespace
 
-void setDavPasswordReader(DavPasswordReader reader)
-{
-    davPasswordReader() = std::move(reader);
-}
+ScopedDavPasswordReader::ScopedDavPasswordReader(DavPasswordReader reader)
+    : ScopedHook(davPasswordReader(), std::move(reader))
+{ }
 
 DAV davWithStoredPassword(DAV dav)
 {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/scoped_hook.h"
 #include "models/generated/common.h"
 #include "models/record_support.h"
 
@@ -26,11 +27,15 @@ namespace ScriptsExt {
 // The local time now as "yyyy-MM-dd HH:mm:ss", read through the scheduler.
 [[nodiscard]] QString logTimestampNow();
 
-// Where a DAV read without a "password" key finds its password: the
-// credential store installs a reader at start-up. Without one, or when it has
-// no entry, the password is empty. Passing an empty function removes it.
+// Where a DAV read without a "password" key finds its password: the reader a
+// ScopedDavPasswordReader installs for its lifetime. Without one, or when it
+// has no entry, the password is empty.
 using DavPasswordReader = std::function<std::optional<QString>()>;
-void setDavPasswordReader(DavPasswordReader reader);
+class ScopedDavPasswordReader : common::ScopedHook<DavPasswordReader>
+{
+public:
+    explicit ScopedDavPasswordReader(DavPasswordReader reader);
+};
 // The DAV as read, with the stored password when the document had none.
 [[nodiscard]] DAV davWithStoredPassword(DAV dav);
 

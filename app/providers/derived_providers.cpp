@@ -106,10 +106,9 @@ QString trayTitleText(const models::TrayTitleState &state)
     return state.showTrayTitle() ? state.traffic().trayTitle() : QString();
 }
 
-void setSystemDynamicColor(theme::SystemDynamicColor colors)
-{
-    currentSystemColors = std::move(colors);
-}
+ScopedSystemDynamicColor::ScopedSystemDynamicColor(theme::SystemDynamicColor colors)
+    : ScopedHook(currentSystemColors, std::move(colors))
+{ }
 
 const theme::SystemDynamicColor &systemDynamicColor()
 {

@@ -11,6 +11,7 @@
 
 #include <QtCore/QString>
 
+#include "common/scoped_hook.h"
 #include "common/theme/color_scheme.h"
 #include "common/theme/system_color.h"
 #include "models/common.h"
@@ -47,9 +48,14 @@ struct GenColorSchemeArgs
 };
 
 // The system colours read once at start: where a colour scheme takes its
-// seed when neither the caller nor the theme settings give one.
-void setSystemDynamicColor(theme::SystemDynamicColor colors);
+// seed when neither the caller nor the theme settings give one. None until
+// a ScopedSystemDynamicColor installs them for its lifetime.
 [[nodiscard]] const theme::SystemDynamicColor &systemDynamicColor();
+class ScopedSystemDynamicColor : common::ScopedHook<theme::SystemDynamicColor>
+{
+public:
+    explicit ScopedSystemDynamicColor(theme::SystemDynamicColor colors);
+};
 
 // --- Window size and layout --------------------------------------------------
 

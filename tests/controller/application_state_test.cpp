@@ -52,11 +52,8 @@ protected:
     [[nodiscard]] QStringList prompts() const { return seen.filter(u"relogin: "_s); }
 
     // Signing in and out writes the account keys: into the scratch area.
-    common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
-    common::Preferences preferences{
-        common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
-    common::ScopedInstance<common::CredentialStore> ownCredentialsInstalled{credentials};
-    common::ScopedInstance<common::Preferences> ownPreferencesInstalled{preferences};
+    testing_support::StoredState stored{harness.rootPath()};
+    common::Preferences &preferences = stored.preferences();
     std::unique_ptr<app::ApplicationState> root;
     QStringList seen;
 };

@@ -41,6 +41,7 @@
 #include "plugins/system_proxy.h"
 #include "providers/providers.h"
 #include "providers/settings_providers.h"
+#include "service_stack.h"
 #include "standin_harness.h"
 #include "system.h"
 #include "task_runner.h"
@@ -121,10 +122,9 @@ protected:
         }
         controllerInstalled.reset();
         controller.reset();
-        coreControllerInstalled.reset();
-        coreController.reset();
-        serviceInstalled.reset();
-        service.reset();
+        stack.removeCore();
+        service = nullptr;
+        coreController = nullptr;
         common::KestrixHttpOverrides::resetHosts();
     }
 
@@ -135,10 +135,8 @@ protected:
         serviceOptions.corePath = standin::StandinHarness::corePath();
         serviceOptions.socketPath = harness.socketPath();
         serviceOptions.environment = harness.environment();
-        service = std::make_unique<core::CoreService>(std::move(serviceOptions), events);
-        serviceInstalled.emplace(*service);
-        coreController = std::make_unique<core::CoreController>(*service, paths);
-        coreControllerInstalled.emplace(*coreController);
+        coreController = &stack.makeCore(std::move(serviceOptions));
+        service = stack.coreService();
         if (!options.showMessage) {
             options.showMessage = [this](const QString &title, const QString &text) {
                 dialogs.emplace_back(title, text);
@@ -322,37 +320,20 @@ protected:
     standin::StandinHarness harness;
     testing_support::CommandStandins commands{{u"stat"_s, u"osascript"_s}};
     LogCapture logs;
-    // The process-wide instances, each installed after those it uses; the
-    // link, the core controller and the controller are made per test.
-    core::GlobalState state;
-    common::ScopedInstance<core::GlobalState> stateInstalled{state};
-    common::Debouncer debouncer;
-    common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
-    common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
-    common::ScopedInstance<common::AppPath> pathsInstalled{paths};
-    common::FileCredentialStore credentials{harness.homeDir() + u"/credentials"_s};
-    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
-    common::Preferences preferences{common::PreferencesOptions{.filePath = harness.homeDir() + u"/preferences.json"_s}};
-    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
-    common::Request request;
-    common::ScopedInstance<common::Request> requestInstalled{request};
-    common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
-    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
-    common::MacOS macOS;
-    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
-    // The machine's proxy settings through networksetup; a test that turns
-    // them on puts a stand-in machine behind it.
-    plugins::Proxy systemProxy;
-    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstalled{systemProxy};
-    providers::ScopedContainer container;
-    core::CoreEventManager events;
-    common::ScopedInstance<core::CoreEventManager> eventsInstalled{events};
-    app::System system{[] { return standin::StandinHarness::corePath(); }};
-    common::ScopedInstance<app::System> systemInstalled{system};
-    std::unique_ptr<core::CoreService> service;
-    std::optional<common::ScopedInstance<core::CoreService>> serviceInstalled;
-    std::unique_ptr<core::CoreController> coreController;
-    std::optional<common::ScopedInstance<core::CoreController>> coreControllerInstalled;
+    // The process-wide instances on the stand-in's home; the machine's proxy
+    // settings go through networksetup (a test that turns them on puts a
+    // stand-in machine behind it). The link, the core controller and the
+    // controller are made per test.
+    testing_support::ServiceStack stack{
+        {.homeDir = harness.homeDir(), .corePath = [] { return standin::StandinHarness::corePath(); }}};
+    core::GlobalState &state = stack.state();
+    common::AppPath &paths = stack.paths();
+    common::Preferences &preferences = stack.preferences();
+    common::SystemSettingsJournal &journal = stack.journal();
+    core::CoreEventManager &events = stack.events();
+    app::System &system = stack.system();
+    core::CoreService *service = nullptr;
+    core::CoreController *coreController = nullptr;
     std::unique_ptr<app::AppController> controller;
     std::optional<common::ScopedInstance<app::AppController>> controllerInstalled;
     std::unique_ptr<app::CoreContainer> coreContainer;

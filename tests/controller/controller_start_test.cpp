@@ -65,11 +65,8 @@ protected:
     }
 
     FakeHttpServer server;
-    common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
-    common::Preferences preferences{
-        common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
-    common::ScopedInstance<common::CredentialStore> ownCredentialsInstalled{credentials};
-    common::ScopedInstance<common::Preferences> ownPreferencesInstalled{preferences};
+    testing_support::StoredState stored{harness.rootPath()};
+    common::Preferences &preferences = stored.preferences();
     QStringList steps;
     std::vector<app::MessageRequest> asked;
     // How the user answers every question.

@@ -8,23 +8,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 
-#include "common/app_path.h"
-#include "common/command_runner.h"
-#include "common/constants.h"
-#include "common/credential_store.h"
-#include "common/debouncer.h"
 #include "common/future_ext.h"
-#include "common/mac_os.h"
-#include "common/preferences.h"
 #include "common/process_instance.h"
-#include "common/system_settings_journal.h"
 #include "controller.h"
 #include "core/core_controller.h"
-#include "core/core_event_manager.h"
-#include "core/core_service.h"
-#include "core/global_state.h"
-#include "plugins/system_proxy.h"
-#include "providers/providers.h"
+#include "service_stack.h"
 
 namespace {
 
@@ -54,36 +42,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: exit_probe <home> <socket> <core>\n");
         return 2;
     }
-    const QString home = QString::fromLocal8Bit(argv[1]);
-    common::AppPath paths(common::AppPathOverrides{.homeDir = home});
-    common::ScopedInstance<common::AppPath> pathsInstalled{paths};
-    common::FileCredentialStore credentials(home + QStringLiteral("/credentials"));
-    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
-    common::Preferences preferences(common::PreferencesOptions{.filePath = home + QStringLiteral("/preferences.json")});
-    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
-    core::GlobalState state;
-    common::ScopedInstance<core::GlobalState> stateInstalled{state};
-    common::Debouncer debouncer;
-    common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
     // The system commands run for real (the test puts stand-ins on PATH).
-    common::ProcessCommandRunner commands;
-    common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
-    common::SystemSettingsJournal journal(home + u'/' + common::file_names::systemSettingsJournal);
-    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
-    plugins::Proxy systemProxy;
-    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstalled{systemProxy};
-    common::MacOS macOS;
-    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
-    providers::ScopedContainer container;
-
-    core::CoreEventManager events;
+    testing_support::ServiceStack stack{{.homeDir = QString::fromLocal8Bit(argv[1]), .realCommands = true}};
     core::CoreServiceOptions serviceOptions;
     serviceOptions.corePath = QString::fromLocal8Bit(argv[3]);
     serviceOptions.socketPath = QString::fromLocal8Bit(argv[2]);
-    core::CoreService service(std::move(serviceOptions), events);
-    common::ScopedInstance<core::CoreService> serviceInstalled{service};
-    core::CoreController coreController(service, paths);
-    common::ScopedInstance<core::CoreController> coreControllerInstalled{coreController};
+    core::CoreController &coreController = stack.makeCore(std::move(serviceOptions));
     app::AppController controller;
     common::ScopedInstance<app::AppController> controllerInstalled{controller};
 

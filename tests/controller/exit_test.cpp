@@ -54,17 +54,10 @@ protected:
         return driveTask(preferences.getConfig()).value.value_or(std::nullopt).has_value();
     }
 
-    common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
-    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
-    common::Preferences preferences{
-        common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
-    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
+    testing_support::StoredState stored{harness.rootPath()};
+    common::Preferences &preferences = stored.preferences();
     RecordingProxy proxy;
     common::ScopedInstance<plugins::ProxyPlatform> proxyInstalled{proxy};
-    common::SystemSettingsJournal journal{harness.rootPath() + u"/system-settings.json"_s};
-    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
-    common::MacOS macOS;
-    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
     int hides = 0;
     std::vector<int> exits;
 };

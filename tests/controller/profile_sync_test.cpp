@@ -97,11 +97,8 @@ protected:
     }
 
     FakeHttpServer server;
-    common::FileCredentialStore credentials{harness.rootPath() + u"/credentials"_s};
-    common::Preferences preferences{
-        common::PreferencesOptions{.filePath = harness.rootPath() + u"/preferences.json"_s}};
-    common::ScopedInstance<common::CredentialStore> ownCredentialsInstalled{credentials};
-    common::ScopedInstance<common::Preferences> ownPreferencesInstalled{preferences};
+    testing_support::StoredState stored{harness.rootPath()};
+    common::Preferences &preferences = stored.preferences();
 };
 
 TEST_F(ProfileSyncTest, anAddedAddressIsDownloadedValidatedStoredAndMadeCurrent)

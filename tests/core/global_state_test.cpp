@@ -14,6 +14,7 @@
 #include "common/process_instance.h"
 #include "core/core_controller.h"
 #include "core_link_fixture.h"
+#include "service_stack.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -196,9 +197,8 @@ TEST_F(GlobalStateTest, aStopWhileTheCoreStartsItsListenerLeavesNothingPolling)
 TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
 {
     QTemporaryDir storage;
-    common::FileCredentialStore credentials(storage.filePath(u"credentials"_s));
-    common::Preferences preferences(common::PreferencesOptions{storage.filePath(u"preferences.json"_s), &credentials});
-    const common::ScopedInstance preferencesInstalled{preferences};
+    testing_support::StoredState stored{storage.path()};
+    common::Preferences &preferences = stored.preferences();
     namespace keys = common::preference_keys;
     const QStringList all = {keys::accessToken, keys::userToken,        keys::userInfo,
                              keys::isLoggedIn,  keys::lastSyncedPlanId, keys::rememberedPassword,

@@ -25,7 +25,6 @@ class DedicatedTest : public pannel_testing::PanelTest
 protected:
     DedicatedTest()
     {
-        pannel::support::setSupportForeground([this]() -> QCoro::Task<bool> { co_return foreground; });
         state.login(QStringLiteral("access-1"));
         environment.clock = [this] { return clock(); };
         environmentInstalled.emplace(environment);
@@ -44,7 +43,6 @@ protected:
     {
         syncEnvironmentInstalled.reset();
         environmentInstalled.reset();
-        pannel::support::setSupportForeground({});
     }
 
     // The client's clock: virtual time plus `clockSkew`.
@@ -108,8 +106,10 @@ protected:
         bool operator==(const Notice &) const = default;
     };
 
-    providers::ScopedContainer container;
     bool foreground = true;
+    const pannel::support::ScopedSupportForeground foregroundInstalled{
+        [this]() -> QCoro::Task<bool> { co_return foreground; }};
+    providers::ScopedContainer container;
     qint64 clockSkew = 0;
     std::shared_ptr<ScriptedRefresher> refresher = std::make_shared<ScriptedRefresher>();
     pannel::dedicated::DedicatedEnvironment environment = pannel::dedicated::DedicatedEnvironment::defaults();

@@ -127,9 +127,11 @@ TEST(Preferences, aSaveIsOnDiskWithItsDirectoryBeforeItIsReported)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList flushed;
-        common::setFlushObserver([&](const QString &path) { flushed.append(path); });
-        const bool saved = finish(preferences.saveStringByKey(c.key, u"value"_s)) == true;
-        common::setFlushObserver({});
+        bool saved = false;
+        {
+            const common::ScopedFlushObserver observer([&](const QString &path) { flushed.append(path); });
+            saved = finish(preferences.saveStringByKey(c.key, u"value"_s)) == true;
+        }
         EXPECT_TRUE(saved);
         const QFileInfo file(c.file);
         ASSERT_EQ(flushed.size(), 2) << flushed.join(u", "_s).toStdString();
@@ -145,10 +147,11 @@ TEST(Preferences, aConfigurationSavedWithItsMarkIsOneWriteOfBoth)
     Preferences preferences;
     EXPECT_TRUE(finish(preferences.saveStringByKey(keys::rememberedEmail, u"kept@example.com"_s)) == true);
     QStringList flushed;
-    common::setFlushObserver([&](const QString &path) { flushed.append(path); });
-    const bool saved =
-        finish(preferences.saveConfigMarking(Json{{"dav", {{"password", "secret"}}}}, u"secret"_s, u"mark"_s));
-    common::setFlushObserver({});
+    bool saved = false;
+    {
+        const common::ScopedFlushObserver observer([&](const QString &path) { flushed.append(path); });
+        saved = finish(preferences.saveConfigMarking(Json{{"dav", {{"password", "secret"}}}}, u"secret"_s, u"mark"_s));
+    }
     EXPECT_TRUE(saved);
     // One document written (the file, then its directory), besides the
     // credential file that takes the password.
@@ -159,6 +162,29 @@ TEST(Preferences, aConfigurationSavedWithItsMarkIsOneWriteOfBoth)
     EXPECT_EQ(document.at("remembered_email"), "kept@example.com");
     EXPECT_EQ(finish(preferences.getBoolByKey(u"mark"_s)), true);
     EXPECT_EQ(finish(preferences.getBackupPassword()), u"secret"_s);
+}
+
+TEST(Preferences, aFlushObserverHearsOnlyWhileItLivesAndLeavesTheOneBeforeIt)
+{
+    const ScopedFoundationPaths paths;
+    const QString file = paths.root() + u"/removed"_s;
+    const auto removeOnce = [&] {
+        ASSERT_TRUE(writeAll(file, "x"));
+        EXPECT_EQ(common::removeFileDurably(file), std::nullopt);
+    };
+    QStringList outer;
+    QStringList inner;
+    {
+        const common::ScopedFlushObserver outerObserver([&](const QString &path) { outer.append(path); });
+        {
+            const common::ScopedFlushObserver innerObserver([&](const QString &path) { inner.append(path); });
+            removeOnce();
+        }
+        removeOnce();
+    }
+    removeOnce();
+    EXPECT_EQ(inner, QStringList{paths.root()});
+    EXPECT_EQ(outer, QStringList{paths.root()});
 }
 
 TEST(Preferences, aWriteThatFailsAfterTheStoreOpenedReportsFailure)

@@ -244,15 +244,16 @@ TEST(ConfigMigrations, Ipv6IsSwitchedOnInThreePlacesAndNothingElseChanges)
 
 TEST(DavAccount, PasswordComesFromTheCredentialStoreAndNeverIntoTheDocument)
 {
-    models::setDavPasswordReader([] { return std::optional<QString>(u"stored"_s); });
-    const models::DAV dav = models::DAV::fromJson(Json::parse(R"({"uri": "https://dav", "user": "me"})"));
-    EXPECT_EQ(dav.password(), u"stored"_s);
-    EXPECT_EQ(dav.fileName(), u"backup.zip"_s);
-    EXPECT_EQ(models::DAV::fromJson(Json::parse(R"({"uri": "u", "user": "me", "password": "old"})")).password(),
-              u"old"_s);
-    EXPECT_FALSE(dav.toJson().contains("password"));
-    EXPECT_FALSE(dav.toString().contains(u"stored"_s));
-    models::setDavPasswordReader({});
+    {
+        const models::ScopedDavPasswordReader reader([] { return std::optional<QString>(u"stored"_s); });
+        const models::DAV dav = models::DAV::fromJson(Json::parse(R"({"uri": "https://dav", "user": "me"})"));
+        EXPECT_EQ(dav.password(), u"stored"_s);
+        EXPECT_EQ(dav.fileName(), u"backup.zip"_s);
+        EXPECT_EQ(models::DAV::fromJson(Json::parse(R"({"uri": "u", "user": "me", "password": "old"})")).password(),
+                  u"old"_s);
+        EXPECT_FALSE(dav.toJson().contains("password"));
+        EXPECT_FALSE(dav.toString().contains(u"stored"_s));
+    }
     EXPECT_EQ(models::DAV::fromJson(Json::parse(R"({"uri": "u", "user": "me"})")).password(), QString());
 }
 

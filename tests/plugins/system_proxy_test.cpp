@@ -347,11 +347,10 @@ TEST_F(SystemProxyTest, theJournalsRemovalIsOnDiskBeforeTheStopIsReported)
     // The directory flushes heard once the journal is gone.
     const QString directory = QFileInfo(machine.journalPath()).absolutePath();
     int flushedWithoutJournal = 0;
-    common::setFlushObserver([&](const QString &path) {
+    const common::ScopedFlushObserver observer([&](const QString &path) {
         flushedWithoutJournal += path == directory && !QFile::exists(machine.journalPath()) ? 1 : 0;
     });
     const auto stopped = runTask(proxy.stopProxy(7890));
-    common::setFlushObserver({});
     EXPECT_EQ(stopped.value, done(true));
     EXPECT_FALSE(QFile::exists(machine.journalPath()));
     EXPECT_EQ(flushedWithoutJournal, 1);

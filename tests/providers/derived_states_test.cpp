@@ -461,7 +461,7 @@ TEST_F(DerivedTest, theSetupStateIsComputedAgainWhenItsProfileChanges)
 TEST_F(DerivedTest, theColourSchemeSeedComesFromTheCallerTheThemeOrTheSystem)
 {
     const theme::Argb accent = 0xFF3366CCu;
-    setSystemDynamicColor({.corePalette = std::nullopt, .accentColor = accent});
+    const ScopedSystemDynamicColor systemColors({.corePalette = std::nullopt, .accentColor = accent});
     const theme::Argb primary = 0xFFCC3333u;
     notifier(themeSettingProvider)->updateState([&](const models::ThemeProps &props) {
         return props.copyWith({.primaryColor = qint64(primary), .schemeVariant = DynamicSchemeVariant::vibrant});
@@ -474,5 +474,4 @@ TEST_F(DerivedTest, theColourSchemeSeedComesFromTheCallerTheThemeOrTheSystem)
     EXPECT_EQ(read(genColorSchemeProvider({theme::Brightness::light})), expected(primary, theme::Brightness::light));
     EXPECT_EQ(read(genColorSchemeProvider({theme::Brightness::light, std::nullopt, true})),
               expected(accent, theme::Brightness::light));
-    setSystemDynamicColor({});
 }

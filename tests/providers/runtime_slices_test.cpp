@@ -11,6 +11,7 @@
 #include "common/preferences.h"
 #include "common/process_instance.h"
 #include "providers/runtime_providers.h"
+#include "service_stack.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -328,10 +329,7 @@ TEST_F(RuntimeTest, theSignInSliceFollowsLoginAndLogout)
 {
     // Sign-in writes its flag to the preferences: keep them in a temporary place.
     QTemporaryDir directory;
-    common::FileCredentialStore credentials(directory.filePath(u"credentials"_s));
-    common::Preferences preferences(
-        common::PreferencesOptions{directory.filePath(u"preferences.json"_s), &credentials});
-    const common::ScopedInstance preferencesInstalled{preferences};
+    const testing_support::StoredState stored{directory.path()};
     Heard<bool> heard;
     auto subscription = listen(loginStateProvider, heard.callback(), {.fireImmediately = true});
     state.login(u"token"_s);

@@ -13,6 +13,7 @@
 #include "common/process_instance.h"
 #include "providers/config_save.h"
 #include "providers/settings_providers.h"
+#include "service_stack.h"
 #include "task_runner.h"
 
 using namespace Qt::StringLiterals;
@@ -177,10 +178,7 @@ protected:
     }
 
     QTemporaryDir directory;
-    common::FileCredentialStore credentials{directory.filePath(u"credentials"_s)};
-    common::Preferences preferences{
-        common::PreferencesOptions{directory.filePath(u"preferences.json"_s), &credentials}};
-    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
+    testing_support::StoredState stored{directory.path()};
     LogCapture logs;
 };
 

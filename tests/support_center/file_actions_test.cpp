@@ -192,7 +192,7 @@ TEST_F(FileActionsTest, accessAddressesAreKeptFor540Seconds)
 TEST_F(FileActionsTest, programsAndDesktopEntriesAreNotHandedToTheDefaultHandler)
 {
     QList<QUrl> opened;
-    pannel::support::setUrlOpener([&](const QUrl &url) {
+    const pannel::support::ScopedUrlOpener opener([&](const QUrl &url) {
         opened.append(url);
         return true;
     });
@@ -240,7 +240,6 @@ TEST_F(FileActionsTest, programsAndDesktopEntriesAreNotHandedToTheDefaultHandler
     }
     EXPECT_EQ(opened.size(), allowedCount);
     EXPECT_TRUE(pannel::support::saveSupportFileCopy(cases[2].first, scratch.filePath(u"copy.desktop"_s)));
-    pannel::support::setUrlOpener({});
 }
 
 TEST_F(FileActionsTest, aFailedSaveLeavesTheFileThatWasThere)
@@ -352,18 +351,21 @@ TEST_F(FileActionsTest, pendingAttachmentAndPastedImage)
     EXPECT_TRUE(pending->isVideo());
     EXPECT_NE(pannel::support::toPending({})->localId, pending->localId);
 
-    pannel::support::setClipboardImageSource([] { return QByteArray("\x89PNG-bytes"); });
-    const auto pasted = run(pannel::support::readClipboardImage());
-    ASSERT_TRUE(pasted.value && *pasted.value);
-    const auto &file = **pasted.value;
-    EXPECT_EQ(file.name, u"paste-"_s + QString::number(time->nowMs()) + u".png"_s);
-    EXPECT_EQ(file.path, pannel::support::supportCacheDir() + u"/paste/"_s + file.name);
-    EXPECT_EQ(file.size, 10);
-    pannel::support::setClipboardImageSource([] { return QByteArray(); });
-    const auto nothing = run(pannel::support::readClipboardImage());
-    ASSERT_TRUE(nothing.value);
-    EXPECT_FALSE(nothing.value->has_value());
-    pannel::support::setClipboardImageSource({});
+    {
+        const pannel::support::ScopedClipboardImageSource clipboard([] { return QByteArray("\x89PNG-bytes"); });
+        const auto pasted = run(pannel::support::readClipboardImage());
+        ASSERT_TRUE(pasted.value && *pasted.value);
+        const auto &file = **pasted.value;
+        EXPECT_EQ(file.name, u"paste-"_s + QString::number(time->nowMs()) + u".png"_s);
+        EXPECT_EQ(file.path, pannel::support::supportCacheDir() + u"/paste/"_s + file.name);
+        EXPECT_EQ(file.size, 10);
+    }
+    {
+        const pannel::support::ScopedClipboardImageSource clipboard([] { return QByteArray(); });
+        const auto nothing = run(pannel::support::readClipboardImage());
+        ASSERT_TRUE(nothing.value);
+        EXPECT_FALSE(nothing.value->has_value());
+    }
 
     using pannel::support::AttachmentRejection;
     EXPECT_EQ(pannel::support::checkAttachmentIntake({{}, {}, 52'428'800}, 4), std::nullopt);

@@ -21,13 +21,7 @@ namespace support_testing {
 class SupportTest : public pannel_testing::PanelTest
 {
 protected:
-    SupportTest() : desk(panel)
-    {
-        pannel::support::setSupportForeground([this]() -> QCoro::Task<bool> { co_return foreground; });
-        state.login(QStringLiteral("access-1"));
-    }
-
-    ~SupportTest() override { pannel::support::setSupportForeground({}); }
+    SupportTest() : desk(panel) { state.login(QStringLiteral("access-1")); }
 
     std::shared_ptr<pannel::support::SupportChatNotifier> chat()
     {
@@ -62,9 +56,11 @@ protected:
         return desk.requests(testing_support::FakeSupportDesk::fetchPath).size() - listRequests();
     }
 
+    bool foreground = true;
+    const pannel::support::ScopedSupportForeground foregroundInstalled{
+        [this]() -> QCoro::Task<bool> { co_return foreground; }};
     providers::ScopedContainer container;
     testing_support::FakeSupportDesk desk;
-    bool foreground = true;
 };
 
 } // namespace support_testing

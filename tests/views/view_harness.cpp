@@ -70,6 +70,7 @@
 #include "providers/settings_providers.h"
 #include "qml_types.h"
 #include "root_view.h"
+#include "service_stack.h"
 #include "standin_harness.h"
 #include "system.h"
 #include "updater/download_manager.h"
@@ -230,18 +231,15 @@ struct ViewHarness::Parts
     template<typename Service>
     using Installed = std::optional<common::ScopedInstance<Service>>;
     // The start button's retry action is the harness's for its lifetime.
-    struct RetryAction
-    {
-        ~RetryAction() { app::StartButtonModel::setRetryAction({}); }
-    } retryAction;
-    core::GlobalState state;
-    common::ScopedInstance<core::GlobalState> stateInstance{state};
+    std::optional<app::StartButtonModel::ScopedRetryAction> retryAction;
+    // The process-wide services on the stand-in's home, the link to the
+    // stand-in core among them once the harness has made it.
+    testing_support::ServiceStack stack{
+        {.homeDir = harness.homeDir(), .corePath = [] { return standin::StandinHarness::corePath(); }}};
+    core::GlobalState &state = stack.state();
+    common::Preferences &preferences = stack.preferences();
     RecordingShare share;
     common::ScopedInstance<pannel::ShareService> shareInstance{share};
-    common::Debouncer debouncer;
-    common::ScopedInstance<common::Debouncer> debouncerInstance{debouncer};
-    common::AppPath paths{common::AppPathOverrides{.homeDir = harness.homeDir()}};
-    common::ScopedInstance<common::AppPath> pathsInstance{paths};
     // The downloaded-file cache (support pictures) in the harness's home.
     common::FileCache fileCache{harness.homeDir() + u"/file_cache"_s};
     common::ScopedInstance<common::FileCache> fileCacheInstance{fileCache};
@@ -258,14 +256,6 @@ struct ViewHarness::Parts
     std::shared_ptr<pannel::DialogHandle> progressHandle;
     int packages = 0;
     std::unique_ptr<testing_support::FakeHttpServer> server;
-    providers::ScopedContainer container;
-    core::CoreEventManager events;
-    app::System system{[] { return standin::StandinHarness::corePath(); }};
-    common::ScopedInstance<app::System> systemInstance{system};
-    std::unique_ptr<core::CoreService> service;
-    Installed<core::CoreService> serviceInstance;
-    std::unique_ptr<core::CoreController> coreController;
-    Installed<core::CoreController> coreControllerInstance;
     manager::StatusManagerState messages;
     std::unique_ptr<app::AppController> controller;
     Installed<app::AppController> controllerInstance;
@@ -281,19 +271,6 @@ struct ViewHarness::Parts
     common::ScopedInstance<plugins::ProxyBrowserService> browserInstance{browser};
     manager::DetectionState detection;
     common::ScopedInstance<manager::DetectionState> detectionInstance{detection};
-    common::FileCredentialStore credentials{harness.homeDir() + u"/credentials"_s};
-    common::ScopedInstance<common::CredentialStore> credentialsInstance{credentials};
-    common::Preferences preferences{common::PreferencesOptions{.filePath = harness.homeDir() + u"/preferences.json"_s}};
-    common::ScopedInstance<common::Preferences> preferencesInstance{preferences};
-    common::Request request;
-    common::ScopedInstance<common::Request> requestInstance{request};
-    // Where a rejected sign-in of the panel is handled.
-    common::AuthResponseHandler authResponses;
-    common::ScopedInstance<common::AuthResponseHandler> authResponsesInstance{authResponses};
-    common::SystemSettingsJournal journal{harness.homeDir() + u"/system_settings_journal.json"_s};
-    common::ScopedInstance<common::SystemSettingsJournal> journalInstance{journal};
-    plugins::Proxy systemProxy;
-    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstance{systemProxy};
     // The stored language reaches the texts, as the application root does.
     providers::Subscription localeListener;
     std::unique_ptr<providers::AppStateFacade> stateFacade;
@@ -309,6 +286,11 @@ struct ViewHarness::Parts
     // The application's routes and the tests' own pages.
     std::unique_ptr<app::PageRouteTable> routes;
     Installed<app::PageRouteTable> routesInstance;
+    // The support chat: always in the foreground, its file panels and the
+    // desktop's opener recording.
+    std::optional<pannel::support::ScopedSupportForeground> supportForeground;
+    std::optional<app::ScopedFilePanels> filePanels;
+    std::optional<pannel::support::ScopedUrlOpener> urlOpener;
 };
 
 namespace {
@@ -368,10 +350,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     serviceOptions.corePath = standin::StandinHarness::corePath();
     serviceOptions.socketPath = parts.harness.socketPath();
     serviceOptions.environment = parts.harness.environment();
-    parts.service = std::make_unique<core::CoreService>(std::move(serviceOptions), parts.events);
-    parts.serviceInstance.emplace(*parts.service);
-    parts.coreController = std::make_unique<core::CoreController>(*parts.service, parts.paths);
-    parts.coreControllerInstance.emplace(*parts.coreController);
+    core::CoreController &coreController = parts.stack.makeCore(std::move(serviceOptions));
     app::AppControllerOptions options;
     options.showMessage = [this](const QString &title, const QString &text) {
         _notices.append(title + u": "_s + text);
@@ -401,9 +380,9 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     parts.controllerInstance.emplace(*parts.controller);
     parts.state.setAppController(parts.controller->link());
     parts.coreContainer =
-        std::make_unique<app::CoreContainer>(*parts.controller, parts.events, *parts.coreController, parts.state);
+        std::make_unique<app::CoreContainer>(*parts.controller, parts.stack.events(), coreController, parts.state);
 
-    app::StartButtonModel::setRetryAction([this]() -> QCoro::Task<void> {
+    parts.retryAction.emplace([this]() -> QCoro::Task<void> {
         ++_retries;
         Q_EMIT retriesChanged();
         common::Completer<bool> done;
@@ -425,14 +404,14 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         // Transitions end at once: tests wait on state.
         .motionFactor = 0.0,
     };
-    parts.localeListener = parts.container->listen(
+    parts.localeListener = parts.stack.container().listen(
         providers::appSettingProvider,
         [this](const std::optional<models::AppSettingProps> &previous, const models::AppSettingProps &next) {
         if (previous && previous->locale() != next.locale()) {
             _parts->lookup.load(next.locale().value_or(u"en"_s));
         }
         });
-    parts.stateFacade = std::make_unique<providers::AppStateFacade>(*parts.container);
+    parts.stateFacade = std::make_unique<providers::AppStateFacade>(parts.stack.container());
     parts.stateFacadeInstance.emplace(*parts.stateFacade);
     parts.root = std::make_unique<app::RootView>(parts.rootColors, parts.rootLookup, parts.messages);
     parts.rootInstance.emplace(*parts.root);
@@ -447,11 +426,11 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     updater::DownloadManager::forDir(parts.harness.homeDir() + u"/"_s + updater::updatesDirName)
         .setPublicKey(updater_testing::SigningKey::instance().publicBase64());
 
-    parts.authResponses.setLogout([this] { signInSupport(false); });
+    parts.stack.authResponses().setLogout([this] { signInSupport(false); });
     // The support chat: always in the foreground, its file panels and the
     // desktop's opener recording.
-    pannel::support::setSupportForeground([]() -> QCoro::Task<bool> { co_return true; });
-    app::setFilePanels(app::FilePanels{
+    parts.supportForeground.emplace([]() -> QCoro::Task<bool> { co_return true; });
+    parts.filePanels.emplace(app::FilePanels{
         .openFiles = [this]() -> QCoro::Task<QStringList> {
             ++_openPanels;
             Q_EMIT filePanelsChanged();
@@ -464,7 +443,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
             co_return target.isEmpty() ? std::nullopt : std::optional<QString>(std::move(target));
         },
     });
-    pannel::support::setUrlOpener([this](const QUrl &url) {
+    parts.urlOpener.emplace([this](const QUrl &url) {
         _openedUrls.append(url.toString());
         Q_EMIT openedUrlsChanged();
         return true;
@@ -493,16 +472,13 @@ ViewHarness::~ViewHarness()
     parts.stateFacade.reset();
     parts.coreContainer.reset();
     // Virtual time still follows real time while the core shuts down.
-    QCoro::waitFor(parts.service->shutdown());
+    QCoro::waitFor(parts.stack.coreService()->shutdown());
     _followRealTime.stop();
     parts.controllerInstance.reset();
     parts.controller.reset();
     if (parts.updateChecks) {
         parts.updateChecks->stop();
     }
-    pannel::support::setUrlOpener({});
-    app::setFilePanels({});
-    pannel::support::setSupportForeground({});
 }
 
 void ViewHarness::setDark(bool dark)

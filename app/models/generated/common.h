@@ -484,7 +484,7 @@ private:
 
 // The WebDAV backup account. The password never enters the configuration
 // document: it is read from an older document's "password" key when there is
-// one, otherwise from the credential store (see setDavPasswordReader).
+// one, otherwise from the credential store (see ScopedDavPasswordReader).
 struct DAVFields
 {
     QString password = QStringLiteral("");

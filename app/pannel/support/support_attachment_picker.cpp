@@ -71,10 +71,9 @@ PendingAttachmentPtr toPending(const PickedFile &file)
     return attachment;
 }
 
-void setClipboardImageSource(ClipboardImageSource source)
-{
-    installedClipboard() = std::move(source);
-}
+ScopedClipboardImageSource::ScopedClipboardImageSource(ClipboardImageSource source)
+    : ScopedHook(installedClipboard(), std::move(source))
+{ }
 
 QString supportCacheDir()
 {

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/scoped_hook.h"
 #include "pannel/support/support_pending.h"
 
 // Files on their way into a support message: what was picked, the limits a
@@ -41,9 +42,13 @@ enum class AttachmentRejection {
 // The PNG bytes the clipboard holds; empty when it holds no image.
 using ClipboardImageSource = std::function<QByteArray()>;
 
-// The clipboard read of the process (an empty function restores the
-// application's clipboard).
-void setClipboardImageSource(ClipboardImageSource source);
+// Replaces the clipboard read of the process (the application's clipboard)
+// for its own lifetime.
+class ScopedClipboardImageSource : common::ScopedHook<ClipboardImageSource>
+{
+public:
+    explicit ScopedClipboardImageSource(ClipboardImageSource source);
+};
 
 // The clipboard's image written to "paste-" + milliseconds + ".png" in the
 // "paste" directory of the support cache; none when there is no image or it

@@ -304,10 +304,7 @@ QCoro::Task<void> shareSupportFile(QString path)
     co_return;
 }
 
-void setUrlOpener(UrlOpener opener)
-{
-    installedOpener() = std::move(opener);
-}
+ScopedUrlOpener::ScopedUrlOpener(UrlOpener opener) : ScopedHook(installedOpener(), std::move(opener)) { }
 
 SupportAccessUrlCache::SupportAccessUrlCache(Fetch fetch) : _state(std::make_shared<State>())
 {

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "common/scoped_hook.h"
 #include "pannel/support/support_models.h"
 #include "pannel/support/ticket_attachment_service.h"
 
@@ -65,10 +66,14 @@ QCoro::Task<void> openSupportFile(QString path);
 // Offers the file to the user; on Linux the containing folder opens.
 QCoro::Task<void> shareSupportFile(QString path);
 
-// The process's way of opening an address with its default handler (a test
-// installs a recorder; an empty function restores the desktop's).
+// The process's way of opening an address with its default handler: the
+// desktop's unless a ScopedUrlOpener is alive (a test installs a recorder).
 using UrlOpener = std::function<bool(const QUrl &)>;
-void setUrlOpener(UrlOpener opener);
+class ScopedUrlOpener : common::ScopedHook<UrlOpener>
+{
+public:
+    explicit ScopedUrlOpener(UrlOpener opener);
+};
 
 // Access addresses of one chat page: each reused for 540 s after it was
 // fetched; one fetch per attachment id in flight, shared by every caller; a

@@ -72,10 +72,9 @@ QCoro::Task<bool> isSupportForeground()
     co_return isForeground(sources);
 }
 
-void setForegroundSources(ForegroundSources sources)
-{
-    installedSources() = std::move(sources);
-}
+ScopedForegroundSources::ScopedForegroundSources(ForegroundSources sources)
+    : ScopedHook(installedSources(), std::move(sources))
+{ }
 
 SupportForeground supportForeground()
 {
@@ -83,9 +82,8 @@ SupportForeground supportForeground()
     return installed ? installed : SupportForeground(isSupportForeground);
 }
 
-void setSupportForeground(SupportForeground foreground)
-{
-    installedForeground() = std::move(foreground);
-}
+ScopedSupportForeground::ScopedSupportForeground(SupportForeground foreground)
+    : ScopedHook(installedForeground(), std::move(foreground))
+{ }
 
 } // namespace pannel::support

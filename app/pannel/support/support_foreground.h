@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/scoped_hook.h"
+
 // Whether the application counts as in the foreground, for the pollers of
 // the account panel (support chat, unread indicator, dedicated machines).
 
@@ -36,14 +38,23 @@ struct ForegroundSources
 // The rule on the installed sources; by default the application object's
 // state and its visible top-level windows.
 [[nodiscard]] QCoro::Task<bool> isSupportForeground();
-// Installs the sources of the process (an empty member keeps the default).
-void setForegroundSources(ForegroundSources sources);
+// Installs the sources of the process for its own lifetime (an empty member
+// keeps the default).
+class ScopedForegroundSources : common::ScopedHook<ForegroundSources>
+{
+public:
+    explicit ScopedForegroundSources(ForegroundSources sources);
+};
 
 using SupportForeground = std::function<QCoro::Task<bool>()>;
 
-// The function the pollers ask: isSupportForeground unless a test installed
-// another one (an empty function restores it).
+// The function the pollers ask: isSupportForeground unless a
+// ScopedSupportForeground installed another one.
 [[nodiscard]] SupportForeground supportForeground();
-void setSupportForeground(SupportForeground foreground);
+class ScopedSupportForeground : common::ScopedHook<SupportForeground>
+{
+public:
+    explicit ScopedSupportForeground(SupportForeground foreground);
+};
 
 } // namespace pannel::support

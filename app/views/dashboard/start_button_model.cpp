@@ -33,7 +33,7 @@ QString kindName(FirstConnectErrorKind kind)
     return {};
 }
 
-std::function<QCoro::Task<void>()> retryAction;
+StartButtonModel::RetryAction retryAction;
 
 QCoro::Task<void> firstConnectRetry()
 {
@@ -170,10 +170,8 @@ void StartButtonModel::retry()
     }(this, _alive));
 }
 
-void StartButtonModel::setRetryAction(std::function<QCoro::Task<void>()> action)
-{
-    retryAction = std::move(action);
-}
+StartButtonModel::ScopedRetryAction::ScopedRetryAction(RetryAction action) : ScopedHook(retryAction, std::move(action))
+{ }
 
 void StartButtonModel::_update()
 {

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "common/scoped_hook.h"
 #include "providers/first_connect_notifier.h"
 #include "providers/property_value.h"
 
@@ -96,8 +97,14 @@ public:
     // Retries the first connection once; ignored while a retry runs.
     Q_INVOKABLE void retry();
 
-    // What a retry runs (tests); none restores the first connection's retry.
-    static void setRetryAction(std::function<QCoro::Task<void>()> action);
+    // Replaces what a retry runs (the first connection's retry) for its own
+    // lifetime (tests).
+    using RetryAction = std::function<QCoro::Task<void>()>;
+    class ScopedRetryAction : common::ScopedHook<RetryAction>
+    {
+    public:
+        explicit ScopedRetryAction(RetryAction action);
+    };
 
 Q_SIGNALS:
     void viewChanged();
