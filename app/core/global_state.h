@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     using Listener = std::function<void(const T &)>;
 
     explicit ObservableValue(T value = {}) : _value(std::move(value)) { }
+    ObservableValue(const ObservableValue &) = delete;
+    ObservableValue &operator=(const ObservableValue &) = delete;
 
     [[nodiscard]] const T &value() const { return _value; }
     void setValue(T value)
@@ -39,21 +42,50 @@ public:
         }
         _value = std::move(value);
         // A copy: a listener may leave while being told.
-        const auto listeners = _listeners;
+        const auto listeners = *_listeners;
         for (const auto &[id, listener] : listeners) {
             listener(_value);
         }
     }
     int addListener(Listener listener)
     {
-        _listeners.emplace(++_lastId, std::move(listener));
+        _listeners->emplace(++_lastId, std::move(listener));
         return _lastId;
     }
-    void removeListener(int id) { _listeners.erase(id); }
+    void removeListener(int id) { _listeners->erase(id); }
+
+    // A listening that ends when this handle goes, or with the value if the
+    // value goes first (a view's model can outlive the service it watches).
+    class Listening
+    {
+    public:
+        Listening() = default;
+        Listening(const Listening &) = delete;
+        Listening &operator=(const Listening &) = delete;
+        ~Listening()
+        {
+            if (const auto listeners = _listeners.lock()) {
+                listeners->erase(_id);
+            }
+        }
+
+    private:
+        friend class ObservableValue;
+        Listening(std::weak_ptr<std::map<int, Listener>> listeners, int id) : _listeners(std::move(listeners)), _id(id)
+        { }
+
+        std::weak_ptr<std::map<int, Listener>> _listeners;
+        int _id = 0;
+    };
+    [[nodiscard]] std::unique_ptr<Listening> listen(Listener listener)
+    {
+        const int id = addListener(std::move(listener));
+        return std::unique_ptr<Listening>(new Listening(_listeners, id));
+    }
 
 private:
     T _value;
-    std::map<int, Listener> _listeners;
+    std::shared_ptr<std::map<int, Listener>> _listeners = std::make_shared<std::map<int, Listener>>();
     int _lastId = 0;
 };
 

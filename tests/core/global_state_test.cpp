@@ -248,3 +248,22 @@ TEST_F(GlobalStateTest, theUserAgentNamesVersionBuildAndPlatform)
     state.setBuildNumber(20261122);
     EXPECT_EQ(state.ua(), u"Qel/v1.0.0+20261122 Platform/macos"_s);
 }
+
+TEST(ObservableValue, aListeningHearsChangesUntilItGoesAndMayOutliveTheValue)
+{
+    std::vector<int> heard;
+    auto value = std::make_unique<core::ObservableValue<int>>(1);
+    auto listening = value->listen([&](const int &next) { heard.push_back(next); });
+    value->setValue(2);
+    value->setValue(2);
+    {
+        auto other = value->listen([&](const int &next) { heard.push_back(-next); });
+        value->setValue(3);
+    }
+    value->setValue(4);
+    EXPECT_EQ(heard, (std::vector<int>{2, 3, -3, 4}));
+
+    // A view's model may go after the state it watched.
+    value.reset();
+    listening.reset();
+}

@@ -464,6 +464,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
 ViewHarness::~ViewHarness()
 {
     Parts &parts = *_parts;
+    // As at the end of a run: what awaits a reply resumes while its owners live.
+    common::KestrixHttpOverrides::abortRequestsInFlight();
     parts.progressHandle.reset();
     parts.progress.reset();
     parts.rootInstance.reset();

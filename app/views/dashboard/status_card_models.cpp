@@ -107,18 +107,15 @@ NetworkDetectionModel::NetworkDetectionModel(QObject *parent)
 
 NetworkDetectionModel::NetworkDetectionModel(core::ObservableValue<models::NetworkDetectionState> &source,
                                              QObject *parent)
-    : QObject(parent), _source(source), _state(source.value())
+    : QObject(parent), _state(source.value())
 {
-    _listener = _source.addListener([this](const models::NetworkDetectionState &next) {
+    _listening = source.listen([this](const models::NetworkDetectionState &next) {
         _state = next;
         Q_EMIT changed();
     });
 }
 
-NetworkDetectionModel::~NetworkDetectionModel()
-{
-    _source.removeListener(_listener);
-}
+NetworkDetectionModel::~NetworkDetectionModel() = default;
 
 QString NetworkDetectionModel::flagOf(const QString &countryCode)
 {

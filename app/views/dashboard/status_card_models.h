@@ -4,6 +4,7 @@
 // usage, intranet address and network detection. Each follows its source
 // while its card exists and gives the card formatted texts.
 
+#include <memory>
 #include <optional>
 
 #include <QtCore/QObject>
@@ -145,9 +146,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    core::ObservableValue<models::NetworkDetectionState> &_source;
     models::NetworkDetectionState _state;
-    int _listener = 0;
+    // Ends with the model, or with the detection state if that goes first.
+    std::unique_ptr<core::ObservableValue<models::NetworkDetectionState>::Listening> _listening;
 };
 
 } // namespace app

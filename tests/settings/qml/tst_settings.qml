@@ -172,7 +172,13 @@ Item {
             tryVerify(() => !navigator.busy && page.visible);
             mouseClick(findChild(page, "portItem"));
             tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
-            wait(250);
+            // A click lands once the dialog has ended its entrance.
+            let dialog = findChild(Overlay.overlay, "portField0");
+            while (dialog.parent !== Overlay.overlay) {
+                dialog = dialog.parent;
+            }
+            tryCompare(dialog, "opacity", 1);
+            tryCompare(dialog, "scale", 1);
             mouseClick(findChild(Overlay.overlay, "more"));
             const labels = ["Mixed Port", "Port", "Socks Port", "Redir Port", "Tproxy Port"];
             for (let index = 0; index < 5; ++index) {

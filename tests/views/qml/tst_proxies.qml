@@ -79,7 +79,8 @@ Item {
         }
 
         function tabView() {
-            tryVerify(() => page.tabView !== null);
+            // The page may be made again (a core restart): wait for one with its tabs.
+            tryVerify(() => page !== null && page.tabView !== null);
             return page.tabView;
         }
 
