@@ -52,6 +52,8 @@ public:
 
     MessageReader(Json &root, bool proxyMap) : _tree(root), _proxyMapWanted(proxyMap) { }
 
+    // The events of nlohmann's SAX interface, under the names it calls.
+    // NOLINTBEGIN(readability-identifier-naming)
     bool null() { return _map ? _map->null() : _value(_tree.null()); }
     bool boolean(bool value) { return _map ? _map->boolean(value) : _value(_tree.boolean(value)); }
     bool number_integer(Json::number_integer_t value)
@@ -139,6 +141,7 @@ public:
     {
         return _tree.parse_error(position, token, error);
     }
+    // NOLINTEND(readability-identifier-naming)
 
     // The proxy map of the data, when it was read as one.
     [[nodiscard]] std::unique_ptr<ProxyMap> takeProxyMap() { return std::move(_proxyMap); }

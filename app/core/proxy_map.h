@@ -104,6 +104,8 @@ class ProxyMapReader
 public:
     using Json = UnorderedJson;
 
+    // The events of nlohmann's SAX interface, under the names it calls.
+    // NOLINTBEGIN(readability-identifier-naming)
     bool null() { return _tree ? _tree->null() : _value(Json(nullptr)); }
     bool boolean(bool value) { return _tree ? _tree->boolean(value) : _value(Json(value)); }
     bool number_integer(Json::number_integer_t value)
@@ -125,6 +127,7 @@ public:
     bool end_object();
     bool start_array(std::size_t elements);
     bool end_array();
+    // NOLINTEND(readability-identifier-naming)
 
     // The map's object was closed.
     [[nodiscard]] bool isDone() const { return _done; }
