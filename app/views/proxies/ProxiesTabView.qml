@@ -18,9 +18,9 @@ Item {
     readonly property DelayTester tester: delayTester
     readonly property bool overflow: strip.contentWidth > stripBox.width - 32
     readonly property ProxyGroupView currentPage: {
-        // `itemAtIndex` notifies nothing: the count of pages made and loaded stands in.
+        // `itemAt` notifies nothing: the count of pages made and loaded stands in.
         root._pagesMade;
-        const loader = swipe.itemAtIndex(swipe.currentIndex) as Loader;
+        const loader = pages.itemAt(swipe.currentIndex) as Loader;
         return loader !== null ? loader.item as ProxyGroupView : null;
     }
     property int _pagesMade: 0
@@ -138,15 +138,12 @@ Item {
         target: tabModel
         function onCurrentIndexChanged() {
             if (swipe.currentIndex !== tabModel.currentIndex) {
-                swipe.currentIndex = tabModel.currentIndex;
+                swipe.setCurrentIndex(tabModel.currentIndex);
             }
         }
     }
 
-    // One page per group, swiped sideways and snapping to a page. A list of
-    // its own rather than a swipe view: the swipe view binds its inner list's
-    // index to its own both ways, which loops when the groups change.
-    ListView {
+    SwipeView {
         id: swipe
         objectName: "groupPages"
         visible: tabModel.names.length > 0
@@ -154,38 +151,29 @@ Item {
         anchors.bottom: parent.bottom
         width: root.width
         clip: true
-        orientation: ListView.Horizontal
-        snapMode: ListView.SnapOneItem
-        highlightRangeMode: ListView.StrictlyEnforceRange
-        preferredHighlightBegin: 0
-        preferredHighlightEnd: swipe.width
-        highlightMoveDuration: 250 * KitRules.motion
-        boundsBehavior: Flickable.StopAtBounds
-        // The neighbours of the current page stay made.
-        cacheBuffer: Math.max(0, swipe.width)
-        model: tabModel.names
         // Kept in step with the model by hand, not by a binding: when the
-        // groups change, the list moves its own index.
+        // groups change, the view's list moves its own index while the
+        // binding is evaluated (a binding loop).
         onCurrentIndexChanged: {
-            if (swipe.currentIndex >= 0 && tabModel.currentIndex !== swipe.currentIndex) {
+            if (tabModel.currentIndex !== swipe.currentIndex) {
                 tabModel.currentIndex = swipe.currentIndex;
             }
         }
-        Component.onCompleted: swipe.currentIndex = tabModel.currentIndex
+        Component.onCompleted: swipe.setCurrentIndex(tabModel.currentIndex)
 
-        delegate: Loader {
-            id: page
-            required property int index
-            required property string modelData
-            width: swipe.width
-            height: swipe.height
-            active: Math.abs(page.index - swipe.currentIndex) <= 1
-            onLoaded: root._pagesMade++
-            Component.onDestruction: root._pagesMade++
-            // By its file, with its inputs: a loader cannot make a bound inline component.
-            Component.onCompleted: {
-                root._pagesMade++;
-                page.setSource(root._groupPage, { groupName: page.modelData, tabs: tabModel });
+        Repeater {
+            id: pages
+            model: tabModel.names
+            onItemAdded: root._pagesMade++
+            onItemRemoved: root._pagesMade++
+            delegate: Loader {
+                id: page
+                required property int index
+                required property string modelData
+                active: Math.abs(page.index - swipe.currentIndex) <= 1
+                onLoaded: root._pagesMade++
+                // By its file, with its inputs: a loader cannot make a bound inline component.
+                Component.onCompleted: page.setSource(root._groupPage, { groupName: page.modelData, tabs: tabModel })
             }
         }
     }
