@@ -1,6 +1,5 @@
 #include "kestrix_http_overrides.h"
 
-#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -45,9 +44,7 @@ OverrideState &state()
     return shared;
 }
 
-std::atomic<int> requestsInFlightCount{0};
-
-// The replies counted in flight, so the end of a run can abort them.
+// The replies in flight: counted for the tests, aborted at the end of a run.
 struct InFlightReplies
 {
     std::mutex mutex;
@@ -69,7 +66,6 @@ class InFlightMark final : public QObject
 public:
     explicit InFlightMark(QNetworkReply *reply) : QObject(reply), _reply(reply)
     {
-        ++requestsInFlightCount;
         {
             std::lock_guard lock(inFlightReplies().mutex);
             inFlightReplies().replies.push_back(reply);
@@ -82,7 +78,6 @@ public:
     {
         if (_counted) {
             _counted = false;
-            --requestsInFlightCount;
             std::lock_guard lock(inFlightReplies().mutex);
             std::erase(inFlightReplies().replies, _reply);
         }
@@ -298,7 +293,8 @@ QNetworkAccessManager *KestrixHttpOverrides::createHttpClient(QObject *parent)
 
 int KestrixHttpOverrides::requestsInFlight()
 {
-    return requestsInFlightCount.load();
+    std::lock_guard lock(inFlightReplies().mutex);
+    return static_cast<int>(inFlightReplies().replies.size());
 }
 
 void KestrixHttpOverrides::abortRequestsInFlight()
