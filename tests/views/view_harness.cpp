@@ -1,8 +1,11 @@
 #include "view_harness.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -49,6 +52,7 @@
 #include "manager/detection_state.h"
 #include "manager/status_manager_state.h"
 #include "models/config.h"
+#include "network_quiet.h"
 #include "package_fixture.h"
 #include "page_context.h"
 #include "page_routes.h"
@@ -92,6 +96,10 @@ namespace {
 
 // The seed colour of the screens' scheme.
 constexpr theme::Argb harnessSeed = 0xFF6750A4;
+
+// How long, in virtual time, the core link and the network stay at rest
+// before waitForRest takes them for settled.
+constexpr qint64 restSpanMs = 3000;
 
 // A profile of two proxies on loopback and one selector group, with a DNS
 // section of its own. The group is hidden: the screens show the groups the
@@ -492,6 +500,33 @@ void ViewHarness::setDark(bool dark)
 void ViewHarness::advance(int milliseconds)
 {
     _parts->time->advance(common::Duration(milliseconds));
+}
+
+bool ViewHarness::waitForRest()
+{
+    const core::CoreService *service = _parts->stack.coreService();
+    const auto atRest = [service] {
+        return testing_support::networkIsQuiet()
+               && (service == nullptr || (!service->isConnecting() && service->requestsInFlight().isEmpty()));
+    };
+    // At rest, and still at rest once every timer due in the next moments
+    // has fired: a chain that waits on a timer between two steps is not
+    // taken for over in that gap.
+    testing_support::VirtualScheduler &time = *_parts->time;
+    const qint64 until = time.nowMs() + restSpanMs;
+    const QDeadlineTimer real(std::chrono::seconds(20));
+    for (;;) {
+        if (!testing_support::waitForQuiet(atRest, std::chrono::milliseconds(real.remainingTime()))) {
+            return false;
+        }
+        const qint64 now = time.nowMs();
+        if (now >= until) {
+            return true;
+        }
+        const std::vector<qint64> due = time.dueTimes();
+        const qint64 next = due.empty() ? until : std::clamp(due.front(), now, until);
+        time.advance(common::Duration(next - now));
+    }
 }
 
 int ViewHarness::requestCount(const QString &method) const

@@ -80,6 +80,13 @@ public:
 
     // Moves virtual time forward.
     Q_INVOKABLE void advance(int milliseconds);
+    // Processes events until the core link and the network are at rest: no
+    // core started and still waiting for its connection, no request to the
+    // core or over HTTP out, across a flush of posted events, while virtual
+    // time moves 3 s through every timer then due. False when that does not
+    // come within 20 s. What a core restart refreshes has then landed: a
+    // test that finds no more requests knows none was on its way.
+    Q_INVOKABLE bool waitForRest();
     // The live scheme turns dark or light, as the root turns it when the
     // theme mode changes.
     Q_INVOKABLE void setDark(bool dark);

@@ -232,7 +232,7 @@ Item {
             tryCompare(AppState, "coreStatus", "connected", 20000);
             // The restarted core is set up before the next test writes settings.
             tryVerify(() => !AppState.loading, 20000);
-            wait(1500);
+            verify(Harness.waitForRest());
             action.question = null;
         }
 
