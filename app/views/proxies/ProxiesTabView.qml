@@ -141,13 +141,14 @@ Item {
     property bool _following: false
 
     function _followModel() {
+        const outer = root._following;
         root._following = true;
         // Pages added or removed move the list's index once applied: now,
         // while the writes back are held, rather than at the next frame.
         pageList.forceLayout();
         swipe.setCurrentIndex(tabModel.currentIndex);
         pageList.currentIndex = tabModel.currentIndex;
-        root._following = false;
+        root._following = outer;
     }
 
     Component.onCompleted: root._followModel()
