@@ -311,8 +311,14 @@ QList<ProxyBrowserRoot> LinuxBrowserSystem::roots(ProxyBrowserKind kind, const Q
         const std::optional<QByteArray> statBytes = readLimited(base + "/stat", 64 * 1024);
         const std::optional<proc::ProcStat> stat = statBytes ? proc::parseStat(*statBytes) : std::nullopt;
         const std::optional<std::uint64_t> created = stat ? _created(stat->startTicks) : std::nullopt;
+        // A process that ends while it is read gives up its memory first:
+        // its arguments then read empty and its binary link goes with them.
+        // Such a process has ended; it is no instance of unknown arguments.
+        const auto endedMeanwhile = [&] { return readLink(base + "/exe") != exe; };
         if (!stat || !created) {
-            roots.append({pid, 0, false, true});
+            if (!endedMeanwhile()) {
+                roots.append({pid, 0, false, true});
+            }
             continue;
         }
         // A child of the same binary is one of the browser's helpers.
@@ -326,7 +332,9 @@ QList<ProxyBrowserRoot> LinuxBrowserSystem::roots(ProxyBrowserKind kind, const Q
         }
         const std::optional<QStringList> arguments = processArguments(pid);
         if (!arguments) {
-            roots.append({pid, *created, false, true});
+            if (!endedMeanwhile()) {
+                roots.append({pid, *created, false, true});
+            }
             continue;
         }
         if (ProxyBrowserPolicy::value(typeFlag, *arguments)) {

@@ -2,6 +2,7 @@
 // directory, a stand-in browser started, handed over to and quit for real.
 #include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -9,7 +10,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariantMap>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "browser_discovery.h"
@@ -465,6 +468,61 @@ TEST_F(ProxyBrowserChannel, ProtectedOrUnknownInstancesAreNeitherReusedNorQuit)
         QFile::remove(chromeDir() + u"/instance.pid"_s);
         for (const QString &name : QDir(chromeDir()).entryList({u"record-*"_s})) {
             QFile::remove(chromeDir() + u'/' + name);
+        }
+    }
+}
+
+// A browser that exits while its process entry is read: the kernel drops its
+// memory first, so its arguments read empty and its binary link goes. A
+// table of processes of our own, whose arguments come through a pipe, holds
+// the read until the "exit" has happened.
+TEST_F(ProxyBrowserChannel, ABrowserEndingWhileItIsReadIsGoneNotUnknown)
+{
+    const QString procRoot = _root.filePath(u"proc"_s);
+    const QString entry = procRoot + u"/4242"_s;
+    ASSERT_TRUE(QDir().mkpath(entry));
+    {
+        QFile boot(procRoot + u"/stat"_s);
+        ASSERT_TRUE(boot.open(QIODevice::WriteOnly));
+        boot.write("cpu  1 2 3 4\nbtime 1767225600\n");
+        QFile stat(entry + u"/stat"_s);
+        ASSERT_TRUE(stat.open(QIODevice::WriteOnly));
+        stat.write("4242 (chrome) S 1 4242 4242 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 12345 0 0 "
+                   "18446744073709551615 0 0 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+    }
+    const QByteArray exeLink = QFile::encodeName(entry + u"/exe"_s);
+    const QByteArray cmdline = QFile::encodeName(entry + u"/cmdline"_s);
+    ASSERT_EQ(::mkfifo(cmdline.constData(), 0600), 0);
+    _options.procRoot = procRoot;
+    runner::LinuxBrowserSystem system(_options);
+
+    for (const bool ends : {true, false}) {
+        ::unlink(exeLink.constData());
+        ASSERT_EQ(::symlink(QFile::encodeName(chromeBinary()).constData(), exeLink.constData()), 0);
+        QList<runner::ProxyBrowserRoot> roots;
+        std::thread reader([&] { roots = system.roots(ProxyBrowserKind::chrome, chromeBinary()); });
+        // The pipe's end opens once the reader has opened the other, and the
+        // reader's read ends when it closes.
+        int writer = -1;
+        const bool opened = testing_support::waitUntil([&] {
+            writer = ::open(cmdline.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        });
+        if (opened) {
+            if (ends) {
+                ::unlink(exeLink.constData());
+            }
+            ::close(writer);
+        }
+        reader.join();
+        ASSERT_TRUE(opened);
+        if (ends) {
+            EXPECT_TRUE(roots.isEmpty());
+        } else {
+            // Still there, its arguments unreadable: an instance nobody may touch.
+            ASSERT_EQ(roots.size(), 1);
+            EXPECT_EQ(roots.front().pid, 4242);
+            EXPECT_FALSE(roots.front().argumentsKnown);
         }
     }
 }

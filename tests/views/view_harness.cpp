@@ -873,6 +873,43 @@ void ViewHarness::setProxyGroups(const QVariantList &groups)
     }
     providers::notifier(providers::initProvider)->setValue(true);
     providers::notifier(providers::groupsProvider)->setValue(models::ImmutableList<models::Group>(std::move(list)));
+    _answerGroupsFromCore(groups);
+}
+
+// A running stand-in core answers the groups request with the same groups,
+// so that the application's own refreshes of them (after a connection, a
+// delay test, a visit to the page) keep them instead of the profile's.
+void ViewHarness::_answerGroupsFromCore(const QVariantList &groups) const
+{
+    standin::Json proxies = standin::Json::object();
+    standin::Json names = standin::Json::array();
+    for (const QVariant &entry : groups) {
+        const QVariantMap map = entry.toMap();
+        const std::string name = map.value(u"name"_s).toString().toStdString();
+        standin::Json members = standin::Json::array();
+        for (const QVariant &member : map.value(u"proxies"_s).toList()) {
+            const std::string memberName = member.toString().toStdString();
+            members.push_back(memberName);
+            if (!proxies.contains(memberName)) {
+                proxies[memberName] = {{"name", memberName}, {"type", "Socks5"}};
+            }
+        }
+        standin::Json group = {{"name", name},
+                               {"type", map.value(u"type"_s).toString().toStdString()},
+                               {"all", members},
+                               {"hidden", false}};
+        for (const char *key : {"now", "testUrl", "icon"}) {
+            const QString value = map.value(QLatin1StringView(key)).toString();
+            if (!value.isEmpty()) {
+                group[key] = value.toStdString();
+            }
+        }
+        // A group listed as another's member is a group, not a proxy.
+        proxies[name] = std::move(group);
+        names.push_back(name);
+    }
+    proxies["GLOBAL"] = {{"name", "GLOBAL"}, {"type", "Selector"}, {"all", names}, {"hidden", true}};
+    _parts->harness.writeScript(standin::Json{{"methods", {{"getProxies", {{"data", proxies}}}}}});
 }
 
 void ViewHarness::selectProxy(const QString &groupName, const QString &proxyName)

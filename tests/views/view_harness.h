@@ -122,7 +122,8 @@ public:
     // The stored dashboard layout, by card name.
     Q_INVOKABLE QStringList dashboardWidgets() const;
     // The core reports these groups: each {name, type, proxies (names),
-    // now, testUrl, icon}; the proxies are of type "Socks5".
+    // now, testUrl, icon}; the proxies are of type "Socks5". A running
+    // stand-in core answers with them as well.
     Q_INVOKABLE void setProxyGroups(const QVariantList &groups);
     // Stores the choice of the group in the current profile.
     Q_INVOKABLE void selectProxy(const QString &groupName, const QString &proxyName);
@@ -362,6 +363,8 @@ Q_SIGNALS:
     void sharesChanged();
 
 private:
+    void _answerGroupsFromCore(const QVariantList &groups) const;
+
     struct Parts;
     std::unique_ptr<Parts> _parts;
     QTimer _followRealTime;

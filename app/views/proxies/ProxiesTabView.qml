@@ -134,12 +134,29 @@ Item {
         }
     }
 
+    // The model's index is the one truth: the pages follow it by hand and
+    // only the pages' own moves (a swipe) write it back. The view's list is
+    // bound to nothing of the view, so no order of page and index changes,
+    // whatever their timing, can make the two write each other in a loop.
+    property bool _following: false
+
+    function _followModel() {
+        const outer = root._following;
+        root._following = true;
+        // Pages added or removed move the list's index once applied: now,
+        // while the writes back are held, rather than at the next frame.
+        pageList.forceLayout();
+        swipe.setCurrentIndex(tabModel.currentIndex);
+        pageList.currentIndex = tabModel.currentIndex;
+        root._following = outer;
+    }
+
+    Component.onCompleted: root._followModel()
+
     Connections {
         target: tabModel
         function onCurrentIndexChanged() {
-            if (swipe.currentIndex !== tabModel.currentIndex) {
-                swipe.setCurrentIndex(tabModel.currentIndex);
-            }
+            root._followModel();
         }
     }
 
@@ -151,15 +168,30 @@ Item {
         anchors.bottom: parent.bottom
         width: root.width
         clip: true
-        // Kept in step with the model by hand, not by a binding: when the
-        // groups change, the view's list moves its own index while the
-        // binding is evaluated (a binding loop).
-        onCurrentIndexChanged: {
-            if (tabModel.currentIndex !== swipe.currentIndex) {
-                tabModel.currentIndex = swipe.currentIndex;
+        onCountChanged: root._followModel()
+
+        // The style's list, without its index binding; named, and so made
+        // at once rather than deferred, for its index to be set by hand.
+        contentItem: ListView { // qmllint disable deferred-property-id
+            id: pageList
+            model: swipe.contentModel
+            interactive: swipe.interactive
+            focus: swipe.focus
+            spacing: swipe.spacing
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            boundsBehavior: Flickable.StopAtBounds
+            highlightRangeMode: ListView.StrictlyEnforceRange
+            preferredHighlightBegin: 0
+            preferredHighlightEnd: 0
+            highlightMoveDuration: 250
+            maximumFlickVelocity: 4 * pageList.width
+            onCurrentIndexChanged: {
+                if (!root._following && pageList.currentIndex >= 0) {
+                    tabModel.currentIndex = pageList.currentIndex;
+                }
             }
         }
-        Component.onCompleted: swipe.setCurrentIndex(tabModel.currentIndex)
 
         Repeater {
             id: pages

@@ -114,6 +114,29 @@ Item {
             tryVerify(() => Harness.currentGroupName() === "Proxy");
         }
 
+        function test_thePagesShowTheCurrentGroupAndASwipeMakesTheNextOneCurrent() {
+            const view = tabView();
+            const tabs = view.tabs;
+            const pages = findChild(view, "groupPages");
+            tabs.selectGroup("Japan");
+            tryCompare(pages, "currentIndex", 2);
+            // Groups before it filtered out: the same group stays shown.
+            page.searching = true;
+            page.searched("jp-02");
+            tryCompare(tabs, "names", ["Japan", "Balance"]);
+            compare(tabs.currentGroupName, "Japan");
+            tryCompare(pages, "currentIndex", 0);
+            tryVerify(() => view.currentPage !== null && view.currentPage.groupName === "Japan");
+            tryVerify(() => Harness.currentGroupName() === "Japan");
+            // A swipe to the next page makes its group the current one.
+            waitForRendering(pages);
+            mouseDrag(pages, pages.width * 0.8, pages.height / 2, -pages.width * 0.6, 0);
+            tryCompare(tabs, "currentGroupName", "Balance");
+            tryCompare(pages, "currentIndex", 1);
+            tryVerify(() => view.currentPage !== null && view.currentPage.groupName === "Balance");
+            tryVerify(() => Harness.currentGroupName() === "Balance");
+        }
+
         function test_theGroupSheetMovesToItsTabAndCloses() {
             const view = tabView();
             view.showMoreMenu();
