@@ -153,6 +153,8 @@ Item {
             if (AppState.coreStatus !== "connected") {
                 Controller.restartCore();
                 tryCompare(AppState, "coreStatus", "connected", 20000);
+                // The groups the new connection reads land before this test's own.
+                verify(Harness.waitForRest());
                 init();
             }
             const view = tabView();
@@ -165,7 +167,7 @@ Item {
             tryVerify(() => Harness.requestCount("asyncTestDelay") >= before + 2, 5000);
             tryVerify(() => !view.tester.running, 10000);
             // Whatever the new connection refreshes lands before the next test.
-            wait(1500);
+            verify(Harness.waitForRest());
             compare(Harness.requestCount("asyncTestDelay"), before + 2);
         }
 
