@@ -6,8 +6,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Qel
 import Qel.Widgets
 
@@ -39,42 +37,26 @@ Item {
         z: 1
     }
 
-    // The status messages at the top, one at a time.
-    Pane {
+    // The status messages at the top, one at a time; the card is made for
+    // the first.
+    KeepScope {
         id: messageCard
 
         anchors.top: parent.top
         anchors.topMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(500, parent.width - 32)
+        height: implicitHeight
         visible: Root.messages.currentId !== ""
         z: 2
-        Material.elevation: 4
-        Material.background: Root.theme.surfaceContainerHigh
-        padding: 16
-
-        RowLayout {
-            anchors.fill: parent
-
-            Label {
-                Layout.fillWidth: true
-                text: Root.messages.currentText
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
-                color: Root.theme.onSurface
-            }
-            Button {
-                visible: Root.messages.currentActionLabel !== ""
-                text: Root.messages.currentActionLabel
-                flat: true
-                onClicked: Root.messages.pressAction(Root.messages.currentId)
-            }
-        }
+        keep: true
+        active: messageCard.visible
+        source: Qt.resolvedUrl("StatusMessageCard.qml")
     }
 
-    // The busy card of the mobile layout, sliding in from the right.
-    Pane {
+    // The busy card of the mobile layout, sliding in from the right; made
+    // the first time it is wanted.
+    KeepScope {
         id: loadingCard
 
         readonly property real shownX: root.width - width - 16
@@ -83,32 +65,16 @@ Item {
         anchors.topMargin: 8 + (Root.showsWindowHeader ? Root.windowHeaderHeight : 0)
         x: Root.showsLoadingCard ? shownX : root.width
         visible: x < root.width
+        width: implicitWidth
         height: 54
         z: 2
-        Material.elevation: 4
-        Material.background: Root.theme.surfaceContainerHigh
-        padding: 12
+        keep: true
+        active: Root.showsLoadingCard || loadingCard.visible
+        source: Qt.resolvedUrl("LoadingCard.qml")
 
         Behavior on x {
             NumberAnimation {
                 duration: 200
-            }
-        }
-
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 12
-
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: (Root.l10n.localeName, Root.l10n.tr("loading"))
-                color: Root.theme.onSurface
-            }
-            BusyIndicator {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 32
-                height: 32
-                running: loadingCard.visible
             }
         }
     }

@@ -999,6 +999,8 @@ bool loadRoot(QQmlApplicationEngine &engine)
     // of no size yet counts as narrow, and the first screen would be built
     // in the narrow layout only to be replaced by the wide one.
     runtime->controller->updateViewSize(QSizeF(size));
+    // The first frame shows the shell; the home page's content follows it.
+    runtime->root->setStartingUp();
     engine.load(QUrl(u"qrc:/Qel/Main.qml"_s));
     if (engine.rootObjects().isEmpty()) {
         common::bootLog(u"FATAL: the root view could not be loaded"_s);

@@ -318,9 +318,39 @@ void RootView::firstFrameShown()
     }
     _firstFrameDone = true;
     common::bootLog(u"first frame"_s);
+    // The views finish what they left for after this frame, before the
+    // work that waited for it.
+    if (_startingUp) {
+        _startingUp = false;
+        Q_EMIT startingUpChanged();
+    }
+    _logHomePageCompleted();
     if (_onFirstFrame) {
         _onFirstFrame();
     }
+}
+
+void RootView::setStartingUp()
+{
+    if (!_firstFrameDone && !_startingUp) {
+        _startingUp = true;
+        Q_EMIT startingUpChanged();
+    }
+}
+
+void RootView::homePageCompleted()
+{
+    _homePageCompleted = true;
+    _logHomePageCompleted();
+}
+
+void RootView::_logHomePageCompleted()
+{
+    if (_homePageLogged || !_homePageCompleted || !_firstFrameDone) {
+        return;
+    }
+    _homePageLogged = true;
+    common::bootLog(u"home page complete"_s);
 }
 
 } // namespace app

@@ -46,6 +46,9 @@ class RootView final : public QObject, public common::ProcessInstance<RootView>
     Q_PROPERTY(double windowHeaderHeight READ windowHeaderHeight CONSTANT)
     Q_PROPERTY(QString windowHeaderTitle READ windowHeaderTitle CONSTANT)
     Q_PROPERTY(bool showsLoadingCard READ showsLoadingCard NOTIFY layoutChanged)
+    // True from the root's load until its first frame: what that frame does
+    // not show is made asynchronously meanwhile, and finished at once then.
+    Q_PROPERTY(bool startingUp READ startingUp NOTIFY startingUpChanged)
 
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogChanged)
     Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
@@ -166,8 +169,14 @@ public:
     // or exit); start-up may set another action.
     Q_INVOKABLE void requestClose();
     void setCloseAction(std::function<void()> action) { _closeAction = std::move(action); }
+    [[nodiscard]] bool startingUp() const { return _startingUp; }
+    // Start-up sets it before the root is loaded.
+    void setStartingUp();
     // The first frame is on screen: the controller starts (once).
     Q_INVOKABLE void firstFrameShown();
+    // The home page's content is all made (it may come after the first
+    // frame): logged once, never before the first frame.
+    Q_INVOKABLE void homePageCompleted();
     // The pointer moved over the application.
     Q_INVOKABLE void pointerMoved();
     void setOnPointerMoved(std::function<void()> callback) { _onPointerMoved = std::move(callback); }
@@ -188,6 +197,7 @@ Q_SIGNALS:
     void themeChanged();
     void dialogChanged();
     void layoutChanged();
+    void startingUpChanged();
 
 private:
     // A place on the queue: the root's own dialog, or another host's turn.
@@ -214,6 +224,7 @@ private:
     void _close(std::optional<bool> answer);
     void _updateTheme();
     void _updateLocale();
+    void _logHomePageCompleted();
 
     theme::ThemeColors &_theme;
     l10n::LocalizationLookup &_l10n;
@@ -227,6 +238,9 @@ private:
     std::function<void()> _closeAction;
     std::function<void()> _onPointerMoved;
     bool _firstFrameDone = false;
+    bool _startingUp = false;
+    bool _homePageCompleted = false;
+    bool _homePageLogged = false;
     providers::Subscription _themeListener;
     providers::Subscription _brightnessListener;
     providers::Subscription _settingListener;

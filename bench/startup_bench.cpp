@@ -6,7 +6,12 @@
 // start-up log, and to the first frame, beside the floor's first frame.
 // Counters are medians over the runs: "<n>_<step>" is the step's own time
 // (from the line before it), "first_frame_ms" the launch to the first
-// frame, "ratio" that over the floor's.
+// frame, "ratio" that over the floor's, "home_complete_ms" the launch to
+// the home page complete (its content made after the first frame), and
+// "complete_ratio" that over the floor's first frame.
+//
+// QEL_STARTUP_HOST, when set, names the program to launch in place of the
+// one built beside the benchmark (an earlier build, to compare in one run).
 //
 // idleMemory: the resident set of Qel and of the floor after 10 s idle (1 s
 // in the smoke run), in MiB: all of it, its anonymous and file-backed parts,
@@ -116,6 +121,18 @@ double floorFirstFrame(Launched &floor)
     return static_cast<double>(words.at(2).toLongLong() - floor.launchedAt);
 }
 
+const QString homeCompleteLine = u"home page complete"_s;
+const QString homeCompleteStep = u"homeComplete"_s;
+// How long after its first frame a program may take to complete its home
+// page; a program that never says so (an earlier build) reports no figure.
+constexpr auto homeCompleteDeadline = std::chrono::seconds(3);
+
+QString hostProgram()
+{
+    const QString given = qEnvironmentVariable("QEL_STARTUP_HOST");
+    return given.isEmpty() ? QStringLiteral(QEL_HOST_PROGRAM) : given;
+}
+
 struct Step
 {
     QString name;
@@ -136,6 +153,8 @@ std::vector<Step> stepsOf(const QString &log)
             name = u"boot"_s;
         } else if (text == u"first frame"_s) {
             name = u"firstFrame"_s;
+        } else if (text == homeCompleteLine) {
+            name = homeCompleteStep;
         } else if (const qsizetype ok = text.indexOf(u" ok"_s); ok > 0 && !text.left(ok).contains(u' ')) {
             name = text.left(ok);
         }
@@ -153,6 +172,7 @@ void startupToFirstFrame(benchmark::State &state)
     std::map<QString, std::vector<double>> stepTimes;
     std::vector<double> firstFrames;
     std::vector<double> floorFrames;
+    std::vector<double> homeCompletes;
     for (auto _ : state) {
         const FreshHome home;
         double floorMs = 0;
@@ -160,25 +180,39 @@ void startupToFirstFrame(benchmark::State &state)
             Launched floor(QStringLiteral(QEL_STARTUP_FLOOR_PROGRAM), home.environment);
             floorMs = floorFirstFrame(floor);
         }
-        Launched qel(QStringLiteral(QEL_HOST_PROGRAM), home.environment);
+        Launched qel(hostProgram(), home.environment);
         const bool drawn = waitUntil([&] { return home.bootLog().contains(u"first frame"_s) || !qel.isRunning(); });
+        if (drawn) {
+            const QDeadlineTimer deadline(homeCompleteDeadline);
+            while (!home.bootLog().contains(homeCompleteLine) && qel.isRunning() && !deadline.hasExpired()) {
+                QThread::msleep(2);
+            }
+        }
         const std::vector<Step> steps = stepsOf(home.bootLog());
-        if (floorMs < 0 || !drawn || steps.empty() || steps.back().name != u"firstFrame"_s) {
+        const auto firstFrame =
+            std::find_if(steps.begin(), steps.end(), [](const Step &step) { return step.name == u"firstFrame"_s; });
+        if (floorMs < 0 || !drawn || firstFrame == steps.end()) {
             state.SkipWithError("a program did not draw its first frame");
             return;
         }
+        // The steps up to the first frame, each from the line before it.
         qint64 previous = qel.launchedAt;
-        for (const Step &step : steps) {
-            if (!stepTimes.contains(step.name)) {
-                order.push_back(step.name);
+        for (auto step = steps.begin(); step != std::next(firstFrame); ++step) {
+            if (!stepTimes.contains(step->name)) {
+                order.push_back(step->name);
             }
-            stepTimes[step.name].push_back(static_cast<double>(step.at - previous));
-            previous = step.at;
+            stepTimes[step->name].push_back(static_cast<double>(step->at - previous));
+            previous = step->at;
         }
-        const double firstFrame = static_cast<double>(steps.back().at - qel.launchedAt);
-        firstFrames.push_back(firstFrame);
+        const double firstFrameMs = static_cast<double>(firstFrame->at - qel.launchedAt);
+        firstFrames.push_back(firstFrameMs);
         floorFrames.push_back(floorMs);
-        state.SetIterationTime(firstFrame / 1000);
+        const auto complete =
+            std::find_if(firstFrame, steps.end(), [](const Step &step) { return step.name == homeCompleteStep; });
+        if (complete != steps.end()) {
+            homeCompletes.push_back(static_cast<double>(complete->at - qel.launchedAt));
+        }
+        state.SetIterationTime(firstFrameMs / 1000);
     }
     for (std::size_t index = 0; index < order.size(); ++index) {
         const QString name = (index < 10 ? u"0"_s : QString()) + QString::number(index) + u'_' + order[index];
@@ -187,6 +221,10 @@ void startupToFirstFrame(benchmark::State &state)
     state.counters["first_frame_ms"] = median(firstFrames);
     state.counters["floor_first_frame_ms"] = median(floorFrames);
     state.counters["ratio"] = median(firstFrames) / median(floorFrames);
+    if (homeCompletes.size() == firstFrames.size()) {
+        state.counters["home_complete_ms"] = median(homeCompletes);
+        state.counters["complete_ratio"] = median(homeCompletes) / median(floorFrames);
+    }
 }
 
 struct Memory
@@ -240,7 +278,7 @@ void idleMemory(benchmark::State &state)
     for (auto _ : state) {
         const FreshHome home;
         Launched floor(QStringLiteral(QEL_STARTUP_FLOOR_PROGRAM), home.environment);
-        Launched qel(QStringLiteral(QEL_HOST_PROGRAM), home.environment);
+        Launched qel(hostProgram(), home.environment);
         const bool drawn = floorFirstFrame(floor) >= 0
                            && waitUntil([&] { return home.bootLog().contains(u"first frame"_s) || !qel.isRunning(); });
         QThread::msleep(static_cast<unsigned long>(idle.count()));

@@ -317,9 +317,12 @@ TEST(StartupProcess, theCoreStartsAfterTheFirstFrameAndSigtermEndsEverythingClea
     ASSERT_TRUE(run.waitForBootLine(qel, u"first frame"_s)) << run.bootLog().toStdString();
     ASSERT_TRUE(run.harness.waitForRequest("initClash", 1, std::chrono::seconds(30)))
         << qel.readAllStandardError().toStdString();
+    // The home page's content, left for after the first frame, is finished.
+    ASSERT_TRUE(run.waitForBootLine(qel, u"home page complete"_s)) << run.bootLog().toStdString();
     // The controller's start: the core after the first frame, then its set-up.
     const QString log = run.bootLog();
     EXPECT_LT(log.indexOf(u"runApp ok"_s), log.indexOf(u"first frame"_s));
+    EXPECT_LT(log.indexOf(u"first frame"_s), log.indexOf(u"home page complete"_s));
     ASSERT_TRUE(QelRun::waitUntil([&] { return QFile::exists(run.appHome() + u"/config.yaml"_s); }))
         << qel.readAllStandardError().toStdString();
     long long corePid = 0;

@@ -15,6 +15,8 @@ CommonScaffold {
     id: root
 
     property bool isEdit: false
+    // The cards were made once (start-up hears of the first time).
+    property bool _cardsMade: false
     readonly property DashboardModel dashboard: dashboardModel
     readonly property SuperGrid editGrid: editLoader.item as SuperGrid
     readonly property MasonryGrid grid: gridLoader.item as MasonryGrid
@@ -148,6 +150,12 @@ CommonScaffold {
             y: 16
             width: scroller.width - 32
             active: !root.isEdit
+            onLoaded: {
+                if (!root._cardsMade) {
+                    root._cardsMade = true;
+                    Root.homePageCompleted();
+                }
+            }
             Component.onCompleted: gridLoader.setSource(Qt.resolvedUrl("DashboardGrid.qml"), {
                 "dashboard": root.dashboard
             })

@@ -113,7 +113,10 @@ Item {
                     id: scope
                     anchors.fill: parent
                     keep: slot.keep
-                    active: slot.index === root.shownIndex || slot.index === root.leavingIndex
+                    // The first page is made right after the shell's first
+                    // frame.
+                    active: !Root.startingUp
+                            && (slot.index === root.shownIndex || slot.index === root.leavingIndex)
                     source: root.shell.isMobile ? Qt.resolvedUrl("HomePlainPage.qml")
                                                 : Qt.resolvedUrl("HomePageNavigator.qml")
                     properties: ({"label": slot.label, "builder": slot.builder})
