@@ -1,10 +1,10 @@
 #include "media_playback.h"
 
-#include <dlfcn.h>
-
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLibrary>
+
+#include <dlfcn.h>
 
 #include "common/common_print.h"
 

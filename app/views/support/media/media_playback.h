@@ -18,8 +18,7 @@ namespace app {
 class MediaPlayback
 {
 public:
-    enum class Status
-    {
+    enum class Status {
         loading,
         loaded,
         ended,

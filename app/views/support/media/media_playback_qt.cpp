@@ -45,8 +45,7 @@ public:
                 _events.failed();
             }
         });
-        QObject::connect(&_player, &QMediaPlayer::playbackStateChanged, &_player,
-                         [this] { _events.playingChanged(); });
+        QObject::connect(&_player, &QMediaPlayer::playbackStateChanged, &_player, [this] { _events.playingChanged(); });
         QObject::connect(&_player, &QMediaPlayer::positionChanged, &_player, [this] { _events.progressChanged(); });
         QObject::connect(&_player, &QMediaPlayer::durationChanged, &_player, [this] { _events.progressChanged(); });
     }
