@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtNetwork/QNetworkInformation>
 #include <QtNetwork/QNetworkInterface>
 
@@ -56,6 +58,21 @@ InterfaceState::Type typeOf(QNetworkInterface::InterfaceType type)
     }
 }
 
+// The default backend of QNetworkInformation on Linux reads NetworkManager
+// over the system bus. Asking for it loads every backend plugin, and the
+// libraries they bring, even where it then fails: without that service the
+// watch polls without asking.
+bool defaultBackendCanWork()
+{
+#ifdef Q_OS_LINUX
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    return bus.isConnected() && bus.interface()
+           && bus.interface()->isServiceRegistered(u"org.freedesktop.NetworkManager"_s).value();
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 QStringList connectionKinds(const std::vector<InterfaceState> &interfaces)
@@ -104,7 +121,7 @@ void SystemConnectivityService::start(std::function<void(const QStringList &kind
     stop();
     _onChanged = std::move(onChanged);
     _last = currentKinds();
-    if (QNetworkInformation::loadDefaultBackend()) {
+    if (defaultBackendCanWork() && QNetworkInformation::loadDefaultBackend()) {
         QNetworkInformation *information = QNetworkInformation::instance();
         _connections.append(
             connect(information, &QNetworkInformation::reachabilityChanged, this, &SystemConnectivityService::_check));

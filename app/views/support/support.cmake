@@ -1,10 +1,20 @@
 # The support chat: the chat page with its composer, bubbles and attachment
 # views, the image and video viewers, the file panels it uses and the
-# unread badge. The video player streams through Qt Multimedia.
-target_link_libraries(App PUBLIC Qt6::Multimedia)
+# unread badge. The video player streams through Qt Multimedia, from a
+# library of its own beside App's that is loaded on the first video
+# (media/media_playback.h): the media framework and the sound system it
+# links are not loaded at start.
+add_library(AppMedia MODULE views/support/media/media_playback_qt.cpp views/support/media/media_playback.h)
+qel_target_defaults(AppMedia)
+target_link_libraries(AppMedia PRIVATE Qt6::Multimedia)
+set_target_properties(AppMedia PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  CXX_VISIBILITY_PRESET hidden)
+add_dependencies(App AppMedia)
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/support)
 target_sources(App PRIVATE
   views/support/keyed_rows.h
+  views/support/media/media_playback.cpp
+  views/support/media/media_playback.h
   views/support/support_attachment_view_model.cpp
   views/support/support_attachment_view_model.h
   views/support/support_chat_page_model.cpp

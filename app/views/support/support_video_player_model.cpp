@@ -17,31 +17,17 @@ QString secondsText(qint64 milliseconds)
 
 } // namespace
 
-SupportVideoPlayerModel::SupportVideoPlayerModel(QObject *parent) : QObject(parent)
-{
-    connect(&_player, &QMediaPlayer::hasAudioChanged, this, [this](bool hasAudio) {
-        if (hasAudio && !_audio) {
-            _audio = std::make_unique<QAudioOutput>();
-            _player.setAudioOutput(_audio.get());
-        }
-    });
-    connect(&_player, &QMediaPlayer::mediaStatusChanged, this, &SupportVideoPlayerModel::_onStatus);
-    connect(&_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError) {
-            _fail();
-        }
-    });
-    connect(&_player, &QMediaPlayer::playbackStateChanged, this, &SupportVideoPlayerModel::stateChanged);
-    connect(&_player, &QMediaPlayer::positionChanged, this, &SupportVideoPlayerModel::progressChanged);
-    connect(&_player, &QMediaPlayer::durationChanged, this, &SupportVideoPlayerModel::progressChanged);
-}
+SupportVideoPlayerModel::SupportVideoPlayerModel(QObject *parent)
+    : QObject(parent),
+      _player(makeMediaPlayback({
+          .statusChanged = [this](MediaPlayback::Status status) { _onStatus(status); },
+          .failed = [this] { _fail(); },
+          .playingChanged = [this] { Q_EMIT stateChanged(); },
+          .progressChanged = [this] { Q_EMIT progressChanged(); },
+      }))
+{ }
 
-SupportVideoPlayerModel::~SupportVideoPlayerModel()
-{
-    _player.disconnect(this);
-    _player.stop();
-    _player.setAudioOutput(nullptr);
-}
+SupportVideoPlayerModel::~SupportVideoPlayerModel() = default;
 
 void SupportVideoPlayerModel::setSource(const QUrl &source)
 {
@@ -54,13 +40,17 @@ void SupportVideoPlayerModel::setSource(const QUrl &source)
     _failed = false;
     _restarting = false;
     const QString scheme = source.scheme().toLower();
-    if (!source.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || source.host().isEmpty()) {
-        // Only the chat's web addresses are played.
-        _player.setSource(QUrl());
+    if (!_player) {
         _fail();
         return;
     }
-    _player.setSource(source);
+    if (!source.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || source.host().isEmpty()) {
+        // Only the chat's web addresses are played.
+        _player->setSource(QUrl());
+        _fail();
+        return;
+    }
+    _player->setSource(source);
     Q_EMIT stateChanged();
 }
 
@@ -70,45 +60,46 @@ void SupportVideoPlayerModel::setVideoOutput(QObject *output)
         return;
     }
     _videoOutput = output;
-    _player.setVideoOutput(output);
+    if (_player) {
+        _player->setVideoOutput(output);
+    }
     Q_EMIT videoOutputChanged();
 }
 
 bool SupportVideoPlayerModel::playing() const
 {
-    return _player.playbackState() == QMediaPlayer::PlayingState;
+    return _player && _player->playing();
 }
 
 QString SupportVideoPlayerModel::positionText() const
 {
-    return secondsText(_player.position());
+    return secondsText(_player ? _player->position() : 0);
 }
 
 QString SupportVideoPlayerModel::durationText() const
 {
-    return secondsText(_player.duration());
+    return secondsText(_player ? _player->duration() : 0);
 }
 
 double SupportVideoPlayerModel::progress() const
 {
-    const qint64 duration = _player.duration();
-    return duration > 0 ? qBound(0.0, double(_player.position()) / double(duration), 1.0) : 0.0;
+    const qint64 duration = _player ? _player->duration() : 0;
+    return duration > 0 ? qBound(0.0, double(_player->position()) / double(duration), 1.0) : 0.0;
 }
 
-void SupportVideoPlayerModel::_onStatus(QMediaPlayer::MediaStatus status)
+void SupportVideoPlayerModel::_onStatus(MediaPlayback::Status status)
 {
-    if (status == QMediaPlayer::InvalidMedia) {
+    if (status == MediaPlayback::Status::invalid) {
         _fail();
         return;
     }
-    const bool loaded = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
-    if (loaded && !_failed && (!_ready || _restarting)) {
+    if (status == MediaPlayback::Status::loaded && !_failed && (!_ready || _restarting)) {
         _ready = true;
         _restarting = false;
         Q_EMIT stateChanged();
-        _player.play();
+        _player->play();
     }
-    if (status == QMediaPlayer::EndOfMedia) {
+    if (status == MediaPlayback::Status::ended) {
         Q_EMIT progressChanged();
     }
 }
@@ -117,7 +108,9 @@ void SupportVideoPlayerModel::_fail()
 {
     if (!_failed) {
         _failed = true;
-        _player.stop();
+        if (_player) {
+            _player->stop();
+        }
         Q_EMIT stateChanged();
     }
 }
@@ -128,26 +121,26 @@ void SupportVideoPlayerModel::toggle()
         return;
     }
     if (playing()) {
-        _player.pause();
+        _player->pause();
         return;
     }
-    const qint64 duration = _player.duration();
-    if (_player.mediaStatus() == QMediaPlayer::EndOfMedia || (duration > 0 && _player.position() >= duration)) {
+    const qint64 duration = _player->duration();
+    if (_player->status() == MediaPlayback::Status::ended || (duration > 0 && _player->position() >= duration)) {
         // The player ends again at once when told to play or to seek after
         // its end: it streams the address again from the start instead.
         _restarting = true;
-        _player.setSource(QUrl());
-        _player.setSource(_source);
+        _player->setSource(QUrl());
+        _player->setSource(_source);
         return;
     }
-    _player.play();
+    _player->play();
 }
 
 void SupportVideoPlayerModel::seek(double fraction)
 {
-    const qint64 duration = _player.duration();
+    const qint64 duration = _player ? _player->duration() : 0;
     if (_ready && duration > 0) {
-        _player.setPosition(qint64(qBound(0.0, fraction, 1.0) * double(duration)));
+        _player->setPosition(qint64(qBound(0.0, fraction, 1.0) * double(duration)));
     }
 }
 

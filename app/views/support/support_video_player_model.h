@@ -5,9 +5,9 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
-#include <QtMultimedia/QAudioOutput>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtQml/qqmlregistration.h>
+
+#include "media/media_playback.h"
 
 namespace app {
 
@@ -16,7 +16,8 @@ namespace app {
 // starts playing once the media is loaded, and turns any player error into
 // failed. Playing at the end starts again from the beginning. The sound
 // output is made only for a video that has sound, so a silent clip never
-// reaches for an audio device.
+// reaches for an audio device. Without the media library every video
+// fails.
 // Not final: its QML registration derives from it.
 class SupportVideoPlayerModel : public QObject
 {
@@ -61,11 +62,10 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void _onStatus(QMediaPlayer::MediaStatus status);
+    void _onStatus(MediaPlayback::Status status);
     void _fail();
 
-    QMediaPlayer _player;
-    std::unique_ptr<QAudioOutput> _audio;
+    std::unique_ptr<MediaPlayback> _player;
     QUrl _source;
     QPointer<QObject> _videoOutput;
     bool _ready = false;
