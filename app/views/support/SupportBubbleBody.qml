@@ -41,13 +41,10 @@ Rectangle {
         width: root.width - 24
         spacing: 8
 
-        TextEdit {
+        SupportMessageText {
             Layout.fillWidth: true
             Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
             visible: root.text.length > 0
-            readOnly: true
-            selectByMouse: true
-            wrapMode: TextEdit.Wrap
             text: root.text
             font: Typography.bodyMedium
             color: root.mine ? Theme.onPrimaryContainer : Theme.onSurface

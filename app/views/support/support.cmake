@@ -27,6 +27,7 @@ target_sources(App PRIVATE
 qt_target_qml_sources(App QML_FILES
   views/support/SupportAttachmentView.qml
   views/support/SupportBubbleBody.qml
+  views/support/SupportBusyRing.qml
   views/support/SupportChatPage.qml
   views/support/SupportComposer.qml
   views/support/SupportDraftStrip.qml
@@ -34,6 +35,8 @@ qt_target_qml_sources(App QML_FILES
   views/support/SupportImageViewerPage.qml
   views/support/SupportLoginRequired.qml
   views/support/SupportMessageBubble.qml
+  views/support/SupportMessageEditor.qml
+  views/support/SupportMessageText.qml
   views/support/SupportPendingBubble.qml
   views/support/SupportSessionEndedDivider.qml
   views/support/SupportSystemMessage.qml
