@@ -49,20 +49,13 @@ Rectangle {
             font: Typography.bodyMedium
             color: root.mine ? Theme.onPrimaryContainer : Theme.onSurface
         }
-        Flow {
+        Loader {
+            id: attachmentRow
             Layout.fillWidth: true
             Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
-            visible: root.attachments.length > 0
-            spacing: 8
-            Repeater {
-                model: root.attachments
-                delegate: SupportAttachmentView {
-                    required property var modelData
-                    attachment: modelData
-                    page: root.page
-                    maxWidth: root.maxWidth - 24
-                }
-            }
+            active: root.attachments.length > 0
+            visible: attachmentRow.active
+            Component.onCompleted: attachmentRow.setSource(Qt.resolvedUrl("SupportAttachmentRow.qml"), { body: root })
         }
     }
 }

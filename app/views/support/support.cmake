@@ -25,7 +25,9 @@ target_sources(App PRIVATE
   views/support/support_video_player_model.h
 )
 qt_target_qml_sources(App QML_FILES
+  views/support/SupportAttachmentRow.qml
   views/support/SupportAttachmentView.qml
+  views/support/SupportAvatar.qml
   views/support/SupportBubbleBody.qml
   views/support/SupportBusyRing.qml
   views/support/SupportChatPage.qml
