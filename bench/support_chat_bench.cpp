@@ -11,7 +11,10 @@
 //   and 95th percentile). Its floor in the same run: a list scrolling the
 //   same way over plain rectangles of the heights the rows had; the floor
 //   reports the ratios (target: 3 times, the 95th percentile 4 times);
-//   the first frame also in the thread's CPU time.
+//   the first frame also in the thread's CPU time. Both first frames are
+//   the median of several pushes, each from rest: the scene compiled and
+//   shown once before, the garbage of the runs before collected and a
+//   frame of the window drawn, so neither pays for what the other left.
 // - One message arriving in (or leaving) a timeline of 10,000 messages: the
 //   timeline model taking the new timeline, beside `buildTimeline` of the
 //   list, both in the thread's CPU time; the model reports the ratio
@@ -45,6 +48,7 @@ constexpr int windowWidth = 900;
 constexpr int windowHeight = 760;
 constexpr double scrollStep = 40;
 const int messageCount = bench_support::sized(10000, 200);
+const int firstFramePushes = bench_support::sized(5, 1);
 
 bool useOpenGl = true;
 
@@ -103,6 +107,7 @@ struct Fixture
     std::unique_ptr<views_testing::ViewHarness> harness;
     std::unique_ptr<bench_support::QuickFrames> frames;
     QQuickItem *navigator = nullptr;
+    std::unique_ptr<QQmlComponent> floorComponent;
 
     Fixture()
     {
@@ -137,11 +142,18 @@ struct Fixture
             qFatal("the chat list did not show %d messages", messageCount);
         }
         closeChat();
+        // The floor's scene is compiled once as well, as the page's is.
+        floorComponent = std::make_unique<QQmlComponent>(frames->engine.get());
+        floorComponent->setData(floorScene, QUrl(u"floor.qml"_s));
+        if (floorComponent->isError()) {
+            qFatal("%s", qPrintable(floorComponent->errorString()));
+        }
     }
 
     ~Fixture()
     {
         frames->close(navigator);
+        floorComponent.reset();
         harness->signInSupport(false);
         frames.reset();
         harness.reset();
@@ -171,6 +183,31 @@ struct Fixture
             }
         }
         return nullptr;
+    }
+
+    // Before a measured push: the garbage of what ran before collected,
+    // the window drawn as it stands.
+    void rest()
+    {
+        frames->engine->collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench_support::settle();
+        frames->frame();
+    }
+
+    // The floor's list over the rows' heights, at the size the chat's list
+    // had (the page's bar and composer take the rest), drawn once.
+    QQuickItem *openFloor(const QVariantList &heights, QSizeF size)
+    {
+        auto *list = qobject_cast<QQuickItem *>(floorComponent->createWithInitialProperties({{u"heights"_s, heights}}));
+        if (!list) {
+            qFatal("%s", qPrintable(floorComponent->errorString()));
+        }
+        list->setSize(QSizeF(size.width() + 32, size.height()));
+        list->setParentItem(frames->window->contentItem());
+        bench_support::settle();
+        frames->frame();
+        return list;
     }
 
     void closeChat()
@@ -216,6 +253,35 @@ struct ScrollFigures
     double p95Ms = 0;
     double frames = 0;
 };
+
+// Pushes a list `firstFramePushes` times, each from rest to its first
+// frame, and closes all but the last: the median first frame (wall and CPU)
+// into `figures`; the last list, or null when one did not show.
+QQuickItem *firstFrames(const std::function<QQuickItem *()> &push, const std::function<void(QQuickItem *)> &close,
+                        ScrollFigures &figures)
+{
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
+    QQuickItem *list = nullptr;
+    for (int round = 0; round < firstFramePushes; ++round) {
+        if (list) {
+            close(list);
+        }
+        fixture().rest();
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 cpuStart = threadCpuNs();
+        list = push();
+        wallMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        cpuMs.push_back(double(threadCpuNs() - cpuStart) / 1e6);
+        if (!list) {
+            return nullptr;
+        }
+    }
+    figures.firstFrameMs = bench_support::percentile(wallMs, 0.5);
+    figures.firstFrameCpuMs = bench_support::percentile(cpuMs, 0.5);
+    return list;
+}
 
 // The real list's figures and the heights of its rows, for the floor.
 ScrollFigures chatFigures;
@@ -291,12 +357,8 @@ void chatList(benchmark::State &state)
         // the scroll as a poll lands; a real reply comes from the network
         // later). The page then shows the conversation it has.
         f.harness->failSupportFetches(1'000'000);
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 cpuStart = threadCpuNs();
-        QQuickItem *list = f.openChat();
-        const double firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        const double firstFrameCpuMs = double(threadCpuNs() - cpuStart) / 1e6;
+        ScrollFigures figures;
+        QQuickItem *list = firstFrames([&] { return f.openChat(); }, [&](QQuickItem *) { f.closeChat(); }, figures);
         if (!list) {
             state.SkipWithError("the chat list did not show");
             return;
@@ -310,7 +372,7 @@ void chatList(benchmark::State &state)
         std::vector<double> heights(std::size_t(list->property("count").toInt()), -1.0);
         recordHeights(list, heights);
         const std::vector<double> frames = scrollToOldest(list, [&] { recordHeights(list, heights); });
-        chatFigures = figuresOf(firstFrameMs, firstFrameCpuMs, frames);
+        chatFigures = figuresOf(figures.firstFrameMs, figures.firstFrameCpuMs, frames);
         // A row never shown (none, normally) counts with the mean height.
         double sum = 0;
         int known = 0;
@@ -337,25 +399,13 @@ void chatListFloor(benchmark::State &state)
         return;
     }
     ScrollFigures figures;
+    const auto close = [&](QQuickItem *list) { f.frames->close(list); };
+    // Shown once before, as the chat was by the fixture.
+    close(f.openFloor(rowHeights, listSize));
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 cpuStart = threadCpuNs();
-        QQmlComponent component(f.frames->engine.get());
-        component.setData(floorScene, QUrl(u"floor.qml"_s));
-        auto *list = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"heights"_s, rowHeights}}));
-        if (!list) {
-            qFatal("%s", qPrintable(component.errorString()));
-        }
-        // The size the chat's list had (the page's bar and composer take the rest).
-        list->setSize(QSizeF(listSize.width() + 32, listSize.height()));
-        list->setParentItem(f.frames->window->contentItem());
-        bench_support::settle();
-        f.frames->frame();
-        const double firstFrameMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        const double firstFrameCpuMs = double(threadCpuNs() - cpuStart) / 1e6;
-        figures = figuresOf(firstFrameMs, firstFrameCpuMs, scrollToOldest(list, {}));
-        f.frames->close(list);
+        QQuickItem *list = firstFrames([&] { return f.openFloor(rowHeights, listSize); }, close, figures);
+        figures = figuresOf(figures.firstFrameMs, figures.firstFrameCpuMs, scrollToOldest(list, {}));
+        close(list);
     }
     report(state, figures);
     const auto ratio = [](double value, double floor) { return floor > 0 ? value / floor : 0.0; };

@@ -41,31 +41,21 @@ Rectangle {
         width: root.width - 24
         spacing: 8
 
-        TextEdit {
+        SupportMessageText {
             Layout.fillWidth: true
             Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
             visible: root.text.length > 0
-            readOnly: true
-            selectByMouse: true
-            wrapMode: TextEdit.Wrap
             text: root.text
             font: Typography.bodyMedium
             color: root.mine ? Theme.onPrimaryContainer : Theme.onSurface
         }
-        Flow {
+        Loader {
+            id: attachmentRow
             Layout.fillWidth: true
             Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
-            visible: root.attachments.length > 0
-            spacing: 8
-            Repeater {
-                model: root.attachments
-                delegate: SupportAttachmentView {
-                    required property var modelData
-                    attachment: modelData
-                    page: root.page
-                    maxWidth: root.maxWidth - 24
-                }
-            }
+            active: root.attachments.length > 0
+            visible: attachmentRow.active
+            Component.onCompleted: attachmentRow.setSource(Qt.resolvedUrl("SupportAttachmentRow.qml"), { body: root })
         }
     }
 }

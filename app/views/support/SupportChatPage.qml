@@ -107,13 +107,22 @@ PageFrame {
             Layout.maximumWidth: 760
             Layout.alignment: Qt.AlignHCenter
 
-            SupportLoginRequired {
+            // The cards, the rings and the draft strip are made only while
+            // they show: the first frame of a conversation needs none.
+            Loader {
+                id: loginCard
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 16
-                visible: !root.model.signedIn
-                onLoginRequested: root.model.goLogin()
+                active: !root.model.signedIn
+                source: Qt.resolvedUrl("SupportLoginRequired.qml")
+            }
+            Connections {
+                target: loginCard.item
+                function onLoginRequested() {
+                    root.model.goLogin();
+                }
             }
 
             ListView {
@@ -193,29 +202,34 @@ PageFrame {
             }
 
             // Older history loading, above the oldest message.
-            BusyIndicator {
+            Loader {
                 objectName: "support-history-loading"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.top: parent.top
                 width: 32
                 height: 32
-                visible: list.visible && root.model.loadingHistory
-                running: visible
+                active: list.visible && root.model.loadingHistory
+                source: Qt.resolvedUrl("SupportBusyRing.qml")
             }
 
-            BusyIndicator {
+            Loader {
                 anchors.centerIn: parent
-                visible: root.model.signedIn && root.model.timeline.count === 0 && root.model.initialLoading
-                running: visible
+                active: root.model.signedIn && root.model.timeline.count === 0 && root.model.initialLoading
+                source: Qt.resolvedUrl("SupportBusyRing.qml")
             }
 
-            SupportEmptyState {
+            Loader {
+                id: welcomeCard
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 16
-                visible: root.model.signedIn && root.model.timeline.count === 0 && !root.model.initialLoading
-                onTopicChosen: text => {
+                active: root.model.signedIn && root.model.timeline.count === 0 && !root.model.initialLoading
+                source: Qt.resolvedUrl("SupportEmptyState.qml")
+            }
+            Connections {
+                target: welcomeCard.item
+                function onTopicChosen(text) {
                     composer.input.text = text;
                     composer.input.cursorPosition = text.length;
                     composer.input.forceActiveFocus();

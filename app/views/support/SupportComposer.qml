@@ -37,10 +37,13 @@ Rectangle {
         anchors.margins: 8
         spacing: 4
 
-        SupportDraftStrip {
+        // Made only while there are drafts.
+        Loader {
+            id: drafts
             Layout.fillWidth: true
-            visible: root.page.hasDrafts
-            page: root.page
+            active: root.page.hasDrafts
+            visible: drafts.active
+            Component.onCompleted: drafts.setSource(Qt.resolvedUrl("SupportDraftStrip.qml"), { page: root.page })
         }
         RowLayout {
             Layout.fillWidth: true

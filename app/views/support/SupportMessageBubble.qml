@@ -6,7 +6,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qel
-import Qel.Widgets
 
 Item {
     id: root
@@ -28,19 +27,12 @@ Item {
         anchors.right: root.isMe ? parent.right : undefined
         spacing: 8
 
-        Rectangle {
+        // Only support's messages have one.
+        Loader {
             Layout.alignment: Qt.AlignBottom
+            active: !root.isMe
             visible: !root.isMe
-            implicitWidth: 32
-            implicitHeight: 32
-            radius: 16
-            color: Theme.secondaryContainer
-            KitIcon {
-                anchors.centerIn: parent
-                name: "support_agent"
-                size: 18
-                color: Theme.onSecondaryContainer
-            }
+            source: Qt.resolvedUrl("SupportAvatar.qml")
         }
         SupportBubbleBody {
             text: root.text

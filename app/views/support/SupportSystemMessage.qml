@@ -16,15 +16,12 @@ Item {
     objectName: "support-msg-" + root.key.substring(2)
     implicitHeight: systemText.implicitHeight + 16
 
-    TextEdit {
+    SupportMessageText {
         id: systemText
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.timeline.systemMaxWidth)
-        readOnly: true
-        selectByMouse: true
-        wrapMode: TextEdit.Wrap
-        horizontalAlignment: TextEdit.AlignHCenter
+        horizontalAlignment: Text.AlignHCenter
         text: root.text
         font: Typography.bodySmall
         color: Theme.onSurfaceVariant

@@ -35,8 +35,11 @@ target_sources(App PRIVATE
   views/support/support_video_player_model.h
 )
 qt_target_qml_sources(App QML_FILES
+  views/support/SupportAttachmentRow.qml
   views/support/SupportAttachmentView.qml
+  views/support/SupportAvatar.qml
   views/support/SupportBubbleBody.qml
+  views/support/SupportBusyRing.qml
   views/support/SupportChatPage.qml
   views/support/SupportComposer.qml
   views/support/SupportDraftStrip.qml
@@ -44,6 +47,8 @@ qt_target_qml_sources(App QML_FILES
   views/support/SupportImageViewerPage.qml
   views/support/SupportLoginRequired.qml
   views/support/SupportMessageBubble.qml
+  views/support/SupportMessageEditor.qml
+  views/support/SupportMessageText.qml
   views/support/SupportPendingBubble.qml
   views/support/SupportSessionEndedDivider.qml
   views/support/SupportSystemMessage.qml

@@ -414,6 +414,63 @@ Item {
             verify(findChild(rowOf("Hello"), "support-bubble") !== null);
         }
 
+        // A message's text selected by a mouse drag (the pointer over it
+        // first) and by a touch that came without one, then copied: the
+        // first press starts the selection, the text keeps its place and
+        // size (a text of several lines as wide as its widest line), and
+        // once the selection goes the plain text is back.
+        function test_theTextOfAMessageIsSelectedAndCopied() {
+            const cases = [
+                { text: "Hello there, friend", touch: false },
+                { text: "The drops stopped after the restart", touch: true },
+                { text: "Two lines:\nthe second one is the longer", touch: false },
+            ];
+            const chat = openConversation(cases.map(row => row.text));
+            const rows = findChild(chat.page, "support-list").contentItem.children;
+            const rowOf = text => {
+                for (let i = 0; i < rows.length; ++i) {
+                    if (rows[i].text === text) {
+                        return rows[i];
+                    }
+                }
+                return null;
+            };
+            tryVerify(() => cases.every(row => rowOf(row.text) !== null), 5000);
+            for (const row of cases) {
+                const message = findChild(rowOf(row.text), "support-msg-text");
+                const bubble = findChild(rowOf(row.text), "support-bubble");
+                const size = () => [bubble.width, bubble.height, message.width, message.height];
+                const before = size();
+                compare(message.editor, null, row.text);
+                // From the start of the first line to the end of the last.
+                const from = [1, 2];
+                const to = [message.width - 1, message.height - 2];
+                if (row.touch) {
+                    const touch = touchEvent(message);
+                    touch.press(0, message, from[0], from[1]).commit();
+                    touch.move(0, message, to[0], to[1]).commit();
+                    touch.release(0, message, to[0], to[1]).commit();
+                } else {
+                    mouseMove(message, message.width / 2, message.height / 2);
+                    tryVerify(() => message.editor !== null, 5000, "over the text");
+                    mousePress(message, from[0], from[1]);
+                    mouseMove(message, to[0], to[1]);
+                    mouseRelease(message, to[0], to[1]);
+                }
+                compare(message.editor.selectedText.replace("\u2029", "\n"), row.text);
+                compare(size(), before);
+                compare([message.implicitWidth, message.height],
+                        [message.editor.implicitWidth, message.editor.contentHeight]);
+                keySequence(StandardKey.Copy);
+                compare(Harness.clipboardText(), row.text);
+                // A click elsewhere drops the selection, and the editor with it.
+                mouseMove(named("support-input"));
+                mouseClick(named("support-input"));
+                tryCompare(message, "editor", null);
+                compare(size(), before);
+            }
+        }
+
         function test_aMessageTheDeskRefusedStaysFailedWithRetryAndDelete() {
             const chat = openConversation(["Hello"]);
             const input = named("support-input");

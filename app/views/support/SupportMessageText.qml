@@ -1,0 +1,97 @@
+// A message's text, selectable with the mouse. It is drawn as plain text;
+// while the pointer is over it, and from a first press on it, a read-only
+// editor of the same layout takes its place for selecting and copying. The
+// editor goes again once it has neither the pointer, the focus nor a
+// selection. The size is always the plain text's, so nothing moves.
+pragma ComponentBehavior: Bound
+
+import QtQuick
+
+Item {
+    id: root
+
+    required property string text
+    required property font font
+    required property color color
+    property int horizontalAlignment: Text.AlignLeft
+
+    // The editor while the text can be selected, else null.
+    readonly property TextEdit editor: editorLoader.item as TextEdit
+    readonly property bool _wanted: hover.hovered || firstPress.pressed
+                                    || (root.editor !== null
+                                        && (root.editor.activeFocus || root.editor.selectedText.length > 0))
+
+    // The widest line's width, as the editor's own implicit width is: Text
+    // reports more for wrapped text of several lines, so it is measured
+    // unwrapped.
+    property real _naturalWidth: 0
+
+    objectName: "support-msg-text"
+    implicitWidth: root._naturalWidth
+    implicitHeight: label.implicitHeight
+
+    function _measure() {
+        label.wrapMode = Text.NoWrap;
+        label.font = root.font;
+        label.text = root.text;
+        root._naturalWidth = label.implicitWidth;
+        label.wrapMode = Text.Wrap;
+    }
+
+    onTextChanged: root._measure()
+    onFontChanged: root._measure()
+    Component.onCompleted: root._measure()
+
+    function _open() {
+        if (editorLoader.status === Loader.Null) {
+            editorLoader.setSource(Qt.resolvedUrl("SupportMessageEditor.qml"), { host: root });
+        }
+    }
+
+    function _sync() {
+        if (root._wanted) {
+            root._open();
+        } else if (editorLoader.status !== Loader.Null) {
+            editorLoader.source = "";
+        }
+    }
+
+    // After the change, not inside the signals that made it.
+    on_WantedChanged: Qt.callLater(root._sync)
+
+    Text {
+        id: label
+        width: root.width
+        visible: editorLoader.status !== Loader.Ready
+        textFormat: Text.PlainText
+        color: root.color
+        horizontalAlignment: root.horizontalAlignment
+    }
+
+    HoverHandler {
+        id: hover
+        cursorShape: Qt.IBeamCursor
+    }
+
+    // A press that came without hovering first (touch, a window that had
+    // no pointer): the editor comes at once and takes the press as its own
+    // would, a cursor and a selection dragged from there.
+    MouseArea {
+        id: firstPress
+        anchors.fill: parent
+        onPressed: mouse => {
+            root._open();
+            const editor = root.editor;
+            editor.forceActiveFocus(Qt.MouseFocusReason);
+            editor.cursorPosition = editor.positionAt(mouse.x, mouse.y);
+        }
+        onPositionChanged: mouse => {
+            root.editor.moveCursorSelection(root.editor.positionAt(mouse.x, mouse.y), TextEdit.SelectCharacters);
+        }
+    }
+
+    Loader {
+        id: editorLoader
+        width: root.width
+    }
+}
