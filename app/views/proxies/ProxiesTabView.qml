@@ -145,9 +145,14 @@ Item {
         root._following = true;
         // Pages added or removed move the list's index once applied: now,
         // while the writes back are held, rather than at the next frame.
-        pageList.forceLayout();
+        const pageList = swipe.contentItem as ListView;
+        if (pageList !== null) {
+            pageList.forceLayout();
+        }
         swipe.setCurrentIndex(tabModel.currentIndex);
-        pageList.currentIndex = tabModel.currentIndex;
+        if (pageList !== null) {
+            pageList.currentIndex = tabModel.currentIndex;
+        }
         root._following = outer;
     }
 
@@ -170,10 +175,9 @@ Item {
         clip: true
         onCountChanged: root._followModel()
 
-        // The style's list, without its index binding; named, and so made
-        // at once rather than deferred, for its index to be set by hand.
-        contentItem: ListView { // qmllint disable deferred-property-id
-            id: pageList
+        // The style's list, without its index binding, for its index to be
+        // set by hand (from the view's completion on).
+        contentItem: ListView {
             model: swipe.contentModel
             interactive: swipe.interactive
             focus: swipe.focus
@@ -185,10 +189,10 @@ Item {
             preferredHighlightBegin: 0
             preferredHighlightEnd: 0
             highlightMoveDuration: 250
-            maximumFlickVelocity: 4 * pageList.width
+            maximumFlickVelocity: 4 * width
             onCurrentIndexChanged: {
-                if (!root._following && pageList.currentIndex >= 0) {
-                    tabModel.currentIndex = pageList.currentIndex;
+                if (!root._following && currentIndex >= 0) {
+                    tabModel.currentIndex = currentIndex;
                 }
             }
         }

@@ -56,8 +56,15 @@ Item {
         }
     }
 
-    // After the change, not inside the signals that made it.
-    on_WantedChanged: Qt.callLater(root._sync)
+    // After the change, not inside the signals that made it: the editor
+    // may be what sent them.
+    on_WantedChanged: syncLater.restart()
+
+    Timer {
+        id: syncLater
+        interval: 0
+        onTriggered: root._sync()
+    }
 
     Text {
         id: label
