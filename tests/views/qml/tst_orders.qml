@@ -93,7 +93,12 @@ Item {
 
             // The notice, then the refreshed list shows the order cancelled.
             tryCompare(findChild(page, "messageText"), "text", "The order has been cancelled", 5000);
-            tryCompare(findChild(card(page, 1), "statusText"), "text", "Cancelled", 5000);
+            // The refreshed list may make its cards again: each look finds the card anew.
+            tryVerify(() => {
+                const row = findChild(page, "orderCard_1");
+                const status = row !== null ? findChild(row, "statusText") : null;
+                return status !== null && status.text === "Cancelled";
+            }, 5000, "the second order shows Cancelled");
             verify(!findChild(card(page, 1), "cancelOrder").visible);
             verify(Harness.panelRequests(fetchPath) > fetches);
 
