@@ -20,6 +20,7 @@
 #include "common/common_print.h"
 #include "common/constants.h"
 #include "common/future_ext.h"
+#include "common/system_roots.h"
 
 using namespace Qt::StringLiterals;
 
@@ -156,7 +157,11 @@ bool isIpAddress(const QString &text, bool &isIpv6)
 // at `assetPaths`. Reads the system's roots: runs on a worker at start.
 QSslConfiguration securityContextWith(const QStringList &assetPaths)
 {
+#if defined(Q_OS_LINUX)
+    QList<QSslCertificate> roots = systemRootCertificates();
+#else
     QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+#endif
     for (const QString &asset : assetPaths) {
         const QString path = asset.startsWith(u':') || asset.startsWith(u'/') ? asset : u":/"_s + asset;
         QFile file(path);
