@@ -22,13 +22,21 @@ QtObject {
     }
 
     function showMessage(opener, title, message, closed) {
-        // Loaded by address when first asked for: a singleton of this module
-        // naming another of its views directly is a load cycle in Qt 6.4.
-        if (root._messageDialog === null) {
-            root._messageDialog = Qt.createComponent(Qt.resolvedUrl("MessageDialog.qml"));
-        }
-        return root.showCommonDialog(opener, root._messageDialog, { title: title, message: message }, closed);
+        return root.showCommonDialog(opener, root.kitDialog("MessageDialog.qml"), { title: title, message: message }, closed);
     }
 
-    property Component _messageDialog: null
+    // One of the kit's dialogs by its file name, loaded by address when
+    // first asked for and kept: a view of this module naming another
+    // directly is a load cycle in Qt 6.4, and a dialog nobody opens costs
+    // nothing at start.
+    function kitDialog(fileName: string): Component {
+        let component = root._kitDialogs[fileName];
+        if (component === undefined) {
+            component = Qt.createComponent(Qt.resolvedUrl(fileName));
+            root._kitDialogs[fileName] = component;
+        }
+        return component;
+    }
+
+    property var _kitDialogs: ({})
 }

@@ -56,7 +56,7 @@ T.AbstractButton {
 
     function _openInput() {
         const input = root.delegate as InputDelegate;
-        Dialogs.showCommonDialog(root, root.inputDialog, {
+        Dialogs.showCommonDialog(root, Dialogs.kitDialog("InputDialog.qml"), {
             title: input.title,
             value: input.value,
             suffixText: input.suffixText,
@@ -67,7 +67,7 @@ T.AbstractButton {
 
     function _openOptions() {
         const options = root.delegate as OptionsDelegate;
-        Dialogs.showCommonDialog(root, root.optionsDialog, {
+        Dialogs.showCommonDialog(root, Dialogs.kitDialog("OptionsDialog.qml"), {
             title: options.title,
             options: options.options,
             value: options.value,
@@ -82,11 +82,6 @@ T.AbstractButton {
             navigator.pushPage(open.page, {}, result => open.closedWith(result));
         }
     }
-
-    // By address: the options dialog is made of rows, so naming it here
-    // would be a load cycle.
-    readonly property Component inputDialog: Qt.createComponent(Qt.resolvedUrl("InputDialog.qml"))
-    readonly property Component optionsDialog: Qt.createComponent(Qt.resolvedUrl("OptionsDialog.qml"))
 
     background: Rectangle {
         color: root.pressed ? Qt.alpha(root.colors.onSurface, 0.1)

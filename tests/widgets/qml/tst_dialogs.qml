@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Qel.Widgets
 
@@ -16,6 +17,31 @@ Item {
     Component {
         id: inputDialog
         InputDialog {}
+    }
+
+    // Rows that open the kit's dialogs when tapped.
+    ListItem {
+        id: inputRow
+        y: 400
+        width: 300
+        title: "Port"
+        delegate: InputDelegate {
+            title: "Port"
+            value: "7890"
+            onSubmitted: result => root.results.push(result)
+        }
+    }
+    ListItem {
+        id: optionsRow
+        y: 480
+        width: 300
+        title: "Mode"
+        delegate: OptionsDelegate {
+            title: "Mode"
+            options: ["rule", "global", "direct"]
+            value: "rule"
+            onChosen: result => root.results.push(result)
+        }
     }
 
     TestCase {
@@ -65,6 +91,27 @@ Item {
             mouseClick(radio);
             tryVerify(() => dialog.visible !== true);
             compare(root.results, []);
+        }
+
+        function test_aTappedRowOpensItsDialogAndHearsItsResult() {
+            mouseClick(inputRow);
+            tryVerify(() => findChild(Overlay.overlay, "submit") !== null);
+            const field = findChild(Overlay.overlay, "inputField");
+            compare(field.text, "7890");
+            field.text = "1080";
+            mouseClick(findChild(Overlay.overlay, "submit"));
+            tryVerify(() => findChild(Overlay.overlay, "inputField") === null);
+            compare(root.results, ["1080"]);
+
+            // The second opening of a kind of dialog works as the first.
+            for (const option of ["option2", "option1"]) {
+                mouseClick(optionsRow);
+                tryVerify(() => findChild(Overlay.overlay, "option0") !== null);
+                waitForRendering(root);
+                mouseClick(findChild(Overlay.overlay, option));
+                tryVerify(() => findChild(Overlay.overlay, "option0") === null);
+            }
+            compare(root.results, ["1080", "direct", "global"]);
         }
 
         function test_resetShowsOnlyWhenTheTextDiffers() {
