@@ -42,6 +42,11 @@ Dialog {
     Material.background: root.colors.surfaceContainerHigh
     Material.foreground: root.colors.onSurface
     Material.accent: root.colors.primary
+    // The style raises a dialog on a layer whose shadow only a hardware
+    // scene graph draws; the software one leaves part of the box see-through
+    // and keeps two copies of the layer, each larger than the box. There the
+    // box stands flat.
+    Material.elevation: root.background && root.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
     onClosed: root.destroy()
 
     // The style's own scale and fade, timed by the kit's motion factor.

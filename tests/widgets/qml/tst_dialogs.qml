@@ -19,6 +19,24 @@ Item {
         InputDialog {}
     }
 
+    // A backdrop of a colour no dialog has.
+    Rectangle {
+        id: backdrop
+        anchors.fill: parent
+        color: "#00ff00"
+        visible: false
+    }
+    Component {
+        id: tallDialog
+        CommonDialog {
+            dim: false
+            Item {
+                width: 10
+                height: 200
+            }
+        }
+    }
+
     // Rows that open the kit's dialogs when tapped.
     ListItem {
         id: inputRow
@@ -112,6 +130,25 @@ Item {
                 tryVerify(() => findChild(Overlay.overlay, "option0") === null);
             }
             compare(root.results, ["1080", "direct", "global"]);
+        }
+
+        // The whole box is drawn in the dialog's colour, over whatever the
+        // window shows behind it, in every scene graph.
+        function test_theDialogsBoxIsDrawnWhole() {
+            backdrop.visible = true;
+            const dialog = Dialogs.showCommonDialog(root, tallDialog, {});
+            tryCompare(dialog, "opened", true);
+            waitForRendering(root);
+            const image = grabImage(root);
+            const box = dialog.background.mapToItem(root, 0, 0);
+            const expected = dialog.background.color;
+            for (const fraction of [0.1, 0.5, 0.9]) {
+                const pixel = image.pixel(box.x + dialog.background.width / 2, box.y + dialog.background.height * fraction);
+                verify(Qt.colorEqual(pixel, expected), `at ${fraction} of the height: ${pixel}, not ${expected}`);
+            }
+            dialog.close();
+            tryVerify(() => dialog.visible !== true);
+            backdrop.visible = false;
         }
 
         function test_resetShowsOnlyWhenTheTextDiffers() {
