@@ -42,8 +42,9 @@ QStringList certificateFiles(const QStringList &locations)
     return files;
 }
 
-// The certificate blocks of PEM text, whole, each with its base64 body
-// without line breaks or blanks (the same certificate, however wrapped).
+// Appends to `unique` each certificate block of the PEM `text` whose body is
+// not in `seenBodies` yet, and notes the body there. A body is compared
+// without line breaks or blanks: the same certificate, however wrapped.
 void appendNewBlocks(QByteArrayView text, QSet<QByteArray> &seenBodies, QByteArray &unique)
 {
     qsizetype from = 0;
