@@ -3,11 +3,13 @@
 
 Runs the built Qel under callgrind on a fresh home (signed out, offscreen),
 dumps the functions it ran once the start-up log reports the first frame and
-again after the idle time, and writes the App functions (mangled names) of
-the first dump, then those new in the second, gzip-compressed, to
-app/app_start_order.txt.gz. The App link (qel_order_start_code in
-cmake/QelTargets.cmake) places them first and together, so that the start
-keeps a few contiguous pages of code resident instead of nearly all of it.
+again after the idle time, and takes the App functions (mangled names) of
+the first dump, then those new in the second. A second run under gdb notes
+the compiled QML documents the start loads; their data follows the code.
+The list goes gzip-compressed to app/app_start_order.txt.gz. The App link
+(qel_order_start_code in cmake/QelTargets.cmake) places those names first
+and together, so that the start keeps a few contiguous pages resident
+instead of nearly all of App's code.
 
     scripts/order_start_code.py [--build build] [--idle 10] [--output FILE]
 
@@ -19,6 +21,7 @@ import argparse
 import gzip
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -92,6 +95,151 @@ def dump_now(pid: int, dumps: Path, count: int, process: subprocess.Popen) -> No
     wait_for(lambda: len(list(dumps.glob("callgrind.out.*.*"))) >= count, 120, f"dump {count}", process)
 
 
+def cpu_seconds(pid: int) -> float:
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_until_quiet(process: subprocess.Popen, deadline_seconds: float = 600) -> None:
+    """Waits until the process uses less than a fifth of a processor over two
+    seconds: under callgrind the work of the first seconds after the first
+    frame takes minutes, while its timers still fall due by the clock."""
+    deadline = time.monotonic() + deadline_seconds
+    used = cpu_seconds(process.pid)
+    while time.monotonic() < deadline and process.poll() is None:
+        time.sleep(2)
+        now = cpu_seconds(process.pid)
+        if now - used < 0.4:
+            return
+        used = now
+
+
+def fresh_home(scratch: Path) -> dict[str, str]:
+    """The environment of a signed-out first start on a home inside scratch."""
+    runtime = scratch / "runtime"
+    for directory in ("home", "data", "config", "cache"):
+        (scratch / directory).mkdir()
+    runtime.mkdir(mode=0o700)
+    environment = dict(os.environ)
+    environment.update(
+        HOME=str(scratch / "home"),
+        XDG_DATA_HOME=str(scratch / "data"),
+        XDG_CONFIG_HOME=str(scratch / "config"),
+        XDG_CACHE_HOME=str(scratch / "cache"),
+        XDG_RUNTIME_DIR=str(runtime),
+        QT_QPA_PLATFORM="offscreen",
+        QT_LOGGING_RULES="app.debug=false",
+        QEL_STANDIN_SCRIPT=str(scratch / "script.json"),
+        QEL_STANDIN_CONTROL=str(scratch / "control"),
+        QEL_STANDIN_LOG=str(scratch / "requests.jsonl"),
+    )
+    return environment
+
+
+def run_start(command: list[str], scratch: Path, idle: float, first_frame=None, settled=None) -> None:
+    """Runs the command on a fresh home until the first frame and the idle
+    time after it have passed, calling first_frame and settled (with the
+    process) at those points, then ends it with SIGTERM."""
+    environment = fresh_home(scratch)
+    boot_log = scratch / "runtime" / "qel" / "qel_startup.log"
+    process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        wait_for(lambda: boot_log.exists() and "first frame" in boot_log.read_text(errors="replace"),
+                 600, "the first frame", process)
+        if first_frame:
+            first_frame(process)
+        time.sleep(idle)
+        if settled:
+            settled(process)
+    finally:
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+def functions_run(program: Path, idle: float) -> list[str]:
+    """The App functions the start runs: those up to the first frame, then
+    those new in the idle time after it."""
+    with tempfile.TemporaryDirectory(prefix="qel-order-") as scratch_name:
+        scratch = Path(scratch_name)
+        dumps = scratch / "dumps"
+        dumps.mkdir()
+        command = [
+            "valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
+            f"--callgrind-out-file={dumps}/callgrind.out.%p", str(program),
+        ]
+        run_start(command, scratch, idle,
+                  first_frame=lambda process: dump_now(process.pid, dumps, 1, process),
+                  settled=lambda process: (wait_until_quiet(process), dump_now(process.pid, dumps, 2, process)))
+        order: dict[str, None] = {}
+        for index in (1, 2):
+            (dump,) = dumps.glob(f"callgrind.out.*.{index}")
+            for name in app_functions(dump):
+                order.setdefault(name, None)
+    return list(order)
+
+
+# Run inside gdb: notes each compiled QML document of App that the QML engine
+# asks the library's cache registries for (the document's "unit" record that
+# the lookup returns), in the order they are asked for.
+GDB_UNIT_TRACE = """
+import gdb
+NOTES = open(NOTES_PATH, "a")
+class Returned(gdb.Breakpoint):
+    def stop(self):
+        unit = int(gdb.parse_and_eval("$rax")) & 0xffffffffffffffff
+        if unit:
+            NOTES.write(gdb.execute(f"info symbol {unit:#x}", to_string=True))
+            NOTES.flush()
+        return False
+class Called(gdb.Breakpoint):
+    def stop(self):
+        back = int(gdb.parse_and_eval("*(unsigned long *)$rsp")) & 0xffffffffffffffff
+        Returned(f"*{back:#x}", internal=True, temporary=True)
+        return False
+gdb.execute("set breakpoint pending on")
+Called("(anonymous namespace)::Registry::lookupCachedUnit", internal=True)
+"""
+UNIT_NOTE = re.compile(r"^QmlCacheGeneratedCode::(\w+_qml)::unit in section \S+ of \S*/" + re.escape(LIBRARY) + "$")
+
+
+def documents_loaded(program: Path, idle: float) -> list[str]:
+    """The data symbols of the compiled QML documents the start loads, in
+    the order it loads them (empty without gdb)."""
+    if not shutil.which("gdb"):
+        print("no gdb: the compiled QML is placed by the code the start ran of it", file=sys.stderr)
+        return []
+    with tempfile.TemporaryDirectory(prefix="qel-order-") as scratch_name:
+        scratch = Path(scratch_name)
+        notes = scratch / "units.txt"
+        trace = scratch / "trace.py"
+        trace.write_text(f"NOTES_PATH = {str(notes)!r}\n" + GDB_UNIT_TRACE)
+
+        def end_program(process: subprocess.Popen) -> None:
+            # SIGTERM to the program itself, so that it ends as it does
+            # outside the debugger.
+            children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
+            for child in children:
+                os.kill(int(child), signal.SIGTERM)
+            process.wait(timeout=120)
+
+        command = ["gdb", "-q", "-batch", "-nx", "-ex", "set debuginfod enabled off", "-x", str(trace),
+                   "-ex", "run", "--args", str(program)]
+        run_start(command, scratch, idle, settled=end_program)
+        names: dict[str, None] = {}
+        for line in notes.read_text().splitlines() if notes.exists() else []:
+            unit = UNIT_NOTE.match(line.strip())
+            if unit:
+                document = unit.group(1)
+                names.setdefault(f"_ZN21QmlCacheGeneratedCode{len(document)}{document}7qmlDataE", None)
+    return list(names)
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build")
@@ -102,58 +250,14 @@ def main() -> None:
     if not program.exists():
         sys.exit(f"{program} is not built")
 
-    with tempfile.TemporaryDirectory(prefix="qel-order-") as scratch_name:
-        scratch = Path(scratch_name)
-        runtime = scratch / "runtime"
-        dumps = scratch / "dumps"
-        for directory in (scratch / "home", scratch / "data", scratch / "config", scratch / "cache", dumps):
-            directory.mkdir()
-        runtime.mkdir(mode=0o700)
-        environment = dict(os.environ)
-        environment.update(
-            HOME=str(scratch / "home"),
-            XDG_DATA_HOME=str(scratch / "data"),
-            XDG_CONFIG_HOME=str(scratch / "config"),
-            XDG_CACHE_HOME=str(scratch / "cache"),
-            XDG_RUNTIME_DIR=str(runtime),
-            QT_QPA_PLATFORM="offscreen",
-            QT_LOGGING_RULES="app.debug=false",
-            QEL_STANDIN_SCRIPT=str(scratch / "script.json"),
-            QEL_STANDIN_CONTROL=str(scratch / "control"),
-            QEL_STANDIN_LOG=str(scratch / "requests.jsonl"),
-        )
-        command = [
-            "valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
-            f"--callgrind-out-file={dumps}/callgrind.out.%p", str(program),
-        ]
-        boot_log = runtime / "qel" / "qel_startup.log"
-        process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        try:
-            wait_for(lambda: boot_log.exists() and "first frame" in boot_log.read_text(errors="replace"),
-                     600, "the first frame", process)
-            dump_now(process.pid, dumps, 1, process)
-            time.sleep(args.idle)
-            dump_now(process.pid, dumps, 2, process)
-        finally:
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=120)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-        order: dict[str, None] = {}
-        for index in (1, 2):
-            (dump,) = dumps.glob(f"callgrind.out.*.{index}")
-            for name in app_functions(dump):
-                order.setdefault(name, None)
+    order = dict.fromkeys(functions_run(program, args.idle))
     if not order:
         sys.exit(f"no function of {LIBRARY} in the dumps")
-
-    # The compiled QML documents the start ran code of: their data after the
-    # code, so the documents the start loads sit together too.
+    # The data of the compiled QML documents the start loads after the code,
+    # so that those documents sit together too; then that of any other
+    # document the start ran code of.
+    for name in documents_loaded(program, args.idle):
+        order.setdefault(name, None)
     for name in list(order):
         data = compiled_qml_data(name)
         if data:
