@@ -114,6 +114,15 @@ def wait_until_quiet(process: subprocess.Popen, deadline_seconds: float = 600) -
         used = now
 
 
+def settle_and_dump(process: subprocess.Popen, dumps: Path, idle: float) -> None:
+    """Lets the work after the first frame finish, then the idle time pass
+    once more with the program at rest (its periodic timers), and dumps."""
+    wait_until_quiet(process)
+    time.sleep(idle)
+    wait_until_quiet(process)
+    dump_now(process.pid, dumps, 2, process)
+
+
 def fresh_home(scratch: Path) -> dict[str, str]:
     """The environment of a signed-out first start on a home inside scratch."""
     runtime = scratch / "runtime"
@@ -175,7 +184,7 @@ def functions_run(program: Path, idle: float) -> list[str]:
         ]
         run_start(command, scratch, idle,
                   first_frame=lambda process: dump_now(process.pid, dumps, 1, process),
-                  settled=lambda process: (wait_until_quiet(process), dump_now(process.pid, dumps, 2, process)))
+                  settled=lambda process: settle_and_dump(process, dumps, idle))
         order: dict[str, None] = {}
         for index in (1, 2):
             (dump,) = dumps.glob(f"callgrind.out.*.{index}")
