@@ -249,7 +249,52 @@ def documents_loaded(program: Path, idle: float) -> list[str]:
     return list(names)
 
 
+def self_test() -> int:
+    """Checks the readers on scripts/start_order_fixture.callgrind and on
+    notes as gdb writes them."""
+    failures = []
+
+    def expect(what: str, found, expected) -> None:
+        if found != expected:
+            failures.append(f"{what}: expected {expected!r}, found {found!r}")
+
+    # App named first as a callee's object, its functions first as callees,
+    # the recursion mark dropped, an unnamed address and other objects left out.
+    expect("functions of the fixture", app_functions(ROOT / "scripts" / "start_order_fixture.callgrind"), [
+        "_ZN3app13AppController5startEv",
+        "_ZN3app12_GLOBAL__N_14walkEi",
+        "_ZN21QmlCacheGeneratedCode18_0x5f_Qel_Main_qml17aotBuiltFunctionsMUlPvE_4_FUNES0_",
+        "_ZZN21QmlCacheGeneratedCode29_0x5f_Qel_Widgets_KitIcon_qml17aotBuiltFunctionsEN1tE",
+    ])
+    for function, data in [
+        ("_ZN21QmlCacheGeneratedCode18_0x5f_Qel_Main_qml17aotBuiltFunctionsMUlPvE_4_FUNES0_",
+         "_ZN21QmlCacheGeneratedCode18_0x5f_Qel_Main_qml7qmlDataE"),
+        ("_ZZN21QmlCacheGeneratedCode29_0x5f_Qel_Widgets_KitIcon_qml17aotBuiltFunctionsEN1tE",
+         "_ZN21QmlCacheGeneratedCode29_0x5f_Qel_Widgets_KitIcon_qml7qmlDataE"),
+        ("_ZN21QmlCacheGeneratedCode19lookupCachedQmlUnitERK4QUrl", None),
+        ("_ZN21QmlCacheGeneratedCode99_0x5f_Qel_Main_qml", None),
+        ("_ZN3app13AppController5startEv", None),
+    ]:
+        expect(f"data of {function}", compiled_qml_data(function), data)
+    for note, document in [
+        ("QmlCacheGeneratedCode::_0x5f_Qel_Main_qml::unit in section .data.rel.ro of /build/app/libApp.so",
+         "_0x5f_Qel_Main_qml"),
+        ("QmlCacheGeneratedCode::_0x5f_QtQuick_Controls_Button_qml::unit in section .data.rel.ro of "
+         "/usr/lib/x86_64-linux-gnu/libQt6QuickControls2.so.6", None),
+        ("No symbol matches 0x7fffe7a0c0d0.", None),
+    ]:
+        unit = UNIT_NOTE.match(note)
+        expect(f"document of {note!r}", unit.group(1) if unit else None, document)
+
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    print("Start order self-test:", "failed" if failures else "the fixture's functions and documents read as expected")
+    return 1 if failures else 0
+
+
 def main() -> None:
+    if sys.argv[1:] == ["--self-test"]:
+        sys.exit(self_test())
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     parser.add_argument("--idle", type=float, default=10, help="seconds idle after the first frame")
