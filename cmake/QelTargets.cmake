@@ -58,3 +58,34 @@ endfunction()
 function(qel_link_widgets target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,app_widgets>")
 endfunction()
+
+# Links a shared library's functions in the order of a list of their
+# (mangled) names, gzip-compressed: the functions the program runs at start
+# come first and together, so the start touches, and the kernel keeps
+# resident, a few contiguous pages of code instead of nearly all of it.
+# scripts/order_start_code.py makes the list. Names the code no longer has are
+# skipped without a word, so a stale list only costs memory; without lld, or
+# without the list, the library links in the usual order.
+function(qel_order_start_code target packed)
+  if(NOT QEL_LLD OR NOT EXISTS ${packed})
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packed})
+  get_filename_component(_name ${packed} NAME_WLE)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${_name})
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} -c
+      "import gzip, sys; open(sys.argv[2], 'wb').write(gzip.open(sys.argv[1]).read())"
+      ${packed} ${_list}.new
+    RESULT_VARIABLE _unpacked)
+  if(NOT _unpacked EQUAL 0)
+    message(WARNING "${packed} could not be unpacked: ${target} links in the usual order")
+    return()
+  endif()
+  # Rewritten only when it changed, so a configure run does not relink.
+  file(COPY_FILE ${_list}.new ${_list} ONLY_IF_DIFFERENT)
+  file(REMOVE ${_list}.new)
+  target_link_options(${target} PRIVATE "LINKER:--symbol-ordering-file=${_list}"
+    "LINKER:--no-warn-symbol-ordering")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_list})
+endfunction()
