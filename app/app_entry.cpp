@@ -9,12 +9,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QSystemTrayIcon>
 
@@ -315,6 +318,36 @@ struct Runtime
 
 std::unique_ptr<Runtime> runtime;
 
+QUrl rootViewUrl()
+{
+    return QUrl(u"qrc:/Qel/Main.qml"_s);
+}
+
+// The root view's files, loading on the engine's loader thread from just
+// after the lock until loadRoot loads the root itself, which then waits
+// for what is still under way instead of starting over.
+QPointer<QQmlComponent> rootPreload;
+
+void preloadRoot(QQmlApplicationEngine &engine)
+{
+    engine.addImportPath(u"qrc:/"_s);
+    rootPreload = new QQmlComponent(&engine, rootViewUrl(), QQmlComponent::Asynchronous, &engine);
+}
+
+void dropRootPreload()
+{
+    delete rootPreload.data();
+}
+
+// Qt's font database (the system's font configuration read, every font
+// listed) is filled on a worker while the root's files load: the style asks
+// for its font while it loads, and the first texts need it.
+void fillFontDatabase()
+{
+    QThreadPool::globalInstance()->start(
+        [] { [[maybe_unused]] const QStringList families = QFontDatabase::families(); });
+}
+
 // The link among the program's arguments: the first one with a scheme and
 // a host (the system hands a link over as an argument).
 QString linkArgument(const QStringList &arguments)
@@ -517,6 +550,9 @@ std::optional<int> runSteps(Runtime &run)
         QCoro::waitFor(plugins::restoreAfterUncleanExit());
         run.steps.done(u"restoreSystemSettings"_s);
         initApp(run);
+        // The first screen's colours are made on a worker while the root's
+        // files load.
+        RootView::prefetchScheme(providers::container());
         // Under the lock no other run serves a core: a core socket nobody
         // listens on is what a killed run left behind.
         const common::AppPath &paths = common::appPath();
@@ -928,7 +964,7 @@ void watchFirstFrame(Runtime &run, QQmlApplicationEngine &engine)
 
 } // namespace
 
-std::optional<int> startUp(const QStringList &arguments)
+std::optional<int> startUp(const QStringList &arguments, QQmlApplicationEngine &engine)
 {
     common::bootLog(u"=== boot pid="_s + QString::number(QCoreApplication::applicationPid()) + u" ==="_s);
     runtime = std::make_unique<Runtime>();
@@ -938,6 +974,8 @@ std::optional<int> startUp(const QStringList &arguments)
         return exitCode;
     }
     runtime->steps.done(u"singleInstance"_s);
+    fillFontDatabase();
+    preloadRoot(engine);
     handleTerminationRequests(*runtime);
     const std::optional<int> stepsExitCode = runSteps(*runtime);
     runtime->startupTermination.starting = false;
@@ -978,10 +1016,12 @@ bool loadRoot(QQmlApplicationEngine &engine)
                                      {u"resetDone"_s, runtime->failure->resetDone},
                                      {u"copyPath"_s, runtime->failure->copyPath},
                                      {u"logPath"_s, common::appPath().bootLogPath()}});
+        dropRootPreload();
         engine.load(QUrl(u"qrc:/Qel/BootFailureWindow.qml"_s));
         return !engine.rootObjects().isEmpty();
     }
     if (!runtime) {
+        dropRootPreload();
         return false;
     }
     makeRoot(*runtime);
@@ -1001,7 +1041,8 @@ bool loadRoot(QQmlApplicationEngine &engine)
     runtime->controller->updateViewSize(QSizeF(size));
     // The first frame shows the shell; the home page's content follows it.
     runtime->root->setStartingUp();
-    engine.load(QUrl(u"qrc:/Qel/Main.qml"_s));
+    engine.load(rootViewUrl());
+    dropRootPreload();
     if (engine.rootObjects().isEmpty()) {
         common::bootLog(u"FATAL: the root view could not be loaded"_s);
         return false;
