@@ -14,6 +14,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtQml/QQmlApplicationEngine>
@@ -485,6 +486,21 @@ void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::Lo
         widgets::KitServices::setInstance(nullptr);
         viewServices.reset();
     });
+}
+
+// The fonts of the shell's texts (the rail's labels and icons) are loaded
+// for this thread while the root's files may still be loading on the
+// engine's thread, instead of when the first text is laid out.
+void loadFirstScreenFonts()
+{
+    if (!viewServices) {
+        return;
+    }
+    QFont icons(widgets::iconFontFamily());
+    icons.setPixelSize(24);
+    for (const QFont &font : {viewServices->typography.labelLarge(), icons}) {
+        [[maybe_unused]] const qreal height = QFontMetricsF(font).height();
+    }
 }
 
 // Binds the socket the core connects to; gives the failure's text, or none.
@@ -1032,15 +1048,20 @@ bool loadRoot(QQmlApplicationEngine &engine)
     // is not: the system places the window.
     const models::WindowProps &saved = runtime->state->config().windowProps();
     const QSize size = common::initialWindowSize(qint64(saved.width()), qint64(saved.height()));
+    // The frame has no maximize button.
+    const Qt::WindowFlags frame = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     engine.setInitialProperties({{u"visible"_s, !runtime->state->config().appSetting().silentLaunch()},
                                  {u"width"_s, size.width()},
-                                 {u"height"_s, size.height()}});
+                                 {u"height"_s, size.height()},
+                                 {u"flags"_s, QVariant::fromValue(frame)}});
     // The root fills the window: its size is known before it is made. A view
     // of no size yet counts as narrow, and the first screen would be built
     // in the narrow layout only to be replaced by the wide one.
     runtime->controller->updateViewSize(QSizeF(size));
     // The first frame shows the shell; the home page's content follows it.
     runtime->root->setStartingUp();
+    loadFirstScreenFonts();
     engine.load(rootViewUrl());
     dropRootPreload();
     if (engine.rootObjects().isEmpty()) {
