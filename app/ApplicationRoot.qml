@@ -29,12 +29,17 @@ Item {
         initialItem: HomePage {}
     }
 
-    WindowHeader {
+    // The title strip of narrow windows, made the first time it shows.
+    KeepScope {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
+        height: Root.windowHeaderHeight
         visible: Root.showsWindowHeader
         z: 1
+        keep: true
+        active: Root.showsWindowHeader
+        source: Qt.resolvedUrl("WindowHeader.qml")
     }
 
     // The status messages at the top, one at a time; the card is made for

@@ -6,7 +6,9 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+// The desktop's own style by name: the application's style may already be
+// loaded when a start fails.
+import QtQuick.Controls.Fusion
 import QtQuick.Layouts
 import Qel.Widgets
 

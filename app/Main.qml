@@ -1,6 +1,8 @@
 // The host's window: it holds the application root and hands its close
 // button and Ctrl+W (Command-W) to the controller, which hides the window
-// or ends the application. It cannot be maximized from its frame.
+// or ends the application. It cannot be maximized from its frame: the
+// start-up gives it its frame's flags (a binding of Qt's flag names would
+// have the first frame wait for Qt's whole table of names to be copied).
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -20,9 +22,6 @@ ApplicationWindow {
     Material.theme: Root.isDark ? Material.Dark : Material.Light
     Material.accent: Root.theme.primary
     Material.primary: Root.theme.primary
-
-    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowSystemMenuHint | Qt.WindowMinimizeButtonHint |
-           Qt.WindowCloseButtonHint
 
     onClosing: close => {
         close.accepted = false

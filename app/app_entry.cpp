@@ -9,12 +9,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QLocalServer>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QSystemTrayIcon>
 
@@ -315,6 +319,36 @@ struct Runtime
 
 std::unique_ptr<Runtime> runtime;
 
+QUrl rootViewUrl()
+{
+    return QUrl(u"qrc:/Qel/Main.qml"_s);
+}
+
+// The root view's files, loading on the engine's loader thread from just
+// after the lock until loadRoot loads the root itself, which then waits
+// for what is still under way instead of starting over.
+QPointer<QQmlComponent> rootPreload;
+
+void preloadRoot(QQmlApplicationEngine &engine)
+{
+    engine.addImportPath(u"qrc:/"_s);
+    rootPreload = new QQmlComponent(&engine, rootViewUrl(), QQmlComponent::Asynchronous, &engine);
+}
+
+void dropRootPreload()
+{
+    delete rootPreload.data();
+}
+
+// Qt's font database (the system's font configuration read, every font
+// listed) is filled on a worker while the root's files load: the style asks
+// for its font while it loads, and the first texts need it.
+void fillFontDatabase()
+{
+    QThreadPool::globalInstance()->start(
+        [] { [[maybe_unused]] const QStringList families = QFontDatabase::families(); });
+}
+
 // The link among the program's arguments: the first one with a scheme and
 // a host (the system hands a link over as an argument).
 QString linkArgument(const QStringList &arguments)
@@ -454,6 +488,21 @@ void installViewServices(QQmlEngine &engine, theme::ThemeColors *theme, l10n::Lo
     });
 }
 
+// The fonts of the shell's texts (the rail's labels and icons) are loaded
+// for this thread while the root's files may still be loading on the
+// engine's thread, instead of when the first text is laid out.
+void loadFirstScreenFonts()
+{
+    if (!viewServices) {
+        return;
+    }
+    QFont icons(widgets::iconFontFamily());
+    icons.setPixelSize(24);
+    for (const QFont &font : {viewServices->typography.labelLarge(), icons}) {
+        [[maybe_unused]] const qreal height = QFontMetricsF(font).height();
+    }
+}
+
 // Binds the socket the core connects to; gives the failure's text, or none.
 std::optional<QString> serveCoreSocket(Runtime &run)
 {
@@ -517,6 +566,9 @@ std::optional<int> runSteps(Runtime &run)
         QCoro::waitFor(plugins::restoreAfterUncleanExit());
         run.steps.done(u"restoreSystemSettings"_s);
         initApp(run);
+        // The first screen's colours are made on a worker while the root's
+        // files load.
+        RootView::prefetchScheme(providers::container());
         // Under the lock no other run serves a core: a core socket nobody
         // listens on is what a killed run left behind.
         const common::AppPath &paths = common::appPath();
@@ -928,7 +980,7 @@ void watchFirstFrame(Runtime &run, QQmlApplicationEngine &engine)
 
 } // namespace
 
-std::optional<int> startUp(const QStringList &arguments)
+std::optional<int> startUp(const QStringList &arguments, QQmlApplicationEngine &engine)
 {
     common::bootLog(u"=== boot pid="_s + QString::number(QCoreApplication::applicationPid()) + u" ==="_s);
     runtime = std::make_unique<Runtime>();
@@ -938,6 +990,8 @@ std::optional<int> startUp(const QStringList &arguments)
         return exitCode;
     }
     runtime->steps.done(u"singleInstance"_s);
+    fillFontDatabase();
+    preloadRoot(engine);
     handleTerminationRequests(*runtime);
     const std::optional<int> stepsExitCode = runSteps(*runtime);
     runtime->startupTermination.starting = false;
@@ -978,10 +1032,12 @@ bool loadRoot(QQmlApplicationEngine &engine)
                                      {u"resetDone"_s, runtime->failure->resetDone},
                                      {u"copyPath"_s, runtime->failure->copyPath},
                                      {u"logPath"_s, common::appPath().bootLogPath()}});
+        dropRootPreload();
         engine.load(QUrl(u"qrc:/Qel/BootFailureWindow.qml"_s));
         return !engine.rootObjects().isEmpty();
     }
     if (!runtime) {
+        dropRootPreload();
         return false;
     }
     makeRoot(*runtime);
@@ -992,16 +1048,22 @@ bool loadRoot(QQmlApplicationEngine &engine)
     // is not: the system places the window.
     const models::WindowProps &saved = runtime->state->config().windowProps();
     const QSize size = common::initialWindowSize(qint64(saved.width()), qint64(saved.height()));
+    // The frame has no maximize button.
+    const Qt::WindowFlags frame = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     engine.setInitialProperties({{u"visible"_s, !runtime->state->config().appSetting().silentLaunch()},
                                  {u"width"_s, size.width()},
-                                 {u"height"_s, size.height()}});
+                                 {u"height"_s, size.height()},
+                                 {u"flags"_s, QVariant::fromValue(frame)}});
     // The root fills the window: its size is known before it is made. A view
     // of no size yet counts as narrow, and the first screen would be built
     // in the narrow layout only to be replaced by the wide one.
     runtime->controller->updateViewSize(QSizeF(size));
     // The first frame shows the shell; the home page's content follows it.
     runtime->root->setStartingUp();
-    engine.load(QUrl(u"qrc:/Qel/Main.qml"_s));
+    loadFirstScreenFonts();
+    engine.load(rootViewUrl());
+    dropRootPreload();
     if (engine.rootObjects().isEmpty()) {
         common::bootLog(u"FATAL: the root view could not be loaded"_s);
         return false;

@@ -20,9 +20,11 @@ namespace app {
 //   httpOverrides    the trusted roots and the hosts that always go direct
 // A failure in these steps is logged ("FATAL: ..."); unusable stored
 // preferences are backed up and reset; the root view is then the error
-// window. `arguments` are the program's (a deep link among them).
+// window. `arguments` are the program's (a deep link among them). Once the
+// lock is taken, the root view's files start loading into `engine` on the
+// engine's loader thread, so that loadRoot finds them ready or nearly so.
 // Gives the exit code when the process must end at once.
-[[nodiscard]] std::optional<int> startUp(const QStringList &arguments);
+[[nodiscard]] std::optional<int> startUp(const QStringList &arguments, QQmlApplicationEngine &engine);
 
 // Loads the root view into the engine (the application, or the error
 // window after a failed start) and writes "runApp ok". False when it could

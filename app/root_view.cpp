@@ -117,23 +117,33 @@ bool RootView::isDark() const
     return _theme.isDark();
 }
 
-theme::ColorScheme RootView::schemeFor(providers::ProviderContainer &container)
+namespace {
+
+// The brightness the root shows: the theme settings' mode, or the system's.
+theme::Brightness rootBrightness(providers::ProviderContainer &container)
 {
-    const models::ThemeProps props = container.read(providers::themeSettingProvider);
-    theme::Brightness brightness = theme::Brightness::light;
-    switch (props.themeMode()) {
+    switch (container.read(providers::themeSettingProvider).themeMode()) {
     case ThemeMode::dark:
-        brightness = theme::Brightness::dark;
-        break;
+        return theme::Brightness::dark;
     case ThemeMode::light:
-        break;
+        return theme::Brightness::light;
     case ThemeMode::system:
-        if (container.read(providers::systemBrightnessProvider) == SystemBrightness::dark) {
-            brightness = theme::Brightness::dark;
-        }
         break;
     }
-    return container.read(providers::genColorSchemeProvider(providers::GenColorSchemeArgs{brightness}));
+    return container.read(providers::systemBrightnessProvider) == SystemBrightness::dark ? theme::Brightness::dark
+                                                                                         : theme::Brightness::light;
+}
+
+} // namespace
+
+theme::ColorScheme RootView::schemeFor(providers::ProviderContainer &container)
+{
+    return container.read(providers::genColorSchemeProvider(providers::GenColorSchemeArgs{rootBrightness(container)}));
+}
+
+void RootView::prefetchScheme(providers::ProviderContainer &container)
+{
+    providers::prefetchGenColorScheme(container, providers::GenColorSchemeArgs{rootBrightness(container)});
 }
 
 void RootView::_updateTheme()

@@ -107,6 +107,8 @@ public:
     // The colours the root shows for the theme settings and the system's
     // brightness: a colour set made with them needs no second scheme.
     [[nodiscard]] static theme::ColorScheme schemeFor(providers::ProviderContainer &container);
+    // Starts making that scheme on a worker thread, for schemeFor to take.
+    static void prefetchScheme(providers::ProviderContainer &container);
     ~RootView() override;
 
     [[nodiscard]] theme::ThemeColors *theme() const { return &_theme; }

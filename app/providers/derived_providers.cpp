@@ -549,22 +549,43 @@ const DerivedFamily<QString, models::Proxy> getProxyDescProvider{
 
 // --- Theme ------------------------------------------------------------------------------
 
+namespace {
+
+using SchemeSettings = models::VM2<std::optional<qint64>, DynamicSchemeVariant>;
+
+SchemeSettings schemeSettingsOf(const models::ThemeProps &props)
+{
+    return SchemeSettings(props.primaryColor(), props.schemeVariant());
+}
+
+theme::SeedSources seedSourcesOf(const SchemeSettings &settings, const GenColorSchemeArgs &args)
+{
+    return theme::SeedSources{.color = args.color,
+                              .ignoreConfig = args.ignoreConfig,
+                              .themePrimaryColor =
+                                  settings.a() ? std::optional<theme::Argb>(static_cast<theme::Argb>(*settings.a()))
+                                               : std::nullopt,
+                              .system = systemDynamicColor()};
+}
+
+theme::SchemeVariant schemeVariantOf(const SchemeSettings &settings)
+{
+    return theme::schemeVariantFromName(enumNameView(settings.b())).value_or(theme::SchemeVariant::tonalSpot);
+}
+
+} // namespace
+
 const DerivedFamily<theme::ColorScheme, GenColorSchemeArgs> genColorSchemeProvider{
-    u"genColorSchemeProvider"_s,
-    [](Ref &ref, const GenColorSchemeArgs &args) {
-    const auto themeInputs = ref.watch(themeSettingProvider.select([](const models::ThemeProps &props) {
-        return models::VM2<std::optional<qint64>, DynamicSchemeVariant>(props.primaryColor(), props.schemeVariant());
-    }));
-    const std::optional<theme::Argb> primaryColor =
-        themeInputs.a() ? std::optional<theme::Argb>(static_cast<theme::Argb>(*themeInputs.a())) : std::nullopt;
-    const theme::SchemeVariant variant =
-        theme::schemeVariantFromName(enumNameView(themeInputs.b())).value_or(theme::SchemeVariant::tonalSpot);
-    return theme::genColorScheme(args.brightness,
-                                 theme::SeedSources{.color = args.color,
-                                                    .ignoreConfig = args.ignoreConfig,
-                                                    .themePrimaryColor = primaryColor,
-                                                    .system = systemDynamicColor()},
-                                 variant);
+    u"genColorSchemeProvider"_s, [](Ref &ref, const GenColorSchemeArgs &args) {
+        const SchemeSettings settings = ref.watch(
+            themeSettingProvider.select([](const models::ThemeProps &props) { return schemeSettingsOf(props); }));
+        return theme::genColorScheme(args.brightness, seedSourcesOf(settings, args), schemeVariantOf(settings));
     }};
+
+void prefetchGenColorScheme(ProviderContainer &container, const GenColorSchemeArgs &args)
+{
+    const SchemeSettings settings = schemeSettingsOf(container.read(themeSettingProvider));
+    theme::prefetchGenColorScheme(args.brightness, seedSourcesOf(settings, args), schemeVariantOf(settings));
+}
 
 } // namespace providers

@@ -147,5 +147,9 @@ extern const DerivedFamily<QString, models::Proxy> getProxyDescProvider;
 // --- Theme ------------------------------------------------------------------------------
 
 extern const DerivedFamily<theme::ColorScheme, GenColorSchemeArgs> genColorSchemeProvider;
+// Starts making genColorSchemeProvider's scheme for these arguments and the
+// current theme settings on a worker thread, so that the provider's first
+// read finds it made.
+void prefetchGenColorScheme(ProviderContainer &container, const GenColorSchemeArgs &args);
 
 } // namespace providers

@@ -27,13 +27,15 @@ int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngi
     const app::ProcessServicesScope services;
     const AppDelegate delegate;
     const MainWindow window(common::BinaryMessenger::instance(), LaunchAtLogin::forThisProgram());
-    if (const auto exitCode = app::startUp(QCoreApplication::arguments())) {
-        return *exitCode;
-    }
 
     int exitCode = 1;
     {
+        // Made before the start steps: the root view's files load into it
+        // on the engine's own thread while the steps run.
         QQmlApplicationEngine engine;
+        if (const auto startExitCode = app::startUp(QCoreApplication::arguments(), engine)) {
+            return *startExitCode;
+        }
         if (app::loadRoot(engine)) {
             if (afterLoad) {
                 afterLoad(engine);

@@ -153,6 +153,35 @@ TEST(ColorSchemeTest, higherContrastLevelRaisesTextContrast)
     }
 }
 
+TEST(ColorSchemeTest, aPrefetchedSchemeServesOnlyItsOwnInputs)
+{
+    // Asked ahead with the seed's alpha cleared: the alpha does not count.
+    constexpr Argb seed = 0xFF2E7D6A;
+    prefetchColorScheme(seed & 0x00FFFFFFu, Brightness::dark, SchemeVariant::content);
+    struct Case
+    {
+        const char *name;
+        Argb seed;
+        Brightness brightness;
+        SchemeVariant variant;
+        double contrastLevel;
+    };
+    const Case cases[] = {
+        {"the prefetched inputs", seed, Brightness::dark, SchemeVariant::content, 0.0},
+        {"another brightness", seed, Brightness::light, SchemeVariant::content, 0.0},
+        {"another variant", seed, Brightness::dark, SchemeVariant::tonalSpot, 0.0},
+        {"another contrast level", seed, Brightness::dark, SchemeVariant::content, 1.0},
+        {"another seed", 0xFF2E7D6B, Brightness::dark, SchemeVariant::content, 0.0},
+    };
+    for (const Case &row : cases) {
+        const ColorScheme expected = colorSchemeFromDynamicScheme(DynamicScheme::create(
+            Hct::fromInt(row.seed), row.variant, row.brightness == Brightness::dark, row.contrastLevel));
+        EXPECT_EQ(colorSchemeFromSeed(row.seed, row.brightness, row.variant, row.contrastLevel), expected) << row.name;
+        // Asked again, the same scheme.
+        EXPECT_EQ(colorSchemeFromSeed(row.seed, row.brightness, row.variant, row.contrastLevel), expected) << row.name;
+    }
+}
+
 TEST(ColorSchemeTest, lightAndDarkDiffer)
 {
     for (SchemeVariant variant : allSchemeVariants) {

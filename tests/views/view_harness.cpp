@@ -567,6 +567,16 @@ void ViewHarness::setSupportUnread(bool unread)
     providers::notifier(pannel::support::supportUnreadProvider)->setValue(unread);
 }
 
+void ViewHarness::setLoading(bool loading)
+{
+    const auto busy = providers::notifier(providers::loadingProvider);
+    if (loading) {
+        busy->start();
+    } else {
+        busy->stop();
+    }
+}
+
 void ViewHarness::signInSupport(bool signedIn)
 {
     if (signedIn) {

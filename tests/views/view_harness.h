@@ -98,6 +98,9 @@ public:
     Q_INVOKABLE void setSignedIn(bool signedIn);
     // The support center's unread flag, as a reply would set it.
     Q_INVOKABLE void setSupportUnread(bool unread);
+    // The busy flag, as a long operation sets it (its one second of
+    // showing runs on the virtual clock).
+    Q_INVOKABLE void setLoading(bool loading);
     // Signs out as the application does: token, flag and account state.
     Q_INVOKABLE void signOut();
     // Signed in with this access token, as the sign-in leaves the state; an

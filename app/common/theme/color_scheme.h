@@ -95,6 +95,14 @@ inline constexpr std::array colorRoles{
                                               double contrastLevel = 0.0);
 [[nodiscard]] ColorScheme colorSchemeFromDynamicScheme(const DynamicScheme &scheme);
 
+// Starts making the scheme of colorSchemeFromSeed for these inputs on a
+// worker thread. A later colorSchemeFromSeed with the same inputs takes that
+// scheme, waiting for it when it is not made yet, instead of making it
+// again. Start-up asks for the first screen's scheme this way while its
+// files load.
+void prefetchColorScheme(Argb seed, Brightness brightness, SchemeVariant variant = SchemeVariant::tonalSpot,
+                         double contrastLevel = 0.0);
+
 // With pureBlack, the dark backgrounds go black: surface becomes black and
 // surface container the old one darkened. Without it the scheme is returned as is.
 [[nodiscard]] ColorScheme toPureBlack(const ColorScheme &scheme, bool pureBlack);

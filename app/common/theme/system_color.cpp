@@ -43,4 +43,9 @@ ColorScheme genColorScheme(Brightness brightness, const SeedSources &sources, Sc
     return colorSchemeFromSeed(resolveSeedColor(brightness, sources), brightness, variant);
 }
 
+void prefetchGenColorScheme(Brightness brightness, const SeedSources &sources, SchemeVariant variant)
+{
+    prefetchColorScheme(resolveSeedColor(brightness, sources), brightness, variant);
+}
+
 } // namespace theme

@@ -45,5 +45,7 @@ struct SeedSources
 
 // The scheme for a seed order, brightness and variant.
 [[nodiscard]] ColorScheme genColorScheme(Brightness brightness, const SeedSources &sources, SchemeVariant variant);
+// Starts making that scheme on a worker thread (prefetchColorScheme).
+void prefetchGenColorScheme(Brightness brightness, const SeedSources &sources, SchemeVariant variant);
 
 } // namespace theme

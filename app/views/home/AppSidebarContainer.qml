@@ -69,16 +69,18 @@ Item {
             }
             onClicked: root.shell.toggleLabels()
         }
-        ProgressBar {
+        // Made the first time something loads, then kept.
+        KeepScope {
             objectName: "busyBar"
             visible: root.shell.loading && !root.shell.isMobile
-            indeterminate: true
+            keep: true
+            active: visible
+            source: Qt.resolvedUrl("RailBusyBar.qml")
             width: sidebar.height
             height: 4
             x: sidebar.width - 2 - height / 2 - width / 2
             y: sidebar.height / 2 - height / 2
             rotation: 90
-            Material.accent: Theme.primary
         }
     }
 

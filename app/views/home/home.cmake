@@ -18,4 +18,5 @@ qt_target_qml_sources(App QML_FILES
   views/home/NavigationIcon.qml
   views/home/NavigationRail.qml
   views/home/PlaceholderPage.qml
+  views/home/RailBusyBar.qml
 )

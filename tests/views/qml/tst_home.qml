@@ -65,6 +65,29 @@ Item {
             compare(findChild(home, "sidebar").visible, true);
         }
 
+        function test_theRailShowsItsBusyBarWhileSomethingLoads() {
+            const bar = findChild(home, "busyBar");
+            compare(bar.visible, false);
+            Harness.setLoading(true);
+            tryCompare(bar, "visible", true);
+            verify(bar.item !== null);
+            compare(bar.item.indeterminate, true);
+            compare(bar.width, findChild(home, "sidebar").height);
+            Harness.setLoading(false);
+            Harness.advance(1000);
+            tryCompare(bar, "visible", false);
+            // Kept for the next time.
+            verify(bar.item !== null);
+            root.width = 600;
+            tryCompare(home.shell, "isMobile", true);
+            Harness.setLoading(true);
+            tryCompare(home.shell, "loading", true);
+            compare(bar.visible, false);
+            Harness.setLoading(false);
+            Harness.advance(1000);
+            tryCompare(home.shell, "loading", false);
+        }
+
         function test_labelsWidenTheRailAfterAFrame() {
             tryVerify(() => AppState.sideWidth > 0);
             const labelsWere = home.shell.showLabel;
