@@ -31,6 +31,10 @@ Dialog {
         color: Qt.alpha(Theme.scrim, KitRules.scrimOpacity)
     }
     title: root.shown ? Root.dialogTitle : ""
+    // Flat under the software scene graph, as the kit's dialogs: the style's
+    // raised layer draws only with a hardware one, and there would leave the
+    // box partly see-through and keep two copies of the layer.
+    Material.elevation: root.background && root.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
     padding: 20
 
     Component.onCompleted: {
