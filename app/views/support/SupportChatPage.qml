@@ -128,16 +128,21 @@ PageFrame {
                 // Whether the newest row was in full view when last scrolled.
                 property bool atNewest: true
                 // Pixels from the newest (bottom) end.
+                function newestDistance(): real {
+                    return list.originY + list.contentHeight - list.contentY - list.height;
+                }
                 onContentYChanged: {
-                    const distance = list.originY + list.contentHeight - list.contentY - list.height;
+                    const distance = list.newestDistance();
                     list.atNewest = distance <= 1;
                     root.model.reportScroll(distance, list.contentHeight - list.height);
                 }
                 // A newest row that changes its height (a message turning
                 // failed) stays in full view rather than sliding under the
-                // composer.
+                // composer. Only when it moved: the height changes with
+                // every row the list makes, and placing the list again
+                // lays it out again.
                 onContentHeightChanged: {
-                    if (list.atNewest && !list.moving) {
+                    if (list.atNewest && !list.moving && list.newestDistance() > 1) {
                         list.positionViewAtBeginning();
                     }
                 }
