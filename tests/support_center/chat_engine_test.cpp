@@ -148,6 +148,38 @@ TEST_F(ChatEngineTest, pollPicksUpSupportRepliesAndReportsThemSeen)
     EXPECT_EQ(stored(keys::supportLastSeen), QString::number(desk.ticket(id)->messages.last().createdAt));
 }
 
+// A new page over an unchanged conversation takes the timeline built
+// before; a reply or the sign-out never leaves the old one in place.
+TEST_F(ChatEngineTest, theBuiltTimelineIsSharedUntilTheConversationChanges)
+{
+    const qint64 id = desk.addTicket(u"t"_s, {u"hello"_s});
+    openChat();
+    const auto texts = [](const pannel::support::SharedTimeline &timeline) {
+        QStringList found;
+        for (const auto &item : timeline.items) {
+            if (const auto *message = std::get_if<MessageItem>(&item)) {
+                found.append(message->message.message);
+            }
+        }
+        return found;
+    };
+    const auto built = chat()->state().sharedTimeline();
+    EXPECT_EQ(texts(*built), QStringList{u"hello"_s});
+
+    desk.failNext(FakeSupportDesk::fetchPath, failure());
+    advance(5s);
+    ASSERT_TRUE(chat()->state().offline);
+    EXPECT_EQ(chat()->state().sharedTimeline(), built);
+
+    desk.supportReplies(id, u"answer"_s);
+    advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return !chat()->state().offline; }));
+    EXPECT_EQ(texts(*chat()->state().sharedTimeline()), (QStringList{u"hello"_s, u"answer"_s}));
+
+    chat()->reset();
+    EXPECT_TRUE(chat()->state().sharedTimeline()->items.empty());
+}
+
 TEST_F(ChatEngineTest, pauseStopsPollingAndResumeTicksAtOnce)
 {
     desk.addTicket(u"t"_s, {u"hello"_s});

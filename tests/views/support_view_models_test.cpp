@@ -179,6 +179,49 @@ TEST(SupportTimelineModel, publishesCoalesceAndAProgressTickChangesOnlyItsRow)
     EXPECT_EQ(model.data(model.index(0), app::SupportTimelineModel::KeyRole).toString(), u"m-3"_s);
 }
 
+// A second page over the same timeline shows what the first made of it,
+// but a pending message changed in place since shows as it is now.
+TEST(SupportTimelineModel, aSecondModelOverASharedTimelineShowsItAsItIsNow)
+{
+    const auto rowsOf = [](const app::SupportTimelineModel &model) {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            rows.append(model.data(index, app::SupportTimelineModel::KeyRole).toString() + u' '
+                        + model.data(index, app::SupportTimelineModel::PendingStateRole).toString());
+        }
+        return rows;
+    };
+    const auto publish =
+        [](app::SupportTimelineModel &model, const std::shared_ptr<const support::SharedTimeline> &timeline) {
+        model.publish(timeline);
+        model.flush();
+    };
+    const auto plain = std::make_shared<const support::SharedTimeline>(
+        support::SharedTimeline{{messageItem(1, u"Hello"_s, true), messageItem(2, u"Hi"_s)}, {}});
+    const support::TimelineItem pending = pendingItem(u"l1"_s, {});
+    const auto withPending = std::make_shared<const support::SharedTimeline>(
+        support::SharedTimeline{{messageItem(1, u"Hello"_s, true), pending}, {}});
+
+    for (const auto &timeline : {plain, withPending}) {
+        std::get<support::PendingItem>(pending).pending->state = support::PendingState::uploading;
+        app::SupportTimelineModel first;
+        publish(first, timeline);
+        const QStringList shown = rowsOf(first);
+        ASSERT_EQ(shown.size(), 2);
+
+        std::get<support::PendingItem>(pending).pending->state = support::PendingState::failed;
+        app::SupportTimelineModel second;
+        QAbstractItemModelTester tester(&second, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        publish(second, timeline);
+        if (timeline == plain) {
+            EXPECT_EQ(rowsOf(second), shown);
+        } else {
+            EXPECT_EQ(rowsOf(second).first(), u"p-l1 %1"_s.arg(int(app::SupportTimelineModel::Failed)));
+        }
+    }
+}
+
 TEST(SupportDraftsModel, aProgressTickChangesOneRowAndAddingInsertsOne)
 {
     app::SupportDraftsModel model;

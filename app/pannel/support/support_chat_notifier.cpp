@@ -79,6 +79,14 @@ std::optional<SupportTicket> SupportChatState::latest() const
     return ticketsAsc.last();
 }
 
+std::shared_ptr<const SharedTimeline> SupportChatState::sharedTimeline() const
+{
+    if (!timelineMemo->built) {
+        timelineMemo->built = std::make_shared<const SharedTimeline>(SharedTimeline{timeline(), {}});
+    }
+    return timelineMemo->built;
+}
+
 SupportHeaderStatus SupportChatState::header() const
 {
     const std::optional<SupportTicket> ticket = latest();
@@ -108,8 +116,12 @@ SupportChatNotifier::~SupportChatNotifier()
 template<typename Change>
 void SupportChatNotifier::_publish(Change change)
 {
-    SupportChatState next = state();
+    const SupportChatState &before = state();
+    SupportChatState next = before;
     change(next);
+    if (!next.ticketsAsc.isSharedWith(before.ticketsAsc) || !next.pending.isSharedWith(before.pending)) {
+        next.timelineMemo = std::make_shared<SupportChatState::TimelineMemo>();
+    }
     setValue(std::move(next));
 }
 

@@ -69,6 +69,19 @@ struct SupportChatState
     [[nodiscard]] std::optional<SupportTicket> latest() const;
     [[nodiscard]] SupportHeaderStatus header() const;
     [[nodiscard]] std::vector<TimelineItem> timeline() const { return buildTimeline(ticketsAsc, pending); }
+    // The same, built at the first ask and shared by the copies of this
+    // state that keep both lists (a new page over an unchanged conversation
+    // builds nothing again).
+    [[nodiscard]] std::shared_ptr<const SharedTimeline> sharedTimeline() const;
+
+    // The timeline of `ticketsAsc` and `pending` once asked for, one for
+    // every copy of this state; the notifier gives a state that takes
+    // another list a new one.
+    struct TimelineMemo
+    {
+        std::shared_ptr<const SharedTimeline> built;
+    };
+    std::shared_ptr<TimelineMemo> timelineMemo = std::make_shared<TimelineMemo>();
 };
 
 } // namespace pannel::support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <variant>
 #include <vector>
 
@@ -41,5 +42,13 @@ using TimelineItem = std::variant<MessageItem, PendingItem, TimeLabelItem, Sessi
 // without messages gives no rows at all.
 [[nodiscard]] std::vector<TimelineItem> buildTimeline(const QList<SupportTicket> &ticketsAsc,
                                                       const QList<PendingMessagePtr> &pending);
+
+// A timeline built once and shared by everyone who shows the same lists,
+// with what a view made of it (its rows), kept as long as the timeline is.
+struct SharedTimeline
+{
+    std::vector<TimelineItem> items;
+    mutable std::any viewRows;
+};
 
 } // namespace pannel::support

@@ -4,7 +4,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import Qel
 import Qel.Widgets
 
@@ -18,7 +17,8 @@ Rectangle {
     required property SupportChatPageModel page
 
     objectName: "support-bubble"
-    implicitWidth: Math.min(column.implicitWidth + 24, root.maxWidth)
+    implicitWidth: Math.min(Math.max(messageText.visible ? messageText.implicitWidth : 0,
+                                      attachmentRow.visible ? attachmentRow.implicitWidth : 0) + 24, root.maxWidth)
     implicitHeight: column.implicitHeight + 16
     radius: 18
     color: root.mine ? Theme.primaryContainer : Theme.surfaceContainerHigh
@@ -34,7 +34,10 @@ Rectangle {
         radius: 4
     }
 
-    ColumnLayout {
+    // The text over the attachments, 8 px apart where both show, each at
+    // most `maxWidth` less the padding; placed by hand, as a layout per
+    // row costs more than the row's own drawing.
+    Column {
         id: column
         x: 12
         y: 8
@@ -42,8 +45,8 @@ Rectangle {
         spacing: 8
 
         SupportMessageText {
-            Layout.fillWidth: true
-            Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
+            id: messageText
+            width: column.width
             visible: root.text.length > 0
             text: root.text
             font: Typography.bodyMedium
@@ -51,8 +54,7 @@ Rectangle {
         }
         Loader {
             id: attachmentRow
-            Layout.fillWidth: true
-            Layout.preferredWidth: Math.min(implicitWidth, root.maxWidth - 24)
+            width: column.width
             active: root.attachments.length > 0
             visible: attachmentRow.active
             Component.onCompleted: attachmentRow.setSource(Qt.resolvedUrl("SupportAttachmentRow.qml"), { body: root })

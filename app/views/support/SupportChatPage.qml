@@ -31,15 +31,16 @@ PageFrame {
                 name: "more_vert"
                 color: Theme.onSurfaceVariant
             }
-            onClicked: endMenu.popup()
-            Menu {
+            onClicked: {
+                endMenu.active = true;
+                (endMenu.item as SupportEndSessionMenu).popup();
+            }
+            // Made on the first press.
+            Loader {
                 id: endMenu
-                MenuItem {
-                    objectName: "support-menu-end-item"
-                    height: 48
-                    text: Tr.t("supportEndSession")
-                    onTriggered: root.model.confirmEndSession()
-                }
+                active: false
+                Component.onCompleted: endMenu.setSource(Qt.resolvedUrl("SupportEndSessionMenu.qml"),
+                                                         { page: root.model })
             }
         }
     ]
@@ -78,26 +79,12 @@ PageFrame {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        Loader {
             objectName: "support-offline"
             Layout.fillWidth: true
-            visible: root.model.signedIn && root.model.offline
-            implicitHeight: 32
-            color: Theme.errorContainer
-            RowLayout {
-                anchors.centerIn: parent
-                spacing: 8
-                KitIcon {
-                    name: "wifi_off"
-                    size: 16
-                    color: Theme.onErrorContainer
-                }
-                Text {
-                    text: Tr.t("supportOffline")
-                    font: Typography.bodySmall
-                    color: Theme.onErrorContainer
-                }
-            }
+            active: root.model.signedIn && root.model.offline
+            visible: active
+            source: Qt.resolvedUrl("SupportOfflineStrip.qml")
         }
 
         Item {
@@ -141,16 +128,21 @@ PageFrame {
                 // Whether the newest row was in full view when last scrolled.
                 property bool atNewest: true
                 // Pixels from the newest (bottom) end.
+                function newestDistance(): real {
+                    return list.originY + list.contentHeight - list.contentY - list.height;
+                }
                 onContentYChanged: {
-                    const distance = list.originY + list.contentHeight - list.contentY - list.height;
+                    const distance = list.newestDistance();
                     list.atNewest = distance <= 1;
                     root.model.reportScroll(distance, list.contentHeight - list.height);
                 }
                 // A newest row that changes its height (a message turning
                 // failed) stays in full view rather than sliding under the
-                // composer.
+                // composer. Only when it moved: the height changes with
+                // every row the list makes, and placing the list again
+                // lays it out again.
                 onContentHeightChanged: {
-                    if (list.atNewest && !list.moving) {
+                    if (list.atNewest && !list.moving && list.newestDistance() > 1) {
                         list.positionViewAtBeginning();
                     }
                 }
@@ -236,19 +228,16 @@ PageFrame {
                 }
             }
 
-            RoundButton {
+            Loader {
+                id: newMessages
                 objectName: "support-new-messages"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 16
-                visible: root.model.signedIn && root.model.showNewMessages
-                contentItem: KitIcon {
-                    name: "arrow_downward"
-                    color: Theme.onSurface
-                }
-                ToolTip.text: Tr.t("supportNewMessages")
-                ToolTip.visible: hovered
-                onClicked: root.model.scrollToBottom()
+                active: root.model.signedIn && root.model.showNewMessages
+                visible: newMessages.active
+                Component.onCompleted: newMessages.setSource(Qt.resolvedUrl("SupportNewMessagesButton.qml"),
+                                                             { page: root.model })
             }
         }
 
@@ -282,26 +271,12 @@ PageFrame {
         }
     }
 
-    Rectangle {
+    Loader {
         objectName: "support-drop-overlay"
         parent: root
         anchors.fill: parent
-        visible: drop.containsDrag
-        color: Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 200 / 255)
-        Column {
-            anchors.centerIn: parent
-            spacing: 8
-            KitIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "download"
-                size: 48
-                color: Theme.onPrimaryContainer
-            }
-            Text {
-                text: Tr.t("supportDropHint")
-                font: Typography.bodyMedium
-                color: Theme.onPrimaryContainer
-            }
-        }
+        active: drop.containsDrag
+        visible: active
+        source: Qt.resolvedUrl("SupportDropOverlay.qml")
     }
 }

@@ -59,10 +59,16 @@ Rectangle {
                 }
                 onClicked: root.page.attach()
             }
-            ScrollView {
+            // The input scrolls inside its pill past 5 lines.
+            Flickable {
+                id: scroller
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(input.implicitHeight, input.lineHeight * 5 + 20)
-                TextArea {
+                implicitWidth: input.implicitWidth
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                TextArea.flickable: TextArea {
                     id: input
 
                     readonly property real lineHeight: Typography.bodyMediumHeight

@@ -30,17 +30,35 @@ Item {
     implicitWidth: root._naturalWidth
     implicitHeight: label.implicitHeight
 
+    // Set once the row is made: the text is measured once at the end of
+    // its making, not again for each property its bindings set first.
+    property bool _complete: false
+
+    // While the text is measured unwrapped.
+    property bool _measuring: false
+
     function _measure() {
-        label.wrapMode = Text.NoWrap;
+        root._measuring = true;
         label.font = root.font;
         label.text = root.text;
         root._naturalWidth = label.implicitWidth;
-        label.wrapMode = Text.Wrap;
+        root._measuring = false;
     }
 
-    onTextChanged: root._measure()
-    onFontChanged: root._measure()
-    Component.onCompleted: root._measure()
+    onTextChanged: {
+        if (root._complete) {
+            root._measure();
+        }
+    }
+    onFontChanged: {
+        if (root._complete) {
+            root._measure();
+        }
+    }
+    Component.onCompleted: {
+        root._complete = true;
+        root._measure();
+    }
 
     function _open() {
         if (editorLoader.status === Loader.Null) {
@@ -71,6 +89,11 @@ Item {
         width: root.width
         visible: editorLoader.status !== Loader.Ready
         textFormat: Text.PlainText
+        // Wrapped only where its lines are wider than the width it has:
+        // elsewhere the unwrapped lines are the same, and laying the text
+        // out again for each width it passes through while the row is
+        // made is the costliest part of a row.
+        wrapMode: !root._measuring && root.width > 0 && root._naturalWidth > root.width ? Text.Wrap : Text.NoWrap
         color: root.color
         horizontalAlignment: root.horizontalAlignment
     }

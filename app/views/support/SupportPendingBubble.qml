@@ -39,7 +39,10 @@ Item {
             }
             ToolTip.text: Tr.t("supportSendFailed")
             ToolTip.visible: hovered
-            onClicked: actions.open()
+            onClicked: {
+                actions.active = true;
+                (actions.item as SupportPendingActions).open();
+            }
         }
         Rectangle {
             opacity: 0.7
@@ -103,18 +106,11 @@ Item {
         }
     }
 
-    Menu {
+    // Made on the first press of the error button.
+    Loader {
         id: actions
-        objectName: "support-pending-actions"
-        MenuItem {
-            objectName: "support-pending-retry"
-            text: Tr.t("supportRetry")
-            onTriggered: root.page.retry(root.localId)
-        }
-        MenuItem {
-            objectName: "support-pending-delete"
-            text: Tr.t("supportDelete")
-            onTriggered: root.page.discard(root.localId)
-        }
+        active: false
+        Component.onCompleted: actions.setSource(Qt.resolvedUrl("SupportPendingActions.qml"),
+                                                 { page: root.page, localId: root.localId })
     }
 }

@@ -43,12 +43,17 @@ qt_target_qml_sources(App QML_FILES
   views/support/SupportChatPage.qml
   views/support/SupportComposer.qml
   views/support/SupportDraftStrip.qml
+  views/support/SupportDropOverlay.qml
   views/support/SupportEmptyState.qml
+  views/support/SupportEndSessionMenu.qml
   views/support/SupportImageViewerPage.qml
   views/support/SupportLoginRequired.qml
   views/support/SupportMessageBubble.qml
   views/support/SupportMessageEditor.qml
   views/support/SupportMessageText.qml
+  views/support/SupportNewMessagesButton.qml
+  views/support/SupportOfflineStrip.qml
+  views/support/SupportPendingActions.qml
   views/support/SupportPendingBubble.qml
   views/support/SupportSessionEndedDivider.qml
   views/support/SupportSystemMessage.qml

@@ -184,18 +184,17 @@ void SupportChatPageModel::_onLoginChanged()
 
 bool SupportChatPageModel::_rebuildTimeline(const support::SupportChatState &state)
 {
-    if (!_built.empty() && state.ticketsAsc.isSharedWith(_builtTickets) && state.pending.isSharedWith(_builtPending)) {
+    std::shared_ptr<const support::SharedTimeline> timeline = state.sharedTimeline();
+    if (timeline == _built) {
         return false;
     }
-    _builtTickets = state.ticketsAsc;
-    _builtPending = state.pending;
-    _built = state.timeline();
+    _built = std::move(timeline);
     return true;
 }
 
 std::optional<QString> SupportChatPageModel::_newestKey() const
 {
-    for (auto it = _built.rbegin(); it != _built.rend(); ++it) {
+    for (auto it = _built->items.rbegin(); it != _built->items.rend(); ++it) {
         if (const auto *message = std::get_if<support::MessageItem>(&*it)) {
             return u"m-"_s + QString::number(message->message.id);
         }

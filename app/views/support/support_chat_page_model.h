@@ -132,9 +132,9 @@ private:
     void _setNewMessagesShown(bool shown);
     void _showMessage(const QString &text);
     void _watchWindow();
-    // Builds the state's timeline again when its tickets or its pending
-    // messages are other lists than last time (a flag or a draft changing
-    // keeps it); whether it did.
+    // Takes the state's timeline when its tickets or its pending messages
+    // are other lists than last time (a flag or a draft changing keeps
+    // it); whether it did.
     bool _rebuildTimeline(const pannel::support::SupportChatState &state);
     // The newest message's or pending message's row key in the timeline.
     [[nodiscard]] std::optional<QString> _newestKey() const;
@@ -145,11 +145,8 @@ private:
     providers::PropertyValue<bool> _login;
     providers::PropertyValue<pannel::support::SupportChatState> _state;
     SupportTimelineModel _timeline;
-    // The timeline last built and the lists it was built of (kept, so
-    // sharing them means the same lists).
-    std::vector<pannel::support::TimelineItem> _built;
-    QList<pannel::support::SupportTicket> _builtTickets;
-    QList<pannel::support::PendingMessagePtr> _builtPending;
+    // The timeline last taken from the state.
+    std::shared_ptr<const pannel::support::SharedTimeline> _built;
     SupportDraftsModel _drafts;
     bool _complete = false;
     bool _wasSignedIn = false;

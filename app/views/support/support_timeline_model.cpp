@@ -135,12 +135,38 @@ bool SupportTimelineModel::shows(const Row &row, const pannel::support::Timeline
 
 void SupportTimelineModel::publish(std::vector<pannel::support::TimelineItem> timeline)
 {
-    const bool scheduled = _waiting.has_value();
+    publish(std::make_shared<const pannel::support::SharedTimeline>(
+        pannel::support::SharedTimeline{std::move(timeline), {}}));
+}
+
+void SupportTimelineModel::publish(std::shared_ptr<const pannel::support::SharedTimeline> timeline)
+{
+    const bool scheduled = _waiting != nullptr;
     _waiting = std::move(timeline);
     if (!scheduled) {
         // Once per pass of the event loop, before the next frame is drawn.
         QMetaObject::invokeMethod(this, &SupportTimelineModel::flush, Qt::QueuedConnection);
     }
+}
+
+QList<SupportTimelineModel::Row> SupportTimelineModel::_allRowsOf(const pannel::support::SharedTimeline &shared,
+                                                                  QDate today)
+{
+    struct KeptRows
+    {
+        QDate day;
+        QList<Row> rows;
+    };
+    if (const auto *kept = std::any_cast<KeptRows>(&shared.viewRows); kept && kept->day == today) {
+        return kept->rows;
+    }
+    const std::vector<pannel::support::TimelineItem> &timeline = shared.items;
+    QList<Row> rows = rowsOf(timeline, 0, timeline.size());
+    // Pending messages are the newest items.
+    if (timeline.empty() || !std::holds_alternative<pannel::support::PendingItem>(timeline.back())) {
+        shared.viewRows = KeptRows{today, rows};
+    }
+    return rows;
 }
 
 void SupportTimelineModel::flush()
@@ -149,12 +175,13 @@ void SupportTimelineModel::flush()
         return;
     }
     const int before = count();
-    const std::vector<pannel::support::TimelineItem> timeline = std::move(*_waiting);
+    const std::shared_ptr<const pannel::support::SharedTimeline> shared = std::move(_waiting);
     _waiting.reset();
+    const std::vector<pannel::support::TimelineItem> &timeline = shared->items;
     const QDate today = QDateTime::fromMSecsSinceEpoch(common::scheduler().nowMs()).date();
     if (count() == 0 || today != _labelsDay) {
         _labelsDay = today;
-        _rows.replace(this, rowsOf(timeline, 0, timeline.size()));
+        _rows.replace(this, _allRowsOf(*shared, today));
     } else {
         // The rows that still show their items at the newest and at the
         // oldest end stay; only those between are built again and compared

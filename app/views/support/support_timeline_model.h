@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     // A new timeline (oldest first, as the engine builds it); the rows
     // follow at the next frame (or at flush).
     void publish(std::vector<pannel::support::TimelineItem> timeline);
+    // The same for a timeline shared with other models: an empty model
+    // takes the rows another one made of it (on the same day) as they are.
+    void publish(std::shared_ptr<const pannel::support::SharedTimeline> timeline);
     // Applies a waiting publish now.
     void flush();
 
@@ -124,7 +128,12 @@ private:
     friend class support_views::KeyedRows;
 
     support_views::KeyedRows<Row> _rows;
-    std::optional<std::vector<pannel::support::TimelineItem>> _waiting;
+    // Every row of the timeline, from the rows kept with it when they were
+    // made on `today`; kept with it when it has no pending message (those
+    // change in place).
+    [[nodiscard]] static QList<Row> _allRowsOf(const pannel::support::SharedTimeline &timeline, QDate today);
+
+    std::shared_ptr<const pannel::support::SharedTimeline> _waiting;
     // The day the labels' texts were made on ("HH:mm" for today).
     QDate _labelsDay;
     double _availableWidth = 0.0;

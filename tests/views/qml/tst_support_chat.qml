@@ -491,9 +491,10 @@ Item {
                 keyClick(Qt.Key_Return);
                 const failed = named("support-pending-failed");
                 compare(timeline.count, before + 1);
-                // The menu of this bubble (the failed button sits in its row).
-                const menu = findChild(failed.parent.parent, "support-pending-actions");
+                // The menu of this bubble (the failed button sits in its
+                // row), made by the press.
                 mouseClick(failed);
+                const menu = findChild(failed.parent.parent, "support-pending-actions");
                 tryCompare(menu, "opened", true);
                 const item = menu.itemAt(row.item);
                 compare(item.objectName, row.name);
