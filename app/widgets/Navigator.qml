@@ -31,6 +31,7 @@ Item {
     property var _closers: ({})
     property int _nextKey: 1
     property Component _sideSheet: null
+    property Component _bottomSheet: null
 
     // Pushes a page; closed(result) runs when it is popped with a result.
     function pushPage(component, properties, closed) {
@@ -156,7 +157,12 @@ Item {
     }
 
     function showBottomSheet(component, properties, scrollControlled, closed) {
-        return bottomSheet.createObject(overlay, {
+        // Made from its file when first shown, as the side sheet.
+        if (root._bottomSheet === null) {
+            root._bottomSheet = Qt.createComponent(Qt.resolvedUrl("BottomSheetRoute.qml"), Component.PreferSynchronous,
+                                                   root);
+        }
+        return root._bottomSheet.createObject(overlay, {
             content: component,
             contentProperties: properties,
             scrollControlled: scrollControlled,
@@ -229,10 +235,5 @@ Item {
         id: overlay
         anchors.fill: parent
         z: 1
-    }
-
-    Component {
-        id: bottomSheet
-        BottomSheetRoute {}
     }
 }

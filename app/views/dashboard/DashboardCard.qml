@@ -1,7 +1,5 @@
 // One card of the dashboard by its value: the card's view at its own
 // height. Inert cards (the add sheet's previews) take no input.
-// Components here are made by other views (loaders, navigators, dialogs),
-// so they stay unbound.
 
 import QtQuick
 import Qel
@@ -23,73 +21,33 @@ Item {
         Loader {
             width: root.width
             height: root.height
-            sourceComponent: {
+            // By address: only the kinds of card shown are loaded.
+            source: {
                 switch (root.card) {
                 case DashboardModel.NetworkSpeed:
-                    return networkSpeed;
+                    return "NetworkSpeed.qml";
                 case DashboardModel.OutboundModeV2:
-                    return outboundModeV2;
+                    return "OutboundModeV2.qml";
                 case DashboardModel.OutboundMode:
-                    return outboundMode;
+                    return "OutboundMode.qml";
                 case DashboardModel.TrafficUsage:
-                    return trafficUsage;
+                    return "TrafficUsage.qml";
                 case DashboardModel.NetworkDetection:
-                    return networkDetection;
+                    return "NetworkDetection.qml";
                 case DashboardModel.TunButton:
-                    return tunButton;
+                    return "TUNButton.qml";
                 case DashboardModel.VpnButton:
-                    return vpnButton;
+                    return "VpnButton.qml";
                 case DashboardModel.SystemProxyButton:
-                    return systemProxyButton;
+                    return "SystemProxyButton.qml";
                 case DashboardModel.IntranetIp:
-                    return intranetIp;
+                    return "IntranetIP.qml";
                 case DashboardModel.MemoryInfo:
-                    return memoryInfo;
+                    return "MemoryInfo.qml";
                 default:
-                    return null;
+                    return "";
                 }
             }
         }
-    }
-
-    Component {
-        id: networkSpeed
-        NetworkSpeed {}
-    }
-    Component {
-        id: outboundModeV2
-        OutboundModeV2 {}
-    }
-    Component {
-        id: outboundMode
-        OutboundMode {}
-    }
-    Component {
-        id: trafficUsage
-        TrafficUsage {}
-    }
-    Component {
-        id: networkDetection
-        NetworkDetection {}
-    }
-    Component {
-        id: tunButton
-        TUNButton {}
-    }
-    Component {
-        id: vpnButton
-        VpnButton {}
-    }
-    Component {
-        id: systemProxyButton
-        SystemProxyButton {}
-    }
-    Component {
-        id: intranetIp
-        IntranetIP {}
-    }
-    Component {
-        id: memoryInfo
-        MemoryInfo {}
     }
 }

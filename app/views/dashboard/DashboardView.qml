@@ -46,10 +46,23 @@ CommonScaffold {
         }
     }
 
+    // Made when first opened: the first screen loads none of its files.
+    property Component _addSheet: null
+
     function openAddSheet() {
         const navigator = KitRules.navigatorOf(root) as Navigator;
         if (navigator !== null) {
-            navigator.showSheet(addSheet, {});
+            if (root._addSheet === null) {
+                root._addSheet = Qt.createComponent(Qt.resolvedUrl("DashboardAddSheet.qml"));
+            }
+            navigator.showSheet(root._addSheet, {
+                addable: root.dashboard.addable,
+                addAction: entry => {
+                    if (root.editGrid !== null) {
+                        root.editGrid.handleAdd(entry);
+                    }
+                }
+            });
         }
     }
 
@@ -175,24 +188,6 @@ CommonScaffold {
         target: root.editGrid
         function onUpdated() {
             root.save();
-        }
-    }
-
-    Component {
-        id: addSheet
-        AdaptiveSheetScaffold {
-            id: sheet
-            title: Tr.t("add")
-            AddDashboardWidgetModal {
-                width: parent.width
-                height: Math.max(implicitHeight, parent.height)
-                addable: root.dashboard.addable
-                addAction: entry => {
-                    if (root.editGrid !== null) {
-                        root.editGrid.handleAdd(entry);
-                    }
-                }
-            }
         }
     }
 }

@@ -17,6 +17,10 @@ ToolButton {
     // False hides it also while a browser is known (edit mode).
     property bool shown: true
     readonly property ProxyBrowserButtonModel model: browser
+    // The restart question while it is open; made from its file when first
+    // asked.
+    property var question: null
+    property Component _restartDialog: null
 
     objectName: "proxyBrowserButton"
     visible: root.shown && browser.hasBrowser
@@ -35,8 +39,14 @@ ToolButton {
         id: browser
         proxyRunning: root.proxyRunning
         onRestartAsked: name => {
-            Dialogs.showCommonDialog(root, restartDialog, { browserName: name },
-                                     result => browser.answerRestart(result === true));
+            if (root._restartDialog === null) {
+                root._restartDialog = Qt.createComponent(Qt.resolvedUrl("ProxyBrowserRestartDialog.qml"));
+            }
+            root.question = Dialogs.showCommonDialog(root, root._restartDialog, { browserName: name, model: browser },
+                                                     result => {
+                root.question = null;
+                browser.answerRestart(result === true);
+            });
         }
     }
 
@@ -54,41 +64,6 @@ ToolButton {
             height: 20
             padding: 0
             Material.accent: Theme.primary
-        }
-    }
-
-    Component {
-        id: restartDialog
-        CommonDialog {
-            id: dialog
-            property string browserName: ""
-            title: Tr.t("proxyBrowserRestartTitle", [dialog.browserName])
-            onClosed: {
-                if (!dialog._finished) {
-                    browser.answerRestart(false);
-                }
-            }
-
-            Text {
-                width: parent.width
-                text: Tr.t("proxyBrowserRestartDescription", [dialog.browserName])
-                wrapMode: Text.Wrap
-                font: Typography.bodyMedium
-                color: Theme.onSurfaceVariant
-            }
-
-            actions: [
-                Button {
-                    flat: true
-                    text: Tr.t("cancel")
-                    onClicked: dialog.finish(false)
-                },
-                Button {
-                    flat: true
-                    text: Tr.t("proxyBrowserRestartConfirm")
-                    onClicked: dialog.finish(true)
-                }
-            ]
         }
     }
 }

@@ -12,5 +12,6 @@ Image {
     height: 20
     sourceSize.width: 40
     sourceSize.height: 40
-    source: root.isEdge ? "assets/browser_edge.svg" : "assets/browser_chrome.svg"
+    // Read once it shows: while no browser is known the logo is never drawn.
+    source: !root.visible ? "" : root.isEdge ? "assets/browser_edge.svg" : "assets/browser_chrome.svg"
 }

@@ -18,6 +18,8 @@ DashboardCardFrame {
     // the sheet opens, so the dashboard does not load the settings rows).
     required property string sheetTitle
     required property url rowsFile
+    // The sheet, made from its file when first opened.
+    property Component _sheet: null
 
     signal toggled(bool checked)
 
@@ -25,7 +27,10 @@ DashboardCardFrame {
     onTapped: {
         const navigator = KitRules.navigatorOf(root) as Navigator;
         if (navigator !== null) {
-            navigator.showSheet(sheet, {});
+            if (root._sheet === null) {
+                root._sheet = Qt.createComponent(Qt.resolvedUrl("QuickOptionSheet.qml"));
+            }
+            navigator.showSheet(root._sheet, { title: root.sheetTitle, rowsFile: root.rowsFile });
         }
     }
 
@@ -51,18 +56,6 @@ DashboardCardFrame {
                 checked = Qt.binding(() => root.checked);
             }
             Material.accent: Theme.primary
-        }
-    }
-
-    Component {
-        id: sheet
-        AdaptiveSheetScaffold {
-            title: root.sheetTitle
-            // The card's rows, from their own file.
-            Loader {
-                width: parent.width
-                source: root.rowsFile
-            }
         }
     }
 }

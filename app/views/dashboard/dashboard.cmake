@@ -22,6 +22,7 @@ qt_target_qml_sources(App QML_FILES
   views/dashboard/AddedContainer.qml
   views/dashboard/CardColors.qml
   views/dashboard/CoreStatusAction.qml
+  views/dashboard/DashboardAddSheet.qml
   views/dashboard/DashboardCard.qml
   views/dashboard/DashboardCardFrame.qml
   views/dashboard/DashboardEditGrid.qml
@@ -39,7 +40,9 @@ qt_target_qml_sources(App QML_FILES
   views/dashboard/ProgressButton.qml
   views/dashboard/ProxyBrowserButton.qml
   views/dashboard/ProxyBrowserIcon.qml
+  views/dashboard/ProxyBrowserRestartDialog.qml
   views/dashboard/QuickOptionCard.qml
+  views/dashboard/QuickOptionSheet.qml
   views/dashboard/StartButton.qml
   views/dashboard/StartStopButton.qml
   views/dashboard/SystemProxyButton.qml

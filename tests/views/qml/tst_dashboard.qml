@@ -236,6 +236,19 @@ Item {
             action.question = null;
         }
 
+        // The restart question names the browser; an answer ends it.
+        function test_theProxyBrowserRestartQuestionNamesTheBrowserAndCloses() {
+            const button = findChild(dashboard, "proxyBrowserButton");
+            button.model.restartAsked("Chrome");
+            const question = button.question;
+            verify(question !== null);
+            compare(question.title, "Restart Chrome with the proxy?");
+            tryCompare(question, "opened", true);
+            question.finish(false);
+            compare(button.question, null);
+            tryVerify(() => question === null || question.visible !== true);
+        }
+
         function test_eachSwitchChangesOnlyItsField_data() {
             return [
                 { tag: "tun", card: DashboardModel.TunButton, record: "patchClashConfig", path: "tun.enable" },
