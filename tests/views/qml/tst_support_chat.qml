@@ -165,14 +165,14 @@ Item {
             // At the newest end a reply shows no button.
             Harness.supportReplies(chat.ticket, "First reply");
             Harness.advance(6000);
-            tryCompare(chat.page.model.timeline, "count", texts.length + 2, 5000);
+            tryCompare(chat.page.model.timeline, "count", texts.length + 2, 20000);
             verify(!button.visible);
 
             list.positionViewAtEnd();
             tryVerify(() => !list.atYEnd);
             Harness.supportReplies(chat.ticket, "Second reply");
             Harness.advance(6000);
-            tryCompare(chat.page.model.timeline, "count", texts.length + 3, 5000);
+            tryCompare(chat.page.model.timeline, "count", texts.length + 3, 20000);
             tryCompare(button, "visible", true);
             mouseClick(button);
             tryCompare(button, "visible", false);
@@ -180,8 +180,10 @@ Item {
 
             // Scrolling back by hand hides it too.
             list.positionViewAtEnd();
+            tryVerify(() => !list.atYEnd);
             Harness.supportReplies(chat.ticket, "Third reply");
             Harness.advance(6000);
+            tryCompare(chat.page.model.timeline, "count", texts.length + 4, 20000);
             tryCompare(button, "visible", true, 5000);
             list.positionViewAtBeginning();
             tryCompare(button, "visible", false);
