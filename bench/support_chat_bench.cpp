@@ -3,18 +3,23 @@
 // anywhere):
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/support_chat_bench
 //
-// - The chat page over one ticket of 10,000 messages (the ticket desk on
-//   the loopback panel, the engine loaded once beforehand; the desk does
-//   not answer while the page is measured): the time from pushing the page
-//   to its first frame, then the cost of each frame
-//   scrolling from the newest message to the oldest in 40 px steps (mean
-//   and 95th percentile). Its floor in the same run: a list scrolling the
-//   same way over plain rectangles of the heights the rows had; the floor
-//   reports the ratios (target: 3 times, the 95th percentile 4 times);
-//   the first frame also in the thread's CPU time. Both first frames are
-//   the median of several pushes, each from rest: the scene compiled and
-//   shown once before, the garbage of the runs before collected and a
-//   frame of the window drawn, so neither pays for what the other left.
+// - The chat's conversation list over one ticket of 10,000 messages (the
+//   ticket desk on the loopback panel, the engine loaded once beforehand;
+//   the desk does not answer while the page is measured). The chat page is
+//   pushed (the time to its first frame, reported as `page_first_frame_*`
+//   for information: the navigator, the page's model, its bar and composer
+//   come with it). Then the list alone, `SupportTimelineList` over the
+//   page's own timeline model at the size the page's list had, the page
+//   hidden: the time from making it to its first frame. Then the cost of
+//   each frame of the page's own list scrolling from the newest message to
+//   the oldest in 40 px steps (mean and 95th percentile). The floor in the
+//   same run: a list of plain rectangles of the heights the rows had, made
+//   and scrolled the same way; it reports the ratios of the list alone and
+//   of the scroll (target: 3 times, the 95th percentile 4 times), the first
+//   frame also in the thread's CPU time. Every first frame is the median of
+//   several, each from rest: the scene compiled and shown once before, the
+//   garbage of the runs before collected and a frame of the window drawn,
+//   so none pays for what another left.
 // - One message arriving in (or leaving) a timeline of 10,000 messages: the
 //   timeline model taking the new timeline, beside `buildTimeline` of the
 //   list, both in the thread's CPU time; the model reports the ratio
@@ -65,6 +70,15 @@ Navigator {
 }
 )";
 
+// The chat's list alone; its page model is given when it is made.
+const char *const timelineScene = R"(
+import QtQuick
+import Qel
+
+SupportTimelineList {
+}
+)";
+
 // The floor: the same list, newest at the bottom, of plain rectangles
 // (opaque, square) of the rows' heights.
 const char *const floorScene = R"(
@@ -108,6 +122,7 @@ struct Fixture
     std::unique_ptr<bench_support::QuickFrames> frames;
     QQuickItem *navigator = nullptr;
     std::unique_ptr<QQmlComponent> floorComponent;
+    std::unique_ptr<QQmlComponent> timelineComponent;
 
     Fixture()
     {
@@ -142,18 +157,16 @@ struct Fixture
             qFatal("the chat list did not show %d messages", messageCount);
         }
         closeChat();
-        // The floor's scene is compiled once as well, as the page's is.
-        floorComponent = std::make_unique<QQmlComponent>(frames->engine.get());
-        floorComponent->setData(floorScene, QUrl(u"floor.qml"_s));
-        if (floorComponent->isError()) {
-            qFatal("%s", qPrintable(floorComponent->errorString()));
-        }
+        // The lists' scenes are compiled once as well, as the page's is.
+        floorComponent = compile(floorScene, u"floor.qml"_s);
+        timelineComponent = compile(timelineScene, u"timeline.qml"_s);
     }
 
     ~Fixture()
     {
         frames->close(navigator);
         floorComponent.reset();
+        timelineComponent.reset();
         harness->signInSupport(false);
         frames.reset();
         harness.reset();
@@ -195,19 +208,43 @@ struct Fixture
         frames->frame();
     }
 
-    // The floor's list over the rows' heights, at the size the chat's list
-    // had (the page's bar and composer take the rest), drawn once.
-    QQuickItem *openFloor(const QVariantList &heights, QSizeF size)
+    std::unique_ptr<QQmlComponent> compile(const char *scene, const QString &name) const
     {
-        auto *list = qobject_cast<QQuickItem *>(floorComponent->createWithInitialProperties({{u"heights"_s, heights}}));
-        if (!list) {
-            qFatal("%s", qPrintable(floorComponent->errorString()));
+        auto component = std::make_unique<QQmlComponent>(frames->engine.get());
+        component->setData(scene, QUrl(name));
+        if (component->isError()) {
+            qFatal("%s", qPrintable(component->errorString()));
         }
-        list->setSize(QSizeF(size.width() + 32, size.height()));
+        return component;
+    }
+
+    // A list of `component` made with `properties` at `size` in the
+    // window, drawn once.
+    QQuickItem *openList(QQmlComponent &component, const QVariantMap &properties, QSizeF size)
+    {
+        auto *list = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
+        if (!list) {
+            qFatal("%s", qPrintable(component.errorString()));
+        }
+        list->setSize(size);
         list->setParentItem(frames->window->contentItem());
         bench_support::settle();
         frames->frame();
         return list;
+    }
+
+    // The floor's list over the rows' heights, at the size the chat's list
+    // had (the page's bar and composer take the rest; its rows sit inside
+    // margins of 16 px as the chat's list does).
+    QQuickItem *openFloor(const QVariantList &heights, QSizeF size)
+    {
+        return openList(*floorComponent, {{u"heights"_s, heights}}, QSizeF(size.width() + 32, size.height()));
+    }
+
+    // The chat's list alone over the open page's model, at `size`.
+    QQuickItem *openTimeline(QObject *pageModel, QSizeF size)
+    {
+        return openList(*timelineComponent, {{u"page"_s, QVariant::fromValue(pageModel)}}, size);
     }
 
     void closeChat()
@@ -283,8 +320,10 @@ QQuickItem *firstFrames(const std::function<QQuickItem *()> &push, const std::fu
     return list;
 }
 
-// The real list's figures and the heights of its rows, for the floor.
+// The real list's figures (the first frame of the list alone), the page's
+// first frame and the heights of the rows, for the floor.
 ScrollFigures chatFigures;
+ScrollFigures pageFigures;
 QVariantList rowHeights;
 QSizeF listSize;
 
@@ -357,18 +396,28 @@ void chatList(benchmark::State &state)
         // the scroll as a poll lands; a real reply comes from the network
         // later). The page then shows the conversation it has.
         f.harness->failSupportFetches(1'000'000);
-        ScrollFigures figures;
-        QQuickItem *list = firstFrames([&] { return f.openChat(); }, [&](QQuickItem *) { f.closeChat(); }, figures);
+        QQuickItem *list = firstFrames([&] { return f.openChat(); }, [&](QQuickItem *) { f.closeChat(); }, pageFigures);
         if (!list) {
             state.SkipWithError("the chat list did not show");
             return;
         }
         listSize = list->size();
-        // The page's entrance ends before the scroll.
+        // The page's entrance ends before the list alone is made.
         for (int turn = 0; turn < 1000 && f.navigator->property("busy").toBool(); ++turn) {
             bench_support::settle();
             f.frames->frame();
         }
+        // The list alone over the page's model, the page hidden meanwhile;
+        // shown once before, as the page was by the fixture.
+        auto *pageModel = f.currentPage()->property("model").value<QObject *>();
+        const auto closeList = [&](QQuickItem *alone) { f.frames->close(alone); };
+        f.navigator->setVisible(false);
+        closeList(f.openTimeline(pageModel, listSize));
+        ScrollFigures figures;
+        closeList(firstFrames([&] { return f.openTimeline(pageModel, listSize); }, closeList, figures));
+        f.navigator->setVisible(true);
+        bench_support::settle();
+        f.frames->frame();
         std::vector<double> heights(std::size_t(list->property("count").toInt()), -1.0);
         recordHeights(list, heights);
         const std::vector<double> frames = scrollToOldest(list, [&] { recordHeights(list, heights); });
@@ -389,6 +438,8 @@ void chatList(benchmark::State &state)
         f.closeChat();
     }
     report(state, chatFigures);
+    state.counters["page_first_frame_ms"] = pageFigures.firstFrameMs;
+    state.counters["page_first_frame_cpu_ms"] = pageFigures.firstFrameCpuMs;
 }
 
 void chatListFloor(benchmark::State &state)

@@ -7,7 +7,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
-import Qt.labs.qmlmodels
 import QtQuick.Layouts
 import Qel
 import Qel.Widgets
@@ -112,85 +111,15 @@ PageFrame {
                 }
             }
 
-            ListView {
+            SupportTimelineList {
                 id: list
-                objectName: "support-list"
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 // Rows scrolled out stay under the bar.
                 clip: true
                 visible: root.model.signedIn && root.model.timeline.count > 0
-                verticalLayoutDirection: ListView.BottomToTop
-                model: root.model.timeline
-                onWidthChanged: root.model.timeline.availableWidth = list.width
-                Component.onCompleted: root.model.timeline.availableWidth = list.width
-                // Whether the newest row was in full view when last scrolled.
-                property bool atNewest: true
-                // Pixels from the newest (bottom) end.
-                function newestDistance(): real {
-                    return list.originY + list.contentHeight - list.contentY - list.height;
-                }
-                onContentYChanged: {
-                    const distance = list.newestDistance();
-                    list.atNewest = distance <= 1;
-                    root.model.reportScroll(distance, list.contentHeight - list.height);
-                }
-                // A newest row that changes its height (a message turning
-                // failed) stays in full view rather than sliding under the
-                // composer. Only when it moved: the height changes with
-                // every row the list makes, and placing the list again
-                // lays it out again.
-                onContentHeightChanged: {
-                    if (list.atNewest && !list.moving && list.newestDistance() > 1) {
-                        list.positionViewAtBeginning();
-                    }
-                }
-                // One file per kind of row, each taking the row's roles as
-                // its required properties.
-                delegate: DelegateChooser {
-                    role: "kind"
-                    DelegateChoice {
-                        roleValue: SupportTimelineModel.TimeLabel
-                        SupportTimeLabel {
-                            width: list.width
-                        }
-                    }
-                    DelegateChoice {
-                        roleValue: SupportTimelineModel.SessionEnded
-                        SupportSessionEndedDivider {
-                            width: list.width
-                        }
-                    }
-                    DelegateChoice {
-                        roleValue: SupportTimelineModel.Pending
-                        SupportPendingBubble {
-                            width: list.width
-                            timeline: root.model.timeline
-                            page: root.model
-                        }
-                    }
-                    DelegateChoice {
-                        roleValue: SupportTimelineModel.Message
-                        DelegateChooser {
-                            role: "isSystem"
-                            DelegateChoice {
-                                roleValue: true
-                                SupportSystemMessage {
-                                    width: list.width
-                                    timeline: root.model.timeline
-                                }
-                            }
-                            DelegateChoice {
-                                SupportMessageBubble {
-                                    width: list.width
-                                    timeline: root.model.timeline
-                                    page: root.model
-                                }
-                            }
-                        }
-                    }
-                }
+                page: root.model
             }
 
             // Older history loading, above the oldest message.

@@ -58,6 +58,7 @@ qt_target_qml_sources(App QML_FILES
   views/support/SupportSessionEndedDivider.qml
   views/support/SupportSystemMessage.qml
   views/support/SupportTimeLabel.qml
+  views/support/SupportTimelineList.qml
   views/support/SupportUnreadBadge.qml
   views/support/SupportVideoPlayerPage.qml
 )
