@@ -19,7 +19,10 @@ Rectangle {
     objectName: "support-bubble"
     implicitWidth: Math.min(Math.max(messageText.visible ? messageText.implicitWidth : 0,
                                       attachmentRow.visible ? attachmentRow.implicitWidth : 0) + 24, root.maxWidth)
-    implicitHeight: column.implicitHeight + 16
+    // The text's and the attachments' heights, 8 px apart where both show.
+    implicitHeight: (messageText.visible ? messageText.height : 0)
+                    + (messageText.visible && attachmentRow.visible ? 8 : 0)
+                    + (attachmentRow.visible ? attachmentRow.height : 0) + 16
     radius: 18
     color: root.mine ? Theme.primaryContainer : Theme.surfaceContainerHigh
 
@@ -35,29 +38,25 @@ Rectangle {
     }
 
     // The text over the attachments, 8 px apart where both show, each at
-    // most `maxWidth` less the padding; placed by hand, as a layout per
-    // row costs more than the row's own drawing.
-    Column {
-        id: column
+    // most `maxWidth` less the padding; placed by hand, as a positioner
+    // per row costs more than the row's own drawing.
+    SupportMessageText {
+        id: messageText
         x: 12
         y: 8
         width: root.width - 24
-        spacing: 8
-
-        SupportMessageText {
-            id: messageText
-            width: column.width
-            visible: root.text.length > 0
-            text: root.text
-            font: Typography.bodyMedium
-            color: root.mine ? Theme.onPrimaryContainer : Theme.onSurface
-        }
-        Loader {
-            id: attachmentRow
-            width: column.width
-            active: root.attachments.length > 0
-            visible: attachmentRow.active
-            Component.onCompleted: attachmentRow.setSource(Qt.resolvedUrl("SupportAttachmentRow.qml"), { body: root })
-        }
+        visible: root.text.length > 0
+        text: root.text
+        font: Typography.bodyMedium
+        textColor: root.mine ? Theme.onPrimaryContainer : Theme.onSurface
+    }
+    Loader {
+        id: attachmentRow
+        x: 12
+        y: messageText.visible ? messageText.y + messageText.height + 8 : 8
+        width: root.width - 24
+        active: root.attachments.length > 0
+        visible: attachmentRow.active
+        Component.onCompleted: attachmentRow.setSource(Qt.resolvedUrl("SupportAttachmentRow.qml"), { body: root })
     }
 }

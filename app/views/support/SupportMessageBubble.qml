@@ -17,44 +17,35 @@ Item {
     required property SupportChatPageModel page
 
     objectName: "support-msg-" + root.key.substring(2)
-    implicitHeight: row.implicitHeight + 8
+    implicitHeight: root._rowHeight + 8
 
-    // A row of the avatar (support's messages only, at the bubble's
-    // bottom) and the bubble, 8 px apart; placed by hand, as a layout per
-    // row costs more than the row's own drawing.
-    Item {
-        id: row
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.left: root.isMe ? undefined : parent.left
-        anchors.right: root.isMe ? parent.right : undefined
-        // The avatar and its 8 px gap, or nothing.
-        readonly property real bubbleX: avatar.item ? avatar.width + 8 : 0
+    // The avatar (support's messages only, at the bubble's bottom) and the
+    // bubble, 8 px apart, in a row centred in the 8 px taller message;
+    // placed by hand, as a layout or an item per row costs more than the
+    // row's own drawing.
+    readonly property real _rowHeight: Math.max(avatar.height, bubble.height)
 
-        implicitWidth: row.bubbleX + bubble.width
-        implicitHeight: Math.max(avatar.height, bubble.height)
-        width: row.implicitWidth
-        height: row.implicitHeight
-
-        Loader {
-            id: avatar
-            y: row.height - avatar.height
-            active: !root.isMe
-            visible: !root.isMe
-            source: Qt.resolvedUrl("SupportAvatar.qml")
-        }
-        SupportBubbleBody {
-            id: bubble
-            x: row.bubbleX
-            y: (row.height - bubble.height) / 2
-            // Whole pixels, as a layout gives: the text stays on the
-            // pixel grid.
-            width: Math.ceil(bubble.implicitWidth)
-            height: Math.ceil(bubble.implicitHeight)
-            text: root.text
-            attachments: root.attachments
-            maxWidth: root.timeline.bubbleMaxWidth
-            mine: root.isMe
-            page: root.page
-        }
+    Loader {
+        id: avatar
+        y: 4 + root._rowHeight - avatar.height
+        active: !root.isMe
+        visible: !root.isMe
+        source: Qt.resolvedUrl("SupportAvatar.qml")
+    }
+    SupportBubbleBody {
+        id: bubble
+        // At the right for the user's own, else after the avatar and its
+        // 8 px gap.
+        x: root.isMe ? root.width - bubble.width : (avatar.item ? avatar.width + 8 : 0)
+        y: 4 + (root._rowHeight - bubble.height) / 2
+        // Whole pixels, as a layout gives: the text stays on the pixel
+        // grid.
+        width: Math.ceil(bubble.implicitWidth)
+        height: Math.ceil(bubble.implicitHeight)
+        text: root.text
+        attachments: root.attachments
+        maxWidth: root.timeline.bubbleMaxWidth
+        mine: root.isMe
+        page: root.page
     }
 }

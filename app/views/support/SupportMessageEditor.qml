@@ -16,6 +16,6 @@ TextEdit {
     wrapMode: TextEdit.Wrap
     text: root.host.text
     font: root.host.font
-    color: root.host.color
+    color: root.host.textColor
     horizontalAlignment: root.host.horizontalAlignment
 }

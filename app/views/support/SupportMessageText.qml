@@ -7,13 +7,14 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 
-Item {
+Text {
     id: root
 
-    required property string text
-    required property font font
-    required property color color
-    property int horizontalAlignment: Text.AlignLeft
+    required text
+    required font
+    // The text's colour; `color` itself turns transparent while the editor
+    // draws the text in its place.
+    required property color textColor
 
     // The editor while the text can be selected, else null.
     readonly property TextEdit editor: editorLoader.item as TextEdit
@@ -21,14 +22,9 @@ Item {
                                     || (root.editor !== null
                                         && (root.editor.activeFocus || root.editor.selectedText.length > 0))
 
-    // The widest line's width, as the editor's own implicit width is: Text
-    // reports more for wrapped text of several lines, so it is measured
-    // unwrapped.
+    // The widest line's width, measured unwrapped: for wrapped text of
+    // several lines Text reports more than the editor does.
     property real _naturalWidth: 0
-
-    objectName: "support-msg-text"
-    implicitWidth: root._naturalWidth
-    implicitHeight: label.implicitHeight
 
     // Set once the row is made: the text is measured once at the end of
     // its making, not again for each property its bindings set first.
@@ -39,11 +35,18 @@ Item {
 
     function _measure() {
         root._measuring = true;
-        label.font = root.font;
-        label.text = root.text;
-        root._naturalWidth = label.implicitWidth;
+        root._naturalWidth = root.implicitWidth;
         root._measuring = false;
     }
+
+    objectName: "support-msg-text"
+    textFormat: Text.PlainText
+    color: editorLoader.status === Loader.Ready ? "transparent" : root.textColor
+    // Wrapped only where its lines are wider than the width it has:
+    // elsewhere the unwrapped lines are the same, and laying the text out
+    // again for each width it passes through while the row is made is the
+    // costliest part of a row.
+    wrapMode: !root._measuring && root.width > 0 && root._naturalWidth > root.width ? Text.Wrap : Text.NoWrap
 
     onTextChanged: {
         if (root._complete) {
@@ -75,28 +78,9 @@ Item {
     }
 
     // After the change, not inside the signals that made it: the editor
-    // may be what sent them.
-    on_WantedChanged: syncLater.restart()
-
-    Timer {
-        id: syncLater
-        interval: 0
-        onTriggered: root._sync()
-    }
-
-    Text {
-        id: label
-        width: root.width
-        visible: editorLoader.status !== Loader.Ready
-        textFormat: Text.PlainText
-        // Wrapped only where its lines are wider than the width it has:
-        // elsewhere the unwrapped lines are the same, and laying the text
-        // out again for each width it passes through while the row is
-        // made is the costliest part of a row.
-        wrapMode: !root._measuring && root.width > 0 && root._naturalWidth > root.width ? Text.Wrap : Text.NoWrap
-        color: root.color
-        horizontalAlignment: root.horizontalAlignment
-    }
+    // may be what sent them. One deferred call for all rows, no timer each.
+    // Qt.callLater is a method; qmllint 6.4 reads it as a property.
+    on_WantedChanged: Qt.callLater(root._sync) // qmllint disable type
 
     HoverHandler {
         id: hover

@@ -24,6 +24,6 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         text: root.text
         font: Typography.bodySmall
-        color: Theme.onSurfaceVariant
+        textColor: Theme.onSurfaceVariant
     }
 }
