@@ -19,11 +19,20 @@ ListView {
         return list.originY + list.contentHeight - list.contentY - list.height;
     }
 
+    function reportWidth() {
+        if (list.width > 0) {
+            list.page.timeline.availableWidth = list.width;
+        }
+    }
+
     objectName: "support-list"
     verticalLayoutDirection: ListView.BottomToTop
     model: list.page.timeline
-    onWidthChanged: list.page.timeline.availableWidth = list.width
-    Component.onCompleted: list.page.timeline.availableWidth = list.width
+    // The width the rows lay out in; none while the list has no width yet
+    // (made before its layout sizes it), so that rows are not laid out for
+    // a width of nothing and then again.
+    onWidthChanged: list.reportWidth()
+    Component.onCompleted: list.reportWidth()
     onContentYChanged: {
         const distance = list.newestDistance();
         list.atNewest = distance <= 1;
