@@ -40,6 +40,13 @@ Item {
         id: badge
     }
 
+    // The chat's list on its own, for a page's model.
+    Component {
+        id: looseList
+        SupportTimelineList {
+        }
+    }
+
     TestCase {
         name: "SupportChat"
         when: windowShown
@@ -414,6 +421,25 @@ Item {
             verify(line.objectName.startsWith("support-msg-"));
             compare(findChild(line, "support-bubble"), null);
             verify(findChild(rowOf("Hello"), "support-bubble") !== null);
+        }
+
+        // A list made before anything sizes it (as a layout makes one)
+        // leaves the rows' width as it is until it has a width of its own:
+        // rows laid out for no width would be laid out again.
+        function test_aListWithoutAWidthYetLeavesTheRowsWidthAsItIs() {
+            const chat = openConversation(["Hello"]);
+            const timeline = chat.page.model.timeline;
+            const shown = findChild(chat.page, "support-list");
+            compare(timeline.availableWidth, shown.width);
+            const reported = [];
+            const record = () => reported.push(timeline.availableWidth);
+            timeline.widthsChanged.connect(record);
+            const loose = createTemporaryObject(looseList, root, { page: chat.page.model });
+            verify(loose !== null);
+            compare(reported, []);
+            loose.width = 300;
+            compare(reported, [300]);
+            timeline.widthsChanged.disconnect(record);
         }
 
         // A message's text selected by a mouse drag (the pointer over it
