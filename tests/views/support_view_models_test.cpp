@@ -10,6 +10,8 @@
 
 #include "views/support/support_drafts_model.h"
 #include "views/support/support_timeline_model.h"
+#include "widgets/kit_services.h"
+#include "widgets/typography.h"
 
 using namespace Qt::StringLiterals;
 
@@ -220,6 +222,26 @@ TEST(SupportTimelineModel, aSecondModelOverASharedTimelineShowsItAsItIsNow)
             EXPECT_EQ(rowsOf(second).first(), u"p-l1 %1"_s.arg(int(app::SupportTimelineModel::Failed)));
         }
     }
+}
+
+// The text widths the rows are laid out to are measured again when the
+// type scale changes: every row's width changes, and nothing else.
+TEST(SupportTimelineModel, aNewTypeScaleChangesEveryRowsTextWidthOnly)
+{
+    widgets::Typography typography;
+    widgets::KitServices kit{.typography = &typography};
+    const common::ScopedInstance installed(kit);
+    app::SupportTimelineModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.publish({messageItem(1, u"Hello"_s, true), messageItem(2, u"Hi there"_s)});
+    model.flush();
+
+    Changes changes(model);
+    typography.setTextScale(1.5);
+    ASSERT_EQ(changes.changed.size(), 1);
+    EXPECT_EQ(Changes::changedRows(changes.changed), std::make_pair(0, model.rowCount() - 1));
+    EXPECT_EQ(changes.changed.at(0).at(2).value<QList<int>>(), QList<int>{app::SupportTimelineModel::TextWidthRole});
+    EXPECT_EQ(changes.inserted.size() + changes.removed.size() + changes.reset.size(), 0);
 }
 
 TEST(SupportDraftsModel, aProgressTickChangesOneRowAndAddingInsertsOne)

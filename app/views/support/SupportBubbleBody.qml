@@ -11,13 +11,15 @@ Rectangle {
     id: root
 
     required property string text
+    // The text's width unwrapped (the timeline's `textWidth`).
+    required property real textWidth
     required property var attachments
     required property real maxWidth
     required property bool mine
     required property SupportChatPageModel page
 
     objectName: "support-bubble"
-    implicitWidth: Math.min(Math.max(messageText.visible ? messageText.implicitWidth : 0,
+    implicitWidth: Math.min(Math.max(messageText.visible ? root.textWidth : 0,
                                       attachmentRow.visible ? attachmentRow.implicitWidth : 0) + 24, root.maxWidth)
     // The text's and the attachments' heights, 8 px apart where both show.
     implicitHeight: (messageText.visible ? messageText.height : 0)
@@ -47,6 +49,7 @@ Rectangle {
         width: root.width - 24
         visible: root.text.length > 0
         text: root.text
+        naturalWidth: root.textWidth
         font: Typography.bodyMedium
         textColor: root.mine ? Theme.onPrimaryContainer : Theme.onSurface
     }

@@ -11,6 +11,7 @@ Item {
 
     required property string key
     required property string text
+    required property real textWidth
     required property bool isMe
     required property var attachments
     required property SupportTimelineModel timeline
@@ -43,6 +44,7 @@ Item {
         width: Math.ceil(bubble.implicitWidth)
         height: Math.ceil(bubble.implicitHeight)
         text: root.text
+        textWidth: root.textWidth
         attachments: root.attachments
         maxWidth: root.timeline.bubbleMaxWidth
         mine: root.isMe

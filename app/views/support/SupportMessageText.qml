@@ -22,46 +22,18 @@ Text {
                                     || (root.editor !== null
                                         && (root.editor.activeFocus || root.editor.selectedText.length > 0))
 
-    // The widest line's width, measured unwrapped: for wrapped text of
-    // several lines Text reports more than the editor does.
-    property real _naturalWidth: 0
-
-    // Set once the row is made: the text is measured once at the end of
-    // its making, not again for each property its bindings set first.
-    property bool _complete: false
-
-    // While the text is measured unwrapped.
-    property bool _measuring: false
-
-    function _measure() {
-        root._measuring = true;
-        root._naturalWidth = root.implicitWidth;
-        root._measuring = false;
-    }
+    // The widest line's width unwrapped, in whole pixels, as the timeline
+    // measured it (once per text): the row is laid out to it before the
+    // text is laid out, so the text is laid out once. (Text itself reports
+    // more than the editor does for wrapped text of several lines.)
+    required property real naturalWidth
 
     objectName: "support-msg-text"
     textFormat: Text.PlainText
     color: editorLoader.status === Loader.Ready ? "transparent" : root.textColor
     // Wrapped only where its lines are wider than the width it has:
-    // elsewhere the unwrapped lines are the same, and laying the text out
-    // again for each width it passes through while the row is made is the
-    // costliest part of a row.
-    wrapMode: !root._measuring && root.width > 0 && root._naturalWidth > root.width ? Text.Wrap : Text.NoWrap
-
-    onTextChanged: {
-        if (root._complete) {
-            root._measure();
-        }
-    }
-    onFontChanged: {
-        if (root._complete) {
-            root._measure();
-        }
-    }
-    Component.onCompleted: {
-        root._complete = true;
-        root._measure();
-    }
+    // elsewhere the unwrapped lines are the same.
+    wrapMode: root.width > 0 && root.naturalWidth > root.width ? Text.Wrap : Text.NoWrap
 
     function _open() {
         if (editorLoader.status === Loader.Null) {

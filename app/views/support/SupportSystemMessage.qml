@@ -11,6 +11,7 @@ Item {
 
     required property string key
     required property string text
+    required property real textWidth
     required property SupportTimelineModel timeline
 
     objectName: "support-msg-" + root.key.substring(2)
@@ -20,9 +21,10 @@ Item {
         id: systemText
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(implicitWidth, root.timeline.systemMaxWidth)
+        width: Math.min(root.textWidth, root.timeline.systemMaxWidth)
         horizontalAlignment: Text.AlignHCenter
         text: root.text
+        naturalWidth: root.textWidth
         font: Typography.bodySmall
         textColor: Theme.onSurfaceVariant
     }

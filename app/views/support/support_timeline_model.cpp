@@ -1,12 +1,16 @@
 #include "support_timeline_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
+#include <QtGui/QTextLayout>
 
 #include "common/scheduler.h"
 #include "pannel/support/support_view_rules.h"
+#include "widgets/kit_services.h"
+#include "widgets/typography.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +21,9 @@ namespace {
 constexpr double bubbleFraction = 0.75;
 constexpr double bubbleLimit = 520.0;
 constexpr double systemFraction = 0.8;
+// A line width no line reaches (text layout widths are fixed-point numbers
+// of 26 integer bits).
+constexpr double unboundedLineWidth = 1 << 22;
 
 template<typename T>
 QVariantList variantsOf(const QList<T> &values)
@@ -42,9 +49,38 @@ SupportTimelineModel::PendingState stateOf(pannel::support::PendingState state)
     return SupportTimelineModel::Sending;
 }
 
+// The widest line of `text` laid out unwrapped as a plain Text lays it out
+// (its line breaks as line separators, the font's design metrics as the
+// scene graph's own text rendering uses), rounded up to a whole pixel.
+double naturalTextWidth(const QString &text, const QFont &font)
+{
+    QString laidOut = text;
+    laidOut.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    double widest = 0.0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Wide enough for any line: nothing is wrapped either way.
+        line.setLineWidth(unboundedLineWidth);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return std::ceil(widest);
+}
+
 } // namespace
 
-SupportTimelineModel::SupportTimelineModel(QObject *parent) : QAbstractListModel(parent) { }
+SupportTimelineModel::SupportTimelineModel(QObject *parent) : QAbstractListModel(parent)
+{
+    if (const widgets::KitServices *kit = widgets::KitServices::installedInstance(); kit && kit->typography) {
+        _typography = kit->typography;
+        connect(_typography, &widgets::Typography::changed, this, &SupportTimelineModel::_typeScaleChanged);
+    }
+}
 
 SupportTimelineModel::~SupportTimelineModel() = default;
 
@@ -239,6 +275,8 @@ QVariant SupportTimelineModel::data(const QModelIndex &index, int role) const
         return int(row.pendingState);
     case LocalIdRole:
         return row.localId;
+    case TextWidthRole:
+        return _textWidth(row);
     default:
         return {};
     }
@@ -257,7 +295,32 @@ QHash<int, QByteArray> SupportTimelineModel::roleNames() const
         {PreviewsRole, "previews"},
         {PendingStateRole, "pendingState"},
         {LocalIdRole, "localId"},
+        {TextWidthRole, "textWidth"},
     };
+}
+
+double SupportTimelineModel::_textWidth(const Row &row) const
+{
+    if (!_typography) {
+        return -1.0;
+    }
+    QHash<QString, double> &widths = row.isSystem ? _systemTextWidths : _messageTextWidths;
+    if (const auto known = widths.constFind(row.text); known != widths.constEnd()) {
+        return known.value();
+    }
+    const double width =
+        naturalTextWidth(row.text, row.isSystem ? _typography->bodySmall() : _typography->bodyMedium());
+    widths.insert(row.text, width);
+    return width;
+}
+
+void SupportTimelineModel::_typeScaleChanged()
+{
+    _messageTextWidths.clear();
+    _systemTextWidths.clear();
+    if (count() > 0) {
+        Q_EMIT dataChanged(index(0), index(count() - 1), {TextWidthRole});
+    }
 }
 
 void SupportTimelineModel::setAvailableWidth(double width)

@@ -6,12 +6,17 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QDate>
+#include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "keyed_rows.h"
 #include "pannel/support/support_timeline.h"
 #include "support_items.h"
+
+namespace widgets {
+class Typography;
+}
 
 namespace app {
 
@@ -66,6 +71,10 @@ public:
         PreviewsRole,
         PendingStateRole,
         LocalIdRole,
+        // The widest line of a message's text unwrapped, in whole pixels,
+        // in the font its row draws it in (a system message's smaller
+        // one); -1 without a type scale (the model alone, outside views).
+        TextWidthRole,
     };
     Q_ENUM(Role)
 
@@ -132,6 +141,15 @@ private:
     // made on `today`; kept with it when it has no pending message (those
     // change in place).
     [[nodiscard]] static QList<Row> _allRowsOf(const pannel::support::SharedTimeline &timeline, QDate today);
+
+    // A message's text width (TextWidthRole), measured once per text and
+    // type scale: rows are made again each time they scroll into view.
+    [[nodiscard]] double _textWidth(const Row &row) const;
+    void _typeScaleChanged();
+
+    QPointer<widgets::Typography> _typography;
+    mutable QHash<QString, double> _messageTextWidths;
+    mutable QHash<QString, double> _systemTextWidths;
 
     std::shared_ptr<const pannel::support::SharedTimeline> _waiting;
     // The day the labels' texts were made on ("HH:mm" for today).

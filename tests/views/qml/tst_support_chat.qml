@@ -442,6 +442,53 @@ Item {
             timeline.widthsChanged.disconnect(record);
         }
 
+        // The timeline measures each message's text as a plain Text lays
+        // it out unwrapped (in whole pixels), so a row is laid out to its
+        // text once: short texts keep one line as wide as they are, a long
+        // one wraps at the bubble's limit; the desk's own lines in their
+        // smaller font.
+        function test_aMessagesTextIsMeasuredAsTheTextLaysItOut() {
+            const longText = "Please switch the mode to TUN, restart the proxy and tell us whether the drops go on. "
+                + "If they do, send the log from the tools page.";
+            const cases = [
+                { text: "Hello there, friend", wraps: false },
+                { text: "Two lines:\nthe second one is the longer", wraps: false },
+                { text: "Emoji 👍🏽 and 家族 and مرحبا بكم", wraps: false },
+                { text: longText, wraps: true },
+                { text: "An agent joined the conversation.", wraps: false, system: true },
+            ];
+            Harness.signInSupport(true);
+            const ticket = Harness.addSupportTicket("Help", cases.filter(row => !row.system).map(row => row.text), true);
+            Harness.supportSystemNotes(ticket, cases[cases.length - 1].text);
+            const page = openChat();
+            tryCompare(page.model.timeline, "count", cases.length + 1, 5000);
+            const rows = findChild(page, "support-list").contentItem.children;
+            const rowOf = text => {
+                for (let i = 0; i < rows.length; ++i) {
+                    if (rows[i].text === text) {
+                        return rows[i];
+                    }
+                }
+                return null;
+            };
+            tryVerify(() => cases.every(row => rowOf(row.text) !== null), 5000);
+            const probe = createTemporaryQmlObject("import QtQuick; Text { textFormat: Text.PlainText }", root);
+            for (const row of cases) {
+                const message = findChild(rowOf(row.text), "support-msg-text");
+                probe.font = message.font;
+                probe.text = row.text;
+                compare(message.naturalWidth, Math.ceil(probe.implicitWidth), row.text);
+                compare(message.wrapMode, row.wraps ? Text.Wrap : Text.NoWrap, row.text);
+                if (row.wraps) {
+                    verify(message.width < message.naturalWidth, row.text);
+                    verify(message.lineCount > 1, row.text);
+                } else {
+                    compare(message.width, message.naturalWidth, row.text);
+                    compare(message.lineCount, row.text.split("\n").length, row.text);
+                }
+            }
+        }
+
         // A message's text selected by a mouse drag (the pointer over it
         // first) and by a touch that came without one, then copied: the
         // first press starts the selection, the text keeps its place and
