@@ -28,13 +28,13 @@ Rectangle {
     radius: 18
     color: root.mine ? Theme.primaryContainer : Theme.surfaceContainerHigh
 
-    // The one small corner.
+    // The one small corner: bottom right for the user's own, else bottom
+    // left.
     Rectangle {
+        x: root.mine ? root.width - 18 : 0
+        y: root.height - 18
         width: 18
         height: 18
-        anchors.bottom: parent.bottom
-        anchors.right: root.mine ? parent.right : undefined
-        anchors.left: root.mine ? undefined : parent.left
         color: root.color
         radius: 4
     }
@@ -60,6 +60,14 @@ Rectangle {
         width: root.width - 24
         active: root.attachments.length > 0
         visible: attachmentRow.active
-        Component.onCompleted: attachmentRow.setSource(Qt.resolvedUrl("SupportAttachmentRow.qml"), { body: root })
+        // The file is read for a message with attachments only.
+        onActiveChanged: root._loadAttachments()
+        Component.onCompleted: root._loadAttachments()
+    }
+
+    function _loadAttachments() {
+        if (attachmentRow.active && attachmentRow.status === Loader.Null) {
+            attachmentRow.setSource(Qt.resolvedUrl("SupportAttachmentRow.qml"), { body: root });
+        }
     }
 }

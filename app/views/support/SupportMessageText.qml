@@ -17,7 +17,8 @@ Text {
     required property color textColor
 
     // The editor while the text can be selected, else null.
-    readonly property TextEdit editor: editorLoader.item as TextEdit
+    readonly property TextEdit editor: root._editor
+    property TextEdit _editor: null
     readonly property bool _wanted: hover.hovered || firstPress.pressed
                                     || (root.editor !== null
                                         && (root.editor.activeFocus || root.editor.selectedText.length > 0))
@@ -30,22 +31,28 @@ Text {
 
     objectName: "support-msg-text"
     textFormat: Text.PlainText
-    color: editorLoader.status === Loader.Ready ? "transparent" : root.textColor
+    color: root._editor !== null ? "transparent" : root.textColor
     // Wrapped only where its lines are wider than the width it has:
     // elsewhere the unwrapped lines are the same.
     wrapMode: root.width > 0 && root.naturalWidth > root.width ? Text.Wrap : Text.NoWrap
 
     function _open() {
-        if (editorLoader.status === Loader.Null) {
-            editorLoader.setSource(Qt.resolvedUrl("SupportMessageEditor.qml"), { host: root });
+        if (root._editor === null) {
+            // Made the first time a row's text is wanted; the engine keeps
+            // the compiled file for every later one.
+            const editor = Qt.createComponent("SupportMessageEditor.qml");
+            root._editor = editor.createObject(root, { host: root }) as TextEdit;
         }
     }
 
     function _sync() {
         if (root._wanted) {
             root._open();
-        } else if (editorLoader.status !== Loader.Null) {
-            editorLoader.source = "";
+        } else if (root._editor !== null) {
+            const editor = root._editor;
+            root._editor = null;
+            editor.visible = false;
+            editor.destroy();
         }
     }
 
@@ -74,10 +81,5 @@ Text {
         onPositionChanged: mouse => {
             root.editor.moveCursorSelection(root.editor.positionAt(mouse.x, mouse.y), TextEdit.SelectCharacters);
         }
-    }
-
-    Loader {
-        id: editorLoader
-        width: root.width
     }
 }
