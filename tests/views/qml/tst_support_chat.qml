@@ -440,7 +440,17 @@ Item {
             Harness.supportReplies(chat.ticket, "A reply");
             Harness.advance(6000);
             tryCompare(chat.page.model.timeline, "count", 3, 20000);
-            const shown = named("support-avatar");
+            const list = findChild(chat.page, "support-list");
+            let shown = null;
+            tryVerify(() => {
+                const rows = list.contentItem.children;
+                for (let i = 0; i < rows.length; ++i) {
+                    if (rows[i].text === "A reply") {
+                        shown = findChild(rows[i], "support-avatar");
+                    }
+                }
+                return shown !== null && shown.visible;
+            }, 5000, "the reply's avatar");
             compare(shown.width, 32);
             compare(shown.height, 32);
             const avatar = createTemporaryObject(looseAvatar, root, { x: 40, y: 40 });
