@@ -27,7 +27,8 @@ size_t qHash(const SupportAvatarLook &look, size_t seed) noexcept
     return qHashMulti(seed, look.color, look.iconColor, look.size, look.iconSize, look.devicePixelRatio);
 }
 
-SupportAvatarTextures::SupportAvatarTextures(QQuickWindow *window) : QObject(window), _window(window)
+SupportAvatarTextures::SupportAvatarTextures(QQuickWindow *window)
+    : QObject(window), _window(window), _iconFamily(widgets::iconFontFamily())
 {
     // Emitted on the render thread once the window's nodes are gone: the
     // textures go with the graphics resources they live in.
@@ -53,7 +54,7 @@ QSGTexture *SupportAvatarTextures::texture(const SupportAvatarLook &look)
     if (found != _textures.constEnd()) {
         return found.value();
     }
-    QSGTexture *texture = _window->createTextureFromImage(SupportAvatarItem::draw(look));
+    QSGTexture *texture = _window->createTextureFromImage(SupportAvatarItem::draw(look, _iconFamily));
     _textures.insert(look, texture);
     return texture;
 }
@@ -100,7 +101,7 @@ void SupportAvatarItem::setIconSize(qreal size)
     update();
 }
 
-QImage SupportAvatarItem::draw(const SupportAvatarLook &look)
+QImage SupportAvatarItem::draw(const SupportAvatarLook &look, const QString &iconFamily)
 {
     const int side = std::max(1, int(std::ceil(look.size * look.devicePixelRatio)));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -112,7 +113,7 @@ QImage SupportAvatarItem::draw(const SupportAvatarLook &look)
     painter.setBrush(QColor::fromRgba(look.color));
     const QRectF bounds(0, 0, look.size, look.size);
     painter.drawEllipse(bounds);
-    QFont font(widgets::iconFontFamily());
+    QFont font(iconFamily);
     font.setPixelSize(std::max(1, qRound(look.iconSize)));
     // Unhinted, as the text items of the kit draw it.
     font.setHintingPreference(QFont::PreferNoHinting);

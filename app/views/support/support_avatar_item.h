@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
@@ -51,6 +52,9 @@ private:
     void _drop();
 
     QQuickWindow *_window;
+    // The icon font's family, read on the GUI thread (its first reading
+    // adds the font to the database).
+    QString _iconFamily;
     QHash<SupportAvatarLook, QSGTexture *> _textures;
 };
 
@@ -78,8 +82,9 @@ public:
     [[nodiscard]] qreal iconSize() const { return _iconSize; }
     void setIconSize(qreal size);
 
-    // The avatar of `look` as an image of its device pixels.
-    [[nodiscard]] static QImage draw(const SupportAvatarLook &look);
+    // The avatar of `look` as an image of its device pixels, its glyph
+    // from the icon font `iconFamily`.
+    [[nodiscard]] static QImage draw(const SupportAvatarLook &look, const QString &iconFamily);
 
 Q_SIGNALS:
     void colorChanged();
