@@ -1,18 +1,14 @@
-// Support's avatar beside its messages: a circle with the agent icon.
+// Support's avatar beside its messages: a circle with the agent icon, in
+// the theme's colours.
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Qel
 import Qel.Widgets
 
-Rectangle {
-    implicitWidth: 32
-    implicitHeight: 32
-    radius: 16
+SupportAvatarItem {
+    objectName: "support-avatar"
     color: Theme.secondaryContainer
-    KitIcon {
-        anchors.centerIn: parent
-        name: "support_agent"
-        size: 18
-        color: Theme.onSecondaryContainer
-    }
+    iconColor: Theme.onSecondaryContainer
+    iconSize: 18
 }

@@ -24,20 +24,20 @@ Item {
     // bubble, 8 px apart, in a row centred in the 8 px taller message;
     // placed by hand, as a layout or an item per row costs more than the
     // row's own drawing.
-    readonly property real _rowHeight: Math.max(avatar.height, bubble.height)
+    readonly property real _rowHeight: Math.max(root.isMe ? 0 : avatar.height, bubble.height)
 
-    Loader {
+    // Made here rather than through a loader, which costs more than the
+    // item itself.
+    SupportAvatar {
         id: avatar
         y: 4 + root._rowHeight - avatar.height
-        active: !root.isMe
         visible: !root.isMe
-        source: Qt.resolvedUrl("SupportAvatar.qml")
     }
     SupportBubbleBody {
         id: bubble
         // At the right for the user's own, else after the avatar and its
         // 8 px gap.
-        x: root.isMe ? root.width - bubble.width : (avatar.item ? avatar.width + 8 : 0)
+        x: root.isMe ? root.width - bubble.width : avatar.width + 8
         y: 4 + (root._rowHeight - bubble.height) / 2
         // Whole pixels, as a layout gives: the text stays on the pixel
         // grid.

@@ -17,6 +17,8 @@ target_sources(App PRIVATE
   views/support/media/media_playback.h
   views/support/support_attachment_view_model.cpp
   views/support/support_attachment_view_model.h
+  views/support/support_avatar_item.cpp
+  views/support/support_avatar_item.h
   views/support/support_chat_page_model.cpp
   views/support/support_chat_page_model.h
   views/support/support_drafts_model.cpp

@@ -3,7 +3,8 @@
 // offline strip, the new-messages button, a short history that keeps
 // loading, attaching with a failed upload retried and the intake limits,
 // dropping and pasting files, images shown from the cache, opening and
-// saving a file support sent and a failed download; the unread dot.
+// saving a file support sent and a failed download; the unread dot;
+// support's avatar in the theme's colours.
 import QtQuick
 import QtQuick.Controls.Material
 import QtTest
@@ -38,6 +39,13 @@ Item {
 
     SupportUnreadBadge {
         id: badge
+    }
+
+    // Support's avatar on its own, over the page.
+    Component {
+        id: looseAvatar
+        SupportAvatar {
+        }
     }
 
     // The chat's list on its own, for a page's model.
@@ -421,6 +429,60 @@ Item {
             verify(line.objectName.startsWith("support-msg-"));
             compare(findChild(line, "support-bubble"), null);
             verify(findChild(rowOf("Hello"), "support-bubble") !== null);
+        }
+
+        // Support's avatar: a circle in the theme's container colour with
+        // the agent glyph in the colour on it, over what lies behind; a
+        // theme switch draws it again in the other scheme's colours. A
+        // message of support shows it with those colours.
+        function test_theAvatarDrawsItsCircleAndGlyphInTheThemesColours() {
+            const chat = openConversation(["Hello"]);
+            Harness.supportReplies(chat.ticket, "A reply");
+            Harness.advance(6000);
+            tryCompare(chat.page.model.timeline, "count", 3, 20000);
+            const list = findChild(chat.page, "support-list");
+            let shown = null;
+            tryVerify(() => {
+                const rows = list.contentItem.children;
+                for (let i = 0; i < rows.length; ++i) {
+                    if (rows[i].text === "A reply") {
+                        shown = findChild(rows[i], "support-avatar");
+                    }
+                }
+                return shown !== null && shown.visible;
+            }, 5000, "the reply's avatar");
+            compare(shown.width, 32);
+            compare(shown.height, 32);
+            const avatar = createTemporaryObject(looseAvatar, root, { x: 40, y: 40 });
+            const near = (a, b) => Math.abs(a.r - b.r) < 0.03 && Math.abs(a.g - b.g) < 0.03
+                && Math.abs(a.b - b.b) < 0.03 && Math.abs(a.a - b.a) < 0.03;
+            for (const dark of [true, false]) {
+                Harness.setDark(dark);
+                const circle = Theme.secondaryContainer;
+                const icon = Theme.onSecondaryContainer;
+                const tag = dark ? "dark" : "light";
+                compare(shown.color, circle, tag);
+                compare(shown.iconColor, icon, tag);
+                const grabbed = grabImage(root);
+                const pixel = (x, y) => grabbed.pixel(avatar.x + x, avatar.y + y);
+                // Inside the circle, above and beside the glyph.
+                for (const [x, y] of [[16, 3], [3, 16], [28, 16]]) {
+                    verify(near(pixel(x, y), circle), `${tag}: circle at ${x},${y}: ${pixel(x, y)}`);
+                }
+                // The corners are outside it.
+                for (const [x, y] of [[0, 0], [31, 0], [0, 31], [31, 31]]) {
+                    verify(!near(pixel(x, y), circle), `${tag}: corner ${x},${y}`);
+                }
+                let glyph = 0;
+                for (let y = 8; y < 24; ++y) {
+                    for (let x = 8; x < 24; ++x) {
+                        if (near(pixel(x, y), icon)) {
+                            ++glyph;
+                        }
+                    }
+                }
+                verify(glyph >= 10, `${tag}: ${glyph} pixels of the glyph`);
+            }
         }
 
         // A list made before anything sizes it (as a layout makes one)
