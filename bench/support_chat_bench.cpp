@@ -204,6 +204,10 @@ struct Fixture
     {
         frames->engine->collectGarbage();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What the harness's clock would deliver at its next tick (5 ms
+        // on): the rows of the list before, deleted later, and whatever
+        // else waits; else it lands in the next first frame.
+        harness->advance(0);
         bench_support::settle();
         frames->frame();
     }
