@@ -72,6 +72,11 @@ QCoro::Task<void> streamTransfer(std::shared_ptr<QNetworkAccessManager> client, 
     auto flags = std::make_shared<Flags>();
     const QUrl url = request.url();
     QPointer<QNetworkReply> reply = body ? client->put(request, body) : client->get(request);
+    // Qt's upload may still read the body after an abort has finished the
+    // reply: a body nobody owns goes with the reply.
+    if (body && !body->parent()) {
+        body->setParent(reply);
+    }
     common::Completer<common::Unit> finished;
     QObject::connect(reply, &QNetworkReply::finished, reply, [finished]() mutable { finished.complete({}); });
     QObject::connect(reply, &QObject::destroyed, client.get(), [finished]() mutable { finished.complete({}); });
@@ -199,7 +204,8 @@ QCoro::Task<void> TicketAttachmentService::put(UploadSlot slot, QString path, QS
     const QUrl address(slot.uploadUrl);
     requireStorageAddress(address);
     const std::shared_ptr<QNetworkAccessManager> client = _storageClient;
-    auto file = std::make_shared<QFile>(path);
+    // The transfer's reply takes the file once the upload starts.
+    auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         throw common::Error(u"the attachment cannot be read: "_s + file->errorString());
     }
@@ -207,7 +213,7 @@ QCoro::Task<void> TicketAttachmentService::put(UploadSlot slot, QString path, QS
     request.setRawHeader(QByteArrayLiteral("content-type"), mimeType.toUtf8());
     request.setRawHeader(QByteArrayLiteral("content-length"), QByteArray::number(file->size()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    auto transfer = streamTransfer(client, std::move(request), file.get(), nullptr, std::move(progress));
+    auto transfer = streamTransfer(client, std::move(request), file.release(), nullptr, std::move(progress));
     co_await std::move(transfer);
 }
 

@@ -28,7 +28,9 @@ using TransferProgress = std::function<void(qint64, qint64)>;
 void requireStorageAddress(const QUrl &url);
 
 // One transfer to or from the object storage on `client`: a PUT of `body`
-// (open for reading) or, without a body, a GET whose reply goes piece by
+// (open for reading; without a parent it becomes the reply's child, as
+// Qt's upload may read it until the reply is gone, after an abort too) or,
+// without a body, a GET whose reply goes piece by
 // piece into `sink` (open for writing). The transfer is aborted when no byte
 // moves either way for 30 s, or when it runs longer than 15 minutes, both on
 // the scheduler's time. Raises common::NetworkException for no answer, a
