@@ -460,7 +460,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     _real.start();
     _followRealTime.setInterval(5);
     connect(&_followRealTime, &QTimer::timeout, this, [this] {
-        const qint64 target = _real.elapsed() * 2;
+        const qint64 target = _followedFrom + _real.elapsed() * 2;
         if (target > _moved) {
             _parts->time->advance(common::Duration(target - _moved));
             _moved = target;
@@ -500,6 +500,19 @@ void ViewHarness::setDark(bool dark)
 void ViewHarness::advance(int milliseconds)
 {
     _parts->time->advance(common::Duration(milliseconds));
+}
+
+void ViewHarness::holdClock(bool held)
+{
+    if (held) {
+        _followRealTime.stop();
+        return;
+    }
+    if (!_followRealTime.isActive()) {
+        _followedFrom = _moved;
+        _real.restart();
+        _followRealTime.start();
+    }
 }
 
 bool ViewHarness::waitForRest()
