@@ -74,9 +74,10 @@ Pane {
         objectName: "statusSwipe"
         target: null
         yAxis.enabled: false
-        onTranslationChanged: {
+        // In the scene's coordinates: the card moves under the pointer.
+        onCentroidChanged: {
             if (active) {
-                root.swipeOffset = translation.x;
+                root.swipeOffset = centroid.scenePosition.x - centroid.scenePressPosition.x;
             }
         }
         onActiveChanged: {

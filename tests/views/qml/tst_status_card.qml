@@ -24,6 +24,11 @@ Item {
         // of the first last as long as the test needs.
         function showTwo(tag) {
             Harness.holdClock(true);
+            // What earlier tests raised runs out first.
+            for (let i = 0; i < 20 && Root.messages.currentId !== ""; ++i) {
+                Harness.advance(3000);
+            }
+            compare(Root.messages.currentId, "");
             Controller.showNotice("First " + tag);
             Controller.showNotice("Second " + tag);
             tryCompare(Root.messages, "currentText", "First " + tag);
@@ -31,33 +36,37 @@ Item {
 
         function cleanup() {
             // Let what is left run out.
-            Harness.advance(10000);
+            Harness.advance(6000);
             tryCompare(Root.messages, "currentId", "");
             Harness.holdClock(false);
         }
 
-        // A drag in slow steps, so it is a swipe and not a fling.
-        function dragSlowly(distance) {
-            const y = card.height / 2;
-            const startX = card.width / 2;
-            mousePress(card, startX, y);
+        // A drag in steps of 10 px, `stepDelay` ms apart (20: 500 px/s, a
+        // swipe and not a fling); in the window's coordinates, as the card
+        // moves under the pointer.
+        function drag(distance, stepDelay) {
+            const y = card.y + card.height / 2;
+            const startX = card.x + card.width / 2;
+            mousePress(root, startX, y);
             const steps = Math.max(1, Math.ceil(Math.abs(distance) / 10));
             for (let i = 1; i <= steps; ++i) {
-                mouseMove(card, startX + distance * i / steps, y, 20);
+                mouseMove(root, startX + distance * i / steps, y, stepDelay);
             }
-            mouseRelease(card, startX + distance, y, Qt.LeftButton, Qt.NoModifier, 20);
+            mouseRelease(root, startX + distance, y, Qt.LeftButton, Qt.NoModifier, stepDelay);
         }
 
         function test_aDragPastTheThresholdTakesTheMessageAwayAndShowsTheNext_data() {
             return [
-                { tag: "right", distance: 260 },
-                { tag: "left", distance: -260 },
+                { tag: "right", distance: 260, stepDelay: 20 },
+                { tag: "left", distance: -260, stepDelay: 20 },
+                // Short, but released at 10,000 px/s.
+                { tag: "fling", distance: 80, stepDelay: 1 },
             ];
         }
 
         function test_aDragPastTheThresholdTakesTheMessageAwayAndShowsTheNext(data) {
             showTwo(data.tag);
-            dragSlowly(data.distance);
+            drag(data.distance, data.stepDelay);
             // The next is shown at once, without waiting for the first's time.
             tryCompare(Root.messages, "currentText", "Second " + data.tag);
             compare(card.swipeOffset, 0);
@@ -66,7 +75,7 @@ Item {
 
         function test_aDragShortOfTheThresholdSpringsTheCardBack() {
             showTwo("short");
-            dragSlowly(120);
+            drag(120, 20);
             tryCompare(card, "swipeOffset", 0);
             compare(Root.messages.currentText, "First short");
         }
