@@ -664,6 +664,11 @@ void ViewHarness::failSupportFetches(int times)
                           times);
 }
 
+void ViewHarness::delaySupportAccess(int milliseconds)
+{
+    _parts->desk.delayAnswers(testing_support::FakeSupportDesk::accessUrlPath, std::chrono::milliseconds(milliseconds));
+}
+
 QString ViewHarness::makeVideoClip(const QString &name, int seconds)
 {
     const QString dir = _parts->harness.homeDir() + u"/scratch"_s;

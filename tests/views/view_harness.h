@@ -278,6 +278,9 @@ public:
     Q_INVOKABLE void failSupportFile(int attachmentId, int status);
     // The next `times` ticket reads fail (the desk unreachable).
     Q_INVOKABLE void failSupportFetches(int times);
+    // The desk answers requests for a file's access address only after
+    // `milliseconds` of virtual time.
+    Q_INVOKABLE void delaySupportAccess(int milliseconds);
     // A clip of `seconds` seconds (VP8 in WebM, no sound) made with
     // gst-launch-1.0 in the scratch folder; its path, empty when it could not
     // be made.

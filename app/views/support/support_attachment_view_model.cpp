@@ -1,5 +1,7 @@
 #include "support_attachment_view_model.h"
 
+#include <utility>
+
 #include "common/file_cache.h"
 #include "common/future_ext.h"
 #include "l10n/generated/app_localizations.h"
@@ -82,6 +84,7 @@ void SupportAttachmentViewModel::_startImage()
     _loadedId = _attachment.id();
     _imageSource.clear();
     _imageFailed = false;
+    _openWhenLoaded = false;
     Q_EMIT imageChanged();
     common::detach(_loadImage(this, ++_generation));
 }
@@ -118,6 +121,9 @@ QCoro::Task<void> SupportAttachmentViewModel::_loadImage(Self self, qint64 gener
     self->_imageFailed = file.isEmpty();
     self->_imageSource = file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file);
     Q_EMIT self->imageChanged();
+    if (std::exchange(self->_openWhenLoaded, false)) {
+        self->openImage();
+    }
 }
 
 void SupportAttachmentViewModel::openImage()
@@ -132,7 +138,9 @@ QCoro::Task<void> SupportAttachmentViewModel::_openImage(Self self)
         co_return;
     }
     if (self->_imageSource.isEmpty()) {
-        // Still loading: the tile opens once it has the file.
+        // Still loading: the viewer opens once the file is in, or the
+        // failure shows.
+        self->_openWhenLoaded = self->_imageLoading;
         co_return;
     }
     const pannel::PageSeams seams = self->_page ? self->_page->seams() : pannel::PageSeams{};

@@ -86,6 +86,8 @@ private:
     QUrl _imageSource;
     bool _imageFailed = false;
     bool _imageLoading = false;
+    // Tapped while the image was loading: it opens once it has loaded.
+    bool _openWhenLoaded = false;
     bool _busy = false;
     double _progress = -1.0;
     qint64 _generation = 0;

@@ -60,6 +60,7 @@ Item {
         when: windowShown
 
         function init() {
+            Harness.holdClock(false);
             Harness.runSupportUnread(false);
             navigator.popToFirst();
             tryCompare(navigator, "depth", 1);
@@ -271,6 +272,25 @@ Item {
             image = findChild(named("support-att-" + id), "support-att-image");
             tryCompare(image, "status", Image.Ready, 5000);
             compare(Harness.supportRequests("access-url"), 1);
+        }
+
+        function test_anImageTappedWhileItLoadsOpensInTheViewerOnceLoaded() {
+            const chat = openConversation(["Hello"]);
+            const picture = Harness.writeScratchFile("late.png", 0);
+            // Time moves only by the test: the access address stays out.
+            Harness.holdClock(true);
+            Harness.delaySupportAccess(4000);
+            const id = Harness.supportSendsLocalFile(chat.ticket, "Look", "late.png", "image", "image/png", picture);
+            Harness.advance(6000);
+            const tile = named("support-att-" + id);
+            verify(findChild(tile, "support-att-image").status !== Image.Ready);
+            mouseClick(findChild(tile, "support-att-tap"));
+            compare(navigator.currentItem.objectName, "SupportChatPage");
+
+            Harness.advance(5000);
+            Harness.holdClock(false);
+            tryVerify(() => navigator.currentItem.objectName === "SupportImageViewerPage" && !navigator.busy, 5000);
+            tryCompare(findChild(navigator.currentItem, "support-viewer-image"), "status", Image.Ready, 5000);
         }
 
         function test_aFailedDownloadSaysSoAndTheCardIsIdleAgain() {
