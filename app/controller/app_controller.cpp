@@ -124,7 +124,7 @@ QString AppController::_failureText(std::exception_ptr error)
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
-        return u"Unknown error"_s;
+        return l10n::appLocalizations().failReasonUnknown();
     }
 }
 

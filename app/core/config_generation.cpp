@@ -17,6 +17,7 @@
 #include "common/random_source.h"
 #include "common/yaml.h"
 #include "core/worker_task.h"
+#include "l10n/l10n.h"
 #include "models/common.h"
 
 using namespace Qt::StringLiterals;
@@ -204,8 +205,12 @@ QCoro::Task<Json> realConfig(SharedDependencies dependencies, models::ClashConfi
         return mergeConfig(std::move(config), inputs);
     };
     auto task = runOnWorker(std::move(merge));
-    Json merged = co_await std::move(task);
-    co_return merged;
+    try {
+        Json merged = co_await std::move(task);
+        co_return merged;
+    } catch (const RuleFailure &failure) {
+        throw common::Error(failure.text());
+    }
 }
 
 QCoro::Task<ConfigAnswer> loadInCore(SharedDependencies dependencies, models::ClashConfig patch,
@@ -224,7 +229,7 @@ QCoro::Task<ConfigAnswer> loadInCore(SharedDependencies dependencies, models::Cl
     auto request = dependencies->setupCore(paramsText);
     const ConfigAnswer answer = co_await std::move(request);
     if (answer.kind() == ConfigAnswer::Kind::unanswered) {
-        throw common::Error(u"The core did not answer when asked to load the configuration"_s);
+        throw common::Error(l10n::appLocalizations().coreConfigNoAnswer());
     }
     co_return answer;
 }

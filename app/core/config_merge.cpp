@@ -5,12 +5,20 @@
 #include <utility>
 #include <vector>
 
+#include "common/common_print.h"
 #include "common/extensions.h"
 #include "common/future_ext.h"
+#include "l10n/l10n.h"
 
 using namespace Qt::StringLiterals;
 
 namespace core {
+
+QString RuleFailure::text() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    return line ? texts.ruleMalformedTip(*line) : texts.profileRulesNotListTip();
+}
 
 namespace {
 
@@ -181,7 +189,8 @@ models::ParsedRule parseRule(const QString &line, const QString &what)
     try {
         return models::ParsedRule::parseString(line);
     } catch (const models::RuleFormatError &) {
-        throw common::Error(u"Malformed %1 rule: \"%2\""_s.arg(what, line));
+        common::commonPrint().log(u"Malformed %1 rule: \"%2\""_s.arg(what, line), LogLevel::warning);
+        throw RuleFailure{line};
     }
 }
 
@@ -233,7 +242,7 @@ void mergeRules(Json &config, const MergeInputs &inputs)
         if (found->is_array()) {
             profileRules = std::move(*found);
         } else if (!found->is_null()) {
-            throw common::Error(u"The profile's rules are not a list"_s);
+            throw RuleFailure{std::nullopt};
         }
         config.erase("rules");
     }

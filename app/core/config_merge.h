@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,12 +40,23 @@ struct MergeInputs
 // The merge removes them, whatever the profile or its script put there.
 [[nodiscard]] const std::vector<std::string_view> &removedControlKeys();
 
+// Why the rules could not be merged. The merge runs on a worker; `text`
+// words it on the event loop's thread, where the catalogue is read.
+struct RuleFailure
+{
+    // The malformed line; none when the profile's rules are not a list.
+    std::optional<QString> line;
+
+    // The user's message, in the current language.
+    [[nodiscard]] QString text() const;
+};
+
 // Lays the user's settings over a profile's configuration `config` (the core's
 // parse of the profile file, possibly changed by a user script) and gives the
 // final engine configuration. A key the merge sets replaces what the profile
 // had; every other key stays as the profile left it, in its place.
 //
-// Throws common::Error for a malformed added rule line, for a malformed
+// Throws RuleFailure for a malformed added rule line, for a malformed
 // profile rule line met while looking for the final MATCH target, and for
 // profile rules that are not a list. Pure: touches nothing but its arguments.
 [[nodiscard]] nlohmann::ordered_json mergeConfig(nlohmann::ordered_json config, const MergeInputs &inputs);

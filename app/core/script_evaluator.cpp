@@ -13,6 +13,7 @@
 
 #include "common/future_ext.h"
 #include "core/worker_task.h"
+#include "l10n/l10n.h"
 
 using namespace Qt::StringLiterals;
 
@@ -91,13 +92,22 @@ private:
     std::thread _thread;
 };
 
-QString stoppedMessage(std::chrono::milliseconds limit)
-{
-    return u"The script did not finish within %1 s and was stopped"_s.arg(
-        QString::number(static_cast<double>(limit.count()) / 1000.0));
-}
-
 } // namespace
+
+QString ScriptFailure::text() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    switch (kind) {
+    case Kind::stopped:
+        return texts.scriptStoppedTip(detail);
+    case Kind::notAnObject:
+        return texts.scriptNotObjectTip();
+    case Kind::failed:
+        break;
+    }
+    // The engine's own message follows, as it gives it.
+    return detail.isEmpty() ? texts.scriptFailedTip() : texts.scriptFailedWithTip(detail);
+}
 
 QString ScriptEvaluator::programText(const QString &script, const Json &config)
 {
@@ -117,6 +127,7 @@ Json ScriptEvaluator::evaluate(const QString &script, Json config, std::chrono::
     QString resultText;
     std::optional<QString> failure;
     bool noValue = false;
+    bool notAnObject = false;
     bool stopped = false;
     {
         Watchdog watchdog(engine, timeLimit);
@@ -127,7 +138,7 @@ Json ScriptEvaluator::evaluate(const QString &script, Json config, std::chrono::
         } else if (result.isUndefined() || result.isNull()) {
             noValue = true;
         } else if (!result.isObject() || result.isArray() || result.isCallable()) {
-            failure = u"The script's main did not return an object"_s;
+            notAnObject = true;
         } else {
             // Converting calls the script's getters and toJSON: still guarded.
             const QJSValue text = engine.globalObject().property(u"JSON"_s).property(u"stringify"_s).call({result});
@@ -142,17 +153,21 @@ Json ScriptEvaluator::evaluate(const QString &script, Json config, std::chrono::
         stopped = watchdog.stop();
     }
     if (stopped) {
-        throw common::Error(stoppedMessage(timeLimit));
+        throw ScriptFailure{ScriptFailure::Kind::stopped,
+                            QString::number(static_cast<double>(timeLimit.count()) / 1000.0)};
+    }
+    if (notAnObject) {
+        throw ScriptFailure{ScriptFailure::Kind::notAnObject, {}};
     }
     if (failure) {
-        throw common::Error(failure->isEmpty() ? u"The script failed"_s : *failure);
+        throw ScriptFailure{ScriptFailure::Kind::failed, *failure};
     }
     if (noValue) {
         return config;
     }
     Json returned = Json::parse(resultText.toStdString(), nullptr, false);
     if (!returned.is_object()) {
-        throw common::Error(u"The script's main did not return an object"_s);
+        throw ScriptFailure{ScriptFailure::Kind::notAnObject, {}};
     }
     return returned;
 }
@@ -165,8 +180,12 @@ QCoro::Task<Json> handleEvaluate(QString script, Json config, std::chrono::milli
         return ScriptEvaluator::evaluate(script, std::move(config), timeLimit);
     };
     auto task = runOnWorker(std::move(evaluate));
-    Json result = co_await std::move(task);
-    co_return result;
+    try {
+        Json result = co_await std::move(task);
+        co_return result;
+    } catch (const ScriptFailure &failure) {
+        throw common::Error(failure.text());
+    }
 }
 
 } // namespace core

@@ -12,6 +12,25 @@ namespace core {
 // How long a user script may run before the watchdog stops it.
 inline constexpr std::chrono::milliseconds defaultScriptTimeLimit = std::chrono::seconds(10);
 
+// Why a script gave no configuration. It is made on the worker that runs the
+// script and worded by `text` on the event loop's thread, where the catalogue
+// is read.
+struct ScriptFailure
+{
+    enum class Kind {
+        stopped,
+        failed,
+        notAnObject,
+    };
+    Kind kind = Kind::failed;
+    // The engine's own message for `failed` (may be empty); the time limit
+    // in seconds for `stopped`.
+    QString detail;
+
+    // The user's message, in the current language.
+    [[nodiscard]] QString text() const;
+};
+
 // Runs a user's overwrite script over a configuration in a JavaScript engine.
 // The script defines `main(config)` and returns the configuration to use.
 class ScriptEvaluator
@@ -30,15 +49,16 @@ public:
     // values are integers.
     //
     // A watchdog thread interrupts the engine once `timeLimit` has passed. Throws
-    // common::Error with the engine's error text when the script fails, with
-    // a message of its own when it was stopped or returned something that is
-    // not an object.
+    // ScriptFailure with the engine's error text when the script fails, and
+    // of its kind when it was stopped or returned something that is not an
+    // object.
     [[nodiscard]] static nlohmann::ordered_json evaluate(const QString &script, nlohmann::ordered_json config,
                                                          std::chrono::milliseconds timeLimit);
 };
 
 // `ScriptEvaluator::evaluate` on a short-lived background worker, awaited on
-// the caller's event loop, which never blocks on the script.
+// the caller's event loop, which never blocks on the script. A failure comes
+// back as common::Error with the user's message.
 [[nodiscard]] QCoro::Task<nlohmann::ordered_json>
 handleEvaluate(QString script, nlohmann::ordered_json config,
                std::chrono::milliseconds timeLimit = defaultScriptTimeLimit);

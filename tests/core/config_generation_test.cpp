@@ -25,6 +25,8 @@
 #include "common/yaml.h"
 #include "core/config_merge.h"
 #include "core/script_evaluator.h"
+#include "l10n/l10n.h"
+#include "l10n/localization_runtime.h"
 #include "task_runner.h"
 
 using namespace Qt::StringLiterals;
@@ -233,7 +235,7 @@ TEST(ConfigGeneration, failuresAndTheCoresAnswer)
                                           {.standardOverwrite = models::StandardOverwrite(
                                                {.addedRules = {models::Rule(u"x"_s, u"DOMAIN"_s)}})})}});
              },
-             true, u"Malformed added rule: \"DOMAIN\""_s, false},
+             true, u"Invalid rule: DOMAIN"_s, false},
             {"a malformed profile rule met while looking for the final MATCH",
              [](Harness &h) {
         h.profile["rule"] = Json::array({"MATCH,Proxy", "no-resolve"});
@@ -241,7 +243,7 @@ TEST(ConfigGeneration, failuresAndTheCoresAnswer)
                                           {.standardOverwrite = models::StandardOverwrite(
                                                {.addedRules = {models::Rule(u"x"_s, u"DOMAIN,a.com,MATCH"_s)}})})}});
              },
-             true, u"Malformed profile rule: \"no-resolve\""_s, false},
+             true, u"Invalid rule: no-resolve"_s, false},
                {"config.yaml cannot be written",
                 [](Harness &h) { ASSERT_TRUE(QDir().mkpath(h.configFile() + u"/blocked"_s)); }, true,
                 u"cannot move into place"_s, false},
@@ -473,10 +475,55 @@ TEST(ScriptEvaluator, failuresCarryTheEnginesText)
         try {
             (void)core::ScriptEvaluator::evaluate(c.script, Json{{"a", 1}}, 5s);
             ADD_FAILURE() << "no failure";
-        } catch (const common::Error &error) {
-            EXPECT_TRUE(error.message().contains(c.expected)) << error.message().toStdString();
+        } catch (const core::ScriptFailure &failure) {
+            EXPECT_TRUE(failure.text().contains(c.expected)) << failure.text().toStdString();
         }
     }
+}
+
+// The merge and the script run on a worker; what they could not do is worded
+// later, in the language the user reads.
+TEST(GenerationFailures, areWordedInTheUsersLanguage)
+{
+    l10n::LocalizationRuntime runtime;
+    const common::ScopedInstance<l10n::LocalizationRuntime> installed{runtime};
+    const auto texts = [] {
+        return std::vector<QString>{
+            core::RuleFailure{u"DOMAIN"_s}.text(),
+            core::RuleFailure{std::nullopt}.text(),
+            core::ScriptFailure{core::ScriptFailure::Kind::stopped, u"0.3"_s}.text(),
+            core::ScriptFailure{core::ScriptFailure::Kind::failed, u"TypeError: bad"_s}.text(),
+            core::ScriptFailure{core::ScriptFailure::Kind::failed, {}}.text(),
+            core::ScriptFailure{core::ScriptFailure::Kind::notAnObject, {}}.text(),
+        };
+    };
+    const QStringList english = {
+        u"Invalid rule: DOMAIN"_s,
+        u"The profile's rules are not a list"_s,
+        u"The script did not finish within 0.3 s and was stopped"_s,
+        u"The script failed: TypeError: bad"_s,
+        u"The script failed"_s,
+        u"The script's main did not return an object"_s,
+    };
+    const QStringList japanese = {
+        u"無効なルール: DOMAIN"_s,
+        u"プロファイルのルールがリスト形式ではありません"_s,
+        u"スクリプトが 0.3 秒以内に終了しなかったため、停止しました"_s,
+        u"スクリプトの実行に失敗しました: TypeError: bad"_s,
+        u"スクリプトの実行に失敗しました"_s,
+        u"スクリプトの main がオブジェクトを返しませんでした"_s,
+    };
+    const auto expectTexts = [&texts](const QStringList &expected) {
+        const std::vector<QString> worded = texts();
+        ASSERT_EQ(worded.size(), std::size_t(expected.size()));
+        for (std::size_t i = 0; i < worded.size(); ++i) {
+            EXPECT_EQ(worded[i].toStdString(), expected[qsizetype(i)].toStdString());
+        }
+    };
+    l10n::AppLocalizations::load(l10n::LocaleTag{u"en"_s, {}, u"US"_s});
+    expectTexts(english);
+    l10n::AppLocalizations::load(l10n::LocaleTag{u"ja"_s, u"Jpan"_s, {}});
+    expectTexts(japanese);
 }
 
 TEST(ScriptEvaluator, mainReturningNothingKeepsTheConfiguration)

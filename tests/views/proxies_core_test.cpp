@@ -343,6 +343,7 @@ TEST_F(ProvidersCoreTest, aSideLoadReachesTheCoreOnlyForUtf8TextUnderTheProvider
     EXPECT_TRUE(harness.requests("sideLoadExternalProvider").empty());
     EXPECT_EQ(read(target), original);
     ASSERT_FALSE(notified.empty());
+    EXPECT_EQ(notified.back(), u"The file is not UTF-8 text"_s);
 
     // Refused by the core: the file stays as it was.
     sideLoad(u"local"_s, pick(u"broken.yaml"_s, "proxies: ["));
@@ -363,6 +364,8 @@ TEST_F(ProvidersCoreTest, aSideLoadReachesTheCoreOnlyForUtf8TextUnderTheProvider
     sideLoad(u"local"_s, pick(u"valid.yaml"_s, valid));
     EXPECT_EQ(harness.requests("sideLoadExternalProvider").size(), 1u);
     EXPECT_EQ(read(outsideFile), QByteArray("keep"));
+    // Said in the user's words; where the path led goes to the log.
+    EXPECT_EQ(notified.back(), u"Could not save the provider's file"_s);
 
     // A valid file: the core loads it, then it is written.
     controller->setProvider(provider(u"local"_s)->copyWith({.path = target}));

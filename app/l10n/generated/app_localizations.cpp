@@ -4317,6 +4317,69 @@ QString AppLocalizations::settingRefused() const
     return translate(MessageKey::settingRefused, {});
 }
 
+QString AppLocalizations::deleteRulesTip() const
+{
+    return translate(MessageKey::deleteRulesTip, {});
+}
+
+QString AppLocalizations::providerSaveFailed() const
+{
+    return translate(MessageKey::providerSaveFailed, {});
+}
+
+QString AppLocalizations::coreNoAnswer() const
+{
+    return translate(MessageKey::coreNoAnswer, {});
+}
+
+QString AppLocalizations::ruleMalformedTip(const QString &rule) const
+{
+    const QString texts[] = {rule};
+    return translate(MessageKey::ruleMalformedTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::profileRulesNotListTip() const
+{
+    return translate(MessageKey::profileRulesNotListTip, {});
+}
+
+QString AppLocalizations::scriptStoppedTip(const QString &seconds) const
+{
+    const QString texts[] = {seconds};
+    return translate(MessageKey::scriptStoppedTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::scriptFailedTip() const
+{
+    return translate(MessageKey::scriptFailedTip, {});
+}
+
+QString AppLocalizations::scriptFailedWithTip(const QString &message) const
+{
+    const QString texts[] = {message};
+    return translate(MessageKey::scriptFailedWithTip, MessageArgs{texts});
+}
+
+QString AppLocalizations::scriptNotObjectTip() const
+{
+    return translate(MessageKey::scriptNotObjectTip, {});
+}
+
+QString AppLocalizations::coreConfigNoAnswer() const
+{
+    return translate(MessageKey::coreConfigNoAnswer, {});
+}
+
+QString AppLocalizations::supportSaveFailed() const
+{
+    return translate(MessageKey::supportSaveFailed, {});
+}
+
+QString AppLocalizations::supportOpenFailed() const
+{
+    return translate(MessageKey::supportOpenFailed, {});
+}
+
 QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arguments) const
 {
     switch (messageKey) {
@@ -6036,6 +6099,30 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return notUtf8Tip();
     case MessageKey::settingRefused:
         return settingRefused();
+    case MessageKey::deleteRulesTip:
+        return deleteRulesTip();
+    case MessageKey::providerSaveFailed:
+        return providerSaveFailed();
+    case MessageKey::coreNoAnswer:
+        return coreNoAnswer();
+    case MessageKey::ruleMalformedTip:
+        return ruleMalformedTip(textArg(arguments, 0));
+    case MessageKey::profileRulesNotListTip:
+        return profileRulesNotListTip();
+    case MessageKey::scriptStoppedTip:
+        return scriptStoppedTip(textArg(arguments, 0));
+    case MessageKey::scriptFailedTip:
+        return scriptFailedTip();
+    case MessageKey::scriptFailedWithTip:
+        return scriptFailedWithTip(textArg(arguments, 0));
+    case MessageKey::scriptNotObjectTip:
+        return scriptNotObjectTip();
+    case MessageKey::coreConfigNoAnswer:
+        return coreConfigNoAnswer();
+    case MessageKey::supportSaveFailed:
+        return supportSaveFailed();
+    case MessageKey::supportOpenFailed:
+        return supportOpenFailed();
     }
     return {};
 }

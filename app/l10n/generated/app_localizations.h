@@ -172,13 +172,13 @@ public:
     [[nodiscard]] QString cacheCorrupt() const;
     // "Qel failed to start"
     [[nodiscard]] QString bootFailureTitle() const;
-    // "Corrupt local settings were reset automatically. Please close this window and start Qel again."
+    // "Corrupt local settings were reset automatically. Please close this window, start Qel again and sign in."
     [[nodiscard]] QString bootFailureResetDone() const;
-    // "Please screenshot this page and contact support."
+    // "Please take a screenshot of this window and contact support."
     [[nodiscard]] QString bootFailureContactSupport() const;
     // "Log: {0}"
     [[nodiscard]] QString bootFailureLog(const QString &path) const;
-    // "The old settings were set aside at: {0}"
+    // "A copy of the old settings was saved to: {0}"
     [[nodiscard]] QString bootFailureCopy(const QString &path) const;
     // "Loading..."
     [[nodiscard]] QString loading() const;
@@ -324,7 +324,7 @@ public:
     [[nodiscard]] QString systemProxySetFailed() const;
     // "Failed to restore the system proxy settings"
     [[nodiscard]] QString systemProxyRestoreFailed() const;
-    // "Sign in and press "Start" first to turn this on"
+    // "Sign in and click “Start” first to turn this on"
     [[nodiscard]] QString preReadyHint() const;
     // "Sign in to connect"
     [[nodiscard]] QString startButtonLoginToConnect() const;
@@ -1706,6 +1706,30 @@ public:
     [[nodiscard]] QString notUtf8Tip() const;
     // "Failed to save the setting"
     [[nodiscard]] QString settingRefused() const;
+    // "Are you sure you want to delete the selected rules?"
+    [[nodiscard]] QString deleteRulesTip() const;
+    // "Could not save the provider's file"
+    [[nodiscard]] QString providerSaveFailed() const;
+    // "The core did not answer"
+    [[nodiscard]] QString coreNoAnswer() const;
+    // "Invalid rule: {0}"
+    [[nodiscard]] QString ruleMalformedTip(const QString &rule) const;
+    // "The profile's rules are not a list"
+    [[nodiscard]] QString profileRulesNotListTip() const;
+    // "The script did not finish within {0} s and was stopped"
+    [[nodiscard]] QString scriptStoppedTip(const QString &seconds) const;
+    // "The script failed"
+    [[nodiscard]] QString scriptFailedTip() const;
+    // "The script failed: {0}"
+    [[nodiscard]] QString scriptFailedWithTip(const QString &message) const;
+    // "The script's main did not return an object"
+    [[nodiscard]] QString scriptNotObjectTip() const;
+    // "The core did not answer when asked to load the configuration"
+    [[nodiscard]] QString coreConfigNoAnswer() const;
+    // "Could not save the file"
+    [[nodiscard]] QString supportSaveFailed() const;
+    // "Could not open the file"
+    [[nodiscard]] QString supportOpenFailed() const;
 
 private:
     [[nodiscard]] QString _member(MessageKey messageKey, const QVariantList &arguments) const;

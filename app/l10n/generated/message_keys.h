@@ -91,7 +91,9 @@ enum class MessageKey : std::uint16_t {
     copyLink,
     copySecret,
     copyText,
+    coreConfigNoAnswer,
     coreListenerNotStarted,
+    coreNoAnswer,
     coreNotConnected,
     coreSettingsNoAnswer,
     coreStatus,
@@ -297,6 +299,7 @@ enum class MessageKey : std::uint16_t {
     defaultText,
     delay,
     deleteMultipTip,
+    deleteRulesTip,
     deleteTip,
     desc,
     detectionTimeout,
@@ -568,7 +571,9 @@ enum class MessageKey : std::uint16_t {
     preferH3Desc,
     preparingDownload,
     profile,
+    profileRulesNotListTip,
     profileValidationNoAnswer,
+    providerSaveFailed,
     providers,
     proxies,
     proxyBrowserAuthenticationRequired,
@@ -715,6 +720,7 @@ enum class MessageKey : std::uint16_t {
     rule,
     ruleContentTip,
     ruleLineTip,
+    ruleMalformedTip,
     ruleName,
     ruleNoun,
     ruleProviders,
@@ -722,6 +728,10 @@ enum class MessageKey : std::uint16_t {
     save,
     saveChanges,
     script,
+    scriptFailedTip,
+    scriptFailedWithTip,
+    scriptNotObjectTip,
+    scriptStoppedTip,
     scriptSyntaxTip,
     search,
     seconds,
@@ -775,8 +785,10 @@ enum class MessageKey : std::uint16_t {
     supportNewMessages,
     supportOffline,
     supportOpen,
+    supportOpenFailed,
     supportRetry,
     supportSave,
+    supportSaveFailed,
     supportSend,
     supportSendFailed,
     supportSessionEnded,
@@ -871,7 +883,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 858;
+inline constexpr std::size_t kMessageKeyCount = 870;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -9,6 +9,7 @@
 #include <QtCore/QStringDecoder>
 
 #include "common/app_path.h"
+#include "common/common_print.h"
 #include "common/extensions.h"
 #include "common/future_ext.h"
 #include "common/picker.h"
@@ -81,7 +82,7 @@ QString decodeUtf8(const QByteArray &bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError()) {
-        throw common::Error(u"The file is not valid UTF-8 text"_s);
+        throw common::Error(l10n::appLocalizations().notUtf8Tip());
     }
     return text;
 }
@@ -89,11 +90,13 @@ QString decodeUtf8(const QByteArray &bytes)
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).path())) {
-        throw common::Error(u"Cannot create the directory of "_s + path);
+        common::commonPrint().log(u"Cannot create the directory of "_s + path, LogLevel::warning);
+        throw common::Error(l10n::appLocalizations().providerSaveFailed());
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw common::Error(u"Cannot write "_s + path + u": "_s + file.errorString());
+        common::commonPrint().log(u"Cannot write "_s + path + u": "_s + file.errorString(), LogLevel::warning);
+        throw common::Error(l10n::appLocalizations().providerSaveFailed());
     }
 }
 
@@ -115,12 +118,14 @@ QCoro::Task<void> loadFile(QString providerName)
     const std::optional<QString> canonicalRoot = canonicalPath(root);
     const std::optional<QString> target = canonicalPath(*provider->path());
     if (!canonicalRoot || !target || !target->startsWith(*canonicalRoot + u'/')) {
-        throw common::Error(u"The provider's file lies outside the providers directory: "_s + *provider->path());
+        common::commonPrint().log(u"The provider's file lies outside the providers directory: "_s + *provider->path(),
+                                  LogLevel::warning);
+        throw common::Error(l10n::appLocalizations().providerSaveFailed());
     }
     auto load = core::coreController().sideLoadExternalProvider(text, providerName);
     const std::optional<QString> answer = co_await std::move(load);
     if (!answer) {
-        throw common::Error(u"The core did not answer"_s);
+        throw common::Error(l10n::appLocalizations().coreNoAnswer());
     }
     if (!answer->isEmpty()) {
         throw common::Error(*answer);

@@ -34,7 +34,7 @@ BaseScaffold {
     }
 
     function askDelete() {
-        Dialogs.showMessage(root, Tr.t("tip"), Tr.t("deleteMultipTip", [Tr.t("ruleNoun")]), () => rulesModel.deleteSelected());
+        Dialogs.showMessage(root, Tr.t("tip"), Tr.t("deleteRulesTip"), () => rulesModel.deleteSelected());
     }
 
     function askReset() {

@@ -134,7 +134,7 @@ void SupportAttachmentViewModel::openImage()
 QCoro::Task<void> SupportAttachmentViewModel::_openImage(Self self)
 {
     if (self->_imageFailed) {
-        self->_showFailed();
+        self->_showFailed(l10n::appLocalizations().supportDownloadFailed());
         co_return;
     }
     if (self->_imageSource.isEmpty()) {
@@ -168,7 +168,7 @@ QCoro::Task<void> SupportAttachmentViewModel::_openVideo(Self self)
         url = co_await std::move(resolve);
     } catch (...) {
         if (self) {
-            self->_showFailed();
+            self->_showFailed(l10n::appLocalizations().supportDownloadFailed());
         }
         co_return;
     }
@@ -206,7 +206,7 @@ QCoro::Task<std::optional<QString>> SupportAttachmentViewModel::_download(Self s
         file = co_await std::move(download);
     } catch (...) {
         if (self) {
-            self->_showFailed();
+            self->_showFailed(l10n::appLocalizations().supportDownloadFailed());
         }
     }
     if (self) {
@@ -234,7 +234,7 @@ QCoro::Task<void> SupportAttachmentViewModel::_downloadAndOpen(Self self)
         co_await std::move(opening);
     } catch (...) {
         if (self) {
-            self->_showFailed();
+            self->_showFailed(l10n::appLocalizations().supportOpenFailed());
         }
     }
 }
@@ -257,20 +257,21 @@ QCoro::Task<void> SupportAttachmentViewModel::_saveAs(Self self)
         auto saving = saveSupportFileAs(*file, self->_attachment.name());
         co_await std::move(saving);
     } catch (...) {
+        // The download worked: it is the copy that failed.
         if (self) {
-            self->_showFailed();
+            self->_showFailed(l10n::appLocalizations().supportSaveFailed());
         }
     }
 }
 
-void SupportAttachmentViewModel::_showFailed()
+void SupportAttachmentViewModel::_showFailed(const QString &message)
 {
     if (!_page) {
         return;
     }
     const pannel::PageSeams seams = _page->seams();
     if (seams.messages && seams.page.isShown()) {
-        seams.messages->showMessage(l10n::appLocalizations().supportDownloadFailed());
+        seams.messages->showMessage(message);
     }
 }
 

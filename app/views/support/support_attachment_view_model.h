@@ -78,7 +78,7 @@ private:
     static QCoro::Task<void> _saveAs(Self self);
 
     void _startImage();
-    void _showFailed();
+    void _showFailed(const QString &message);
     void _setBusy(bool busy, double progress);
 
     SupportAttachmentItem _attachment;

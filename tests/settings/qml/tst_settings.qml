@@ -50,7 +50,7 @@ Item {
             const notices = Harness.notices.length;
             mouseClick(tun);
             // Messages of earlier tests' unanswered core calls may come in between.
-            tryVerify(() => Harness.notices.slice(notices).includes("Sign in and press \"Start\" first to turn this on"));
+            tryVerify(() => Harness.notices.slice(notices).includes("Sign in and click “Start” first to turn this on"));
             compare(Harness.recordJson("patchClashConfig"), before);
 
             // Rows without the gate work in every stage.

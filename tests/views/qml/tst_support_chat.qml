@@ -307,6 +307,20 @@ Item {
             compare(Harness.openedUrls.length, 0);
         }
 
+        function test_aSaveThatFailsAfterTheDownloadSaysTheSaveFailed() {
+            const chat = openConversation(["Hello"]);
+            const id = Harness.supportSendsFile(chat.ticket, "Here", "report.pdf", "file", "application/pdf", "%PDF");
+            const file = named("support-att-" + id);
+            const menu = findChild(file, "support-att-menu");
+            // A folder that is not there: the copy cannot be written.
+            Harness.setSaveTarget(Harness.writeScratchFile("gone.pdf", 0) + ".missing/saved.pdf");
+            mouseClick(findChild(file, "support-att-tap"));
+            tryCompare(menu, "opened", true);
+            mouseClick(menu.itemAt(1));
+            tryVerify(() => messageBarText(chat.page) === "Could not save the file", 5000, messageBarText(chat.page));
+            tryCompare(file.model, "busy", false);
+        }
+
         // Support sends a clip; its card opens the player page.
         function openVideo(chat, clip, status) {
             const id = Harness.supportSendsLocalFile(chat.ticket, "Watch", "clip.webm", "video", "video/webm", clip);
