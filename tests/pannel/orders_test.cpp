@@ -293,7 +293,7 @@ TEST_F(OrdersTest, anOrdersActionsRunOneAtATime)
     const auto sentFor = [&](const char *path, const QString &tradeNo) {
         qsizetype count = 0;
         for (const RecordedRequest &request : panel.requestsTo(path)) {
-            count += (request.body + request.query()).contains(tradeNo.toUtf8()) ? 1 : 0;
+            count += QByteArray(request.body + request.query()).contains(tradeNo.toUtf8()) ? 1 : 0;
         }
         return count;
     };
@@ -331,6 +331,9 @@ TEST_F(OrdersTest, anOrdersActionsRunOneAtATime)
         }
         EXPECT_FALSE(enabled(row.row));
         EXPECT_TRUE(enabled(0)) << "the other cards keep their buttons";
+        // The request reaches the panel, whose answer is a second away.
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return sentFor(cancelPath, row.tradeNo) + sentFor(detailPath, row.tradeNo) > 0; }));
         time->advance(std::chrono::seconds(1));
         settleUntil([&] { return enabled(row.row); });
         EXPECT_EQ(sentFor(cancelPath, row.tradeNo), row.cancels);

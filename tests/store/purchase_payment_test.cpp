@@ -75,7 +75,8 @@ protected:
         return model;
     }
 
-    // The order watch runs out (20 minutes) and a little more.
+    // The order watch runs out (20 minutes) and a little more, with the
+    // order pending at every look.
     void outlastTheWatch()
     {
         for (auto passed = 0s; passed < 1205s; passed += 5s) {
