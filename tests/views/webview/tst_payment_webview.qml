@@ -112,8 +112,8 @@ Item {
 
         // Back from the gateway page without paying: the payment page says
         // the payment is awaited, with "Pay now" off; its buttons open the
-        // gateway page again and look at the order, which completes once
-        // the panel has the payment.
+        // gateway page again and look at the order, which completes (the
+        // plan sync starts) once the panel has the payment.
         function test_anAwaitedPaymentOffersItsPageAgainAndACheck() {
             const gateway = Harness.serveHtml("/gateway-awaited",
                 "<html><head><title>gateway</title></head><body><p>Scan to pay</p></body></html>");
@@ -144,15 +144,17 @@ Item {
             compare(Harness.panelRequestCount(detailPath), checks + 1);
             verify(card.visible);
 
+            // Paid: the check completes it. (The sync is cancelled: the
+            // account stays as the next test expects it.)
             Harness.setOrderStatus(payment.tradeNo, 3);
             mouseClick(itemNamed(card, "checkPayment"));
-            tryVerify(() => findChild(root.Window.contentItem, "planSyncDialog") !== null, 10000);
+            let dialog = null;
+            tryVerify(() => (dialog = findChild(root.Window.contentItem, "planSyncDialog")) !== null, 10000);
             verify(!card.visible);
             verify(!itemNamed(payment, "payNow").enabled);
-            Harness.activatePanelPlan(8);
-            tryVerify(() => Harness.notices.slice(notices).includes("Plan activated"), 20000,
-                      JSON.stringify(Harness.notices.slice(notices)));
-            tryCompare(navigator, "depth", 1);
+            mouseClick(findChild(dialog, "cancelSync"));
+            tryCompare(navigator, "depth", 1, 10000);
+            tryVerify(() => findChild(root.Window.contentItem, "planSyncDialog") === null, 10000);
         }
 
         // A gateway's link to a local file, or to another program's scheme
