@@ -59,6 +59,14 @@ std::shared_ptr<QNetworkAccessManager> createPanelHttpClient()
                                                   [](QNetworkAccessManager *client) { client->deleteLater(); });
 }
 
+bool isWebAddressBesidePanel(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const bool panelIsHttps = QUrl(HttpService::baseUrl()).scheme().toLower() == u"https"_s;
+    const bool allowed = scheme == u"https"_s || (scheme == u"http"_s && !panelIsHttps);
+    return url.isValid() && allowed && !url.host().isEmpty();
+}
+
 HttpService::HttpService() : _client(createPanelHttpClient()) { }
 
 QCoro::Task<void> HttpService::initialize()

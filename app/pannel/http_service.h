@@ -19,6 +19,7 @@
 #include "pannel/pannel_constants.h"
 
 class QNetworkAccessManager;
+class QUrl;
 
 namespace pannel {
 
@@ -109,6 +110,11 @@ private:
 
     std::shared_ptr<QNetworkAccessManager> _client;
 };
+
+// Whether the client may open `url` beside the panel (a payment page, an
+// attachment's storage): a valid https address with a host, or an http one
+// while the panel itself is reached over http.
+[[nodiscard]] bool isWebAddressBesidePanel(const QUrl &url);
 
 // The failure of a reply with a status other than 200: its status and the
 // first of "message", "error" and "msg" of a JSON object body whose value is

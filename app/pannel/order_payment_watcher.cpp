@@ -10,6 +10,29 @@ using namespace Qt::StringLiterals;
 
 namespace pannel {
 
+OrderPaymentOutcome orderPaymentOutcomeOf(const Json &envelope)
+{
+    if (!isSuccess(envelope)) {
+        return OrderPaymentOutcome::pending;
+    }
+    const Json *order = dataOf(envelope, JsonKind::object);
+    if (!order) {
+        return OrderPaymentOutcome::pending;
+    }
+    const Json &status = field(*order, "status");
+    if (!status.is_number()) {
+        return OrderPaymentOutcome::pending;
+    }
+    const double value = status.get<double>();
+    if (value == double(store::order_status::completed)) {
+        return OrderPaymentOutcome::paid;
+    }
+    if (value == double(store::order_status::cancelled)) {
+        return OrderPaymentOutcome::cancelled;
+    }
+    return OrderPaymentOutcome::pending;
+}
+
 struct OrderPaymentWatcher::Watch
 {
     int generation = 0;
@@ -20,6 +43,7 @@ struct OrderPaymentWatcher::Watch
     Callback onTimedOut;
     // The monotonic reading at the start, for the tick count.
     qint64 startedMs = 0;
+    common::Duration limit{};
 };
 
 struct OrderPaymentWatcher::State
@@ -51,7 +75,7 @@ OrderPaymentWatcher::~OrderPaymentWatcher()
 }
 
 void OrderPaymentWatcher::start(QString accessToken, Callback onCancelled, Callback onPaid, Callback onTimedOut,
-                                QString tradeNo)
+                                QString tradeNo, std::optional<common::Duration> limit)
 {
     _stop(*_state);
     _state->stopped = false;
@@ -63,6 +87,7 @@ void OrderPaymentWatcher::start(QString accessToken, Callback onCancelled, Callb
         .onPaid = std::move(onPaid),
         .onTimedOut = std::move(onTimedOut),
         .startedMs = common::scheduler().monotonicMs(),
+        .limit = limit.value_or(_state->limit),
     });
     _state->current = watch;
     const std::weak_ptr<State> weak = _state;
@@ -155,7 +180,7 @@ QCoro::Task<void> OrderPaymentWatcher::_poll(std::shared_ptr<State> state, std::
     if (fromTimer) {
         // Whole intervals since the start; a busy loop can skip some.
         const qint64 ticks = (common::scheduler().monotonicMs() - watch->startedMs) / state->interval.count();
-        if (ticks * state->interval.count() >= state->limit.count()) {
+        if (ticks * state->interval.count() >= watch->limit.count()) {
             _stop(*state);
             _report(watch->onTimedOut);
             co_return;
@@ -188,24 +213,20 @@ QCoro::Task<void> OrderPaymentWatcher::_poll(std::shared_ptr<State> state, std::
         co_return;
     }
     state->inFlight = false;
-    if (!isCurrent() || !isSuccess(envelope)) {
+    if (!isCurrent()) {
         co_return;
     }
-    const Json *order = dataOf(envelope, JsonKind::object);
-    if (!order) {
-        co_return;
-    }
-    const Json &status = field(*order, "status");
-    if (!status.is_number()) {
-        co_return;
-    }
-    const double value = status.get<double>();
-    if (value == double(store::order_status::completed)) {
+    switch (orderPaymentOutcomeOf(envelope)) {
+    case OrderPaymentOutcome::paid:
         _stop(*state);
         _report(watch->onPaid);
-    } else if (value == double(store::order_status::cancelled)) {
+        break;
+    case OrderPaymentOutcome::cancelled:
         _stop(*state);
         _report(watch->onCancelled);
+        break;
+    case OrderPaymentOutcome::pending:
+        break;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QtCore/QString>
 
@@ -12,6 +13,16 @@
 #include "pannel/panel_json.h"
 
 namespace pannel {
+
+// What an order detail envelope says of the payment: paid (status 3),
+// cancelled (status 2), or neither yet (any other status, a refusal or a
+// reply of another shape).
+enum class OrderPaymentOutcome {
+    pending,
+    paid,
+    cancelled
+};
+[[nodiscard]] OrderPaymentOutcome orderPaymentOutcomeOf(const Json &envelope);
 
 // Watches one order at the panel while its gateway page is open: polls the
 // order's detail every interval and reports, once, that it was paid
@@ -41,8 +52,10 @@ public:
     OrderPaymentWatcher &operator=(const OrderPaymentWatcher &) = delete;
 
     // Ends any watch and starts a new one; the first poll comes one interval
-    // later. The callbacks run after the watch has stopped.
-    void start(QString accessToken, Callback onCancelled, Callback onPaid, Callback onTimedOut, QString tradeNo);
+    // later. The callbacks run after the watch has stopped. `limit` replaces
+    // the watcher's own time limit for this watch.
+    void start(QString accessToken, Callback onCancelled, Callback onPaid, Callback onTimedOut, QString tradeNo,
+               std::optional<common::Duration> limit = std::nullopt);
     // Ends the watch, if any. Safe at any time.
     void stop();
     // Polls once now, outside the timer, when a watch runs and no fetch is

@@ -157,7 +157,7 @@ QVariant OrderRecordModel::data(const QModelIndex &index, int role) const
     case PendingRole:
         return card.pending;
     case ActionsEnabledRole:
-        return card.actionsEnabled;
+        return card.actionsEnabled && !isActionRunning(_orders.at(index.row()).tradeNo.value_or(QString()));
     default:
         return {};
     }
@@ -230,7 +230,12 @@ QCoro::Task<void> OrderRecordModel::cancelOrderTask(int row)
     if (row < 0 || row >= _orders.size()) {
         return nothing();
     }
-    return _cancel(_seams, _orders.at(row).tradeNo.value_or(QString()));
+    const QString tradeNo = _orders.at(row).tradeNo.value_or(QString());
+    if (isActionRunning(tradeNo)) {
+        return nothing();
+    }
+    _setActionRunning(tradeNo, true);
+    return _runAction(this, tradeNo, _cancel(_seams, tradeNo));
 }
 
 QCoro::Task<void> OrderRecordModel::payOrderTask(int row)
@@ -239,7 +244,45 @@ QCoro::Task<void> OrderRecordModel::payOrderTask(int row)
         return nothing();
     }
     const store::Order &order = _orders.at(row);
-    return pannel::payOrder(_seams, order, orderPlanLabel(order), order.tradeNo.value_or(QString()));
+    const QString tradeNo = order.tradeNo.value_or(QString());
+    if (isActionRunning(tradeNo)) {
+        return nothing();
+    }
+    _setActionRunning(tradeNo, true);
+    return _runAction(this, tradeNo, pannel::payOrder(_seams, order, orderPlanLabel(order), tradeNo));
+}
+
+bool OrderRecordModel::isActionRunning(const QString &tradeNo) const
+{
+    return _runningActions.contains(tradeNo);
+}
+
+QCoro::Task<void> OrderRecordModel::_runAction(QPointer<OrderRecordModel> model, QString tradeNo,
+                                               QCoro::Task<void> action)
+{
+    try {
+        co_await std::move(action);
+    } catch (const std::exception &error) {
+        common::commonPrint().log(u"order action failed: "_s + QString::fromUtf8(error.what()), LogLevel::warning);
+    }
+    if (model) {
+        model->_setActionRunning(tradeNo, false);
+    }
+}
+
+void OrderRecordModel::_setActionRunning(const QString &tradeNo, bool running)
+{
+    if (running) {
+        _runningActions.insert(tradeNo);
+    } else {
+        _runningActions.remove(tradeNo);
+    }
+    for (qsizetype row = 0; row < _orders.size(); ++row) {
+        if (_orders.at(row).tradeNo.value_or(QString()) == tradeNo) {
+            const QModelIndex changed = index(int(row));
+            Q_EMIT dataChanged(changed, changed, {ActionsEnabledRole});
+        }
+    }
 }
 
 QCoro::Task<void> OrderRecordModel::_cancel(PageSeams seams, QString tradeNo)
@@ -270,7 +313,9 @@ QCoro::Task<void> OrderRecordModel::_cancel(PageSeams seams, QString tradeNo)
             co_return;
         }
         tell(texts.orderCancelledNotice(), MessageTone::normal);
-        common::detach(providers::notifier(ordersProvider)->refresh());
+        // The card's buttons stay off until the list shows the order cancelled.
+        auto refreshing = providers::notifier(ordersProvider)->refresh();
+        co_await std::move(refreshing);
     } catch (...) {
         tell(common::errorToMessage(std::current_exception(), texts.orderCancelFailed()), MessageTone::error);
     }

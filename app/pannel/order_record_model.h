@@ -5,6 +5,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -45,9 +46,10 @@ struct OrderCard
 [[nodiscard]] OrderCard orderCardOf(const store::Order &order);
 
 // The orders page: the held order list of the process as cards, its
-// state, and each pending card's cancel and pay. Signed out it shows the
-// sign-in hint and reads nothing. The view makes it and attaches the page's
-// seams once.
+// state, and each pending card's cancel and pay. While one of them runs for
+// an order, neither runs again for it and its card's buttons are off. Signed
+// out it shows the sign-in hint and reads nothing. The view makes it and
+// attaches the page's seams once.
 class OrderRecordModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -108,12 +110,17 @@ public:
 
     [[nodiscard]] QCoro::Task<void> cancelOrderTask(int row);
     [[nodiscard]] QCoro::Task<void> payOrderTask(int row);
+    // Cancel or pay runs for the order of that number.
+    [[nodiscard]] bool isActionRunning(const QString &tradeNo) const;
 
 Q_SIGNALS:
     void changed();
 
 private:
     static QCoro::Task<void> _cancel(PageSeams seams, QString tradeNo);
+    // Runs `action` as the order's one action; its buttons are off meanwhile.
+    static QCoro::Task<void> _runAction(QPointer<OrderRecordModel> model, QString tradeNo, QCoro::Task<void> action);
+    void _setActionRunning(const QString &tradeNo, bool running);
     void _take(const OrdersValue &value);
 
     PageSeams _seams;
@@ -124,6 +131,8 @@ private:
     QList<OrderCard> _cards;
     providers::Subscription _subscription;
     bool _attached = false;
+    // The trade numbers whose cancel or pay runs.
+    QSet<QString> _runningActions;
 };
 
 } // namespace pannel

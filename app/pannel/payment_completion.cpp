@@ -141,10 +141,15 @@ QCoro::Task<void> PaymentCompletion::onDedicatedPaid()
 
 void PaymentCompletion::onSuccessAddress()
 {
-    if (_shared->handled || !_shared->options.watcher) {
+    const PaymentCompletionOptions &options = _shared->options;
+    if (_shared->handled) {
         return;
     }
-    _shared->options.watcher->checkNow();
+    if (options.checkOrder) {
+        options.checkOrder();
+    } else if (options.watcher) {
+        options.watcher->checkNow();
+    }
 }
 
 void PaymentCompletion::onOrderPaid()

@@ -55,6 +55,10 @@ struct PaymentCompletionOptions
     std::shared_ptr<DedicatedServices> dedicated;
     // The page's order watcher.
     std::shared_ptr<OrderPaymentWatcher> watcher;
+    // What the gateway page's success address has checked (the payment
+    // page's: it also watches again once the watch ran out); by default the
+    // watcher checks now.
+    std::function<void()> checkOrder;
     // The purchase page's segment choice (PurchaseSegmentNotifier.select).
     std::function<void(PurchaseSegment)> selectPurchaseSegment;
     // One attempt at the paid machine's id; by default the order detail's
@@ -92,9 +96,9 @@ public:
     QCoro::Task<void> onPaymentSuccess();
     // The completion of a dedicated order (called by onPaymentSuccess).
     QCoro::Task<void> onDedicatedPaid();
-    // The gateway page reached its success address: only a hint. The
-    // watcher checks the order now and completes only when the panel says
-    // it was paid; otherwise the watch goes on.
+    // The gateway page reached its success address: only a hint. The order
+    // is checked now (checkOrder) and completes only when the panel says it
+    // was paid; otherwise the watch goes on.
     void onSuccessAddress();
     // The watcher saw the order paid: the gateway page goes, the completion
     // starts (not awaited).

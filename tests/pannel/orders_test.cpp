@@ -259,4 +259,93 @@ TEST_F(OrdersTest, aFailedRefreshReplacesTheListWithTheFailureView)
     EXPECT_EQ(model->rowCount(), 0);
 }
 
+// A double click, or the other button while one runs, does not run an
+// order's action again: one cancel, one payment page, and the card's
+// buttons are off meanwhile (those of the other orders stay on).
+TEST_F(OrdersTest, anOrdersActionsRunOneAtATime)
+{
+    using testing_support::FakeResponse;
+    using testing_support::RecordedRequest;
+    constexpr const char *cancelPath = "/api/v1/user/order/cancel";
+    constexpr const char *detailPath = "/api/v1/user/order/detail";
+    panel.putOrder(R"({"trade_no":"P1","total_amount":3000,"status":0,"period":"month_price","plan":{"name":"Pro"}})");
+    panel.putOrder(R"({"trade_no":"D1","type":11,"status":0,"total_amount":500,"plan":{"name":"Tokyo"}})");
+    panel.putOrder(R"({"trade_no":"D2","type":11,"status":0,"total_amount":500,"plan":{"name":"Osaka"}})");
+    // Each answer takes a second; a cancel takes effect.
+    panel.server().route("POST", cancelPath, [this](const RecordedRequest &request) {
+        const pannel::Json body = pannel::Json::parse(request.body.toStdString());
+        panel.setOrderStatus(QString::fromStdString(body.value("trade_no", "")), 2);
+        FakeResponse reply = FakeResponse::json(R"({"status":"success","message":"","data":true})");
+        reply.delay = std::chrono::seconds(1);
+        return reply;
+    });
+    panel.server().route("GET", detailPath, [](const RecordedRequest &) {
+        FakeResponse reply = FakeResponse::json(R"({"status":"success","message":"","data":{"status":0}})");
+        reply.delay = std::chrono::seconds(1);
+        return reply;
+    });
+    auto model = openPage();
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model->rowCount(), 5);
+    const auto enabled = [&](int row) {
+        return model->data(model->index(row), OrderRecordModel::ActionsEnabledRole).toBool();
+    };
+    const auto sentFor = [&](const char *path, const QString &tradeNo) {
+        qsizetype count = 0;
+        for (const RecordedRequest &request : panel.requestsTo(path)) {
+            count += QByteArray(request.body + request.query()).contains(tradeNo.toUtf8()) ? 1 : 0;
+        }
+        return count;
+    };
+
+    struct Row
+    {
+        const char *name;
+        int row;
+        QString tradeNo;
+        QStringList presses;
+        qsizetype cancels;
+        qsizetype details;
+        qsizetype pages;
+    };
+    const Row rows[] = {
+        {"cancel twice", 1, u"2026010100008"_s, {u"cancel"_s, u"cancel"_s}, 1, 0, 0},
+        {"pay during a cancel", 2, u"P1"_s, {u"cancel"_s, u"pay"_s}, 1, 0, 0},
+        {"pay twice", 3, u"D1"_s, {u"pay"_s, u"pay"_s}, 0, 1, 1},
+        {"cancel during a pay", 4, u"D2"_s, {u"pay"_s, u"cancel"_s}, 0, 1, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        messages->shown.clear();
+        navigator->pushed.clear();
+        ASSERT_EQ(model->data(model->index(row.row), OrderRecordModel::NumberLineRole).toString(),
+                  row.tradeNo.startsWith(u'D') ? u"Dedicated node · Order No.: "_s + row.tradeNo
+                                               : u"Order No.: "_s + row.tradeNo);
+        ASSERT_TRUE(enabled(row.row));
+        for (const QString &press : row.presses) {
+            if (press == u"cancel"_s) {
+                model->cancelOrder(row.row);
+            } else {
+                model->payOrder(row.row);
+            }
+        }
+        EXPECT_FALSE(enabled(row.row));
+        EXPECT_TRUE(enabled(0)) << "the other cards keep their buttons";
+        // The request reaches the panel, whose answer is a second away.
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return sentFor(cancelPath, row.tradeNo) + sentFor(detailPath, row.tradeNo) > 0; }));
+        time->advance(std::chrono::seconds(1));
+        settleUntil([&] { return enabled(row.row); });
+        EXPECT_EQ(sentFor(cancelPath, row.tradeNo), row.cancels);
+        EXPECT_EQ(sentFor(detailPath, row.tradeNo), row.details);
+        EXPECT_EQ(navigator->pushed.size(), row.pages);
+        if (row.cancels > 0) {
+            EXPECT_EQ(messageTexts(), QStringList{u"The order has been cancelled"_s});
+            EXPECT_EQ(model->data(model->index(row.row), OrderRecordModel::StatusTextRole).toString(), u"Cancelled"_s);
+        } else {
+            EXPECT_TRUE(messages->shown.isEmpty());
+        }
+    }
+}
+
 } // namespace

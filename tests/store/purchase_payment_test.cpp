@@ -16,7 +16,11 @@ using testing_support::FakeResponse;
 
 constexpr const char *checkoutPath = "/api/v1/user/order/checkout";
 constexpr const char *methodsPath = "/api/v1/user/order/getPaymentMethod";
+constexpr const char *detailPath = "/api/v1/user/order/detail";
+constexpr const char *subscribePath = "/api/v1/user/getSubscribe";
 const QString tradeNo = u"2026010100042"_s;
+const QString gatewayAddress = u"https://gateway.invalid/pay?order=42"_s;
+const QUrl successAddress(u"https://gateway.invalid/payment_success?order=42"_s);
 
 class PurchasePaymentTest : public store_testing::StoreTest
 {
@@ -57,6 +61,36 @@ protected:
     [[nodiscard]] Json checkoutBody(int index = 0) const
     {
         return Json::parse(panel.requestsTo(checkoutPath).at(index).body.toStdString());
+    }
+
+    // A ¥30 order sent to the gateway, whose page is open.
+    std::unique_ptr<PurchasePaymentModel> openGateway()
+    {
+        answerCheckout(R"({"type":1,"data":"https://gateway.invalid/pay?order=42"})");
+        auto model = openPayment(0);
+        model->selectMethod(1);
+        payNow(*model);
+        EXPECT_TRUE(model->isAwaitingPayment());
+        EXPECT_EQ(navigator->stack, (QStringList{pannel::routes::paymentWebView}));
+        return model;
+    }
+
+    // The order watch runs out (20 minutes) and a little more, with the
+    // order pending at every look.
+    void outlastTheWatch()
+    {
+        for (auto passed = 0s; passed < 1205s; passed += 5s) {
+            advance(5s);
+        }
+    }
+
+    // The panel's subscription: the fixture's with another plan and token.
+    void serveSubscription(int planId)
+    {
+        Json reply = Json::parse(testing_support::FakePanel::fixture(u"subscribe.json"_s).toStdString());
+        reply["data"]["plan_id"] = planId;
+        reply["data"]["token"] = "sub-token-" + std::to_string(planId);
+        panel.answer("GET", subscribePath, FakeResponse::json(QByteArray::fromStdString(reply.dump())));
     }
 
     QStringList notices;
@@ -233,30 +267,48 @@ TEST_F(PurchasePaymentTest, TimeOutEnablesTheButtonAndFetchesTheSubscriptionOnce
     EXPECT_EQ(navigator->stack, (QStringList{pannel::routes::paymentWebView}));
 }
 
-TEST(PaymentWebView, GoesOnlyToWebAddresses)
+// Plain http is only for a panel that is itself reached over http (a
+// development or loopback panel): beside an https panel a page without an
+// address bar could be replaced in transit unnoticed.
+TEST_F(PurchasePaymentTest, TheWebViewGoesOnlyToWebAddresses)
 {
     struct Case
     {
         const char *url;
+        // Beside an https panel, then an http one.
         bool mainFrame;
         bool frame;
+        bool mainFrameBesideHttp;
+        bool frameBesideHttp;
     };
     const QList<Case> cases = {
-        {"https://gateway.invalid/pay?order=42", true, true},
-        {"http://127.0.0.1:8080/payment_success", true, true},
-        {"file:///etc/passwd", false, false},
-        {"javascript:alert(1)", false, false},
-        {"alipays://platformapi/startapp", false, false},
-        {"qel://install-config?url=https://x.invalid/a.yaml", false, false},
-        {"https:///nohost", false, false},
-        {"about:blank", false, true},
-        {"data:text/html,<p>3-D Secure</p>", false, true},
+        {"https://gateway.invalid/pay?order=42", true, true, true, true},
+        {"HTTPS://gateway.invalid/pay", true, true, true, true},
+        {"http://127.0.0.1:8080/payment_success", false, false, true, true},
+        {"http://gateway.invalid/pay?order=42", false, false, true, true},
+        {"file:///etc/passwd", false, false, false, false},
+        {"javascript:alert(1)", false, false, false, false},
+        {"alipays://platformapi/startapp", false, false, false, false},
+        {"qel://install-config?url=https://x.invalid/a.yaml", false, false, false, false},
+        {"https:///nohost", false, false, false, false},
+        {"about:blank", false, true, false, true},
+        {"data:text/html,<p>3-D Secure</p>", false, true, false, true},
     };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.url);
-        const QUrl url(QString::fromUtf8(test.url));
-        EXPECT_EQ(pannel::PaymentWebViewModel::allowsNavigation(url, true), test.mainFrame);
-        EXPECT_EQ(pannel::PaymentWebViewModel::allowsNavigation(url, false), test.frame);
+    const QString httpPanel = panel.origin();
+    for (const bool httpsPanel : {true, false}) {
+        useOrigin({.primaryOrigin = httpsPanel ? u"https://panel.invalid"_s : httpPanel,
+                   .fallbackOrigin = httpPanel,
+                   .endpointListUrl = pannel_testing::deadOrigin()});
+        for (const Case &test : cases) {
+            SCOPED_TRACE(std::string(test.url) + (httpsPanel ? " beside an https panel" : " beside an http panel"));
+            const QUrl url(QString::fromUtf8(test.url));
+            const bool mainFrame = httpsPanel ? test.mainFrame : test.mainFrameBesideHttp;
+            EXPECT_EQ(pannel::PaymentWebViewModel::allowsNavigation(url, true), mainFrame);
+            EXPECT_EQ(pannel::PaymentWebViewModel::allowsNavigation(url, false),
+                      httpsPanel ? test.frame : test.frameBesideHttp);
+            // A checkout's gateway address follows the main frame's rule.
+            EXPECT_EQ(pannel::isGatewayAddress(QString::fromUtf8(test.url)), mainFrame);
+        }
     }
 }
 
@@ -269,7 +321,6 @@ TEST_F(PurchasePaymentTest, SuccessAddressOnlyHasTheWatcherCheck)
     pannel::PaymentWebViewModel web;
     web.setCompletion(model->completion());
     ASSERT_TRUE(web.isPageLoading());
-    constexpr const char *detailPath = "/api/v1/user/order/detail";
 
     // The gateway's own page: the spinner goes, nothing is checked.
     qsizetype checks = panel.requestsTo(detailPath).size();
@@ -297,6 +348,182 @@ TEST_F(PurchasePaymentTest, SuccessAddressOnlyHasTheWatcherCheck)
     web.loadFinished(QUrl(u"https://panel.invalid/payment_success"_s));
     advance(5s);
     EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
+}
+
+// A code paid on a phone after the 20 minutes of the watch: the gateway's
+// success address has the order looked at, and the paid order completes as
+// any other: the gateway page goes, the plan is synced, nothing is paid twice.
+TEST_F(PurchasePaymentTest, APaymentAfterTheWatchCompletesOnTheSuccessAddress)
+{
+    pannel_testing::ControllerFake controller;
+    state.setAppController(controller.link());
+    serveSubscription(6);
+    const auto model = openGateway();
+    pannel::PaymentWebViewModel web;
+    web.setCompletion(model->completion());
+    outlastTheWatch();
+    ASSERT_FALSE(model->isAwaitingPayment());
+    ASSERT_EQ(navigator->stack, (QStringList{pannel::routes::paymentWebView}));
+
+    panel.setOrderStatus(tradeNo, 3);
+    serveSubscription(7);
+    const qsizetype looks = requestsTo(detailPath);
+    web.loadFinished(successAddress);
+    settle();
+    EXPECT_EQ(requestsTo(detailPath), looks + 1);
+    EXPECT_TRUE(navigator->stack.isEmpty()) << "the gateway page is closed";
+    EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
+    EXPECT_FALSE(model->payEnabled());
+    EXPECT_FALSE(model->isAwaitingPayment());
+
+    advance(400ms);
+    EXPECT_EQ(controller.replaced, std::vector<QString>{u"sub-token-7"_s});
+    EXPECT_EQ(notices, (QStringList{u"Plan activated"_s}));
+    // Nothing is left to report it again.
+    web.loadFinished(successAddress);
+    advance(60s);
+    EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
+    EXPECT_EQ(requestsTo(checkoutPath), 1);
+    EXPECT_EQ(navigator->pushed.size(), 1);
+}
+
+// The success address can come before the panel has the payment: after
+// the watch it is watched again for a minute, from a look at once.
+TEST_F(PurchasePaymentTest, ALateSuccessAddressWatchesTheOrderAgainForAMinute)
+{
+    const auto model = openGateway();
+    pannel::PaymentWebViewModel web;
+    web.setCompletion(model->completion());
+    outlastTheWatch();
+    const qsizetype looks = requestsTo(detailPath);
+
+    web.loadFinished(successAddress);
+    settle();
+    EXPECT_EQ(requestsTo(detailPath), looks + 1);
+    EXPECT_TRUE(model->isAwaitingPayment());
+    EXPECT_FALSE(model->payEnabled());
+    panel.setOrderStatusAfter(tradeNo, 3, 12s);
+    for (int step = 0; step < 3; ++step) {
+        advance(5s);
+    }
+    EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
+    EXPECT_TRUE(navigator->stack.isEmpty());
+}
+
+TEST_F(PurchasePaymentTest, ALateSuccessAddressOfAnUnpaidOrderGivesPayNowBackAfterAMinute)
+{
+    const auto model = openGateway();
+    pannel::PaymentWebViewModel web;
+    web.setCompletion(model->completion());
+    outlastTheWatch();
+    web.loadFinished(successAddress);
+    settle();
+    EXPECT_TRUE(model->isAwaitingPayment());
+    for (auto passed = 0s; passed < 55s; passed += 5s) {
+        advance(5s);
+    }
+    EXPECT_TRUE(model->isAwaitingPayment());
+    advance(5s);
+    EXPECT_FALSE(model->isAwaitingPayment());
+    EXPECT_TRUE(model->payEnabled());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(navigator->stack, (QStringList{pannel::routes::paymentWebView}));
+}
+
+// "Pay now" after a watch that ended without an outcome asks the panel
+// first: a paid order completes, a cancelled one says so, neither is
+// checked out again; a pending one is; a failed look checks out nothing.
+TEST_F(PurchasePaymentTest, PayNowAfterTheWatchLooksAtTheOrderFirst)
+{
+    struct Case
+    {
+        const char *name;
+        int status;
+        bool lookFails;
+        qsizetype checkouts;
+        bool completes;
+        QStringList notices;
+    };
+    const QList<Case> cases = {
+        {"paid meanwhile", 3, false, 1, true, {}},
+        {"cancelled meanwhile", 2, false, 1, false, {u"The order has been cancelled"_s}},
+        {"still pending", 0, false, 2, false, {}},
+        // Last: the panel's detail fails from here on.
+        {"the look fails", 0, true, 1, false, {}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        panel.setOrderStatus(tradeNo, 0);
+        navigator->pushed.clear();
+        navigator->stack.clear();
+        dialogs->shown.clear();
+        const qsizetype checkouts = requestsTo(checkoutPath);
+        const auto model = openGateway();
+        outlastTheWatch();
+        ASSERT_TRUE(model->payEnabled());
+        panel.setOrderStatus(tradeNo, test.status);
+        if (test.lookFails) {
+            panel.failWithHtml("GET", detailPath, 502);
+        }
+        notices.clear();
+        const qsizetype looks = requestsTo(detailPath);
+        payNow(*model);
+        EXPECT_EQ(requestsTo(detailPath), looks + 1);
+        EXPECT_EQ(requestsTo(checkoutPath) - checkouts, test.checkouts);
+        EXPECT_EQ(dialogs->shown, test.completes ? QStringList{pannel::planSyncDialog} : QStringList{});
+        if (test.lookFails) {
+            EXPECT_EQ(notices.size(), 1);
+            EXPECT_TRUE(model->payEnabled());
+        } else {
+            EXPECT_EQ(notices, test.notices);
+        }
+        if (test.checkouts == 2) {
+            // The new checkout's gateway page, watched again.
+            EXPECT_EQ(navigator->pushed.size(), 2);
+            EXPECT_TRUE(model->isAwaitingPayment());
+        } else {
+            EXPECT_EQ(navigator->pushed.size(), 1);
+            EXPECT_TRUE(navigator->stack.isEmpty() || test.lookFails) << "the gateway page goes with an outcome";
+        }
+    }
+}
+
+// A user who left the gateway page unpaid can open it again or have the
+// order looked at while the payment is awaited.
+TEST_F(PurchasePaymentTest, TheAwaitedPaymentOffersItsPageAgainAndACheck)
+{
+    const auto model = openGateway();
+    model->reopenGateway();
+    EXPECT_EQ(navigator->pushed.size(), 1) << "the gateway page is shown already";
+
+    navigator->pop();
+    EXPECT_TRUE(model->isAwaitingPayment());
+    EXPECT_FALSE(model->payEnabled());
+    model->reopenGateway();
+    ASSERT_EQ(navigator->pushed.size(), 2);
+    EXPECT_EQ(navigator->pushed[1].first, pannel::routes::paymentWebView);
+    EXPECT_EQ(navigator->pushed[1].second[pannel::routes::addressArgument].toString(), gatewayAddress);
+    EXPECT_EQ(navigator->pushed[1].second[pannel::routes::completionArgument].value<QObject *>(), model->completion());
+
+    navigator->pop();
+    const qsizetype looks = requestsTo(detailPath);
+    model->checkPayment();
+    EXPECT_TRUE(model->isChecking());
+    settle();
+    EXPECT_FALSE(model->isChecking());
+    EXPECT_EQ(requestsTo(detailPath), looks + 1);
+    EXPECT_EQ(notices, (QStringList{u"Payment not received yet. If you have paid, check again in a moment."_s}));
+    EXPECT_TRUE(model->isAwaitingPayment());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+
+    panel.setOrderStatus(tradeNo, 3);
+    model->checkPayment();
+    settle();
+    EXPECT_EQ(dialogs->shown, (QStringList{pannel::planSyncDialog}));
+    EXPECT_FALSE(model->isAwaitingPayment());
+    EXPECT_FALSE(model->payEnabled());
+    model->reopenGateway();
+    EXPECT_EQ(navigator->pushed.size(), 2) << "nothing to pay any more";
 }
 
 } // namespace

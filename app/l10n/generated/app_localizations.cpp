@@ -3343,6 +3343,36 @@ QString AppLocalizations::paymentWebViewTitle() const
     return translate(MessageKey::paymentWebViewTitle, {});
 }
 
+QString AppLocalizations::paymentAwaitingTitle() const
+{
+    return translate(MessageKey::paymentAwaitingTitle, {});
+}
+
+QString AppLocalizations::paymentAwaitingHint() const
+{
+    return translate(MessageKey::paymentAwaitingHint, {});
+}
+
+QString AppLocalizations::paymentReopenGateway() const
+{
+    return translate(MessageKey::paymentReopenGateway, {});
+}
+
+QString AppLocalizations::paymentCheckNow() const
+{
+    return translate(MessageKey::paymentCheckNow, {});
+}
+
+QString AppLocalizations::paymentNotReceivedYet() const
+{
+    return translate(MessageKey::paymentNotReceivedYet, {});
+}
+
+QString AppLocalizations::paymentCheckFailed() const
+{
+    return translate(MessageKey::paymentCheckFailed, {});
+}
+
 QString AppLocalizations::paymentSyncingTitle() const
 {
     return translate(MessageKey::paymentSyncingTitle, {});
@@ -5721,6 +5751,18 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return paymentSubmitFailed();
     case MessageKey::paymentWebViewTitle:
         return paymentWebViewTitle();
+    case MessageKey::paymentAwaitingTitle:
+        return paymentAwaitingTitle();
+    case MessageKey::paymentAwaitingHint:
+        return paymentAwaitingHint();
+    case MessageKey::paymentReopenGateway:
+        return paymentReopenGateway();
+    case MessageKey::paymentCheckNow:
+        return paymentCheckNow();
+    case MessageKey::paymentNotReceivedYet:
+        return paymentNotReceivedYet();
+    case MessageKey::paymentCheckFailed:
+        return paymentCheckFailed();
     case MessageKey::paymentSyncingTitle:
         return paymentSyncingTitle();
     case MessageKey::paymentSyncing:

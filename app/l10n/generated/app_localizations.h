@@ -1328,6 +1328,18 @@ public:
     [[nodiscard]] QString paymentSubmitFailed() const;
     // "Please complete your payment"
     [[nodiscard]] QString paymentWebViewTitle() const;
+    // "Waiting for your payment"
+    [[nodiscard]] QString paymentAwaitingTitle() const;
+    // "Finish the payment on the payment page. This page updates as soon as the payment arrives."
+    [[nodiscard]] QString paymentAwaitingHint() const;
+    // "Open payment page"
+    [[nodiscard]] QString paymentReopenGateway() const;
+    // "Check payment"
+    [[nodiscard]] QString paymentCheckNow() const;
+    // "Payment not received yet. If you have paid, check again in a moment."
+    [[nodiscard]] QString paymentNotReceivedYet() const;
+    // "Could not check the payment, please try again later"
+    [[nodiscard]] QString paymentCheckFailed() const;
     // "Syncing plan"
     [[nodiscard]] QString paymentSyncingTitle() const;
     // "Syncing plan {0}/6…"

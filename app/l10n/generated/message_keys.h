@@ -507,15 +507,21 @@ enum class MessageKey : std::uint16_t {
     palette,
     paste,
     paymentAutoActivateHint,
+    paymentAwaitingHint,
+    paymentAwaitingTitle,
+    paymentCheckFailed,
+    paymentCheckNow,
     paymentCopyOrderNo,
     paymentDepositSuccess,
     paymentFetchMethodsFailed,
     paymentNoAccessToken,
     paymentNoMethods,
+    paymentNotReceivedYet,
     paymentOrderNo,
     paymentOrderNoCopied,
     paymentPayNow,
     paymentPlanApplied,
+    paymentReopenGateway,
     paymentSelectMethod,
     paymentSelectMethodHint,
     paymentStepDone,
@@ -883,7 +889,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 870;
+inline constexpr std::size_t kMessageKeyCount = 876;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
 #include "common/api_exception.h"
@@ -79,8 +78,7 @@ PaymentPageArguments PaymentPageArguments::fromMap(const QVariantMap &arguments)
 bool isGatewayAddress(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.isRelative() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
+    return !url.isRelative() && isWebAddressBesidePanel(url);
 }
 
 PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, QObject *parent)
@@ -108,6 +106,7 @@ PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageS
         completion.dedicated = dedicated::dedicatedServicesLink();
     }
     completion.watcher = _paymentWatcher;
+    completion.checkOrder = [this] { _onSuccessAddress(); };
     completion.selectPurchaseSegment = selectPurchaseSegment;
     _completion = new PaymentCompletion(std::move(completion), this);
     connect(_completion, &PaymentCompletion::finishingChanged, this, &PurchasePaymentModel::changed);
@@ -262,12 +261,83 @@ QCoro::Task<void> PurchasePaymentModel::onPayPressed()
     _submitting = true;
     Q_EMIT changed();
     const PageLifetime page = _seams.page;
-    auto submitting = _submitPayment();
-    co_await std::move(submitting);
+    // A gateway page was opened before and its watch ended without an
+    // outcome: the order may have been paid since, and is not paid twice.
+    bool pending = true;
+    if (!_gatewayAddress.isEmpty() && !_completion->isHandled()) {
+        auto checking = _checkOrder();
+        pending = co_await std::move(checking) == OrderPaymentOutcome::pending;
+    }
+    if (pending && page.isShown()) {
+        auto submitting = _submitPayment();
+        co_await std::move(submitting);
+    }
     if (page.isShown()) {
         _submitting = false;
         Q_EMIT changed();
     }
+}
+
+void PurchasePaymentModel::checkPayment()
+{
+    common::detach(checkPaymentTask());
+}
+
+QCoro::Task<void> PurchasePaymentModel::checkPaymentTask()
+{
+    if (_checking || _paid || _completion->isHandled()) {
+        co_return;
+    }
+    _checking = true;
+    Q_EMIT changed();
+    const PageLifetime page = _seams.page;
+    auto checking = _checkOrder();
+    const std::optional<OrderPaymentOutcome> outcome = co_await std::move(checking);
+    if (!page.isShown()) {
+        co_return;
+    }
+    _checking = false;
+    Q_EMIT changed();
+    if (outcome == OrderPaymentOutcome::pending) {
+        notify(l10n::appLocalizations().paymentNotReceivedYet());
+    }
+}
+
+QCoro::Task<std::optional<OrderPaymentOutcome>> PurchasePaymentModel::_checkOrder()
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    const std::optional<QString> token = currentAccessToken();
+    if (!token) {
+        notify(texts.paymentNoAccessToken());
+        co_return std::nullopt;
+    }
+    const PageLifetime page = _seams.page;
+    const OrderPaymentWatcher::Fetcher fetcher = _options.watcherFetcher;
+    OrderPaymentOutcome outcome = OrderPaymentOutcome::pending;
+    try {
+        auto fetching = fetcher(_arguments.tradeNo, *token);
+        outcome = orderPaymentOutcomeOf(co_await std::move(fetching));
+    } catch (...) {
+        if (page.isShown()) {
+            notify(common::errorToMessage(std::current_exception(), texts.paymentCheckFailed()));
+        }
+        co_return std::nullopt;
+    }
+    // The watcher may have acted on the order meanwhile.
+    if (!page.isShown() || _paid || _completion->isHandled()) {
+        co_return std::nullopt;
+    }
+    switch (outcome) {
+    case OrderPaymentOutcome::paid:
+        _orderPaid();
+        break;
+    case OrderPaymentOutcome::cancelled:
+        _orderCancelled();
+        break;
+    case OrderPaymentOutcome::pending:
+        break;
+    }
+    co_return outcome;
 }
 
 QCoro::Task<void> PurchasePaymentModel::_submitPayment()
@@ -322,26 +392,34 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
 
 void PurchasePaymentModel::_watchGateway(QString token, const QString &address)
 {
+    _gatewayAddress = address;
+    _startWatch(std::move(token), std::nullopt);
+    _showGateway();
+}
+
+void PurchasePaymentModel::_showGateway()
+{
+    _seams.navigator->push(routes::paymentWebView,
+                           {{routes::addressArgument, _gatewayAddress},
+                            {routes::completionArgument, QVariant::fromValue<QObject *>(_completion)}});
+}
+
+void PurchasePaymentModel::_startWatch(QString token, std::optional<common::Duration> limit)
+{
     const std::shared_ptr<UserSubscribeNotifier> subscribe = providers::notifier(userSubscribeProvider);
     _awaitingPayment = true;
     Q_EMIT changed();
     const PageLifetime page = _seams.page;
-    const QPointer<PaymentCompletion> completion = _completion;
     _paymentWatcher->start(
         std::move(token),
         [this, page] {
-        if (!page.isShown()) {
-            return;
+        if (page.isShown()) {
+            _orderCancelled();
         }
-        _completion->markHandled();
-        _awaitingPayment = false;
-        Q_EMIT changed();
-        _completion->dismissPaymentWebView();
-        notify(l10n::appLocalizations().orderCancelledNotice());
         },
-        [completion] {
-        if (completion) {
-            completion->onOrderPaid();
+        [this, page] {
+        if (page.isShown()) {
+            _orderPaid();
         }
     },
         [this, page, subscribe] {
@@ -351,10 +429,52 @@ void PurchasePaymentModel::_watchGateway(QString token, const QString &address)
         }
         common::detach(subscribe->fetchSubscription());
     },
-        _arguments.tradeNo);
-    _seams.navigator->push(routes::paymentWebView,
-                           {{routes::addressArgument, address},
-                            {routes::completionArgument, QVariant::fromValue<QObject *>(_completion)}});
+        _arguments.tradeNo, limit);
+}
+
+void PurchasePaymentModel::_onSuccessAddress()
+{
+    if (_paymentWatcher->isWatching()) {
+        _paymentWatcher->checkNow();
+        return;
+    }
+    if (_gatewayAddress.isEmpty() || _paid || _completion->isHandled()) {
+        return;
+    }
+    // Paid after the watch ended: the order is watched again for a short
+    // while, from a look now.
+    const std::optional<QString> token = currentAccessToken();
+    if (!token) {
+        return;
+    }
+    _startWatch(*token, lateWatchLimit);
+    _paymentWatcher->checkNow();
+}
+
+void PurchasePaymentModel::_orderPaid()
+{
+    _paid = true;
+    _awaitingPayment = false;
+    Q_EMIT changed();
+    _completion->onOrderPaid();
+}
+
+void PurchasePaymentModel::_orderCancelled()
+{
+    _completion->markHandled();
+    _paymentWatcher->stop();
+    _awaitingPayment = false;
+    Q_EMIT changed();
+    _completion->dismissPaymentWebView();
+    notify(l10n::appLocalizations().orderCancelledNotice());
+}
+
+void PurchasePaymentModel::reopenGateway()
+{
+    if (!_awaitingPayment || _gatewayAddress.isEmpty() || _seams.navigator->topRouteName() == routes::paymentWebView) {
+        return;
+    }
+    _showGateway();
 }
 
 QString PurchasePaymentModel::orderNoText() const
@@ -426,7 +546,7 @@ QString PurchasePaymentModel::dueText() const
 
 bool PurchasePaymentModel::payEnabled() const
 {
-    return !_submitting && !_awaitingPayment && !_completion->isFinishing();
+    return !_submitting && !_awaitingPayment && !_paid && !_completion->isFinishing();
 }
 
 bool PurchasePaymentModel::payBusy() const

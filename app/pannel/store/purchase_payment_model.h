@@ -35,7 +35,8 @@ struct PaymentPageArguments
 };
 
 // Whether a checkout's gateway address may be opened in the web view: an
-// absolute http or https address with a host.
+// absolute https address with a host, or http while the panel itself is
+// reached over http.
 [[nodiscard]] bool isGatewayAddress(const QString &address);
 
 // One payment method as offered (entries without an integer "id" or a text
@@ -52,6 +53,13 @@ struct PaymentMethod
 // now". A checkout paid from the balance completes at once; a gateway
 // address opens the web view while the order watcher polls the panel. The
 // completion (this page's PaymentCompletion) acts on the first outcome.
+//
+// A payment can outlast the watch (a code paid later on a phone): the
+// gateway's success address seen after the watch ended watches the order
+// again for a short while, and "Pay now" after a watch that ended without
+// an outcome first asks the panel whether the order was paid meanwhile.
+// While a payment is awaited the page says so and offers the gateway page
+// again and a check of the order.
 class PurchasePaymentModel final : public QObject
 {
     Q_OBJECT
@@ -79,6 +87,11 @@ class PurchasePaymentModel final : public QObject
     // The button shows progress (a checkout or a dedicated completion runs).
     Q_PROPERTY(bool payBusy READ payBusy NOTIFY changed)
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
+    // A gateway payment is watched for: the page says so and offers the
+    // gateway page again and a check.
+    Q_PROPERTY(bool awaitingPayment READ isAwaitingPayment NOTIFY changed)
+    // A check that the user asked for runs.
+    Q_PROPERTY(bool checking READ isChecking NOTIFY changed)
 
 public:
     struct Options
@@ -90,6 +103,10 @@ public:
         // Puts text on the clipboard.
         std::function<void(const QString &)> copyText;
     };
+
+    // How long the order is watched again when the gateway's success
+    // address is seen after the watch ended.
+    static constexpr common::Duration lateWatchLimit = std::chrono::seconds(60);
 
     PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, Options options, QObject *parent = nullptr);
     PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, QObject *parent = nullptr);
@@ -107,10 +124,15 @@ public:
     Q_INVOKABLE void toggleUseBalance();
     Q_INVOKABLE void copyOrderNo();
     Q_INVOKABLE void pay();
+    // Shows the gateway page of the awaited payment again.
+    Q_INVOKABLE void reopenGateway();
+    // Asks the panel once whether the awaited order was paid.
+    Q_INVOKABLE void checkPayment();
 
     [[nodiscard]] QCoro::Task<void> fetchPaymentMethods();
     [[nodiscard]] QCoro::Task<void> fetchPaymentMinAmount();
     [[nodiscard]] QCoro::Task<void> onPayPressed();
+    [[nodiscard]] QCoro::Task<void> checkPaymentTask();
 
     [[nodiscard]] PaymentCompletion *completion() const { return _completion; }
     [[nodiscard]] const PaymentPageArguments &arguments() const { return _arguments; }
@@ -118,6 +140,7 @@ public:
     [[nodiscard]] std::optional<qint64> selectedMethod() const { return _selectedMethod; }
     [[nodiscard]] bool isAwaitingPayment() const { return _awaitingPayment; }
     [[nodiscard]] bool isSubmitting() const { return _submitting; }
+    [[nodiscard]] bool isChecking() const { return _checking; }
 
     [[nodiscard]] bool isLoading() const { return _loading; }
     [[nodiscard]] bool isRefreshing() const { return _refreshing; }
@@ -145,9 +168,17 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QCoro::Task<void> _submitPayment();
+    // One look at the order; a paid or cancelled order is acted on. None
+    // when the look failed (the page says why) or the page went.
+    [[nodiscard]] QCoro::Task<std::optional<OrderPaymentOutcome>> _checkOrder();
     void _syncBalanceSelection();
     void _updateMethodRows();
     void _watchGateway(QString token, const QString &address);
+    void _showGateway();
+    void _startWatch(QString token, std::optional<common::Duration> limit);
+    void _onSuccessAddress();
+    void _orderPaid();
+    void _orderCancelled();
 
     PaymentPageArguments _arguments;
     PageSeams _seams;
@@ -164,6 +195,11 @@ private:
     qint64 _minimumCents = 200;
     bool _submitting = false;
     bool _awaitingPayment = false;
+    bool _checking = false;
+    // The watcher or a check saw the order paid.
+    bool _paid = false;
+    // The last gateway page opened for the order.
+    QString _gatewayAddress;
     providers::Subscription _userInfoSubscription;
 };
 

@@ -47,10 +47,8 @@ common::NetworkException tooLargeFailure(qint64 maxBytes)
 
 void requireStorageAddress(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    const bool panelIsHttps = QUrl(HttpService::baseUrl()).scheme().toLower() == u"https"_s;
-    const bool allowed = scheme == u"https"_s || (scheme == u"http"_s && !panelIsHttps);
-    if (!url.isValid() || !allowed || url.host().isEmpty()) {
+    if (!isWebAddressBesidePanel(url)) {
+        const QString scheme = url.scheme().toLower();
         throw common::Error(u"the attachment address is not a web address: "_s
                             + (scheme.isEmpty() ? u"no scheme"_s : scheme));
     }

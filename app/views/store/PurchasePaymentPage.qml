@@ -1,5 +1,6 @@
 // The payment page: the order, the steps, the balance, the methods, the
-// hint and "Pay now".
+// hint and "Pay now"; while a gateway payment is awaited, a card that says
+// so above them.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -59,6 +60,13 @@ PageFrame {
                     width: parent.width - 32
                     spacing: 12
 
+                    AwaitingPaymentCard {
+                        Layout.fillWidth: true
+                        visible: root.model.awaitingPayment
+                        checking: root.model.checking
+                        onReopenRequested: root.model.reopenGateway()
+                        onCheckRequested: root.model.checkPayment()
+                    }
                     DetailCard {
                         Layout.fillWidth: true
                         title: root.model.orderNoText

@@ -6,6 +6,7 @@ target_sources(App PRIVATE
   views/store/store_page_models.h
 )
 qt_target_qml_sources(App QML_FILES
+  views/store/AwaitingPaymentCard.qml
   views/store/DetailCard.qml
   views/store/OrderCard.qml
   views/store/OrderRecordPage.qml

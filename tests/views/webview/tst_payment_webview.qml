@@ -3,8 +3,9 @@
 // page) that sends the browser on to the success address. That is only a
 // hint: while the panel says the order is pending nothing completes; once
 // it is paid the completion runs once and the store is back on its first
-// page with "Plan activated". A link to a local file or to another
-// program's scheme is not followed.
+// page with "Plan activated". A payment left at the gateway page is said
+// on the payment page, which opens that page again or looks at the order.
+// A link to a local file or to another program's scheme is not followed.
 import QtQuick
 import QtTest
 import Qel
@@ -107,6 +108,53 @@ Item {
             tryCompare(navigator, "depth", 1);
             Harness.advance(10000);
             compare(Harness.notices.slice(notices).filter(text => text === "Plan activated").length, 1);
+        }
+
+        // Back from the gateway page without paying: the payment page says
+        // the payment is awaited, with "Pay now" off; its buttons open the
+        // gateway page again and look at the order, which completes (the
+        // plan sync starts) once the panel has the payment.
+        function test_anAwaitedPaymentOffersItsPageAgainAndACheck() {
+            const gateway = Harness.serveHtml("/gateway-awaited",
+                "<html><head><title>gateway</title></head><body><p>Scan to pay</p></body></html>");
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const payment = openGateway(navigator, gateway)[0];
+            navigator.back();
+            tryCompare(navigator, "depth", 3);
+            tryCompare(navigator, "busy", false);
+            const card = itemNamed(payment, "awaitingPayment");
+            verify(card !== null && card.visible);
+            compare(itemNamed(card, "awaitingTitle").text, "Waiting for your payment");
+            verify(!itemNamed(payment, "payNow").enabled);
+
+            mouseClick(itemNamed(card, "reopenGateway"));
+            tryCompare(navigator, "depth", 4);
+            tryCompare(navigator, "busy", false);
+            compare(navigator.currentItem.objectName, "paymentWebViewPage");
+            compare(navigator.currentItem.address, gateway);
+            navigator.back();
+            tryCompare(navigator, "depth", 3);
+            tryCompare(navigator, "busy", false);
+
+            const notices = Harness.notices.length;
+            const checks = Harness.panelRequestCount(detailPath);
+            mouseClick(itemNamed(card, "checkPayment"));
+            tryVerify(() => Harness.notices.slice(notices).includes(
+                          "Payment not received yet. If you have paid, check again in a moment."), 10000);
+            compare(Harness.panelRequestCount(detailPath), checks + 1);
+            verify(card.visible);
+
+            // Paid: the check completes it. (The sync is cancelled: the
+            // account stays as the next test expects it.)
+            Harness.setOrderStatus(payment.tradeNo, 3);
+            mouseClick(itemNamed(card, "checkPayment"));
+            let dialog = null;
+            tryVerify(() => (dialog = findChild(root.Window.contentItem, "planSyncDialog")) !== null, 10000);
+            verify(!card.visible);
+            verify(!itemNamed(payment, "payNow").enabled);
+            mouseClick(findChild(dialog, "cancelSync"));
+            tryCompare(navigator, "depth", 1, 10000);
+            tryVerify(() => findChild(root.Window.contentItem, "planSyncDialog") === null, 10000);
         }
 
         // A gateway's link to a local file, or to another program's scheme
