@@ -18,6 +18,7 @@ Pane {
         anchors.fill: parent
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Root.messages.currentText
             wrapMode: Text.Wrap

@@ -70,6 +70,7 @@ PageFrame {
                             onClicked: root.model.copyOrderNo()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: root.model.name
                             wrapMode: Text.Wrap
@@ -79,6 +80,7 @@ PageFrame {
                             color: Theme.onSurface
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "orderAmount"
                             text: root.model.amountText
                             font.family: Typography.titleLarge.family
@@ -90,18 +92,21 @@ PageFrame {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "\u2714 " + root.model.firstStepText
                             font: Typography.labelMedium
                             color: Theme.primary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "\u25C9 " + Tr.t("paymentStepMethod")
                             font: Typography.labelMedium
                             color: Theme.onSurface
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "\u25CB " + Tr.t("paymentStepDone")
                             font: Typography.labelMedium
@@ -133,11 +138,13 @@ PageFrame {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: Tr.t("balanceUseBalance")
                                         font: Typography.titleSmall
                                         color: Theme.onSurface
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: root.model.balanceSubtitle
                                         font: Typography.bodySmall
                                         color: Theme.onSurfaceVariant
@@ -150,6 +157,7 @@ PageFrame {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: root.model.balanceLineText !== ""
                                 text: root.model.balanceLineText
@@ -160,6 +168,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "balanceBlockedHint"
                         Layout.fillWidth: true
                         visible: root.model.showBalanceBlockedHint
@@ -173,6 +182,7 @@ PageFrame {
                         visible: root.model.gatewayRequired
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             text: Tr.t("paymentSelectMethod")
                             font: Typography.titleSmall
                             color: Theme.onSurface
@@ -192,6 +202,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: "\u{1F6E1} " + root.model.paymentHint
                         wrapMode: Text.Wrap
@@ -221,11 +232,13 @@ PageFrame {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: root.model.dueLabel
                         font: Typography.labelMedium
                         color: Theme.onSurfaceVariant
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "dueAmount"
                         text: root.model.dueText
                         font: Typography.titleLarge
