@@ -81,25 +81,30 @@ Item {
             return null;
         }
 
-        // The loopback server's image, and the address of `path` beside it.
-        function sentinelAndAddress(name, path) {
+        // What a text named `name` may ask for: an image tag whose address
+        // on the loopback server tells the user, and an image of that server
+        // to fetch after the text is shown.
+        function tracked(name) {
             const sentinel = Harness.serveText("/sentinel-" + name + ".pbm", "P1\n1 1\n0\n");
-            return [sentinel, sentinel.slice(0, sentinel.indexOf("/", "http://".length)) + path];
+            const path = "/track-" + name + ".png";
+            const origin = sentinel.slice(0, sentinel.indexOf("/", "http://".length));
+            return {tag: "<img src=\"" + origin + path + "?user=a@example.com\">", path: path, sentinel: sentinel};
         }
 
         // `label` shows every character of `text`, and nothing was fetched
-        // for it: whatever the text asked for went out before the request
-        // of the sentinel's image, so once the image is in the server has
-        // seen it.
-        function verifyShownAsWritten(label, text, sentinel) {
+        // for `track`: whatever the text asked for went out before the
+        // request of the sentinel's image, so once the image is in the
+        // server has seen it.
+        function verifyShownAsWritten(label, text, track) {
             waitForRendering(label);
-            const image = createTemporaryObject(sentinelImage, root, {source: sentinel});
+            const image = createTemporaryObject(sentinelImage, root, {source: track.sentinel});
             tryCompare(image, "status", Image.Ready, 5000);
-            compare(Harness.servedRequests("/track.png"), 0);
+            compare(Harness.servedRequests(track.path), 0, text);
             // As wide as the whole text in the label's font.
             metrics.font = label.font;
             metrics.text = text;
-            fuzzyCompare(label.implicitWidth - label.leftPadding - label.rightPadding, metrics.advanceWidth, 2, label.text);
+            fuzzyCompare(label.implicitWidth - label.leftPadding - label.rightPadding, metrics.advanceWidth, 2,
+                         label.text);
         }
 
         function test_panelTextIsShownAsWritten_data() {
@@ -120,17 +125,15 @@ Item {
         }
 
         function test_panelTextIsShownAsWritten(data) {
-            const [sentinel, track] = sentinelAndAddress(data.tag.replace(" ", "-"), "/track.png?user=a@example.com");
-            const message = "Coupon expired <img src=\"" + track + "\">";
+            const track = tracked(data.tag.replace(" ", "-"));
+            const message = "Coupon expired " + track.tag;
             const shown = data.show(message);
             let label = null;
             tryVerify(() => (label = textItemShowing(shown, message)) !== null, 5000, "the text shown");
-            verifyShownAsWritten(label, message, sentinel);
+            verifyShownAsWritten(label, message, track);
         }
 
         function test_giftCardTextsAreShownAsWritten() {
-            const [sentinel, track] = sentinelAndAddress("gift", "/track.png?user=a@example.com");
-            const image = "<img src=\"" + track + "\">";
             Harness.setAccessToken("access-token");
             const navigator = createTemporaryObject(accountNavigator, root);
             tryCompare(navigator, "busy", false);
@@ -142,17 +145,20 @@ Item {
             code.text = "gift-1";
 
             // Refused, with the panel's reason on the page's bar.
-            const reason = "Coupon expired " + image;
+            const reasonTrack = tracked("gift-reason");
+            const reason = "Coupon expired " + reasonTrack.tag;
             Harness.answerPanel("POST", "/api/v1/user/gift-card/check", JSON.stringify({
                 status: "success", message: "", data: {can_redeem: false, reason: reason, code_info: null}}));
             mouseClick(findChild(page, "redeemCard"));
             tryCompare(page.context.messages, "currentText", reason, 5000);
-            verifyShownAsWritten(findChild(page, "messageText"), reason, sentinel);
+            verifyShownAsWritten(findChild(page, "messageText"), reason, reasonTrack);
             Harness.advance(4000);
 
             // Offered, with the card's name and description in the preview.
-            const name = "Spring " + image;
-            const description = "30 days " + image;
+            const nameTrack = tracked("gift-name");
+            const name = "Spring " + nameTrack.tag;
+            const descriptionTrack = tracked("gift-description");
+            const description = "30 days " + descriptionTrack.tag;
             Harness.answerPanel("POST", "/api/v1/user/gift-card/check", JSON.stringify({
                 status: "success", message: "", data: {
                     code_info: {template: {name: name, description: description, type_name: "gift"}},
@@ -162,8 +168,8 @@ Item {
             let preview = null;
             tryVerify(() => (preview = findChild(root.Window.contentItem, "giftCardPreviewDialog")) !== null
                       && preview.opened, 5000);
-            verifyShownAsWritten(textItemShowing(preview.header, name), name, sentinel);
-            verifyShownAsWritten(findChild(preview.contentItem, "giftDescription"), description, sentinel);
+            verifyShownAsWritten(textItemShowing(preview.header, name), name, nameTrack);
+            verifyShownAsWritten(findChild(preview.contentItem, "giftDescription"), description, descriptionTrack);
             mouseClick(findChild(preview.footer, "giftCancel"));
             tryVerify(() => findChild(root.Window.contentItem, "giftCardPreviewDialog") === null);
 
