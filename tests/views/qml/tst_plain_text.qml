@@ -175,6 +175,14 @@ Item {
 
         }
 
+        // The status message goes at once, so the tests after this one see
+        // only their own.
+        function cleanup() {
+            if (Root.messages.currentId !== "") {
+                Root.messages.cancel(Root.messages.currentId);
+            }
+        }
+
         // The panel's own answers again, for the tests after these.
         function cleanupTestCase() {
             Harness.answerPanel("POST", "/api/v1/user/gift-card/check", JSON.stringify({
