@@ -36,6 +36,7 @@ ApplicationWindow {
         spacing: 8
 
         Label {
+            textFormat: Text.PlainText
             objectName: "failureTitle"
             Layout.fillWidth: true
             text: Tr.t("bootFailureTitle")
@@ -44,18 +45,21 @@ ApplicationWindow {
             wrapMode: Text.Wrap
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "failureAdvice"
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: Tr.t(root.resetDone ? "bootFailureResetDone" : "bootFailureContactSupport")
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: root.copyPath.length > 0
             wrapMode: Text.Wrap
             text: Tr.t("bootFailureCopy", [root.copyPath])
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: Tr.t("bootFailureLog", [root.logPath])
@@ -65,6 +69,7 @@ ApplicationWindow {
             Layout.fillHeight: true
 
             TextArea {
+                textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap

@@ -18,6 +18,7 @@ CommonDialog {
     title: root.model.title
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         visible: text !== ""
         text: root.model.text
@@ -29,6 +30,7 @@ CommonDialog {
         model: root.model.lines
 
         Text {
+            textFormat: Text.PlainText
             required property string modelData
 
             width: parent.width

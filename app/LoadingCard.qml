@@ -18,6 +18,7 @@ Pane {
         spacing: 12
 
         Label {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: (Root.l10n.localeName, Root.l10n.tr("loading"))
             color: Root.theme.onSurface

@@ -33,6 +33,7 @@ CommonScaffold {
 
         Text {
             id: messageText
+            textFormat: Text.PlainText
             objectName: "messageText"
             anchors.left: parent.left
             anchors.right: parent.right

@@ -20,6 +20,7 @@ CommonDialog {
         running: true
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "syncProgress"
         width: parent.width
         horizontalAlignment: Text.AlignHCenter

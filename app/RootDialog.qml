@@ -27,6 +27,7 @@ RootQueueDialog {
         rowSpacing: 8
 
         Label {
+            textFormat: Text.PlainText
             visible: Root.dialogWarning
             text: "\u26A0"
             font.pixelSize: 28
@@ -54,6 +55,7 @@ RootQueueDialog {
             spacing: 6
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "dialogHeading"
                 Layout.fillWidth: true
                 visible: text !== ""
@@ -77,6 +79,7 @@ RootQueueDialog {
                 model: Root.dialogLines
 
                 Label {
+                    textFormat: Text.PlainText
                     required property string modelData
 
                     Layout.fillWidth: true

@@ -108,6 +108,7 @@ Pane {
         anchors.fill: parent
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Root.messages.currentText
             textFormat: Text.PlainText

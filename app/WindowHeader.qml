@@ -14,6 +14,7 @@ Rectangle {
     color: Qt.rgba(Root.theme.secondary.r, Root.theme.secondary.g, Root.theme.secondary.b, 0.15)
 
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: Root.windowHeaderTitle
         color: Root.theme.onSurface

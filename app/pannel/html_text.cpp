@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QStringView>
 
 using namespace Qt::StringLiterals;
@@ -115,34 +116,132 @@ qsizetype tagEnd(QStringView html, qsizetype at)
     return -1;
 }
 
-} // namespace
+// Where a tag puts a break into the lines of a description.
+enum class TagBreak {
+    none,
+    blank, // a table cell: a blank between cells
+    line, // a block or a line break
+    listItem, // a line of its own behind a bullet
+};
 
-QString htmlBodyText(const QString &html)
+TagBreak tagBreak(const QString &name)
 {
-    return htmlTextContent(html).trimmed();
+    static const QSet<QString> blocks{
+        u"address"_s,  u"article"_s,    u"aside"_s,  u"blockquote"_s, u"br"_s,    u"dd"_s,  u"div"_s, u"dl"_s, u"dt"_s,
+        u"fieldset"_s, u"figcaption"_s, u"figure"_s, u"footer"_s,     u"form"_s,  u"h1"_s,  u"h2"_s,  u"h3"_s, u"h4"_s,
+        u"h5"_s,       u"h6"_s,         u"header"_s, u"hr"_s,         u"main"_s,  u"nav"_s, u"ol"_s,  u"p"_s,  u"pre"_s,
+        u"section"_s,  u"table"_s,      u"tbody"_s,  u"tfoot"_s,      u"thead"_s, u"tr"_s,  u"ul"_s,
+    };
+    if (name == u"li"_s) {
+        return TagBreak::listItem;
+    }
+    if (name == u"td"_s || name == u"th"_s) {
+        return TagBreak::blank;
+    }
+    return blocks.contains(name) ? TagBreak::line : TagBreak::none;
 }
 
-QString htmlTextContent(const QString &html)
+// The name of the tag `tag` ("<", an optional "/", the name, ...) in lower
+// case; names longer than any the breaks know are cut there.
+QString tagName(QStringView tag)
 {
-    return htmlTextContent(html, nullptr);
+    constexpr qsizetype longestKnown = 10;
+    qsizetype start = tag.startsWith(u"</") ? 2 : 1;
+    qsizetype end = start;
+    while (end < tag.size() && end - start <= longestKnown && tag.at(end).isLetterOrNumber()) {
+        ++end;
+    }
+    return tag.mid(start, end - start).toString().toLower();
 }
 
-QString htmlTextContent(const QString &html, HtmlScanWork *work)
+// Lines of plain text as a description shows them: runs of blanks read as
+// one, lines are trimmed and empty ones dropped, and a list item's first
+// line starts with a bullet.
+class PlainLines
 {
-    const QStringView source(html);
-    QString out;
+public:
+    void addText(QStringView text)
+    {
+        for (const QChar c : text) {
+            if (c == u'\n') {
+                breakLine();
+            } else if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v') {
+                _blankPending = !_line.isEmpty();
+            } else {
+                if (_line.isEmpty()) {
+                    _bulleted = _bulletPending;
+                    _bulletPending = false;
+                } else if (_blankPending) {
+                    _line.append(u' ');
+                }
+                _blankPending = false;
+                _line.append(c);
+            }
+        }
+    }
+
+    void breakLine()
+    {
+        const QString line = _line.trimmed();
+        if (!line.isEmpty()) {
+            if (!_text.isEmpty()) {
+                _text.append(u'\n');
+            }
+            if (_bulleted) {
+                _text.append(u"\u2022 ");
+            }
+            _text.append(line);
+        }
+        _line.clear();
+        _blankPending = false;
+        _bulleted = false;
+    }
+
+    void startItem()
+    {
+        breakLine();
+        _bulletPending = true;
+    }
+
+    void endItem()
+    {
+        breakLine();
+        _bulletPending = false;
+    }
+
+    [[nodiscard]] QString finish()
+    {
+        breakLine();
+        return std::move(_text);
+    }
+
+private:
+    QString _text;
+    QString _line;
+    bool _blankPending = false;
+    bool _bulletPending = false;
+    bool _bulleted = false;
+};
+
+// A scan of `source` in document order: `onText` receives each run of
+// text between tags (not yet decoded), `onTag` each tag by its name in
+// lower case ("" for declarations and processing instructions) and whether
+// it closes. Comments are skipped; a tag left open ends the scan.
+template<typename OnText, typename OnTag>
+void scanHtml(QStringView source, OnText onText, OnTag onTag)
+{
     qsizetype i = 0;
     while (i < source.size()) {
         const qsizetype open = source.indexOf(u'<', i);
         const qsizetype textEnd = open < 0 ? source.size() : open;
         if (textEnd > i) {
-            appendDecoded(out, source.mid(i, textEnd - i), work);
+            onText(source.mid(i, textEnd - i));
         }
         if (open < 0) {
             break;
         }
         if (!isTagStart(source, open)) {
-            out.append(u'<');
+            onText(source.mid(open, 1));
             i = open + 1;
             continue;
         }
@@ -155,8 +254,56 @@ QString htmlTextContent(const QString &html, HtmlScanWork *work)
         if (close < 0) {
             break;
         }
+        onTag(tagName(source.mid(open, close - open)), source.at(open + 1) == u'/');
         i = close + 1;
     }
+}
+
+} // namespace
+
+QString htmlBodyText(const QString &html)
+{
+    PlainLines lines;
+    QString decoded;
+    scanHtml(
+        QStringView(html),
+        [&](QStringView text) {
+        decoded.clear();
+        appendDecoded(decoded, text, nullptr);
+        lines.addText(decoded);
+        },
+        [&](const QString &name, bool closing) {
+        switch (tagBreak(name)) {
+        case TagBreak::none:
+            break;
+        case TagBreak::blank:
+            lines.addText(u" ");
+            break;
+        case TagBreak::line:
+            lines.breakLine();
+            break;
+        case TagBreak::listItem:
+            if (closing) {
+                lines.endItem();
+            } else {
+                lines.startItem();
+            }
+            break;
+        }
+    });
+    return lines.finish();
+}
+
+QString htmlTextContent(const QString &html)
+{
+    return htmlTextContent(html, nullptr);
+}
+
+QString htmlTextContent(const QString &html, HtmlScanWork *work)
+{
+    QString out;
+    scanHtml(
+        QStringView(html), [&](QStringView text) { appendDecoded(out, text, work); }, [](const QString &, bool) {});
     return out;
 }
 

@@ -4,13 +4,19 @@
 
 namespace pannel {
 
-// The plain text of a piece of HTML as the panel sends plan descriptions:
-// the text between the tags in document order, with tags, comments and
-// declarations dropped and character references decoded. No separator is put where a tag was
-// ("<p>a</p><p>b</p>" gives "ab"), and the result is trimmed. A reference
-// the table does not know stays as written.
+// The plain text of a piece of HTML as the panel sends plan descriptions, in
+// lines: tags, comments and declarations dropped, character references
+// decoded to the characters they name (never read as markup again). Block
+// tags ("<p>", "<div>", "<ul>", ...) and "<br>" break the line, as does a
+// line feed of the source; a list item ("<li>") starts a line with a bullet
+// ("\u2022 "); table cells are kept apart by a blank. Runs of blanks read as
+// one, each line is trimmed and empty lines are dropped: "<p>a</p><ul><li>b
+// </li></ul>" gives "a\n\u2022 b". A reference the table does not know stays
+// as written.
 [[nodiscard]] QString htmlBodyText(const QString &html);
-// The same text, untrimmed: every space of the source stays.
+// The text content: the text between the tags in document order, references
+// decoded, with no separator where a tag was ("<p>a</p><p>b</p>" gives "ab")
+// and every space of the source kept.
 [[nodiscard]] QString htmlTextContent(const QString &html);
 
 // The work a reading took, for checks that it grows in step with the text.

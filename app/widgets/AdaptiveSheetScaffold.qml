@@ -41,6 +41,7 @@ Item {
             Layout.rightMargin: root.isBottomSheet ? 8 : 0
             Layout.preferredHeight: 56
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 horizontalAlignment: root.isBottomSheet && root.actions.length === 0 ? Text.AlignHCenter

@@ -55,6 +55,7 @@ CommonDialog {
             onTextEdited: root._edited = true
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.keyError.length > 0
             text: root.keyError
             font: Typography.bodySmall
@@ -69,6 +70,7 @@ CommonDialog {
             onAccepted: root.submit()
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.valueError.length > 0
             text: root.valueError
             font: Typography.bodySmall

@@ -35,6 +35,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             leftPadding: 4
             rightPadding: 4
             text: root.label

@@ -78,6 +78,19 @@ Dialog {
         }
     }
 
+    // The style's title, as plain text: a title may come from the panel (a
+    // gift card's name).
+    header: Label {
+        text: root.title
+        textFormat: Text.PlainText
+        visible: root.title !== ""
+        elide: Label.ElideRight
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+    }
+
     footer: Row {
         layoutDirection: Qt.RightToLeft
         rightPadding: 16

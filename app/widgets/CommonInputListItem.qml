@@ -85,6 +85,7 @@ Item {
                             color: card.foreground
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: root.subtitle.length > 0
                             text: root.subtitle

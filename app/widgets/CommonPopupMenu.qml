@@ -83,6 +83,7 @@ Rectangle {
                             color: entryColumn.isEnabled ? root.colors.onSurface : Qt.alpha(root.colors.onSurface, 77 / 255)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: entryColumn.modelData.label
                             font.family: Typography.bodyMedium.family
                             font.pixelSize: root.fontSize
@@ -142,6 +143,7 @@ Rectangle {
                     onClicked: root.showSubMenu = false
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.subTitle.length > 0
                     text: root.subTitle

@@ -99,6 +99,7 @@ Rectangle {
                 visible: !root.searching
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.title
                     font: Typography.titleLarge
@@ -106,6 +107,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: root.subtitleKey
                     Layout.fillWidth: true
                     visible: root.subtitle.length > 0

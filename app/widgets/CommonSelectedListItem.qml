@@ -38,6 +38,7 @@ Item {
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.title
                     font: Typography.bodyLarge

@@ -145,6 +145,7 @@ Rectangle {
                 height: root.rowHeight
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: String(root.labels[segment.index])
                     font.pixelSize: 13

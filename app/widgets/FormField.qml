@@ -18,6 +18,7 @@ Column {
     spacing: 4
 
     Text {
+        textFormat: Text.PlainText
         objectName: "fieldLabel"
         width: root.width
         text: root.label
@@ -31,6 +32,7 @@ Column {
         height: childrenRect.height
     }
     Text {
+        textFormat: Text.PlainText
         width: root.width
         visible: text.length > 0
         text: root.error

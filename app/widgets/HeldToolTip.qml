@@ -7,6 +7,17 @@ import QtQuick
 import QtQuick.Controls.Material
 
 ToolTip {
+    id: root
+
     y: -height - 4
     visible: true
+
+    // The style's text, as plain text: the held text comes from a profile or the core.
+    contentItem: Text {
+        text: root.text
+        textFormat: Text.PlainText
+        font: root.font
+        wrapMode: Text.Wrap
+        color: root.Material.foreground
+    }
 }

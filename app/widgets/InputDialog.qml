@@ -53,6 +53,7 @@ CommonDialog {
         rightPadding: suffix.implicitWidth + 8
         Text {
             id: suffix
+            textFormat: Text.PlainText
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: root.suffixText
@@ -61,6 +62,7 @@ CommonDialog {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         visible: root.error.length > 0
         text: root.error

@@ -5,6 +5,7 @@ import Qel.Widgets
 
 Text {
     id: root
+    textFormat: Text.PlainText
 
     required property string name
     property real size: 20

@@ -24,6 +24,7 @@ Item {
         width: root.width - x - 8 * Typography.apFactor
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.title
             font.family: Typography.labelLarge.family

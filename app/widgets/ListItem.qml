@@ -111,6 +111,7 @@ T.AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.title
                 font: Typography.bodyLarge
@@ -118,6 +119,7 @@ T.AbstractButton {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.subtitle.length > 0
                 text: root.subtitle

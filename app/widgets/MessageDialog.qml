@@ -11,6 +11,7 @@ CommonDialog {
     property string message: ""
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: root.message
         wrapMode: Text.Wrap

@@ -28,6 +28,7 @@ Item {
             data: root.illustration ? [root.illustration] : []
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.label
             font.family: Typography.titleMedium.family

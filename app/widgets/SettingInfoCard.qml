@@ -25,6 +25,7 @@ CommonCard {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: root.label
                 font: Typography.bodyMedium
                 color: root.foreground

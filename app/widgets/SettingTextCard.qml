@@ -15,6 +15,7 @@ CommonCard {
         implicitHeight: caption.implicitHeight + 24
         Text {
             id: caption
+            textFormat: Text.PlainText
             x: 12
             y: 12
             text: root.label

@@ -34,6 +34,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         bottomPadding: 4
         text: KitRules.traffic(root.used) + " / " + KitRules.traffic(root.total) + " · "
               + (root.expire > 0 ? KitRules.dateShow(root.expire) : Tr.t("infiniteTime"))

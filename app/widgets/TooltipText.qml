@@ -9,6 +9,7 @@ import QtQuick.Controls.Material
 
 Text {
     id: root
+    textFormat: Text.PlainText
 
     readonly property bool isCut: root.truncated
 

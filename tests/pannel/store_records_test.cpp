@@ -110,7 +110,7 @@ TEST(StoreRecordsTest, descriptionsKeepTheirPlainTextOnly)
     } rows[] = {
         {"  <p> Fast &amp; stable </p>  ", u"Fast & stable"_s},
         {"<br>", std::nullopt},
-        {"<p>a</p><p>b</p>", u"ab"_s},
+        {"<p>a</p><p>b</p>", u"a\nb"_s},
         {"<!-- internal note --><b>Fast</b>", u"Fast"_s},
         {"<div class=\"x>y\">text</div>", u"text"_s},
         {"&#x4E2D;&#25991; &lt;4K&gt;", u"中文 <4K>"_s},
@@ -123,6 +123,44 @@ TEST(StoreRecordsTest, descriptionsKeepTheirPlainTextOnly)
         EXPECT_EQ(Plan::fromJson(Json{{"content", content}}).content, row.text) << row.html;
     }
     EXPECT_EQ(Plan::fromJson(Json::parse(R"({"content": null})")).content, std::nullopt);
+}
+
+// Descriptions keep their lines: blocks and line breaks end a line, list
+// items get a bullet, and what references decode to stays text.
+TEST(StoreRecordsTest, descriptionsKeepTheirLines)
+{
+    const struct
+    {
+        const char *name;
+        const char *html;
+        QString text;
+    } rows[] = {
+        {"paragraph then list", "<p>Fast lines in 12 regions</p><ul><li>Streaming unlocked</li><li>3 devices</li></ul>",
+         u"Fast lines in 12 regions\n\u2022 Streaming unlocked\n\u2022 3 devices"_s},
+        {"line breaks in any spelling", "one<br>two<BR/>three<br />four", u"one\ntwo\nthree\nfour"_s},
+        {"text around a block", "intro<div>middle</div>outro", u"intro\nmiddle\noutro"_s},
+        {"headings and quotes", "<h3>Title</h3><blockquote>Said</blockquote>", u"Title\nSaid"_s},
+        {"indented source", "<ul>\n  <li>\n    Streaming\n  </li>\n  <li>3   devices</li>\n</ul>",
+         u"\u2022 Streaming\n\u2022 3 devices"_s},
+        {"item holding a paragraph", "<ol><li><p>First</p><p>more</p></li><li>Second</li></ol>",
+         u"\u2022 First\nmore\n\u2022 Second"_s},
+        {"empty items and paragraphs", "<li></li><p> </p><p>&nbsp;</p>text", u"text"_s},
+        {"inline tags stay inline", "<p>Up to <b>300</b> <i>Mbps</i></p>", u"Up to 300 Mbps"_s},
+        {"table cells", "<table><tr><td>Speed</td><td>300</td></tr><tr><td>Devices</td><td>3</td></tr></table>",
+         u"Speed 300\nDevices 3"_s},
+        {"line feeds of plain text", "First line\r\nSecond line\n\n\tThird", u"First line\nSecond line\nThird"_s},
+        {"escaped markup stays text", "Fast &lt;img src=&quot;http://t.example/p.png&quot;&gt;<br>&lt;li&gt;x",
+         u"Fast <img src=\"http://t.example/p.png\">\n<li>x"_s},
+        {"references", "&bull; 5&nbsp;GB &mdash; &#x4E2D;", u"\u2022 5\u00A0GB \u2014 \u4E2D"_s},
+        {"a name like a block", "<pre2>a</pre2><preview>b</preview><section>c</section>", u"ab\nc"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Plan::fromJson(Json{{"content", row.html}}).content, row.text);
+        // The offline copy of the plans reads back the same lines.
+        const Plan plan = Plan::fromJson(Json{{"id", 1}, {"name", "Standard"}, {"content", row.html}});
+        EXPECT_EQ(Plan::fromJson(Json::parse(plan.toJson().dump())), plan);
+    }
 }
 
 TEST(StoreRecordsTest, readingADescriptionTakesWorkInStepWithItsLength)

@@ -1234,6 +1234,11 @@ QString ViewHarness::serveHtml(const QString &path, const QString &body)
     return address;
 }
 
+int ViewHarness::servedRequests(const QString &path) const
+{
+    return _parts->server ? int(_parts->server->requestsTo(path.toUtf8()).size()) : 0;
+}
+
 QVariant ViewHarness::coreConfig() const
 {
     QFile file(_parts->harness.homeDir() + u"/config.yaml"_s);
@@ -1497,6 +1502,11 @@ void ViewHarness::showMessage(QObject *context, const QString &text, bool isErro
     if (const auto messages = seamsOf(context).messages) {
         messages->showMessage(text, isError ? pannel::MessageTone::error : pannel::MessageTone::normal);
     }
+}
+
+void ViewHarness::showStatusMessage(const QString &text)
+{
+    _parts->messages.message(text);
 }
 
 void ViewHarness::showMessageAfterWait(QObject *context, const QString &text)

@@ -183,6 +183,9 @@ public:
     Q_INVOKABLE QString serveText(const QString &path, const QString &body);
     // The same with "text/html": a page for a web view.
     Q_INVOKABLE QString serveHtml(const QString &path, const QString &body);
+    // How many requests the server of serveText received for `path` (its
+    // query aside), served or not.
+    Q_INVOKABLE int servedRequests(const QString &path) const;
     // The configuration the core was last given (its config.yaml), as
     // maps, lists and texts.
     Q_INVOKABLE QVariant coreConfig() const;
@@ -205,6 +208,8 @@ public:
     Q_INVOKABLE void closeDialog();
     Q_INVOKABLE void destroyDialogModel();
     Q_INVOKABLE void showMessage(QObject *context, const QString &text, bool isError);
+    // A status message of the application (the root's card at the top).
+    Q_INVOKABLE void showStatusMessage(const QString &text);
     // A model's step after a wait: takes the page's seams now and, at
     // finishWait, gives their message bar the text (whether or not the page
     // is still shown, which `finishWait` answers).

@@ -73,6 +73,7 @@ Rectangle {
             spacing: 2
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "findResult"
                 Layout.leftMargin: 12
                 Layout.fillWidth: true

@@ -16,6 +16,7 @@ Rectangle {
     color: root.on ? Theme.secondaryContainer : "transparent"
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: root.label
         font: Typography.labelLarge

@@ -39,6 +39,7 @@ Button {
                 color: Theme.onPrimary
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
                 font: Typography.labelLarge

@@ -57,6 +57,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: root.objectName + "Error"
         width: root.width
         visible: text.length > 0

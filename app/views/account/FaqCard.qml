@@ -36,6 +36,7 @@ Rectangle {
                 anchors.rightMargin: 12
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "faqQuestion"
                     Layout.fillWidth: true
                     text: root.question
@@ -57,6 +58,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "faqAnswer"
             Layout.fillWidth: true
             Layout.leftMargin: 16

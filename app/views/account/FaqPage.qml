@@ -52,6 +52,7 @@ PageFrame {
                     anchors.margins: 16
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Tr.t("faqTitle")
                         color: root.colors.onSurface
@@ -60,6 +61,7 @@ PageFrame {
                         font.weight: Font.Bold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Tr.t("faqIntro")
                         wrapMode: Text.Wrap

@@ -36,6 +36,7 @@ PageFrame {
             height: card.implicitHeight
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Tr.t("forgetPwdSubtitle")
                 font: Typography.bodyMedium

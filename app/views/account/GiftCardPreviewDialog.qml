@@ -18,6 +18,7 @@ CommonDialog {
     title: root.model.title
 
     Text {
+        textFormat: Text.PlainText
         objectName: "giftDescription"
         width: parent.width
         visible: text !== ""
@@ -28,6 +29,7 @@ CommonDialog {
         color: root.colors.onSurface
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         visible: root.model.lines.length > 0
         text: Tr.t("giftCardRewardsPreview")
@@ -51,6 +53,7 @@ CommonDialog {
                 color: root.colors.primary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "giftReward_" + reward.index
                 width: reward.width - 22
                 text: root.model.lines[reward.index]
@@ -61,6 +64,7 @@ CommonDialog {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         topPadding: 12
         text: Tr.t("giftCardConfirmRedeem")

@@ -39,12 +39,14 @@ Drawer {
             color: root.colors.outlineVariant
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Tr.t("invitationTextTitle")
             color: root.colors.onSurface
             font: Typography.titleMedium
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Tr.t("referInvitationHint")
             wrapMode: Text.Wrap
@@ -68,6 +70,7 @@ Drawer {
 
                 TextEdit {
                     id: invitation
+                    textFormat: TextEdit.PlainText
                     objectName: "invitationText"
                     width: parent.width
                     readOnly: true

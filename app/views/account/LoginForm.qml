@@ -35,6 +35,7 @@ Flickable {
         height: card.implicitHeight
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: Tr.t("loginTitle")
             font: Typography.headlineSmall
@@ -42,6 +43,7 @@ Flickable {
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: Tr.t("loginSubtitle")
             font: Typography.bodyMedium
@@ -88,6 +90,7 @@ Flickable {
             onClicked: form.submit()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "loginError"
             width: parent.width
             visible: text.length > 0
@@ -114,6 +117,7 @@ Flickable {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: form.copyright
             font: Typography.bodySmall

@@ -17,6 +17,7 @@ CommonDialog {
     title: Tr.t("rechargeCardCreated")
 
     Text {
+        textFormat: Text.PlainText
         objectName: "createdLine"
         width: parent.width
         text: root.model.createdLine
@@ -35,6 +36,7 @@ CommonDialog {
         color: root.colors.surfaceContainerHighest
         TextEdit {
             id: code
+            textFormat: TextEdit.PlainText
             objectName: "createdCode"
             anchors.centerIn: parent
             width: parent.width - 24
@@ -51,6 +53,7 @@ CommonDialog {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         topPadding: 12
         text: Tr.t("rechargeCardShareTip")

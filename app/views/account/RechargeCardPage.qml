@@ -49,6 +49,7 @@ PageFrame {
             RechargeCardSection {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: Tr.t("rechargeCardIntro")
@@ -56,6 +57,7 @@ PageFrame {
                     font: Typography.bodyMedium
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "cardsDisabled"
                     Layout.fillWidth: true
                     visible: !cards.cardsEnabled
@@ -98,6 +100,7 @@ PageFrame {
                                 color: root.colors.primary
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 wrapMode: Text.Wrap
                                 text: rule.index === 0 ? Tr.t("rechargeCardRuleFunding")
@@ -119,6 +122,7 @@ PageFrame {
                 Layout.fillWidth: true
                 title: Tr.t("rechargeCardCreateSection")
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "funds"
                     Layout.fillWidth: true
                     visible: text !== ""
@@ -151,6 +155,7 @@ PageFrame {
                 Layout.fillWidth: true
                 title: Tr.t("rechargeCardRedeemSection")
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: Tr.t("rechargeCardRedeemHint")
@@ -180,6 +185,7 @@ PageFrame {
                 Layout.fillWidth: true
                 title: Tr.t("rechargeCardMyCards")
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "noCards"
                     visible: !cards.hasCards
                     text: Tr.t("rechargeCardEmpty")

@@ -49,6 +49,7 @@ Rectangle {
             RowLayout {
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: root.amount
                     color: root.colors.onSurface
                     font.family: Typography.titleMedium.family
@@ -62,6 +63,7 @@ Rectangle {
                     color: root.chipColor
                     Text {
                         id: chip
+                        textFormat: Text.PlainText
                         objectName: "cardStatus"
                         anchors.centerIn: parent
                         text: root.statusLabel
@@ -71,6 +73,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "cardCode"
                 Layout.fillWidth: true
                 elide: Text.ElideRight
@@ -79,6 +82,7 @@ Rectangle {
                 font: Typography.bodyMedium
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "cardValidUntil"
                 Layout.fillWidth: true
                 visible: root.isUnused

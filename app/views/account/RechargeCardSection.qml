@@ -23,6 +23,7 @@ Rectangle {
         anchors.margins: 16
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: root.title !== ""
             text: root.title

@@ -48,6 +48,7 @@ PageFrame {
             color: root.colors.outline
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -99,6 +100,7 @@ PageFrame {
                             color: root.colors.onPrimaryContainer
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: Tr.t("referInviteTitle")
                             color: root.colors.onPrimaryContainer
                             font.family: Typography.titleMedium.family
@@ -107,6 +109,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: Tr.t("referInviteSubtitle")
@@ -126,6 +129,7 @@ PageFrame {
                             anchors.leftMargin: 12
                             anchors.rightMargin: 4
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "inviteCodeLine"
                                 Layout.fillWidth: true
                                 elide: Text.ElideRight
@@ -142,6 +146,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: Tr.t("referShareHint")
@@ -166,12 +171,14 @@ PageFrame {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Tr.t("referQrShareTitle")
                             color: root.colors.onSurface
                             font: Typography.titleMedium
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: Tr.t("referQrScanHint")
                             color: root.colors.onSurfaceVariant
                             font: Typography.bodySmall
@@ -232,6 +239,7 @@ PageFrame {
                     anchors.margins: 16
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         text: Tr.t("referStatTitle")
                         color: root.colors.onSurface
                         font: Typography.titleMedium
@@ -256,6 +264,7 @@ PageFrame {
                                     anchors.centerIn: parent
                                     spacing: 4
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: tile.modelData.name
                                         Layout.alignment: Qt.AlignHCenter
                                         text: tile.modelData.value
@@ -265,6 +274,7 @@ PageFrame {
                                         font.weight: Font.Bold
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         Layout.alignment: Qt.AlignHCenter
                                         text: tile.modelData.label
                                         color: root.colors.onSurfaceVariant
@@ -290,6 +300,7 @@ PageFrame {
                     anchors.margins: 16
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         text: Tr.t("referRuleTitle")
                         color: root.colors.onSurface
                         font: Typography.titleMedium
@@ -308,6 +319,7 @@ PageFrame {
                                 radius: 11
                                 color: root.colors.primary
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: rule.index + 1
                                     color: root.colors.onPrimary
@@ -315,6 +327,7 @@ PageFrame {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 wrapMode: Text.Wrap
                                 text: rule.modelData
@@ -324,6 +337,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: Tr.t("referRuleNote")

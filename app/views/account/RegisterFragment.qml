@@ -44,6 +44,7 @@ PageFrame {
             height: card.implicitHeight
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Tr.t("registerSubtitle")
                 font: Typography.bodyMedium
@@ -116,6 +117,7 @@ PageFrame {
                         color: Theme.primary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: Tr.t("registerBackToLogin")
                         font: Typography.labelLarge

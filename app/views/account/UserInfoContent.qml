@@ -77,6 +77,7 @@ Item {
                             radius: 22
                             color: root.colors.primaryContainer
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "avatarLetter"
                                 anchors.centerIn: parent
                                 text: account.avatarLetter
@@ -88,6 +89,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 4
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "accountEmail"
                                 Layout.fillWidth: true
                                 elide: Text.ElideRight
@@ -113,6 +115,7 @@ Item {
                                         color: root.colors.secondaryContainer
                                         Text {
                                             id: tagText
+                                            textFormat: Text.PlainText
                                             anchors.centerIn: parent
                                             text: tag.label
                                             color: root.colors.onSecondaryContainer
@@ -146,12 +149,14 @@ Item {
                                     anchors.centerIn: parent
                                     spacing: 4
                                     Text {
+                                        textFormat: Text.PlainText
                                         Layout.alignment: Qt.AlignHCenter
                                         text: tile.isBalance ? Tr.t("userCenterBalanceCommission") : Tr.t("trafficUsage")
                                         color: root.colors.onSurfaceVariant
                                         font: Typography.bodySmall
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: tile.modelData
                                         Layout.alignment: Qt.AlignHCenter
                                         text: tile.isBalance ? account.balance : account.traffic
@@ -182,6 +187,7 @@ Item {
                                                                   : Tr.t("userCenterRemindTraffic")
                                 Layout.fillWidth: true
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: !renewalHelp.visible
                                     text: setting.label
                                     color: root.colors.onSurface
@@ -237,6 +243,7 @@ Item {
                     anchors.margins: 16
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: Tr.t("userCenterHelpSupport")
                         color: root.colors.onSurface
                         font: Typography.titleMedium

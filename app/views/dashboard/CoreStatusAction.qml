@@ -73,6 +73,7 @@ AbstractButton {
                 color: Theme.onError
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "coreStatusText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: Tr.t(root.connecting ? "connecting" : "disconnected")

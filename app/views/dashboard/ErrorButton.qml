@@ -40,6 +40,7 @@ AbstractButton {
                 color: Theme.onErrorContainer
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "errorText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text

@@ -43,6 +43,7 @@ AbstractButton {
                 color: Theme.onPrimary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "ctaLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text

@@ -27,6 +27,7 @@ DashboardCardFrame {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             objectName: "memoryAmount"
             text: memory.amount
             font.family: Typography.bodyMedium.family
@@ -34,6 +35,7 @@ DashboardCardFrame {
             color: Qt.alpha(Theme.onSurface, 0.8)
         }
         Text {
+            textFormat: Text.PlainText
             text: memory.unit
             font.family: Typography.bodyMedium.family
             font.pointSize: Typography.bodyMedium.pointSize + 0.75

@@ -25,6 +25,7 @@ DashboardCardFrame {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             objectName: "flag"
             visible: detection.hasInfo
             text: detection.flag
@@ -95,6 +96,7 @@ DashboardCardFrame {
             y: 2
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "timeout"
             visible: !detection.hasInfo && !detection.isLoading
             text: Tr.t("detectionTimeout")

@@ -25,6 +25,7 @@ DashboardCardFrame {
         duration: 0
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "speedText"
         anchors.right: parent.right
         anchors.rightMargin: 16

@@ -32,6 +32,7 @@ Rectangle {
             Material.accent: Qt.alpha(Theme.onPrimaryContainer, 0.85)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "progressText"
             anchors.verticalCenter: parent.verticalCenter
             text: Tr.t(root.textKey)

@@ -22,6 +22,7 @@ CommonDialog {
     }
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("proxyBrowserRestartDescription", [dialog.browserName])
         wrapMode: Text.Wrap

@@ -71,6 +71,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "startStopLabel"
             x: 56
             anchors.verticalCenter: parent.verticalCenter

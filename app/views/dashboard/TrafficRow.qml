@@ -22,6 +22,7 @@ RowLayout {
         color: root.arrowColor
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.amount
         font: Typography.bodySmall
@@ -29,6 +30,7 @@ RowLayout {
         elide: Text.ElideRight
     }
     Text {
+        textFormat: Text.PlainText
         text: root.unit
         font: Typography.bodySmall
         color: Qt.alpha(Theme.onSurface, 0.8)

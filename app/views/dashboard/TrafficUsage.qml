@@ -79,6 +79,7 @@ DashboardCardFrame {
                             color: parent.modelData.color
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: Tr.t(parent.modelData.key)
                             font: Typography.bodySmall
                             color: Theme.onSurface

@@ -46,6 +46,7 @@ Rectangle {
             }
             Text {
                 id: title
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Tr.t("dedicatedAboutTitle")
                 wrapMode: Text.Wrap
@@ -100,6 +101,7 @@ Rectangle {
                     color: Theme.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: point.text
                     wrapMode: Text.Wrap

@@ -50,6 +50,7 @@ Rectangle {
         width: root.width - x - 12 - 32
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.title
             elide: Text.ElideRight
@@ -60,6 +61,7 @@ Rectangle {
                                : (root.enabled || root.busy ? Theme.onSurface : Theme.onSurfaceVariant)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "subtitle"
             width: parent.width
             text: root.subtitle

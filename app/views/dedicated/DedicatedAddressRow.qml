@@ -19,12 +19,14 @@ RowLayout {
     spacing: 12
 
     Text {
+        textFormat: Text.PlainText
         Layout.preferredWidth: 48
         text: root.label
         font: Typography.labelLarge
         color: Theme.onSurfaceVariant
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.address
         wrapMode: Text.WrapAnywhere

@@ -31,6 +31,7 @@ RowLayout {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-agree-prefix"
             width: Math.min(implicitWidth, parent.width)
             wrapMode: Text.Wrap
@@ -48,6 +49,7 @@ RowLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-agree-terms"
             width: Math.min(implicitWidth, parent.width)
             wrapMode: Text.Wrap

@@ -16,6 +16,7 @@ RowLayout {
     spacing: 12
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.label
         wrapMode: Text.Wrap
@@ -25,6 +26,7 @@ RowLayout {
         color: Theme.onSurface
     }
     Text {
+        textFormat: Text.PlainText
         text: root.value
         font.family: root.strong ? Typography.headlineSmall.family : Typography.bodyMedium.family
         font.pixelSize: root.strong ? Typography.headlineSmall.pixelSize : Typography.bodyMedium.pixelSize

@@ -91,6 +91,7 @@ ColumnLayout {
                         color: Theme.primary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "dedicated-buy-notice"
                         Layout.fillWidth: true
                         text: root.page.notice
@@ -123,6 +124,7 @@ ColumnLayout {
                 onTermsTapped: root.page.openTerms()
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dedicated-terms-error"
                 Layout.fillWidth: true
                 visible: text.length > 0
@@ -139,6 +141,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "dedicated-buy-summary"
                         Layout.fillWidth: true
                         text: root.page.summary
@@ -148,6 +151,7 @@ ColumnLayout {
                         color: Theme.onSurfaceVariant
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "dedicated-buy-price"
                         Layout.fillWidth: true
                         text: root.page.priceText

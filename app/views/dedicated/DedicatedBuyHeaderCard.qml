@@ -16,6 +16,7 @@ DedicatedSection {
         width: parent.width
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.model.offerName
             wrapMode: Text.Wrap
@@ -32,6 +33,7 @@ DedicatedSection {
             color: Theme.primaryContainer
             Text {
                 id: badge
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: Tr.t("dedicatedRecommended")
                 font: Typography.labelMedium
@@ -40,6 +42,7 @@ DedicatedSection {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         visible: text.length > 0
         text: root.model.content
@@ -56,6 +59,7 @@ DedicatedSection {
             color: Theme.onSurfaceVariant
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-buy-quota"
             text: root.model.quotaLabel
             font: Typography.bodyMedium

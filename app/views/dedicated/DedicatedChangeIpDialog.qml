@@ -22,6 +22,7 @@ CommonDialog {
         color: root.colors.primary
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("dedicatedChangeIpConfirmBody", [root.model.changeIpScope])
         wrapMode: Text.Wrap

@@ -25,6 +25,7 @@ CommonDialog {
         color: root.colors.primary
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("dedicatedOrderMaybeCreatedBody")
         wrapMode: Text.Wrap
@@ -46,6 +47,7 @@ CommonDialog {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "dedicated-found-order-name"
                 width: parent.width
                 text: root.model.foundOrderName
@@ -56,6 +58,7 @@ CommonDialog {
                 color: root.colors.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dedicated-found-order-line"
                 width: parent.width
                 text: root.model.foundOrderLine
@@ -64,6 +67,7 @@ CommonDialog {
                 color: root.colors.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: text.length > 0
                 text: root.model.foundOrderCreated

@@ -25,6 +25,7 @@ ColumnLayout {
         color: Theme.onSurfaceVariant
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Tr.t("dedicatedLoadFailed", [root.noun])
         horizontalAlignment: Text.AlignHCenter
@@ -35,6 +36,7 @@ ColumnLayout {
         color: Theme.onSurface
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Tr.t("dedicatedLoadFailedHint")
         horizontalAlignment: Text.AlignHCenter

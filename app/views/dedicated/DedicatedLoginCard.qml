@@ -33,6 +33,7 @@ Rectangle {
             color: Theme.primary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Tr.t("dedicatedLoginTitle")
             horizontalAlignment: Text.AlignHCenter
@@ -43,6 +44,7 @@ Rectangle {
             color: Theme.onSurface
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Tr.t("dedicatedLoginHint")
             horizontalAlignment: Text.AlignHCenter

@@ -66,6 +66,7 @@ CommonCard {
                     spacing: 2
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "machineTitle"
                         Layout.fillWidth: true
                         text: root.title
@@ -77,6 +78,7 @@ CommonCard {
                         color: Theme.onSurface
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "machineSubtitle"
                         Layout.fillWidth: true
                         visible: root.subtitle.length > 0
@@ -102,6 +104,7 @@ CommonCard {
                 stage: root.stage
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "slowNote"
                 Layout.fillWidth: true
                 visible: root.body === DedicatedCardBody.Setup && root.overBudget

@@ -25,6 +25,7 @@ DedicatedSection {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: "dedicated-machine-name"
                 Layout.fillWidth: true
                 text: root.model.offerName
@@ -37,6 +38,7 @@ DedicatedSection {
                 color: Theme.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dedicated-machine-subtitle"
                 Layout.fillWidth: true
                 text: root.model.subtitle

@@ -56,6 +56,7 @@ PageFrame {
             color: Theme.onSurfaceVariant
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Tr.t("dedicatedGoneTitle")
@@ -90,6 +91,7 @@ PageFrame {
             color: Theme.onSurfaceVariant
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Tr.t("dedicatedLoadFailed", [Tr.t("dedicatedMachinesNoun")])
@@ -98,6 +100,7 @@ PageFrame {
             color: Theme.onSurface
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Tr.t("dedicatedLoadFailedHint")

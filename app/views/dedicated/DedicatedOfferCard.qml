@@ -45,6 +45,7 @@ CommonCard {
                     spacing: 8
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "offerName"
                         width: Math.min(implicitWidth, parent.width)
                         text: root.name
@@ -69,6 +70,7 @@ CommonCard {
 
                         Text {
                             id: price
+                            textFormat: Text.PlainText
                             objectName: "offerPrice"
                             text: root.priceText
                             font.family: Typography.titleLarge.family
@@ -77,6 +79,7 @@ CommonCard {
                             color: Theme.primary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "offerSuffix"
                             anchors.baseline: price.baseline
                             text: root.suffix
@@ -85,6 +88,7 @@ CommonCard {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "offerCheaper"
                         Layout.alignment: Qt.AlignRight
                         Layout.maximumWidth: 170
@@ -112,6 +116,7 @@ CommonCard {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "offerSummary"
                     Layout.fillWidth: true
                     // Wrapped text: the row gives it what is left, not its one-line width.

@@ -34,6 +34,7 @@ CommonCard {
                 color: Theme.tertiary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "pendingText"
                 Layout.fillWidth: true
                 // Wrapped text: the row gives it what is left, not its one-line width.
@@ -44,6 +45,7 @@ CommonCard {
                 color: Theme.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 text: Tr.t("dedicatedGoPay")
                 font.family: Typography.labelLarge.family
                 font.pointSize: Typography.labelLarge.pointSize

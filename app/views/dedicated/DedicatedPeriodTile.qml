@@ -49,6 +49,7 @@ Rectangle {
         spacing: 2
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.label
             elide: Text.ElideRight
@@ -59,6 +60,7 @@ Rectangle {
             color: root.selected ? Theme.primary : Theme.onSurface
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "tilePrice"
             Layout.fillWidth: true
             text: root.priceText
@@ -70,6 +72,7 @@ Rectangle {
             color: root.selected ? Theme.primary : Theme.onSurface
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "tileMonthly"
             Layout.fillWidth: true
             visible: root.monthlyText.length > 0

@@ -20,11 +20,13 @@ DedicatedSection {
             visible: root.model.hasProgress
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 text: Tr.t("dedicatedElapsedLabel")
                 font: Typography.labelMedium
                 color: Theme.onSurfaceVariant
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dedicated-elapsed"
                 text: root.model.elapsedText
                 font.family: Typography.headlineSmall.family
@@ -34,6 +36,7 @@ DedicatedSection {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-progress-hint"
             Layout.fillWidth: true
             horizontalAlignment: root.model.hasProgress ? Text.AlignRight : Text.AlignLeft

@@ -56,6 +56,7 @@ Rectangle {
                 color: palette.foreground
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "reasonText"
                 Layout.fillWidth: true
                 // Wrapped text: the row gives it what is left, not its one-line width.

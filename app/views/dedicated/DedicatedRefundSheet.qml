@@ -19,12 +19,14 @@ DedicatedSheetFrame {
     busy: root.model.busy
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("dedicatedRefundTitle")
         font: Typography.titleLarge
         color: Theme.onSurface
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: root.model.label
         wrapMode: Text.Wrap
@@ -59,6 +61,7 @@ DedicatedSheetFrame {
             color: Theme.onSurfaceVariant
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Tr.t("dedicatedLoadFailedHint")
@@ -99,6 +102,7 @@ DedicatedSheetFrame {
                     color: Theme.onSurfaceVariant
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "dedicated-refund-deny-text"
                     Layout.fillWidth: true
                     text: root.model.denyText
@@ -186,6 +190,7 @@ DedicatedSheetFrame {
                     color: Theme.onErrorContainer
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Tr.t("dedicatedRefundWarning")
                     wrapMode: Text.Wrap
@@ -195,6 +200,7 @@ DedicatedSheetFrame {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-refund-error"
             width: parent.width
             visible: text.length > 0
@@ -216,6 +222,7 @@ DedicatedSheetFrame {
                 text: Tr.t("dedicatedRefundCancel")
                 onClicked: root.model.cancel()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: notNow.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -248,6 +255,7 @@ DedicatedSheetFrame {
                         running: visible
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: !root.model.busy
                         text: confirm.text

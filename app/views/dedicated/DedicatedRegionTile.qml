@@ -47,6 +47,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.title
                 elide: Text.ElideRight
@@ -54,6 +55,7 @@ Rectangle {
                 color: Theme.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.subtitle.length > 0
                 text: root.subtitle

@@ -18,12 +18,14 @@ DedicatedSheetFrame {
     busy: root.model.submitting
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("dedicatedRenewSheetTitle")
         font: Typography.titleLarge
         color: Theme.onSurface
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "dedicated-renew-subtitle"
         width: parent.width
         text: root.model.subtitle
@@ -32,6 +34,7 @@ DedicatedSheetFrame {
         color: Theme.onSurfaceVariant
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("dedicatedRenewHint")
         wrapMode: Text.Wrap
@@ -52,6 +55,7 @@ DedicatedSheetFrame {
         onTermsTapped: root.model.openTerms()
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "dedicated-renew-error"
         width: parent.width
         visible: text.length > 0
@@ -65,6 +69,7 @@ DedicatedSheetFrame {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-renew-price"
             Layout.fillWidth: true
             text: root.model.priceText

@@ -24,6 +24,7 @@ Rectangle {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             visible: root.title.length > 0
             text: root.title

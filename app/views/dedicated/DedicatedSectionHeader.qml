@@ -15,6 +15,7 @@ RowLayout {
     spacing: 8
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.title
         elide: Text.ElideRight
@@ -24,6 +25,7 @@ RowLayout {
         color: Theme.onSurface
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "sectionTrailing"
         visible: root.trailing.length > 0
         text: root.trailing

@@ -43,6 +43,7 @@ Rectangle {
             color: palette.foreground
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "chipText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.text

@@ -89,6 +89,7 @@ RowLayout {
         spacing: 2
 
         Text {
+            textFormat: Text.PlainText
             objectName: "stepTitle"
             Layout.fillWidth: true
             text: root.title
@@ -99,6 +100,7 @@ RowLayout {
             color: root.stepState === DedicatedStepState.Todo ? Theme.onSurfaceVariant : Theme.onSurface
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "stepHint"
             Layout.fillWidth: true
             visible: root.hint.length > 0

@@ -15,6 +15,7 @@ Button {
     Accessible.name: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
 
     contentItem: Text {
+        textFormat: Text.PlainText
         leftPadding: root.submitting ? 26 : 0
         text: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
         horizontalAlignment: Text.AlignHCenter

@@ -43,6 +43,7 @@ Item {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.model.title
                 wrapMode: Text.Wrap
@@ -58,6 +59,7 @@ Item {
                 color: Theme.secondaryContainer
                 Text {
                     id: versionText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: root.model.versionText
                     font: Typography.labelMedium
@@ -118,6 +120,7 @@ Item {
                     color: Theme.onSurfaceVariant
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "dedicated-terms-message-text"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter

@@ -43,6 +43,7 @@ RowLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "usageLabel"
         visible: root.showLabel
         text: root.label

@@ -17,12 +17,14 @@ DedicatedSection {
     RowLayout {
         width: parent.width
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Tr.t("dedicatedTrafficThisMonth")
             font: Typography.titleSmall
             color: Theme.onSurface
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-resets"
             visible: text.length > 0
             text: root.model.resetText
@@ -33,6 +35,7 @@ DedicatedSection {
     Row {
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             objectName: "dedicated-used"
             anchors.baseline: quota.baseline
             text: root.model.usedText
@@ -44,6 +47,7 @@ DedicatedSection {
         }
         Text {
             id: quota
+            textFormat: Text.PlainText
             objectName: "dedicated-quota"
             visible: text.length > 0
             text: root.model.quotaText
@@ -63,6 +67,7 @@ DedicatedSection {
         color: Theme.outlineVariant
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "dedicated-period"
         width: parent.width
         text: root.model.periodLine
@@ -83,12 +88,14 @@ DedicatedSection {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Tr.t("dedicatedAutoRenew")
                 font: Typography.titleSmall
                 color: Theme.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dedicated-auto-renew-hint"
                 Layout.fillWidth: true
                 text: root.model.autoRenewHint

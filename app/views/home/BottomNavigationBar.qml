@@ -49,6 +49,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.top: pill.bottom
                     anchors.topMargin: 4
                     width: parent.width - 8

@@ -69,6 +69,7 @@ Column {
             }
             Text {
                 id: labelText
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.top: pill.bottom
                 anchors.topMargin: 4

@@ -34,6 +34,7 @@ Item {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.name
             font: Typography.bodyLarge
@@ -45,6 +46,7 @@ Item {
             height: 4
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "providerDesc"
             visible: root.desc.length > 0
             width: parent.width

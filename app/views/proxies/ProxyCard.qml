@@ -164,6 +164,7 @@ Item {
     // on a long press.
     Text {
         id: typeText
+        textFormat: Text.PlainText
         objectName: "proxyType"
         visible: !root.isExpand
         x: 12
@@ -223,6 +224,7 @@ Item {
             transformOrigin: root.isExpand ? Item.Left : Item.Right
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "delayBolt"
                 visible: delayBox.shown === ProxyDelayKind.Untested
                 anchors.fill: parent
@@ -241,6 +243,7 @@ Item {
             }
             Text {
                 id: delayLabel
+                textFormat: Text.PlainText
                 objectName: "delayText"
                 visible: delayBox.shown === ProxyDelayKind.Delay
                 anchors.verticalCenter: parent.verticalCenter

@@ -95,6 +95,7 @@ CommonDialog {
                 onClicked: ruleDraft.src = !ruleDraft.src
 
                 Text {
+                    textFormat: Text.PlainText
                     padding: 12
                     text: Tr.t("sourceIp")
                     font: Typography.bodyMedium
@@ -108,6 +109,7 @@ CommonDialog {
                 onClicked: ruleDraft.noResolve = !ruleDraft.noResolve
 
                 Text {
+                    textFormat: Text.PlainText
                     padding: 12
                     text: Tr.t("noResolve")
                     font: Typography.bodyMedium

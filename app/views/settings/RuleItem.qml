@@ -48,6 +48,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
 
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.value
                     font.family: Typography.monoFamily

@@ -11,6 +11,7 @@ CommonDialog {
     title: Tr.t("tip")
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("saveChanges")
         wrapMode: Text.Wrap

@@ -27,6 +27,7 @@ Rectangle {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.title
             font: Typography.titleMedium

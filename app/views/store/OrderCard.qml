@@ -69,6 +69,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "orderLabel"
                         Layout.fillWidth: true
                         text: root.label
@@ -80,6 +81,7 @@ Rectangle {
                         font.weight: Font.Bold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "orderNumber"
                         Layout.fillWidth: true
                         text: root.numberLine
@@ -91,6 +93,7 @@ Rectangle {
                 ColumnLayout {
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "orderAmount"
                         Layout.alignment: Qt.AlignRight
                         text: root.amount
@@ -119,6 +122,7 @@ Rectangle {
                 color: root.colors.onSurfaceVariant
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "orderTime"
                 Layout.fillWidth: true
                 text: root.time

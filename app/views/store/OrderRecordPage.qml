@@ -53,6 +53,7 @@ PageFrame {
             color: root.colors.outline
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -61,6 +62,7 @@ PageFrame {
             font: Typography.titleMedium
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -112,6 +114,7 @@ PageFrame {
                         color: root.colors.outline
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "ordersErrorTitle"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
@@ -121,6 +124,7 @@ PageFrame {
                         font: Typography.titleMedium
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
@@ -146,6 +150,7 @@ PageFrame {
                         Layout.alignment: Qt.AlignHCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: Tr.t("orderEmpty")
                         color: Qt.alpha(root.colors.onSurface, 0.8)

@@ -31,6 +31,7 @@ Rectangle {
     Component {
         id: genericIcon
         Text {
+            textFormat: Text.PlainText
             text: "\u{1F4B3}"
             font.pixelSize: 22
         }
@@ -57,6 +58,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.name
             font: Typography.bodyLarge
@@ -64,6 +66,7 @@ Rectangle {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             text: root.selected ? "\u2714" : "\u25CB"
             font: Typography.titleMedium
             color: root.selected ? root.colors.primary : root.colors.onSurfaceVariant

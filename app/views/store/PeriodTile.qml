@@ -37,17 +37,20 @@ Rectangle {
         anchors.margins: 10
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             text: root.label
             font: Typography.labelLarge
             color: root.colors.onSurface
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.recommended
             text: Tr.t("planDetailRecommended")
             font: Typography.labelSmall
             color: root.colors.primary
         }
         Text {
+            textFormat: Text.PlainText
             text: root.displayPrice
             font: Typography.bodyMedium
             color: root.colors.onSurfaceVariant

@@ -46,6 +46,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.name
                     font: Typography.titleMedium
@@ -53,16 +54,19 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: root.recommended
                     text: Tr.t("purchaseYearlyRecommended")
                     font: Typography.labelSmall
                     color: root.colors.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: root.content !== ""
                     text: root.content
-                    maximumLineCount: 2
+                    // The description's lines (a list reads one item a line).
+                    maximumLineCount: 6
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     font: Typography.bodySmall
@@ -73,12 +77,14 @@ Rectangle {
                 visible: root.lowestPrice !== ""
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignRight
                     text: root.lowestPrice
                     font: Typography.titleLarge
                     color: root.colors.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignRight
                     text: Tr.t("purchaseFrom")
                     font: Typography.labelSmall

@@ -13,6 +13,7 @@ Button {
     Accessible.name: root.text
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: root.text
         font: Typography.labelLarge
         color: root.enabled ? Theme.onPrimary : Qt.alpha(Theme.onSurface, 0.38)

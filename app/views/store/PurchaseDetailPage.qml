@@ -41,6 +41,7 @@ PageFrame {
                     Layout.fillWidth: true
                     title: root.model.planName
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: root.model.trafficDeviceText
                         wrapMode: Text.Wrap
@@ -87,6 +88,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "couponApplied"
                         visible: root.model.couponAppliedText !== ""
                         text: "\u2714 " + root.model.couponAppliedText
@@ -137,17 +139,20 @@ PageFrame {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: root.model.bottomCaption
                         font: Typography.labelMedium
                         color: Theme.onSurfaceVariant
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "bottomAmount"
                         text: root.model.payableText
                         font: Typography.titleLarge
                         color: Theme.primary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "savedText"
                         visible: root.model.savedText !== ""
                         text: root.model.savedText

@@ -27,12 +27,14 @@ Rectangle {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             visible: root.model.signedIn
             text: Tr.t("purchaseCurrentPlan")
             font: Typography.labelMedium
             color: root.colors.onSecondaryContainer
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "currentPlanName"
             visible: root.model.signedIn
             text: root.model.currentPlanName
@@ -51,6 +53,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: !root.model.signedIn
             text: "\u{1F512} " + Tr.t("purchaseLoginPrompt")

@@ -78,6 +78,7 @@ PageFrame {
                             onClicked: root.model.copyOrderNo()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: root.model.name
                             wrapMode: Text.Wrap
@@ -87,6 +88,7 @@ PageFrame {
                             color: Theme.onSurface
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "orderAmount"
                             text: root.model.amountText
                             font.family: Typography.titleLarge.family
@@ -98,18 +100,21 @@ PageFrame {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "\u2714 " + root.model.firstStepText
                             font: Typography.labelMedium
                             color: Theme.primary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "\u25C9 " + Tr.t("paymentStepMethod")
                             font: Typography.labelMedium
                             color: Theme.onSurface
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "\u25CB " + Tr.t("paymentStepDone")
                             font: Typography.labelMedium
@@ -141,11 +146,13 @@ PageFrame {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: Tr.t("balanceUseBalance")
                                         font: Typography.titleSmall
                                         color: Theme.onSurface
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: root.model.balanceSubtitle
                                         font: Typography.bodySmall
                                         color: Theme.onSurfaceVariant
@@ -158,6 +165,7 @@ PageFrame {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: root.model.balanceLineText !== ""
                                 text: root.model.balanceLineText
@@ -168,6 +176,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "balanceBlockedHint"
                         Layout.fillWidth: true
                         visible: root.model.showBalanceBlockedHint
@@ -181,6 +190,7 @@ PageFrame {
                         visible: root.model.gatewayRequired
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             text: Tr.t("paymentSelectMethod")
                             font: Typography.titleSmall
                             color: Theme.onSurface
@@ -200,6 +210,7 @@ PageFrame {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: "\u{1F6E1} " + root.model.paymentHint
                         wrapMode: Text.Wrap
@@ -229,11 +240,13 @@ PageFrame {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: root.model.dueLabel
                         font: Typography.labelMedium
                         color: Theme.onSurfaceVariant
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "dueAmount"
                         text: root.model.dueText
                         font: Typography.titleLarge

@@ -20,6 +20,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         objectName: "statusText"
         anchors.centerIn: parent
         text: root.text

@@ -12,6 +12,7 @@ RowLayout {
     property bool bold: false
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: root.label
         font.family: Typography.bodyMedium.family
@@ -20,6 +21,7 @@ RowLayout {
         color: root.colors.onSurface
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "value"
         text: root.value
         font.family: Typography.bodyMedium.family

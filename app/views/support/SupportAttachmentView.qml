@@ -70,6 +70,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.model.title
                     // Cut in the middle again, so the extension stays.
@@ -78,6 +79,7 @@ Item {
                     color: Theme.onSurface
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.model.subtitle
                     font: Typography.bodySmall

@@ -70,6 +70,7 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar {}
                 TextArea.flickable: TextArea {
                     id: input
+                    textFormat: TextEdit.PlainText
 
                     readonly property real lineHeight: Typography.bodyMediumHeight
 

@@ -50,6 +50,7 @@ ListView {
                 color: Theme.onSurfaceVariant
             }
             Text {
+                textFormat: Text.PlainText
                 width: 56
                 visible: !tile.draft.isVideo && tile.draft.extension.length > 0
                 horizontalAlignment: Text.AlignHCenter

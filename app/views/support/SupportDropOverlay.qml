@@ -17,6 +17,7 @@ Rectangle {
             color: Theme.onPrimaryContainer
         }
         Text {
+            textFormat: Text.PlainText
             text: Tr.t("supportDropHint")
             font: Typography.bodyMedium
             color: Theme.onPrimaryContainer

@@ -30,12 +30,14 @@ Rectangle {
             color: Theme.primary
         }
         Text {
+            textFormat: Text.PlainText
             text: Tr.t("supportWelcomeTitle")
             font.bold: true
             font.pixelSize: Typography.titleMedium.pixelSize
             color: Theme.onSecondaryContainer
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: Tr.t("supportWelcomeBody")

@@ -31,6 +31,7 @@ Rectangle {
             color: Theme.primary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

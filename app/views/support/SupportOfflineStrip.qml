@@ -18,6 +18,7 @@ Rectangle {
             color: Theme.onErrorContainer
         }
         Text {
+            textFormat: Text.PlainText
             text: Tr.t("supportOffline")
             font: Typography.bodySmall
             color: Theme.onErrorContainer

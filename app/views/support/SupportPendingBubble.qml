@@ -57,6 +57,7 @@ Item {
                 y: 8
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     Layout.maximumWidth: root.timeline.bubbleMaxWidth - 24
                     visible: root.text.length > 0
                     wrapMode: Text.Wrap

@@ -26,6 +26,7 @@ Item {
             color: Theme.outlineVariant
         }
         Text {
+            textFormat: Text.PlainText
             text: Tr.t("supportSessionEnded", [root.timeText])
             font: Typography.bodySmall
             color: Theme.onSurfaceVariant

@@ -40,6 +40,7 @@ PageFrame {
         })
 
     Text {
+        textFormat: Text.PlainText
         objectName: "support-video-failed"
         anchors.centerIn: parent
         visible: root.model.failed
@@ -100,6 +101,7 @@ PageFrame {
                 implicitWidth: 16
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "support-video-time"
                 text: root.model.positionText + " / " + root.model.durationText
                 font: Typography.bodySmall

@@ -43,11 +43,13 @@ BaseScaffold {
                 spacing: 4
 
                 Text {
+                    textFormat: Text.PlainText
                     text: "Veltaro"
                     font: Typography.headlineSmall
                     color: Theme.onSurface
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "version"
                     text: info.version
                     font: Typography.labelLarge
@@ -56,6 +58,7 @@ BaseScaffold {
             }
         }
         Text {
+            textFormat: Text.PlainText
             x: 16
             width: parent.width - 32
             topPadding: 24

@@ -49,6 +49,7 @@ Column {
             onMoved: root.settings.textScale = slider.value
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "scaleText"
             text: root.formats.scaleText(slider.value)
             font: Typography.titleMedium

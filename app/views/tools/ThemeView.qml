@@ -104,6 +104,7 @@ BaseScaffold {
                                 color: modeCard.foreground
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: Tr.t(modeCard.modelData[2])
                                 font: Typography.bodyMedium
                                 color: modeCard.foreground

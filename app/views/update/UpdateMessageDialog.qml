@@ -24,6 +24,7 @@ RootQueueDialog {
         spacing: 8
 
         Label {
+            textFormat: Text.PlainText
             objectName: "updateHeading"
             width: parent.width
             visible: text !== ""

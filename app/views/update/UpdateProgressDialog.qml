@@ -20,6 +20,7 @@ CommonDialog {
     closePolicy: Popup.NoAutoClose
 
     Text {
+        textFormat: Text.PlainText
         objectName: "versionLabel"
         width: parent.width
         text: root.model.versionLabel
@@ -52,6 +53,7 @@ CommonDialog {
         height: 8
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "statusLine"
         width: parent.width
         text: root.model.statusText
