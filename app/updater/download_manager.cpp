@@ -435,9 +435,9 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
                     throw;
                 } catch (const common::NetworkException &error) {
                     lastError = QString::fromUtf8(error.what());
-                    overCeiling = overCeiling
-                                  || (update.package.size <= 0
-                                      && error.kind() == common::NetworkException::Kind::tooLarge);
+                    if (update.package.size <= 0 && error.kind() == common::NetworkException::Kind::tooLarge) {
+                        overCeiling = true;
+                    }
                     break;
                 } catch (const std::exception &error) {
                     lastError = QString::fromUtf8(error.what());

@@ -402,7 +402,8 @@ TEST_F(FileActionsTest, aPastedPictureTheDraftCannotTakeIsNeverWritten)
         ASSERT_TRUE(pasted.value);
         EXPECT_FALSE(pasted.value->file);
         EXPECT_EQ(pasted.value->rejection, row.rejection);
-        EXPECT_TRUE(QDir(pannel::support::supportCacheDir() + u"/paste"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(
+            QDir(pannel::support::supportCacheDir() + u"/paste"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 }
 
