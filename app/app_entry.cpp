@@ -82,6 +82,7 @@
 #include "pannel/dedicated/dedicated_sync_watcher.h"
 #include "pannel/first_connect_state.h"
 #include "pannel/http_service.h"
+#include "pannel/support/support_attachment_picker.h"
 #include "pannel/support/support_unread_notifier.h"
 #include "pannel/user_state.h"
 #include "plugins/pelvane_manager.h"
@@ -935,10 +936,12 @@ void makeRoot(Runtime &run)
         }
     });
     // Nothing of the first screen needs the connectivity watch, the file
-    // cache's index or the statistics: they start after its frame.
+    // cache's index, the sweep of old pasted pictures or the statistics:
+    // they start after its frame.
     run.root->setOnFirstFrame([&run] {
         watchConnectivity(run);
         openFileCache(run);
+        pannel::support::removePastedLeftovers();
         common::detach(run.application->startAfterFirstFrame());
         run.firstFrame.complete(true);
         common::detach(initializeStatistics());

@@ -17,6 +17,7 @@
 
 #include "common/command_runner.h"
 #include "common/common_print.h"
+#include "common/exceptions.h"
 #include "common/run_identity.h"
 #include "common/scheduler.h"
 
@@ -315,10 +316,10 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
     QDir().mkpath(QFileInfo(paths.part).absolutePath());
     QDir().mkpath(QFileInfo(paths.ready).absolutePath());
 
-    if (update.package.size > 0) {
+    {
         auto measuring = _freeSpace();
         const auto free = co_await std::move(measuring);
-        if (free && *free < 2 * update.package.size) {
+        if (free && *free < 2 * _sizeBound(update)) {
             co_return _fail(update, paths, UpdateFailReason::diskFull, {}, true);
         }
     }
@@ -337,6 +338,9 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
         bool resumed = complete;
         bool transferred = complete;
         std::optional<QString> lastError;
+        // The server holds more than a release without a size may have: the
+        // bytes kept could never make it whole.
+        bool overCeiling = false;
         for (const QString &url : complete ? QList<QString>{} : candidates) {
             if (_cancelled->load()) {
                 break;
@@ -364,6 +368,7 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
                     request.sink = &sink;
                     request.resumeFrom = from;
                     request.expectedSize = update.package.size;
+                    request.sizeCeiling = _unsizedCeiling;
                     request.ifRangeEtag = from > 0 ? etag : std::nullopt;
                     request.onResponseEtag = [this, update, paths](std::optional<QString> value) -> QCoro::Task<void> {
                         if (value) {
@@ -428,6 +433,12 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
                     offset = 0;
                 } catch (const PartialFileError &) {
                     throw;
+                } catch (const common::NetworkException &error) {
+                    lastError = QString::fromUtf8(error.what());
+                    if (update.package.size <= 0 && error.kind() == common::NetworkException::Kind::tooLarge) {
+                        overCeiling = true;
+                    }
+                    break;
                 } catch (const std::exception &error) {
                     lastError = QString::fromUtf8(error.what());
                     break;
@@ -441,7 +452,7 @@ QCoro::Task<UpdateFlowState> DownloadManager::_runFetch(AppUpdateInfo update, Pa
             co_return _fail(update, paths, UpdateFailReason::cancelled, {}, true);
         }
         if (!transferred) {
-            co_return _fail(update, paths, UpdateFailReason::network, lastError.value_or(u"null"_s), true);
+            co_return _fail(update, paths, UpdateFailReason::network, lastError.value_or(u"null"_s), !overCeiling);
         }
 
         _emit(UpdateFlowVerifying{});
@@ -504,6 +515,11 @@ QCoro::Task<std::optional<qint64>> DownloadManager::_freeSpace() const
     co_return ok ? std::optional<qint64>(blocks * 1024) : std::nullopt;
 }
 
+qint64 DownloadManager::_sizeBound(const AppUpdateInfo &update) const
+{
+    return update.package.size > 0 ? update.package.size : _unsizedCeiling;
+}
+
 qint64 DownloadManager::_resumeOffset(const AppUpdateInfo &update, const Paths &paths) const
 {
     const QFileInfo part(paths.part);
@@ -526,7 +542,7 @@ qint64 DownloadManager::_resumeOffset(const AppUpdateInfo &update, const Paths &
     if (length == 0) {
         return 0;
     }
-    if (update.package.size <= 0 || update.package.size >= length) {
+    if (length <= _sizeBound(update)) {
         return length;
     }
     removeBoth(paths.part, paths.meta);

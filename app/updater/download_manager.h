@@ -106,6 +106,9 @@ public:
     // The release key (Base64 of 32 bytes); the built-in one by default.
     void setPublicKey(QString publicKeyBase64) { _publicKey = std::move(publicKeyBase64); }
     void setPackageDownloader(PackageDownloader downloader) { _downloader = std::move(downloader); }
+    // What a release without a size may reach; unsizedPackageCeiling by
+    // default.
+    void setUnsizedPackageCeiling(qint64 bytes) { _unsizedCeiling = bytes; }
 
     // The file name of a release's package: "<build>-<last URL segment>".
     [[nodiscard]] static QString packageFileName(const AppUpdateInfo &update);
@@ -124,6 +127,8 @@ private:
     [[nodiscard]] QCoro::Task<UpdateFlowState> _runFetch(AppUpdateInfo update, Paths paths);
     [[nodiscard]] QCoro::Task<PackageCheck> _verify(QString path, AppUpdateInfo update);
     [[nodiscard]] QCoro::Task<std::optional<qint64>> _freeSpace() const;
+    // The release's size, or the ceiling when it states none.
+    [[nodiscard]] qint64 _sizeBound(const AppUpdateInfo &update) const;
     [[nodiscard]] qint64 _resumeOffset(const AppUpdateInfo &update, const Paths &paths) const;
     void _writeMeta(const AppUpdateInfo &update, const Paths &paths, const std::optional<QString> &etag) const;
     [[nodiscard]] std::optional<QString> _storedEtag(const Paths &paths) const;
@@ -136,6 +141,7 @@ private:
     QString _updatesDir;
     QString _publicKey;
     PackageDownloader _downloader;
+    qint64 _unsizedCeiling = unsizedPackageCeiling;
     std::shared_ptr<std::atomic_bool> _cancelled = std::make_shared<std::atomic_bool>(false);
     UpdateFlowState _state;
     QList<Listener> _listeners;

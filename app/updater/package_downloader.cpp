@@ -98,10 +98,11 @@ qint64 rangeTotal(const std::optional<QString> &contentRange, qint64 from)
     return total;
 }
 
-common::NetworkException tooLargeFailure(qint64 expected)
+common::NetworkException tooLargeFailure(qint64 limit, bool sized)
 {
-    return common::NetworkException(common::NetworkException::Kind::tooLarge,
-                                    u"the package is larger than its "_s + QString::number(expected) + u" bytes"_s);
+    const QString bound = sized ? u"its "_s + QString::number(limit) + u" bytes"_s
+                                : u"the "_s + QString::number(limit) + u" bytes allowed without a stated size"_s;
+    return common::NetworkException(common::NetworkException::Kind::tooLarge, u"the package is larger than "_s + bound);
 }
 
 common::NetworkException overdueFailure()
@@ -209,7 +210,10 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
         }
         watch->notify();
     });
-    const qint64 expected = args.expectedSize > 0 ? args.expectedSize : 0;
+    // What the file may reach: the release's size, or the ceiling of a
+    // release without one.
+    const bool sized = args.expectedSize > 0;
+    const qint64 expected = sized ? args.expectedSize : std::max<qint64>(args.sizeCeiling, 0);
     common::Timer deadline;
     if (expected > 0) {
         deadline = common::scheduler().singleShot(
@@ -292,7 +296,7 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
         total = ok ? total : 0;
     }
     if (expected > 0 && total > expected) {
-        throw tooLargeFailure(expected);
+        throw tooLargeFailure(expected, sized);
     }
     const auto etag = headerText(reply, "etag");
     if (args.onResponseEtag) {
@@ -326,7 +330,7 @@ QCoro::Task<std::optional<QString>> HttpPackageDownloader::_download(PackageDown
             args.sink->write(piece);
             count += piece.size();
             if (beyond) {
-                throw tooLargeFailure(expected);
+                throw tooLargeFailure(expected, sized);
             }
             body.add(piece.size());
             if (args.onReceive) {

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "updater/updater_constants.h"
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -37,9 +38,11 @@ struct PackageDownloadRequest
     // The open partial file at its end; the caller flushes and closes it.
     QIODevice *sink = nullptr;
     qint64 resumeFrom = 0;
-    // The release's size; 0 when unknown. A known size bounds what the file
-    // may reach and how long the transfer may take.
+    // The release's size; 0 when unknown. It bounds what the file may reach
+    // and how long the transfer may take.
     qint64 expectedSize = 0;
+    // What bounds them when the size is unknown.
+    qint64 sizeCeiling = unsizedPackageCeiling;
     std::optional<QString> ifRangeEtag;
     std::function<QCoro::Task<void>(std::optional<QString>)> onResponseEtag;
     std::function<void(qint64 received, qint64 total)> onReceive;
@@ -52,10 +55,10 @@ struct PackageDownloadRequest
 
 // One package request: the response's ETag, or none when it had none or the
 // request was cancelled. Raises the transport's failure, a range exception,
-// common::NetworkException "download stalled", or, with a known size, a
-// NetworkException (too large) for an answer that announces or brings more
-// than the size (nothing beyond the size reaches the sink) and one (time-out)
-// when the transfer outlasts packageTransferDeadline.
+// common::NetworkException "download stalled", a NetworkException (too
+// large) for an answer that announces or brings more than the size, or the
+// ceiling when the size is unknown (nothing beyond it reaches the sink), and
+// one (time-out) when the transfer outlasts packageTransferDeadline of it.
 using PackageDownloader = std::function<QCoro::Task<std::optional<QString>>(PackageDownloadRequest)>;
 
 class HttpPackageDownloader

@@ -30,5 +30,8 @@ inline constexpr qint64 failureCooldownMs = 21600000;
 // The update log is cut back to its last part once it grows past the limit.
 inline constexpr qint64 logTrimThreshold = 262144;
 inline constexpr qint64 logTrimKeep = 131072;
+// A release that states no package size is held to this: what its file may
+// reach, the time its transfer may take and the free space it needs.
+inline constexpr qint64 unsizedPackageCeiling = 1LL << 30;
 
 } // namespace updater

@@ -1,9 +1,11 @@
 // The verified, resumable download of a release against loopback servers:
-// reuse, resume, mirrors, verification, disk space and cancellation.
+// reuse, resume, mirrors, verification, disk space, the ceiling of a release
+// without a size, and cancellation.
 #include "updater/download_manager.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -258,6 +260,65 @@ TEST_F(DownloadTest, lowFreeSpaceFailsBeforeAnyRequest)
     EXPECT_TRUE(server.requests().isEmpty());
     ASSERT_EQ(df.callsOf(u"df"_s).size(), 1);
     EXPECT_EQ(df.callsOf(u"df"_s)[0].arguments, (QStringList{u"-k"_s, dir.path()}));
+}
+
+TEST_F(DownloadTest, aReleaseWithoutASizeIsHeldToTheCeiling)
+{
+    constexpr qint64 ceiling = 20'000;
+    const QByteArray flood = patterned(8'000'000);
+    const std::string overCeiling = "the package is larger than the 20000 bytes allowed without a stated size";
+    FakeResponse unannounced = FakeResponse::text(flood);
+    unannounced.omitLength = true;
+    // One byte every 29 s never stalls, but would take months.
+    FakeResponse trickle = FakeResponse::text(flood.left(ceiling));
+    trickle.paceBytes = 1;
+    trickle.paceInterval = 29s;
+    const struct
+    {
+        const char *name;
+        FakeResponse response;
+        QByteArray content;
+        std::string reason;
+    } rows[] = {
+        {"a length beyond the ceiling", FakeResponse::text(flood), flood, overCeiling},
+        {"a body without length", unannounced, flood, overCeiling},
+        {"a trickle within the ceiling", trickle, flood.left(ceiling), "download took too long"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("GET", "/unsized.zip", row.response);
+        AppUpdateInfo release = releaseOf(row.content, 300, url("/unsized.zip"));
+        release.package.size = 0;
+        auto m = manager();
+        m->setUnsizedPackageCeiling(ceiling);
+        qint64 mostReceived = 0;
+        const qint64 startedAt = time->nowMs();
+        auto fetch = start(*m, release, [&](const UpdateFlowState &s) {
+            if (const auto *downloading = std::get_if<updater::UpdateFlowDownloading>(&s)) {
+                mostReceived = std::max(mostReceived, downloading->received);
+            }
+        });
+        ASSERT_TRUE(updater_testing::driveVirtual(*time, [&] { return fetch.watch.done(); }));
+        EXPECT_EQ(*fetch.watch.outcome().value, failed(UpdateFailReason::network));
+        EXPECT_LE(mostReceived, ceiling);
+        EXPECT_LE(QFileInfo(part(release)).size(), ceiling);
+        EXPECT_FALSE(QFile::exists(ready(release)));
+        const auto state = nlohmann::json::parse(readAll(dir.filePath(u"state.json"_s)).toStdString());
+        EXPECT_EQ(state["state"], "FAILED");
+        EXPECT_EQ(state["reason"], row.reason);
+        EXPECT_LE(time->nowMs() - startedAt, updater::packageTransferDeadline(ceiling).count() + 29'000);
+        QFile::remove(part(release));
+    }
+
+    // The free space that ceiling needs is checked before any request.
+    df.script(u"df"_s, "Filesystem 1K-blocks Used Available Use% Mounted on\n/dev/x 100 60 39 61% /\n");
+    server.clearRequests();
+    AppUpdateInfo release = releaseOf(flood, 301, url("/unsized.zip"));
+    release.package.size = 0;
+    auto m = manager();
+    m->setUnsizedPackageCeiling(ceiling);
+    EXPECT_EQ(run(*m, release), failed(UpdateFailReason::diskFull));
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(DownloadTest, cancelKeepsThePartialFileForANewManager)

@@ -23,6 +23,7 @@ using pannel::support::formatAttachmentSize;
 using pannel::support::safeAttachmentFileName;
 using pannel::support::SupportAttachment;
 using testing_support::FakeResponse;
+using testing_support::FakeSupportDesk;
 using testing_support::waitUntil;
 
 namespace {
@@ -322,7 +323,7 @@ TEST_F(FileActionsTest, downloadsGoToThePrivateCacheOnDiskAndLocalAddressesAreRe
     EXPECT_EQ(downloads, 0);
 }
 
-TEST_F(FileActionsTest, theCacheKeepsItsCapByRemovingTheOldestDownloads)
+TEST_F(FileActionsTest, theCacheKeepsItsCapWithPastedPicturesCountedByRemovingTheOldestDownloads)
 {
     const QString cache = scratch.filePath(u"pruned"_s);
     const auto put = [&](const QString &id, qint64 bytes, int ageHours) {
@@ -336,8 +337,9 @@ TEST_F(FileActionsTest, theCacheKeepsItsCapByRemovingTheOldestDownloads)
     put(u"2"_s, 400, 3);
     put(u"3"_s, 400, 9); // the oldest, but just downloaded again
     put(u"4"_s, 400, 1);
-    put(u"paste"_s, 4000, 20);
-    pannel::support::pruneSupportCache(cache, 900, cache + u"/3"_s);
+    // The pasted pictures count but stay: they wait for their drafts.
+    put(u"paste"_s, 300, 20);
+    pannel::support::pruneSupportCache(cache, 1200, cache + u"/3"_s);
     QStringList left = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     left.sort();
     EXPECT_EQ(left, (QStringList{u"3"_s, u"4"_s, u"paste"_s}));
@@ -353,24 +355,133 @@ TEST_F(FileActionsTest, pendingAttachmentAndPastedImage)
 
     {
         const pannel::support::ScopedClipboardImageSource clipboard([] { return QByteArray("\x89PNG-bytes"); });
-        const auto pasted = run(pannel::support::readClipboardImage());
-        ASSERT_TRUE(pasted.value && *pasted.value);
-        const auto &file = **pasted.value;
-        EXPECT_EQ(file.name, u"paste-"_s + QString::number(time->nowMs()) + u".png"_s);
-        EXPECT_EQ(file.path, pannel::support::supportCacheDir() + u"/paste/"_s + file.name);
-        EXPECT_EQ(file.size, 10);
+        const QString stem = u"paste-"_s + QString::number(time->nowMs());
+        // A second paste within the same millisecond gets a file of its own.
+        for (const QString &name : QStringList{stem + u".png"_s, stem + u"-1.png"_s}) {
+            const auto pasted = run(pannel::support::readClipboardImage(0));
+            ASSERT_TRUE(pasted.value && pasted.value->file);
+            const auto &file = *pasted.value->file;
+            EXPECT_EQ(file.name, name);
+            EXPECT_EQ(file.path, pannel::support::supportCacheDir() + u"/paste/"_s + file.name);
+            EXPECT_EQ(file.size, 10);
+            EXPECT_TRUE(file.isPasted);
+            EXPECT_TRUE(pannel::support::toPending(file)->isPasted);
+        }
     }
     {
         const pannel::support::ScopedClipboardImageSource clipboard([] { return QByteArray(); });
-        const auto nothing = run(pannel::support::readClipboardImage());
+        const auto nothing = run(pannel::support::readClipboardImage(0));
         ASSERT_TRUE(nothing.value);
-        EXPECT_FALSE(nothing.value->has_value());
+        EXPECT_FALSE(nothing.value->file);
+        EXPECT_FALSE(nothing.value->rejection);
     }
 
     using pannel::support::AttachmentRejection;
     EXPECT_EQ(pannel::support::checkAttachmentIntake({{}, {}, 52'428'800}, 4), std::nullopt);
     EXPECT_EQ(pannel::support::checkAttachmentIntake({{}, {}, 52'428'801}, 0), AttachmentRejection::tooLarge);
     EXPECT_EQ(pannel::support::checkAttachmentIntake({{}, {}, 1}, 5), AttachmentRejection::tooMany);
+}
+
+TEST_F(FileActionsTest, aPastedPictureTheDraftCannotTakeIsNeverWritten)
+{
+    using pannel::support::AttachmentRejection;
+    const struct
+    {
+        const char *name;
+        qsizetype bytes;
+        int drafts;
+        AttachmentRejection rejection;
+    } rows[] = {
+        {"larger than an attachment may be", 52'428'801, 0, AttachmentRejection::tooLarge},
+        {"into a full draft", 10, 5, AttachmentRejection::tooMany},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const pannel::support::ScopedClipboardImageSource clipboard([&] { return QByteArray(row.bytes, 'p'); });
+        const auto pasted = run(pannel::support::readClipboardImage(row.drafts));
+        ASSERT_TRUE(pasted.value);
+        EXPECT_FALSE(pasted.value->file);
+        EXPECT_EQ(pasted.value->rejection, row.rejection);
+        EXPECT_TRUE(
+            QDir(pannel::support::supportCacheDir() + u"/paste"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(FileActionsTest, pastedPicturesGoWithTheirDraftsTheirMessagesAndTheSignOut)
+{
+    desk.addTicket(u"t"_s, {u"hello"_s});
+    run(chat()->open());
+    settle();
+    chat()->pause();
+    const QByteArray picture(2 * 1024 * 1024, 'p');
+    const pannel::support::ScopedClipboardImageSource clipboard([&] { return picture; });
+    const QDir pastes(pannel::support::supportCacheDir() + u"/paste"_s);
+    const auto left = [&] { return pastes.entryList(QDir::Files | QDir::Hidden).size(); };
+    const auto drafts = [&] { return chat()->state().draftAttachments; };
+    // Pastes a picture into the draft and waits for its upload.
+    const auto paste = [&] {
+        const auto pasted = run(pannel::support::readClipboardImage(int(drafts().size())));
+        EXPECT_TRUE(pasted.value && pasted.value->file);
+        if (pasted.value && pasted.value->file) {
+            chat()->addAttachment(*pasted.value->file);
+        }
+        EXPECT_TRUE(waitUntil([&] { return drafts().last()->uploadedId.has_value(); }));
+        return drafts().last()->path;
+    };
+
+    // A draft removed takes its picture with it, and only its own.
+    const QString removed = paste();
+    const QString delivered = paste();
+    EXPECT_EQ(left(), 2);
+    chat()->removeDraftAttachment(drafts().first()->localId);
+    EXPECT_FALSE(QFile::exists(removed));
+    EXPECT_TRUE(QFile::exists(delivered));
+
+    // A delivered message takes its pictures.
+    run(chat()->send(u"one picture"_s));
+    EXPECT_TRUE(chat()->state().pending.isEmpty());
+    EXPECT_EQ(desk.tickets().last().messages.last().attachmentCount, 1);
+    EXPECT_EQ(left(), 0);
+
+    // So does a failed message discarded.
+    const QString discarded = paste();
+    desk.failNext(FakeSupportDesk::replyPath, FakeResponse::text("<html>down</html>", 502));
+    run(chat()->send(u"lost"_s));
+    ASSERT_EQ(chat()->state().pending.size(), 1);
+    EXPECT_TRUE(QFile::exists(discarded));
+    chat()->discard(chat()->state().pending.first()->localId);
+    EXPECT_EQ(left(), 0);
+
+    // The sign-out takes those of a failed message and of the draft.
+    paste();
+    desk.failNext(FakeSupportDesk::replyPath, FakeResponse::text("<html>down</html>", 502));
+    run(chat()->send(u"lost again"_s));
+    ASSERT_EQ(chat()->state().pending.size(), 1);
+    paste();
+    EXPECT_EQ(left(), 2);
+    settle();
+    chat()->reset();
+    EXPECT_EQ(left(), 0);
+}
+
+TEST_F(FileActionsTest, pastedLeftoversOlderThanADayGoAtStart)
+{
+    const QString cache = pannel::support::supportCacheDir();
+    const auto put = [&](const QString &path, int ageHours) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.flush();
+        file.setFileTime(time->now().addSecs(-3600LL * ageHours), QFileDevice::FileModificationTime);
+    };
+    put(cache + u"/paste/paste-1.png"_s, 25);
+    put(cache + u"/paste/.paste-2.png.tmp"_s, 30);
+    put(cache + u"/paste/paste-3.png"_s, 23);
+    put(cache + u"/7/report.txt"_s, 48);
+    pannel::support::removePastedLeftovers();
+    EXPECT_EQ(QDir(cache + u"/paste"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"paste-3.png"_s});
+    EXPECT_TRUE(QFile::exists(cache + u"/7/report.txt"_s));
 }
 
 } // namespace

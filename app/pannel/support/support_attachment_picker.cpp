@@ -1,7 +1,12 @@
 #include "support_attachment_picker.h"
 
+#include <chrono>
+
 #include <QtCore/QBuffer>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -11,6 +16,7 @@
 #include "common/random_source.h"
 #include "common/scheduler.h"
 #include "pannel/support/support_constants.h"
+#include "pannel/support/support_file_actions.h"
 #include "pannel/support/support_models.h"
 
 using namespace Qt::StringLiterals;
@@ -37,6 +43,12 @@ QByteArray applicationClipboardImage()
         return {};
     }
     return bytes;
+}
+
+// The support folder of the application's cache directory `base`.
+QString supportCachePath(const QString &base)
+{
+    return base + u"/support"_s;
 }
 
 ClipboardImageSource &installedClipboard()
@@ -68,6 +80,7 @@ PendingAttachmentPtr toPending(const PickedFile &file)
     attachment->path = file.path;
     attachment->name = file.name;
     attachment->mimeType = resolveUploadMime(file.name);
+    attachment->isPasted = file.isPasted;
     return attachment;
 }
 
@@ -81,31 +94,74 @@ QString supportCacheDir()
     if (base.isEmpty()) {
         return {};
     }
-    const QString dir = base + u"/support"_s;
+    const QString dir = supportCachePath(base);
     return common::ensurePrivateDirectory(dir) ? QString() : dir;
 }
 
-QCoro::Task<std::optional<PickedFile>> readClipboardImage()
+QCoro::Task<ClipboardPaste> readClipboardImage(int draftCount)
 {
     const ClipboardImageSource &installed = installedClipboard();
     const QByteArray png = installed ? installed() : applicationClipboardImage();
     if (png.isEmpty()) {
-        co_return std::nullopt;
+        co_return ClipboardPaste{};
+    }
+    const QString stem = u"paste-"_s + QString::number(common::scheduler().nowMs());
+    PickedFile file{QString(), stem + u".png"_s, png.size(), true};
+    // A picture the draft cannot take never reaches the disk.
+    if (const std::optional<AttachmentRejection> refused = checkAttachmentIntake(file, draftCount)) {
+        co_return ClipboardPaste{std::nullopt, refused};
     }
     const QString cache = supportCacheDir();
     if (cache.isEmpty()) {
-        co_return std::nullopt;
+        co_return ClipboardPaste{};
     }
-    const QString dir = cache + u"/paste"_s;
+    const QString dir = cache + u"/"_s + files::pasteDir;
     if (common::ensurePrivateDirectory(dir)) {
-        co_return std::nullopt;
+        co_return ClipboardPaste{};
     }
-    const QString name = u"paste-"_s + QString::number(common::scheduler().nowMs()) + u".png"_s;
-    const QString path = dir + u"/"_s + name;
-    if (common::writeFileAtomically(path, png, 0600)) {
-        co_return std::nullopt;
+    // Each paste has a file of its own, also within one millisecond: a
+    // removed draft takes only its own.
+    for (int taken = 1; QFileInfo::exists(dir + u"/"_s + file.name); ++taken) {
+        file.name = stem + u"-"_s + QString::number(taken) + u".png"_s;
     }
-    co_return PickedFile{path, name, png.size()};
+    file.path = dir + u"/"_s + file.name;
+    if (common::writeFileAtomically(file.path, png, 0600)) {
+        co_return ClipboardPaste{};
+    }
+    pruneSupportCache(cache, limits::supportCacheBytes, {});
+    co_return ClipboardPaste{file, std::nullopt};
+}
+
+void removePastedFile(const PickedFile &file)
+{
+    if (file.isPasted && !file.path.isEmpty()) {
+        QFile::remove(file.path);
+    }
+}
+
+void removePastedFiles(const QList<PendingAttachmentPtr> &attachments)
+{
+    for (const PendingAttachmentPtr &attachment : attachments) {
+        if (attachment->isPasted && !attachment->path.isEmpty()) {
+            QFile::remove(attachment->path);
+        }
+    }
+}
+
+void removePastedLeftovers()
+{
+    const QString base = common::appPath().privateCacheDirPath();
+    if (base.isEmpty()) {
+        return;
+    }
+    const QDir dir(supportCachePath(base) + u"/"_s + files::pasteDir);
+    const QDateTime cutoff = common::scheduler().now().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(limits::pastedLeftoverAge).count());
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (entry.lastModified() < cutoff) {
+            QFile::remove(entry.absoluteFilePath());
+        }
+    }
 }
 
 } // namespace pannel::support

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,9 @@ struct PickedFile
     // Shown and sent.
     QString name;
     qint64 size = 0;
+    // A picture pasted from the clipboard: its file was made for the draft
+    // and goes with it.
+    bool isPasted = false;
 };
 
 enum class AttachmentRejection {
@@ -50,10 +54,28 @@ public:
     explicit ScopedClipboardImageSource(ClipboardImageSource source);
 };
 
-// The clipboard's image written to "paste-" + milliseconds + ".png" in the
-// "paste" directory of the support cache; none when there is no image or it
-// cannot be written.
-[[nodiscard]] QCoro::Task<std::optional<PickedFile>> readClipboardImage();
+// What a paste gives: the picture written to disk, or why the clipboard's
+// picture cannot join the draft (then nothing was written); neither when the
+// clipboard holds no picture or it cannot be written.
+struct ClipboardPaste
+{
+    std::optional<PickedFile> file;
+    std::optional<AttachmentRejection> rejection;
+};
+
+// The clipboard's image, when it can join a draft of `draftCount`
+// attachments, written to "paste-" + milliseconds + ".png" (a free name:
+// "-1", "-2", ... before ".png" when that is taken) in the "paste" directory
+// of the support cache, which is then pruned to its cap.
+[[nodiscard]] QCoro::Task<ClipboardPaste> readClipboardImage(int draftCount);
+
+// Removes the file of a pasted picture; any other file stays.
+void removePastedFile(const PickedFile &file);
+void removePastedFiles(const QList<PendingAttachmentPtr> &attachments);
+
+// Removes the pasted pictures that an earlier run left and that are older
+// than pastedLeftoverAge: a run's drafts end with it.
+void removePastedLeftovers();
 
 // The per-user private directory of the support files ("support" inside the
 // application's cache directory on disk, not the memory-backed runtime

@@ -484,6 +484,12 @@ void SupportChatNotifier::reset()
     _tickCount = 0;
     _listLoaded = false;
     _serverList.clear();
+    // The pictures pasted for the signed-out user go with the drafts and
+    // messages that held them.
+    removePastedFiles(state().draftAttachments);
+    for (const PendingMessagePtr &message : state().pending) {
+        removePastedFiles(message->attachments);
+    }
     setValue(SupportChatState{});
     const auto cache = _cache;
     _enqueueCacheOp([cache] { return cache->clear(); });
@@ -515,7 +521,13 @@ void SupportChatNotifier::_mark(const PendingMessagePtr &message, PendingState p
 void SupportChatNotifier::_removePending(const QString &localId)
 {
     _publish([&](SupportChatState &next) {
-        next.pending.removeIf([&](const PendingMessagePtr &message) { return message->localId == localId; });
+        next.pending.removeIf([&](const PendingMessagePtr &message) {
+            if (message->localId != localId) {
+                return false;
+            }
+            removePastedFiles(message->attachments);
+            return true;
+        });
     });
 }
 
@@ -571,8 +583,13 @@ void SupportChatNotifier::addAttachment(const PickedFile &file)
 void SupportChatNotifier::removeDraftAttachment(const QString &localId)
 {
     _publish([&](SupportChatState &next) {
-        next.draftAttachments.removeIf(
-            [&](const PendingAttachmentPtr &attachment) { return attachment->localId == localId; });
+        next.draftAttachments.removeIf([&](const PendingAttachmentPtr &attachment) {
+            if (attachment->localId != localId) {
+                return false;
+            }
+            removePastedFiles({attachment});
+            return true;
+        });
     });
 }
 

@@ -132,7 +132,8 @@ public:
     QCoro::Task<void> loadOlder();
     // Closes the open latest ticket and reloads it; failures reach the caller.
     QCoro::Task<void> endSession();
-    // Forgets everything of the signed-in user.
+    // Forgets everything of the signed-in user, the files of the pictures
+    // pasted into drafts and queued messages included.
     void reset();
 
     // Queues the text and the picked attachments as one message and runs the
@@ -140,13 +141,14 @@ public:
     QCoro::Task<void> send(QString text);
     // Adds a picked file to the draft and starts its upload.
     void addAttachment(const PickedFile &file);
-    // Removes it from the draft; a running upload is not stopped.
+    // Removes it from the draft, with the file of a pasted picture; a
+    // running upload is not stopped.
     void removeDraftAttachment(const QString &localId);
     void retryAttachment(const PendingAttachmentPtr &attachment);
     // Retries a failed message: drops it when the panel has it already,
     // otherwise restarts its failed uploads and runs the queue.
     QCoro::Task<void> retry(QString localId);
-    // Removes the message and runs the queue.
+    // Removes the message (with its pasted pictures) and runs the queue.
     void discard(const QString &localId);
 
     void setSubjectLabels(SupportSubjectLabels labels) { _subjectLabels = std::move(labels); }

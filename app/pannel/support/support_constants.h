@@ -20,6 +20,13 @@ inline const QString accessUrl = QStringLiteral("/api/v1/user/ticket/attachment/
 
 } // namespace pannel::support::paths
 
+namespace pannel::support::files {
+
+// The folder of the support cache that holds pasted pictures.
+inline const QString pasteDir = QStringLiteral("paste");
+
+} // namespace pannel::support::files
+
 namespace pannel::support::limits {
 
 // An upload or download that moves no byte for this long is given up.
@@ -42,8 +49,12 @@ inline constexpr qint64 duplicateWindowSeconds = 600;
 inline constexpr int subjectGraphemes = 30;
 inline constexpr int maxDraftAttachments = 5;
 inline constexpr qint64 maxAttachmentBytes = 52'428'800;
-// The downloaded attachments kept on disk at most; the oldest go first.
+// The downloaded attachments and pasted pictures kept on disk at most; the
+// oldest downloads go first.
 inline constexpr qint64 supportCacheBytes = 500LL * 1024 * 1024;
+// A pasted picture left from an earlier run is removed at start once it is
+// this old.
+inline constexpr std::chrono::hours pastedLeftoverAge{24};
 // How long an access address is reused.
 inline constexpr qint64 accessUrlLifetimeSeconds = 540;
 // A file name is cut to this many bytes of UTF-8.

@@ -131,18 +131,20 @@ void pruneSupportCache(const QString &cacheDir, qint64 capBytes, const QString &
     qint64 total = 0;
     const QDir cache(cacheDir);
     for (const QFileInfo &entry : cache.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        bool isId = false;
-        entry.fileName().toLongLong(&isId);
-        if (!isId) {
-            continue; // not an attachment's (pasted pictures wait for their upload)
-        }
         Download download{entry.absoluteFilePath(), 0, entry.lastModified()};
         for (const QFileInfo &file : QDir(download.path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
             download.bytes += file.size();
             download.lastUsed = std::max(download.lastUsed, file.lastModified());
         }
-        total += download.bytes;
-        downloads.push_back(std::move(download));
+        bool isId = false;
+        entry.fileName().toLongLong(&isId);
+        if (isId) {
+            total += download.bytes;
+            downloads.push_back(std::move(download));
+        } else if (entry.fileName() == files::pasteDir) {
+            // Pasted pictures count, but stay: each goes with its draft.
+            total += download.bytes;
+        }
     }
     std::sort(downloads.begin(), downloads.end(),
               [](const Download &a, const Download &b) { return a.lastUsed < b.lastUsed; });

@@ -45,8 +45,8 @@ namespace pannel::support {
                                                              TransferProgress progress);
 
 // Removes the downloads of the support cache ("<cacheDir>/<id>"), least
-// recently written first, until they hold at most `capBytes` together; the
-// download in `keep` stays.
+// recently written first, until they and the pasted pictures hold at most
+// `capBytes` together; the download in `keep` and the pictures stay.
 void pruneSupportCache(const QString &cacheDir, qint64 capBytes, const QString &keep);
 
 // Whether the default handler may open the file: only a picture, a video,

@@ -21,6 +21,8 @@ struct PendingAttachment
     QString path;
     QString name;
     QString mimeType;
+    // The file is a pasted picture's, removed with the attachment.
+    bool isPasted = false;
     // 0.0 to 1.0.
     double progress = 0.0;
     std::optional<qint64> uploadedId;

@@ -359,13 +359,28 @@ QCoro::Task<void> SupportChatPageModel::_confirmEndSession(QPointer<SupportChatP
 void SupportChatPageModel::addFiles(const QList<support::PickedFile> &files)
 {
     const auto rejection = support::addFiles(
-        files, [this] { return int(_notifier->state().draftAttachments.size()); },
+        files, [this] { return _draftCount(); },
         [this](const support::PickedFile &file) { _notifier->addAttachment(file); });
+    if (rejection) {
+        _showRejection(*rejection);
+    }
+}
+
+int SupportChatPageModel::_draftCount() const
+{
+    return int(_notifier->state().draftAttachments.size());
+}
+
+void SupportChatPageModel::_showRejection(support::AttachmentRejection rejection)
+{
     const auto &texts = l10n::appLocalizations();
-    if (rejection == support::AttachmentRejection::tooLarge) {
+    switch (rejection) {
+    case support::AttachmentRejection::tooLarge:
         _showMessage(texts.supportAttachTooLarge());
-    } else if (rejection == support::AttachmentRejection::tooMany) {
+        break;
+    case support::AttachmentRejection::tooMany:
         _showMessage(texts.supportAttachTooMany());
+        break;
     }
 }
 
@@ -394,16 +409,29 @@ void SupportChatPageModel::paste()
 
 QCoro::Task<void> SupportChatPageModel::_paste(QPointer<SupportChatPageModel> self, pannel::PageLifetime page)
 {
-    auto read = support::readClipboardImage();
-    const std::optional<support::PickedFile> image = co_await std::move(read);
+    auto read = support::readClipboardImage(self->_draftCount());
+    const support::ClipboardPaste pasted = co_await std::move(read);
     if (!self || !page.isShown()) {
+        if (pasted.file) {
+            support::removePastedFile(*pasted.file);
+        }
         co_return;
     }
-    if (image) {
-        self->addFiles({*image});
-    } else {
-        Q_EMIT self->pasteTextRequested();
+    if (!pasted.file) {
+        if (pasted.rejection) {
+            self->_showRejection(*pasted.rejection);
+        } else {
+            Q_EMIT self->pasteTextRequested();
+        }
+        co_return;
     }
+    // The draft may have changed while the picture was written.
+    if (const auto refused = support::checkAttachmentIntake(*pasted.file, self->_draftCount())) {
+        support::removePastedFile(*pasted.file);
+        self->_showRejection(*refused);
+        co_return;
+    }
+    self->_notifier->addAttachment(*pasted.file);
 }
 
 void SupportChatPageModel::attach()

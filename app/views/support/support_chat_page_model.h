@@ -131,6 +131,8 @@ private:
     void _maybeLoadOlder();
     void _setNewMessagesShown(bool shown);
     void _showMessage(const QString &text);
+    void _showRejection(pannel::support::AttachmentRejection rejection);
+    [[nodiscard]] int _draftCount() const;
     void _watchWindow();
     // Takes the state's timeline when its tickets or its pending messages
     // are other lists than last time (a flag or a draft changing keeps
