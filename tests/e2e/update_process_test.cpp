@@ -46,6 +46,12 @@ protected:
                              .panelOrigin = server.url().toString(QUrl::RemovePath | QUrl::StripTrailingSlash),
                              .presses = {u"Update now"_s, u"Install and restart"_s},
                              .events = events};
+        // With a folder named, each dialog is saved there as it shows.
+        running.screenshots = qEnvironmentVariable("QEL_E2E_SCREENSHOTS");
+        if (!running.screenshots.isEmpty()) {
+            running.screenshots +=
+                u'/' + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        }
         newer = running;
         newer.build = newerBuild;
         newer.version = u"1.0.2"_s;
@@ -128,6 +134,28 @@ protected:
             }
         }
         return shown;
+    }
+    // The status messages any build showed: none is expected, each is a
+    // failure the user saw.
+    [[nodiscard]] std::vector<Json> messages() const
+    {
+        std::vector<Json> shown;
+        for (qint64 build : {runningBuild, newerBuild}) {
+            for (const Json &line : events(build)) {
+                if (line.contains("message")) {
+                    shown.push_back(line);
+                }
+            }
+        }
+        return shown;
+    }
+    [[nodiscard]] std::string messagesText() const
+    {
+        std::string text;
+        for (const Json &line : messages()) {
+            text += line.dump() + "\n";
+        }
+        return text;
     }
     [[nodiscard]] qint64 startedProcess(qint64 build) const
     {
@@ -233,10 +261,11 @@ TEST_F(UpdateProcessTest, aHealthyNewBuildReplacesTheRunningOne)
         at = std::max(at, found);
     }
 
-    // N+1 runs, shows nothing and ends on SIGTERM.
+    // N+1 runs, shows nothing and ends on SIGTERM; no build showed an error.
     const qint64 started = startedProcess(newerBuild);
     ASSERT_GT(started, 0);
     EXPECT_TRUE(dialogs(newerBuild).empty()) << dialogs(newerBuild).front().dump();
+    EXPECT_TRUE(messages().empty()) << messagesText();
     EXPECT_TRUE(terminate(started));
 }
 
@@ -275,5 +304,9 @@ TEST_F(UpdateProcessTest, aNewBuildThatNeverReportsHealthIsRolledBack)
         }
     }
     EXPECT_NE(restarted, startedProcess(runningBuild));
+    // After the rollback the record names the build that runs again.
+    EXPECT_EQ(updater_testing::readAll(bundle.installDir() + u"/.qel-installed-build"_s).trimmed(), "101");
+    // The failure was told in its dialog; no build showed an error besides.
+    EXPECT_TRUE(messages().empty()) << messagesText();
     EXPECT_TRUE(terminate(restarted));
 }

@@ -566,8 +566,17 @@ enum class MessageKey : std::uint16_t {
     portTip,
     preReadyHint,
     preferH3Desc,
+    preferencesRepaired,
+    preferencesRepairedTitle,
     preparingDownload,
     profile,
+    profileAddFailed,
+    profileAddFailedStatus,
+    profileAddFailedTimeout,
+    profileAddFailedTooLarge,
+    profileAddFailedUnreachable,
+    profileAdded,
+    profileUpdated,
     profileValidationNoAnswer,
     providers,
     proxies,
@@ -828,6 +837,7 @@ enum class MessageKey : std::uint16_t {
     updateLater,
     updateNow,
     updateReadyTip,
+    updateReadyTitle,
     upload,
     url,
     urlTip,
@@ -871,7 +881,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 858;
+inline constexpr std::size_t kMessageKeyCount = 868;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo
