@@ -144,6 +144,23 @@ protected:
         return made;
     }
 
+    // Build 100 installed in a bundle whose home holds the update directory
+    // the installer uses, the controller running from it.
+    struct Installed
+    {
+        updater_testing::InstalledBundle bundle;
+        common::AppPath home{common::AppPathOverrides{.homeDir = bundle.homeDir()}};
+        common::ScopedInstance<common::AppPath> homeInstalled{home};
+    };
+    std::unique_ptr<Installed> runInstalled()
+    {
+        auto installed = std::make_unique<Installed>();
+        updatesOverride = installed->bundle.updatesDir();
+        installed->bundle.install(100);
+        makeUpdating(installed->bundle.executable());
+        return installed;
+    }
+
     // What the next check of the update API answers (the last one stays).
     void answer(const std::optional<AppUpdateInfo> &release, const QString &fallback = {})
     {
@@ -404,12 +421,8 @@ TEST_F(UpdateFlowTest, anInstallerFailureIsReportedDeferredAndSkippedWithoutASta
 
 TEST_F(UpdateFlowTest, afterARollbackTheInstalledBuildRecordNamesTheRunningBuildBeforeTheReportIsAnswered)
 {
-    updater_testing::InstalledBundle bundle;
-    common::AppPath bundleHome{common::AppPathOverrides{.homeDir = bundle.homeDir()}};
-    const common::ScopedInstance bundleHomeInstalled{bundleHome};
-    updatesOverride = bundle.updatesDir();
-    bundle.install(100);
-    makeUpdating(bundle.executable());
+    const auto installed = runInstalled();
+    updater_testing::InstalledBundle &bundle = installed->bundle;
     // The rolled-back build is what the record still names.
     const QString record = bundle.installDir() + u"/.qel-installed-build"_s;
     updater_testing::writeAll(record, "200");
@@ -472,13 +485,8 @@ TEST_F(UpdateFlowTest, theHealthMarkerNeedsAConnectedCore)
 // result and keeps the record.
 TEST_F(UpdateFlowTest, aVerifiedPackageIsInstalledByTheRealInstaller)
 {
-    updater_testing::InstalledBundle bundle;
-    // The application's home holds the update directory the installer uses.
-    common::AppPath bundleHome{common::AppPathOverrides{.homeDir = bundle.homeDir()}};
-    const common::ScopedInstance bundleHomeInstalled{bundleHome};
-    updatesOverride = bundle.updatesDir();
-    bundle.install(100);
-    makeUpdating(bundle.executable());
+    const auto installed = runInstalled();
+    updater_testing::InstalledBundle &bundle = installed->bundle;
     updater::DownloadManager::forDir(bundle.updatesDir())
         .setPublicKey(updater_testing::SigningKey::instance().publicBase64());
     const AppUpdateInfo release = serve(bundle.package(200), 200);
