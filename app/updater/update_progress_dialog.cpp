@@ -31,7 +31,7 @@ QString UpdateProgressModel::statusText() const
     }
     if (const auto *downloading = std::get_if<UpdateFlowDownloading>(&_state)) {
         // A sentence of sizes, so a space before each unit ("1.5 KB / 3 KB").
-        const auto size = [](qint64 bytes) {
+        const auto size = [](qint64 bytes) -> QString {
             const common::TrafficShow shown = common::NumExt::traffic(static_cast<double>(bytes));
             return shown.value + u' ' + shown.unit;
         };

@@ -225,7 +225,7 @@ Item {
             updateNow();
             const dialog = progress();
             const status = itemNamed(dialog.contentItem, "statusLine");
-            tryVerify(() => status.text.indexOf(" / 3KB") > 0, 10000, status.text);
+            tryVerify(() => status.text.indexOf(" / 3 KB") > 0, 10000, status.text);
             // The dialog stays until the download reports its cancelled end
             // (shown on its own in test_theProgressDialogClosesOnlyOnAFinalState).
             mouseClick(itemNamed(dialog.footer, "cancel"));
