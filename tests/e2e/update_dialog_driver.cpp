@@ -158,7 +158,9 @@ void UpdateDialogDriver::_takeShotWhenDue()
     QQuickWindow *window = layer ? layer->window() : nullptr;
     if (window) {
         QDir().mkpath(_screenshots);
+        // A build started again (after a rollback) has a process of its own.
         const QString name = QString::number(common::runIdentity().buildNumber) + u'-'
+                             + QString::number(QCoreApplication::applicationPid()) + u'-'
                              + QString::number(++_shots).rightJustified(2, u'0') + u'-' + _shotName + u".png"_s;
         (void)window->grabWindow().save(QDir(_screenshots).filePath(name));
     }

@@ -26,7 +26,7 @@ namespace e2e {
 // that button; the root's other dialogs are put off with their second button.
 // Every status message shown is a line too ({"build", "message": text}), and
 // with a screenshot folder each dialog, drawn and not yet answered, is saved
-// there as "<build>-<n>-<what>.png" (the progress dialog once its download
+// there as "<build>-<process>-<n>-<what>.png" (the progress dialog once its download
 // shows a size).
 class UpdateDialogDriver final : public QObject
 {

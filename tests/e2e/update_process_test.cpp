@@ -46,11 +46,10 @@ protected:
                              .panelOrigin = server.url().toString(QUrl::RemovePath | QUrl::StripTrailingSlash),
                              .presses = {u"Update now"_s, u"Install and restart"_s},
                              .events = events};
-        // With a folder named, each dialog is saved there as it shows.
-        running.screenshots = qEnvironmentVariable("QEL_E2E_SCREENSHOTS");
-        if (!running.screenshots.isEmpty()) {
-            running.screenshots +=
-                u'/' + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // With a folder named, each dialog is saved as it shows: first in
+        // the bundle's tree, which the builds may write to, then copied.
+        if (!qEnvironmentVariable("QEL_E2E_SCREENSHOTS").isEmpty()) {
+            running.screenshots = bundle.path(u"screenshots"_s);
         }
         newer = running;
         newer.build = newerBuild;
@@ -189,8 +188,26 @@ protected:
                                           std::chrono::seconds(10));
     }
 
+    // The pictures the builds saved, into the folder named for them.
+    void keepScreenshots() const
+    {
+        const QString target = qEnvironmentVariable("QEL_E2E_SCREENSHOTS");
+        if (target.isEmpty()) {
+            return;
+        }
+        const QString folder =
+            target + u'/' + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QDir saved(running.screenshots);
+        for (const QString &name : saved.entryList({u"*.png"_s}, QDir::Files, QDir::Name)) {
+            QFile::copy(saved.filePath(name), folder + u'/' + name);
+        }
+    }
+
     void TearDown() override
     {
+        keepScreenshots();
         if (application.state() != QProcess::NotRunning) {
             application.kill();
             application.waitForFinished();
