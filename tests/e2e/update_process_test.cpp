@@ -321,6 +321,13 @@ TEST_F(UpdateProcessTest, aNewBuildThatNeverReportsHealthIsRolledBack)
         }
     }
     EXPECT_NE(restarted, startedProcess(runningBuild));
+    if (!running.screenshots.isEmpty()) {
+        // The report's picture, taken once the dialog is drawn.
+        const QString report = QString::number(runningBuild) + u'-' + QString::number(restarted) + u"-*-discover*"_s;
+        EXPECT_TRUE(testing_support::waitUntil(
+            [&] { return !QDir(running.screenshots).entryList({report}, QDir::Files).isEmpty(); },
+            std::chrono::seconds(10)));
+    }
     // After the rollback the record names the build that runs again.
     EXPECT_EQ(updater_testing::readAll(bundle.installDir() + u"/.qel-installed-build"_s).trimmed(), "101");
     // The failure was told in its dialog; no build showed an error besides.
