@@ -255,6 +255,10 @@ struct Runtime
     std::unique_ptr<core::CoreController> coreController;
     std::unique_ptr<common::FileCache> fileCache;
     std::optional<BootFailure> failure;
+    // Unusable preferences were repaired at this start; the copy of the old
+    // file (empty without one) is named to the user after the first frame.
+    bool preferencesRepaired = false;
+    QString preferencesCopy;
     QString startLink;
     std::unique_ptr<plugins::PelvaneManager> pelvane;
     StartupTermination startupTermination;
@@ -428,6 +432,28 @@ void initApp(Runtime &run)
     run.steps.done(u"initApp"_s);
 }
 
+// initApp; preferences that cannot be used are repaired once (everything
+// readable kept, the profiles too) and the start goes on with them. Raises
+// what initApp raises when the repair fails or does not help.
+void initAppRepairingPreferences(Runtime &run)
+{
+    try {
+        initApp(run);
+        return;
+    } catch (const common::CorruptPreferencesException &error) {
+        common::bootLog(u"unusable preferences: "_s + error.toString());
+        const PreferencesRepair repair = QCoro::waitFor(repairCorruptPreferences());
+        run.preferencesCopy = repair.copyPath;
+        if (!repair.done) {
+            throw;
+        }
+    }
+    core::GlobalState::setInstance(nullptr);
+    run.state.reset();
+    initApp(run);
+    run.preferencesRepaired = true;
+}
+
 // The link socket, served right after the lock: a second instance started
 // while this one still restores settings or reads its configuration hands
 // its link over, and the link waits for its listener.
@@ -566,7 +592,7 @@ std::optional<int> runSteps(Runtime &run)
         // else, what a run that did not end cleanly left behind goes back.
         QCoro::waitFor(plugins::restoreAfterUncleanExit());
         run.steps.done(u"restoreSystemSettings"_s);
-        initApp(run);
+        initAppRepairingPreferences(run);
         // The first screen's colours are made on a worker while the root's
         // files load.
         RootView::prefetchScheme(providers::container());
@@ -591,9 +617,9 @@ std::optional<int> runSteps(Runtime &run)
         installHttpOverrides();
         run.steps.done(u"httpOverrides"_s);
     } catch (const common::CorruptPreferencesException &error) {
+        // Only when even the repair failed: nothing was changed then.
         common::bootLog(u"FATAL: "_s + error.toString());
-        const PreferencesReset reset = QCoro::waitFor(tryResetCorruptPreferences());
-        run.failure = BootFailure{error.toString(), reset.done, reset.copyPath};
+        run.failure = BootFailure{error.toString(), false, run.preferencesCopy};
     } catch (const std::exception &error) {
         common::bootLog(u"FATAL: "_s + QString::fromUtf8(error.what()));
         run.failure = BootFailure{QString::fromUtf8(error.what()), false};
@@ -918,6 +944,7 @@ void makeRoot(Runtime &run)
         return RootView::installedInstance()->showSubscriptionReminder(texts);
         },
         .showLoginReminder = [] { return RootView::installedInstance()->showLoginReminder(); },
+        .syncFirstConnect = [] { return providers::notifier(pannel::firstConnectStateProvider)->notifier().retry(); },
         .isFirstConnectSyncing =
             [] {
         return providers::container().read(pannel::firstConnectStateProvider).stage
@@ -944,6 +971,11 @@ void makeRoot(Runtime &run)
         pannel::support::removePastedLeftovers();
         common::detach(run.application->startAfterFirstFrame());
         run.firstFrame.complete(true);
+        if (run.preferencesRepaired && !run.preferencesCopy.isEmpty()) {
+            const l10n::AppLocalizations &texts = l10n::appLocalizations();
+            common::detach(run.root->askMessage(MessageRequest{
+                .title = texts.preferencesRepairedTitle(), .text = texts.preferencesRepaired(run.preferencesCopy)}));
+        }
         common::detach(initializeStatistics());
     });
     // Back in the foreground the statistics treat it as a network change.

@@ -7,7 +7,6 @@
 #include "common/common_print.h"
 #include "common/future_ext.h"
 #include "core/global_state.h"
-#include "l10n/l10n.h"
 #include "pannel/user_model.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
@@ -136,14 +135,10 @@ void ApplicationState::_handleProfileState(const models::ImmutableList<models::P
         _controller.resetReloginPrompt();
         return;
     }
-    const std::optional<SubscriptionSnapshot> subscription =
-        _hooks.currentSubscription ? _hooks.currentSubscription() : std::nullopt;
-    const l10n::AppLocalizations &texts = l10n::appLocalizations();
-    if (!subscription) {
-        common::detach(_controller.showReloginPromptIfNeeded(texts.appNoSubscriptionRelogin()));
-    } else if (AppController::isSubscriptionValid(*subscription)) {
-        common::detach(_controller.showReloginPromptIfNeeded(texts.appNoValidConfigRelogin()));
-    }
+    // Signed in with nothing to run: the subscription and its profile are
+    // fetched now, and the start button shows how that ends. Only a refused
+    // session asks to sign in again (it signs out on its own).
+    startHook(u"first connection sync"_s, _hooks.syncFirstConnect);
 }
 
 QCoro::Task<void> ApplicationState::_showLoginPromptIfNeeded()

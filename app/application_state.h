@@ -43,6 +43,9 @@ struct ApplicationStateHooks
     // The dialogs of the root, each completing when closed.
     std::function<QCoro::Task<void>(SubscriptionReminderTexts)> showSubscriptionReminder;
     std::function<QCoro::Task<void>()> showLoginReminder;
+    // Runs the first connection's sync (the subscription, then its
+    // profile); ends within a bounded time, its failure in the state.
+    std::function<QCoro::Task<void>()> syncFirstConnect;
     // True while the first connection syncs (no periodic profile update then).
     std::function<bool()> isFirstConnectSyncing;
     // The current time in milliseconds since the epoch.
@@ -50,8 +53,8 @@ struct ApplicationStateHooks
 };
 
 // The root's logic for the life of the user interface: the services that
-// run while an account is signed in, the relogin prompt from the profile
-// list, the subscription reminder, the sign-in reminder, the periodic
+// run while an account is signed in, the first connection's sync when a
+// signed-in profile list is empty, the subscription reminder, the sign-in reminder, the periodic
 // profile update and the controller's start after the first frame.
 class ApplicationState
 {

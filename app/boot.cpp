@@ -8,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
-#include <QtCore/QSaveFile>
 
 #include "common/app_path.h"
 #include "common/auth_response_handler.h"
@@ -188,103 +187,90 @@ QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps)
     });
 }
 
-QCoro::Task<PreferencesReset> tryResetCorruptPreferences()
+models::ImmutableList<models::Profile> profilesFoundIn(const QString &profilesPath)
+{
+    using namespace std::chrono_literals;
+    std::vector<models::Profile> found;
+    const QDir directory(profilesPath);
+    for (const QFileInfo &entry : directory.entryInfoList({u"*.yaml"_s}, QDir::Files, QDir::Name)) {
+        // Without the address it came from, a profile found on disk is kept
+        // as a file: nothing updates it.
+        found.emplace_back(entry.completeBaseName(), 3600s, models::ProfileFields{.autoUpdate = false});
+    }
+    return models::ImmutableList<models::Profile>(std::move(found));
+}
+
+QCoro::Task<PreferencesRepair> repairCorruptPreferences()
 {
     const QString stamp = QString::number(common::scheduler().nowMs());
-    const QString suffix = u".corrupt-"_s + stamp;
-    QString profilesPath;
-    std::optional<QString> moved;
+    common::Preferences &preferences = common::preferences();
+    PreferencesRepair repair;
     try {
-        profilesPath = co_await common::appPath().profilesPath();
-        if (QFileInfo::exists(profilesPath)) {
-            const QString target = profilesPath + suffix + u".bak"_s;
-            if (!QDir().rename(profilesPath, target)) {
-                throw common::Error(u"cannot move "_s + profilesPath + u" to "_s + target);
-            }
-            moved = target;
-            common::bootLog(u"profiles dir moved to "_s + target);
+        if (!co_await preferences.isInit()) {
+            common::bootLog(u"preferences repair: the store is unavailable"_s);
+            co_return repair;
         }
-    } catch (const std::exception &error) {
-        common::bootLog(u"profiles backup failed, aborting reset: "_s + common::errorText(error));
-        co_return PreferencesReset{};
-    }
-
-    bool reset = false;
-    QString copyPath;
-    try {
-        common::Preferences &preferences = common::preferences();
         const QString storeFile = preferences.filePath();
-        const bool open = co_await preferences.isInit();
+        Json readable = Json::object();
         if (QFileInfo::exists(storeFile)) {
-            // The copy first: clearing empties the document.
-            const QString backup = storeFile + suffix + u".bak"_s;
+            // The copy first: the repair rewrites the document.
+            const QString backup = storeFile + u".corrupt-"_s + stamp + u".bak"_s;
             if (!QFile::copy(storeFile, backup)) {
                 throw common::Error(u"cannot copy "_s + storeFile + u" to "_s + backup);
             }
-            common::bootLog(u"reset corrupt preferences, backup at "_s + backup);
-            copyPath = backup;
-        } else if (open) {
-            const QString snapshot = storeFile + suffix + u".snapshot.json"_s;
+            common::bootLog(u"unusable preferences copied to "_s + backup);
+            repair.copyPath = backup;
+            QFile copy(backup);
+            if (copy.open(QIODevice::ReadOnly)) {
+                readable = common::readableMembers(copy.readAll());
+            }
+        } else {
+            auto dump = preferences.dumpAll();
+            readable = (co_await std::move(dump)).value_or(Json::object());
+        }
+        // The configuration stays when it can be used as it is; otherwise the
+        // first start's takes its place with the profiles found on disk.
+        const std::string configKey = common::preference_keys::config.toStdString();
+        bool configUsable = false;
+        if (const auto found = readable.find(configKey); found != readable.end() && found->is_string()) {
             try {
-                auto dump = preferences.dumpAll();
-                const std::optional<Json> all = co_await std::move(dump);
-                QSaveFile file(snapshot);
-                if (!all || !file.open(QIODevice::WriteOnly)) {
-                    throw common::Error(u"nothing to write to "_s + snapshot);
+                Json decoded = Json::parse(found->get<std::string>());
+                if (decoded.is_object()) {
+                    (void)models::Config::compatibleFromJson(std::move(decoded));
+                    configUsable = true;
                 }
-                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-                file.write(QByteArray::fromStdString(all->dump()));
-                if (!file.commit()) {
-                    throw common::Error(u"cannot write "_s + snapshot);
-                }
-                common::bootLog(u"preferences snapshot at "_s + snapshot);
-                copyPath = snapshot;
-            } catch (const std::exception &error) {
-                common::bootLog(u"preferences snapshot failed (continuing): "_s + common::errorText(error));
+            } catch (const std::exception &) {
+                configUsable = false;
             }
         }
-        // Cleared through the store itself, so no copy of the old document
-        // in memory can be written back later; then the file goes. The copy
-        // above is the one kept of a damaged document.
-        auto clear = preferences.clearPreferences(copyPath.isEmpty() ? common::Preferences::DamagedDocument::moveAside
-                                                                     : common::Preferences::DamagedDocument::discard);
-        const bool cleared = open && co_await std::move(clear);
-        if (cleared && QFileInfo::exists(storeFile) && !QFile::remove(storeFile)) {
-            throw common::Error(u"cannot remove "_s + storeFile);
+        if (!configUsable) {
+            readable.erase(configKey);
         }
-        bool configGone = false;
-        if (cleared) {
-            auto dump = preferences.dumpAll();
-            const std::optional<Json> left = co_await std::move(dump);
-            configGone = left && !left->contains(common::preference_keys::config.toStdString());
+        common::bootLog(u"preferences kept: "_s + QString::number(readable.size()) + u" readable keys"_s);
+        auto write = preferences.repair(readable);
+        if (!co_await std::move(write)) {
+            throw common::Error(u"cannot write the repaired preferences"_s);
         }
-        if (cleared && configGone) {
-            common::bootLog(u"preferences reset by clearing the store"_s);
-            reset = true;
-        } else {
-            common::bootLog(u"preferences reset unavailable or clear() reported failure"_s);
+        if (!configUsable) {
+            const QString profilesPath = co_await common::appPath().profilesPath();
+            const models::ImmutableList<models::Profile> profiles = profilesFoundIn(profilesPath);
+            models::Config config = models::Config::firstStart();
+            if (!profiles.empty()) {
+                config = config.copyWith({.profiles = profiles, .currentProfileId = profiles[0].id()});
+            }
+            auto password = preferences.getBackupPassword();
+            const std::optional<QString> backupPassword = co_await std::move(password);
+            auto save = preferences.saveConfig(config.toJson(), backupPassword);
+            if (!co_await std::move(save)) {
+                throw common::Error(u"cannot write the reset configuration"_s);
+            }
+            common::bootLog(u"configuration reset, profiles kept: "_s + QString::number(profiles.size()));
         }
+        repair.done = true;
     } catch (const std::exception &error) {
-        common::bootLog(u"preferences reset failed: "_s + common::errorText(error));
+        common::bootLog(u"preferences repair failed: "_s + common::errorText(error));
     }
-    if (!reset) {
-        rollbackProfilesMove(moved, profilesPath);
-        co_return PreferencesReset{};
-    }
-    co_return PreferencesReset{.done = true, .copyPath = copyPath};
-}
-
-void rollbackProfilesMove(const std::optional<QString> &movedPath, const QString &profilesPath)
-{
-    if (!movedPath) {
-        return;
-    }
-    if (QDir().rename(*movedPath, profilesPath)) {
-        common::bootLog(u"profiles dir rollback ok"_s);
-    } else {
-        common::bootLog(u"profiles dir rollback failed (data kept at "_s + *movedPath + u"): cannot move it to "_s
-                        + profilesPath);
-    }
+    co_return repair;
 }
 
 QCoro::Task<void> shakingStore(QStringList profileIds)

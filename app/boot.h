@@ -52,24 +52,23 @@ QCoro::Task<models::Config> migrateOldData(models::Config config);
 // task.
 QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps);
 
-// Backs the unusable preferences up and resets them. The profiles directory
-// moves aside first (nothing else is touched when that fails); then the
-// store file is copied beside itself, or, without a file, every key is
-// written to a snapshot; then the store is cleared through its own API, the
-// file removed, and the reset counts only when "config" is gone afterwards.
-// A failed reset moves the profiles directory back.
-struct PreferencesReset
+// The profiles whose files lie in the profiles directory, in name order:
+// what the list holds when the stored configuration is lost.
+[[nodiscard]] models::ImmutableList<models::Profile> profilesFoundIn(const QString &profilesPath);
+
+// Repairs unusable preferences and keeps everything else: the store file is
+// copied beside itself first (".corrupt-<time>.bak"), then replaced by what
+// can still be read of it; a configuration that cannot be used gives way to
+// the first start's, listing the profiles found on disk. The profiles
+// directory and the credentials are never touched. `done` is false when the
+// store is unavailable or a write failed.
+struct PreferencesRepair
 {
     bool done = false;
-    // Where the old preferences were set aside (the copy or the snapshot);
-    // empty when none was written.
+    // Where the old preferences were copied; empty when there was no file.
     QString copyPath;
 };
-QCoro::Task<PreferencesReset> tryResetCorruptPreferences();
-
-// Moves the profiles directory back from where the reset put it; a failure
-// is logged, never raised. Nothing when nothing was moved.
-void rollbackProfilesMove(const std::optional<QString> &movedPath, const QString &profilesPath);
+QCoro::Task<PreferencesRepair> repairCorruptPreferences();
 
 // Removes the profile files and provider directories of profiles that are
 // no longer configured, through the core; started without being awaited.

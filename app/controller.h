@@ -80,8 +80,12 @@ struct AddProfileOptions
     // Which existing profiles the new one replaces. None unless asked: only
     // the subscription sync replaces the older subscription profiles.
     ReplaceScope replace = ReplaceScope::none;
-    // A failed download asks the user to sign in again (once per run).
+    // A download refused for its access (401, 403) asks the user to sign in
+    // again (once per run).
     bool showReloginOnFail = false;
+    // A short message says the profile was added, or updated when a profile
+    // of the same address was there before.
+    bool confirm = false;
 };
 
 // A modal question: a title over a text whose middle run is emphasised

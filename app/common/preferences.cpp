@@ -68,6 +68,53 @@ void configForMissingConfigKey(bool profilesDirNonEmpty)
     }
 }
 
+nlohmann::ordered_json readableMembers(const QByteArray &document)
+{
+    const auto parsesAsObject = [](const std::string &text) {
+        Json parsed = Json::parse(text, nullptr, false);
+        return !parsed.is_discarded() && parsed.is_object() ? std::optional<Json>(std::move(parsed)) : std::nullopt;
+    };
+    const std::string text = document.toStdString();
+    if (std::optional<Json> whole = parsesAsObject(text)) {
+        return *whole;
+    }
+    // The top-level member boundaries: a comma outside every string at the
+    // first level of nesting. The longest prefix that closes into an object
+    // keeps every member written before the break.
+    std::vector<std::size_t> boundaries;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            boundaries.push_back(i);
+        }
+    }
+    for (auto cut = boundaries.rbegin(); cut != boundaries.rend(); ++cut) {
+        if (std::optional<Json> prefix = parsesAsObject(text.substr(0, *cut) + '}')) {
+            return *prefix;
+        }
+    }
+    return Json::object();
+}
+
 Preferences::Preferences(PreferencesOptions options) : _options(std::move(options))
 {
     _initStore(this, _alive);
@@ -440,6 +487,21 @@ QCoro::Task<bool> Preferences::clearPreferences(DamagedDocument damaged)
     cleared = _writeDocument(Json::object()) && cleared;
     cleared = _credentials().removeAll() && cleared;
     co_return cleared;
+}
+
+QCoro::Task<bool> Preferences::repair(Json document)
+{
+    const bool open = co_await _handle.future();
+    if (!open || !document.is_object()) {
+        co_return false;
+    }
+    const QString corruption = _corruption;
+    _corruption.clear();
+    if (!_writeDocument(document)) {
+        _corruption = corruption;
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<std::optional<Json>> Preferences::dumpAll()

@@ -137,6 +137,10 @@ public:
     // Removes every key and every credential entry. False when the store is
     // unavailable or a step failed.
     QCoro::Task<bool> clearPreferences(DamagedDocument damaged = DamagedDocument::moveAside);
+    // Puts `document` in place of a document that could not be used (what
+    // could still be read of it); the credentials stay. False when the
+    // store is unavailable or the write failed (the store is as before).
+    QCoro::Task<bool> repair(nlohmann::ordered_json document);
     // Every key with its value, credentials never included; nothing when the
     // store is unavailable or its document corrupt.
     [[nodiscard]] QCoro::Task<std::optional<nlohmann::ordered_json>> dumpAll();
@@ -187,6 +191,11 @@ inline Preferences &preferences()
 // Start-up calls this when no configuration is stored: with a non-empty
 // profiles directory that means the stored preferences were lost.
 void configForMissingConfigKey(bool profilesDirNonEmpty);
+
+// What can still be read of a stored document: the whole object when it
+// parses as one, else the members before the point where it breaks off (a
+// document cut short); an empty object when nothing can be read.
+[[nodiscard]] nlohmann::ordered_json readableMembers(const QByteArray &document);
 
 // The name of a stored JSON value's type as the log lines show it.
 [[nodiscard]] QString preferenceTypeName(const nlohmann::ordered_json &value);

@@ -170,7 +170,8 @@ QCoro::Task<void> AppController::handleInstallConfigLink(QString url)
     if (answer != true) {
         co_return;
     }
-    auto add = addProfileFormURL(url);
+    // A profile added by a link replaces the others (added before they go).
+    auto add = addProfileFormURL(url, {.replace = ReplaceScope::all, .confirm = true});
     co_await std::move(add);
 }
 

@@ -4,6 +4,7 @@
 // profile's files, and the signed-in account's subscription as a profile.
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
@@ -11,6 +12,7 @@
 #include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/constants.h"
+#include "common/exceptions.h"
 #include "common/preferences.h"
 #include "controller.h"
 #include "controller/controller_parts.h"
@@ -35,6 +37,64 @@ namespace {
 
 // The path of the subscription profile addresses on the panel.
 const QString subscribePath = u"/api/v1/client/subscribe"_s;
+
+// Why a profile could not be added, for the user and for the relogin prompt.
+struct AddFailure
+{
+    QString text;
+    // The address answered that the access was refused (401 or 403).
+    bool refused = false;
+};
+
+// A failed download in the user's language: what went wrong, with the HTTP
+// status and the host where they tell the user something. Never the address
+// itself (a subscription's carries its token).
+AddFailure addFailureOf(const std::exception_ptr &failure, const QString &url)
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    const QString host = QUrl(url, QUrl::StrictMode).host();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const common::NetworkException &error) {
+        using Kind = common::NetworkException::Kind;
+        switch (error.kind()) {
+        case Kind::badResponse:
+            return AddFailure{.text = texts.profileAddFailedStatus(QString::number(error.statusCode()), host),
+                              .refused = error.statusCode() == 401 || error.statusCode() == 403};
+        case Kind::connection:
+            return AddFailure{.text = texts.profileAddFailedUnreachable(host)};
+        case Kind::timeout:
+            return AddFailure{.text = texts.profileAddFailedTimeout(host)};
+        case Kind::tooLarge:
+            return AddFailure{.text = texts.profileAddFailedTooLarge()};
+        case Kind::cancelled:
+            break;
+        }
+        return AddFailure{.text = texts.profileAddFailed(error.message())};
+    } catch (const common::Error &error) {
+        return AddFailure{.text = texts.profileAddFailed(error.message())};
+    } catch (const std::exception &error) {
+        return AddFailure{.text = texts.profileAddFailed(QString::fromUtf8(error.what()))};
+    } catch (...) {
+        return AddFailure{.text = texts.profileAddFailed(QString())};
+    }
+}
+
+// Downloads a new profile; a failure is passed on as the user's sentence,
+// and whether the access was refused is left in `refused`.
+QCoro::Task<models::Profile> downloadNewProfile(models::Profile fresh, std::shared_ptr<bool> refused)
+{
+    std::exception_ptr failure;
+    try {
+        auto download = core::ProfileExtension::update(fresh);
+        co_return co_await std::move(download);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const AddFailure described = addFailureOf(failure, fresh.url());
+    *refused = described.refused;
+    throw common::Error(described.text);
+}
 
 } // namespace
 
@@ -134,14 +194,17 @@ QCoro::Task<bool> AppController::_addProfileJob(QString url, AddProfileOptions o
     }
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const models::Profile fresh = models::Profile::normal(url).copyWith({.id = _newProfileId()});
-    auto download = safeRun([fresh] { return core::ProfileExtension::update(fresh); },
+    auto refused = std::make_shared<bool>(false);
+    auto download = safeRun([fresh, refused] { return downloadNewProfile(fresh, refused); },
                             {.title = texts.add() + texts.profile(), .needLoading = options.navigate});
     const std::optional<models::Profile> profile = co_await std::move(download);
     if (options.navigate) {
         toProfiles();
     }
     if (!profile) {
-        if (options.showReloginOnFail) {
+        // Only an address that refused the access asks to sign in again: a
+        // panel out of reach is not cured by signing in.
+        if (options.showReloginOnFail && *refused) {
             auto prompt = showReloginPromptIfNeeded(texts.reloginAddFailed());
             co_await std::move(prompt);
         }
@@ -149,12 +212,17 @@ QCoro::Task<bool> AppController::_addProfileJob(QString url, AddProfileOptions o
     }
     // The new profile becomes the current one before any profile it replaces
     // goes, so a running proxy always has a profile and is never stopped.
-    const std::vector<models::Profile> replaced =
-        _profilesToReplace(*profile, providers::read(providers::profilesProvider), options.replace);
+    const models::ImmutableList<models::Profile> before = providers::read(providers::profilesProvider);
+    const bool known =
+        std::any_of(before.begin(), before.end(), [&url](const models::Profile &other) { return other.url() == url; });
+    const std::vector<models::Profile> replaced = _profilesToReplace(*profile, before, options.replace);
     addProfile(*profile);
     for (const models::Profile &old : replaced) {
         auto remove = deleteProfile(old.id());
         co_await std::move(remove);
+    }
+    if (options.confirm) {
+        state().showNotifier(known ? texts.profileUpdated() : texts.profileAdded());
     }
     co_return true;
 }

@@ -109,6 +109,10 @@ QCoro::Task<void> UpdateFlow::startUpdateChecks()
     try {
         auto resolve = updater::resolveUpdateLogDir();
         const QString updatesDir = co_await std::move(resolve);
+        const qint64 build = state().buildNumber();
+        // The record names the build that runs before anything waits for
+        // the user: after a rollback it still names the build rolled back.
+        updater::DesktopInstaller::repairInstalledBuildRecord(build, desktopInstallDir());
         auto surface = surfaceUpdaterResult(updatesDir);
         const bool reported = co_await std::move(surface);
 
@@ -116,13 +120,11 @@ QCoro::Task<void> UpdateFlow::startUpdateChecks()
         if (!co_await std::move(ask)) {
             co_return;
         }
-        const qint64 build = state().buildNumber();
         const QString version = state().packageInfo().version;
         auto open = upgradeLog();
         const updater::UpdateLog *log = co_await std::move(open);
         log->trimIfNeeded();
         log->write(u"launch: build="_s + QString::number(build) + u" version="_s + version);
-        updater::DesktopInstaller::repairInstalledBuildRecord(build, desktopInstallDir());
 
         if (!reported) {
             auto check = autoCheckUpdate(false);
@@ -490,7 +492,7 @@ QCoro::Task<std::optional<PendingUpdateAction>> UpdateFlow::runInAppDownload(Upd
 QCoro::Task<bool> UpdateFlow::installDesktopFlow(QString packagePath, AppUpdateInfo update)
 {
     const auto &texts = l10n::appLocalizations();
-    auto ask = _askUpdate(UpdateMessage{.title = texts.discoverNewVersion(),
+    auto ask = _askUpdate(UpdateMessage{.title = texts.updateReadyTitle(),
                                         .text = texts.updateReadyTip(),
                                         .confirmAction = installAction,
                                         .cancelable = true});
@@ -505,7 +507,7 @@ QCoro::Task<bool> UpdateFlow::installDesktopFlow(QString packagePath, AppUpdateI
     if (!paths || !updater::DesktopInstaller::isDirWritable(paths->installDir)) {
         log->write(paths ? u"install dir not writable: "_s + updater::redactPath(paths->installDir)
                          : u"no install dir: not running from an application bundle"_s);
-        auto manual = _askUpdate(UpdateMessage{.title = texts.discoverNewVersion(),
+        auto manual = _askUpdate(UpdateMessage{.title = texts.updateReadyTitle(),
                                                .text = texts.macManualUpdateTip(),
                                                .confirmAction = openFolderAction,
                                                .cancelable = true});

@@ -70,7 +70,7 @@ QCoro::Task<void> FirstConnectNotifier::retry()
 
 QCoro::Task<common::Unit> FirstConnectNotifier::_retryJob()
 {
-    const std::optional<SyncPhase> phase = state().syncPhase;
+    std::optional<SyncPhase> phase = state().syncPhase;
     if (!phase) {
         co_return common::Unit{};
     }
@@ -78,26 +78,37 @@ QCoro::Task<common::Unit> FirstConnectNotifier::_retryJob()
     _lastErrorKind = FirstConnectErrorKind::none;
     refresh();
     try {
-        if (*phase == SyncPhase::profile) {
+        if (*phase == SyncPhase::subscription && _links.fetchSubscription) {
+            // A panel that never answers counts as unreachable once the
+            // limit is over; an answer after it still lands in the state.
+            auto fetching = _links.fetchSubscription();
+            auto fetch = common::withTimeout<FirstConnectErrorKind>(
+                std::move(fetching), firstConnectStepLimit, [] { return FirstConnectErrorKind::networkTransient; });
+            const FirstConnectErrorKind kind = co_await std::move(fetch);
+            if (kind == FirstConnectErrorKind::none) {
+                _lastErrorKind = FirstConnectErrorKind::none;
+                refresh();
+                // A loaded subscription goes on to its profile at once.
+                phase = state().stage == FirstConnectStage::syncing ? state().syncPhase : std::nullopt;
+            } else {
+                _recordFailure(kind);
+                phase.reset();
+            }
+        }
+        if (phase == SyncPhase::profile) {
             const FirstConnectInputs inputs = _inputs();
             if (!inputs.subscriptionUsable || !*inputs.subscriptionUsable || !_links.autoAddProfileFromURL) {
                 refresh();
                 co_return common::Unit{};
             }
             const int failuresBefore = _failureCount;
-            auto add = _links.autoAddProfileFromURL();
+            auto adding = _links.autoAddProfileFromURL();
+            auto add = common::withTimeout<bool>(std::move(adding), firstConnectStepLimit, [] { return false; });
             // A failed download reports itself; any other failure of the
-            // add is counted here, so each failure counts once.
+            // add (or one that takes too long) is counted here, so each
+            // failure counts once.
             if (!co_await std::move(add) && _failureCount == failuresBefore) {
                 _recordFailure(FirstConnectErrorKind::networkTransient);
-            }
-        } else if (_links.fetchSubscription) {
-            auto fetch = _links.fetchSubscription();
-            const FirstConnectErrorKind kind = co_await std::move(fetch);
-            if (kind == FirstConnectErrorKind::none) {
-                _lastErrorKind = FirstConnectErrorKind::none;
-            } else {
-                _recordFailure(kind);
             }
         }
     } catch (const std::exception &error) {

@@ -21,6 +21,11 @@ enum class FirstConnectStage {
     ready
 };
 
+// How long one step of the sync (the subscription's fetch, the profile's
+// add) may take before it counts as failed, so the sync always ends with
+// either a result or a failure to retry.
+inline constexpr common::Duration firstConnectStepLimit = std::chrono::seconds(30);
+
 // What the stage `syncing` waits for: the account's subscription, or the
 // first profile.
 enum class SyncPhase {
@@ -111,9 +116,11 @@ public:
 
     // Derives the state from the current inputs and publishes it.
     void refresh();
-    // Retries the sync of the current phase (only in the stage `syncing`);
-    // a retry while one runs joins it. Never fails: every failure ends in
-    // the state.
+    // Runs the sync from the current phase (only in the stage `syncing`):
+    // the subscription's fetch, then, once it is loaded and usable, the
+    // subscription profile's add; each step ends within
+    // firstConnectStepLimit. A retry while one runs joins it. Never fails:
+    // every failure ends in the state.
     QCoro::Task<void> retry();
     // The subscription profile could not be added.
     void reportProfileFetchFailure();

@@ -30,9 +30,14 @@ QString UpdateProgressModel::statusText() const
         return texts.verifyingUpdate();
     }
     if (const auto *downloading = std::get_if<UpdateFlowDownloading>(&_state)) {
-        QString text = common::NumExt::traffic(static_cast<double>(downloading->received)).show();
+        // A sentence of sizes, so a space before each unit ("1.5 KB / 3 KB").
+        const auto size = [](qint64 bytes) -> QString {
+            const common::TrafficShow shown = common::NumExt::traffic(static_cast<double>(bytes));
+            return shown.value + u' ' + shown.unit;
+        };
+        QString text = size(downloading->received);
         if (downloading->total > 0) {
-            text += u" / "_s + common::NumExt::traffic(static_cast<double>(downloading->total)).show();
+            text += u" / "_s + size(downloading->total);
         }
         return text;
     }

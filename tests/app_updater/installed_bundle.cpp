@@ -21,6 +21,14 @@ const std::string standinCore = QEL_STANDIN_CORE_PATH;
 const std::string hostProgram;
 const std::string standinCore;
 #endif
+// The system commands the application runs beside its executable; without
+// them every start would fail to read or restore the system proxy.
+#ifdef QEL_SYSTEM_COMMANDS_PATH
+const std::string systemCommands = QEL_SYSTEM_COMMANDS_PATH;
+#else
+const std::string systemCommands;
+#endif
+const char *const systemCommandNames[] = {"networksetup", "route"};
 
 // Short enough for the 15 characters pgrep compares, and random so parallel
 // runs never wait for each other's processes.
@@ -122,6 +130,9 @@ std::string InstalledBundle::_hostScript(const HostScript &script)
     }
     document["press"] = presses;
     document["events"] = script.events.toStdString();
+    if (!script.screenshots.isEmpty()) {
+        document["screenshots"] = script.screenshots.toStdString();
+    }
     return document.dump(2);
 }
 
@@ -132,6 +143,11 @@ void InstalledBundle::install(const HostScript &script)
     writeFile(bundle + "/Contents/MacOS/KestrixCore", readFile(standinCore), 0755);
     writeFile(bundle + "/Contents/MacOS/updater", _updaterScript(), 0755);
     writeFile(bundle + "/Contents/Resources/under-test.json", _hostScript(script));
+    if (!systemCommands.empty()) {
+        for (const char *command : systemCommandNames) {
+            writeFile(bundle + "/Contents/MacOS/" + command, readFile(systemCommands), 0755);
+        }
+    }
     writeFile(_install + "/.qel-installed-build", std::to_string(script.build));
     _tree.handOver();
 }
@@ -145,6 +161,11 @@ QByteArray InstalledBundle::package(const HostScript &script) const
         .file(name + "/Contents/MacOS/KestrixCore", readFile(standinCore), 0100755)
         .file(name + "/Contents/MacOS/updater", _updaterScript(), 0100755)
         .file(name + "/Contents/Resources/under-test.json", _hostScript(script), 0100644);
+    if (!systemCommands.empty()) {
+        for (const char *command : systemCommandNames) {
+            builder.file(name + "/Contents/MacOS/" + command, readFile(systemCommands), 0100755);
+        }
+    }
     const std::string path = _tree / "built.zip";
     if (!builder.write(path)) {
         return {};

@@ -31,6 +31,8 @@ struct HostScript
     QStringList presses;
     // Where the host's driver appends its JSON lines.
     QString events;
+    // Where the driver saves a picture of each dialog; none when empty.
+    QString screenshots;
 };
 
 class InstalledBundle
@@ -43,7 +45,9 @@ public:
     void setInstallerTimings(std::string timings) { _timings = std::move(timings); }
 
     // The application's test host as the bundle's executable, with the
-    // stand-in core as "KestrixCore" beside it and the installer.
+    // stand-in core as "KestrixCore" beside it, the installer, and the
+    // stand-ins of the system commands ("networksetup", "route") where the
+    // test program has them.
     void install(const HostScript &script);
     // A signed package of the test host's bundle for `script.build`.
     [[nodiscard]] QByteArray package(const HostScript &script) const;

@@ -101,12 +101,12 @@ TEST(UpdateProgressModel, barAndStatusFollowTheFlowAndCloseOnce)
 
     model.setState(UpdateFlowDownloading{5242880, 0});
     EXPECT_TRUE(model.indeterminate());
-    EXPECT_EQ(model.statusText(), u"5MB"_s);
+    EXPECT_EQ(model.statusText(), u"5 MB"_s);
 
     model.setState(UpdateFlowDownloading{1536, 3072});
     EXPECT_FALSE(model.indeterminate());
     EXPECT_DOUBLE_EQ(model.progress(), 0.5);
-    EXPECT_EQ(model.statusText(), u"1.5KB / 3KB"_s);
+    EXPECT_EQ(model.statusText(), u"1.5 KB / 3 KB"_s);
 
     model.setState(UpdateFlowDownloading{5000, 3072});
     EXPECT_DOUBLE_EQ(model.progress(), 1.0);

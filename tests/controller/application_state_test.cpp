@@ -1,5 +1,5 @@
-// The root's logic: the per-user services with the sign-in, the relogin
-// prompt from the profile list, and the reminders after the first frame.
+// The root's logic: the per-user services with the sign-in, the first
+// connection's sync from the profile list, and the reminders after the first frame.
 #include "application_state.h"
 
 #include "common/credential_store.h"
@@ -30,6 +30,10 @@ protected:
         hooks.currentSubscription = [subscription] { return subscription; };
         hooks.showLoginReminder = [this]() -> QCoro::Task<void> {
             seen.append(u"login reminder"_s);
+            co_return;
+        };
+        hooks.syncFirstConnect = [this]() -> QCoro::Task<void> {
+            seen.append(u"sync"_s);
             co_return;
         };
         root = std::make_unique<app::ApplicationState>(*controller, std::move(hooks));
@@ -73,50 +77,55 @@ TEST_F(ApplicationStateTest, aSignedOutStartStopsThePerUserServicesAndRemindsToS
     EXPECT_EQ(seen, (QStringList{u"support start"_s, u"dedicated start"_s, u"support stop"_s, u"dedicated stop"_s}));
 }
 
-TEST_F(ApplicationStateTest, aSignedInStartWithoutProfilesAsksToSignInAgainByTheSubscription)
+TEST_F(ApplicationStateTest, aSignedInStartWithoutProfilesSyncsInsteadOfAskingToSignInAgain)
 {
-    struct Case
+    // Whatever the subscription held (none when the panel was never
+    // reached), the subscription and its profile are fetched; signing in
+    // again would not help a panel out of reach.
+    const struct
     {
         const char *name;
         std::optional<app::SubscriptionSnapshot> subscription;
-        std::optional<QString> prompt;
+    } cases[] = {
+        {"no subscription", std::nullopt},
+        {"a usable subscription", app::SubscriptionSnapshot{.u = 1, .transferEnable = 100}},
+        {"a used-up subscription", app::SubscriptionSnapshot{.u = 100, .transferEnable = 100}},
     };
-    l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
-    const l10n::AppLocalizations &texts = l10n::appLocalizations();
-    const Case cases[] = {
-        {"no subscription", std::nullopt, texts.appNoSubscriptionRelogin()},
-        {"a usable subscription", app::SubscriptionSnapshot{.u = 1, .transferEnable = 100},
-         texts.appNoValidConfigRelogin()},
-        {"a used-up subscription", app::SubscriptionSnapshot{.u = 100, .transferEnable = 100}, std::nullopt},
-    };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         seen.clear();
         state.restoreLogin(u"token"_s, true);
         root.reset();
         makeRoot(c.subscription);
         EXPECT_EQ(seen.mid(0, 2), (QStringList{u"support start"_s, u"dedicated start"_s}));
+        EXPECT_EQ(seen.count(u"sync"_s), 0);
         startAfterFirstFrame();
-        EXPECT_EQ(prompts(), c.prompt ? QStringList{u"relogin: "_s + *c.prompt} : QStringList());
+        EXPECT_TRUE(prompts().isEmpty());
+        EXPECT_EQ(seen.count(u"sync"_s), 1);
         EXPECT_EQ(seen.count(u"login reminder"_s), 0);
         TearDown();
     }
 }
 
-TEST_F(ApplicationStateTest, theProfileListRaisesThePromptOnceUntilAProfileResetsIt)
+TEST_F(ApplicationStateTest, anEmptiedProfileListSyncsAgainAndNeverAsksToSignIn)
 {
     state.restoreLogin(u"token"_s, true);
     makeRoot(app::SubscriptionSnapshot{.transferEnable = 0});
     // Before the controller start, changes are ignored.
     providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"1"_s, 3600s, {}));
     providers::notifier(providers::profilesProvider)->deleteProfileById(u"1"_s);
-    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_EQ(seen.count(u"sync"_s), 0);
     startAfterFirstFrame();
-    ASSERT_EQ(prompts().size(), 1);
-    // A profile in between resets the prompt: the next empty list asks again.
+    EXPECT_EQ(seen.count(u"sync"_s), 1);
+    // Deleting the last profile syncs again; a profile in place syncs nothing.
     providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"2"_s, 3600s, {}));
+    EXPECT_EQ(seen.count(u"sync"_s), 1);
     providers::notifier(providers::profilesProvider)->deleteProfileById(u"2"_s);
-    EXPECT_EQ(prompts().size(), 2);
+    EXPECT_EQ(seen.count(u"sync"_s), 2);
+    EXPECT_TRUE(prompts().isEmpty());
+    // Signed out, an empty list syncs nothing.
+    state.logout();
     providers::notifier(providers::profilesProvider)->setProfile(models::Profile(u"3"_s, 3600s, {}));
-    EXPECT_EQ(prompts().size(), 2);
+    providers::notifier(providers::profilesProvider)->deleteProfileById(u"3"_s);
+    EXPECT_EQ(seen.count(u"sync"_s), 2);
 }

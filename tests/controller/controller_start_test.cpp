@@ -108,7 +108,7 @@ TEST_F(ControllerStartTest, aSilentLaunchHidesTheWindowAndAutoRunStartsTheProxy)
     EXPECT_TRUE(steps.contains(u"updateChecks after init"_s));
 }
 
-TEST_F(ControllerStartTest, aConfirmedLinkDownloadsTheProfileAndKeepsTheOthers)
+TEST_F(ControllerStartTest, aConfirmedLinkReplacesTheOtherProfilesAndSaysItWasAddedOrUpdated)
 {
     makeRecordingController();
     ASSERT_FALSE(driveTask(controller->tryStartCore()).error);
@@ -119,18 +119,31 @@ TEST_F(ControllerStartTest, aConfirmedLinkDownloadsTheProfileAndKeepsTheOthers)
     controller->initLink();
     ASSERT_TRUE(linkCallback);
     const QString url = server.url(u"/linked.yaml"_s).toString();
-    linkCallback(url);
-    ASSERT_TRUE(drive([&] { return providers::read(providers::profilesProvider).size() == 4; }));
-    ASSERT_EQ(asked.size(), 1u);
+    const QStringList ids{u"1"_s, u"2"_s, u"3"_s};
+    // The same link twice: the second replaces the first's profile, no copy.
+    for (const QString &said : {u"Profile added"_s, u"Profile updated"_s}) {
+        SCOPED_TRACE(said.toStdString());
+        notified.clear();
+        linkCallback(url);
+        ASSERT_TRUE(drive([&] { return !notified.empty(); }));
+        EXPECT_EQ(notified, std::vector<QString>{said});
+        const auto profiles = providers::read(providers::profilesProvider);
+        ASSERT_EQ(profiles.size(), 1u);
+        const models::Profile &added = profiles[0];
+        EXPECT_FALSE(ids.contains(added.id()));
+        EXPECT_EQ(added.url(), url);
+        EXPECT_EQ(providers::read(providers::currentProfileIdProvider), std::optional<QString>(added.id()));
+        QFile file(home() + u"/profiles/"_s + added.id() + u".yaml"_s);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), linkedProfile);
+        // One file: the replaced profiles' files are gone.
+        EXPECT_TRUE(drive([&] {
+            return QDir(home() + u"/profiles"_s).entryList({u"*.yaml"_s}, QDir::Files).size() == 1;
+        })) << QDir(home() + u"/profiles"_s).entryList().join(u", "_s).toStdString();
+    }
+    ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].title, u"Add profile"_s);
     EXPECT_EQ(asked[0].emphasised, url);
-    const auto profiles = providers::read(providers::profilesProvider);
-    const models::Profile &added = profiles[3];
-    EXPECT_EQ(added.url(), url);
-    EXPECT_EQ(providers::read(providers::currentProfileIdProvider), std::optional<QString>(added.id()));
-    QFile file(home() + u"/profiles/"_s + added.id() + u".yaml"_s);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), linkedProfile);
 }
 
 TEST_F(ControllerStartTest, aLinkThatIsCancelledOrDismissedAddsNothing)

@@ -378,6 +378,58 @@ TEST_F(ProfileSyncTest, theSignInAgainPromptShowsAtMostOncePerRunAndNeverWhenSig
     EXPECT_EQ(prompts.size(), 1u);
 }
 
+TEST_F(ProfileSyncTest, aFailedAddSaysWhyInTheUsersLanguageAndOnlyARefusalAsksToSignInAgain)
+{
+    server.route("GET", "/missing.yaml", FakeResponse::text("not here", 404));
+    server.route("GET", "/refused.yaml", FakeResponse::text("no", 403));
+    // A port nobody listens on: the server's own, once it is closed.
+    QUrl closed;
+    {
+        FakeHttpServer gone;
+        closed = gone.url(u"/closed.yaml"_s);
+    }
+    std::vector<QString> prompts;
+    app::AppControllerOptions options;
+    options.showReloginPrompt = [&](QString message) -> QCoro::Task<bool> {
+        prompts.push_back(message);
+        co_return false;
+    };
+    makeConnectedController(std::move(options));
+    state.login(u"access"_s);
+    const QString host = server.url().host();
+    const struct
+    {
+        const char *name;
+        const char *locale;
+        QString url;
+        QString shown;
+        bool asksToSignIn;
+    } rows[] = {
+        {"not found, in Chinese", "zh_CN", server.url(u"/missing.yaml"_s).toString(),
+         u"无法添加配置：服务器返回 HTTP 404（"_s + host + u"）"_s, false},
+        {"not found, in Russian", "ru", server.url(u"/missing.yaml"_s).toString(),
+         u"Не удалось добавить профиль: сервер ответил HTTP 404 ("_s + host + u")"_s, false},
+        {"no server", "en", closed.toString(), u"Could not add the profile: "_s + host + u" cannot be reached"_s,
+         false},
+        {"access refused", "ja", server.url(u"/refused.yaml"_s).toString(),
+         u"プロファイルを追加できませんでした：サーバーの応答は HTTP 403 でした（"_s + host + u"）"_s, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        notified.clear();
+        prompts.clear();
+        controller->resetReloginPrompt();
+        l10n::AppLocalizations::load(l10n::LocaleTag::fromString(QString::fromUtf8(row.locale)));
+        const auto added = driveTask(controller->addProfileFormURL(
+            row.url, {.navigate = false, .replace = ReplaceScope::subscriptionOnly, .showReloginOnFail = true}));
+        l10n::AppLocalizations::load(l10n::LocaleTag::fromString(u"en"_s));
+        EXPECT_EQ(added.value, std::optional<bool>(false));
+        EXPECT_EQ(notified, std::vector<QString>{row.shown});
+        EXPECT_EQ(prompts.size(), row.asksToSignIn ? 1u : 0u);
+    }
+    EXPECT_TRUE(providers::read(providers::profilesProvider).empty());
+}
+
 TEST_F(ProfileSyncTest, aDownloadInFlightWhenTheRunEndsEndsWhileTheControllerLives)
 {
     // The end of a run aborts what is in flight before the controller goes:

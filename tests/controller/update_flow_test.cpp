@@ -54,6 +54,9 @@ public:
 
     QCoro::Task<std::optional<QString>> showMessage(UpdateMessage message) override
     {
+        if (onShow) {
+            onShow();
+        }
         messages.push_back(message);
         std::optional<QString> answer;
         if (!answers.empty()) {
@@ -90,6 +93,8 @@ public:
 
     std::vector<UpdateMessage> messages;
     std::deque<std::optional<QString>> answers;
+    // Runs as each message is shown, before it is answered.
+    std::function<void()> onShow;
     QStringList progressDialogs;
     bool cancelProgress = false;
     bool mounted = true;
@@ -137,6 +142,23 @@ protected:
         updater::DownloadManager::forDir(updatesDir())
             .setPublicKey(updater_testing::SigningKey::instance().publicBase64());
         return made;
+    }
+
+    // Build 100 installed in a bundle whose home holds the update directory
+    // the installer uses, the controller running from it.
+    struct Installed
+    {
+        updater_testing::InstalledBundle bundle;
+        common::AppPath home{common::AppPathOverrides{.homeDir = bundle.homeDir()}};
+        common::ScopedInstance<common::AppPath> homeInstalled{home};
+    };
+    std::unique_ptr<Installed> runInstalled()
+    {
+        auto installed = std::make_unique<Installed>();
+        updatesOverride = installed->bundle.updatesDir();
+        installed->bundle.install(100);
+        makeUpdating(installed->bundle.executable());
+        return installed;
     }
 
     // What the next check of the update API answers (the last one stays).
@@ -397,6 +419,29 @@ TEST_F(UpdateFlowTest, anInstallerFailureIsReportedDeferredAndSkippedWithoutASta
     EXPECT_EQ(lines.value(1), u"launch: build=100 version=1.0"_s);
 }
 
+TEST_F(UpdateFlowTest, afterARollbackTheInstalledBuildRecordNamesTheRunningBuildBeforeTheReportIsAnswered)
+{
+    const auto installed = runInstalled();
+    updater_testing::InstalledBundle &bundle = installed->bundle;
+    // The rolled-back build is what the record still names.
+    const QString record = bundle.installDir() + u"/.qel-installed-build"_s;
+    updater_testing::writeAll(record, "200");
+    updater_testing::writeAll(updatesDir() + u"/last_result.json"_s,
+                              R"({"status":"unhealthy_rolled_back","build":200})");
+    QByteArray recordWhenShown;
+    dialogs->onShow = [&] {
+        if (recordWhenShown.isEmpty()) {
+            recordWhenShown = readAll(record);
+        }
+    };
+    dialogs->answers = {std::nullopt};
+    run(controller->updateFlow().startUpdateChecks());
+    ASSERT_FALSE(dialogs->messages.empty());
+    EXPECT_EQ(dialogs->messages[0].text, l10n::appLocalizations().updateFailedTip());
+    EXPECT_EQ(recordWhenShown, "100");
+    EXPECT_EQ(readAll(record), "100");
+}
+
 TEST_F(UpdateFlowTest, aResultWithoutABuildDefersNothing)
 {
     makeUpdating();
@@ -440,13 +485,8 @@ TEST_F(UpdateFlowTest, theHealthMarkerNeedsAConnectedCore)
 // result and keeps the record.
 TEST_F(UpdateFlowTest, aVerifiedPackageIsInstalledByTheRealInstaller)
 {
-    updater_testing::InstalledBundle bundle;
-    // The application's home holds the update directory the installer uses.
-    common::AppPath bundleHome{common::AppPathOverrides{.homeDir = bundle.homeDir()}};
-    const common::ScopedInstance bundleHomeInstalled{bundleHome};
-    updatesOverride = bundle.updatesDir();
-    bundle.install(100);
-    makeUpdating(bundle.executable());
+    const auto installed = runInstalled();
+    updater_testing::InstalledBundle &bundle = installed->bundle;
     updater::DownloadManager::forDir(bundle.updatesDir())
         .setPublicKey(updater_testing::SigningKey::instance().publicBase64());
     const AppUpdateInfo release = serve(bundle.package(200), 200);
@@ -454,6 +494,10 @@ TEST_F(UpdateFlowTest, aVerifiedPackageIsInstalledByTheRealInstaller)
     dialogs->answers = {u"updateNow"_s, u"installAndRestart"_s};
     run(controller->updateFlow().autoCheckUpdate(true));
     ASSERT_EQ(exits, 1) << updateLog().toStdString();
+    // The prompt and the ready package each have their own title.
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    EXPECT_EQ(dialogs->messages[0].title, u"Discover the new version"_s);
+    EXPECT_EQ(dialogs->messages[1].title, u"Update ready"_s);
     EXPECT_TRUE(common::KestrixHttpOverrides::updateDownloadHosts().isEmpty());
 
     const QByteArray manifestText = readAll(bundle.updatesDir() + u"/install.json"_s);

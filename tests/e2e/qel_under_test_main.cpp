@@ -5,7 +5,8 @@
 //   {"build": 101, "version": "1.0.1", "releaseKey": "<Base64>",
 //    "panelOrigin": "http://127.0.0.1:<port>", "healthMarker": true,
 //    "press": ["Update now", "Install and restart"],
-//    "events": "<file the driver appends its JSON lines to>"}
+//    "events": "<file the driver appends its JSON lines to>",
+//    "screenshots": "<folder for a picture of each dialog>" (optional)}
 // The panel origin must be plain http on the loopback: this host reaches
 // nothing else. A missing or unusable file ends the program with 2.
 #include <cstdio>
@@ -63,6 +64,7 @@ struct Script
 {
     common::RunIdentity identity;
     QString events;
+    QString screenshots;
     QStringList presses;
 };
 
@@ -90,6 +92,7 @@ std::optional<Script> readScript(const QString &path)
     script.identity.panelEndpointListUrl = origin + u"/endpoints.json"_s;
     script.identity.writesHealthMarker = document.value("healthMarker", true);
     script.events = text(document, "events");
+    script.screenshots = text(document, "screenshots");
     const Json presses = document.value("press", Json::array());
     for (const Json &press : presses) {
         if (press.is_string()) {
@@ -112,7 +115,7 @@ int main(int argc, char *argv[])
     common::setRunIdentity(script->identity);
     return runner::runHost(argc, argv, [&script](QQmlApplicationEngine &engine) {
         // It goes with the views it watches.
-        auto *driver = new e2e::UpdateDialogDriver(script->events, script->presses);
+        auto *driver = new e2e::UpdateDialogDriver(script->events, script->presses, script->screenshots);
         driver->setParent(&engine);
     });
 }

@@ -1,6 +1,8 @@
 #include "update_dialog_driver.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -23,6 +25,9 @@ constexpr common::Duration lookInterval(50);
 // A click waits this many looks for the dialog to be laid out and drawn,
 // and is tried again as long as the same dialog stays.
 constexpr int clickLooks = 14;
+// A picture is taken a few looks before the click, once the dialog's
+// opening has ended.
+constexpr int shotLooks = clickLooks - 4;
 
 std::string utf8(const QString &text)
 {
@@ -55,10 +60,20 @@ QQuickItem *visibleItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// A file name's part for a title: letters and digits, the rest as "-".
+QString slug(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        out += c.isLetterOrNumber() && c.unicode() < 128 ? c.toLower() : u'-';
+    }
+    return out.left(40);
+}
+
 } // namespace
 
-UpdateDialogDriver::UpdateDialogDriver(const QString &eventsPath, QStringList presses)
-    : _events(eventsPath), _presses(std::move(presses))
+UpdateDialogDriver::UpdateDialogDriver(const QString &eventsPath, QStringList presses, QString screenshotsDir)
+    : _events(eventsPath), _presses(std::move(presses)), _screenshots(std::move(screenshotsDir))
 {
     (void)_events.open(QIODevice::Append | QIODevice::Text);
     Json started = lineOfThisRun();
@@ -75,8 +90,12 @@ void UpdateDialogDriver::_look()
             return;
         }
         connect(_root, &app::RootView::dialogChanged, this, &UpdateDialogDriver::_dialogChanged);
+        connect(_root->messages(), &manager::StatusManagerState::currentChanged, this,
+                &UpdateDialogDriver::_messageChanged);
         _dialogChanged();
+        _messageChanged();
     }
+    _takeShotWhenDue();
     _tryPress();
     QQuickItem *layer = _root->dialogLayer();
     QObject *dialog = layer ? layer->findChild<QObject *>(u"updateProgressDialog"_s) : nullptr;
@@ -104,6 +123,48 @@ void UpdateDialogDriver::_progressChanged()
         model->property("indeterminate").toBool() ? Json() : Json(model->property("progress").toDouble());
     line["status"] = utf8(model->property("statusText").toString());
     _write(QByteArray::fromStdString(line.dump()));
+    if (!_progressShot && model->property("statusText").toString().contains(u" / "_s)) {
+        _progressShot = true;
+        _scheduleShot(u"progress"_s);
+    }
+}
+
+void UpdateDialogDriver::_messageChanged()
+{
+    const QString text = _root->messages()->currentText();
+    if (text.isEmpty()) {
+        return;
+    }
+    Json line = lineOfThisRun();
+    line["message"] = utf8(text);
+    _write(QByteArray::fromStdString(line.dump()));
+}
+
+void UpdateDialogDriver::_scheduleShot(const QString &what)
+{
+    if (_screenshots.isEmpty()) {
+        return;
+    }
+    _shotName = what;
+    _shotWait = shotLooks;
+}
+
+void UpdateDialogDriver::_takeShotWhenDue()
+{
+    if (_shotName.isEmpty() || --_shotWait > 0) {
+        return;
+    }
+    QQuickItem *layer = _root->dialogLayer();
+    QQuickWindow *window = layer ? layer->window() : nullptr;
+    if (window) {
+        QDir().mkpath(_screenshots);
+        // A build started again (after a rollback) has a process of its own.
+        const QString name = QString::number(common::runIdentity().buildNumber) + u'-'
+                             + QString::number(QCoreApplication::applicationPid()) + u'-'
+                             + QString::number(++_shots).rightJustified(2, u'0') + u'-' + _shotName + u".png"_s;
+        (void)window->grabWindow().save(QDir(_screenshots).filePath(name));
+    }
+    _shotName.clear();
 }
 
 void UpdateDialogDriver::_dialogChanged()
@@ -132,6 +193,7 @@ void UpdateDialogDriver::_dialogChanged()
     const bool update = _root->dialogForUpdate();
     line["update"] = update;
     _write(QByteArray::fromStdString(line.dump()));
+    _scheduleShot(slug(_root->dialogTitle()));
     if (!update) {
         // The root's other dialogs (the sign-in reminder of a fresh home) are
         // put off with their second button, so the update flow's come next.

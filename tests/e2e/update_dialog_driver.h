@@ -24,13 +24,17 @@ namespace e2e {
 // "progress": fraction, or null while running, "status"}). An update dialog
 // whose buttons hold the next label of its script is answered by a click on
 // that button; the root's other dialogs are put off with their second button.
+// Every status message shown is a line too ({"build", "message": text}), and
+// with a screenshot folder each dialog, drawn and not yet answered, is saved
+// there as "<build>-<process>-<n>-<what>.png" (the progress dialog once its download
+// shows a size).
 class UpdateDialogDriver final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateDialogDriver)
 
 public:
-    UpdateDialogDriver(const QString &eventsPath, QStringList presses);
+    UpdateDialogDriver(const QString &eventsPath, QStringList presses, QString screenshotsDir = {});
 
 private Q_SLOTS:
     void _progressChanged();
@@ -39,6 +43,9 @@ private:
     void _look();
     void _dialogChanged();
     void _tryPress();
+    void _messageChanged();
+    void _scheduleShot(const QString &what);
+    void _takeShotWhenDue();
     void _write(const QByteArray &line);
 
     QFile _events;
@@ -52,6 +59,12 @@ private:
     QString _pressButton;
     QString _pressShown;
     int _pressWait = 0;
+    // The picture to take once the looks left run out; none when empty.
+    QString _screenshots;
+    QString _shotName;
+    int _shotWait = 0;
+    int _shots = 0;
+    bool _progressShot = false;
     common::Timer _watch;
 };
 

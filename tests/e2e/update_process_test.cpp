@@ -46,6 +46,11 @@ protected:
                              .panelOrigin = server.url().toString(QUrl::RemovePath | QUrl::StripTrailingSlash),
                              .presses = {u"Update now"_s, u"Install and restart"_s},
                              .events = events};
+        // With a folder named, each dialog is saved as it shows: first in
+        // the bundle's tree, which the builds may write to, then copied.
+        if (!qEnvironmentVariable("QEL_E2E_SCREENSHOTS").isEmpty()) {
+            running.screenshots = bundle.path(u"screenshots"_s);
+        }
         newer = running;
         newer.build = newerBuild;
         newer.version = u"1.0.2"_s;
@@ -129,6 +134,28 @@ protected:
         }
         return shown;
     }
+    // The status messages any build showed: none is expected, each is a
+    // failure the user saw.
+    [[nodiscard]] std::vector<Json> messages() const
+    {
+        std::vector<Json> shown;
+        for (qint64 build : {runningBuild, newerBuild}) {
+            for (const Json &line : events(build)) {
+                if (line.contains("message")) {
+                    shown.push_back(line);
+                }
+            }
+        }
+        return shown;
+    }
+    [[nodiscard]] std::string messagesText() const
+    {
+        std::string text;
+        for (const Json &line : messages()) {
+            text += line.dump() + "\n";
+        }
+        return text;
+    }
     [[nodiscard]] qint64 startedProcess(qint64 build) const
     {
         for (const Json &line : events(build)) {
@@ -161,8 +188,26 @@ protected:
                                           std::chrono::seconds(10));
     }
 
+    // The pictures the builds saved, into the folder named for them.
+    void keepScreenshots() const
+    {
+        const QString target = qEnvironmentVariable("QEL_E2E_SCREENSHOTS");
+        if (target.isEmpty()) {
+            return;
+        }
+        const QString folder =
+            target + u'/' + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QDir saved(running.screenshots);
+        for (const QString &name : saved.entryList({u"*.png"_s}, QDir::Files, QDir::Name)) {
+            QFile::copy(saved.filePath(name), folder + u'/' + name);
+        }
+    }
+
     void TearDown() override
     {
+        keepScreenshots();
         if (application.state() != QProcess::NotRunning) {
             application.kill();
             application.waitForFinished();
@@ -233,10 +278,11 @@ TEST_F(UpdateProcessTest, aHealthyNewBuildReplacesTheRunningOne)
         at = std::max(at, found);
     }
 
-    // N+1 runs, shows nothing and ends on SIGTERM.
+    // N+1 runs, shows nothing and ends on SIGTERM; no build showed an error.
     const qint64 started = startedProcess(newerBuild);
     ASSERT_GT(started, 0);
     EXPECT_TRUE(dialogs(newerBuild).empty()) << dialogs(newerBuild).front().dump();
+    EXPECT_TRUE(messages().empty()) << messagesText();
     EXPECT_TRUE(terminate(started));
 }
 
@@ -275,5 +321,16 @@ TEST_F(UpdateProcessTest, aNewBuildThatNeverReportsHealthIsRolledBack)
         }
     }
     EXPECT_NE(restarted, startedProcess(runningBuild));
+    if (!running.screenshots.isEmpty()) {
+        // The report's picture, taken once the dialog is drawn.
+        const QString report = QString::number(runningBuild) + u'-' + QString::number(restarted) + u"-*-discover*"_s;
+        EXPECT_TRUE(testing_support::waitUntil(
+            [&] { return !QDir(running.screenshots).entryList({report}, QDir::Files).isEmpty(); },
+            std::chrono::seconds(10)));
+    }
+    // After the rollback the record names the build that runs again.
+    EXPECT_EQ(updater_testing::readAll(bundle.installDir() + u"/.qel-installed-build"_s).trimmed(), "101");
+    // The failure was told in its dialog; no build showed an error besides.
+    EXPECT_TRUE(messages().empty()) << messagesText();
     EXPECT_TRUE(terminate(restarted));
 }

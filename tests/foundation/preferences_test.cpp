@@ -469,3 +469,27 @@ TEST(Preferences, missingConfigurationWithProfilesOnDiskIsCorruption)
         EXPECT_EQ(error.toString(), u"CorruptPreferencesException: config key missing but profiles dir is non-empty"_s);
     }
 }
+
+TEST(Preferences, whatCanStillBeReadOfADocumentIsEveryMemberBeforeItsBreak)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray document;
+        Json readable;
+    } rows[] = {
+        {"whole", R"({"a": 1, "b": "x"})", Json{{"a", 1}, {"b", "x"}}},
+        {"empty", "", Json::object()},
+        {"not an object", "[1, 2]", Json::object()},
+        {"cut inside the last value", R"({"a": 1, "b": {"c": [1, 2], "d": "e"}, "config": "{\"pro)",
+         Json{{"a", 1}, {"b", {{"c", {1, 2}}, {"d", "e"}}}}},
+        // Commas inside strings and nested values are no member boundaries.
+        {"cut after a text with commas", R"({"a": "x, \"y\", z", "b": [1, {"c": 2, "d": 3}], "e)",
+         Json{{"a", "x, \"y\", z"}, {"b", {1, {{"c", 2}, {"d", 3}}}}}},
+        {"cut inside the first value", R"({"config": "{\"pro)", Json::object()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(common::readableMembers(row.document), row.readable);
+    }
+}

@@ -5,6 +5,7 @@
 #include "log_capture.h"
 #include "providers/first_connect_notifier.h"
 #include "task_runner.h"
+#include "virtual_scheduler.h"
 
 using namespace Qt::StringLiterals;
 using providers::FirstConnectErrorKind;
@@ -155,6 +156,60 @@ TEST_F(FirstConnectTest, retriesOutsideTheSyncDoNothingAndAThrowingJobEndsInTheS
     EXPECT_FALSE(retry.outcome().error);
     EXPECT_EQ(notifier().state().errorKind, Kind::networkTransient);
     EXPECT_EQ(notifier().state().attempts, 1);
+}
+
+TEST_F(FirstConnectTest, aSyncWithoutAnAnswerEndsInBoundedTimeWithARetryableFailure)
+{
+    testing_support::ScopedVirtualTime time;
+    const struct
+    {
+        const char *name;
+        FirstConnectInputs inputs;
+        SyncPhase phase;
+    } rows[] = {
+        {"the subscription's fetch", noSubscription, SyncPhase::subscription},
+        {"the profile's add", usable, SyncPhase::profile},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _notifier.reset();
+        fetchAnswer = {};
+        addAnswer = {};
+        with(row.inputs);
+        auto sync = watch(notifier().retry());
+        time->advance(providers::firstConnectStepLimit - std::chrono::seconds(1));
+        EXPECT_FALSE(sync.done());
+        EXPECT_EQ(notifier().state(), (FirstConnectState{FirstConnectStage::syncing, row.phase, Kind::none, false, 0}));
+        time->advance(std::chrono::seconds(1));
+        ASSERT_TRUE(sync.done());
+        EXPECT_EQ(notifier().state(),
+                  (FirstConnectState{FirstConnectStage::syncing, row.phase, Kind::networkTransient, true, 1}));
+        // The retry the failure offers starts afresh.
+        auto again = watch(notifier().retry());
+        EXPECT_FALSE(again.done());
+        EXPECT_EQ(notifier().state().errorKind, Kind::none);
+        time->advance(providers::firstConnectStepLimit);
+        ASSERT_TRUE(again.done());
+        EXPECT_EQ(notifier().state().attempts, 2);
+    }
+}
+
+TEST_F(FirstConnectTest, aFetchedSubscriptionGoesOnToItsProfileInTheSameSync)
+{
+    with(noSubscription);
+    auto sync = watch(notifier().retry());
+    ASSERT_EQ(fetches, 1);
+    // The fetch stores the subscription, which the inputs then show.
+    inputs = usable;
+    fetchAnswer.complete(Kind::none);
+    EXPECT_FALSE(sync.done());
+    EXPECT_EQ(adds, 1);
+    EXPECT_EQ(notifier().state(),
+              (FirstConnectState{FirstConnectStage::syncing, SyncPhase::profile, Kind::none, false, 0}));
+    inputs = withProfile;
+    addAnswer.complete(true);
+    ASSERT_TRUE(sync.done());
+    EXPECT_EQ(notifier().state().stage, FirstConnectStage::ready);
 }
 
 } // namespace

@@ -10,12 +10,18 @@
 //       http://127.0.0.1:PORT/, prints "payment page: loaded" when it has finished loading,
 //       goes back from it, then closes the window;
 //   qel_probe payment-page-open PORT [arguments...]
-//       the same, but closes the window while the page shows.
+//       the same, but closes the window while the page shows;
+//   qel_probe shown [arguments...]
+//       once the core is set up, prints "profiles: " and the ids of the
+//       listed profiles, comma separated, and then "shown: " and every
+//       visible text of the window as it first appears.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -28,6 +34,7 @@
 #include "providers/container.h"
 #include "providers/derived_providers.h"
 #include "providers/runtime_providers.h"
+#include "providers/settings_providers.h"
 #include "quick_items.h"
 #include "quick_navigator.h"
 
@@ -63,6 +70,49 @@ void printNavigation()
 }
 
 std::vector<providers::Subscription> navigation;
+
+// The visible texts under `item` that were not printed yet.
+void printNewTexts(QQuickItem *item, QSet<QString> &printed)
+{
+    if (!item->isVisible()) {
+        return;
+    }
+    const QVariant text = item->property("text");
+    if (text.typeId() == QMetaType::QString && !text.toString().isEmpty() && !printed.contains(text.toString())) {
+        printed.insert(text.toString());
+        std::printf("shown: %s\n", text.toString().toUtf8().constData());
+        std::fflush(stdout);
+    }
+    for (QQuickItem *child : item->childItems()) {
+        printNewTexts(child, printed);
+    }
+}
+
+common::Timer shownWatch;
+
+void watchShown(QQmlApplicationEngine &engine)
+{
+    auto printed = std::make_shared<QSet<QString>>();
+    auto listed = std::make_shared<bool>(false);
+    shownWatch = common::scheduler().periodic(std::chrono::milliseconds(200), [&engine, printed, listed] {
+        if (!providers::read(providers::initProvider)) {
+            return;
+        }
+        if (!*listed) {
+            *listed = true;
+            QStringList ids;
+            for (const models::Profile &profile : providers::read(providers::profilesProvider)) {
+                ids.append(profile.id());
+            }
+            std::printf("profiles: %s\n", ids.join(u',').toUtf8().constData());
+            std::fflush(stdout);
+        }
+        if (QQuickWindow *window = rootWindow(engine)) {
+            printNewTexts(window->contentItem(), *printed);
+        }
+    });
+    QObject::connect(&engine, &QObject::destroyed, [] { shownWatch.reset(); });
+}
 
 // Opens the payment page on the address; once its first load has finished
 // (its spinner gone), goes back from it as its back button does when
@@ -128,6 +178,8 @@ int main(int argc, char *argv[])
             const bool goBack = mode == u"payment-page"_s;
             common::scheduler().singleShot(std::chrono::milliseconds(500),
                                            [&engine, address, goBack] { showPaymentPage(engine, address, goBack); });
+        } else if (mode == u"shown"_s) {
+            watchShown(engine);
         } else if (mode == u"navigation"_s) {
             navigation.push_back(providers::container().listen(providers::navigationItemsStateProvider,
                                                                [](const auto &, const auto &) { printNavigation(); }));

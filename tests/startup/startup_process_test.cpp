@@ -1,10 +1,12 @@
 // The application program started headless on a fresh home per case: the
 // start order, first starts, the stored configurations that cannot be used
-// and their reset, the legacy engine patch, and a second instance.
+// and their repair, the legacy engine patch, and a second instance.
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -96,71 +98,110 @@ TEST(StartupProcess, aProfilesDirectoryHoldingOnlyHiddenFilesIsAFirstStart)
     EXPECT_TRUE(run.homeEntries(u"profiles.corrupt-*"_s).isEmpty());
 }
 
-TEST(StartupProcess, unusableStoredPreferencesAreBackedUpAndResetBeforeTheErrorWindow)
+// Runs the probe that prints the listed profiles and the texts shown until
+// `done` holds for its output (or 30 s pass), then ends it; its output.
+QByteArray runShown(QelRun &run, const std::function<bool(const QByteArray &)> &done)
+{
+    QProcess qel;
+    run.start(qel, {u"shown"_s}, QStringLiteral(QEL_PROBE_PROGRAM));
+    QByteArray output;
+    QelRun::waitUntil([&] {
+        qel.waitForReadyRead(50);
+        output += qel.readAllStandardOutput();
+        return done(output) || qel.state() == QProcess::NotRunning;
+    });
+    EXPECT_TRUE(QelRun::terminate(qel));
+    return output + qel.readAllStandardOutput();
+}
+
+QList<QByteArray> linesStartingWith(const QByteArray &output, const QByteArray &start)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith(start)) {
+            found.append(line.mid(start.size()));
+        }
+    }
+    return found;
+}
+
+TEST(StartupProcess, unusablePreferencesKeepTheProfilesAndWhatCanBeReadAndTheStartGoesOn)
 {
     struct Case
     {
         const char *name;
-        Json preferences;
-        bool profileFile;
-        const char *error;
+        QByteArray document;
+        // The keys still there afterwards besides the configuration.
+        bool keepsEmail;
+        const char *why;
     };
     const Case cases[] = {
-        {"config holds a number", Json{{"config", 42}, {"remembered_email", "a@b.test"}}, true,
-         "CorruptPreferencesException: config key holds"},
-        {"config holds a JSON list", Json{{"config", "[1, 2]"}}, false,
-         "CorruptPreferencesException: config decodes to"},
-        {"config missing beside a profile file", Json{{"remembered_email", "a@b.test"}}, true,
-         "CorruptPreferencesException: config key missing but profiles dir is non-empty"},
+        {"a document cut short",
+         R"({"remembered_email": "a@b.test", "is_logged_in": false, "config": "{\"profiles\": [{\"id\": \"1\", \"url)",
+         true, "preferences document unreadable: invalid JSON at byte"},
+        {"an empty file", "", false, "preferences document unreadable: invalid JSON at byte"},
+        {"config holds a number", R"({"config": 5, "remembered_email": "a@b.test"})", true, "config key holds int"},
+        {"config holds a JSON list", R"({"config": "[1, 2]", "remembered_email": "a@b.test"})", true,
+         "config decodes to List"},
+        {"config missing beside the profile files", R"({"remembered_email": "a@b.test"})", true,
+         "config key missing but profiles dir is non-empty"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QelRun run;
-        run.writePreferences(c.preferences);
-        if (c.profileFile) {
-            run.writeFile(run.profilesDir() + u"/1.yaml"_s, "proxies: []\n");
-        }
-        runUntil(run, u"FATAL: "_s);
+        run.writeFile(run.preferencesFile(), c.document);
+        run.writeFile(run.profilesDir() + u"/1.yaml"_s, oneProxyProfile);
+        run.writeFile(run.profilesDir() + u"/2.yaml"_s, oneProxyProfile);
+        const QByteArray output = runShown(run, [&run](const QByteArray &shown) {
+            return !linesStartingWith(shown, "profiles: ").isEmpty() && shown.contains(".corrupt-")
+                   && run.bootLog().contains(u"home page complete"_s);
+        });
         const QString log = run.bootLog();
-        EXPECT_TRUE(log.contains(QString::fromUtf8(c.error))) << log.toStdString();
-        EXPECT_TRUE(log.contains(u"reset corrupt preferences, backup at "_s)) << log.toStdString();
-        EXPECT_TRUE(log.contains(u"preferences reset by clearing the store"_s)) << log.toStdString();
-        EXPECT_FALSE(log.contains(u"runApp ok"_s));
-        // The store no longer holds the configuration; the copy holds it all.
-        EXPECT_FALSE(run.preferences().contains("config"));
-        const QStringList backups = run.homeEntries(u"preferences.json.corrupt-*.bak"_s);
-        ASSERT_EQ(backups.size(), 1) << log.toStdString();
-        QFile backup(run.appHome() + u"/"_s + backups.first());
-        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
-        EXPECT_EQ(Json::parse(backup.readAll().toStdString()), c.preferences);
-        // The profiles moved aside under the same stamp.
-        const QStringList moved = run.homeEntries(u"profiles.corrupt-*.bak"_s);
-        if (c.profileFile) {
-            ASSERT_EQ(moved.size(), 1);
-            EXPECT_EQ(moved.first().section(u".corrupt-"_s, 1), backups.first().section(u".corrupt-"_s, 1));
-            EXPECT_TRUE(QFile::exists(run.appHome() + u"/"_s + moved.first() + u"/1.yaml"_s));
-            EXPECT_FALSE(QFile::exists(run.profilesDir() + u"/1.yaml"_s));
-        } else {
-            EXPECT_TRUE(moved.isEmpty());
-        }
-        // The next start is a first start.
-        runUntil(run, u"runApp ok"_s);
-        EXPECT_TRUE(run.storedConfig().is_object());
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.why))) << log.toStdString();
+        EXPECT_FALSE(log.contains(u"FATAL"_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"home page complete"_s)) << log.toStdString();
+        // The profiles are listed and their files stay where they were.
+        EXPECT_EQ(linesStartingWith(output, "profiles: "), QList<QByteArray>{"1,2"}) << output.toStdString();
+        EXPECT_TRUE(QFile::exists(run.profilesDir() + u"/1.yaml"_s));
+        EXPECT_TRUE(QFile::exists(run.profilesDir() + u"/2.yaml"_s));
+        EXPECT_TRUE(run.homeEntries(u"profiles.corrupt-*"_s).isEmpty());
+        // One copy, holding the document as it was, and named on screen.
+        const QStringList copies = run.homeEntries(u"preferences.json.corrupt-*"_s);
+        ASSERT_EQ(copies.size(), 1) << copies.join(u", "_s).toStdString();
+        QFile copy(run.appHome() + u"/"_s + copies.first());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.document);
+        const QByteArray copyPath = (run.appHome() + u"/"_s + copies.first()).toUtf8();
+        const QList<QByteArray> shown = linesStartingWith(output, "shown: ");
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&copyPath](const QByteArray &text) {
+            return text.contains(copyPath);
+        })) << output.toStdString();
+        // What could be read is kept; the configuration lists the profiles.
+        const Json preferences = run.preferences();
+        EXPECT_EQ(preferences.contains("remembered_email"), c.keepsEmail) << preferences.dump();
+        const Json config = run.storedConfig();
+        ASSERT_TRUE(config["profiles"].is_array()) << config.dump();
+        ASSERT_EQ(config["profiles"].size(), 2u) << config.dump();
+        EXPECT_EQ(config["profiles"][0]["id"], "1");
+        EXPECT_EQ(config["currentProfileId"], "1");
     }
 }
 
 TEST(StartupProcess, closingTheErrorWindowEndsTheProcessSoTheNextStartShowsTheApplication)
 {
     QelRun run;
-    run.writePreferences({{"config", 42}});
+    // A store that cannot be opened at all: a directory in the file's place.
+    ASSERT_TRUE(QDir().mkpath(run.preferencesFile()));
     QProcess failed;
     run.start(failed, {u"close-window"_s}, QStringLiteral(QEL_PROBE_PROGRAM));
     // Closed by its user, the error window takes the process and its lock with it.
     ASSERT_TRUE(failed.waitForFinished(30000)) << run.bootLog().toStdString();
     EXPECT_EQ(failed.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(failed.exitCode(), 0);
+    EXPECT_TRUE(run.bootLog().contains(u"FATAL: "_s)) << run.bootLog().toStdString();
     EXPECT_FALSE(QString::fromUtf8(failed.readAllStandardError()).contains(u"BootFailureWindow.qml"_s));
 
+    ASSERT_TRUE(QDir(run.preferencesFile()).removeRecursively());
     runUntil(run, u"runApp ok"_s);
     EXPECT_FALSE(run.bootLog().contains(u"another instance is running"_s)) << run.bootLog().toStdString();
 }
@@ -184,18 +225,14 @@ TEST(StartupProcess, unreadablePreferencesAreKeptOnceAndNeverShownOrLogged)
         SCOPED_TRACE(c.name);
         QelRun run;
         run.writeFile(run.preferencesFile(), c.document);
-        QProcess qel;
-        run.start(qel);
-        ASSERT_TRUE(run.waitForBootLine(qel, u"FATAL: "_s)) << run.bootLog().toStdString();
-        ASSERT_TRUE(QelRun::waitUntil([&] { return run.bootLog().contains(u"preferences reset"_s); }));
-        ASSERT_TRUE(QelRun::terminate(qel));
+        const QByteArray output = runShown(run, [](const QByteArray &shown) { return shown.contains(".corrupt-"); });
         const QString log = run.bootLog();
-        const QString output = QString::fromUtf8(qel.readAllStandardOutput() + qel.readAllStandardError());
         // Where the text broke, not what it holds.
         EXPECT_TRUE(log.contains(u"invalid JSON at byte "_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"preferences kept: "_s)) << log.toStdString();
         EXPECT_FALSE(log.contains(QString::fromUtf8(secret))) << log.toStdString();
-        EXPECT_FALSE(output.contains(QString::fromUtf8(secret))) << output.toStdString();
-        EXPECT_TRUE(log.contains(u"preferences reset by clearing the store"_s)) << log.toStdString();
+        EXPECT_FALSE(output.contains(secret)) << output.toStdString();
+        EXPECT_FALSE(run.preferences().dump().find(secret.toStdString()) != std::string::npos);
         // One copy, holding the document as it was.
         const QStringList copies = run.homeEntries(u"preferences.json.corrupt-*"_s);
         ASSERT_EQ(copies.size(), 1) << copies.join(u", "_s).toStdString();
@@ -206,27 +243,7 @@ TEST(StartupProcess, unreadablePreferencesAreKeptOnceAndNeverShownOrLogged)
     }
 }
 
-TEST(StartupProcess, aProfilesDirectoryThatCannotMoveLeavesThePreferencesUntouched)
-{
-    QelRun run;
-    const Json stored{{"config", 42}};
-    run.writePreferences(stored);
-    run.writeFile(run.profilesDir() + u"/1.yaml"_s);
-    // The lock file exists before the home becomes immutable.
-    run.writeFile(run.appHome() + u"/Kestrix.lock"_s, {});
-    Immutable home(run.appHome());
-    if (!home.isSet()) {
-        GTEST_SKIP() << "chattr is not available here";
-    }
-    runUntil(run, u"FATAL: "_s);
-    const QString log = run.bootLog();
-    EXPECT_TRUE(log.contains(u"profiles backup failed, aborting reset: "_s)) << log.toStdString();
-    EXPECT_FALSE(log.contains(u"reset corrupt preferences"_s));
-    EXPECT_EQ(run.preferences(), stored);
-    EXPECT_TRUE(QFile::exists(run.profilesDir() + u"/1.yaml"_s));
-}
-
-TEST(StartupProcess, aStoreThatCannotBeClearedMovesTheProfilesBack)
+TEST(StartupProcess, aStoreThatCannotBeRepairedShowsTheErrorWindowAndChangesNothing)
 {
     QelRun run;
     const Json stored{{"config", "[]"}};
@@ -238,8 +255,8 @@ TEST(StartupProcess, aStoreThatCannotBeClearedMovesTheProfilesBack)
     }
     runUntil(run, u"FATAL: "_s);
     const QString log = run.bootLog();
-    EXPECT_TRUE(log.contains(u"preferences reset unavailable or clear() reported failure"_s)) << log.toStdString();
-    EXPECT_TRUE(log.contains(u"profiles dir rollback ok"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"preferences repair failed: "_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"runApp ok"_s)) << log.toStdString();
     EXPECT_TRUE(QFile::exists(run.profilesDir() + u"/1.yaml"_s));
     EXPECT_TRUE(run.homeEntries(u"profiles.corrupt-*"_s).isEmpty());
     EXPECT_EQ(run.preferences(), stored);

@@ -280,6 +280,11 @@ QString AppLocalizations::redownloadInstall() const
     return translate(MessageKey::redownloadInstall, {});
 }
 
+QString AppLocalizations::updateReadyTitle() const
+{
+    return translate(MessageKey::updateReadyTitle, {});
+}
+
 QString AppLocalizations::updateReadyTip() const
 {
     return translate(MessageKey::updateReadyTip, {});
@@ -751,6 +756,56 @@ QString AppLocalizations::coreSettingsNoAnswer() const
 QString AppLocalizations::profileValidationNoAnswer() const
 {
     return translate(MessageKey::profileValidationNoAnswer, {});
+}
+
+QString AppLocalizations::profileAdded() const
+{
+    return translate(MessageKey::profileAdded, {});
+}
+
+QString AppLocalizations::profileUpdated() const
+{
+    return translate(MessageKey::profileUpdated, {});
+}
+
+QString AppLocalizations::profileAddFailedStatus(const QString &status, const QString &host) const
+{
+    const QString texts[] = {status, host};
+    return translate(MessageKey::profileAddFailedStatus, MessageArgs{texts});
+}
+
+QString AppLocalizations::profileAddFailedUnreachable(const QString &host) const
+{
+    const QString texts[] = {host};
+    return translate(MessageKey::profileAddFailedUnreachable, MessageArgs{texts});
+}
+
+QString AppLocalizations::profileAddFailedTimeout(const QString &host) const
+{
+    const QString texts[] = {host};
+    return translate(MessageKey::profileAddFailedTimeout, MessageArgs{texts});
+}
+
+QString AppLocalizations::profileAddFailedTooLarge() const
+{
+    return translate(MessageKey::profileAddFailedTooLarge, {});
+}
+
+QString AppLocalizations::profileAddFailed(const QString &reason) const
+{
+    const QString texts[] = {reason};
+    return translate(MessageKey::profileAddFailed, MessageArgs{texts});
+}
+
+QString AppLocalizations::preferencesRepairedTitle() const
+{
+    return translate(MessageKey::preferencesRepairedTitle, {});
+}
+
+QString AppLocalizations::preferencesRepaired(const QString &path) const
+{
+    const QString texts[] = {path};
+    return translate(MessageKey::preferencesRepaired, MessageArgs{texts});
 }
 
 QString AppLocalizations::systemProxySetFailed() const
@@ -4513,6 +4568,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return updateLater();
     case MessageKey::redownloadInstall:
         return redownloadInstall();
+    case MessageKey::updateReadyTitle:
+        return updateReadyTitle();
     case MessageKey::updateReadyTip:
         return updateReadyTip();
     case MessageKey::installAndRestart:
@@ -4705,6 +4762,24 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return coreSettingsNoAnswer();
     case MessageKey::profileValidationNoAnswer:
         return profileValidationNoAnswer();
+    case MessageKey::profileAdded:
+        return profileAdded();
+    case MessageKey::profileUpdated:
+        return profileUpdated();
+    case MessageKey::profileAddFailedStatus:
+        return profileAddFailedStatus(textArg(arguments, 0), textArg(arguments, 1));
+    case MessageKey::profileAddFailedUnreachable:
+        return profileAddFailedUnreachable(textArg(arguments, 0));
+    case MessageKey::profileAddFailedTimeout:
+        return profileAddFailedTimeout(textArg(arguments, 0));
+    case MessageKey::profileAddFailedTooLarge:
+        return profileAddFailedTooLarge();
+    case MessageKey::profileAddFailed:
+        return profileAddFailed(textArg(arguments, 0));
+    case MessageKey::preferencesRepairedTitle:
+        return preferencesRepairedTitle();
+    case MessageKey::preferencesRepaired:
+        return preferencesRepaired(textArg(arguments, 0));
     case MessageKey::systemProxySetFailed:
         return systemProxySetFailed();
     case MessageKey::systemProxyRestoreFailed:

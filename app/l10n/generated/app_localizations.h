@@ -134,6 +134,8 @@ public:
     [[nodiscard]] QString updateLater() const;
     // "Re-download and install"
     [[nodiscard]] QString redownloadInstall() const;
+    // "Update ready"
+    [[nodiscard]] QString updateReadyTitle() const;
     // "Update package downloaded and verified"
     [[nodiscard]] QString updateReadyTip() const;
     // "Install and restart"
@@ -320,6 +322,24 @@ public:
     [[nodiscard]] QString coreSettingsNoAnswer() const;
     // "The core did not answer the profile check"
     [[nodiscard]] QString profileValidationNoAnswer() const;
+    // "Profile added"
+    [[nodiscard]] QString profileAdded() const;
+    // "Profile updated"
+    [[nodiscard]] QString profileUpdated() const;
+    // "Could not add the profile: the server answered HTTP {0} ({1})"
+    [[nodiscard]] QString profileAddFailedStatus(const QString &status, const QString &host) const;
+    // "Could not add the profile: {0} cannot be reached"
+    [[nodiscard]] QString profileAddFailedUnreachable(const QString &host) const;
+    // "Could not add the profile: {0} did not answer in time"
+    [[nodiscard]] QString profileAddFailedTimeout(const QString &host) const;
+    // "Could not add the profile: the file is too large"
+    [[nodiscard]] QString profileAddFailedTooLarge() const;
+    // "Could not add the profile: {0}"
+    [[nodiscard]] QString profileAddFailed(const QString &reason) const;
+    // "Settings reset"
+    [[nodiscard]] QString preferencesRepairedTitle() const;
+    // "Some settings could not be read and were reset; your profiles were kept. A copy of the old settings file is at: {0}"
+    [[nodiscard]] QString preferencesRepaired(const QString &path) const;
     // "Failed to set the system proxy"
     [[nodiscard]] QString systemProxySetFailed() const;
     // "Failed to restore the system proxy settings"

@@ -575,9 +575,18 @@ enum class MessageKey : std::uint16_t {
     portTip,
     preReadyHint,
     preferH3Desc,
+    preferencesRepaired,
+    preferencesRepairedTitle,
     preparingDownload,
     profile,
+    profileAddFailed,
+    profileAddFailedStatus,
+    profileAddFailedTimeout,
+    profileAddFailedTooLarge,
+    profileAddFailedUnreachable,
+    profileAdded,
     profileRulesNotListTip,
+    profileUpdated,
     profileValidationNoAnswer,
     providerSaveFailed,
     providers,
@@ -846,6 +855,7 @@ enum class MessageKey : std::uint16_t {
     updateLater,
     updateNow,
     updateReadyTip,
+    updateReadyTitle,
     upload,
     url,
     urlTip,
@@ -889,7 +899,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 876;
+inline constexpr std::size_t kMessageKeyCount = 886;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

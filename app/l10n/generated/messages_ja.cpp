@@ -3394,1874 +3394,1934 @@ QString m563(const MessageArgs &)
     return u"DOH の http/3 を優先して使用します"_s;
 }
 
+// preferencesRepaired
+QString m564(const MessageArgs &a)
+{
+    return QString(u"一部の設定を読み込めなかったため、リセットしました。プロファイルはそのまま残っています。以前の設定ファイルのコピー："_s % a.text(0));
+}
+
+// preferencesRepairedTitle
+QString m565(const MessageArgs &)
+{
+    return u"設定をリセットしました"_s;
+}
+
 // preparingDownload
-QString m564(const MessageArgs &)
+QString m566(const MessageArgs &)
 {
     return u"ダウンロードを準備中…"_s;
 }
 
 // profile
-QString m565(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"プロファイル"_s;
 }
 
+// profileAddFailed
+QString m568(const MessageArgs &a)
+{
+    return QString(u"プロファイルを追加できませんでした："_s % a.text(0));
+}
+
+// profileAddFailedStatus
+QString m569(const MessageArgs &a)
+{
+    return QString(u"プロファイルを追加できませんでした：サーバーの応答は HTTP "_s % a.text(0) % u" でした（"_s % a.text(1) % u"）"_s);
+}
+
+// profileAddFailedTimeout
+QString m570(const MessageArgs &a)
+{
+    return QString(u"プロファイルを追加できませんでした："_s % a.text(0) % u" から時間内に応答がありません"_s);
+}
+
+// profileAddFailedTooLarge
+QString m571(const MessageArgs &)
+{
+    return u"プロファイルを追加できませんでした：ファイルが大きすぎます"_s;
+}
+
+// profileAddFailedUnreachable
+QString m572(const MessageArgs &a)
+{
+    return QString(u"プロファイルを追加できませんでした："_s % a.text(0) % u" に接続できません"_s);
+}
+
+// profileAdded
+QString m573(const MessageArgs &)
+{
+    return u"プロファイルを追加しました"_s;
+}
+
 // profileRulesNotListTip
-QString m566(const MessageArgs &)
+QString m574(const MessageArgs &)
 {
     return u"プロファイルのルールがリスト形式ではありません"_s;
 }
 
+// profileUpdated
+QString m575(const MessageArgs &)
+{
+    return u"プロファイルを更新しました"_s;
+}
+
 // profileValidationNoAnswer
-QString m567(const MessageArgs &)
+QString m576(const MessageArgs &)
 {
     return u"コアがプロファイルの検証に応答しませんでした"_s;
 }
 
 // providerSaveFailed
-QString m568(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"プロバイダーのファイルを保存できませんでした"_s;
 }
 
 // providers
-QString m569(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"プロバイダー"_s;
 }
 
 // proxies
-QString m570(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"プロキシ"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m571(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"ローカルプロキシには認証が必要です。このブラウザーショートカットはプロキシ認証に対応していません。"_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m572(const MessageArgs &a)
+QString m581(const MessageArgs &a)
 {
     return QString(u"先に Qel に接続してから、システムプロキシや TUN に依存せずローカルプロキシ経由で "_s % a.text(0) % u" を開きます。既存のログイン状態を引き継ぎます。"_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m573(const MessageArgs &a)
+QString m582(const MessageArgs &a)
 {
     return QString(a.text(0) % u" を開けませんでした。再試行してください。"_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m574(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"先に Qel に接続するか、ローカルプロキシの準備ができるまで待ってから再試行してください。"_s;
 }
 
 // proxyBrowserQuitFailed
-QString m575(const MessageArgs &a)
+QString m584(const MessageArgs &a)
 {
     return QString(a.text(0) % u" はまだ実行中です。ウィンドウを閉じるだけでなく、ブラウザーのメニューから「終了」を選択してから再試行してください。Qel がブラウザーを強制終了することはありません。"_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m576(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"終了して開き直す"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m577(const MessageArgs &a)
+QString m586(const MessageArgs &a)
 {
     return QString(a.text(0) % u" はすでに実行中です。プロキシを適用するには、通常の方法で終了して既存のプロファイルで開き直す必要があります。すべての "_s % a.text(0) % u" ウィンドウが閉じるため、作業を先に保存してください。Qel はブラウザーを強制終了しません。"_s);
 }
 
 // proxyBrowserRestartTitle
-QString m578(const MessageArgs &a)
+QString m587(const MessageArgs &a)
 {
     return QString(u"プロキシを使って "_s % a.text(0) % u" を開き直しますか？"_s);
 }
 
 // proxyBrowserTooltip
-QString m579(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(u"システムプロキシや TUN が機能しない場合でも、Qel 経由で "_s % a.text(0) % u" を開けます。既存のブラウザープロファイルとログイン状態を引き継ぎます。"_s);
 }
 
 // proxyBrowserUnavailable
-QString m580(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(a.text(0) % u" を利用できなくなりました。Google Chrome または Microsoft Edge をインストールして再試行してください。"_s);
 }
 
 // proxyGroup
-QString m581(const MessageArgs &)
+QString m590(const MessageArgs &)
 {
     return u"プロキシグループ"_s;
 }
 
 // proxyNameserver
-QString m582(const MessageArgs &)
+QString m591(const MessageArgs &)
 {
     return u"プロキシネームサーバー"_s;
 }
 
 // proxyNameserverDesc
-QString m583(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"プロキシノードのドメイン名の解決に使用します"_s;
 }
 
 // proxyProviders
-QString m584(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"プロキシプロバイダー"_s;
 }
 
 // purchase
-QString m585(const MessageArgs &)
+QString m594(const MessageArgs &)
 {
     return u"ストア"_s;
 }
 
 // purchaseCurrentPlan
-QString m586(const MessageArgs &)
+QString m595(const MessageArgs &)
 {
     return u"現在のプラン"_s;
 }
 
 // purchaseDeviceCount
-QString m587(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(a.text(0) % u"台"_s);
 }
 
 // purchaseDeviceInfo
-QString m588(const MessageArgs &a)
+QString m597(const MessageArgs &a)
 {
     return QString(u"デバイス "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m589(const MessageArgs &a)
+QString m598(const MessageArgs &a)
 {
     return QString(u"有効期限 "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m590(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"から"_s;
 }
 
 // purchaseGoLogin
-QString m591(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // purchaseLoadFailed
-QString m592(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"プランを読み込めませんでした。しばらくしてから再試行してください"_s;
 }
 
 // purchaseLoginPrompt
-QString m593(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"ログインすると限定プランや特典を確認できます"_s;
 }
 
 // purchaseLongTermValid
-QString m594(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // purchaseNoPlan
-QString m595(const MessageArgs &)
+QString m604(const MessageArgs &)
 {
     return u"有効なプランはありません"_s;
 }
 
 // purchaseNoPlanData
-QString m596(const MessageArgs &)
+QString m605(const MessageArgs &)
 {
     return u"利用できるプランがありません"_s;
 }
 
 // purchaseOrderRecord
-QString m597(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"注文履歴"_s;
 }
 
 // purchasePleaseLogin
-QString m598(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"先にログインしてください"_s;
 }
 
 // purchaseSegmentDedicated
-QString m599(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"専用ノード"_s;
 }
 
 // purchaseSegmentShared
-QString m600(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"共有プラン"_s;
 }
 
 // purchaseSelectPlan
-QString m601(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"プランを選択"_s;
 }
 
 // purchaseSpeedInfo
-QString m602(const MessageArgs &a)
+QString m611(const MessageArgs &a)
 {
     return QString(u"速度 "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m603(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"プラン購入"_s;
 }
 
 // purchaseTrafficInfo
-QString m604(const MessageArgs &a)
+QString m613(const MessageArgs &a)
 {
     return QString(u"データ "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m605(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"無制限"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m606(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"速度制限なし"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m607(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"データ無制限"_s;
 }
 
 // purchaseViewDetail
-QString m608(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"詳細を見る"_s;
 }
 
 // purchaseYearlyRecommended
-QString m609(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"年額がおすすめ"_s;
 }
 
 // pureBlackMode
-QString m610(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"ピュアブラックモード"_s;
 }
 
 // rainbowScheme
-QString m611(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"レインボー"_s;
 }
 
 // rechargeCardAmountLabel
-QString m612(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"額面（元）"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m613(const MessageArgs &a)
+QString m622(const MessageArgs &a)
 {
     return QString(u"残高 ¥"_s % a.text(0) % u" · コミッション ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m614(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"コードをコピーしました"_s;
 }
 
 // rechargeCardCopyCode
-QString m615(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"コードをコピー"_s;
 }
 
 // rechargeCardCopyLink
-QString m616(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"共有リンクをコピー"_s;
 }
 
 // rechargeCardCreateBtn
-QString m617(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"作成"_s;
 }
 
 // rechargeCardCreateSection
-QString m618(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"カードを作成"_s;
 }
 
 // rechargeCardCreated
-QString m619(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"カードを作成しました"_s;
 }
 
 // rechargeCardDisabled
-QString m620(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"チャージカード機能は有効になっていません"_s;
 }
 
 // rechargeCardEmpty
-QString m621(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"作成したカードはまだありません"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m622(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"友達のためにカードを作成、またはコードを利用"_s;
 }
 
 // rechargeCardHowto
-QString m623(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"使い方"_s;
 }
 
 // rechargeCardIntro
-QString m624(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"残高またはコミッションからチャージカードを発行して友達に共有できます。友達はそのまま自分の残高にチャージできます。友達の招待にぴったりです。"_s;
 }
 
 // rechargeCardInvalidAmount
-QString m625(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"有効な額面を入力してください"_s;
 }
 
 // rechargeCardLinkCopied
-QString m626(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"共有リンクをコピーしました"_s;
 }
 
 // rechargeCardMyCards
-QString m627(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"マイカード"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m628(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"利用する"_s;
 }
 
 // rechargeCardRedeemHint
-QString m629(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"チャージカードとギフトカードのどちらのコードも利用できます"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m630(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"コードを入力"_s;
 }
 
 // rechargeCardRedeemSection
-QString m631(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"コードを利用"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m632(const MessageArgs &a)
+QString m641(const MessageArgs &a)
 {
     return QString(u"利用しました — 残高に ¥"_s % a.text(0) % u" を追加"_s);
 }
 
 // rechargeCardRuleExpire
-QString m633(const MessageArgs &a)
+QString m642(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 日以内に利用されない場合は自動的に返金されます"_s);
 }
 
 // rechargeCardRuleFunding
-QString m634(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"先に残高から、次にコミッションから差し引かれます"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m635(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"コードは現金と同じです。他人に知られると残高を失うおそれがあるため、大切に保管してください"_s;
 }
 
 // rechargeCardRuleLimits
-QString m636(const MessageArgs &a)
+QString m645(const MessageArgs &a)
 {
     return QString(u"1枚あたり "_s % a.text(0) % u" ～ "_s % a.text(1) % u" 元、1日最大 "_s % a.text(2) % u" 枚"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m637(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"1:1 で利用でき、手数料はかかりません"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m638(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"自分で作成したカードは利用できません"_s;
 }
 
 // rechargeCardShareTip
-QString m639(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"コードまたはリンクを友達に送ってください。利用されると友達の残高に入金されます。"_s;
 }
 
 // rechargeCardStatusExpired
-QString m640(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"期限切れ"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m641(const MessageArgs &)
+QString m650(const MessageArgs &)
 {
     return u"利用済み"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m642(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"返金済み"_s;
 }
 
 // rechargeCardStatusUnused
-QString m643(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"未使用"_s;
 }
 
 // rechargeCardTitle
-QString m644(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"チャージカード"_s;
 }
 
 // rechargeCardValidUntil
-QString m645(const MessageArgs &a)
+QString m654(const MessageArgs &a)
 {
     return QString(u"有効期限 "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m646(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"利用コード"_s;
 }
 
 // redeemFailed
-QString m647(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"利用できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // redirPort
-QString m648(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Redir ポート"_s;
 }
 
 // redo
-QString m649(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"やり直す"_s;
 }
 
 // redownloadInstall
-QString m650(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"再ダウンロードしてインストール"_s;
 }
 
 // referCodeCopied
-QString m651(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"招待コードをコピーしました"_s;
 }
 
 // referCodeLabel
-QString m652(const MessageArgs &a)
+QString m661(const MessageArgs &a)
 {
     return QString(u"招待コード："_s % a.text(0));
 }
 
 // referCopyCode
-QString m653(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"招待コードをコピー"_s;
 }
 
 // referCopyLink
-QString m654(const MessageArgs &)
+QString m663(const MessageArgs &)
 {
     return u"招待リンクをコピー"_s;
 }
 
 // referFriend
-QString m655(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"友達を紹介"_s;
 }
 
 // referInvitationHint
-QString m656(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"文章をコピーするか、友達に直接共有してください"_s;
 }
 
 // referInviteSubtitle
-QString m657(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"友達を招待して登録してもらうと、30% のコミッションをずっと獲得できます"_s;
 }
 
 // referInviteTitle
-QString m658(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"友達を招待して報酬を獲得"_s;
 }
 
 // referInvitedCount
-QString m659(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"招待した友達"_s;
 }
 
 // referLinkCopied
-QString m660(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"招待リンクをコピーしました"_s;
 }
 
 // referLoadFailed
-QString m661(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"読み込めませんでした。ネットワークを確認してください"_s;
 }
 
 // referMyInviteQr
-QString m662(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"招待用QRコード"_s;
 }
 
 // referQrCaptureFailed
-QString m663(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"QRコードの画像を取得できませんでした"_s;
 }
 
 // referQrSavedTo
-QString m664(const MessageArgs &a)
+QString m673(const MessageArgs &a)
 {
     return QString(u"QRコードを保存しました："_s % a.text(0));
 }
 
 // referQrScanHint
-QString m665(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"スキャンしてすばやく登録"_s;
 }
 
 // referQrShareTitle
-QString m666(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"QRコードで共有"_s;
 }
 
 // referRule1
-QString m667(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"招待リンクまたはQRコードを友達に共有"_s;
 }
 
 // referRule2
-QString m668(const MessageArgs &a)
+QString m677(const MessageArgs &a)
 {
     return QString(u"友達が登録時に招待コード "_s % a.text(0) % u" を入力"_s);
 }
 
 // referRule3
-QString m669(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"友達がサブスクリプションを購入するとコミッションが自動で入金されます"_s;
 }
 
 // referRuleNote
-QString m670(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"コミッション率はシステムによって決定され、長期間有効です"_s;
 }
 
 // referRuleTitle
-QString m671(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"招待のルール"_s;
 }
 
 // referSaveQr
-QString m672(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"QRコードを保存"_s;
 }
 
 // referSaveQrFailed
-QString m673(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"QRコードを保存できませんでした"_s;
 }
 
 // referSaveToDesktop
-QString m674(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"デスクトップに保存"_s;
 }
 
 // referShareHint
-QString m675(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"QRコードまたは招待文を友達に共有するだけです"_s;
 }
 
 // referShareQr
-QString m676(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"QRコードを共有"_s;
 }
 
 // referShareQrFailed
-QString m677(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"QRコードを共有できませんでした"_s;
 }
 
 // referStatTitle
-QString m678(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"招待の統計"_s;
 }
 
 // referTotalCommission
-QString m679(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"コミッション合計"_s;
 }
 
 // referer
-QString m680(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"友達紹介"_s;
 }
 
 // registerBackToLogin
-QString m681(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"ログインに戻る"_s;
 }
 
 // registerButton
-QString m682(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"登録"_s;
 }
 
 // registerConfigLoadFailed
-QString m683(const MessageArgs &a)
+QString m692(const MessageArgs &a)
 {
     return QString(u"設定の読み込みに失敗しました: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m684(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"メールアドレス"_s;
 }
 
 // registerEmailPrefixRequired
-QString m685(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"メールアドレスの @ より前を入力してください"_s;
 }
 
 // registerFailed
-QString m686(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"登録に失敗しました"_s;
 }
 
 // registerFailedRetry
-QString m687(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"登録に失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m688(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"招待コード（任意）"_s;
 }
 
 // registerInviteCodeRequired
-QString m689(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
     return u"招待コードを入力してください"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m690(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"招待コード（必須）"_s;
 }
 
 // registerPasswordLabel
-QString m691(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"パスワード"_s;
 }
 
 // registerPasswordTooShort
-QString m692(const MessageArgs &a)
+QString m701(const MessageArgs &a)
 {
     return QString(u"パスワードは"_s % a.text(0) % u"文字以上で入力してください"_s);
 }
 
 // registerSubtitle
-QString m693(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"登録して 3 日間の無料トライアルを受け取る"_s;
 }
 
 // registerSuccess
-QString m694(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"登録が完了しました。ログインしてください"_s;
 }
 
 // registerTitle
-QString m695(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"アカウント作成"_s;
 }
 
 // reinstallRequiredTip
-QString m696(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"前回の自動アップデートを完了できませんでした（現在のインストールには一度だけ手動アップデートが必要です）。最新バージョンを再ダウンロードしてインストールしてください。以降は自動アップデートが機能します。"_s;
 }
 
 // reloginAddFailed
-QString m697(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"サブスクリプションのプロファイルを取得できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginBadSubscription
-QString m698(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"サブスクリプション情報に問題があります。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginHeading
-QString m699(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"再ログインが必要です"_s;
 }
 
 // reloginLater
-QString m700(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // reloginNoPanel
-QString m701(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"サービスを初期化できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginNotLoaded
-QString m702(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"サブスクリプション情報がまだ読み込まれていません。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginNow
-QString m703(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"再ログイン"_s;
 }
 
 // reset
-QString m704(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"リセット"_s;
 }
 
 // resetPageChangesTip
-QString m705(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"このページには変更があります。リセットしてもよろしいですか？"_s;
 }
 
 // resetTip
-QString m706(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"リセットしてもよろしいですか"_s;
 }
 
 // respectRules
-QString m707(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"ルールに従う"_s;
 }
 
 // respectRulesDesc
-QString m708(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"DNS 接続をルールに従わせます。proxy-server-nameserver の設定が必要です"_s;
 }
 
 // restartCoreTip
-QString m709(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"コアを再起動してもよろしいですか？"_s;
 }
 
 // retry
-QString m710(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // ru
-QString m711(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"ロシア語"_s;
 }
 
 // rule
-QString m712(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"ルール"_s;
 }
 
 // ruleContentTip
-QString m713(const MessageArgs &a)
+QString m722(const MessageArgs &a)
 {
     return QString(a.text(0) % u"がルールの種類に合いません"_s);
 }
 
 // ruleLineTip
-QString m714(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"このルールは入力どおりに保存できません。対象からカンマを、内容から src と no-resolve を削除してください"_s;
 }
 
 // ruleMalformedTip
-QString m715(const MessageArgs &a)
+QString m724(const MessageArgs &a)
 {
     return QString(u"無効なルール: "_s % a.text(0));
 }
 
 // ruleName
-QString m716(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"ルールの種類"_s;
 }
 
 // ruleNoun
-QString m717(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"ルール"_s;
 }
 
 // ruleProviders
-QString m718(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"ルールプロバイダー"_s;
 }
 
 // ruleTarget
-QString m719(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"ルールの対象"_s;
 }
 
 // save
-QString m720(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // saveChanges
-QString m721(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"変更を保存しますか？"_s;
 }
 
 // script
-QString m722(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"スクリプト"_s;
 }
 
 // scriptFailedTip
-QString m723(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"スクリプトの実行に失敗しました"_s;
 }
 
 // scriptFailedWithTip
-QString m724(const MessageArgs &a)
+QString m733(const MessageArgs &a)
 {
     return QString(u"スクリプトの実行に失敗しました: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m725(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"スクリプトの main がオブジェクトを返しませんでした"_s;
 }
 
 // scriptStoppedTip
-QString m726(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"スクリプトが "_s % a.text(0) % u" 秒以内に終了しなかったため、停止しました"_s);
 }
 
 // scriptSyntaxTip
-QString m727(const MessageArgs &a)
+QString m736(const MessageArgs &a)
 {
     return QString(a.text(0) % u"行目の構文エラー: "_s % a.text(1));
 }
 
 // search
-QString m728(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"検索"_s;
 }
 
 // seconds
-QString m729(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"秒"_s;
 }
 
 // secretCopied
-QString m730(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"シークレットをコピーしました"_s;
 }
 
 // selectAll
-QString m731(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"すべて選択"_s;
 }
 
 // sessionExpiredNotice
-QString m732(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"セッションの有効期限が切れました。再度ログインしてください。"_s;
 }
 
 // settingRefused
-QString m733(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"設定を保存できませんでした"_s;
 }
 
 // settings
-QString m734(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"設定"_s;
 }
 
 // shareCopiedToClipboard
-QString m735(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"クリップボードにコピーしました。貼り付けて共有できます"_s;
 }
 
 // shareNow
-QString m736(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"今すぐ共有"_s;
 }
 
 // show
-QString m737(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"表示"_s;
 }
 
 // shrink
-QString m738(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"縮小"_s;
 }
 
 // silentLaunch
-QString m739(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"サイレント起動"_s;
 }
 
 // silentLaunchDesc
-QString m740(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"バックグラウンドで起動します"_s;
 }
 
 // size
-QString m741(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"サイズ"_s;
 }
 
 // socksPort
-QString m742(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Socks ポート"_s;
 }
 
 // sort
-QString m743(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"並べ替え"_s;
 }
 
 // sourceIp
-QString m744(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"送信元 IP"_s;
 }
 
 // speedStatistics
-QString m745(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"速度統計"_s;
 }
 
 // stackMode
-QString m746(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"スタックモード"_s;
 }
 
 // standard
-QString m747(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"標準"_s;
 }
 
 // start
-QString m748(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"開始"_s;
 }
 
 // startButtonAuthExpired
-QString m749(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"セッション切れ、再ログインしてください"_s;
 }
 
 // startButtonErrorAuthShort
-QString m750(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"セッション切れ"_s;
 }
 
 // startButtonErrorNetwork
-QString m751(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"接続に失敗しました"_s;
 }
 
 // startButtonErrorProfile
-QString m752(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"ノードのエラー"_s;
 }
 
 // startButtonErrorSemantics
-QString m753(const MessageArgs &a)
+QString m762(const MessageArgs &a)
 {
     return QString(u"エラー："_s % a.text(0) % u"、ダブルタップで再試行"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m754(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ"_s;
 }
 
 // startButtonLoginToConnect
-QString m755(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"ログインして接続"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m756(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ — プランを購入"_s;
 }
 
 // startButtonSyncingProfile
-QString m757(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"ノードを同期中…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m758(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"サブスクリプションを同期中…"_s;
 }
 
 // status
-QString m759(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"状態"_s;
 }
 
 // statusDesc
-QString m760(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"オフにするとシステム DNS を使用します"_s;
 }
 
 // stop
-QString m761(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m762(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"スタイル"_s;
 }
 
 // submit
-QString m763(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportAttachTooLarge
-QString m764(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"ファイルが 50 MB を超えています。短くするか圧縮してください。"_s;
 }
 
 // supportAttachTooMany
-QString m765(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"1 件のメッセージに添付できるのは 5 件までです"_s;
 }
 
 // supportCameraDenied
-QString m766(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"写真を撮るにはカメラへのアクセス許可が必要です"_s;
 }
 
 // supportChatTitle
-QString m767(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"サポート"_s;
 }
 
 // supportContact
-QString m768(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"サポートに問い合わせる"_s;
 }
 
 // supportDelete
-QString m769(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"削除"_s;
 }
 
 // supportDownloadFailed
-QString m770(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"ダウンロードに失敗しました"_s;
 }
 
 // supportDropHint
-QString m771(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"ファイルをドロップして添付"_s;
 }
 
 // supportEndSession
-QString m772(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"会話を終了"_s;
 }
 
 // supportEndSessionConfirm
-QString m773(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"この会話を終了しますか？メッセージを送ればいつでも新しい会話を始められます。"_s;
 }
 
 // supportInputHint
-QString m774(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"メッセージを入力"_s;
 }
 
 // supportLoginAction
-QString m775(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // supportLoginRequired
-QString m776(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"サポートに問い合わせるにはログインしてください"_s;
 }
 
 // supportNewMessages
-QString m777(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"新着メッセージ"_s;
 }
 
 // supportOffline
-QString m778(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"ネットワークに接続できません。再接続中"_s;
 }
 
 // supportOpen
-QString m779(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"開く"_s;
 }
 
 // supportOpenFailed
-QString m780(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"ファイルを開けませんでした"_s;
 }
 
 // supportRetry
-QString m781(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // supportSave
-QString m782(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSaveFailed
-QString m783(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"ファイルを保存できませんでした"_s;
 }
 
 // supportSend
-QString m784(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportSendFailed
-QString m785(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"送信できませんでした。クリックして再試行"_s;
 }
 
 // supportSessionEnded
-QString m786(const MessageArgs &a)
+QString m795(const MessageArgs &a)
 {
     return QString(u"会話は終了しました · "_s % a.text(0));
 }
 
 // supportShare
-QString m787(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"共有"_s;
 }
 
 // supportStatusEnded
-QString m788(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"会話は終了しました"_s;
 }
 
 // supportStatusReplied
-QString m789(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"サポートが返信しました"_s;
 }
 
 // supportStatusWaiting
-QString m790(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"サポートの返信を待っています"_s;
 }
 
 // supportSubjectFile
-QString m791(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"[ファイル]"_s;
 }
 
 // supportSubjectImage
-QString m792(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"[画像]"_s;
 }
 
 // supportSubjectVideo
-QString m793(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"[動画]"_s;
 }
 
 // supportTopicConnect
-QString m794(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"接続できない・遅い"_s;
 }
 
 // supportTopicOther
-QString m795(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"その他"_s;
 }
 
 // supportTopicPayment
-QString m796(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"支払いや注文の問題"_s;
 }
 
 // supportTopicPlan
-QString m797(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"プランや通信量について"_s;
 }
 
 // supportWelcomeBody
-QString m798(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"問題の内容をお書きください。ここで返信します。スクリーンショット、画面録画、ログがあると解決がスムーズです。"_s;
 }
 
 // supportWelcomeTitle
-QString m799(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"こんにちは、どのようなご用件ですか？"_s;
 }
 
 // sync
-QString m800(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"同期"_s;
 }
 
 // system
-QString m801(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"システム"_s;
 }
 
 // systemProxy
-QString m802(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"システムプロキシ"_s;
 }
 
 // systemProxyDesc
-QString m803(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"VpnService に HTTP プロキシを設定します"_s;
 }
 
 // systemProxyRestoreFailed
-QString m804(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"システムプロキシの設定を復元できませんでした"_s;
 }
 
 // systemProxySetFailed
-QString m805(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"システムプロキシを設定できませんでした"_s;
 }
 
 // tab
-QString m806(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"タブ"_s;
 }
 
 // tabAnimation
-QString m807(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"タブアニメーション"_s;
 }
 
 // tabAnimationDesc
-QString m808(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"モバイル表示でのみ有効です"_s;
 }
 
 // tcpConcurrent
-QString m809(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"TCP 同時接続"_s;
 }
 
 // tcpConcurrentDesc
-QString m810(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"有効にすると TCP の同時接続を許可します"_s;
 }
 
 // testUrl
-QString m811(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"テスト URL"_s;
 }
 
 // textScale
-QString m812(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"文字の拡大縮小"_s;
 }
 
 // theme
-QString m813(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"テーマ"_s;
 }
 
 // themeColor
-QString m814(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"テーマカラー"_s;
 }
 
 // themeDesc
-QString m815(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"ダークモードの設定、色の調整"_s;
 }
 
 // themeMode
-QString m816(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"テーマモード"_s;
 }
 
 // tight
-QString m817(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"狭め"_s;
 }
 
 // tip
-QString m818(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"お知らせ"_s;
 }
 
 // tonalSpotScheme
-QString m819(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"トーナルスポット"_s;
 }
 
 // tools
-QString m820(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"ツール"_s;
 }
 
 // tproxyPort
-QString m821(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Tproxy ポート"_s;
 }
 
 // trafficUsage
-QString m822(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"通信量"_s;
 }
 
 // tun
-QString m823(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m824(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"管理者モードでのみ有効です"_s;
 }
 
 // undo
-QString m825(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"元に戻す"_s;
 }
 
 // unifiedDelay
-QString m826(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"統一遅延"_s;
 }
 
 // unifiedDelayDesc
-QString m827(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"ハンドシェイクなどの余分な遅延を除外します"_s;
 }
 
 // unknown
-QString m828(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"不明"_s;
 }
 
 // unnamed
-QString m829(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"名称未設定"_s;
 }
 
 // updateCheckFailed
-QString m830(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"アップデート情報を取得できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // updateFailedTip
-QString m831(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"自動アップデートに失敗しました。現在のバージョンには影響ありません"_s;
 }
 
 // updateLater
-QString m832(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // updateNow
-QString m833(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"今すぐアップデート"_s;
 }
 
 // updateReadyTip
-QString m834(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"アップデートパッケージのダウンロードと検証が完了しました"_s;
 }
 
+// updateReadyTitle
+QString m844(const MessageArgs &)
+{
+    return u"アップデートの準備ができました"_s;
+}
+
 // upload
-QString m835(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"アップロード"_s;
 }
 
 // url
-QString m836(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m837(const MessageArgs &a)
+QString m847(const MessageArgs &a)
 {
     return QString(a.text(0) % u"はURLである必要があります"_s);
 }
 
 // useHosts
-QString m838(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Hosts を使用"_s;
 }
 
 // useSystemHosts
-QString m839(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"システムの Hosts を使用"_s;
 }
 
 // userCenterAutoRenewal
-QString m840(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"自動更新"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m841(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"自動更新を有効にすると、有効期限にプランが自動で更新され、サービスが途切れません（アカウントに十分な残高がある場合）。"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m842(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"自動更新について"_s;
 }
 
 // userCenterBalanceCommission
-QString m843(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"残高 / コミッション"_s;
 }
 
 // userCenterClientDownload
-QString m844(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"クライアントのダウンロード"_s;
 }
 
 // userCenterDeposit
-QString m845(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"アカウントへのチャージ"_s;
 }
 
 // userCenterDepositAction
-QString m846(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"チャージ"_s;
 }
 
 // userCenterDepositFailed
-QString m847(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"チャージに失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositHint
-QString m848(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"チャージ金額を入力（10元以上）"_s;
 }
 
 // userCenterDepositMinError
-QString m849(const MessageArgs &a)
+QString m859(const MessageArgs &a)
 {
     return QString(u"チャージ金額は"_s % a.text(0) % u"元以上にしてください"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m850(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"チャージの注文を作成できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositSubtitle
-QString m851(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"チャージして自動更新を有効にしましょう"_s;
 }
 
 // userCenterExpiryTag
-QString m852(const MessageArgs &a)
+QString m862(const MessageArgs &a)
 {
     return QString(u"期限："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m853(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"すぐに答えが見つかります"_s;
 }
 
 // userCenterFaqTitle
-QString m854(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"よくある質問"_s;
 }
 
 // userCenterHelpSupport
-QString m855(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"ヘルプとサポート"_s;
 }
 
 // userCenterJoinGroup
-QString m856(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"グループに参加"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m857(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"ネットワークエラーのため更新に失敗しました"_s;
 }
 
 // userCenterNoExpiry
-QString m858(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // userCenterOfficialWebsite
-QString m859(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"公式サイト"_s;
 }
 
 // userCenterOnlineSupport
-QString m860(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"オンラインサポート"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m861(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"問題を具体的に説明し、スクリーンショットを添付してください"_s;
 }
 
 // userCenterPlanExpired
-QString m862(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"プランの有効期限が切れました。プランを購入してください"_s;
 }
 
 // userCenterPlanTag
-QString m863(const MessageArgs &a)
+QString m873(const MessageArgs &a)
 {
     return QString(u"プラン："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m864(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"有効期限のメール通知"_s;
 }
 
 // userCenterRemindTraffic
-QString m865(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"通信量のメール通知"_s;
 }
 
 // userCenterUpdateFailed
-QString m866(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"更新に失敗しました"_s;
 }
 
 // userCenterValidUntilTag
-QString m867(const MessageArgs &a)
+QString m877(const MessageArgs &a)
 {
     return QString(u"有効期間："_s % a.text(0));
 }
 
 // userInfo
-QString m868(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"マイページ"_s;
 }
 
 // value
-QString m869(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"値"_s;
 }
 
 // verifyingUpdate
-QString m870(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"アップデートパッケージを検証中"_s;
 }
 
 // vibrantScheme
-QString m871(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"ビビッド"_s;
 }
 
 // vpnEnableDesc
-QString m872(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"VpnService を通じてシステムのすべての通信を自動でルーティングします"_s;
 }
 
 // vpnInvitation
-QString m873(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"VPN への招待"_s;
 }
 
 // yearsAgo
-QString m874(const MessageArgs &a)
+QString m884(const MessageArgs &a)
 {
     return QString(a.text(0) % u"年前"_s);
 }
 
 // zh_CN
-QString m875(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"簡体字中国語"_s;
 }
@@ -6145,6 +6205,16 @@ constinit const MessageTable table{
         &m873,
         &m874,
         &m875,
+        &m876,
+        &m877,
+        &m878,
+        &m879,
+        &m880,
+        &m881,
+        &m882,
+        &m883,
+        &m884,
+        &m885,
     }},
 };
 

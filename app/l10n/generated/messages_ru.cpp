@@ -3422,1868 +3422,1928 @@ QString m563(const MessageArgs &)
     return u"Предпочитать http/3 для DOH"_s;
 }
 
+// preferencesRepaired
+QString m564(const MessageArgs &a)
+{
+    return QString(u"Часть настроек не удалось прочитать, и они сброшены; профили сохранены. Копия прежнего файла настроек: "_s % a.text(0));
+}
+
+// preferencesRepairedTitle
+QString m565(const MessageArgs &)
+{
+    return u"Настройки сброшены"_s;
+}
+
 // preparingDownload
-QString m564(const MessageArgs &)
+QString m566(const MessageArgs &)
 {
     return u"Подготовка к загрузке…"_s;
 }
 
 // profile
-QString m565(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"Профиль"_s;
 }
 
+// profileAddFailed
+QString m568(const MessageArgs &a)
+{
+    return QString(u"Не удалось добавить профиль: "_s % a.text(0));
+}
+
+// profileAddFailedStatus
+QString m569(const MessageArgs &a)
+{
+    return QString(u"Не удалось добавить профиль: сервер ответил HTTP "_s % a.text(0) % u" ("_s % a.text(1) % u")"_s);
+}
+
+// profileAddFailedTimeout
+QString m570(const MessageArgs &a)
+{
+    return QString(u"Не удалось добавить профиль: "_s % a.text(0) % u" не ответил вовремя"_s);
+}
+
+// profileAddFailedTooLarge
+QString m571(const MessageArgs &)
+{
+    return u"Не удалось добавить профиль: файл слишком большой"_s;
+}
+
+// profileAddFailedUnreachable
+QString m572(const MessageArgs &a)
+{
+    return QString(u"Не удалось добавить профиль: "_s % a.text(0) % u" недоступен"_s);
+}
+
+// profileAdded
+QString m573(const MessageArgs &)
+{
+    return u"Профиль добавлен"_s;
+}
+
 // profileRulesNotListTip
-QString m566(const MessageArgs &)
+QString m574(const MessageArgs &)
 {
     return u"Правила профиля заданы не списком"_s;
 }
 
+// profileUpdated
+QString m575(const MessageArgs &)
+{
+    return u"Профиль обновлён"_s;
+}
+
 // profileValidationNoAnswer
-QString m567(const MessageArgs &)
+QString m576(const MessageArgs &)
 {
     return u"Ядро не ответило на проверку профиля"_s;
 }
 
 // providerSaveFailed
-QString m568(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"Не удалось сохранить файл провайдера"_s;
 }
 
 // providers
-QString m569(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"Провайдеры"_s;
 }
 
 // proxies
-QString m570(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"Прокси"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m571(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"Локальный прокси требует аутентификации. Этот ярлык браузера не поддерживает аутентификацию прокси."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m572(const MessageArgs &a)
+QString m581(const MessageArgs &a)
 {
     return QString(u"Сначала подключите Qel, затем откройте "_s % a.text(0) % u" через локальный прокси независимо от системного прокси и TUN. Входы в аккаунты браузера сохраняются."_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m573(const MessageArgs &a)
+QString m582(const MessageArgs &a)
 {
     return QString(u"Не удалось открыть "_s % a.text(0) % u". Повторите попытку."_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m574(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"Сначала подключите Qel или дождитесь готовности локального прокси, затем повторите попытку."_s;
 }
 
 // proxyBrowserQuitFailed
-QString m575(const MessageArgs &a)
+QString m584(const MessageArgs &a)
 {
     return QString(a.text(0) % u" всё ещё работает. Выберите «Выход» в меню браузера (а не просто закройте окна), затем повторите попытку. Qel не будет принудительно завершать работу браузера."_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m576(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"Закрыть и открыть заново"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m577(const MessageArgs &a)
+QString m586(const MessageArgs &a)
 {
     return QString(a.text(0) % u" уже запущен. Для применения прокси нужно штатно закрыть браузер и открыть существующий профиль заново. Все окна "_s % a.text(0) % u" закроются; сначала сохраните незавершённую работу. Qel не завершает браузер принудительно."_s);
 }
 
 // proxyBrowserRestartTitle
-QString m578(const MessageArgs &a)
+QString m587(const MessageArgs &a)
 {
     return QString(u"Перезапустить "_s % a.text(0) % u" с прокси?"_s);
 }
 
 // proxyBrowserTooltip
-QString m579(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(u"Открыть "_s % a.text(0) % u" через Qel, даже если системный прокси или TUN не работает. Сохраняются существующий профиль браузера и входы в аккаунты."_s);
 }
 
 // proxyBrowserUnavailable
-QString m580(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(a.text(0) % u" больше недоступен. Установите Google Chrome или Microsoft Edge и повторите попытку."_s);
 }
 
 // proxyGroup
-QString m581(const MessageArgs &)
+QString m590(const MessageArgs &)
 {
     return u"Группа прокси"_s;
 }
 
 // proxyNameserver
-QString m582(const MessageArgs &)
+QString m591(const MessageArgs &)
 {
     return u"DNS-серверы прокси"_s;
 }
 
 // proxyNameserverDesc
-QString m583(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"Для разрешения доменов прокси-узлов"_s;
 }
 
 // proxyProviders
-QString m584(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"Провайдеры прокси"_s;
 }
 
 // purchase
-QString m585(const MessageArgs &)
+QString m594(const MessageArgs &)
 {
     return u"Магазин"_s;
 }
 
 // purchaseCurrentPlan
-QString m586(const MessageArgs &)
+QString m595(const MessageArgs &)
 {
     return u"Текущий тариф"_s;
 }
 
 // purchaseDeviceCount
-QString m587(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(a.text(0) % u" устр."_s);
 }
 
 // purchaseDeviceInfo
-QString m588(const MessageArgs &a)
+QString m597(const MessageArgs &a)
 {
     return QString(u"Устройства "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m589(const MessageArgs &a)
+QString m598(const MessageArgs &a)
 {
     return QString(u"Истекает "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m590(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"минимум"_s;
 }
 
 // purchaseGoLogin
-QString m591(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // purchaseLoadFailed
-QString m592(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"Не удалось загрузить тарифы, повторите попытку позже"_s;
 }
 
 // purchaseLoginPrompt
-QString m593(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"Войдите, чтобы увидеть эксклюзивные тарифы и предложения"_s;
 }
 
 // purchaseLongTermValid
-QString m594(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // purchaseNoPlan
-QString m595(const MessageArgs &)
+QString m604(const MessageArgs &)
 {
     return u"Нет активного тарифа"_s;
 }
 
 // purchaseNoPlanData
-QString m596(const MessageArgs &)
+QString m605(const MessageArgs &)
 {
     return u"Нет доступных тарифов"_s;
 }
 
 // purchaseOrderRecord
-QString m597(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"Заказы"_s;
 }
 
 // purchasePleaseLogin
-QString m598(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"Сначала войдите в аккаунт"_s;
 }
 
 // purchaseSegmentDedicated
-QString m599(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"Выделенные узлы"_s;
 }
 
 // purchaseSegmentShared
-QString m600(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"Общие тарифы"_s;
 }
 
 // purchaseSelectPlan
-QString m601(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"Выбрать тариф"_s;
 }
 
 // purchaseSpeedInfo
-QString m602(const MessageArgs &a)
+QString m611(const MessageArgs &a)
 {
     return QString(u"Скорость "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m603(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"Тарифы"_s;
 }
 
 // purchaseTrafficInfo
-QString m604(const MessageArgs &a)
+QString m613(const MessageArgs &a)
 {
     return QString(u"Трафик "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m605(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"Без ограничений"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m606(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"Без ограничения скорости"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m607(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"Безлимитный трафик"_s;
 }
 
 // purchaseViewDetail
-QString m608(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"Подробнее"_s;
 }
 
 // purchaseYearlyRecommended
-QString m609(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"Рекомендуем годовой"_s;
 }
 
 // pureBlackMode
-QString m610(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"Режим глубокого чёрного"_s;
 }
 
 // rainbowScheme
-QString m611(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"Радуга"_s;
 }
 
 // rechargeCardAmountLabel
-QString m612(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"Номинал (¥)"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m613(const MessageArgs &a)
+QString m622(const MessageArgs &a)
 {
     return QString(u"Баланс ¥"_s % a.text(0) % u" · Комиссия ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m614(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"Код скопирован"_s;
 }
 
 // rechargeCardCopyCode
-QString m615(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"Копировать код"_s;
 }
 
 // rechargeCardCopyLink
-QString m616(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"Копировать ссылку"_s;
 }
 
 // rechargeCardCreateBtn
-QString m617(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"Создать"_s;
 }
 
 // rechargeCardCreateSection
-QString m618(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"Создать карту"_s;
 }
 
 // rechargeCardCreated
-QString m619(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"Карта создана"_s;
 }
 
 // rechargeCardDisabled
-QString m620(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"Функция карт пополнения не включена"_s;
 }
 
 // rechargeCardEmpty
-QString m621(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"Вы ещё не создали ни одной карты"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m622(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"Создавайте карты для друзей или активируйте код"_s;
 }
 
 // rechargeCardHowto
-QString m623(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"Как это работает"_s;
 }
 
 // rechargeCardIntro
-QString m624(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"Выпустите карту пополнения из баланса или комиссии и поделитесь ею с друзьями — они зачислят её прямо на свой баланс. Отличный способ пригласить друзей."_s;
 }
 
 // rechargeCardInvalidAmount
-QString m625(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"Введите корректный номинал"_s;
 }
 
 // rechargeCardLinkCopied
-QString m626(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"Ссылка скопирована"_s;
 }
 
 // rechargeCardMyCards
-QString m627(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"Мои карты"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m628(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"Активировать"_s;
 }
 
 // rechargeCardRedeemHint
-QString m629(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"Принимаются коды карт пополнения и подарочных карт"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m630(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"Введите код"_s;
 }
 
 // rechargeCardRedeemSection
-QString m631(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"Активировать код"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m632(const MessageArgs &a)
+QString m641(const MessageArgs &a)
 {
     return QString(u"Активировано — ¥"_s % a.text(0) % u" зачислено на баланс"_s);
 }
 
 // rechargeCardRuleExpire
-QString m633(const MessageArgs &a)
+QString m642(const MessageArgs &a)
 {
     return QString(u"Автоматический возврат, если не активирована за "_s % a.text(0) % u" дней"_s);
 }
 
 // rechargeCardRuleFunding
-QString m634(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"Сначала списывается баланс, затем комиссия"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m635(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"Код равноценен деньгам: храните его в тайне — если он попадёт к посторонним, деньги можно потерять"_s;
 }
 
 // rechargeCardRuleLimits
-QString m636(const MessageArgs &a)
+QString m645(const MessageArgs &a)
 {
     return QString(u"Номинал "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY, до "_s % a.text(2) % u" карт в день"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m637(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"Активация 1:1, без дополнительных сборов"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m638(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"Нельзя активировать собственную карту"_s;
 }
 
 // rechargeCardShareTip
-QString m639(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"Отправьте код или ссылку другу; после активации деньги поступят на его баланс."_s;
 }
 
 // rechargeCardStatusExpired
-QString m640(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"Истекла"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m641(const MessageArgs &)
+QString m650(const MessageArgs &)
 {
     return u"Активирована"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m642(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"Возвращена"_s;
 }
 
 // rechargeCardStatusUnused
-QString m643(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"Не использована"_s;
 }
 
 // rechargeCardTitle
-QString m644(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"Карта пополнения"_s;
 }
 
 // rechargeCardValidUntil
-QString m645(const MessageArgs &a)
+QString m654(const MessageArgs &a)
 {
     return QString(u"Действительна до "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m646(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"Ваш код активации"_s;
 }
 
 // redeemFailed
-QString m647(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"Не удалось активировать, повторите попытку позже"_s;
 }
 
 // redirPort
-QString m648(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Порт Redir"_s;
 }
 
 // redo
-QString m649(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"повторить"_s;
 }
 
 // redownloadInstall
-QString m650(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Скачать и установить заново"_s;
 }
 
 // referCodeCopied
-QString m651(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"Код приглашения скопирован"_s;
 }
 
 // referCodeLabel
-QString m652(const MessageArgs &a)
+QString m661(const MessageArgs &a)
 {
     return QString(u"Код приглашения: "_s % a.text(0));
 }
 
 // referCopyCode
-QString m653(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"Копировать код приглашения"_s;
 }
 
 // referCopyLink
-QString m654(const MessageArgs &)
+QString m663(const MessageArgs &)
 {
     return u"Копировать ссылку-приглашение"_s;
 }
 
 // referFriend
-QString m655(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"Пригласить друга"_s;
 }
 
 // referInvitationHint
-QString m656(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Скопируйте текст или сразу поделитесь им с друзьями"_s;
 }
 
 // referInviteSubtitle
-QString m657(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"Приглашайте друзей и получайте 30% комиссии навсегда"_s;
 }
 
 // referInviteTitle
-QString m658(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"Приглашайте и зарабатывайте"_s;
 }
 
 // referInvitedCount
-QString m659(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"Приглашено друзей"_s;
 }
 
 // referLinkCopied
-QString m660(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"Ссылка-приглашение скопирована"_s;
 }
 
 // referLoadFailed
-QString m661(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"Не удалось загрузить. Проверьте подключение к сети"_s;
 }
 
 // referMyInviteQr
-QString m662(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"Мой QR-код приглашения"_s;
 }
 
 // referQrCaptureFailed
-QString m663(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"Не удалось получить изображение QR-кода"_s;
 }
 
 // referQrSavedTo
-QString m664(const MessageArgs &a)
+QString m673(const MessageArgs &a)
 {
     return QString(u"QR-код сохранён в: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m665(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"Сканируйте для быстрой регистрации"_s;
 }
 
 // referQrShareTitle
-QString m666(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"Поделиться QR-кодом"_s;
 }
 
 // referRule1
-QString m667(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"Поделитесь с друзьями ссылкой-приглашением или QR-кодом"_s;
 }
 
 // referRule2
-QString m668(const MessageArgs &a)
+QString m677(const MessageArgs &a)
 {
     return QString(u"Друзья вводят код приглашения "_s % a.text(0) % u" при регистрации"_s);
 }
 
 // referRule3
-QString m669(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"Комиссия начисляется автоматически после оформления подписки другом"_s;
 }
 
 // referRuleNote
-QString m670(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"Ставка комиссии определяется системой и действует долгосрочно"_s;
 }
 
 // referRuleTitle
-QString m671(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"Правила приглашений"_s;
 }
 
 // referSaveQr
-QString m672(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"Сохранить QR-код"_s;
 }
 
 // referSaveQrFailed
-QString m673(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"Не удалось сохранить QR-код"_s;
 }
 
 // referSaveToDesktop
-QString m674(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"Сохранить на рабочий стол"_s;
 }
 
 // referShareHint
-QString m675(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"Просто поделитесь с друзьями QR-кодом или текстом приглашения"_s;
 }
 
 // referShareQr
-QString m676(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"Поделиться QR-кодом"_s;
 }
 
 // referShareQrFailed
-QString m677(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"Не удалось поделиться QR-кодом"_s;
 }
 
 // referStatTitle
-QString m678(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"Статистика приглашений"_s;
 }
 
 // referTotalCommission
-QString m679(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"Всего комиссии"_s;
 }
 
 // referer
-QString m680(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"Приглашайте и зарабатывайте"_s;
 }
 
 // registerBackToLogin
-QString m681(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"Вернуться ко входу"_s;
 }
 
 // registerButton
-QString m682(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"Зарегистрироваться"_s;
 }
 
 // registerConfigLoadFailed
-QString m683(const MessageArgs &a)
+QString m692(const MessageArgs &a)
 {
     return QString(u"Не удалось загрузить конфигурацию: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m684(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"Эл. почта"_s;
 }
 
 // registerEmailPrefixRequired
-QString m685(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"Введите имя почтового ящика"_s;
 }
 
 // registerFailed
-QString m686(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"Не удалось зарегистрироваться"_s;
 }
 
 // registerFailedRetry
-QString m687(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"Не удалось зарегистрироваться, повторите попытку позже"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m688(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"Код приглашения (необязательно)"_s;
 }
 
 // registerInviteCodeRequired
-QString m689(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
     return u"Введите код приглашения"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m690(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"Код приглашения (обязательно)"_s;
 }
 
 // registerPasswordLabel
-QString m691(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"Пароль"_s;
 }
 
 // registerPasswordTooShort
-QString m692(const MessageArgs &a)
+QString m701(const MessageArgs &a)
 {
     return QString(u"Пароль должен содержать не менее "_s % a.text(0) % u" символов"_s);
 }
 
 // registerSubtitle
-QString m693(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"Зарегистрируйтесь и получите 3 дня бесплатно"_s;
 }
 
 // registerSuccess
-QString m694(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"Регистрация выполнена, войдите в аккаунт"_s;
 }
 
 // registerTitle
-QString m695(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"Регистрация"_s;
 }
 
 // reinstallRequiredTip
-QString m696(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"Последнее автоматическое обновление не удалось завершить (для текущей установки требуется однократное ручное обновление). Скачайте и установите последнюю версию заново — после этого автоматические обновления будут работать."_s;
 }
 
 // reloginAddFailed
-QString m697(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"Не удалось получить профиль подписки. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginBadSubscription
-QString m698(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"Данные подписки некорректны. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginHeading
-QString m699(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"Нужно войти снова"_s;
 }
 
 // reloginLater
-QString m700(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // reloginNoPanel
-QString m701(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"Не удалось инициализировать сервис. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginNotLoaded
-QString m702(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"Данные подписки ещё не загружены. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginNow
-QString m703(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"Войти снова"_s;
 }
 
 // reset
-QString m704(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"Сбросить"_s;
 }
 
 // resetPageChangesTip
-QString m705(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"На странице есть изменения. Вы уверены, что хотите сбросить их?"_s;
 }
 
 // resetTip
-QString m706(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"Подтвердите сброс"_s;
 }
 
 // respectRules
-QString m707(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"Соблюдать правила"_s;
 }
 
 // respectRulesDesc
-QString m708(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"DNS-подключения идут по правилам, требуется настроить proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m709(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"Вы уверены, что хотите перезапустить ядро?"_s;
 }
 
 // retry
-QString m710(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // ru
-QString m711(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Русский"_s;
 }
 
 // rule
-QString m712(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Правило"_s;
 }
 
 // ruleContentTip
-QString m713(const MessageArgs &a)
+QString m722(const MessageArgs &a)
 {
     return QString(a.text(0) % u": не соответствует типу правила"_s);
 }
 
 // ruleLineTip
-QString m714(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"Правило нельзя сохранить в таком виде: уберите запятые из цели, а слова src и no-resolve — из содержимого"_s;
 }
 
 // ruleMalformedTip
-QString m715(const MessageArgs &a)
+QString m724(const MessageArgs &a)
 {
     return QString(u"Недопустимое правило: "_s % a.text(0));
 }
 
 // ruleName
-QString m716(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Тип правила"_s;
 }
 
 // ruleNoun
-QString m717(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"Правила"_s;
 }
 
 // ruleProviders
-QString m718(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"Провайдеры правил"_s;
 }
 
 // ruleTarget
-QString m719(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Цель правила"_s;
 }
 
 // save
-QString m720(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Сохранить"_s;
 }
 
 // saveChanges
-QString m721(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Сохранить изменения?"_s;
 }
 
 // script
-QString m722(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"Скрипт"_s;
 }
 
 // scriptFailedTip
-QString m723(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"Не удалось выполнить скрипт"_s;
 }
 
 // scriptFailedWithTip
-QString m724(const MessageArgs &a)
+QString m733(const MessageArgs &a)
 {
     return QString(u"Не удалось выполнить скрипт: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m725(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"Функция main скрипта вернула не объект"_s;
 }
 
 // scriptStoppedTip
-QString m726(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"Скрипт не завершился за "_s % a.text(0) % u" с и был остановлен"_s);
 }
 
 // scriptSyntaxTip
-QString m727(const MessageArgs &a)
+QString m736(const MessageArgs &a)
 {
     return QString(u"Синтаксическая ошибка в строке "_s % a.text(0) % u": "_s % a.text(1));
 }
 
 // search
-QString m728(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Поиск"_s;
 }
 
 // seconds
-QString m729(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Секунды"_s;
 }
 
 // secretCopied
-QString m730(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Секрет скопирован"_s;
 }
 
 // selectAll
-QString m731(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Выбрать все"_s;
 }
 
 // sessionExpiredNotice
-QString m732(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Срок действия сеанса истёк. Войдите снова."_s;
 }
 
 // settingRefused
-QString m733(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"Не удалось сохранить настройку"_s;
 }
 
 // settings
-QString m734(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"Настройки"_s;
 }
 
 // shareCopiedToClipboard
-QString m735(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"Скопировано в буфер обмена, можно вставить"_s;
 }
 
 // shareNow
-QString m736(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // show
-QString m737(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"Показать"_s;
 }
 
 // shrink
-QString m738(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Компактный"_s;
 }
 
 // silentLaunch
-QString m739(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Тихий запуск"_s;
 }
 
 // silentLaunchDesc
-QString m740(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Запускать в фоновом режиме"_s;
 }
 
 // size
-QString m741(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Размер"_s;
 }
 
 // socksPort
-QString m742(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Порт Socks"_s;
 }
 
 // sort
-QString m743(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Сортировка"_s;
 }
 
 // sourceIp
-QString m744(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"IP источника"_s;
 }
 
 // speedStatistics
-QString m745(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Статистика скорости"_s;
 }
 
 // stackMode
-QString m746(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Режим стека"_s;
 }
 
 // standard
-QString m747(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Стандартно"_s;
 }
 
 // start
-QString m748(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Запустить"_s;
 }
 
 // startButtonAuthExpired
-QString m749(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Сеанс истёк, войдите снова"_s;
 }
 
 // startButtonErrorAuthShort
-QString m750(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Сеанс истёк"_s;
 }
 
 // startButtonErrorNetwork
-QString m751(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Ошибка подключения"_s;
 }
 
 // startButtonErrorProfile
-QString m752(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Ошибка узлов"_s;
 }
 
 // startButtonErrorSemantics
-QString m753(const MessageArgs &a)
+QString m762(const MessageArgs &a)
 {
     return QString(u"Ошибка: "_s % a.text(0) % u", коснитесь дважды для повтора"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m754(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Подписка истекла"_s;
 }
 
 // startButtonLoginToConnect
-QString m755(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Войдите для подключения"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m756(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Подписка истекла — выберите тариф"_s;
 }
 
 // startButtonSyncingProfile
-QString m757(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Синхронизация узлов…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m758(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Синхронизация подписки…"_s;
 }
 
 // status
-QString m759(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Состояние"_s;
 }
 
 // statusDesc
-QString m760(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Если выключено, используется системный DNS"_s;
 }
 
 // stop
-QString m761(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Остановить"_s;
 }
 
 // style
-QString m762(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"Вид"_s;
 }
 
 // submit
-QString m763(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportAttachTooLarge
-QString m764(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Файл больше 50 МБ. Обрежьте или сожмите его."_s;
 }
 
 // supportAttachTooMany
-QString m765(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Не более 5 вложений в одном сообщении"_s;
 }
 
 // supportCameraDenied
-QString m766(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"Чтобы делать фото, нужен доступ к камере"_s;
 }
 
 // supportChatTitle
-QString m767(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Поддержка"_s;
 }
 
 // supportContact
-QString m768(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Связаться с поддержкой"_s;
 }
 
 // supportDelete
-QString m769(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Удалить"_s;
 }
 
 // supportDownloadFailed
-QString m770(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Не удалось скачать"_s;
 }
 
 // supportDropHint
-QString m771(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Перетащите файлы, чтобы прикрепить"_s;
 }
 
 // supportEndSession
-QString m772(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Завершить диалог"_s;
 }
 
 // supportEndSessionConfirm
-QString m773(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Завершить этот диалог? Новый можно начать в любой момент, отправив сообщение."_s;
 }
 
 // supportInputHint
-QString m774(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Введите сообщение"_s;
 }
 
 // supportLoginAction
-QString m775(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // supportLoginRequired
-QString m776(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Войдите, чтобы связаться с поддержкой"_s;
 }
 
 // supportNewMessages
-QString m777(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Новые сообщения"_s;
 }
 
 // supportOffline
-QString m778(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Сеть недоступна, переподключение"_s;
 }
 
 // supportOpen
-QString m779(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Открыть"_s;
 }
 
 // supportOpenFailed
-QString m780(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Не удалось открыть файл"_s;
 }
 
 // supportRetry
-QString m781(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // supportSave
-QString m782(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Сохранить"_s;
 }
 
 // supportSaveFailed
-QString m783(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Не удалось сохранить файл"_s;
 }
 
 // supportSend
-QString m784(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportSendFailed
-QString m785(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Не отправлено. Нажмите, чтобы повторить"_s;
 }
 
 // supportSessionEnded
-QString m786(const MessageArgs &a)
+QString m795(const MessageArgs &a)
 {
     return QString(u"Диалог завершён · "_s % a.text(0));
 }
 
 // supportShare
-QString m787(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // supportStatusEnded
-QString m788(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Диалог завершён"_s;
 }
 
 // supportStatusReplied
-QString m789(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"Поддержка ответила"_s;
 }
 
 // supportStatusWaiting
-QString m790(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Ожидание ответа поддержки"_s;
 }
 
 // supportSubjectFile
-QString m791(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"[Файл]"_s;
 }
 
 // supportSubjectImage
-QString m792(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"[Изображение]"_s;
 }
 
 // supportSubjectVideo
-QString m793(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"[Видео]"_s;
 }
 
 // supportTopicConnect
-QString m794(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Не подключается или медленно"_s;
 }
 
 // supportTopicOther
-QString m795(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"Другое"_s;
 }
 
 // supportTopicPayment
-QString m796(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Проблема с оплатой или заказом"_s;
 }
 
 // supportTopicPlan
-QString m797(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"Вопрос о тарифе или трафике"_s;
 }
 
 // supportWelcomeBody
-QString m798(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Опишите проблему, и мы ответим здесь. Скриншоты, записи экрана и логи очень помогают."_s;
 }
 
 // supportWelcomeTitle
-QString m799(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Здравствуйте! Чем можем помочь?"_s;
 }
 
 // sync
-QString m800(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Синхронизировать"_s;
 }
 
 // system
-QString m801(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Система"_s;
 }
 
 // systemProxy
-QString m802(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Системный прокси"_s;
 }
 
 // systemProxyDesc
-QString m803(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"Подключить HTTP-прокси к VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m804(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"Не удалось восстановить настройки системного прокси"_s;
 }
 
 // systemProxySetFailed
-QString m805(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"Не удалось настроить системный прокси"_s;
 }
 
 // tab
-QString m806(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"Вкладки"_s;
 }
 
 // tabAnimation
-QString m807(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Анимация вкладок"_s;
 }
 
 // tabAnimationDesc
-QString m808(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Действует только в мобильном виде"_s;
 }
 
 // tcpConcurrent
-QString m809(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Параллельный TCP"_s;
 }
 
 // tcpConcurrentDesc
-QString m810(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Включение разрешит параллельные TCP-подключения"_s;
 }
 
 // testUrl
-QString m811(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"URL для проверки"_s;
 }
 
 // textScale
-QString m812(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Масштаб текста"_s;
 }
 
 // theme
-QString m813(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"Тема"_s;
 }
 
 // themeColor
-QString m814(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Цвет темы"_s;
 }
 
 // themeDesc
-QString m815(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Тёмный режим, настройка цвета"_s;
 }
 
 // themeMode
-QString m816(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Режим темы"_s;
 }
 
 // tight
-QString m817(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Плотно"_s;
 }
 
 // tip
-QString m818(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"внимание"_s;
 }
 
 // tonalSpotScheme
-QString m819(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Тональный акцент"_s;
 }
 
 // tools
-QString m820(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"Инструменты"_s;
 }
 
 // tproxyPort
-QString m821(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Порт Tproxy"_s;
 }
 
 // trafficUsage
-QString m822(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"Расход трафика"_s;
 }
 
 // tun
-QString m823(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m824(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"работает только в режиме администратора"_s;
 }
 
 // undo
-QString m825(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"отменить"_s;
 }
 
 // unifiedDelay
-QString m826(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Единая задержка"_s;
 }
 
 // unifiedDelayDesc
-QString m827(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Исключать дополнительные задержки, например рукопожатие"_s;
 }
 
 // unknown
-QString m828(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"Неизвестно"_s;
 }
 
 // unnamed
-QString m829(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"Без имени"_s;
 }
 
 // updateCheckFailed
-QString m830(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"Не удалось получить сведения об обновлении, повторите попытку позже"_s;
 }
 
 // updateFailedTip
-QString m831(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"Автоматическое обновление не удалось. Текущая версия не затронута"_s;
 }
 
 // updateLater
-QString m832(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // updateNow
-QString m833(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Обновить сейчас"_s;
 }
 
 // updateReadyTip
-QString m834(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"Пакет обновления загружен и проверен"_s;
 }
 
+// updateReadyTitle
+QString m844(const MessageArgs &)
+{
+    return u"Обновление готово"_s;
+}
+
 // upload
-QString m835(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"Отправка"_s;
 }
 
 // url
-QString m836(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m837(const MessageArgs &a)
+QString m847(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть URL"_s);
 }
 
 // useHosts
-QString m838(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Использовать hosts"_s;
 }
 
 // useSystemHosts
-QString m839(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Использовать системный hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m840(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"Автопродление"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m841(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"При включённом автопродлении тариф продлевается автоматически в момент окончания, и доступ не прерывается — если на балансе аккаунта достаточно средств."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m842(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Об автопродлении"_s;
 }
 
 // userCenterBalanceCommission
-QString m843(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"Баланс / Комиссия"_s;
 }
 
 // userCenterClientDownload
-QString m844(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"Скачать клиенты"_s;
 }
 
 // userCenterDeposit
-QString m845(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"Пополнение счёта"_s;
 }
 
 // userCenterDepositAction
-QString m846(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"Пополнить"_s;
 }
 
 // userCenterDepositFailed
-QString m847(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"Не удалось пополнить счёт, повторите попытку позже"_s;
 }
 
 // userCenterDepositHint
-QString m848(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"Введите сумму пополнения (мин. 10 юаней)"_s;
 }
 
 // userCenterDepositMinError
-QString m849(const MessageArgs &a)
+QString m859(const MessageArgs &a)
 {
     return QString(u"Сумма пополнения должна быть не менее "_s % a.text(0) % u" юаней"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m850(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"Не удалось создать заказ на пополнение, повторите попытку позже"_s;
 }
 
 // userCenterDepositSubtitle
-QString m851(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"Пополните счёт, чтобы включить автопродление"_s;
 }
 
 // userCenterExpiryTag
-QString m852(const MessageArgs &a)
+QString m862(const MessageArgs &a)
 {
     return QString(u"Истекает: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m853(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"Быстро найдите ответ"_s;
 }
 
 // userCenterFaqTitle
-QString m854(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"Частые вопросы"_s;
 }
 
 // userCenterHelpSupport
-QString m855(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"Помощь и поддержка"_s;
 }
 
 // userCenterJoinGroup
-QString m856(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"Вступить в группу"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m857(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"Ошибка сети, не удалось обновить"_s;
 }
 
 // userCenterNoExpiry
-QString m858(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // userCenterOfficialWebsite
-QString m859(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"Официальный сайт"_s;
 }
 
 // userCenterOnlineSupport
-QString m860(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"Онлайн-поддержка"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m861(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"Чётко опишите проблему и приложите скриншоты"_s;
 }
 
 // userCenterPlanExpired
-QString m862(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"Тариф истёк, купите тариф"_s;
 }
 
 // userCenterPlanTag
-QString m863(const MessageArgs &a)
+QString m873(const MessageArgs &a)
 {
     return QString(u"Тариф: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m864(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"Напоминание об окончании по почте"_s;
 }
 
 // userCenterRemindTraffic
-QString m865(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"Напоминание о трафике по почте"_s;
 }
 
 // userCenterUpdateFailed
-QString m866(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"Не удалось обновить"_s;
 }
 
 // userCenterValidUntilTag
-QString m867(const MessageArgs &a)
+QString m877(const MessageArgs &a)
 {
     return QString(u"Срок действия: "_s % a.text(0));
 }
 
 // userInfo
-QString m868(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"Аккаунт"_s;
 }
 
 // value
-QString m869(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"Значение"_s;
 }
 
 // verifyingUpdate
-QString m870(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"Проверка пакета обновления"_s;
 }
 
 // vibrantScheme
-QString m871(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"Яркая"_s;
 }
 
 // vpnEnableDesc
-QString m872(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"Автоматически направлять весь системный трафик через VpnService"_s;
 }
 
 // vpnInvitation
-QString m873(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"Приглашение в VPN"_s;
 }
 
 // yearsAgo
-QString m874(const MessageArgs &a)
+QString m884(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -5296,7 +5356,7 @@ QString m874(const MessageArgs &a)
 }
 
 // zh_CN
-QString m875(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"Китайский (упрощённый)"_s;
 }
@@ -6180,6 +6240,16 @@ constinit const MessageTable table{
         &m873,
         &m874,
         &m875,
+        &m876,
+        &m877,
+        &m878,
+        &m879,
+        &m880,
+        &m881,
+        &m882,
+        &m883,
+        &m884,
+        &m885,
     }},
 };
 

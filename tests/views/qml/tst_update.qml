@@ -114,6 +114,22 @@ Item {
             compare(Root.dialogOpen, false);
         }
 
+        function test_aPromptOpensOnItsMainActionAndKeepsItsTextsWhileItCloses() {
+            Harness.offerUpdate({build: 121, notes: "Keys first"});
+            Harness.checkForUpdates(false);
+            expectMessage("Keys first", "Update now", "Later");
+            // The main action has the keyboard, not Later.
+            tryVerify(() => button("updateConfirm").activeFocus);
+            verify(!button("updateSecond").activeFocus);
+            // Closed by the root, the box keeps what it showed while it fades.
+            Root.dismissDialog();
+            compare(message().title, "Discover the new version");
+            compare(itemNamed(message().contentItem, "updateText").text, "Keys first");
+            compare(itemNamed(message().contentItem, "updateHeading").text, "2.0 (121)");
+            compare(button("updateConfirm").text, "Update now");
+            expectNoMessage();
+        }
+
         function test_aMandatoryPromptWithALinkStaysUntilAnsweredAndItsSecondButtonOpensTheLink() {
             Harness.offerUpdate({build: 102, mandatory: true, fallbackUrl: "https://downloads.test/Qel", notes: "Notes"});
             Harness.checkForUpdates(false);
@@ -151,9 +167,9 @@ Item {
             return [
                 {tag: "prepared", state: "", received: 0, total: 0, indeterminate: true, status: "Preparing download…"},
                 {tag: "half", state: "downloading", received: 1536, total: 3072, indeterminate: false, value: 0.5,
-                 status: "1.5KB / 3KB"},
+                 status: "1.5 KB / 3 KB"},
                 {tag: "noTotal", state: "downloading", received: 5242880, total: 0, indeterminate: true,
-                 status: "5MB"},
+                 status: "5 MB"},
                 {tag: "verifying", state: "verifying", received: 0, total: 0, indeterminate: true,
                  status: "Verifying update package"},
             ];
@@ -209,7 +225,7 @@ Item {
             updateNow();
             const dialog = progress();
             const status = itemNamed(dialog.contentItem, "statusLine");
-            tryVerify(() => status.text.indexOf(" / 3KB") > 0, 10000, status.text);
+            tryVerify(() => status.text.indexOf(" / 3 KB") > 0, 10000, status.text);
             // The dialog stays until the download reports its cancelled end
             // (shown on its own in test_theProgressDialogClosesOnlyOnAFinalState).
             mouseClick(itemNamed(dialog.footer, "cancel"));
