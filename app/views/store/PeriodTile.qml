@@ -24,6 +24,9 @@ Rectangle {
     color: root.selected ? root.colors.primaryContainer : root.colors.surfaceContainerHigh
     border.width: root.selected ? 2 : 0
     border.color: root.colors.primary
+    // Text on the chosen tile's container uses the container's own pair.
+    readonly property color _strongText: root.selected ? root.colors.onPrimaryContainer : root.colors.onSurface
+    readonly property color _weakText: root.selected ? root.colors.onPrimaryContainer : root.colors.onSurfaceVariant
 
     TapHandler {
         onTapped: root.chosen(root.value)
@@ -39,18 +42,18 @@ Rectangle {
         Text {
             text: root.label
             font: Typography.labelLarge
-            color: root.colors.onSurface
+            color: root._strongText
         }
         Text {
             visible: root.recommended
             text: Tr.t("planDetailRecommended")
             font: Typography.labelSmall
-            color: root.colors.primary
+            color: root.selected ? root.colors.onPrimaryContainer : root.colors.primary
         }
         Text {
             text: root.displayPrice
             font: Typography.bodyMedium
-            color: root.colors.onSurfaceVariant
+            color: root._weakText
         }
     }
 }
