@@ -113,6 +113,39 @@ Item {
             tryCompare(Harness, "hides", hides + 1);
         }
 
+        // A page pushed from an entry stays open across the breakpoint,
+        // both ways: full-window on the application's navigator when
+        // narrow, beside the rail in the entry's navigator when wide.
+        function test_pushedPagesFollowTheViewAcrossTheBreakpoint() {
+            Controller.toPage(Page.Tools);
+            tryCompare(AppState, "currentPageLabel", "tools");
+            tryVerify(() => home.pageView.currentNavigator !== null);
+            const wide = home.pageView.currentNavigator;
+            const pushed = wide.pushPage(detailPage, { title: "Chat" });
+            KitRules.setRouteName(pushed, "supportChat");
+            tryCompare(wide, "depth", 2);
+
+            root.width = 400;
+            tryCompare(home.shell, "isMobile", true);
+            tryCompare(appNavigator, "depth", 2);
+            compare(appNavigator.currentItem.title, "Chat");
+            compare(KitRules.routeNameOf(appNavigator.currentItem), "supportChat");
+            compare(AppState.currentPageLabel, "tools");
+
+            root.width = 1100;
+            tryCompare(home.shell, "isMobile", false);
+            tryCompare(appNavigator, "depth", 1);
+            compare(appNavigator.currentItem, home);
+            const again = home.pageView.currentNavigator;
+            tryCompare(again, "depth", 2);
+            compare(again.currentItem.title, "Chat");
+            compare(KitRules.routeNameOf(again.currentItem), "supportChat");
+            verify(findChild(home, "sidebar").visible);
+            compare(AppState.currentPageLabel, "tools");
+            again.popToFirst();
+            tryCompare(again, "depth", 1);
+        }
+
         function test_groupsArrivingKeepThePageShown() {
             Controller.toPage(Page.Tools);
             tryCompare(AppState, "currentPageLabel", "tools");
