@@ -627,6 +627,12 @@ QString AppLocalizations::supportSendFailed() const
     return translate(MessageKey::supportSendFailed, {});
 }
 
+QString AppLocalizations::supportCharacterCount(const QString &count, const QString &limit) const
+{
+    const QString texts[] = {count, limit};
+    return translate(MessageKey::supportCharacterCount, MessageArgs{texts});
+}
+
 QString AppLocalizations::supportRetry() const
 {
     return translate(MessageKey::supportRetry, {});
@@ -676,6 +682,12 @@ QString AppLocalizations::supportShare() const
 QString AppLocalizations::supportDownloadFailed() const
 {
     return translate(MessageKey::supportDownloadFailed, {});
+}
+
+QString AppLocalizations::supportFileSaved(const QString &fileName) const
+{
+    const QString texts[] = {fileName};
+    return translate(MessageKey::supportFileSaved, MessageArgs{texts});
 }
 
 QString AppLocalizations::supportLoginRequired() const
@@ -3268,6 +3280,11 @@ QString AppLocalizations::paymentAutoActivateHint() const
     return translate(MessageKey::paymentAutoActivateHint, {});
 }
 
+QString AppLocalizations::paymentDepositCreditHint() const
+{
+    return translate(MessageKey::paymentDepositCreditHint, {});
+}
+
 QString AppLocalizations::dedicatedPayAutoActivateHint() const
 {
     return translate(MessageKey::dedicatedPayAutoActivateHint, {});
@@ -3931,6 +3948,11 @@ QString AppLocalizations::loginEmailRequired() const
     return translate(MessageKey::loginEmailRequired, {});
 }
 
+QString AppLocalizations::loginPasswordRequired() const
+{
+    return translate(MessageKey::loginPasswordRequired, {});
+}
+
 QString AppLocalizations::loginEmailInvalid() const
 {
     return translate(MessageKey::loginEmailInvalid, {});
@@ -4556,6 +4578,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return supportSubjectFile();
     case MessageKey::supportSendFailed:
         return supportSendFailed();
+    case MessageKey::supportCharacterCount:
+        return supportCharacterCount(textArg(arguments, 0), textArg(arguments, 1));
     case MessageKey::supportRetry:
         return supportRetry();
     case MessageKey::supportDelete:
@@ -4576,6 +4600,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return supportShare();
     case MessageKey::supportDownloadFailed:
         return supportDownloadFailed();
+    case MessageKey::supportFileSaved:
+        return supportFileSaved(textArg(arguments, 0));
     case MessageKey::supportLoginRequired:
         return supportLoginRequired();
     case MessageKey::supportLoginAction:
@@ -5628,6 +5654,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return paymentStepDone();
     case MessageKey::paymentAutoActivateHint:
         return paymentAutoActivateHint();
+    case MessageKey::paymentDepositCreditHint:
+        return paymentDepositCreditHint();
     case MessageKey::dedicatedPayAutoActivateHint:
         return dedicatedPayAutoActivateHint();
     case MessageKey::dedicatedRenewPayHint:
@@ -5886,6 +5914,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return loginEmailLabel();
     case MessageKey::loginEmailRequired:
         return loginEmailRequired();
+    case MessageKey::loginPasswordRequired:
+        return loginPasswordRequired();
     case MessageKey::loginEmailInvalid:
         return loginEmailInvalid();
     case MessageKey::loginPasswordLabel:

@@ -425,6 +425,7 @@ enum class MessageKey : std::uint16_t {
     loginFailedRetry,
     loginForgotPasswordLink,
     loginPasswordLabel,
+    loginPasswordRequired,
     loginRegisterLink,
     loginRememberMe,
     loginSubscriptionSyncFailed,
@@ -505,6 +506,7 @@ enum class MessageKey : std::uint16_t {
     paste,
     paymentAutoActivateHint,
     paymentCopyOrderNo,
+    paymentDepositCreditHint,
     paymentDepositSuccess,
     paymentFetchMethodsFailed,
     paymentNoAccessToken,
@@ -762,6 +764,7 @@ enum class MessageKey : std::uint16_t {
     supportAttachTooLarge,
     supportAttachTooMany,
     supportCameraDenied,
+    supportCharacterCount,
     supportChatTitle,
     supportContact,
     supportDelete,
@@ -769,6 +772,7 @@ enum class MessageKey : std::uint16_t {
     supportDropHint,
     supportEndSession,
     supportEndSessionConfirm,
+    supportFileSaved,
     supportInputHint,
     supportLoginAction,
     supportLoginRequired,
@@ -871,7 +875,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 858;
+inline constexpr std::size_t kMessageKeyCount = 862;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

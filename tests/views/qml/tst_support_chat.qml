@@ -642,6 +642,62 @@ Item {
             }
         }
 
+        // The input takes as many characters as the desk accepts, with
+        // their count near the limit; a refused message says why under its
+        // bubble, its menu opens at the bubble, and deleting it keeps the
+        // conversation where it was.
+        function test_aLongMessageIsCutAtTheLimitAndAFailureSaysWhyAtItsBubble() {
+            // Long enough to scroll.
+            const texts = [];
+            for (let i = 0; i < 30; ++i) {
+                texts.push("Line " + i);
+            }
+            const chat = openConversation(texts);
+            const input = named("support-input");
+            const counter = findChild(chat.page, "support-counter");
+            const list = findChild(chat.page, "support-list");
+            const timeline = chat.page.model.timeline;
+            const count = n => Qt.locale().toString(n, "f", 0);
+            mouseClick(input);
+            input.text = "x".repeat(4499);
+            compare(counter.visible, false);
+            input.insert(input.length, "y");
+            tryCompare(counter, "visible", true);
+            compare(counter.text, count(4500) + " / " + count(5000));
+            input.insert(input.length, "z".repeat(600));
+            compare(input.length, 5000);
+            compare(chat.page.model.composerText.length, 5000);
+            compare(counter.text, count(5000) + " / " + count(5000));
+            verify(chat.page.model.canSend);
+
+            const before = timeline.count;
+            Harness.refuseNextSupportSend(422, "Messages are limited to 5000 characters");
+            keyClick(Qt.Key_Return);
+            tryCompare(timeline, "count", before + 1);
+            const reason = named("support-pending-reason");
+            tryCompare(reason, "text", "Not sent. Tap to retry\nMessages are limited to 5000 characters", 5000);
+            const bubble = named("support-pending-bubble");
+            // Under the bubble, inside the list.
+            verify(reason.mapToItem(bubble, 0, 0).y >= bubble.height);
+            const inList = reason.mapToItem(list, 0, 0);
+            verify(inList.x >= 0 && inList.x + reason.width <= list.width, `${inList.x} + ${reason.width}`);
+            verify(bubble.width <= timeline.bubbleMaxWidth);
+            tryVerify(() => list.newestDistance() <= 1, 5000, "the failed message in view");
+
+            mouseClick(bubble);
+            const menu = findChild(bubble.parent.parent, "support-pending-actions");
+            tryCompare(menu, "opened", true);
+            compare(menu.parent, bubble);
+            const corner = menu.contentItem.mapToItem(bubble, 0, 0);
+            verify(Math.abs(corner.y - bubble.height) < 24 && Math.abs(corner.x) < 24, `${corner.x},${corner.y}`);
+            mouseClick(menu.itemAt(1));
+            tryCompare(timeline, "count", before, 5000);
+            // Still at the newest messages, not thrown to the oldest.
+            tryVerify(() => list.newestDistance() <= 1, 5000, "" + list.newestDistance());
+            verify(list.contentHeight > list.height);
+            compare(Harness.supportMessages().length, 30);
+        }
+
         function test_ctrlVAddsAPictureAsADraftOrPastesTextIntoTheFocusedInput() {
             const chat = openConversation(["Hello"]);
             const input = named("support-input");
@@ -699,6 +755,8 @@ Item {
             tryVerify(() => Harness.saveNames.length === 1, 5000);
             compare(Harness.saveNames[0], "report.pdf");
             tryVerify(() => Harness.fileContents(target) === body, 5000);
+            // The save is confirmed with the file's name.
+            tryVerify(() => messageBarText(chat.page) === "Saved as saved.pdf", 5000, messageBarText(chat.page));
         }
     }
 }
