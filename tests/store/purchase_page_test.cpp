@@ -179,7 +179,7 @@ TEST_F(PurchasePageTest, SubscriptionExpiryOfZeroBeatsTheUserInformation)
     providers::notifier(pannel::userSubscribeProvider)
         ->setValue(pannel::UserSubscribeState{.subscription = subscription});
     EXPECT_EQ(model->headerExpiryText(), u"No expiry"_s);
-    EXPECT_EQ(model->headerTrafficText(), u"Traffic 1.5 / 10.0 GB"_s);
+    EXPECT_EQ(model->headerTrafficText(), u"Traffic 1.5 GB / 10 GB"_s);
     EXPECT_EQ(model->currentPlanName(), u"No active plan"_s);
 }
 
