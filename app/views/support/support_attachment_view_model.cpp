@@ -247,7 +247,10 @@ QCoro::Task<void> SupportAttachmentViewModel::_saveAs(Self self)
     }
     try {
         auto saving = saveSupportFileAs(*file, self->_attachment.name());
-        co_await std::move(saving);
+        const std::optional<QString> saved = co_await std::move(saving);
+        if (saved && self) {
+            self->_tell(l10n::appLocalizations().supportFileSaved(*saved));
+        }
     } catch (...) {
         if (self) {
             self->_showFailed();
@@ -257,12 +260,17 @@ QCoro::Task<void> SupportAttachmentViewModel::_saveAs(Self self)
 
 void SupportAttachmentViewModel::_showFailed()
 {
+    _tell(l10n::appLocalizations().supportDownloadFailed());
+}
+
+void SupportAttachmentViewModel::_tell(const QString &text)
+{
     if (!_page) {
         return;
     }
     const pannel::PageSeams seams = _page->seams();
     if (seams.messages && seams.page.isShown()) {
-        seams.messages->showMessage(l10n::appLocalizations().supportDownloadFailed());
+        seams.messages->showMessage(text);
     }
 }
 
