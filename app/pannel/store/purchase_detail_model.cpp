@@ -126,9 +126,8 @@ QString PurchaseDetailModel::trafficDeviceText() const
     if (_plan.transferEnable > 0) {
         traffic = gigabyteText(_plan.transferEnable);
     }
-    return texts.planDetailTrafficDevice(traffic, _plan.deviceLimit
-                                                                 ? texts.purchaseDeviceCount(*_plan.deviceLimit)
-                                                                 : texts.purchaseUnlimited());
+    return texts.planDetailTrafficDevice(traffic, _plan.deviceLimit ? texts.purchaseDeviceCount(*_plan.deviceLimit)
+                                                                    : texts.purchaseUnlimited());
 }
 
 void PurchaseDetailModel::_updatePeriods()

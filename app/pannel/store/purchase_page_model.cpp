@@ -27,7 +27,6 @@ namespace pannel {
 
 namespace {
 
-
 QString yuan(double cents)
 {
     return u"¥"_s + common::cenToYuanStr(qRound64(cents));
@@ -49,10 +48,8 @@ dedicated::DedicatedListModel::Row planRow(const store::Plan &plan)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const std::optional<double> lowest = findLowestPrice(plan);
-    const QString traffic =
-        plan.transferEnable > 0
-            ? texts.purchaseTrafficInfo(gigabyteText(plan.transferEnable))
-            : texts.purchaseUnlimitedTraffic();
+    const QString traffic = plan.transferEnable > 0 ? texts.purchaseTrafficInfo(gigabyteText(plan.transferEnable))
+                                                    : texts.purchaseUnlimitedTraffic();
     const QString speed = plan.speedLimit >= 1 ? texts.purchaseSpeedInfo(QString::number(plan.speedLimit) + u" Mbps"_s)
                                                : texts.purchaseUnlimitedSpeed();
     const QString devices = texts.purchaseDeviceInfo(plan.deviceLimit ? texts.purchaseDeviceCount(*plan.deviceLimit)

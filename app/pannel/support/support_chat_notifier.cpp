@@ -660,8 +660,9 @@ QCoro::Task<void> SupportChatNotifier::_processQueue(Self self)
             break;
         }
         const auto &attachments = head->attachments;
-        const auto failedUpload = std::find_if(attachments.cbegin(), attachments.cend(),
-                                               [](const PendingAttachmentPtr &attachment) { return bool(attachment->error); });
+        const auto failedUpload =
+            std::find_if(attachments.cbegin(), attachments.cend(),
+                         [](const PendingAttachmentPtr &attachment) { return bool(attachment->error); });
         if (failedUpload != attachments.cend()) {
             head->failure = panelReason((*failedUpload)->error);
             self->_mark(head, PendingState::failed);

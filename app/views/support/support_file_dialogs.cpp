@@ -31,8 +31,8 @@ QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPi
 
 QCoro::Task<std::optional<QString>> saveSupportFileAs(QString path, QString suggestedName)
 {
-    const QString suggested = QDir(panelStartFolder(PanelFolder::downloads))
-                                  .filePath(pannel::support::safeAttachmentFileName(suggestedName));
+    const QString suggested =
+        QDir(panelStartFolder(PanelFolder::downloads)).filePath(pannel::support::safeAttachmentFileName(suggestedName));
     auto panel = saveFilePanel(suggested);
     const std::optional<QString> target = co_await std::move(panel);
     if (!target || target->isEmpty()) {
