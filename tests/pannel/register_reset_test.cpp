@@ -22,7 +22,33 @@ constexpr char registerPath[] = "/api/v1/passport/auth/register";
 constexpr char sendCodePath[] = "/api/v1/passport/comm/sendEmailVerify";
 constexpr char resetPath[] = "/api/v1/passport/auth/forget";
 
-class RegisterTest : public pannel_testing::AccountEntryTest
+// The two forms that mail a code share its send button's rules.
+class CodeFormTest : public pannel_testing::AccountEntryTest
+{
+protected:
+    // Asks `form` for a code while the panel takes 2 s to answer: the
+    // button waits at once, the request carries `body`, the wait starts
+    // with the reply, and a second ask during it sends nothing.
+    template<typename Form>
+    void expectCodeSent(Form &form, const QByteArray &body)
+    {
+        auto sending = testing_support::watch(form.sendCodeTask());
+        EXPECT_FALSE(form.canSendCode());
+        EXPECT_EQ(form.sendLabel(), u"60 s"_s);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return panel.requestsTo(sendCodePath).size() == 1; }));
+        EXPECT_EQ(panel.requestsTo(sendCodePath)[0].body, body);
+        time->advance(2s);
+        settle([&] { return sending.done(); });
+        // The wait starts with the reply.
+        EXPECT_EQ(form.sendLabel(), u"60 s"_s);
+        time->advance(1s);
+        EXPECT_EQ(form.sendLabel(), u"59 s"_s);
+        run(form.sendCodeTask());
+        EXPECT_EQ(panel.requestsTo(sendCodePath).size(), 1);
+    }
+};
+
+class RegisterTest : public CodeFormTest
 {
 protected:
     // A panel that mails no codes unless a test says otherwise.
@@ -199,17 +225,7 @@ TEST_F(RegisterTest, aPanelThatVerifiesAddressesGetsTheMailedCode)
     EXPECT_TRUE(form->canSendCode());
     EXPECT_EQ(form->sendLabel(), u"Send"_s);
 
-    auto sending = testing_support::watch(form->sendCodeTask());
-    EXPECT_FALSE(form->canSendCode());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return panel.requestsTo(sendCodePath).size() == 1; }));
-    EXPECT_EQ(panel.requestsTo(sendCodePath)[0].body, R"({"email":"user@gmail.com"})");
-    time->advance(2s);
-    settle([&] { return sending.done(); });
-    EXPECT_EQ(form->sendLabel(), u"60 s"_s);
-    time->advance(1s);
-    EXPECT_EQ(form->sendLabel(), u"59 s"_s);
-    run(form->sendCodeTask());
-    EXPECT_EQ(panel.requestsTo(sendCodePath).size(), 1);
+    expectCodeSent(*form, R"({"email":"user@gmail.com"})");
 
     // No code: nothing is sent.
     form->setPassword(u"password1"_s);
@@ -257,7 +273,7 @@ TEST_F(RegisterTest, aPanelThatVerifiesNothingAsksForNoCode)
               R"({"email":"user@gmail.com","password":"password1","invite_code":"","email_code":""})");
 }
 
-class ResetTest : public pannel_testing::AccountEntryTest
+class ResetTest : public CodeFormTest
 {
 protected:
     std::unique_ptr<pannel::ForgetPasswordPageModel> openForm()
@@ -286,19 +302,7 @@ TEST_F(ResetTest, theCodeCanBeAskedForOnlyWithAnAddressAndNoWait)
     EXPECT_TRUE(form->canSendCode());
     EXPECT_EQ(form->sendLabel(), u"Send"_s);
 
-    auto sending = testing_support::watch(form->sendCodeTask());
-    EXPECT_FALSE(form->canSendCode());
-    EXPECT_EQ(form->sendLabel(), u"60 s"_s);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return panel.requestsTo(sendCodePath).size() == 1; }));
-    EXPECT_EQ(panel.requestsTo(sendCodePath)[0].body, R"({"email":"user@example.com"})");
-    time->advance(2s);
-    settle([&] { return sending.done(); });
-    // The wait starts with the reply.
-    EXPECT_EQ(form->sendLabel(), u"60 s"_s);
-    time->advance(1s);
-    EXPECT_EQ(form->sendLabel(), u"59 s"_s);
-    run(form->sendCodeTask());
-    EXPECT_EQ(panel.requestsTo(sendCodePath).size(), 1);
+    expectCodeSent(*form, R"({"email":"user@example.com"})");
 
     // Closed and opened again: the texts and the wait go on.
     form.reset();
