@@ -131,8 +131,18 @@ QCoro::Task<void> RegisterPageModel::_sendCode(QPointer<RegisterPageModel> self,
     } catch (...) {
         _showError(seams, common::errorToMessage(std::current_exception(), texts.forgetPwdCodeSendFailedRetry()));
     }
+    if (sent) {
+        common::detach(_countDown(self));
+    } else if (self) {
+        self->_counting = false;
+        Q_EMIT self->formChanged();
+    }
+}
+
+QCoro::Task<void> RegisterPageModel::_countDown(QPointer<RegisterPageModel> self)
+{
     // The wait belongs to the page: it ends with it.
-    while (self && sent && self->_countdown > 0) {
+    while (self && self->_countdown > 0) {
         co_await common::delay(account::codeCountdownStep);
         if (self) {
             self->_countdown -= 1;

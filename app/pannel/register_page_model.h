@@ -104,6 +104,7 @@ private:
     static QCoro::Task<void> _register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
                                        QString password, QString inviteCode, QString emailCode);
     static QCoro::Task<void> _sendCode(QPointer<RegisterPageModel> self, PageSeams seams, QString email);
+    static QCoro::Task<void> _countDown(QPointer<RegisterPageModel> self);
     // The address the form makes of the local part and the chosen domain.
     [[nodiscard]] QString _email() const;
 

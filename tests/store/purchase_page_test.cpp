@@ -142,7 +142,8 @@ TEST_F(PurchasePageTest, CardTexts)
          u"Speed 200 Mbps"_s,
          u"Devices 3 devices"_s},
         {false, QString(), {}, u"Unlimited traffic"_s, u"No speed limit"_s, u"Devices Unlimited"_s},
-        {false, QString(), {}, u"Traffic 100 GB"_s, u"No speed limit"_s, u"Devices Unlimited"_s},
+        // Tenths, as the plan's detail and the account show them.
+        {false, QString(), {}, u"Traffic 99.6 GB"_s, u"No speed limit"_s, u"Devices Unlimited"_s},
     };
     for (int row = 0; row < expected.size(); ++row) {
         SCOPED_TRACE(row);
