@@ -236,7 +236,7 @@ PageFrame {
                     // One width whatever it shows (its label, a spinner) and
                     // whatever the texts beside it say, so that it never
                     // moves under the pointer.
-                    Layout.preferredWidth: Math.max(140, payLabel.implicitWidth + 48)
+                    Layout.preferredWidth: Math.max(140, Math.ceil(payLabel.advanceWidth) + 48)
                     enabled: root.model.payEnabled
                     text: root.model.payBusy ? "" : Tr.t("paymentPayNow")
                     onClicked: root.model.pay()

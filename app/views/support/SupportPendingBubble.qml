@@ -1,7 +1,7 @@
 // A message still on its way: at the right at 70 % opacity, a small ring
 // while uploading or sending. Once failed, a line under the bubble says so
 // with the panel's reason when it gave one; a press on the bubble or the
-// line opens Retry and Delete at the bubble.
+// line opens Retry and Delete just under what was pressed.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -26,9 +26,9 @@ Item {
     objectName: "support-pending-" + root.localId
     implicitHeight: column.implicitHeight + 8
 
-    function openActions() {
+    function openActions(pressed: Item) {
         actions.active = true;
-        (actions.item as SupportPendingActions).popup(bubble, 0, bubble.height);
+        (actions.item as SupportPendingActions).popup(pressed, 0, pressed.height);
     }
 
     ColumnLayout {
@@ -103,11 +103,12 @@ Item {
             TapHandler {
                 enabled: root.failed
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
-                onTapped: root.openActions()
+                onTapped: root.openActions(bubble)
             }
         }
         // Under the bubble's bottom edge, where the eye leaves it.
         RowLayout {
+            id: failedLine
             objectName: "support-pending-failed"
             Layout.alignment: Qt.AlignRight
             Layout.maximumWidth: root.timeline.bubbleMaxWidth
@@ -131,7 +132,7 @@ Item {
                 color: Theme.error
             }
             TapHandler {
-                onTapped: root.openActions()
+                onTapped: root.openActions(failedLine)
             }
         }
     }

@@ -185,11 +185,12 @@ Item {
                 found.push(item);
             }
             const kids = item.children;
+            let holdsContent = false;
             for (let i = 0; i < kids.length; ++i) {
+                holdsContent = holdsContent || kids[i] === item.contentItem;
                 shownTexts(kids[i], found);
             }
-            if (item.contentItem !== undefined && item.contentItem !== null
-                    && kids.indexOf(item.contentItem) < 0) {
+            if (item.contentItem !== undefined && item.contentItem !== null && !holdsContent) {
                 shownTexts(item.contentItem, found);
             }
             return found;

@@ -119,28 +119,30 @@ Item {
         function test_pushedPagesFollowTheViewAcrossTheBreakpoint() {
             Controller.toPage(Page.Tools);
             tryCompare(AppState, "currentPageLabel", "tools");
-            tryVerify(() => home.pageView.currentNavigator !== null);
-            const wide = home.pageView.currentNavigator;
+            // The home page itself, while a page covers it.
+            const shown = home;
+            tryVerify(() => shown.pageView.currentNavigator !== null);
+            const wide = shown.pageView.currentNavigator;
             const pushed = wide.pushPage(detailPage, { title: "Chat" });
             KitRules.setRouteName(pushed, "supportChat");
             tryCompare(wide, "depth", 2);
 
             root.width = 400;
-            tryCompare(home.shell, "isMobile", true);
+            tryCompare(shown.shell, "isMobile", true);
             tryCompare(appNavigator, "depth", 2);
             compare(appNavigator.currentItem.title, "Chat");
             compare(KitRules.routeNameOf(appNavigator.currentItem), "supportChat");
             compare(AppState.currentPageLabel, "tools");
 
             root.width = 1100;
-            tryCompare(home.shell, "isMobile", false);
+            tryCompare(shown.shell, "isMobile", false);
             tryCompare(appNavigator, "depth", 1);
-            compare(appNavigator.currentItem, home);
-            const again = home.pageView.currentNavigator;
+            compare(appNavigator.currentItem, shown);
+            const again = shown.pageView.currentNavigator;
             tryCompare(again, "depth", 2);
             compare(again.currentItem.title, "Chat");
             compare(KitRules.routeNameOf(again.currentItem), "supportChat");
-            verify(findChild(home, "sidebar").visible);
+            verify(findChild(shown, "sidebar").visible);
             compare(AppState.currentPageLabel, "tools");
             again.popToFirst();
             tryCompare(again, "depth", 1);

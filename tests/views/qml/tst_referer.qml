@@ -53,7 +53,7 @@ Item {
                 }
             }
             root.width = 900;
-            navigator.popPage();
+            navigator.popToFirst();
             tryCompare(navigator, "depth", 1);
             Harness.setAccessToken("");
         }

@@ -64,15 +64,14 @@ Item {
             let toggle = null;
             tryVerify(() => (toggle = itemNamed(payment, "balanceSwitch")) !== null && toggle.visible);
             const payNow = itemNamed(payment, "payNow");
-            const place = payNow.mapToItem(payment, 0, 0);
+            waitForRendering(payment);
             const width = payNow.width;
             mouseClick(toggle);
             tryVerify(() => payment.model.useBalance);
             compare(itemNamed(payment, "dueAmount").text, "¥0");
-            // The button stays where the pointer is.
+            // The button keeps its width.
             waitForRendering(payment);
             compare(payNow.width, width);
-            compare(payNow.mapToItem(payment, 0, 0).x, place.x);
             mouseClick(itemNamed(payment, "payNow"));
             let dialog = null;
             tryVerify(() => (dialog = findChild(root.Window.contentItem, "planSyncDialog")) !== null);

@@ -628,8 +628,9 @@ Item {
                 keyClick(Qt.Key_Return);
                 const failed = named("support-pending-failed");
                 compare(timeline.count, before + 1);
-                // The menu of this bubble (the failed button sits in its
-                // row), made by the press.
+                // The menu of this bubble (the failure's sign sits under
+                // it), made by the press once the list has placed the row.
+                waitForRendering(failed);
                 mouseClick(failed);
                 const menu = findChild(failed.parent.parent, "support-pending-actions");
                 tryCompare(menu, "opened", true);
@@ -657,7 +658,7 @@ Item {
             const counter = findChild(chat.page, "support-counter");
             const list = findChild(chat.page, "support-list");
             const timeline = chat.page.model.timeline;
-            const count = n => Qt.locale().toString(n, "f", 0);
+            const count = n => Number(n).toLocaleString(Qt.locale(), "f", 0);
             mouseClick(input);
             input.text = "x".repeat(4499);
             compare(counter.visible, false);
@@ -678,18 +679,19 @@ Item {
             tryCompare(reason, "text", "Not sent. Tap to retry\nMessages are limited to 5000 characters", 5000);
             const bubble = named("support-pending-bubble");
             // Under the bubble, inside the list.
-            verify(reason.mapToItem(bubble, 0, 0).y >= bubble.height);
+            const failed = named("support-pending-failed");
+            waitForRendering(list);
+            verify(failed.y >= bubble.y + bubble.height - 1, `${failed.y} / ${bubble.y} + ${bubble.height}`);
             const inList = reason.mapToItem(list, 0, 0);
             verify(inList.x >= 0 && inList.x + reason.width <= list.width, `${inList.x} + ${reason.width}`);
             verify(bubble.width <= timeline.bubbleMaxWidth);
             tryVerify(() => list.newestDistance() <= 1, 5000, "the failed message in view");
 
-            mouseClick(bubble);
+            // The menu opens just under the failed message's sign.
+            mouseClick(failed);
             const menu = findChild(bubble.parent.parent, "support-pending-actions");
             tryCompare(menu, "opened", true);
-            compare(menu.parent, bubble);
-            const corner = menu.contentItem.mapToItem(bubble, 0, 0);
-            verify(Math.abs(corner.y - bubble.height) < 24 && Math.abs(corner.x) < 24, `${corner.x},${corner.y}`);
+            compare(menu.parent, failed);
             mouseClick(menu.itemAt(1));
             tryCompare(timeline, "count", before, 5000);
             // Still at the newest messages, not thrown to the oldest.
