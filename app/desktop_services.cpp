@@ -1,6 +1,9 @@
 #include "desktop_services.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QEvent>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QIcon>
 #include <QtGui/QWindowStateChangeEvent>
 #include <QtQuick/QQuickWindow>
@@ -288,20 +291,33 @@ FilePanels &installedPanels()
 
 } // namespace
 
-QCoro::Task<QStringList> openFilesPanel()
+QString panelStartFolder(PanelFolder folder)
 {
-    if (const auto &openFiles = installedPanels().openFiles) {
-        co_return co_await openFiles();
+    const QString path = QStandardPaths::writableLocation(
+        folder == PanelFolder::pictures ? QStandardPaths::PicturesLocation : QStandardPaths::DownloadLocation);
+    const QString home = QDir::homePath();
+    // Without a configured folder some desktops answer with the home
+    // folder itself; a missing one is not made.
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        return home;
     }
-    co_return QFileDialog::getOpenFileNames(nullptr);
+    return path;
 }
 
-QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedName)
+QCoro::Task<QStringList> openFilesPanel(QString startDirectory)
+{
+    if (const auto &openFiles = installedPanels().openFiles) {
+        co_return co_await openFiles(std::move(startDirectory));
+    }
+    co_return QFileDialog::getOpenFileNames(nullptr, QString(), startDirectory);
+}
+
+QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedPath)
 {
     if (const auto &saveFile = installedPanels().saveFile) {
-        co_return co_await saveFile(std::move(suggestedName));
+        co_return co_await saveFile(std::move(suggestedPath));
     }
-    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), suggestedName);
+    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), suggestedPath);
     if (path.isEmpty()) {
         co_return std::nullopt;
     }

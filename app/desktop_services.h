@@ -99,16 +99,26 @@ private:
 // The file-open panel of the desktop for one file; none when cancelled.
 [[nodiscard]] QCoro::Task<std::optional<QString>> openFilePanel(QString startDirectory);
 
-// The desktop's open panel for several files; empty when cancelled.
-[[nodiscard]] QCoro::Task<QStringList> openFilesPanel();
-// The desktop's save panel offering `suggestedName`; none when cancelled.
-[[nodiscard]] QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedName);
+// The user's folders a file panel starts in.
+enum class PanelFolder {
+    pictures,
+    downloads
+};
+// The user's folder of that kind when it exists, else the home folder.
+[[nodiscard]] QString panelStartFolder(PanelFolder folder);
+
+// The desktop's open panel for several files, showing `startDirectory`;
+// empty when cancelled.
+[[nodiscard]] QCoro::Task<QStringList> openFilesPanel(QString startDirectory);
+// The desktop's save panel offering `suggestedPath` (a folder and a name);
+// none when cancelled.
+[[nodiscard]] QCoro::Task<std::optional<QString>> saveFilePanel(QString suggestedPath);
 
 // The panels the two functions above show; a test installs recording
 // stand-ins for its own lifetime (an empty member keeps the desktop's panel).
 struct FilePanels
 {
-    std::function<QCoro::Task<QStringList>()> openFiles;
+    std::function<QCoro::Task<QStringList>(QString)> openFiles;
     std::function<QCoro::Task<std::optional<QString>>(QString)> saveFile;
 };
 class ScopedFilePanels : common::ScopedHook<FilePanels>

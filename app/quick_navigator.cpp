@@ -16,7 +16,6 @@ namespace app {
 namespace {
 
 // The dynamic property of a page item that holds its route name.
-constexpr const char *routeNameProperty = "qelRouteName";
 
 // One component per file and navigator, made the first time it is pushed.
 QQmlComponent *componentFor(QQuickItem *navigator, QQmlEngine *engine, const QUrl &url)
@@ -64,7 +63,7 @@ QQuickItem *QuickNavigator::_push(const QString &routeName, const QVariantMap &a
                               Q_ARG(QVariant, QVariant()));
     auto *page = qobject_cast<QQuickItem *>(pushed.value<QObject *>());
     if (page) {
-        page->setProperty(routeNameProperty, routeName);
+        widgets::KitRules::setRouteName(page, routeName);
     }
     return page;
 }
@@ -133,7 +132,7 @@ void QuickNavigator::removeRoute(const QString &routeName)
 
 QString QuickNavigator::routeNameOf(const QObject *page)
 {
-    return page ? page->property(routeNameProperty).toString() : QString();
+    return widgets::KitRules::routeNameOf(page);
 }
 
 } // namespace app

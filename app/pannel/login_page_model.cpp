@@ -52,8 +52,11 @@ void LoginPageModel::submit()
     }
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     _emailError = emailProblem(_email, texts.loginEmailRequired(), texts.loginEmailInvalid()).value_or(QString());
+    // Checked together, so that one press shows every missing field. The
+    // password as typed: one of spaces is a password.
+    _passwordError = _password.isEmpty() ? texts.loginPasswordRequired() : QString();
     Q_EMIT formChanged();
-    if (!_emailError.isEmpty()) {
+    if (!_emailError.isEmpty() || !_passwordError.isEmpty()) {
         return;
     }
     common::detach(providers::notifier(loginProvider)->login(_seams, _email.trimmed(), _password, _remember));

@@ -29,6 +29,7 @@ class LoginPageModel : public pannel::AccountFormModel
     Q_PROPERTY(bool passwordHidden READ isPasswordHidden NOTIFY formChanged)
     // The message under the e-mail field; "" when none.
     Q_PROPERTY(QString emailError READ emailError NOTIFY formChanged)
+    Q_PROPERTY(QString passwordError READ passwordError NOTIFY formChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY loginStateChanged)
     // The red text under the button; "" when none.
     Q_PROPERTY(QString error READ error NOTIFY loginStateChanged)
@@ -56,6 +57,7 @@ public:
     void setRemember(bool value);
     [[nodiscard]] bool isPasswordHidden() const { return _passwordHidden; }
     [[nodiscard]] QString emailError() const { return _emailError; }
+    [[nodiscard]] QString passwordError() const { return _passwordError; }
     [[nodiscard]] bool isBusy() const { return _loginState.value().isLoading; }
     [[nodiscard]] QString error() const { return _loginState.value().error.value_or(QString()); }
     [[nodiscard]] QString copyright() const;
@@ -71,6 +73,7 @@ private:
     bool _remember = false;
     bool _passwordHidden = true;
     QString _emailError;
+    QString _passwordError;
     common::Completer<common::Unit> _restored;
     providers::PropertyValue<LoginState> _loginState;
 };

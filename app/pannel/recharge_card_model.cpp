@@ -99,7 +99,14 @@ RechargeCardConfig RechargeCardConfig::fromJson(const Json &json)
 
 QString normalizeCardCode(const QString &code)
 {
-    return code.trimmed().toUpper();
+    QString compact;
+    compact.reserve(code.size());
+    for (const QChar c : code) {
+        if (!c.isSpace()) {
+            compact.append(c);
+        }
+    }
+    return compact.toUpper();
 }
 
 bool isRechargeCardCode(const QString &code)

@@ -67,7 +67,8 @@ struct RechargeCardConfig
     [[nodiscard]] static RechargeCardConfig fromJson(const Json &json);
 };
 
-// The text trimmed of white space and upper-cased.
+// The text without any white space (codes are often typed or pasted in
+// groups) and upper-cased.
 [[nodiscard]] QString normalizeCardCode(const QString &code);
 // The normalised code is "RC" and 16 characters of the capital letters
 // without I, L and O and the digits 2 to 9. Other codes are gift card codes.

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "common/api_exception.h"
+#include "common/future_ext.h"
+#include "common/validators.h"
 #include "l10n/l10n.h"
 #include "pannel/account_forms.h"
 #include "pannel/auth_service.h"
@@ -69,6 +71,91 @@ QString RegisterPageModel::inviteLabel() const
     return isInviteRequired() ? texts.registerInviteCodeRequiredLabel() : texts.registerInviteCodeOptionalLabel();
 }
 
+bool RegisterPageModel::isEmailCodeRequired() const
+{
+    const std::optional<GuestConfig> &config = _config.value().config;
+    return config && config->isEmailVerify == 1;
+}
+
+void RegisterPageModel::setEmailCode(const QString &value)
+{
+    if (assignIfChanged(_emailCode, value)) {
+        Q_EMIT formChanged();
+    }
+}
+
+QString RegisterPageModel::_email() const
+{
+    return _emailPrefix.trimmed() + selectedDomain();
+}
+
+bool RegisterPageModel::canSendCode() const
+{
+    return !_counting && common::isValidEmail(_email());
+}
+
+QString RegisterPageModel::sendLabel() const
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    return _counting ? texts.forgetPwdCountdownSeconds(_countdown) : texts.forgetPwdSendCode();
+}
+
+void RegisterPageModel::sendCode()
+{
+    common::detach(sendCodeTask());
+}
+
+QCoro::Task<void> RegisterPageModel::sendCodeTask()
+{
+    if (!isEmailCodeRequired() || !canSendCode()) {
+        co_return;
+    }
+    _counting = true;
+    _countdown = account::codeCountdownSeconds;
+    Q_EMIT formChanged();
+    auto sending = _sendCode(this, _seams, _email());
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> RegisterPageModel::_sendCode(QPointer<RegisterPageModel> self, PageSeams seams, QString email)
+{
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    bool sent = false;
+    try {
+        const AuthService auth;
+        const Json reply = co_await auth.sendVerificationCode(email);
+        sent = isSuccess(reply);
+        if (!sent) {
+            _showError(seams, refusalText(reply, texts.forgetPwdCodeSendFailedRetry()));
+        }
+    } catch (...) {
+        _showError(seams, common::errorToMessage(std::current_exception(), texts.forgetPwdCodeSendFailedRetry()));
+    }
+    if (sent) {
+        common::detach(_countDown(self));
+    } else if (self) {
+        self->_counting = false;
+        Q_EMIT self->formChanged();
+    }
+}
+
+QCoro::Task<void> RegisterPageModel::_countDown(QPointer<RegisterPageModel> self)
+{
+    // The wait belongs to the page: it ends with it.
+    while (self && self->_countdown > 0) {
+        co_await common::delay(account::codeCountdownStep);
+        if (self) {
+            self->_countdown -= 1;
+            Q_EMIT self->formChanged();
+        }
+    }
+    if (self) {
+        self->_counting = false;
+        self->_countdown = account::codeCountdownSeconds;
+        Q_EMIT self->formChanged();
+    }
+}
+
 void RegisterPageModel::selectDomain(int index)
 {
     const QStringList list = domains();
@@ -129,8 +216,10 @@ bool RegisterPageModel::_validate()
     _passwordError = _password.size() < account::registerPasswordMinimum ? texts.registerPasswordTooShort() : QString();
     _inviteError =
         isInviteRequired() && _inviteCode.trimmed().isEmpty() ? texts.registerInviteCodeRequired() : QString();
+    _codeError =
+        isEmailCodeRequired() && _emailCode.trimmed().isEmpty() ? texts.forgetPwdEmailCodeRequired() : QString();
     Q_EMIT formChanged();
-    return _emailError.isEmpty() && _passwordError.isEmpty() && _inviteError.isEmpty();
+    return _emailError.isEmpty() && _passwordError.isEmpty() && _inviteError.isEmpty() && _codeError.isEmpty();
 }
 
 void RegisterPageModel::_showError(const PageSeams &seams, const QString &text)
@@ -145,17 +234,19 @@ QCoro::Task<void> RegisterPageModel::registerTask()
     }
     _busy = true;
     Q_EMIT formChanged();
-    auto sending = _register(this, _seams, _emailPrefix.trimmed() + selectedDomain(), _password, _inviteCode.trimmed());
+    // A code typed while the panel asked for none is not sent.
+    const QString code = isEmailCodeRequired() ? _emailCode.trimmed() : QString();
+    auto sending = _register(this, _seams, _email(), _password, _inviteCode.trimmed(), code);
     co_await std::move(sending);
 }
 
 QCoro::Task<void> RegisterPageModel::_register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
-                                               QString password, QString inviteCode)
+                                               QString password, QString inviteCode, QString emailCode)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     try {
         const AuthService auth;
-        const Json reply = co_await auth.registerAccount(email, password, inviteCode, QString());
+        const Json reply = co_await auth.registerAccount(email, password, inviteCode, emailCode);
         if (isSuccess(reply)) {
             closePageWithMessage(seams, texts.registerSuccess());
         } else {

@@ -14,7 +14,9 @@ namespace pannel {
 
 // The registration form: an e-mail local part with a domain from the
 // panel's list (or the built-in one), a password, an invitation code that
-// the panel may require. A registration closes the page; it never signs in.
+// the panel may require, and the code mailed to the address when the panel
+// asks for a verified e-mail. A registration closes the page; it never signs
+// in.
 class RegisterPageModel : public pannel::AccountFormModel
 {
     Q_OBJECT
@@ -29,11 +31,19 @@ class RegisterPageModel : public pannel::AccountFormModel
     Q_PROPERTY(QString emailPrefix READ emailPrefix WRITE setEmailPrefix NOTIFY formChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
     Q_PROPERTY(QString inviteCode READ inviteCode WRITE setInviteCode NOTIFY formChanged)
+    // The panel mails a code that the registration must carry.
+    Q_PROPERTY(bool emailCodeRequired READ isEmailCodeRequired NOTIFY configChanged)
+    Q_PROPERTY(QString emailCode READ emailCode WRITE setEmailCode NOTIFY formChanged)
+    // An address that reads and no wait before the next code running.
+    Q_PROPERTY(bool canSendCode READ canSendCode NOTIFY formChanged)
+    // "Send", or the seconds left of the wait ("42 s").
+    Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY formChanged)
     Q_PROPERTY(bool passwordHidden READ isPasswordHidden NOTIFY formChanged)
     // The messages under the fields; "" when none.
     Q_PROPERTY(QString emailError READ emailError NOTIFY formChanged)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY formChanged)
     Q_PROPERTY(QString inviteError READ inviteError NOTIFY formChanged)
+    Q_PROPERTY(QString codeError READ codeError NOTIFY formChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY formChanged)
 
 public:
@@ -45,10 +55,14 @@ public:
     Q_INVOKABLE void selectDomain(int index);
     Q_INVOKABLE void togglePasswordHidden();
     Q_INVOKABLE void submit();
+    Q_INVOKABLE void sendCode();
     Q_INVOKABLE void back();
 
     // Checks and sends the registration; ends with it.
     [[nodiscard]] QCoro::Task<void> registerTask();
+    // Asks the panel to mail a code to the address; the wait before the
+    // next one starts when the panel has taken it. Ends with the request.
+    [[nodiscard]] QCoro::Task<void> sendCodeTask();
 
     // The text read as the body of a JSON string literal; unchanged when it
     // does not read.
@@ -66,6 +80,12 @@ public:
     void setPassword(const QString &value);
     [[nodiscard]] QString inviteCode() const { return _inviteCode; }
     void setInviteCode(const QString &value);
+    [[nodiscard]] bool isEmailCodeRequired() const;
+    [[nodiscard]] QString emailCode() const { return _emailCode; }
+    void setEmailCode(const QString &value);
+    [[nodiscard]] bool canSendCode() const;
+    [[nodiscard]] QString sendLabel() const;
+    [[nodiscard]] QString codeError() const { return _codeError; }
     [[nodiscard]] bool isPasswordHidden() const { return _passwordHidden; }
     [[nodiscard]] QString emailError() const { return _emailError; }
     [[nodiscard]] QString passwordError() const { return _passwordError; }
@@ -82,18 +102,27 @@ private:
     // A red bar while the page is shown.
     static void _showError(const PageSeams &seams, const QString &text);
     static QCoro::Task<void> _register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
-                                       QString password, QString inviteCode);
+                                       QString password, QString inviteCode, QString emailCode);
+    static QCoro::Task<void> _sendCode(QPointer<RegisterPageModel> self, PageSeams seams, QString email);
+    static QCoro::Task<void> _countDown(QPointer<RegisterPageModel> self);
+    // The address the form makes of the local part and the chosen domain.
+    [[nodiscard]] QString _email() const;
 
     providers::PropertyValue<GuestConfigState> _config;
     QString _emailPrefix;
     QString _password;
     QString _inviteCode;
+    QString _emailCode;
     QString _selectedDomain;
+    // A code was asked for and the wait before the next one runs.
+    bool _counting = false;
+    int _countdown = 0;
     bool _passwordHidden = true;
     bool _busy = false;
     QString _emailError;
     QString _passwordError;
     QString _inviteError;
+    QString _codeError;
 };
 
 } // namespace pannel

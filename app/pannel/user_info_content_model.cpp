@@ -18,6 +18,7 @@
 #include "pannel/payment_order_kind.h"
 #include "pannel/recharge_card_model.h"
 #include "pannel/subscription_sync.h"
+#include "pannel/traffic_text.h"
 #include "pannel/user_service.h"
 #include "pannel/user_state.h"
 #include "providers/container.h"
@@ -28,18 +29,11 @@ namespace pannel {
 
 namespace {
 
-constexpr double bytesPerGigabyte = 1073741824.0;
 // The smallest top-up, in cents.
 constexpr qint64 minimumTopUpCents = 1000;
 const QString signOutKey = u"logout"_s;
 const QString cancelKey = u"cancel"_s;
 const QString confirmKey = u"confirm"_s;
-
-QString gigabytes(double bytes)
-{
-    // Nearest whole number, a half going up.
-    return QString::number(qint64(std::floor(bytes / bytesPerGigabyte + 0.5)));
-}
 
 } // namespace
 
@@ -71,8 +65,7 @@ AccountValues accountValuesOf(const std::optional<UserInfo> &info, const std::op
                                                                 : texts.userCenterExpiryTag(expiryText);
     values.balance = u"¥"_s + common::cenToYuanStr(info ? qint64(info->balance) : 0) + u" / "_s
                      + common::cenToYuanStr(info ? qint64(info->commissionBalance) : 0);
-    values.traffic = subscription ? gigabytes(double(subscription->u + subscription->d)) + u" GB / "_s
-                                        + gigabytes(double(subscription->transferEnable)) + u" GB"_s
+    values.traffic = subscription ? trafficUsageText(subscription->u + subscription->d, subscription->transferEnable)
                                   : texts.loading();
     return values;
 }
@@ -262,6 +255,7 @@ QCoro::Task<void> UserInfoContentModel::topUp(QString amount)
                                           {routes::kindArgument, enumName(PaymentOrderKind::deposit)},
                                       });
             }
+            Q_EMIT topUpOrdered();
         } else {
             _tell(texts.userCenterDepositOrderFailed(), MessageTone::error);
         }

@@ -108,6 +108,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A top-up order was made and its payment page opened: the amount
+    // field has done its work.
+    void topUpOrdered();
 
 private:
     void _refresh();

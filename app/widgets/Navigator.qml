@@ -10,6 +10,8 @@
 // otherwise; showExtend pushes a page on mobile (or when `forceFull`) and
 // opens a side sheet otherwise. The content component receives `sheetType`;
 // results reach `closed` (nothing when the sheet is dismissed).
+// takeRoutes() and restoreRoutes() move the pages above the first one to
+// another navigator (made anew there, as they were pushed).
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -29,6 +31,8 @@ Item {
     readonly property Item currentItem: stack.currentItem
     readonly property int overlayCount: overlay.children.length
     property var _closers: ({})
+    // How each page was pushed, by its name: its component and properties.
+    property var _pushed: ({})
     property int _nextKey: 1
     property Component _sideSheet: null
     property Component _bottomSheet: null
@@ -40,8 +44,48 @@ Item {
         if (page !== null) {
             page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
             root._closers[page.objectName] = closed;
+            root._pushed[page.objectName] = { component: component, properties: properties };
         }
         return page;
+    }
+
+    // Takes the pages above the first one off this navigator at once and
+    // gives back how they were pushed, bottom first, for restoreRoutes().
+    function takeRoutes() {
+        const routes = [];
+        for (let i = 1; i < stack.depth; ++i) {
+            const page = stack.get(i, StackView.DontLoad);
+            const pushed = page !== null ? root._pushed[page.objectName] : undefined;
+            if (pushed !== undefined) {
+                routes.push({ component: pushed.component, properties: pushed.properties,
+                              routeName: KitRules.routeNameOf(page) });
+            }
+            if (page !== null) {
+                delete root._closers[page.objectName];
+                delete root._pushed[page.objectName];
+            }
+        }
+        if (stack.depth > 1) {
+            stack.pop(null, StackView.Immediate);
+        }
+        return routes;
+    }
+
+    // Pushes what takeRoutes() gave, at once.
+    function restoreRoutes(routes) {
+        for (const route of routes) {
+            const page = stack.push(route.component, route.properties === undefined ? {} : route.properties,
+                                    StackView.Immediate);
+            if (page === null) {
+                continue;
+            }
+            const key = root._nextKey++;
+            page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
+            root._pushed[page.objectName] = { component: route.component, properties: route.properties };
+            if (route.routeName.length > 0) {
+                KitRules.setRouteName(page, route.routeName);
+            }
+        }
     }
 
     // Pops the top page; a result other than undefined goes to its caller.
@@ -52,6 +96,7 @@ Item {
         const page = stack.pop();
         const closed = root._closers[page.objectName];
         delete root._closers[page.objectName];
+        delete root._pushed[page.objectName];
         if (closed !== undefined && closed !== null && result !== undefined) {
             closed(result);
         }
@@ -74,6 +119,7 @@ Item {
             const page = stack.get(i, StackView.DontLoad);
             if (page !== null) {
                 delete root._closers[page.objectName];
+                delete root._pushed[page.objectName];
             }
         }
         stack.pop(null);
@@ -101,6 +147,7 @@ Item {
             const page = stack.get(i, StackView.DontLoad);
             if (page !== null) {
                 delete root._closers[page.objectName];
+                delete root._pushed[page.objectName];
             }
         }
         stack.pop(stack.get(found - 1, StackView.DontLoad));

@@ -13,15 +13,18 @@ using pannel::Json;
 TEST(CardCodeTest, rechargeCardCodesAreRcAndSixteenUnambiguousCharacters)
 {
     EXPECT_EQ(pannel::normalizeCardCode(u"  rcabcdefgh23456789 \n"_s), u"RCABCDEFGH23456789"_s);
+    // Typed or pasted in groups.
+    EXPECT_EQ(pannel::normalizeCardCode(u"rc6u dues bqmz sar7ak"_s), u"RC6UDUESBQMZSAR7AK"_s);
     const struct
     {
         QString code;
         bool recharge;
     } rows[] = {
-        {u"  rcabcdefgh23456789 "_s, true}, {u"RCJKMNPQRSTUVWXYZ2"_s, true},  {u"RCABCDEFGH2345678I"_s, false},
-        {u"RCABCDEFGH2345678L"_s, false},   {u"RCABCDEFGH2345678O"_s, false}, {u"RCABCDEFGH23456780"_s, false},
-        {u"RCABCDEFGH23456781"_s, false},   {u"RCABCDEFGH2345678"_s, false},  {u"RCABCDEFGH234567899"_s, false},
-        {u"GCABCDEFGH23456789"_s, false},   {u"RC ABCDEFGH2345678"_s, false}, {QString(), false},
+        {u"  rcabcdefgh23456789 "_s, true}, {u"RCJKMNPQRSTUVWXYZ2"_s, true},          {u"RCABCDEFGH2345678I"_s, false},
+        {u"RCABCDEFGH2345678L"_s, false},   {u"RCABCDEFGH2345678O"_s, false},         {u"RCABCDEFGH23456780"_s, false},
+        {u"RCABCDEFGH23456781"_s, false},   {u"RCABCDEFGH2345678"_s, false},          {u"RCABCDEFGH234567899"_s, false},
+        {u"GCABCDEFGH23456789"_s, false},   {u"RC ABCDEFGH2345678"_s, false},         {QString(), false},
+        {u"rc6u dues bqmz sar7ak"_s, true}, {u"RC6U\tDUES\u00a0BQMZ SAR7AK"_s, true},
     };
     for (const auto &row : rows) {
         EXPECT_EQ(pannel::isRechargeCardCode(row.code), row.recharge) << row.code.toStdString();

@@ -74,15 +74,22 @@ TEST_F(LoginTest, badAddressesSendNothing)
         form->setEmail(row.email);
         form->submit();
         EXPECT_EQ(form->emailError(), row.message) << row.email.toStdString();
+        // Every missing field at once.
+        EXPECT_EQ(form->passwordError(), u"Please enter your password"_s) << row.email.toStdString();
         EXPECT_FALSE(form->isBusy());
     }
     form->setEmail(u" user@example.com "_s);
     form->submit();
     EXPECT_EQ(form->emailError(), QString());
+    EXPECT_EQ(form->passwordError(), u"Please enter your password"_s);
+    EXPECT_TRUE(panel.requestsTo(loginPath).isEmpty());
+    form->setPassword(u" "_s);
+    form->submit();
+    EXPECT_EQ(form->passwordError(), QString());
     settle([&] { return !loginState().isLoading; });
     ASSERT_EQ(panel.requestsTo(loginPath).size(), 1);
-    // The e-mail trimmed, the password (empty here) as typed.
-    EXPECT_EQ(panel.requestsTo(loginPath)[0].body, R"({"email":"user@example.com","password":""})");
+    // The e-mail trimmed, the password as typed.
+    EXPECT_EQ(panel.requestsTo(loginPath)[0].body, R"({"email":"user@example.com","password":" "})");
 }
 
 TEST_F(LoginTest, refusalsAndFailuresReadAsTheirText)
@@ -122,6 +129,7 @@ TEST_F(LoginTest, aStalledSignInGivesUpAfter20Seconds)
     panel.stall("POST", loginPath);
     auto form = openForm();
     form->setEmail(u"user@example.com"_s);
+    form->setPassword(u"pw"_s);
     form->submit();
     ASSERT_TRUE(testing_support::waitUntil([&] { return panel.requestsTo(loginPath).size() == 1; }));
     EXPECT_TRUE(form->isBusy());
@@ -221,6 +229,7 @@ TEST_F(LoginTest, twoPressesSendOneRequest)
     panel.delay("POST", loginPath, 1s);
     auto form = openForm();
     form->setEmail(u"user@example.com"_s);
+    form->setPassword(u"pw"_s);
     form->submit();
     form->submit();
     EXPECT_TRUE(form->isBusy());
@@ -236,6 +245,7 @@ TEST_F(LoginTest, aSignInOutlivingItsPageEndsSilently)
     panel.delay("POST", loginPath, 1s);
     auto form = openForm();
     form->setEmail(u"user@example.com"_s);
+    form->setPassword(u"pw"_s);
     form->submit();
     ASSERT_TRUE(testing_support::waitUntil([&] { return panel.requestsTo(loginPath).size() == 1; }));
     form.reset();

@@ -96,6 +96,12 @@ TEST_F(RechargeCardPageTest, aRechargeCodeIsNormalisedAndReportsTheCreditedAmoun
     EXPECT_EQ(panel.requestsTo(infoPath).size(), 1) << "the funds are fetched again";
     EXPECT_TRUE(panel.requestsTo("/api/v1/user/recharge-card/list").isEmpty()) << "a redemption keeps the list";
 
+    // Typed in groups: still a recharge code.
+    model.setCodeText(u"rc6u dues bqmz sar7ak"_s);
+    run(model.redeemTask());
+    EXPECT_EQ(panel.requestsTo(redeemPath).value(1).body, R"({"code":"RC6UDUESBQMZSAR7AK"})");
+    EXPECT_TRUE(panel.requestsTo(checkPath).isEmpty()) << "no fallback to a gift card";
+
     panel.refuse("POST", redeemPath, "This card has already been used");
     model.setCodeText(u"RCABCDEFGH23456789"_s);
     run(model.redeemTask());

@@ -22,9 +22,38 @@ constexpr char registerPath[] = "/api/v1/passport/auth/register";
 constexpr char sendCodePath[] = "/api/v1/passport/comm/sendEmailVerify";
 constexpr char resetPath[] = "/api/v1/passport/auth/forget";
 
-class RegisterTest : public pannel_testing::AccountEntryTest
+// The two forms that mail a code share its send button's rules.
+class CodeFormTest : public pannel_testing::AccountEntryTest
 {
 protected:
+    // Asks `form` for a code while the panel takes 2 s to answer: the
+    // button waits at once, the request carries `body`, the wait starts
+    // with the reply, and a second ask during it sends nothing.
+    template<typename Form>
+    void expectCodeSent(Form &form, const QByteArray &body)
+    {
+        auto sending = testing_support::watch(form.sendCodeTask());
+        EXPECT_FALSE(form.canSendCode());
+        EXPECT_EQ(form.sendLabel(), u"60 s"_s);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return panel.requestsTo(sendCodePath).size() == 1; }));
+        EXPECT_EQ(panel.requestsTo(sendCodePath)[0].body, body);
+        time->advance(2s);
+        settle([&] { return sending.done(); });
+        // The wait starts with the reply.
+        EXPECT_EQ(form.sendLabel(), u"60 s"_s);
+        time->advance(1s);
+        EXPECT_EQ(form.sendLabel(), u"59 s"_s);
+        run(form.sendCodeTask());
+        EXPECT_EQ(panel.requestsTo(sendCodePath).size(), 1);
+    }
+};
+
+class RegisterTest : public CodeFormTest
+{
+protected:
+    // A panel that mails no codes unless a test says otherwise.
+    RegisterTest() { panel.serveData("GET", configPath, R"({"is_email_verify":0})"); }
+
     // A form on a new page, once the configuration has come (or failed).
     std::unique_ptr<pannel::RegisterPageModel> openForm()
     {
@@ -185,7 +214,66 @@ TEST_F(RegisterTest, refusalsShowRedBarsAndKeepTheForm)
     EXPECT_EQ(form->emailPrefix(), u"user"_s);
 }
 
-class ResetTest : public pannel_testing::AccountEntryTest
+TEST_F(RegisterTest, aPanelThatVerifiesAddressesGetsTheMailedCode)
+{
+    panel.serveData("GET", configPath, R"({"is_email_verify":1})");
+    panel.delay("POST", sendCodePath, 2s);
+    auto form = openForm();
+    ASSERT_TRUE(form->isEmailCodeRequired());
+    EXPECT_FALSE(form->canSendCode());
+    form->setEmailPrefix(u" user "_s);
+    EXPECT_TRUE(form->canSendCode());
+    EXPECT_EQ(form->sendLabel(), u"Send"_s);
+
+    expectCodeSent(*form, R"({"email":"user@gmail.com"})");
+
+    // No code: nothing is sent.
+    form->setPassword(u"password1"_s);
+    submit(*form);
+    EXPECT_EQ(form->codeError(), u"Please enter the email verification code"_s);
+    EXPECT_TRUE(panel.requestsTo(registerPath).isEmpty());
+
+    form->setEmailCode(u" 123456 "_s);
+    submit(*form);
+    EXPECT_EQ(form->codeError(), QString());
+    ASSERT_EQ(panel.requestsTo(registerPath).size(), 1);
+    EXPECT_EQ(panel.requestsTo(registerPath)[0].body,
+              R"({"email":"user@gmail.com","password":"password1","invite_code":"","email_code":"123456"})");
+
+    time->advance(59s);
+    EXPECT_EQ(form->sendLabel(), u"Send"_s);
+    EXPECT_TRUE(form->canSendCode());
+    EXPECT_TRUE(bar->shown.isEmpty());
+}
+
+TEST_F(RegisterTest, aRefusedCodeRequestStartsNoWait)
+{
+    panel.serveData("GET", configPath, R"({"is_email_verify":1})");
+    panel.answer("POST", sendCodePath, FakeResponse::json(R"({"status":"fail","message":"Too often"})"));
+    auto form = openForm();
+    form->setEmailPrefix(u"user"_s);
+    run(form->sendCodeTask());
+    EXPECT_EQ(messages(), (QList<Message>{{u"Too often"_s, MessageTone::error}}));
+    EXPECT_EQ(form->sendLabel(), u"Send"_s);
+    EXPECT_TRUE(form->canSendCode());
+    EXPECT_EQ(time->pendingCount(), 0u);
+}
+
+TEST_F(RegisterTest, aPanelThatVerifiesNothingAsksForNoCode)
+{
+    auto form = openForm();
+    EXPECT_FALSE(form->isEmailCodeRequired());
+    fill(*form, u"user"_s, u"password1"_s);
+    form->setEmailCode(u"123456"_s);
+    run(form->sendCodeTask());
+    EXPECT_TRUE(panel.requestsTo(sendCodePath).isEmpty());
+    submit(*form);
+    ASSERT_EQ(panel.requestsTo(registerPath).size(), 1);
+    EXPECT_EQ(panel.requestsTo(registerPath)[0].body,
+              R"({"email":"user@gmail.com","password":"password1","invite_code":"","email_code":""})");
+}
+
+class ResetTest : public CodeFormTest
 {
 protected:
     std::unique_ptr<pannel::ForgetPasswordPageModel> openForm()
@@ -214,19 +302,7 @@ TEST_F(ResetTest, theCodeCanBeAskedForOnlyWithAnAddressAndNoWait)
     EXPECT_TRUE(form->canSendCode());
     EXPECT_EQ(form->sendLabel(), u"Send"_s);
 
-    auto sending = testing_support::watch(form->sendCodeTask());
-    EXPECT_FALSE(form->canSendCode());
-    EXPECT_EQ(form->sendLabel(), u"60 s"_s);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return panel.requestsTo(sendCodePath).size() == 1; }));
-    EXPECT_EQ(panel.requestsTo(sendCodePath)[0].body, R"({"email":"user@example.com"})");
-    time->advance(2s);
-    settle([&] { return sending.done(); });
-    // The wait starts with the reply.
-    EXPECT_EQ(form->sendLabel(), u"60 s"_s);
-    time->advance(1s);
-    EXPECT_EQ(form->sendLabel(), u"59 s"_s);
-    run(form->sendCodeTask());
-    EXPECT_EQ(panel.requestsTo(sendCodePath).size(), 1);
+    expectCodeSent(*form, R"({"email":"user@example.com"})");
 
     // Closed and opened again: the texts and the wait go on.
     form.reset();

@@ -1,6 +1,7 @@
 // The signed-in account page's model: the values it shows, a setting's
 // update, the top-up's amount rule and order, and the sign-out question.
 #include <QtCore/QDateTime>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "core/global_state.h"
 #include "page_seams_fakes.h"
 #include "pannel/choice_model.h"
+#include "pannel/traffic_text.h"
 #include "pannel/user_info_content_model.h"
 #include "pannel_fixture.h"
 #include "providers/container.h"
@@ -59,10 +61,35 @@ TEST(AccountValues, readTheHeldAccountAndSubscription)
     EXPECT_EQ(values.planTag, u"Plan: Standard"_s);
     EXPECT_EQ(values.expiryTag,
               u"Expires: "_s + QDateTime::fromSecsSinceEpoch(now + 3600).toString(u"yyyy-MM-dd HH:mm"_s));
-    EXPECT_EQ(values.traffic, u"2 GB / 100 GB"_s);
+    EXPECT_EQ(values.traffic, u"1.5 GB / 100 GB"_s);
     subscription.u = qint64(0.4 * gib);
     subscription.d = 0;
-    EXPECT_EQ(pannel::accountValuesOf(std::nullopt, subscription, nowMs).traffic, u"0 GB / 100 GB"_s);
+    EXPECT_EQ(pannel::accountValuesOf(std::nullopt, subscription, nowMs).traffic, u"0.4 GB / 100 GB"_s);
+}
+
+// One rule for every page's traffic figures: tenths, without a whole
+// number's ".0".
+TEST(TrafficText, figuresReadTheSameOnEveryPage)
+{
+    const qint64 gib = 1073741824;
+    const struct
+    {
+        qint64 used;
+        qint64 allowance;
+        QString text;
+    } rows[] = {
+        {qint64(0.3 * gib), 5 * gib, u"0.3 GB / 5 GB"_s},
+        {qint64(12.5 * gib), 110 * gib, u"12.5 GB / 110 GB"_s},
+        {qint64(12.46 * gib), 110 * gib, u"12.5 GB / 110 GB"_s},
+        {qint64(0.04 * gib), 5 * gib, u"0 GB / 5 GB"_s},
+        {qint64(1023.97 * gib), 2048 * gib, u"1024 GB / 2048 GB"_s},
+        {gib, 0, u"1 GB / Unlimited"_s},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(pannel::trafficUsageText(row.used, row.allowance), row.text) << row.text.toStdString();
+    }
+    EXPECT_EQ(pannel::gigabyteText(100), u"100 GB"_s);
+    EXPECT_EQ(pannel::gigabyteText(0.5), u"0.5 GB"_s);
 }
 
 class UserInfoContentTest : public pannel_testing::PanelTest
@@ -123,9 +150,14 @@ TEST_F(UserInfoContentTest, theTopUpNeedsTenYuanReadExactly)
     EXPECT_TRUE(panel.requestsTo("/api/v1/user/order/save").isEmpty());
     EXPECT_TRUE(navigator->pushed.isEmpty());
 
+    // Only a made order clears the amount typed.
+    QSignalSpy ordered(&model, &pannel::UserInfoContentModel::topUpOrdered);
+    EXPECT_EQ(ordered.size(), 0);
     const std::pair<QString, qint64> accepted[] = {{u"10"_s, 1000}, {u" 19.9 "_s, 1990}};
     for (const auto &[typed, cents] : accepted) {
+        const qsizetype before = ordered.size();
         run(model.topUp(typed));
+        EXPECT_EQ(ordered.size(), before + 1) << typed.toStdString();
         const Json body = Json::parse(panel.requestsTo("/api/v1/user/order/save").last().body.toStdString());
         EXPECT_EQ(body["deposit_amount"], cents) << typed.toStdString();
         EXPECT_EQ(body["period"], "deposit");

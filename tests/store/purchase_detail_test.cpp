@@ -22,10 +22,11 @@ class PurchaseDetailTest : public store_testing::StoreTest
 protected:
     std::unique_ptr<PurchaseDetailModel> openDetail(Json plan)
     {
-        plan.update(Json{{"id", 7}, {"name", "Standard"}, {"transfer_enable", 100}}, true);
-        for (const char *key : {"id", "name", "transfer_enable"}) {
+        // What the plan does not say itself.
+        const Json defaults{{"id", 7}, {"name", "Standard"}, {"transfer_enable", 100}};
+        for (const auto &[key, value] : defaults.items()) {
             if (!plan.contains(key)) {
-                plan[key] = Json();
+                plan[key] = value;
             }
         }
         return std::make_unique<PurchaseDetailModel>(common::jsonToVariant(plan).toMap(), seams());
@@ -127,24 +128,31 @@ TEST_F(PurchaseDetailTest, PaymentSummary)
     }
 }
 
-TEST_F(PurchaseDetailTest, OneTimePlanOpensWithoutAPeriod)
+TEST_F(PurchaseDetailTest, APlanWithOnePeriodOpensWithItChosen)
 {
     const auto model = openDetail(Json{{"onetime_price", 5000}, {"transfer_enable", 0}});
-    EXPECT_EQ(model->orderAmountText(), u"--"_s);
-    EXPECT_EQ(model->discountText(), u"--"_s);
-    EXPECT_EQ(model->payableText(), u"--"_s);
-    EXPECT_EQ(model->bottomCaption(), u"Choose a billing period"_s);
-    EXPECT_FALSE(model->canBuy());
-    EXPECT_EQ(model->trafficDeviceText(), u"Traffic: 100.0 GB  |  Devices: Unlimited"_s);
-
-    model->selectPeriod(u"onetime_price"_s);
     EXPECT_TRUE(model->canBuy());
     EXPECT_EQ(model->payableText(), u"¥50"_s);
+    EXPECT_EQ(model->orderAmountText(), u"¥50"_s);
+    // No transfer limit reads as the plan list reads it.
+    EXPECT_EQ(model->trafficDeviceText(), u"Traffic: Unlimited  |  Devices: Unlimited"_s);
+
+    // Two periods without a year: the user chooses.
+    const auto two = openDetail(Json{{"onetime_price", 5000}, {"month_price", 800}});
+    EXPECT_EQ(two->orderAmountText(), u"--"_s);
+    EXPECT_EQ(two->discountText(), u"--"_s);
+    EXPECT_EQ(two->payableText(), u"--"_s);
+    EXPECT_EQ(two->bottomCaption(), u"Choose a billing period"_s);
+    EXPECT_FALSE(two->canBuy());
+    EXPECT_EQ(two->trafficDeviceText(), u"Traffic: 100 GB  |  Devices: Unlimited"_s);
+    two->selectPeriod(u"onetime_price"_s);
+    EXPECT_TRUE(two->canBuy());
+    EXPECT_EQ(two->payableText(), u"¥50"_s);
 }
 
 TEST_F(PurchaseDetailTest, CouponChecksThatSendNothing)
 {
-    const auto model = openDetail(Json{{"onetime_price", 5000}});
+    const auto model = openDetail(Json{{"onetime_price", 5000}, {"month_price", 800}});
     model->setCouponText(u"   "_s);
     run(model->verifyCouponTask());
     model->setCouponText(u"CODE"_s);

@@ -142,7 +142,8 @@ TEST_F(PurchasePageTest, CardTexts)
          u"Speed 200 Mbps"_s,
          u"Devices 3 devices"_s},
         {false, QString(), {}, u"Unlimited traffic"_s, u"No speed limit"_s, u"Devices Unlimited"_s},
-        {false, QString(), {}, u"Traffic 100 GB"_s, u"No speed limit"_s, u"Devices Unlimited"_s},
+        // Tenths, as the plan's detail and the account show them.
+        {false, QString(), {}, u"Traffic 99.6 GB"_s, u"No speed limit"_s, u"Devices Unlimited"_s},
     };
     for (int row = 0; row < expected.size(); ++row) {
         SCOPED_TRACE(row);
@@ -179,7 +180,7 @@ TEST_F(PurchasePageTest, SubscriptionExpiryOfZeroBeatsTheUserInformation)
     providers::notifier(pannel::userSubscribeProvider)
         ->setValue(pannel::UserSubscribeState{.subscription = subscription});
     EXPECT_EQ(model->headerExpiryText(), u"No expiry"_s);
-    EXPECT_EQ(model->headerTrafficText(), u"Traffic 1.5 / 10.0 GB"_s);
+    EXPECT_EQ(model->headerTrafficText(), u"Traffic 1.5 GB / 10 GB"_s);
     EXPECT_EQ(model->currentPlanName(), u"No active plan"_s);
 }
 

@@ -198,6 +198,26 @@ TEST_F(PurchasePaymentTest, TopUpNeverUsesTheBalance)
     EXPECT_EQ(checkoutBody(0)["method"], "1");
 }
 
+TEST_F(PurchasePaymentTest, EachKindOfOrderSpeaksOfWhatItBuys)
+{
+    const struct
+    {
+        PaymentOrderKind kind;
+        QString firstStep;
+        QString hint;
+    } rows[] = {
+        {PaymentOrderKind::plan, u"Plan"_s,
+         u"Your plan activates automatically after payment. Contact support if you have any issues."_s},
+        {PaymentOrderKind::deposit, u"Top-up"_s,
+         u"Your balance is credited automatically after payment. Contact support if you have any issues."_s},
+    };
+    for (const auto &row : rows) {
+        const auto model = openPayment(5000, row.kind);
+        EXPECT_EQ(model->firstStepText(), row.firstStep) << int(row.kind);
+        EXPECT_EQ(model->paymentHint(), row.hint) << int(row.kind);
+    }
+}
+
 TEST_F(PurchasePaymentTest, FallingFundsSwitchTheBalanceOff)
 {
     const auto model = openPayment(5000);

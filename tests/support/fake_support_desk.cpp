@@ -217,6 +217,12 @@ FakeResponse FakeSupportDesk::_apply(const RecordedRequest &request)
         return _data(list);
     }
     const auto attachmentCount = [&] { return int(body.value("attachment_ids", Json::array()).size()); };
+    // A text longer than the desk takes is refused with its reason, as the
+    // panel does.
+    if ((path == savePath || path == replyPath)
+        && QString::fromStdString(body.value("message", std::string())).size() > maxMessageLength) {
+        return FakeResponse::json(R"({"message":"The message may not be greater than 5000 characters."})", 422);
+    }
     if (path == savePath) {
         Ticket created;
         created.id = _nextTicketId++;

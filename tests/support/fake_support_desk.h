@@ -104,6 +104,8 @@ public:
     static constexpr const char *completePath = "/api/v1/user/ticket/attachment/complete";
     static constexpr const char *accessUrlPath = "/api/v1/user/ticket/attachment/access-url";
     static constexpr const char *storePath = "/store/upload";
+    // The longest message the desk takes, in characters.
+    static constexpr int maxMessageLength = 5000;
 
     // `files` describes the files support sent (none: left out).
     [[nodiscard]] static Json ticketJson(const Ticket &ticket, bool withMessages,

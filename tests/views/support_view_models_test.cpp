@@ -1,14 +1,23 @@
 // The support chat's list models under QAbstractItemModelTester: an
 // arriving message inserts one row, an upload's progress tick changes one,
-// a sent pending message becomes its delivered message.
+// a sent pending message becomes its delivered message. The chat's file
+// panels and where they start.
 #include <memory>
+#include <tuple>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
+#include "desktop_services.h"
 #include "views/support/support_drafts_model.h"
+#include "views/support/support_file_dialogs.h"
 #include "views/support/support_timeline_model.h"
 #include "widgets/kit_services.h"
 #include "widgets/typography.h"
@@ -276,3 +285,53 @@ TEST(SupportDraftsModel, aProgressTickChangesOneRowAndAddingInsertsOne)
 }
 
 } // namespace
+
+// The file panels start in the user's folder for what they hold (pictures
+// to attach, downloads to save into) when it is there, else at home; a save
+// answers with the name the file was saved under.
+TEST(SupportFilePanels, startInTheUsersFolderOrAtHomeAndASaveNamesItsFile)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    QStringList opened;
+    QStringList suggested;
+    QString target;
+    const app::ScopedFilePanels panels(app::FilePanels{
+        .openFiles = [&](QString folder) -> QCoro::Task<QStringList> {
+            opened.append(folder);
+            co_return QStringList();
+        },
+        .saveFile = [&](QString path) -> QCoro::Task<std::optional<QString>> {
+            suggested.append(path);
+            co_return target.isEmpty() ? std::nullopt : std::optional<QString>(target);
+        },
+    });
+    QFile source(home.filePath(u"cached.pdf"_s));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("%PDF");
+    source.close();
+
+    // No such folders: home.
+    EXPECT_TRUE(QCoro::waitFor(app::pickSupportAttachments(app::SupportPickSource::file)).isEmpty());
+    EXPECT_EQ(QCoro::waitFor(app::saveSupportFileAs(source.fileName(), u"report.pdf"_s)), std::nullopt);
+    EXPECT_EQ(opened.value(0), home.path());
+    EXPECT_EQ(suggested.value(0), home.filePath(u"report.pdf"_s));
+
+    ASSERT_TRUE(QDir(home.path()).mkpath(u"Pictures"_s));
+    ASSERT_TRUE(QDir(home.path()).mkpath(u"Downloads"_s));
+    target = home.filePath(u"Downloads/report (1).pdf"_s);
+    std::ignore = QCoro::waitFor(app::pickSupportAttachments(app::SupportPickSource::file));
+    EXPECT_EQ(QCoro::waitFor(app::saveSupportFileAs(source.fileName(), u"report.pdf"_s)),
+              std::optional<QString>(u"report (1).pdf"_s));
+    EXPECT_EQ(opened.value(1), home.filePath(u"Pictures"_s));
+    EXPECT_EQ(suggested.value(1), home.filePath(u"Downloads/report.pdf"_s));
+    EXPECT_TRUE(QFile::exists(target));
+}

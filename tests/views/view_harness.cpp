@@ -439,13 +439,13 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     // desktop's opener recording.
     parts.supportForeground.emplace([]() -> QCoro::Task<bool> { co_return true; });
     parts.filePanels.emplace(app::FilePanels{
-        .openFiles = [this]() -> QCoro::Task<QStringList> {
+        .openFiles = [this](QString) -> QCoro::Task<QStringList> {
             ++_openPanels;
             Q_EMIT filePanelsChanged();
             co_return std::exchange(_pickedFiles, {});
         },
-        .saveFile = [this](QString suggestedName) -> QCoro::Task<std::optional<QString>> {
-            _saveNames.append(suggestedName);
+        .saveFile = [this](QString suggestedPath) -> QCoro::Task<std::optional<QString>> {
+            _saveNames.append(QFileInfo(suggestedPath).fileName());
             Q_EMIT filePanelsChanged();
             QString target = std::exchange(_saveTarget, {});
             co_return target.isEmpty() ? std::nullopt : std::optional<QString>(std::move(target));
@@ -747,6 +747,15 @@ QStringList ViewHarness::supportMessages() const
 void ViewHarness::failNextSupportUpload(int status)
 {
     _parts->desk.failNextUpload(testing_support::FakeResponse{.status = status});
+}
+
+void ViewHarness::refuseNextSupportSend(int status, const QString &reason)
+{
+    using Desk = testing_support::FakeSupportDesk;
+    const QByteArray body = QByteArray::fromStdString(nlohmann::json{{"message", reason.toStdString()}}.dump());
+    for (const char *path : {Desk::replyPath, Desk::savePath}) {
+        _parts->desk.failNext(path, testing_support::FakeResponse::json(body, status));
+    }
 }
 
 void ViewHarness::failNextSupportSend(int status)

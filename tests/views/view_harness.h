@@ -308,6 +308,8 @@ public:
     // The next message sent answers this status, as a reply to the open
     // ticket or as a new ticket.
     Q_INVOKABLE void failNextSupportSend(int status);
+    // The same with the desk's reason in the reply.
+    Q_INVOKABLE void refuseNextSupportSend(int status, const QString &reason);
     // How many requests reached a desk path ("fetch", "reply", "access-url"
     // and so on: the path's last part).
     Q_INVOKABLE int supportRequests(const QString &pathEnd) const;

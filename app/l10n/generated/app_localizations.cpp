@@ -632,6 +632,12 @@ QString AppLocalizations::supportSendFailed() const
     return translate(MessageKey::supportSendFailed, {});
 }
 
+QString AppLocalizations::supportCharacterCount(const QString &count, const QString &limit) const
+{
+    const QString texts[] = {count, limit};
+    return translate(MessageKey::supportCharacterCount, MessageArgs{texts});
+}
+
 QString AppLocalizations::supportRetry() const
 {
     return translate(MessageKey::supportRetry, {});
@@ -681,6 +687,12 @@ QString AppLocalizations::supportShare() const
 QString AppLocalizations::supportDownloadFailed() const
 {
     return translate(MessageKey::supportDownloadFailed, {});
+}
+
+QString AppLocalizations::supportFileSaved(const QString &fileName) const
+{
+    const QString texts[] = {fileName};
+    return translate(MessageKey::supportFileSaved, MessageArgs{texts});
 }
 
 QString AppLocalizations::supportLoginRequired() const
@@ -3323,6 +3335,11 @@ QString AppLocalizations::paymentAutoActivateHint() const
     return translate(MessageKey::paymentAutoActivateHint, {});
 }
 
+QString AppLocalizations::paymentDepositCreditHint() const
+{
+    return translate(MessageKey::paymentDepositCreditHint, {});
+}
+
 QString AppLocalizations::dedicatedPayAutoActivateHint() const
 {
     return translate(MessageKey::dedicatedPayAutoActivateHint, {});
@@ -4016,6 +4033,11 @@ QString AppLocalizations::loginEmailRequired() const
     return translate(MessageKey::loginEmailRequired, {});
 }
 
+QString AppLocalizations::loginPasswordRequired() const
+{
+    return translate(MessageKey::loginPasswordRequired, {});
+}
+
 QString AppLocalizations::loginEmailInvalid() const
 {
     return translate(MessageKey::loginEmailInvalid, {});
@@ -4706,6 +4728,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return supportSubjectFile();
     case MessageKey::supportSendFailed:
         return supportSendFailed();
+    case MessageKey::supportCharacterCount:
+        return supportCharacterCount(textArg(arguments, 0), textArg(arguments, 1));
     case MessageKey::supportRetry:
         return supportRetry();
     case MessageKey::supportDelete:
@@ -4726,6 +4750,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return supportShare();
     case MessageKey::supportDownloadFailed:
         return supportDownloadFailed();
+    case MessageKey::supportFileSaved:
+        return supportFileSaved(textArg(arguments, 0));
     case MessageKey::supportLoginRequired:
         return supportLoginRequired();
     case MessageKey::supportLoginAction:
@@ -5796,6 +5822,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return paymentStepDone();
     case MessageKey::paymentAutoActivateHint:
         return paymentAutoActivateHint();
+    case MessageKey::paymentDepositCreditHint:
+        return paymentDepositCreditHint();
     case MessageKey::dedicatedPayAutoActivateHint:
         return dedicatedPayAutoActivateHint();
     case MessageKey::dedicatedRenewPayHint:
@@ -6066,6 +6094,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return loginEmailLabel();
     case MessageKey::loginEmailRequired:
         return loginEmailRequired();
+    case MessageKey::loginPasswordRequired:
+        return loginPasswordRequired();
     case MessageKey::loginEmailInvalid:
         return loginEmailInvalid();
     case MessageKey::loginPasswordLabel:

@@ -272,6 +272,8 @@ public:
     [[nodiscard]] QString supportSubjectFile() const;
     // "Not sent. Tap to retry"
     [[nodiscard]] QString supportSendFailed() const;
+    // "{0} / {1}"
+    [[nodiscard]] QString supportCharacterCount(const QString &count, const QString &limit) const;
     // "Retry"
     [[nodiscard]] QString supportRetry() const;
     // "Delete"
@@ -292,6 +294,8 @@ public:
     [[nodiscard]] QString supportShare() const;
     // "Download failed"
     [[nodiscard]] QString supportDownloadFailed() const;
+    // "Saved as {0}"
+    [[nodiscard]] QString supportFileSaved(const QString &fileName) const;
     // "Log in to contact support"
     [[nodiscard]] QString supportLoginRequired() const;
     // "Log in"
@@ -1318,6 +1322,8 @@ public:
     [[nodiscard]] QString paymentStepDone() const;
     // "Your plan activates automatically after payment. Contact support if you have any issues."
     [[nodiscard]] QString paymentAutoActivateHint() const;
+    // "Your balance is credited automatically after payment. Contact support if you have any issues."
+    [[nodiscard]] QString paymentDepositCreditHint() const;
     // "Your node starts setting up right after payment. You can follow its progress on the node's page."
     [[nodiscard]] QString dedicatedPayAutoActivateHint() const;
     // "Renewal takes effect right after payment. Your node keeps its IP and settings."
@@ -1588,6 +1594,8 @@ public:
     [[nodiscard]] QString loginEmailLabel() const;
     // "Please enter your email"
     [[nodiscard]] QString loginEmailRequired() const;
+    // "Please enter your password"
+    [[nodiscard]] QString loginPasswordRequired() const;
     // "Invalid email format"
     [[nodiscard]] QString loginEmailInvalid() const;
     // "Password"

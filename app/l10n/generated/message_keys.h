@@ -428,6 +428,7 @@ enum class MessageKey : std::uint16_t {
     loginFailedRetry,
     loginForgotPasswordLink,
     loginPasswordLabel,
+    loginPasswordRequired,
     loginRegisterLink,
     loginRememberMe,
     loginSubscriptionSyncFailed,
@@ -512,6 +513,7 @@ enum class MessageKey : std::uint16_t {
     paymentCheckFailed,
     paymentCheckNow,
     paymentCopyOrderNo,
+    paymentDepositCreditHint,
     paymentDepositSuccess,
     paymentFetchMethodsFailed,
     paymentNoAccessToken,
@@ -787,6 +789,7 @@ enum class MessageKey : std::uint16_t {
     supportAttachTooLarge,
     supportAttachTooMany,
     supportCameraDenied,
+    supportCharacterCount,
     supportChatTitle,
     supportContact,
     supportDelete,
@@ -794,6 +797,7 @@ enum class MessageKey : std::uint16_t {
     supportDropHint,
     supportEndSession,
     supportEndSessionConfirm,
+    supportFileSaved,
     supportInputHint,
     supportLoginAction,
     supportLoginRequired,
@@ -899,7 +903,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 886;
+inline constexpr std::size_t kMessageKeyCount = 890;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -2518,104 +2518,110 @@ QString m416(const MessageArgs &)
     return u"Password"_s;
 }
 
-// loginRegisterLink
+// loginPasswordRequired
 QString m417(const MessageArgs &)
+{
+    return u"Please enter your password"_s;
+}
+
+// loginRegisterLink
+QString m418(const MessageArgs &)
 {
     return u"Create account"_s;
 }
 
 // loginRememberMe
-QString m418(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"Keep me signed in"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m419(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"Failed to fetch subscription info. Please sign in again to sync your subscription."_s;
 }
 
 // loginSubtitle
-QString m420(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"Welcome back, please sign in to your account"_s;
 }
 
 // loginSuccess
-QString m421(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"Signed in successfully!"_s;
 }
 
 // loginTitle
-QString m422(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"Sign In"_s;
 }
 
 // logoutConfirmAction
-QString m423(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"Log out"_s;
 }
 
 // logoutConfirmMessage
-QString m424(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"Logging out removes all downloaded subscription profiles from this device. You will need to sign in again to restore them."_s;
 }
 
 // logoutConfirmTitle
-QString m425(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"Log out?"_s;
 }
 
 // loose
-QString m426(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"Loose"_s;
 }
 
 // macManualUpdateTip
-QString m427(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"The install location is not writable, so the app cannot be replaced automatically. The verified update package can be installed manually: open its folder and drag the new version into Applications."_s;
 }
 
 // mandatoryUpdateTip
-QString m428(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"This version is too old and must be updated to continue"_s;
 }
 
 // memoryInfo
-QString m429(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"Memory info"_s;
 }
 
 // min
-QString m430(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"Min"_s;
 }
 
 // minimizeOnExit
-QString m431(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"Minimize on exit"_s;
 }
 
 // minimizeOnExitDesc
-QString m432(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"Modify the default system exit event"_s;
 }
 
 // minutesAgo
-QString m433(const MessageArgs &a)
+QString m434(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2624,19 +2630,19 @@ QString m433(const MessageArgs &a)
 }
 
 // mixedPort
-QString m434(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"Mixed Port"_s;
 }
 
 // monochromeScheme
-QString m435(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"Monochrome"_s;
 }
 
 // monthsAgo
-QString m436(const MessageArgs &a)
+QString m437(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2645,2689 +2651,2707 @@ QString m436(const MessageArgs &a)
 }
 
 // more
-QString m437(const MessageArgs &)
+QString m438(const MessageArgs &)
 {
     return u"More"_s;
 }
 
 // name
-QString m438(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"Name"_s;
 }
 
 // nameserver
-QString m439(const MessageArgs &)
+QString m440(const MessageArgs &)
 {
     return u"Nameserver"_s;
 }
 
 // nameserverDesc
-QString m440(const MessageArgs &)
+QString m441(const MessageArgs &)
 {
     return u"For resolving domain"_s;
 }
 
 // nameserverPolicy
-QString m441(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"Nameserver policy"_s;
 }
 
 // nameserverPolicyDesc
-QString m442(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"Specify the corresponding nameserver policy"_s;
 }
 
 // network
-QString m443(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"Network"_s;
 }
 
 // networkDesc
-QString m444(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"Modify network-related settings"_s;
 }
 
 // networkDetection
-QString m445(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"Network detection"_s;
 }
 
 // networkSpeed
-QString m446(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"Network speed"_s;
 }
 
 // neutralScheme
-QString m447(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"Neutral"_s;
 }
 
 // noData
-QString m448(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"No data"_s;
 }
 
 // noNetwork
-QString m449(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"No network"_s;
 }
 
 // noResolve
-QString m450(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"No resolve IP"_s;
 }
 
 // none
-QString m451(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"none"_s;
 }
 
 // notSelectedTip
-QString m452(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"The current proxy group cannot be selected."_s;
 }
 
 // notUtf8Tip
-QString m453(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"The file is not UTF-8 text"_s;
 }
 
 // nullTip
-QString m454(const MessageArgs &a)
+QString m455(const MessageArgs &a)
 {
     return QString(u"No "_s % a.text(0) % u" yet"_s);
 }
 
 // numberTip
-QString m455(const MessageArgs &a)
+QString m456(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a number"_s);
 }
 
 // ok
-QString m456(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"OK"_s;
 }
 
 // onlyIcon
-QString m457(const MessageArgs &)
+QString m458(const MessageArgs &)
 {
     return u"Icon"_s;
 }
 
 // onlyStatisticsProxy
-QString m458(const MessageArgs &)
+QString m459(const MessageArgs &)
 {
     return u"Only statistics proxy"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m459(const MessageArgs &)
+QString m460(const MessageArgs &)
 {
     return u"When turned on, only statistics proxy traffic"_s;
 }
 
 // openFolder
-QString m460(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"Open folder"_s;
 }
 
 // options
-QString m461(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"Options"_s;
 }
 
 // orderCancel
-QString m462(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"Cancel order"_s;
 }
 
 // orderCancelFailed
-QString m463(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"Failed to cancel the order, please try again later"_s;
 }
 
 // orderCancelledNotice
-QString m464(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"The order has been cancelled"_s;
 }
 
 // orderCreatedAt
-QString m465(const MessageArgs &a)
+QString m466(const MessageArgs &a)
 {
     return QString(u"Created at: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m466(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"Top-up"_s;
 }
 
 // orderEmpty
-QString m467(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"No orders yet"_s;
 }
 
 // orderLoadFailed
-QString m468(const MessageArgs &)
+QString m469(const MessageArgs &)
 {
     return u"Failed to load orders"_s;
 }
 
 // orderLoginToView
-QString m469(const MessageArgs &)
+QString m470(const MessageArgs &)
 {
     return u"Sign in to view your orders"_s;
 }
 
 // orderNoAccessToken
-QString m470(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"Access token not found, please sign in again"_s;
 }
 
 // orderNotLoggedIn
-QString m471(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"You are not signed in"_s;
 }
 
 // orderNumber
-QString m472(const MessageArgs &a)
+QString m473(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // orderPay
-QString m473(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // orderPullToRetry
-QString m474(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"Pull down or tap to retry"_s;
 }
 
 // orderPurchasePlan
-QString m475(const MessageArgs &a)
+QString m476(const MessageArgs &a)
 {
     return QString(u"Buy plan: "_s % a.text(0));
 }
 
 // orderRetry
-QString m476(const MessageArgs &)
+QString m477(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // orderStatusCancelled
-QString m477(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"Cancelled"_s;
 }
 
 // orderStatusCompleted
-QString m478(const MessageArgs &)
+QString m479(const MessageArgs &)
 {
     return u"Completed"_s;
 }
 
 // orderStatusOffset
-QString m479(const MessageArgs &)
+QString m480(const MessageArgs &)
 {
     return u"Credited"_s;
 }
 
 // orderStatusPending
-QString m480(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"Pending payment"_s;
 }
 
 // orderStatusProvisioning
-QString m481(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"Provisioning"_s;
 }
 
 // orderStatusUnknown
-QString m482(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"Unknown status"_s;
 }
 
 // orderTitle
-QString m483(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // orderTypeDedicated
-QString m484(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"Dedicated node"_s;
 }
 
 // orderUnknownPlan
-QString m485(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"Unknown plan"_s;
 }
 
 // other
-QString m486(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"Other"_s;
 }
 
 // outboundMode
-QString m487(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"Proxy mode"_s;
 }
 
 // overrideDns
-QString m488(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"Override Dns"_s;
 }
 
 // overrideDnsDesc
-QString m489(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"Turning it on will override the DNS options in the profile"_s;
 }
 
 // overrideScript
-QString m490(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"Override script"_s;
 }
 
 // pageBack
-QString m491(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"Back"_s;
 }
 
 // pageRefresh
-QString m492(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"Refresh"_s;
 }
 
 // palette
-QString m493(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"Palette"_s;
 }
 
 // paste
-QString m494(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"Paste"_s;
 }
 
 // paymentAutoActivateHint
-QString m495(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"Your plan activates automatically after payment. Contact support if you have any issues."_s;
 }
 
 // paymentAwaitingHint
-QString m496(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"Finish the payment on the payment page. This page updates as soon as the payment arrives."_s;
 }
 
 // paymentAwaitingTitle
-QString m497(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"Waiting for your payment"_s;
 }
 
 // paymentCheckFailed
-QString m498(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"Could not check the payment, please try again later"_s;
 }
 
 // paymentCheckNow
-QString m499(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"Check payment"_s;
 }
 
 // paymentCopyOrderNo
-QString m500(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"Copy order number"_s;
 }
 
+// paymentDepositCreditHint
+QString m502(const MessageArgs &)
+{
+    return u"Your balance is credited automatically after payment. Contact support if you have any issues."_s;
+}
+
 // paymentDepositSuccess
-QString m501(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"Top-up successful"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m502(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"Failed to load payment methods"_s;
 }
 
 // paymentNoAccessToken
-QString m503(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"Access token not available"_s;
 }
 
 // paymentNoMethods
-QString m504(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"No payment methods available"_s;
 }
 
 // paymentNotReceivedYet
-QString m505(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"Payment not received yet. If you have paid, check again in a moment."_s;
 }
 
 // paymentOrderNo
-QString m506(const MessageArgs &a)
+QString m508(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m507(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"Order number copied"_s;
 }
 
 // paymentPayNow
-QString m508(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // paymentPlanApplied
-QString m509(const MessageArgs &)
+QString m511(const MessageArgs &)
 {
     return u"Plan activated"_s;
 }
 
 // paymentReopenGateway
-QString m510(const MessageArgs &)
+QString m512(const MessageArgs &)
 {
     return u"Open payment page"_s;
 }
 
 // paymentSelectMethod
-QString m511(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"Choose payment method"_s;
 }
 
 // paymentSelectMethodHint
-QString m512(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"Please choose a payment method"_s;
 }
 
 // paymentStepDone
-QString m513(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"Done"_s;
 }
 
 // paymentStepMethod
-QString m514(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentStepPlan
-QString m515(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"Plan"_s;
 }
 
 // paymentSubmitFailed
-QString m516(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"Failed to submit order, please try again later"_s;
 }
 
 // paymentSyncCancelled
-QString m517(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"Sync cancelled — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncTimeout
-QString m518(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"Sync timed out — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncing
-QString m519(const MessageArgs &a)
+QString m521(const MessageArgs &a)
 {
     return QString(u"Syncing plan "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m520(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"Syncing plan"_s;
 }
 
 // paymentTitle
-QString m521(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentWebViewTitle
-QString m522(const MessageArgs &)
+QString m524(const MessageArgs &)
 {
     return u"Please complete your payment"_s;
 }
 
 // periodHalfYear
-QString m523(const MessageArgs &)
+QString m525(const MessageArgs &)
 {
     return u"Half-yearly"_s;
 }
 
 // periodMonth
-QString m524(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"Monthly"_s;
 }
 
 // periodOnetime
-QString m525(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"One-time"_s;
 }
 
 // periodQuarter
-QString m526(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"Quarterly"_s;
 }
 
 // periodThreeYear
-QString m527(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"3 years"_s;
 }
 
 // periodTwoYear
-QString m528(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"2 years"_s;
 }
 
 // periodYear
-QString m529(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"Yearly"_s;
 }
 
 // planDetailBuyNow
-QString m530(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"Buy now"_s;
 }
 
 // planDetailCouponApplied
-QString m531(const MessageArgs &a)
+QString m533(const MessageArgs &a)
 {
     return QString(u"Discount: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m532(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"Enter coupon code"_s;
 }
 
 // planDetailCouponInvalid
-QString m533(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"Invalid coupon"_s;
 }
 
 // planDetailCouponSuccess
-QString m534(const MessageArgs &a)
+QString m536(const MessageArgs &a)
 {
     return QString(u"Coupon applied: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m535(const MessageArgs &)
+QString m537(const MessageArgs &)
 {
     return u"Coupon verification failed, please try again later"_s;
 }
 
 // planDetailDiscount
-QString m536(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"Discount"_s;
 }
 
 // planDetailEnterCoupon
-QString m537(const MessageArgs &)
+QString m539(const MessageArgs &)
 {
     return u"Please enter a coupon code"_s;
 }
 
 // planDetailOrderAmount
-QString m538(const MessageArgs &)
+QString m540(const MessageArgs &)
 {
     return u"Order amount"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m539(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"Failed to create order, please try again later"_s;
 }
 
 // planDetailOrderDescription
-QString m540(const MessageArgs &a)
+QString m542(const MessageArgs &a)
 {
     return QString(u"Plan purchase: "_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m541(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"Payment summary"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m542(const MessageArgs &a)
+QString m544(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/6 mo"_s);
 }
 
 // planDetailPricePerMonth
-QString m543(const MessageArgs &a)
+QString m545(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/mo"_s);
 }
 
 // planDetailPricePerQuarter
-QString m544(const MessageArgs &a)
+QString m546(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/quarter"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m545(const MessageArgs &a)
+QString m547(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3 yr"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m546(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2 yr"_s);
 }
 
 // planDetailPricePerYear
-QString m547(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/yr"_s);
 }
 
 // planDetailRecommended
-QString m548(const MessageArgs &)
+QString m550(const MessageArgs &)
 {
     return u"Best value"_s;
 }
 
 // planDetailSaved
-QString m549(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"Saved ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m550(const MessageArgs &)
+QString m552(const MessageArgs &)
 {
     return u"Choose billing period"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m551(const MessageArgs &)
+QString m553(const MessageArgs &)
 {
     return u"Please choose a billing period first"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m552(const MessageArgs &)
+QString m554(const MessageArgs &)
 {
     return u"Choose a billing period"_s;
 }
 
 // planDetailTitle
-QString m553(const MessageArgs &)
+QString m555(const MessageArgs &)
 {
     return u"Plan details"_s;
 }
 
 // planDetailTrafficDevice
-QString m554(const MessageArgs &a)
+QString m556(const MessageArgs &a)
 {
     return QString(u"Traffic: "_s % a.text(0) % u"  |  Devices: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m555(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"Use coupon code"_s;
 }
 
 // planDetailVerify
-QString m556(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"Apply"_s;
 }
 
 // planDetailVerifying
-QString m557(const MessageArgs &)
+QString m559(const MessageArgs &)
 {
     return u"Checking..."_s;
 }
 
 // pleaseEnterScriptName
-QString m558(const MessageArgs &)
+QString m560(const MessageArgs &)
 {
     return u"Please enter a script name"_s;
 }
 
 // port
-QString m559(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"Port"_s;
 }
 
 // portConflictTip
-QString m560(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"Please enter a different port"_s;
 }
 
 // portTip
-QString m561(const MessageArgs &a)
+QString m563(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be between 1024 and 49151"_s);
 }
 
 // preReadyHint
-QString m562(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"Sign in and click “Start” first to turn this on"_s;
 }
 
 // preferH3Desc
-QString m563(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"Prioritize the use of DOH's http/3"_s;
 }
 
 // preferencesRepaired
-QString m564(const MessageArgs &a)
+QString m566(const MessageArgs &a)
 {
     return QString(u"Some settings could not be read and were reset; your profiles were kept. A copy of the old settings file is at: "_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m565(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"Settings reset"_s;
 }
 
 // preparingDownload
-QString m566(const MessageArgs &)
+QString m568(const MessageArgs &)
 {
     return u"Preparing download…"_s;
 }
 
 // profile
-QString m567(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"Profile"_s;
 }
 
 // profileAddFailed
-QString m568(const MessageArgs &a)
+QString m570(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m569(const MessageArgs &a)
+QString m571(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: the server answered HTTP "_s % a.text(0) % u" ("_s % a.text(1) % u")"_s);
 }
 
 // profileAddFailedTimeout
-QString m570(const MessageArgs &a)
+QString m572(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0) % u" did not answer in time"_s);
 }
 
 // profileAddFailedTooLarge
-QString m571(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"Could not add the profile: the file is too large"_s;
 }
 
 // profileAddFailedUnreachable
-QString m572(const MessageArgs &a)
+QString m574(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0) % u" cannot be reached"_s);
 }
 
 // profileAdded
-QString m573(const MessageArgs &)
+QString m575(const MessageArgs &)
 {
     return u"Profile added"_s;
 }
 
 // profileRulesNotListTip
-QString m574(const MessageArgs &)
+QString m576(const MessageArgs &)
 {
     return u"The profile's rules are not a list"_s;
 }
 
 // profileUpdated
-QString m575(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"Profile updated"_s;
 }
 
 // profileValidationNoAnswer
-QString m576(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"The core did not answer the profile check"_s;
 }
 
 // providerSaveFailed
-QString m577(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"Could not save the provider's file"_s;
 }
 
 // providers
-QString m578(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"Providers"_s;
 }
 
 // proxies
-QString m579(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"Proxies"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m580(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"The local proxy requires authentication. This browser shortcut does not support proxy authentication."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m581(const MessageArgs &a)
+QString m583(const MessageArgs &a)
 {
     return QString(u"Connect Qel first, then open "_s % a.text(0) % u" through its local proxy without relying on the system proxy or TUN. Your existing browser sign-ins are kept."_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m582(const MessageArgs &a)
+QString m584(const MessageArgs &a)
 {
     return QString(u"Could not open "_s % a.text(0) % u". Please try again."_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m583(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"Connect Qel first, or wait for the local proxy to be ready, then try again."_s;
 }
 
 // proxyBrowserQuitFailed
-QString m584(const MessageArgs &a)
+QString m586(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is still running. Choose “Exit” or “Quit” from the browser menu (rather than just closing its windows), then try again. Qel will not force the browser to quit."_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m585(const MessageArgs &)
+QString m587(const MessageArgs &)
 {
     return u"Exit and reopen"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m586(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is already running. Applying the proxy requires a normal exit and reopening your existing profile. All "_s % a.text(0) % u" windows will close; save unfinished work first. Qel will never force quit the browser."_s);
 }
 
 // proxyBrowserRestartTitle
-QString m587(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"Restart "_s % a.text(0) % u" with the proxy?"_s);
 }
 
 // proxyBrowserTooltip
-QString m588(const MessageArgs &a)
+QString m590(const MessageArgs &a)
 {
     return QString(u"Open "_s % a.text(0) % u" through Qel, even when the system proxy or TUN is not taking effect. Your existing browser profile and sign-ins are kept."_s);
 }
 
 // proxyBrowserUnavailable
-QString m589(const MessageArgs &a)
+QString m591(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is no longer available. Install Google Chrome or Microsoft Edge and try again."_s);
 }
 
 // proxyGroup
-QString m590(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"Proxy group"_s;
 }
 
 // proxyNameserver
-QString m591(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"Proxy nameserver"_s;
 }
 
 // proxyNameserverDesc
-QString m592(const MessageArgs &)
+QString m594(const MessageArgs &)
 {
     return u"Domain for resolving proxy nodes"_s;
 }
 
 // proxyProviders
-QString m593(const MessageArgs &)
+QString m595(const MessageArgs &)
 {
     return u"Proxy providers"_s;
 }
 
 // purchase
-QString m594(const MessageArgs &)
+QString m596(const MessageArgs &)
 {
     return u"Store"_s;
 }
 
 // purchaseCurrentPlan
-QString m595(const MessageArgs &)
+QString m597(const MessageArgs &)
 {
     return u"Current plan"_s;
 }
 
 // purchaseDeviceCount
-QString m596(const MessageArgs &a)
+QString m598(const MessageArgs &a)
 {
     return QString(a.text(0) % u" devices"_s);
 }
 
 // purchaseDeviceInfo
-QString m597(const MessageArgs &a)
+QString m599(const MessageArgs &a)
 {
     return QString(u"Devices "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m598(const MessageArgs &a)
+QString m600(const MessageArgs &a)
 {
     return QString(u"Expires "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m599(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"from"_s;
 }
 
 // purchaseGoLogin
-QString m600(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"Sign in"_s;
 }
 
 // purchaseLoadFailed
-QString m601(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"Failed to load plans, please try again later"_s;
 }
 
 // purchaseLoginPrompt
-QString m602(const MessageArgs &)
+QString m604(const MessageArgs &)
 {
     return u"Sign in to view exclusive plans and deals"_s;
 }
 
 // purchaseLongTermValid
-QString m603(const MessageArgs &)
+QString m605(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // purchaseNoPlan
-QString m604(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"No active plan"_s;
 }
 
 // purchaseNoPlanData
-QString m605(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"No plans available"_s;
 }
 
 // purchaseOrderRecord
-QString m606(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // purchasePleaseLogin
-QString m607(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"Please sign in first"_s;
 }
 
 // purchaseSegmentDedicated
-QString m608(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"Dedicated nodes"_s;
 }
 
 // purchaseSegmentShared
-QString m609(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"Shared plans"_s;
 }
 
 // purchaseSelectPlan
-QString m610(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"Choose plan"_s;
 }
 
 // purchaseSpeedInfo
-QString m611(const MessageArgs &a)
+QString m613(const MessageArgs &a)
 {
     return QString(u"Speed "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m612(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"Plans"_s;
 }
 
 // purchaseTrafficInfo
-QString m613(const MessageArgs &a)
+QString m615(const MessageArgs &a)
 {
     return QString(u"Traffic "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m614(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"Unlimited"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m615(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"No speed limit"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m616(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"Unlimited traffic"_s;
 }
 
 // purchaseViewDetail
-QString m617(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"View details"_s;
 }
 
 // purchaseYearlyRecommended
-QString m618(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"Yearly recommended"_s;
 }
 
 // pureBlackMode
-QString m619(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"Pure black mode"_s;
 }
 
 // rainbowScheme
-QString m620(const MessageArgs &)
+QString m622(const MessageArgs &)
 {
     return u"Rainbow"_s;
 }
 
 // rechargeCardAmountLabel
-QString m621(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"Face value (CNY)"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m622(const MessageArgs &a)
+QString m624(const MessageArgs &a)
 {
     return QString(u"Balance ¥"_s % a.text(0) % u" · Commission ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m623(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"Code copied"_s;
 }
 
 // rechargeCardCopyCode
-QString m624(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"Copy code"_s;
 }
 
 // rechargeCardCopyLink
-QString m625(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"Copy share link"_s;
 }
 
 // rechargeCardCreateBtn
-QString m626(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"Create"_s;
 }
 
 // rechargeCardCreateSection
-QString m627(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"Create a card"_s;
 }
 
 // rechargeCardCreated
-QString m628(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"Card created"_s;
 }
 
 // rechargeCardDisabled
-QString m629(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"The recharge card feature is not enabled"_s;
 }
 
 // rechargeCardEmpty
-QString m630(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"No cards created yet"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m631(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"Create cards for friends, or redeem a code"_s;
 }
 
 // rechargeCardHowto
-QString m632(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"How it works"_s;
 }
 
 // rechargeCardIntro
-QString m633(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"Mint a recharge card from your balance or commission and share it with friends — they redeem it straight into their own balance. Great for inviting friends."_s;
 }
 
 // rechargeCardInvalidAmount
-QString m634(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"Please enter a valid face value"_s;
 }
 
 // rechargeCardLinkCopied
-QString m635(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"Share link copied"_s;
 }
 
 // rechargeCardMyCards
-QString m636(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"My cards"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m637(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"Redeem"_s;
 }
 
 // rechargeCardRedeemHint
-QString m638(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"Recharge card and gift card codes are both accepted"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m639(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"Enter a code"_s;
 }
 
 // rechargeCardRedeemSection
-QString m640(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"Redeem a code"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m641(const MessageArgs &a)
+QString m643(const MessageArgs &a)
 {
     return QString(u"Redeemed — ¥"_s % a.text(0) % u" added to your balance"_s);
 }
 
 // rechargeCardRuleExpire
-QString m642(const MessageArgs &a)
+QString m644(const MessageArgs &a)
 {
     return QString(u"Auto-refunded to you if not redeemed within "_s % a.text(0) % u" days"_s);
 }
 
 // rechargeCardRuleFunding
-QString m643(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"Deducted from your balance first, then commission"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m644(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"The code is like cash — keep it safe; a leaked code can be lost"_s;
 }
 
 // rechargeCardRuleLimits
-QString m645(const MessageArgs &a)
+QString m647(const MessageArgs &a)
 {
     return QString(u"Face value "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY each, up to "_s % a.text(2) % u" per day"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m646(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"1:1 redemption, no fees"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m647(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"You cannot redeem your own card"_s;
 }
 
 // rechargeCardShareTip
-QString m648(const MessageArgs &)
+QString m650(const MessageArgs &)
 {
     return u"Send the code or link to a friend; once redeemed, it lands in their balance."_s;
 }
 
 // rechargeCardStatusExpired
-QString m649(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"Expired"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m650(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"Redeemed"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m651(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"Refunded"_s;
 }
 
 // rechargeCardStatusUnused
-QString m652(const MessageArgs &)
+QString m654(const MessageArgs &)
 {
     return u"Unused"_s;
 }
 
 // rechargeCardTitle
-QString m653(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"Recharge Card"_s;
 }
 
 // rechargeCardValidUntil
-QString m654(const MessageArgs &a)
+QString m656(const MessageArgs &a)
 {
     return QString(u"Valid until "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m655(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Your redeem code"_s;
 }
 
 // redeemFailed
-QString m656(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"Redeem failed, please try again later"_s;
 }
 
 // redirPort
-QString m657(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Redir Port"_s;
 }
 
 // redo
-QString m658(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"redo"_s;
 }
 
 // redownloadInstall
-QString m659(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"Re-download and install"_s;
 }
 
 // referCodeCopied
-QString m660(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"Invite code copied"_s;
 }
 
 // referCodeLabel
-QString m661(const MessageArgs &a)
+QString m663(const MessageArgs &a)
 {
     return QString(u"Invite code: "_s % a.text(0));
 }
 
 // referCopyCode
-QString m662(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"Copy invite code"_s;
 }
 
 // referCopyLink
-QString m663(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Copy invite link"_s;
 }
 
 // referFriend
-QString m664(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"Refer friend"_s;
 }
 
 // referInvitationHint
-QString m665(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"Copy the text or share it with your friends directly"_s;
 }
 
 // referInviteSubtitle
-QString m666(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"Invite friends to sign up and earn 30% commission forever"_s;
 }
 
 // referInviteTitle
-QString m667(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"Invite & Earn"_s;
 }
 
 // referInvitedCount
-QString m668(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"Friends invited"_s;
 }
 
 // referLinkCopied
-QString m669(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"Invite link copied"_s;
 }
 
 // referLoadFailed
-QString m670(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"Failed to load. Please check your network"_s;
 }
 
 // referMyInviteQr
-QString m671(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"My invitation QR code"_s;
 }
 
 // referQrCaptureFailed
-QString m672(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"Failed to capture the QR code image"_s;
 }
 
 // referQrSavedTo
-QString m673(const MessageArgs &a)
+QString m675(const MessageArgs &a)
 {
     return QString(u"QR code saved to: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m674(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"Scan to sign up faster"_s;
 }
 
 // referQrShareTitle
-QString m675(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"QR code sharing"_s;
 }
 
 // referRule1
-QString m676(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"Share your invite link or QR code with friends"_s;
 }
 
 // referRule2
-QString m677(const MessageArgs &a)
+QString m679(const MessageArgs &a)
 {
     return QString(u"Friends enter invite code "_s % a.text(0) % u" when signing up"_s);
 }
 
 // referRule3
-QString m678(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"Commission is credited automatically after your friend subscribes"_s;
 }
 
 // referRuleNote
-QString m679(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"The commission rate is determined by the system and valid long-term"_s;
 }
 
 // referRuleTitle
-QString m680(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"Invitation rules"_s;
 }
 
 // referSaveQr
-QString m681(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"Save QR code"_s;
 }
 
 // referSaveQrFailed
-QString m682(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"Failed to save the QR code"_s;
 }
 
 // referSaveToDesktop
-QString m683(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"Save to desktop"_s;
 }
 
 // referShareHint
-QString m684(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"Just share the QR code or invitation text with your friends"_s;
 }
 
 // referShareQr
-QString m685(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"Share QR code"_s;
 }
 
 // referShareQrFailed
-QString m686(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"Failed to share the QR code"_s;
 }
 
 // referStatTitle
-QString m687(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"Invitation stats"_s;
 }
 
 // referTotalCommission
-QString m688(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"Total commission"_s;
 }
 
 // referer
-QString m689(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"Refer & Earn"_s;
 }
 
 // registerBackToLogin
-QString m690(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"Back to sign in"_s;
 }
 
 // registerButton
-QString m691(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"Sign Up"_s;
 }
 
 // registerConfigLoadFailed
-QString m692(const MessageArgs &a)
+QString m694(const MessageArgs &a)
 {
     return QString(u"Failed to load configuration: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m693(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // registerEmailPrefixRequired
-QString m694(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"Please enter the email prefix"_s;
 }
 
 // registerFailed
-QString m695(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"Registration failed"_s;
 }
 
 // registerFailedRetry
-QString m696(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
     return u"Registration failed, please try again later"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m697(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"Invite code (optional)"_s;
 }
 
 // registerInviteCodeRequired
-QString m698(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"Please enter the invite code"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m699(const MessageArgs &)
+QString m701(const MessageArgs &)
 {
     return u"Invite code (required)"_s;
 }
 
 // registerPasswordLabel
-QString m700(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"Password"_s;
 }
 
 // registerPasswordTooShort
-QString m701(const MessageArgs &a)
+QString m703(const MessageArgs &a)
 {
     return QString(u"Password must be at least "_s % a.text(0) % u" characters"_s);
 }
 
 // registerSubtitle
-QString m702(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"Sign up and get a free 3-day trial"_s;
 }
 
 // registerSuccess
-QString m703(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"Registration successful, please sign in"_s;
 }
 
 // registerTitle
-QString m704(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"Create Account"_s;
 }
 
 // reinstallRequiredTip
-QString m705(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"The last automatic update could not complete (your current install requires a one-time manual update). Please re-download and install the latest version; automatic updates will work afterward."_s;
 }
 
 // reloginAddFailed
-QString m706(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"Could not fetch the subscription profile. Please sign in again to sync your subscription."_s;
 }
 
 // reloginBadSubscription
-QString m707(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"Subscription details are invalid. Please sign in again to sync your subscription."_s;
 }
 
 // reloginHeading
-QString m708(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"Sign-in required"_s;
 }
 
 // reloginLater
-QString m709(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // reloginNoPanel
-QString m710(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"The service did not start up properly. Please sign in again to sync your subscription."_s;
 }
 
 // reloginNotLoaded
-QString m711(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"Subscription details have not loaded yet. Please sign in again to sync your subscription."_s;
 }
 
 // reloginNow
-QString m712(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"Sign in again"_s;
 }
 
 // reset
-QString m713(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"Reset"_s;
 }
 
 // resetPageChangesTip
-QString m714(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"The current page has changes. Are you sure you want to reset?"_s;
 }
 
 // resetTip
-QString m715(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"Make sure to reset"_s;
 }
 
 // respectRules
-QString m716(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"Respect rules"_s;
 }
 
 // respectRulesDesc
-QString m717(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"DNS connection following rules, need to configure proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m718(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Are you sure you want to restart the core?"_s;
 }
 
 // retry
-QString m719(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // ru
-QString m720(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Russian"_s;
 }
 
 // rule
-QString m721(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"Smart"_s;
 }
 
 // ruleContentTip
-QString m722(const MessageArgs &a)
+QString m724(const MessageArgs &a)
 {
     return QString(a.text(0) % u" does not match the rule type"_s);
 }
 
 // ruleLineTip
-QString m723(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"This rule cannot be saved as entered: remove commas from the target, and the words src and no-resolve from the content"_s;
 }
 
 // ruleMalformedTip
-QString m724(const MessageArgs &a)
+QString m726(const MessageArgs &a)
 {
     return QString(u"Invalid rule: "_s % a.text(0));
 }
 
 // ruleName
-QString m725(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"Rule name"_s;
 }
 
 // ruleNoun
-QString m726(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"rules"_s;
 }
 
 // ruleProviders
-QString m727(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Rule providers"_s;
 }
 
 // ruleTarget
-QString m728(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Rule target"_s;
 }
 
 // save
-QString m729(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // saveChanges
-QString m730(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"Do you want to save the changes?"_s;
 }
 
 // script
-QString m731(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"Script"_s;
 }
 
 // scriptFailedTip
-QString m732(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"The script failed"_s;
 }
 
 // scriptFailedWithTip
-QString m733(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"The script failed: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m734(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"The script's main did not return an object"_s;
 }
 
 // scriptStoppedTip
-QString m735(const MessageArgs &a)
+QString m737(const MessageArgs &a)
 {
     return QString(u"The script did not finish within "_s % a.text(0) % u" s and was stopped"_s);
 }
 
 // scriptSyntaxTip
-QString m736(const MessageArgs &a)
+QString m738(const MessageArgs &a)
 {
     return QString(u"Syntax error on line "_s % a.text(0) % u": "_s % a.text(1));
 }
 
 // search
-QString m737(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Search"_s;
 }
 
 // seconds
-QString m738(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Seconds"_s;
 }
 
 // secretCopied
-QString m739(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Secret copied"_s;
 }
 
 // selectAll
-QString m740(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"Select all"_s;
 }
 
 // sessionExpiredNotice
-QString m741(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"Your session has expired. Please sign in again."_s;
 }
 
 // settingRefused
-QString m742(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"Failed to save the setting"_s;
 }
 
 // settings
-QString m743(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"Settings"_s;
 }
 
 // shareCopiedToClipboard
-QString m744(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"Copied to the clipboard, ready to paste"_s;
 }
 
 // shareNow
-QString m745(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Share now"_s;
 }
 
 // show
-QString m746(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Show"_s;
 }
 
 // shrink
-QString m747(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Shrink"_s;
 }
 
 // silentLaunch
-QString m748(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"SilentLaunch"_s;
 }
 
 // silentLaunchDesc
-QString m749(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Start in the background"_s;
 }
 
 // size
-QString m750(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Size"_s;
 }
 
 // socksPort
-QString m751(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Socks Port"_s;
 }
 
 // sort
-QString m752(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Sort"_s;
 }
 
 // sourceIp
-QString m753(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Source IP"_s;
 }
 
 // speedStatistics
-QString m754(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Speed statistics"_s;
 }
 
 // stackMode
-QString m755(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Stack mode"_s;
 }
 
 // standard
-QString m756(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // start
-QString m757(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Start"_s;
 }
 
 // startButtonAuthExpired
-QString m758(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Session expired, sign in again"_s;
 }
 
 // startButtonErrorAuthShort
-QString m759(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Session expired"_s;
 }
 
 // startButtonErrorNetwork
-QString m760(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Connection failed"_s;
 }
 
 // startButtonErrorProfile
-QString m761(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Node error"_s;
 }
 
 // startButtonErrorSemantics
-QString m762(const MessageArgs &a)
+QString m764(const MessageArgs &a)
 {
     return QString(u"Error: "_s % a.text(0) % u", double-tap to retry"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m763(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Subscription expired"_s;
 }
 
 // startButtonLoginToConnect
-QString m764(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Sign in to connect"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m765(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Subscription expired — get a plan"_s;
 }
 
 // startButtonSyncingProfile
-QString m766(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Syncing nodes…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m767(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Syncing subscription…"_s;
 }
 
 // status
-QString m768(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Status"_s;
 }
 
 // statusDesc
-QString m769(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"System DNS will be used when turned off"_s;
 }
 
 // stop
-QString m770(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"Stop"_s;
 }
 
 // style
-QString m771(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Style"_s;
 }
 
 // submit
-QString m772(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Submit"_s;
 }
 
 // supportAttachTooLarge
-QString m773(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"File is larger than 50 MB. Please trim or compress it."_s;
 }
 
 // supportAttachTooMany
-QString m774(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Up to 5 attachments per message"_s;
 }
 
 // supportCameraDenied
-QString m775(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Camera permission is required to take photos"_s;
 }
 
+// supportCharacterCount
+QString m778(const MessageArgs &a)
+{
+    return QString(a.text(0) % u" / "_s % a.text(1));
+}
+
 // supportChatTitle
-QString m776(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Support"_s;
 }
 
 // supportContact
-QString m777(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Contact support"_s;
 }
 
 // supportDelete
-QString m778(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Delete"_s;
 }
 
 // supportDownloadFailed
-QString m779(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Download failed"_s;
 }
 
 // supportDropHint
-QString m780(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Drop files to attach"_s;
 }
 
 // supportEndSession
-QString m781(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"End conversation"_s;
 }
 
 // supportEndSessionConfirm
-QString m782(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"End this conversation? You can start a new one anytime by sending a message."_s;
 }
 
+// supportFileSaved
+QString m786(const MessageArgs &a)
+{
+    return QString(u"Saved as "_s % a.text(0));
+}
+
 // supportInputHint
-QString m783(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Type a message"_s;
 }
 
 // supportLoginAction
-QString m784(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Log in"_s;
 }
 
 // supportLoginRequired
-QString m785(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Log in to contact support"_s;
 }
 
 // supportNewMessages
-QString m786(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"New messages"_s;
 }
 
 // supportOffline
-QString m787(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Network unavailable, reconnecting"_s;
 }
 
 // supportOpen
-QString m788(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Open"_s;
 }
 
 // supportOpenFailed
-QString m789(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"Could not open the file"_s;
 }
 
 // supportRetry
-QString m790(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // supportSave
-QString m791(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // supportSaveFailed
-QString m792(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Could not save the file"_s;
 }
 
 // supportSend
-QString m793(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // supportSendFailed
-QString m794(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"Not sent. Tap to retry"_s;
 }
 
 // supportSessionEnded
-QString m795(const MessageArgs &a)
+QString m799(const MessageArgs &a)
 {
     return QString(u"Conversation ended · "_s % a.text(0));
 }
 
 // supportShare
-QString m796(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Share"_s;
 }
 
 // supportStatusEnded
-QString m797(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Conversation ended"_s;
 }
 
 // supportStatusReplied
-QString m798(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Support replied"_s;
 }
 
 // supportStatusWaiting
-QString m799(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Waiting for support to reply"_s;
 }
 
 // supportSubjectFile
-QString m800(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"[File]"_s;
 }
 
 // supportSubjectImage
-QString m801(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"[Image]"_s;
 }
 
 // supportSubjectVideo
-QString m802(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"[Video]"_s;
 }
 
 // supportTopicConnect
-QString m803(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"I can't connect"_s;
 }
 
 // supportTopicOther
-QString m804(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Something else"_s;
 }
 
 // supportTopicPayment
-QString m805(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Payment or order issue"_s;
 }
 
 // supportTopicPlan
-QString m806(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Plan or traffic question"_s;
 }
 
 // supportWelcomeBody
-QString m807(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Describe your issue and we'll reply here. Screenshots, screen recordings and logs help a lot."_s;
 }
 
 // supportWelcomeTitle
-QString m808(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"Hi, how can we help?"_s;
 }
 
 // sync
-QString m809(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"Sync"_s;
 }
 
 // system
-QString m810(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"System"_s;
 }
 
 // systemProxy
-QString m811(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"System proxy"_s;
 }
 
 // systemProxyDesc
-QString m812(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Attach HTTP proxy to VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m813(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Failed to restore the system proxy settings"_s;
 }
 
 // systemProxySetFailed
-QString m814(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Failed to set the system proxy"_s;
 }
 
 // tab
-QString m815(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Tab"_s;
 }
 
 // tabAnimation
-QString m816(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Tab animation"_s;
 }
 
 // tabAnimationDesc
-QString m817(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Effective only in mobile view"_s;
 }
 
 // tcpConcurrent
-QString m818(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"TCP concurrent"_s;
 }
 
 // tcpConcurrentDesc
-QString m819(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Enabling it will allow TCP concurrency"_s;
 }
 
 // testUrl
-QString m820(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Test url"_s;
 }
 
 // textScale
-QString m821(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Text Scaling"_s;
 }
 
 // theme
-QString m822(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Theme"_s;
 }
 
 // themeColor
-QString m823(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Theme color"_s;
 }
 
 // themeDesc
-QString m824(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Set dark mode,adjust the color"_s;
 }
 
 // themeMode
-QString m825(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"Theme mode"_s;
 }
 
 // tight
-QString m826(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Tight"_s;
 }
 
 // tip
-QString m827(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"tip"_s;
 }
 
 // tonalSpotScheme
-QString m828(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"TonalSpot"_s;
 }
 
 // tools
-QString m829(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Setting"_s;
 }
 
 // tproxyPort
-QString m830(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Tproxy Port"_s;
 }
 
 // trafficUsage
-QString m831(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Traffic usage"_s;
 }
 
 // tun
-QString m832(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m833(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"only effective in administrator mode"_s;
 }
 
 // undo
-QString m834(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"undo"_s;
 }
 
 // unifiedDelay
-QString m835(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"Unified delay"_s;
 }
 
 // unifiedDelayDesc
-QString m836(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"Remove extra delays such as handshaking"_s;
 }
 
 // unknown
-QString m837(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"Unknown"_s;
 }
 
 // unnamed
-QString m838(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Unnamed"_s;
 }
 
 // updateCheckFailed
-QString m839(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"Failed to fetch update info, please try again later"_s;
 }
 
 // updateFailedTip
-QString m840(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"Automatic update failed. Your current version is not affected"_s;
 }
 
 // updateLater
-QString m841(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // updateNow
-QString m842(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"Update now"_s;
 }
 
 // updateReadyTip
-QString m843(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"Update package downloaded and verified"_s;
 }
 
 // updateReadyTitle
-QString m844(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Update ready"_s;
 }
 
 // upload
-QString m845(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Upload"_s;
 }
 
 // url
-QString m846(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m847(const MessageArgs &a)
+QString m851(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a url"_s);
 }
 
 // useHosts
-QString m848(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Use hosts"_s;
 }
 
 // useSystemHosts
-QString m849(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"Use system hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m850(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"Auto-renewal"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m851(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"When auto-renewal is enabled, your plan renews automatically at expiry so service is never interrupted — as long as your account has sufficient balance."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m852(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"About auto-renewal"_s;
 }
 
 // userCenterBalanceCommission
-QString m853(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"Balance / Commission"_s;
 }
 
 // userCenterClientDownload
-QString m854(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"Client downloads"_s;
 }
 
 // userCenterDeposit
-QString m855(const MessageArgs &)
+QString m859(const MessageArgs &)
 {
     return u"Account top-up"_s;
 }
 
 // userCenterDepositAction
-QString m856(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"Top up"_s;
 }
 
 // userCenterDepositFailed
-QString m857(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"Top-up failed, please try again later"_s;
 }
 
 // userCenterDepositHint
-QString m858(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"Enter top-up amount (min 10 CNY)"_s;
 }
 
 // userCenterDepositMinError
-QString m859(const MessageArgs &a)
+QString m863(const MessageArgs &a)
 {
     return QString(u"Top-up amount must be at least "_s % a.text(0) % u" CNY"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m860(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"Failed to create the top-up order, please try again later"_s;
 }
 
 // userCenterDepositSubtitle
-QString m861(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"Top up to enable auto-renewal"_s;
 }
 
 // userCenterExpiryTag
-QString m862(const MessageArgs &a)
+QString m866(const MessageArgs &a)
 {
     return QString(u"Expires: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m863(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"Find answers quickly"_s;
 }
 
 // userCenterFaqTitle
-QString m864(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // userCenterHelpSupport
-QString m865(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"Help & Support"_s;
 }
 
 // userCenterJoinGroup
-QString m866(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"Join group"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m867(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"Network error, update failed"_s;
 }
 
 // userCenterNoExpiry
-QString m868(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // userCenterOfficialWebsite
-QString m869(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"Official website"_s;
 }
 
 // userCenterOnlineSupport
-QString m870(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"Online support"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m871(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"Describe your issue clearly and attach screenshots"_s;
 }
 
 // userCenterPlanExpired
-QString m872(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"Plan expired, please purchase a plan"_s;
 }
 
 // userCenterPlanTag
-QString m873(const MessageArgs &a)
+QString m877(const MessageArgs &a)
 {
     return QString(u"Plan: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m874(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"Expiry email reminder"_s;
 }
 
 // userCenterRemindTraffic
-QString m875(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"Traffic email reminder"_s;
 }
 
 // userCenterUpdateFailed
-QString m876(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"Update failed"_s;
 }
 
 // userCenterValidUntilTag
-QString m877(const MessageArgs &a)
+QString m881(const MessageArgs &a)
 {
     return QString(u"Validity: "_s % a.text(0));
 }
 
 // userInfo
-QString m878(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"My"_s;
 }
 
 // value
-QString m879(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"Value"_s;
 }
 
 // verifyingUpdate
-QString m880(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"Verifying update package"_s;
 }
 
 // vibrantScheme
-QString m881(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"Vibrant"_s;
 }
 
 // vpnEnableDesc
-QString m882(const MessageArgs &)
+QString m886(const MessageArgs &)
 {
     return u"Auto routes all system traffic through VpnService"_s;
 }
 
 // vpnInvitation
-QString m883(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"VPN Invitation"_s;
 }
 
 // yearsAgo
-QString m884(const MessageArgs &a)
+QString m888(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -5336,7 +5360,7 @@ QString m884(const MessageArgs &a)
 }
 
 // zh_CN
-QString m885(const MessageArgs &)
+QString m889(const MessageArgs &)
 {
     return u"Simplified Chinese"_s;
 }
@@ -6230,6 +6254,10 @@ constinit const MessageTable table{
         &m883,
         &m884,
         &m885,
+        &m886,
+        &m887,
+        &m888,
+        &m889,
     }},
 };
 

@@ -2512,2816 +2512,2840 @@ QString m416(const MessageArgs &)
     return u"密码"_s;
 }
 
-// loginRegisterLink
+// loginPasswordRequired
 QString m417(const MessageArgs &)
+{
+    return u"请输入密码"_s;
+}
+
+// loginRegisterLink
+QString m418(const MessageArgs &)
 {
     return u"注册账号"_s;
 }
 
 // loginRememberMe
-QString m418(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"保持登录"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m419(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"获取订阅信息失败，请重新登录以同步订阅。"_s;
 }
 
 // loginSubtitle
-QString m420(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"欢迎回来，请登录您的账号"_s;
 }
 
 // loginSuccess
-QString m421(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"登录成功！"_s;
 }
 
 // loginTitle
-QString m422(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // logoutConfirmAction
-QString m423(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"退出登录"_s;
 }
 
 // logoutConfirmMessage
-QString m424(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"退出登录将删除本设备上所有已下载的订阅配置，需要重新登录才能恢复。"_s;
 }
 
 // logoutConfirmTitle
-QString m425(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"确定退出登录？"_s;
 }
 
 // loose
-QString m426(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"宽松"_s;
 }
 
 // macManualUpdateTip
-QString m427(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"安装位置不可写，无法自动替换应用。已校验的更新包可手动安装：打开其所在文件夹，将新版本拖入“应用程序”。"_s;
 }
 
 // mandatoryUpdateTip
-QString m428(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"当前版本过旧，必须更新后才能继续使用"_s;
 }
 
 // memoryInfo
-QString m429(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"内存信息"_s;
 }
 
 // min
-QString m430(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"最小"_s;
 }
 
 // minimizeOnExit
-QString m431(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"退出时最小化"_s;
 }
 
 // minimizeOnExitDesc
-QString m432(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"修改系统默认的退出事件"_s;
 }
 
 // minutesAgo
-QString m433(const MessageArgs &a)
+QString m434(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 分钟前"_s);
 }
 
 // mixedPort
-QString m434(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"混合端口"_s;
 }
 
 // monochromeScheme
-QString m435(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"单色"_s;
 }
 
 // monthsAgo
-QString m436(const MessageArgs &a)
+QString m437(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 个月前"_s);
 }
 
 // more
-QString m437(const MessageArgs &)
+QString m438(const MessageArgs &)
 {
     return u"更多"_s;
 }
 
 // name
-QString m438(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"名称"_s;
 }
 
 // nameserver
-QString m439(const MessageArgs &)
+QString m440(const MessageArgs &)
 {
     return u"域名服务器"_s;
 }
 
 // nameserverDesc
-QString m440(const MessageArgs &)
+QString m441(const MessageArgs &)
 {
     return u"用于解析域名"_s;
 }
 
 // nameserverPolicy
-QString m441(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"域名服务器策略"_s;
 }
 
 // nameserverPolicyDesc
-QString m442(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"指定对应的域名服务器策略"_s;
 }
 
 // network
-QString m443(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"网络"_s;
 }
 
 // networkDesc
-QString m444(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"修改网络相关设置"_s;
 }
 
 // networkDetection
-QString m445(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"网络检测"_s;
 }
 
 // networkSpeed
-QString m446(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"网速"_s;
 }
 
 // neutralScheme
-QString m447(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"中性"_s;
 }
 
 // noData
-QString m448(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"暂无数据"_s;
 }
 
 // noNetwork
-QString m449(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"无网络"_s;
 }
 
 // noResolve
-QString m450(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"不解析 IP"_s;
 }
 
 // none
-QString m451(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"无"_s;
 }
 
 // notSelectedTip
-QString m452(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"当前代理组无法选择。"_s;
 }
 
 // notUtf8Tip
-QString m453(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"该文件不是 UTF-8 文本"_s;
 }
 
 // nullTip
-QString m454(const MessageArgs &a)
+QString m455(const MessageArgs &a)
 {
     return QString(u"暂无"_s % a.text(0));
 }
 
 // numberTip
-QString m455(const MessageArgs &a)
+QString m456(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为数字"_s);
 }
 
 // ok
-QString m456(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"好的"_s;
 }
 
 // onlyIcon
-QString m457(const MessageArgs &)
+QString m458(const MessageArgs &)
 {
     return u"图标"_s;
 }
 
 // onlyStatisticsProxy
-QString m458(const MessageArgs &)
+QString m459(const MessageArgs &)
 {
     return u"仅统计代理"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m459(const MessageArgs &)
+QString m460(const MessageArgs &)
 {
     return u"开启后仅统计代理流量"_s;
 }
 
 // openFolder
-QString m460(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"打开文件夹"_s;
 }
 
 // options
-QString m461(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"选项"_s;
 }
 
 // orderCancel
-QString m462(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"取消订单"_s;
 }
 
 // orderCancelFailed
-QString m463(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"取消订单失败，请稍后重试"_s;
 }
 
 // orderCancelledNotice
-QString m464(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"订单已取消"_s;
 }
 
 // orderCreatedAt
-QString m465(const MessageArgs &a)
+QString m466(const MessageArgs &a)
 {
     return QString(u"创建时间: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m466(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // orderEmpty
-QString m467(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"暂无订单"_s;
 }
 
 // orderLoadFailed
-QString m468(const MessageArgs &)
+QString m469(const MessageArgs &)
 {
     return u"加载订单失败"_s;
 }
 
 // orderLoginToView
-QString m469(const MessageArgs &)
+QString m470(const MessageArgs &)
 {
     return u"登录后查看订单"_s;
 }
 
 // orderNoAccessToken
-QString m470(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"未获取到访问令牌"_s;
 }
 
 // orderNotLoggedIn
-QString m471(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"您尚未登录"_s;
 }
 
 // orderNumber
-QString m472(const MessageArgs &a)
+QString m473(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
 }
 
 // orderPay
-QString m473(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"去支付"_s;
 }
 
 // orderPullToRetry
-QString m474(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"下拉或点击重试"_s;
 }
 
 // orderPurchasePlan
-QString m475(const MessageArgs &a)
+QString m476(const MessageArgs &a)
 {
     return QString(u"购买套餐："_s % a.text(0));
 }
 
 // orderRetry
-QString m476(const MessageArgs &)
+QString m477(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // orderStatusCancelled
-QString m477(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"已取消"_s;
 }
 
 // orderStatusCompleted
-QString m478(const MessageArgs &)
+QString m479(const MessageArgs &)
 {
     return u"已完成"_s;
 }
 
 // orderStatusOffset
-QString m479(const MessageArgs &)
+QString m480(const MessageArgs &)
 {
     return u"已折抵"_s;
 }
 
 // orderStatusPending
-QString m480(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"待支付"_s;
 }
 
 // orderStatusProvisioning
-QString m481(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"开通中"_s;
 }
 
 // orderStatusUnknown
-QString m482(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"未知状态"_s;
 }
 
 // orderTitle
-QString m483(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"我的订单"_s;
 }
 
 // orderTypeDedicated
-QString m484(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"独享节点"_s;
 }
 
 // orderUnknownPlan
-QString m485(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"未知套餐"_s;
 }
 
 // other
-QString m486(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"其他"_s;
 }
 
 // outboundMode
-QString m487(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"代理模式"_s;
 }
 
 // overrideDns
-QString m488(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"覆写 DNS"_s;
 }
 
 // overrideDnsDesc
-QString m489(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"开启后将覆盖配置中的 DNS 选项"_s;
 }
 
 // overrideScript
-QString m490(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"覆写脚本"_s;
 }
 
 // pageBack
-QString m491(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"返回"_s;
 }
 
 // pageRefresh
-QString m492(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"刷新"_s;
 }
 
 // palette
-QString m493(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"调色板"_s;
 }
 
 // paste
-QString m494(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"粘贴"_s;
 }
 
 // paymentAutoActivateHint
-QString m495(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"支付后套餐将自动生效，如有问题请联系客服。"_s;
 }
 
 // paymentAwaitingHint
-QString m496(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"请在支付页面完成付款，收到付款后本页面会自动更新。"_s;
 }
 
 // paymentAwaitingTitle
-QString m497(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"等待付款"_s;
 }
 
 // paymentCheckFailed
-QString m498(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"无法查询付款状态，请稍后重试"_s;
 }
 
 // paymentCheckNow
-QString m499(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"查询付款状态"_s;
 }
 
 // paymentCopyOrderNo
-QString m500(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"复制订单号"_s;
 }
 
+// paymentDepositCreditHint
+QString m502(const MessageArgs &)
+{
+    return u"支付后余额将自动到账，如有问题请联系客服。"_s;
+}
+
 // paymentDepositSuccess
-QString m501(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"充值成功"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m502(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"加载支付方式失败"_s;
 }
 
 // paymentNoAccessToken
-QString m503(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"未获取到访问令牌"_s;
 }
 
 // paymentNoMethods
-QString m504(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"暂无可用的支付方式"_s;
 }
 
 // paymentNotReceivedYet
-QString m505(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"尚未收到付款。如已付款，请稍后再查询。"_s;
 }
 
 // paymentOrderNo
-QString m506(const MessageArgs &a)
+QString m508(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m507(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"订单号已复制"_s;
 }
 
 // paymentPayNow
-QString m508(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"立即支付"_s;
 }
 
 // paymentPlanApplied
-QString m509(const MessageArgs &)
+QString m511(const MessageArgs &)
 {
     return u"套餐已生效"_s;
 }
 
 // paymentReopenGateway
-QString m510(const MessageArgs &)
+QString m512(const MessageArgs &)
 {
     return u"打开支付页面"_s;
 }
 
 // paymentSelectMethod
-QString m511(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"选择支付方式"_s;
 }
 
 // paymentSelectMethodHint
-QString m512(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"请选择支付方式"_s;
 }
 
 // paymentStepDone
-QString m513(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"完成"_s;
 }
 
 // paymentStepMethod
-QString m514(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"支付"_s;
 }
 
 // paymentStepPlan
-QString m515(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"套餐"_s;
 }
 
 // paymentSubmitFailed
-QString m516(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"提交订单失败，请稍后重试"_s;
 }
 
 // paymentSyncCancelled
-QString m517(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"已取消同步 — 请在仪表盘下拉手动刷新"_s;
 }
 
 // paymentSyncTimeout
-QString m518(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"同步超时 — 请在仪表盘下拉手动刷新"_s;
 }
 
 // paymentSyncing
-QString m519(const MessageArgs &a)
+QString m521(const MessageArgs &a)
 {
     return QString(u"正在同步套餐 "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m520(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"正在同步套餐"_s;
 }
 
 // paymentTitle
-QString m521(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"支付"_s;
 }
 
 // paymentWebViewTitle
-QString m522(const MessageArgs &)
+QString m524(const MessageArgs &)
 {
     return u"请尽快完成付款"_s;
 }
 
 // periodHalfYear
-QString m523(const MessageArgs &)
+QString m525(const MessageArgs &)
 {
     return u"半年付"_s;
 }
 
 // periodMonth
-QString m524(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"月付"_s;
 }
 
 // periodOnetime
-QString m525(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"一次性"_s;
 }
 
 // periodQuarter
-QString m526(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"季付"_s;
 }
 
 // periodThreeYear
-QString m527(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"三年付"_s;
 }
 
 // periodTwoYear
-QString m528(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"两年付"_s;
 }
 
 // periodYear
-QString m529(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"年付"_s;
 }
 
 // planDetailBuyNow
-QString m530(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"立即购买"_s;
 }
 
 // planDetailCouponApplied
-QString m531(const MessageArgs &a)
+QString m533(const MessageArgs &a)
 {
     return QString(u"优惠: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m532(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"输入优惠码"_s;
 }
 
 // planDetailCouponInvalid
-QString m533(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"优惠码无效"_s;
 }
 
 // planDetailCouponSuccess
-QString m534(const MessageArgs &a)
+QString m536(const MessageArgs &a)
 {
     return QString(u"优惠券验证成功: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m535(const MessageArgs &)
+QString m537(const MessageArgs &)
 {
     return u"优惠码验证失败，请稍后重试"_s;
 }
 
 // planDetailDiscount
-QString m536(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"优惠"_s;
 }
 
 // planDetailEnterCoupon
-QString m537(const MessageArgs &)
+QString m539(const MessageArgs &)
 {
     return u"请输入优惠码"_s;
 }
 
 // planDetailOrderAmount
-QString m538(const MessageArgs &)
+QString m540(const MessageArgs &)
 {
     return u"订单金额"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m539(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"创建订单失败，请稍后重试"_s;
 }
 
 // planDetailOrderDescription
-QString m540(const MessageArgs &a)
+QString m542(const MessageArgs &a)
 {
     return QString(u"购买套餐："_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m541(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"支付明细"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m542(const MessageArgs &a)
+QString m544(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/半年"_s);
 }
 
 // planDetailPricePerMonth
-QString m543(const MessageArgs &a)
+QString m545(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
 }
 
 // planDetailPricePerQuarter
-QString m544(const MessageArgs &a)
+QString m546(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/季"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m545(const MessageArgs &a)
+QString m547(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3年"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m546(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2年"_s);
 }
 
 // planDetailPricePerYear
-QString m547(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/年"_s);
 }
 
 // planDetailRecommended
-QString m548(const MessageArgs &)
+QString m550(const MessageArgs &)
 {
     return u"推荐"_s;
 }
 
 // planDetailSaved
-QString m549(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"已优惠 ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m550(const MessageArgs &)
+QString m552(const MessageArgs &)
 {
     return u"选择计费周期"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m551(const MessageArgs &)
+QString m553(const MessageArgs &)
 {
     return u"请先选择计费周期"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m552(const MessageArgs &)
+QString m554(const MessageArgs &)
 {
     return u"请选择计费周期"_s;
 }
 
 // planDetailTitle
-QString m553(const MessageArgs &)
+QString m555(const MessageArgs &)
 {
     return u"套餐详情"_s;
 }
 
 // planDetailTrafficDevice
-QString m554(const MessageArgs &a)
+QString m556(const MessageArgs &a)
 {
     return QString(u"流量: "_s % a.text(0) % u"  |  设备: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m555(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"使用优惠码"_s;
 }
 
 // planDetailVerify
-QString m556(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"验证"_s;
 }
 
 // planDetailVerifying
-QString m557(const MessageArgs &)
+QString m559(const MessageArgs &)
 {
     return u"验证中..."_s;
 }
 
 // pleaseEnterScriptName
-QString m558(const MessageArgs &)
+QString m560(const MessageArgs &)
 {
     return u"请输入脚本名称"_s;
 }
 
 // port
-QString m559(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"端口"_s;
 }
 
 // portConflictTip
-QString m560(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"请输入不同的端口"_s;
 }
 
 // portTip
-QString m561(const MessageArgs &a)
+QString m563(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须在 1024 到 49151 之间"_s);
 }
 
 // preReadyHint
-QString m562(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"请先登录并点击\"启动\"后启用"_s;
 }
 
 // preferH3Desc
-QString m563(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"优先使用 DOH 的 http/3"_s;
 }
 
 // preferencesRepaired
-QString m564(const MessageArgs &a)
+QString m566(const MessageArgs &a)
 {
     return QString(u"部分设置无法读取，已重置；配置均已保留。旧设置文件的副本位于："_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m565(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"设置已重置"_s;
 }
 
 // preparingDownload
-QString m566(const MessageArgs &)
+QString m568(const MessageArgs &)
 {
     return u"正在准备下载…"_s;
 }
 
 // profile
-QString m567(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"配置"_s;
 }
 
 // profileAddFailed
-QString m568(const MessageArgs &a)
+QString m570(const MessageArgs &a)
 {
     return QString(u"无法添加配置："_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m569(const MessageArgs &a)
+QString m571(const MessageArgs &a)
 {
     return QString(u"无法添加配置：服务器返回 HTTP "_s % a.text(0) % u"（"_s % a.text(1) % u"）"_s);
 }
 
 // profileAddFailedTimeout
-QString m570(const MessageArgs &a)
+QString m572(const MessageArgs &a)
 {
     return QString(u"无法添加配置："_s % a.text(0) % u" 响应超时"_s);
 }
 
 // profileAddFailedTooLarge
-QString m571(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"无法添加配置：文件过大"_s;
 }
 
 // profileAddFailedUnreachable
-QString m572(const MessageArgs &a)
+QString m574(const MessageArgs &a)
 {
     return QString(u"无法添加配置：无法连接到 "_s % a.text(0));
 }
 
 // profileAdded
-QString m573(const MessageArgs &)
+QString m575(const MessageArgs &)
 {
     return u"配置已添加"_s;
 }
 
 // profileRulesNotListTip
-QString m574(const MessageArgs &)
+QString m576(const MessageArgs &)
 {
     return u"配置中的规则不是列表"_s;
 }
 
 // profileUpdated
-QString m575(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"配置已更新"_s;
 }
 
 // profileValidationNoAnswer
-QString m576(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"内核未响应配置校验"_s;
 }
 
 // providerSaveFailed
-QString m577(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"无法保存提供者文件"_s;
 }
 
 // providers
-QString m578(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"提供者"_s;
 }
 
 // proxies
-QString m579(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"代理"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m580(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"本地代理需要身份验证，此浏览器快捷方式不支持代理身份验证。"_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m581(const MessageArgs &a)
+QString m583(const MessageArgs &a)
 {
     return QString(u"请先连接 Qel，再通过本地代理打开 "_s % a.text(0) % u"，无需依赖系统代理或 TUN。沿用现有浏览器登录状态。"_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m582(const MessageArgs &a)
+QString m584(const MessageArgs &a)
 {
     return QString(u"无法打开 "_s % a.text(0) % u"，请重试。"_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m583(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"请先连接 Qel，或等待本地代理就绪后重试。"_s;
 }
 
 // proxyBrowserQuitFailed
-QString m584(const MessageArgs &a)
+QString m586(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 仍在运行。请在浏览器菜单中选择“退出”（不只是关闭窗口），然后重试。Qel 不会强制结束浏览器。"_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m585(const MessageArgs &)
+QString m587(const MessageArgs &)
 {
     return u"退出并重新打开"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m586(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 已在运行。要让代理生效，需要正常退出后重新打开现有浏览器资料。所有 "_s % a.text(0) % u" 窗口都会关闭，请先保存未完成的工作。Qel 不会强制结束浏览器。"_s);
 }
 
 // proxyBrowserRestartTitle
-QString m587(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"重新打开 "_s % a.text(0) % u" 并使用代理？"_s);
 }
 
 // proxyBrowserTooltip
-QString m588(const MessageArgs &a)
+QString m590(const MessageArgs &a)
 {
     return QString(u"通过 Qel 打开 "_s % a.text(0) % u"，即使系统代理或 TUN 未生效也可使用。沿用现有浏览器资料和登录状态。"_s);
 }
 
 // proxyBrowserUnavailable
-QString m589(const MessageArgs &a)
+QString m591(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 已不可用。请安装 Google Chrome 或 Microsoft Edge 后重试。"_s);
 }
 
 // proxyGroup
-QString m590(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"代理组"_s;
 }
 
 // proxyNameserver
-QString m591(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"代理域名服务器"_s;
 }
 
 // proxyNameserverDesc
-QString m592(const MessageArgs &)
+QString m594(const MessageArgs &)
 {
     return u"用于解析代理节点的域名"_s;
 }
 
 // proxyProviders
-QString m593(const MessageArgs &)
+QString m595(const MessageArgs &)
 {
     return u"代理提供者"_s;
 }
 
 // purchase
-QString m594(const MessageArgs &)
+QString m596(const MessageArgs &)
 {
     return u"套餐"_s;
 }
 
 // purchaseCurrentPlan
-QString m595(const MessageArgs &)
+QString m597(const MessageArgs &)
 {
     return u"当前套餐"_s;
 }
 
 // purchaseDeviceCount
-QString m596(const MessageArgs &a)
+QString m598(const MessageArgs &a)
 {
     return QString(a.text(0) % u"台"_s);
 }
 
 // purchaseDeviceInfo
-QString m597(const MessageArgs &a)
+QString m599(const MessageArgs &a)
 {
     return QString(u"设备 "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m598(const MessageArgs &a)
+QString m600(const MessageArgs &a)
 {
     return QString(u"到期 "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m599(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"起"_s;
 }
 
 // purchaseGoLogin
-QString m600(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"去登录"_s;
 }
 
 // purchaseLoadFailed
-QString m601(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"加载套餐失败，请稍后重试"_s;
 }
 
 // purchaseLoginPrompt
-QString m602(const MessageArgs &)
+QString m604(const MessageArgs &)
 {
     return u"登录查看专属套餐与优惠"_s;
 }
 
 // purchaseLongTermValid
-QString m603(const MessageArgs &)
+QString m605(const MessageArgs &)
 {
     return u"长期有效"_s;
 }
 
 // purchaseNoPlan
-QString m604(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"暂无有效套餐"_s;
 }
 
 // purchaseNoPlanData
-QString m605(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"暂无可用套餐"_s;
 }
 
 // purchaseOrderRecord
-QString m606(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"订单记录"_s;
 }
 
 // purchasePleaseLogin
-QString m607(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"请先登录"_s;
 }
 
 // purchaseSegmentDedicated
-QString m608(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"独享节点"_s;
 }
 
 // purchaseSegmentShared
-QString m609(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"共享套餐"_s;
 }
 
 // purchaseSelectPlan
-QString m610(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"选择套餐"_s;
 }
 
 // purchaseSpeedInfo
-QString m611(const MessageArgs &a)
+QString m613(const MessageArgs &a)
 {
     return QString(u"速度 "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m612(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"购买套餐"_s;
 }
 
 // purchaseTrafficInfo
-QString m613(const MessageArgs &a)
+QString m615(const MessageArgs &a)
 {
     return QString(u"流量 "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m614(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"不限"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m615(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"不限速"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m616(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"不限流量"_s;
 }
 
 // purchaseViewDetail
-QString m617(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"查看详情"_s;
 }
 
 // purchaseYearlyRecommended
-QString m618(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"推荐年付"_s;
 }
 
 // pureBlackMode
-QString m619(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"纯黑模式"_s;
 }
 
 // rainbowScheme
-QString m620(const MessageArgs &)
+QString m622(const MessageArgs &)
 {
     return u"彩虹"_s;
 }
 
 // rechargeCardAmountLabel
-QString m621(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"面值（元）"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m622(const MessageArgs &a)
+QString m624(const MessageArgs &a)
 {
     return QString(u"余额 ¥"_s % a.text(0) % u" · 佣金 ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m623(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"卡密已复制"_s;
 }
 
 // rechargeCardCopyCode
-QString m624(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"复制卡密"_s;
 }
 
 // rechargeCardCopyLink
-QString m625(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"复制分享链接"_s;
 }
 
 // rechargeCardCreateBtn
-QString m626(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"生成"_s;
 }
 
 // rechargeCardCreateSection
-QString m627(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"生成充值卡"_s;
 }
 
 // rechargeCardCreated
-QString m628(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"充值卡已生成"_s;
 }
 
 // rechargeCardDisabled
-QString m629(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"充值卡功能未开启"_s;
 }
 
 // rechargeCardEmpty
-QString m630(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"还没有生成过充值卡"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m631(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"为好友生成充值卡，或兑换卡密"_s;
 }
 
 // rechargeCardHowto
-QString m632(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"使用说明"_s;
 }
 
 // rechargeCardIntro
-QString m633(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"用余额或佣金生成充值卡分享给好友，好友兑换后直接存入自己的余额。非常适合邀请好友。"_s;
 }
 
 // rechargeCardInvalidAmount
-QString m634(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"请输入有效的面值"_s;
 }
 
 // rechargeCardLinkCopied
-QString m635(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"分享链接已复制"_s;
 }
 
 // rechargeCardMyCards
-QString m636(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"我的充值卡"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m637(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"兑换"_s;
 }
 
 // rechargeCardRedeemHint
-QString m638(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"支持充值卡和礼品卡卡密"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m639(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"输入卡密"_s;
 }
 
 // rechargeCardRedeemSection
-QString m640(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"兑换卡密"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m641(const MessageArgs &a)
+QString m643(const MessageArgs &a)
 {
     return QString(u"兑换成功，已充值 ¥"_s % a.text(0));
 }
 
 // rechargeCardRuleExpire
-QString m642(const MessageArgs &a)
+QString m644(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 天内未兑换将自动退还给你"_s);
 }
 
 // rechargeCardRuleFunding
-QString m643(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"优先扣除余额，不足时扣除佣金"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m644(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"卡密等同现金，请妥善保管；泄露可能导致损失"_s;
 }
 
 // rechargeCardRuleLimits
-QString m645(const MessageArgs &a)
+QString m647(const MessageArgs &a)
 {
     return QString(u"单张面值 "_s % a.text(0) % u" ~ "_s % a.text(1) % u" 元，每天最多 "_s % a.text(2) % u" 张"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m646(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"1:1 兑换，无手续费"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m647(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"不能兑换自己生成的充值卡"_s;
 }
 
 // rechargeCardShareTip
-QString m648(const MessageArgs &)
+QString m650(const MessageArgs &)
 {
     return u"把卡密或链接发给好友，兑换后将存入对方余额。"_s;
 }
 
 // rechargeCardStatusExpired
-QString m649(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"已过期"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m650(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"已兑换"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m651(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"已退还"_s;
 }
 
 // rechargeCardStatusUnused
-QString m652(const MessageArgs &)
+QString m654(const MessageArgs &)
 {
     return u"未使用"_s;
 }
 
 // rechargeCardTitle
-QString m653(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"充值卡"_s;
 }
 
 // rechargeCardValidUntil
-QString m654(const MessageArgs &a)
+QString m656(const MessageArgs &a)
 {
     return QString(u"有效期至 "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m655(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"您的卡密"_s;
 }
 
 // redeemFailed
-QString m656(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"兑换失败，请稍后重试"_s;
 }
 
 // redirPort
-QString m657(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Redir 端口"_s;
 }
 
 // redo
-QString m658(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"重做"_s;
 }
 
 // redownloadInstall
-QString m659(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"重新下载安装"_s;
 }
 
 // referCodeCopied
-QString m660(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"邀请码已复制"_s;
 }
 
 // referCodeLabel
-QString m661(const MessageArgs &a)
+QString m663(const MessageArgs &a)
 {
     return QString(u"邀请码："_s % a.text(0));
 }
 
 // referCopyCode
-QString m662(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"复制邀请码"_s;
 }
 
 // referCopyLink
-QString m663(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"复制邀请链接"_s;
 }
 
 // referFriend
-QString m664(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"邀请好友"_s;
 }
 
 // referInvitationHint
-QString m665(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"复制文案或直接分享给好友"_s;
 }
 
 // referInviteSubtitle
-QString m666(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"邀请好友注册，永久获得 30% 佣金"_s;
 }
 
 // referInviteTitle
-QString m667(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"邀请赚佣金"_s;
 }
 
 // referInvitedCount
-QString m668(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"已邀请好友"_s;
 }
 
 // referLinkCopied
-QString m669(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"邀请链接已复制"_s;
 }
 
 // referLoadFailed
-QString m670(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"加载失败，请检查网络"_s;
 }
 
 // referMyInviteQr
-QString m671(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"我的邀请二维码"_s;
 }
 
 // referQrCaptureFailed
-QString m672(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"获取二维码图片失败"_s;
 }
 
 // referQrSavedTo
-QString m673(const MessageArgs &a)
+QString m675(const MessageArgs &a)
 {
     return QString(u"二维码已保存至: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m674(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"扫码快速注册"_s;
 }
 
 // referQrShareTitle
-QString m675(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"二维码分享"_s;
 }
 
 // referRule1
-QString m676(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"把邀请链接或二维码分享给好友"_s;
 }
 
 // referRule2
-QString m677(const MessageArgs &a)
+QString m679(const MessageArgs &a)
 {
     return QString(u"好友注册时填写邀请码 "_s % a.text(0));
 }
 
 // referRule3
-QString m678(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"好友订阅后佣金自动到账"_s;
 }
 
 // referRuleNote
-QString m679(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"佣金比例由系统决定，长期有效"_s;
 }
 
 // referRuleTitle
-QString m680(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"邀请规则"_s;
 }
 
 // referSaveQr
-QString m681(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"保存二维码"_s;
 }
 
 // referSaveQrFailed
-QString m682(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"保存二维码失败"_s;
 }
 
 // referSaveToDesktop
-QString m683(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"保存到桌面"_s;
 }
 
 // referShareHint
-QString m684(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"把二维码或邀请文案分享给好友即可"_s;
 }
 
 // referShareQr
-QString m685(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"分享二维码"_s;
 }
 
 // referShareQrFailed
-QString m686(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"分享二维码失败"_s;
 }
 
 // referStatTitle
-QString m687(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"邀请统计"_s;
 }
 
 // referTotalCommission
-QString m688(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"累计佣金"_s;
 }
 
 // referer
-QString m689(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"推荐"_s;
 }
 
 // registerBackToLogin
-QString m690(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"返回登录"_s;
 }
 
 // registerButton
-QString m691(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"注册"_s;
 }
 
 // registerConfigLoadFailed
-QString m692(const MessageArgs &a)
+QString m694(const MessageArgs &a)
 {
     return QString(u"加载配置失败: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m693(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"邮箱"_s;
 }
 
 // registerEmailPrefixRequired
-QString m694(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"请输入邮箱前缀"_s;
 }
 
 // registerFailed
-QString m695(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"注册失败"_s;
 }
 
 // registerFailedRetry
-QString m696(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
     return u"注册失败，请稍后重试"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m697(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"邀请码（选填）"_s;
 }
 
 // registerInviteCodeRequired
-QString m698(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"请输入邀请码"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m699(const MessageArgs &)
+QString m701(const MessageArgs &)
 {
     return u"邀请码（必填）"_s;
 }
 
 // registerPasswordLabel
-QString m700(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"密码"_s;
 }
 
 // registerPasswordTooShort
-QString m701(const MessageArgs &a)
+QString m703(const MessageArgs &a)
 {
     return QString(u"密码至少"_s % a.text(0) % u"位"_s);
 }
 
 // registerSubtitle
-QString m702(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"注册即可免费试用 3 天"_s;
 }
 
 // registerSuccess
-QString m703(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"注册成功，请登录"_s;
 }
 
 // registerTitle
-QString m704(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"注册账号"_s;
 }
 
 // reinstallRequiredTip
-QString m705(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"上次自动更新未能完成（当前安装需要进行一次手动更新）。请重新下载并安装最新版本，之后自动更新即可正常使用。"_s;
 }
 
 // reloginAddFailed
-QString m706(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"订阅配置获取失败，请重新登录以同步订阅。"_s;
 }
 
 // reloginBadSubscription
-QString m707(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"订阅信息异常，请重新登录以同步订阅。"_s;
 }
 
 // reloginHeading
-QString m708(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"需要重新登录"_s;
 }
 
 // reloginLater
-QString m709(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"稍后再说"_s;
 }
 
 // reloginNoPanel
-QString m710(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"服务初始化异常，请重新登录以同步订阅。"_s;
 }
 
 // reloginNotLoaded
-QString m711(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"订阅信息尚未加载，请重新登录以同步订阅。"_s;
 }
 
 // reloginNow
-QString m712(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"重新登录"_s;
 }
 
 // reset
-QString m713(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"重置"_s;
 }
 
 // resetPageChangesTip
-QString m714(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"当前页面有更改，确定要重置吗？"_s;
 }
 
 // resetTip
-QString m715(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"确定要重置"_s;
 }
 
 // respectRules
-QString m716(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"遵守规则"_s;
 }
 
 // respectRulesDesc
-QString m717(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"DNS 连接跟随规则，需要配置 proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m718(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"确定要重启内核吗？"_s;
 }
 
 // retry
-QString m719(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // ru
-QString m720(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"俄语"_s;
 }
 
 // rule
-QString m721(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"智能"_s;
 }
 
 // ruleContentTip
-QString m722(const MessageArgs &a)
+QString m724(const MessageArgs &a)
 {
     return QString(a.text(0) % u"与规则类型不符"_s);
 }
 
 // ruleLineTip
-QString m723(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"该规则无法按原样保存：请删除目标中的逗号，以及内容中的 src 和 no-resolve"_s;
 }
 
 // ruleMalformedTip
-QString m724(const MessageArgs &a)
+QString m726(const MessageArgs &a)
 {
     return QString(u"无效的规则："_s % a.text(0));
 }
 
 // ruleName
-QString m725(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"规则类型"_s;
 }
 
 // ruleNoun
-QString m726(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"规则"_s;
 }
 
 // ruleProviders
-QString m727(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"规则提供者"_s;
 }
 
 // ruleTarget
-QString m728(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"规则目标"_s;
 }
 
 // save
-QString m729(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // saveChanges
-QString m730(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"是否保存更改？"_s;
 }
 
 // script
-QString m731(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"脚本"_s;
 }
 
 // scriptFailedTip
-QString m732(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"脚本执行失败"_s;
 }
 
 // scriptFailedWithTip
-QString m733(const MessageArgs &a)
+QString m735(const MessageArgs &a)
 {
     return QString(u"脚本执行失败："_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m734(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"脚本的 main 未返回对象"_s;
 }
 
 // scriptStoppedTip
-QString m735(const MessageArgs &a)
+QString m737(const MessageArgs &a)
 {
     return QString(u"脚本未在 "_s % a.text(0) % u" 秒内完成，已被停止"_s);
 }
 
 // scriptSyntaxTip
-QString m736(const MessageArgs &a)
+QString m738(const MessageArgs &a)
 {
     return QString(u"第 "_s % a.text(0) % u" 行语法错误："_s % a.text(1));
 }
 
 // search
-QString m737(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"搜索"_s;
 }
 
 // seconds
-QString m738(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"秒"_s;
 }
 
 // secretCopied
-QString m739(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"密钥已复制"_s;
 }
 
 // selectAll
-QString m740(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"全选"_s;
 }
 
 // sessionExpiredNotice
-QString m741(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"登录已过期，请重新登录。"_s;
 }
 
 // settingRefused
-QString m742(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"无法保存该设置"_s;
 }
 
 // settings
-QString m743(const MessageArgs &)
+QString m745(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
 // shareCopiedToClipboard
-QString m744(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"已复制到剪贴板，可直接粘贴"_s;
 }
 
 // shareNow
-QString m745(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"立即分享"_s;
 }
 
 // show
-QString m746(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"显示"_s;
 }
 
 // shrink
-QString m747(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"紧凑"_s;
 }
 
 // silentLaunch
-QString m748(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"静默启动"_s;
 }
 
 // silentLaunchDesc
-QString m749(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"在后台启动"_s;
 }
 
 // size
-QString m750(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"尺寸"_s;
 }
 
 // socksPort
-QString m751(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Socks 端口"_s;
 }
 
 // sort
-QString m752(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"排序"_s;
 }
 
 // sourceIp
-QString m753(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"源 IP"_s;
 }
 
 // speedStatistics
-QString m754(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"网速统计"_s;
 }
 
 // stackMode
-QString m755(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"栈模式"_s;
 }
 
 // standard
-QString m756(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"标准"_s;
 }
 
 // start
-QString m757(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"启动"_s;
 }
 
 // startButtonAuthExpired
-QString m758(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"登录已过期，请重新登录"_s;
 }
 
 // startButtonErrorAuthShort
-QString m759(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"登录已过期"_s;
 }
 
 // startButtonErrorNetwork
-QString m760(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"连接失败"_s;
 }
 
 // startButtonErrorProfile
-QString m761(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"节点异常"_s;
 }
 
 // startButtonErrorSemantics
-QString m762(const MessageArgs &a)
+QString m764(const MessageArgs &a)
 {
     return QString(u"错误："_s % a.text(0) % u"，双击以重试"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m763(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"订阅已过期"_s;
 }
 
 // startButtonLoginToConnect
-QString m764(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"登录后连接"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m765(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"订阅已过期 — 去购买套餐"_s;
 }
 
 // startButtonSyncingProfile
-QString m766(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"正在同步节点…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m767(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"正在同步订阅…"_s;
 }
 
 // status
-QString m768(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"状态"_s;
 }
 
 // statusDesc
-QString m769(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"关闭后将使用系统 DNS"_s;
 }
 
 // stop
-QString m770(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m771(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"风格"_s;
 }
 
 // submit
-QString m772(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"提交"_s;
 }
 
 // supportAttachTooLarge
-QString m773(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"文件超过 50 MB，请裁剪或压缩后再试。"_s;
 }
 
 // supportAttachTooMany
-QString m774(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"每条消息最多 5 个附件"_s;
 }
 
 // supportCameraDenied
-QString m775(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"拍照需要相机权限"_s;
 }
 
+// supportCharacterCount
+QString m778(const MessageArgs &a)
+{
+    return QString(a.text(0) % u" / "_s % a.text(1));
+}
+
 // supportChatTitle
-QString m776(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"客服"_s;
 }
 
 // supportContact
-QString m777(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"联系客服"_s;
 }
 
 // supportDelete
-QString m778(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"删除"_s;
 }
 
 // supportDownloadFailed
-QString m779(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"下载失败"_s;
 }
 
 // supportDropHint
-QString m780(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"拖放文件以添加附件"_s;
 }
 
 // supportEndSession
-QString m781(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"结束会话"_s;
 }
 
 // supportEndSessionConfirm
-QString m782(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"确定结束本次会话吗？之后发送消息即可随时开始新会话。"_s;
 }
 
+// supportFileSaved
+QString m786(const MessageArgs &a)
+{
+    return QString(u"已保存为 "_s % a.text(0));
+}
+
 // supportInputHint
-QString m783(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"输入消息"_s;
 }
 
 // supportLoginAction
-QString m784(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // supportLoginRequired
-QString m785(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"登录后即可联系客服"_s;
 }
 
 // supportNewMessages
-QString m786(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"新消息"_s;
 }
 
 // supportOffline
-QString m787(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"网络不可用，正在重新连接"_s;
 }
 
 // supportOpen
-QString m788(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"打开"_s;
 }
 
 // supportOpenFailed
-QString m789(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"无法打开文件"_s;
 }
 
 // supportRetry
-QString m790(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // supportSave
-QString m791(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSaveFailed
-QString m792(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"文件保存失败"_s;
 }
 
 // supportSend
-QString m793(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"发送"_s;
 }
 
 // supportSendFailed
-QString m794(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"发送失败，点击重试"_s;
 }
 
 // supportSessionEnded
-QString m795(const MessageArgs &a)
+QString m799(const MessageArgs &a)
 {
     return QString(u"本次会话已结束 · "_s % a.text(0));
 }
 
 // supportShare
-QString m796(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"分享"_s;
 }
 
 // supportStatusEnded
-QString m797(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"会话已结束"_s;
 }
 
 // supportStatusReplied
-QString m798(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"客服已回复"_s;
 }
 
 // supportStatusWaiting
-QString m799(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"等待客服回复"_s;
 }
 
 // supportSubjectFile
-QString m800(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"[文件]"_s;
 }
 
 // supportSubjectImage
-QString m801(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"[图片]"_s;
 }
 
 // supportSubjectVideo
-QString m802(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"[视频]"_s;
 }
 
 // supportTopicConnect
-QString m803(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"连不上或很慢"_s;
 }
 
 // supportTopicOther
-QString m804(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"其他问题"_s;
 }
 
 // supportTopicPayment
-QString m805(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"支付或订单问题"_s;
 }
 
 // supportTopicPlan
-QString m806(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"套餐或流量问题"_s;
 }
 
 // supportWelcomeBody
-QString m807(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"请描述您遇到的问题，我们会在这里回复。截图、录屏和日志会很有帮助。"_s;
 }
 
 // supportWelcomeTitle
-QString m808(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"您好，有什么可以帮您？"_s;
 }
 
 // sync
-QString m809(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"同步"_s;
 }
 
 // system
-QString m810(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"系统"_s;
 }
 
 // systemProxy
-QString m811(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"系统代理"_s;
 }
 
 // systemProxyDesc
-QString m812(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"设置系统代理"_s;
 }
 
 // systemProxyRestoreFailed
-QString m813(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"无法恢复系统代理设置"_s;
 }
 
 // systemProxySetFailed
-QString m814(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"无法设置系统代理"_s;
 }
 
 // tab
-QString m815(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"标签页"_s;
 }
 
 // tabAnimation
-QString m816(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"标签页动画"_s;
 }
 
 // tabAnimationDesc
-QString m817(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"仅在移动视图中生效"_s;
 }
 
 // tcpConcurrent
-QString m818(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"TCP 并发"_s;
 }
 
 // tcpConcurrentDesc
-QString m819(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"开启后将允许 TCP 并发连接"_s;
 }
 
 // testUrl
-QString m820(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"测试链接"_s;
 }
 
 // textScale
-QString m821(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"文字缩放"_s;
 }
 
 // theme
-QString m822(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"主题"_s;
 }
 
 // themeColor
-QString m823(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"主题色"_s;
 }
 
 // themeDesc
-QString m824(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"设置深色模式，调整色彩"_s;
 }
 
 // themeMode
-QString m825(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"主题模式"_s;
 }
 
 // tight
-QString m826(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"紧密"_s;
 }
 
 // tip
-QString m827(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"提示"_s;
 }
 
 // tonalSpotScheme
-QString m828(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"色调点缀"_s;
 }
 
 // tools
-QString m829(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
 // tproxyPort
-QString m830(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Tproxy 端口"_s;
 }
 
 // trafficUsage
-QString m831(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"流量统计"_s;
 }
 
 // tun
-QString m832(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"虚拟网卡"_s;
 }
 
 // tunDesc
-QString m833(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"仅在管理员模式下生效"_s;
 }
 
 // undo
-QString m834(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"撤销"_s;
 }
 
 // unifiedDelay
-QString m835(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"统一延迟"_s;
 }
 
 // unifiedDelayDesc
-QString m836(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"去除握手等额外延迟"_s;
 }
 
 // unknown
-QString m837(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"未知"_s;
 }
 
 // unnamed
-QString m838(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"未命名"_s;
 }
 
 // updateCheckFailed
-QString m839(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"获取更新信息失败，请稍后重试"_s;
 }
 
 // updateFailedTip
-QString m840(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"自动更新失败，当前版本不受影响"_s;
 }
 
 // updateLater
-QString m841(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"稍后"_s;
 }
 
 // updateNow
-QString m842(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"立即更新"_s;
 }
 
 // updateReadyTip
-QString m843(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"更新包已下载并校验通过"_s;
 }
 
 // updateReadyTitle
-QString m844(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"更新已就绪"_s;
 }
 
 // upload
-QString m845(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"上传"_s;
 }
 
 // url
-QString m846(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m847(const MessageArgs &a)
+QString m851(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为URL"_s);
 }
 
 // useHosts
-QString m848(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"使用 hosts"_s;
 }
 
 // useSystemHosts
-QString m849(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"使用系统 hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m850(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"自动续费"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m851(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"启用自动续费后,套餐到期后会自动续费,\n保证服务不中断. 前提是账号有足够余额"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m852(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"自动续费说明:"_s;
 }
 
 // userCenterBalanceCommission
-QString m853(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"余额 / 佣金"_s;
 }
 
 // userCenterClientDownload
-QString m854(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"客户端下载"_s;
 }
 
 // userCenterDeposit
-QString m855(const MessageArgs &)
+QString m859(const MessageArgs &)
 {
     return u"账户充值"_s;
 }
 
 // userCenterDepositAction
-QString m856(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // userCenterDepositFailed
-QString m857(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"充值失败，请稍后重试"_s;
 }
 
 // userCenterDepositHint
-QString m858(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"输入充值金额（最低 10 元）"_s;
 }
 
 // userCenterDepositMinError
-QString m859(const MessageArgs &a)
+QString m863(const MessageArgs &a)
 {
     return QString(u"充值金额不得少于 "_s % a.text(0) % u" 元"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m860(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"创建充值订单失败，请稍后重试"_s;
 }
 
 // userCenterDepositSubtitle
-QString m861(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"充值后即可开启自动续费"_s;
 }
 
 // userCenterExpiryTag
-QString m862(const MessageArgs &a)
+QString m866(const MessageArgs &a)
 {
     return QString(u"过期："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m863(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"快速找到答案"_s;
 }
 
 // userCenterFaqTitle
-QString m864(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"常见问题"_s;
 }
 
 // userCenterHelpSupport
-QString m865(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"帮助与支持"_s;
 }
 
 // userCenterJoinGroup
-QString m866(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"加入群组"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m867(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"网络错误，更新失败"_s;
 }
 
 // userCenterNoExpiry
-QString m868(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"永不过期"_s;
 }
 
 // userCenterOfficialWebsite
-QString m869(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"官方网站"_s;
 }
 
 // userCenterOnlineSupport
-QString m870(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"在线客服"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m871(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"请清楚描述问题并附上截图"_s;
 }
 
 // userCenterPlanExpired
-QString m872(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"套餐已过期，请购买套餐"_s;
 }
 
 // userCenterPlanTag
-QString m873(const MessageArgs &a)
+QString m877(const MessageArgs &a)
 {
     return QString(u"套餐："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m874(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"到期邮件提醒"_s;
 }
 
 // userCenterRemindTraffic
-QString m875(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"流量邮件提醒"_s;
 }
 
 // userCenterUpdateFailed
-QString m876(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"更新失败"_s;
 }
 
 // userCenterValidUntilTag
-QString m877(const MessageArgs &a)
+QString m881(const MessageArgs &a)
 {
     return QString(u"有效期："_s % a.text(0));
 }
 
 // userInfo
-QString m878(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"我的"_s;
 }
 
 // value
-QString m879(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"值"_s;
 }
 
 // verifyingUpdate
-QString m880(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"正在校验更新包"_s;
 }
 
 // vibrantScheme
-QString m881(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"鲜艳"_s;
 }
 
 // vpnEnableDesc
-QString m882(const MessageArgs &)
+QString m886(const MessageArgs &)
 {
     return u"通过 VpnService 自动路由系统所有流量"_s;
 }
 
 // vpnInvitation
-QString m883(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"梯子邀请"_s;
 }
 
 // yearsAgo
-QString m884(const MessageArgs &a)
+QString m888(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 年前"_s);
 }
 
 // zh_CN
-QString m885(const MessageArgs &)
+QString m889(const MessageArgs &)
 {
     return u"简体中文"_s;
 }
@@ -6215,6 +6239,10 @@ constinit const MessageTable table{
         &m883,
         &m884,
         &m885,
+        &m886,
+        &m887,
+        &m888,
+        &m889,
     }},
 };
 

@@ -17,6 +17,7 @@
 #include "pannel/panel_json.h"
 #include "pannel/payment_order_kind.h"
 #include "pannel/store/store_common.h"
+#include "pannel/traffic_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -101,8 +102,13 @@ PurchaseDetailModel::PurchaseDetailModel(const QVariantMap &planJson, PageSeams 
       _plan(store::Plan::fromJson(Json::parse(QJsonDocument::fromVariant(planJson).toJson().toStdString()))),
       _periods(new dedicated::DedicatedListModel({"label", "value", "displayPrice", "recommended", "selected"}, this))
 {
+    // The year when there is one; a single period is chosen as it is the
+    // only choice.
+    const QList<PeriodOption> options = periodOptions(_plan);
     if (_plan.yearPrice) {
         _period = u"year_price"_s;
+    } else if (options.size() == 1) {
+        _period = options.first().key;
     }
     _updatePeriods();
 }
@@ -114,14 +120,14 @@ PurchaseDetailModel::~PurchaseDetailModel()
 
 QString PurchaseDetailModel::trafficDeviceText() const
 {
-    QString traffic = QString::number(_plan.transferEnable, 'g', QLocale::FloatingPointShortest);
-    if (!traffic.contains(u'.') && !traffic.contains(u'e')) {
-        traffic += u".0"_s;
-    }
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
-    return texts.planDetailTrafficDevice(traffic + u" GB"_s, _plan.deviceLimit
-                                                                 ? texts.purchaseDeviceCount(*_plan.deviceLimit)
-                                                                 : texts.purchaseUnlimited());
+    // No transfer limit is unlimited, as the plan list says.
+    QString traffic = texts.purchaseUnlimited();
+    if (_plan.transferEnable > 0) {
+        traffic = gigabyteText(_plan.transferEnable);
+    }
+    return texts.planDetailTrafficDevice(traffic, _plan.deviceLimit ? texts.purchaseDeviceCount(*_plan.deviceLimit)
+                                                                    : texts.purchaseUnlimited());
 }
 
 void PurchaseDetailModel::_updatePeriods()

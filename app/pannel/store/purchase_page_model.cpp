@@ -16,6 +16,7 @@
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/order_service.h"
 #include "pannel/store/purchase_segment.h"
+#include "pannel/traffic_text.h"
 #include "pannel/user_state.h"
 #include "providers/container.h"
 #include "providers/runtime_providers.h"
@@ -25,8 +26,6 @@ using namespace Qt::StringLiterals;
 namespace pannel {
 
 namespace {
-
-constexpr double bytesPerGb = 1073741824.0;
 
 QString yuan(double cents)
 {
@@ -49,10 +48,8 @@ dedicated::DedicatedListModel::Row planRow(const store::Plan &plan)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const std::optional<double> lowest = findLowestPrice(plan);
-    const QString traffic =
-        plan.transferEnable > 0
-            ? texts.purchaseTrafficInfo(QString::number(std::round(plan.transferEnable), 'f', 0) + u" GB"_s)
-            : texts.purchaseUnlimitedTraffic();
+    const QString traffic = plan.transferEnable > 0 ? texts.purchaseTrafficInfo(gigabyteText(plan.transferEnable))
+                                                    : texts.purchaseUnlimitedTraffic();
     const QString speed = plan.speedLimit >= 1 ? texts.purchaseSpeedInfo(QString::number(plan.speedLimit) + u" Mbps"_s)
                                                : texts.purchaseUnlimitedSpeed();
     const QString devices = texts.purchaseDeviceInfo(plan.deviceLimit ? texts.purchaseDeviceCount(*plan.deviceLimit)
@@ -309,10 +306,8 @@ QString PurchasePageModel::headerTrafficText() const
     if (!subscription) {
         return l10n::appLocalizations().purchaseTrafficInfo(u"—"_s);
     }
-    const double used = static_cast<double>(subscription->u + subscription->d) / bytesPerGb;
-    const double allowance = static_cast<double>(subscription->transferEnable) / bytesPerGb;
-    return l10n::appLocalizations().purchaseTrafficInfo(QString::number(used, 'f', 1) + u" / "_s
-                                                        + QString::number(allowance, 'f', 1) + u" GB"_s);
+    return l10n::appLocalizations().purchaseTrafficInfo(
+        trafficUsageText(subscription->u + subscription->d, subscription->transferEnable));
 }
 
 QString PurchasePageModel::headerExpiryText() const

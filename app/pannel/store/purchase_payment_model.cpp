@@ -490,6 +490,9 @@ QString PurchasePaymentModel::amountText() const
 QString PurchasePaymentModel::firstStepText() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    if (_arguments.kind == PaymentOrderKind::deposit) {
+        return texts.orderDeposit();
+    }
     return isDedicated(_arguments.kind) ? texts.dedicatedPayStepChoose() : texts.paymentStepPlan();
 }
 
@@ -501,6 +504,8 @@ QString PurchasePaymentModel::paymentHint() const
         return texts.dedicatedPayAutoActivateHint();
     case PaymentOrderKind::dedicatedRenew:
         return texts.dedicatedRenewPayHint();
+    case PaymentOrderKind::deposit:
+        return texts.paymentDepositCreditHint();
     default:
         return texts.paymentAutoActivateHint();
     }

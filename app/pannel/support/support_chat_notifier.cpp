@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/api_exception.h"
 #include "common/common_print.h"
 #include "common/constants.h"
 #include "common/error_text.h"
@@ -18,6 +19,14 @@ namespace pannel::support {
 namespace keys = common::preference_keys;
 
 namespace {
+
+// The panel's own words for a refusal (a message too long, a closed
+// ticket), when the failure carries them.
+std::optional<QString> panelReason(const std::exception_ptr &error)
+{
+    const QString reason = common::errorToMessage(error, QString()).trimmed();
+    return reason.isEmpty() ? std::nullopt : std::optional<QString>(reason);
+}
 
 void logFailure(const QString &what, const std::exception_ptr &error)
 {
@@ -668,8 +677,11 @@ QCoro::Task<void> SupportChatNotifier::_processQueue(Self self)
             break;
         }
         const auto &attachments = head->attachments;
-        if (std::any_of(attachments.cbegin(), attachments.cend(),
-                        [](const PendingAttachmentPtr &attachment) { return bool(attachment->error); })) {
+        const auto failedUpload =
+            std::find_if(attachments.cbegin(), attachments.cend(),
+                         [](const PendingAttachmentPtr &attachment) { return bool(attachment->error); });
+        if (failedUpload != attachments.cend()) {
+            head->failure = panelReason((*failedUpload)->error);
             self->_mark(head, PendingState::failed);
             break;
         }
@@ -678,6 +690,7 @@ QCoro::Task<void> SupportChatNotifier::_processQueue(Self self)
             self->_mark(head, PendingState::uploading);
             break;
         }
+        head->failure.reset();
         self->_mark(head, PendingState::sending);
         auto delivery = _deliver(self, head, epoch);
         const bool delivered = co_await std::move(delivery);
@@ -749,6 +762,7 @@ QCoro::Task<bool> SupportChatNotifier::_deliver(Self self, PendingMessagePtr mes
         }
     } catch (const std::exception &error) {
         common::commonPrint().log(u"support: delivery failed: "_s + QString::fromUtf8(error.what()), LogLevel::warning);
+        message->failure = panelReason(std::current_exception());
         co_return false;
     }
     if (self->_epoch != epoch) {
@@ -834,6 +848,7 @@ QCoro::Task<void> SupportChatNotifier::_retry(Self self, QString localId)
             restarted = true;
         }
     }
+    message->failure.reset();
     self->_mark(message, restarted ? PendingState::uploading : PendingState::sending);
     auto run = _processQueue(self);
     co_await std::move(run);

@@ -48,6 +48,11 @@ inline constexpr qint64 duplicateEarlierSeconds = 5;
 inline constexpr qint64 duplicateWindowSeconds = 600;
 inline constexpr int subjectGraphemes = 30;
 inline constexpr int maxDraftAttachments = 5;
+// The longest message text the panel accepts, in characters (UTF-16 code
+// units, as the composer counts them); the composer shows its count from
+// `messageCounterFrom` on.
+inline constexpr int maxMessageLength = 5000;
+inline constexpr int messageCounterFrom = 4500;
 inline constexpr qint64 maxAttachmentBytes = 52'428'800;
 // The downloaded attachments and pasted pictures kept on disk at most; the
 // oldest downloads go first.

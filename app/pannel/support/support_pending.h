@@ -52,6 +52,8 @@ struct PendingMessage
     // Local epoch seconds at which it was queued.
     qint64 createdAt = 0;
     PendingState state = PendingState::sending;
+    // The panel's reason for refusing the last attempt, when it gave one.
+    std::optional<QString> failure;
     // The ids of the messages of each loaded ticket when its last delivery
     // was attempted: a message already there then cannot be this one.
     std::optional<QHash<qint64, QSet<qint64>>> deliveryBaseline;

@@ -83,7 +83,8 @@ QString extensionLabel(const QString &name)
 
 bool canSendDraft(const QString &text, bool hasAttachments)
 {
-    return hasAttachments || !text.trimmed().isEmpty();
+    const QString trimmed = text.trimmed();
+    return trimmed.size() <= limits::maxMessageLength && (hasAttachments || !trimmed.isEmpty());
 }
 
 ComposerKeyAction composerKeyAction(const ComposerKey &key)

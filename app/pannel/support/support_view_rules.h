@@ -36,7 +36,8 @@ namespace pannel::support {
 // "." or when the name ends with it.
 [[nodiscard]] QString extensionLabel(const QString &name);
 
-// Whether the composer has something to send.
+// Whether the composer has something to send that the panel takes (a text
+// of at most limits::maxMessageLength once trimmed).
 [[nodiscard]] bool canSendDraft(const QString &text, bool hasAttachments);
 
 // What the composer does with a key event of its input.

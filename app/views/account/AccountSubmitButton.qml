@@ -1,20 +1,18 @@
-// The main button of an account form: its label (with an optional icon),
-// or a spinner while the form's operation runs, when it cannot be pressed.
+// The main button of an account form, the kit's filled button: its label
+// (with an optional icon), or a spinner while the form's operation runs,
+// when it cannot be pressed.
 pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
 
-Button {
+FilledButton {
     id: root
 
     property bool busy: false
-    property string iconName: ""
 
     enabled: !root.busy
-    highlighted: true
-    Material.background: Theme.primary
     implicitHeight: 48
     Accessible.name: root.text
 

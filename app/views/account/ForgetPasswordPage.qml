@@ -65,7 +65,7 @@ PageFrame {
                     error: form.codeError
                     onEdited: text => form.emailCode = text
                 }
-                Button {
+                TonalButton {
                     id: send
                     objectName: "sendCode"
                     width: 100
@@ -94,10 +94,9 @@ PageFrame {
                 busy: form.busy
                 onClicked: form.resetPassword()
             }
-            Button {
+            TextButton {
                 objectName: "backToLogin"
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
                 text: Tr.t("forgetPwdBackToLogin")
                 onClicked: form.back()
             }

@@ -76,18 +76,16 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "giftCancel"
-            flat: true
             text: Tr.t("cancel")
             onClicked: {
                 root.model.choose("cancel");
                 root.close();
             }
         },
-        Button {
+        TextButton {
             objectName: "giftConfirm"
-            flat: true
             text: Tr.t("confirm")
             onClicked: {
                 root.model.choose("confirm");

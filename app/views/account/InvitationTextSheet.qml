@@ -85,7 +85,7 @@ Drawer {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Button {
+            TonalButton {
                 objectName: "copyInvitation"
                 Layout.fillWidth: true
                 icon.source: ""
@@ -106,17 +106,15 @@ Drawer {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Button {
+            TextButton {
                 objectName: "sheetCopyCode"
                 Layout.fillWidth: true
-                flat: true
                 text: Tr.t("referCopyCode")
                 onClicked: root.model.copyCode()
             }
-            Button {
+            TextButton {
                 objectName: "sheetCopyLink"
                 Layout.fillWidth: true
-                flat: true
                 text: Tr.t("referCopyLink")
                 onClicked: root.model.copyLink()
             }

@@ -69,6 +69,7 @@ Flickable {
             label: Tr.t("loginPasswordLabel")
             icon: "lock"
             value: form.password
+            error: form.passwordError
             password: true
             hidden: form.passwordHidden
             onEdited: text => form.password = text
@@ -103,15 +104,13 @@ Flickable {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
-            Button {
+            TextButton {
                 objectName: "registerLink"
-                flat: true
                 text: Tr.t("loginRegisterLink")
                 onClicked: form.openRegistration()
             }
-            Button {
+            TextButton {
                 objectName: "forgotPasswordLink"
-                flat: true
                 text: Tr.t("loginForgotPasswordLink")
                 onClicked: form.openPasswordReset()
             }

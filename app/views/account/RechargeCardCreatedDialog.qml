@@ -65,24 +65,21 @@ CommonDialog {
     // Stacked, in order, at the right: the three do not fit on one line.
     actions: [
         Column {
-            Button {
+            TextButton {
                 objectName: "createdCopyCode"
                 anchors.right: parent.right
-                flat: true
                 text: Tr.t("rechargeCardCopyCode")
                 onClicked: root.model.copyCode(root.model.createdCode)
             }
-            Button {
+            TextButton {
                 objectName: "createdCopyLink"
                 anchors.right: parent.right
-                flat: true
                 text: Tr.t("rechargeCardCopyLink")
                 onClicked: root.model.copyLink(root.model.createdCode)
             }
-            Button {
+            TextButton {
                 objectName: "createdConfirm"
                 anchors.right: parent.right
-                flat: true
                 text: Tr.t("confirm")
                 onClicked: root.close()
             }

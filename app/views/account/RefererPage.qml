@@ -56,7 +56,7 @@ PageFrame {
             color: root.colors.onSurface
             font: Typography.bodyMedium
         }
-        Button {
+        TonalButton {
             objectName: "retryReferer"
             Layout.alignment: Qt.AlignHCenter
             text: Tr.t("retry")
@@ -137,10 +137,10 @@ PageFrame {
                                 color: root.colors.onPrimaryContainer
                                 font: Typography.titleSmall
                             }
-                            Button {
+                            TextButton {
                                 objectName: "copyCode"
-                                flat: true
                                 text: Tr.t("copy")
+                                contentColor: root.colors.onPrimaryContainer
                                 onClicked: referer.copyCode()
                             }
                         }
@@ -207,12 +207,12 @@ PageFrame {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 8
-                        Button {
+                        TonalButton {
                             objectName: "shareQr"
                             text: Tr.t("referShareQr")
                             onClicked: referer.shareQrCode()
                         }
-                        Button {
+                        TonalButton {
                             objectName: "saveQr"
                             text: Tr.t("referSaveQr")
                             onClicked: referer.saveQrCode()
@@ -255,18 +255,27 @@ PageFrame {
                             delegate: Rectangle {
                                 id: tile
                                 required property var modelData
+                                objectName: "tile_" + tile.modelData.name
+                                // Equal shares of the row, whatever the
+                                // figures' own widths; the texts fit in.
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 implicitHeight: tileColumn.implicitHeight + 24
                                 radius: 10
                                 color: root.colors.surfaceContainer
                                 ColumnLayout {
                                     id: tileColumn
-                                    anchors.centerIn: parent
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.margins: 8
+                                    anchors.verticalCenter: parent.verticalCenter
                                     spacing: 4
                                     Text {
                                         textFormat: Text.PlainText
                                         objectName: tile.modelData.name
-                                        Layout.alignment: Qt.AlignHCenter
+                                        Layout.fillWidth: true
+                                        horizontalAlignment: Text.AlignHCenter
+                                        elide: Text.ElideRight
                                         text: tile.modelData.value
                                         color: tile.modelData.tint
                                         font.family: Typography.titleMedium.family
@@ -275,7 +284,9 @@ PageFrame {
                                     }
                                     Text {
                                         textFormat: Text.PlainText
-                                        Layout.alignment: Qt.AlignHCenter
+                                        Layout.fillWidth: true
+                                        horizontalAlignment: Text.AlignHCenter
+                                        wrapMode: Text.Wrap
                                         text: tile.modelData.label
                                         color: root.colors.onSurfaceVariant
                                         font: Typography.bodySmall

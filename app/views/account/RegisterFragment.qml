@@ -1,5 +1,6 @@
 // The registration page: an e-mail local part with a domain from the
-// panel's list, a password and an invitation code on a card; a spinner
+// panel's list, the mailed code with its send button when the panel asks
+// for one, a password and an invitation code on a card; a spinner
 // while the panel's configuration is fetched. It closes itself once the
 // account is made.
 pragma ComponentBehavior: Bound
@@ -73,6 +74,28 @@ PageFrame {
                     onActivated: index => form.selectDomain(index)
                 }
             }
+            Row {
+                width: parent.width
+                spacing: 8
+                visible: form.emailCodeRequired
+                AccountTextField {
+                    objectName: "registerCode"
+                    width: parent.width - sendCode.width - 8
+                    label: Tr.t("forgetPwdEmailCodeLabel")
+                    icon: "verified_user"
+                    value: form.emailCode
+                    error: form.codeError
+                    onEdited: text => form.emailCode = text
+                }
+                TonalButton {
+                    id: sendCode
+                    objectName: "registerSendCode"
+                    width: 100
+                    text: form.sendLabel
+                    enabled: form.canSendCode
+                    onClicked: form.sendCode()
+                }
+            }
             AccountTextField {
                 objectName: "registerPassword"
                 width: parent.width
@@ -102,28 +125,12 @@ PageFrame {
                 busy: form.busy
                 onClicked: form.submit()
             }
-            Button {
+            TextButton {
                 objectName: "backToLogin"
                 anchors.horizontalCenter: parent.horizontalCenter
-                flat: true
+                iconName: "arrow_back"
                 text: Tr.t("registerBackToLogin")
                 onClicked: form.back()
-                contentItem: Row {
-                    spacing: 8
-                    KitIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "arrow_back"
-                        size: 18
-                        color: Theme.primary
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: Tr.t("registerBackToLogin")
-                        font: Typography.labelLarge
-                        color: Theme.primary
-                    }
-                }
             }
         }
     }

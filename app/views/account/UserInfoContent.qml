@@ -249,11 +249,44 @@ Item {
                         font: Typography.titleMedium
                     }
                     ItemDelegate {
+                        id: rechargeEntry
                         objectName: "openRechargeCards"
                         Layout.fillWidth: true
                         leftPadding: 52
+                        rightPadding: 44
                         text: Tr.t("rechargeCardTitle")
                         onClicked: account.openPage("RechargeCardPage")
+                        // The title over what the page offers, and a
+                        // chevron: it opens a page.
+                        contentItem: Column {
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                text: rechargeEntry.text
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: Typography.bodyLarge
+                                color: root.colors.onSurface
+                            }
+                            Text {
+                                objectName: "rechargeCardsSubtitle"
+                                width: parent.width
+                                text: Tr.t("rechargeCardEntrySubtitle")
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                font: Typography.bodySmall
+                                color: root.colors.onSurfaceVariant
+                            }
+                        }
+                        KitIcon {
+                            objectName: "rechargeCardsChevron"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron_right"
+                            size: 22
+                            color: root.colors.onSurfaceVariant
+                        }
                         KitIcon {
                             anchors.left: parent.left
                             anchors.leftMargin: 17
@@ -285,6 +318,12 @@ Item {
                         TextField {
                             id: amount
                             objectName: "topUpAmount"
+                            Connections {
+                                target: account
+                                function onTopUpOrdered() {
+                                    amount.clear();
+                                }
+                            }
                             Layout.fillWidth: true
                             placeholderText: Tr.t("userCenterDepositHint")
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -340,18 +379,15 @@ Item {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 8
-                        Button {
-                            flat: true
+                        TextButton {
                             text: Tr.t("userCenterOfficialWebsite")
                             onClicked: account.openLink("website")
                         }
-                        Button {
-                            flat: true
+                        TextButton {
                             text: Tr.t("userCenterJoinGroup")
                             onClicked: account.openLink("groupChat")
                         }
-                        Button {
-                            flat: true
+                        TextButton {
                             text: Tr.t("userCenterClientDownload")
                             onClicked: account.openLink("download")
                         }
@@ -359,10 +395,9 @@ Item {
                 }
             }
 
-            Button {
+            TextButton {
                 objectName: "signOut"
                 Layout.alignment: Qt.AlignHCenter
-                flat: true
                 text: Tr.t("logoutConfirmAction")
                 Material.foreground: root.colors.error
                 onClicked: account.confirmSignOut()

@@ -31,13 +31,11 @@ CommonDialog {
     }
 
     actions: [
-        Button {
-            flat: true
+        TextButton {
             text: Tr.t("cancel")
             onClicked: dialog.finish(false)
         },
-        Button {
-            flat: true
+        TextButton {
             text: Tr.t("proxyBrowserRestartConfirm")
             onClicked: dialog.finish(true)
         }

@@ -55,10 +55,9 @@ ColumnLayout {
                         }
                     }
                 }
-                Button {
+                TextButton {
                     objectName: "dedicated-show-all-regions"
                     visible: root.page.showAllText.length > 0
-                    flat: true
                     text: root.page.showAllText
                     onClicked: root.page.showAllRegions()
                 }

@@ -30,18 +30,17 @@ CommonDialog {
         color: root.colors.onSurfaceVariant
     }
 
+    // Cancel first, the action last, as every dialog has them.
     actions: [
-        Button {
-            objectName: "dedicated-change-ip-confirm"
-            flat: true
-            text: Tr.t("dedicatedChangeIpConfirm")
-            onClicked: root.model.answerChangeIp(true)
-        },
-        Button {
+        TextButton {
             objectName: "dedicated-change-ip-cancel"
-            flat: true
             text: Tr.t("cancel")
             onClicked: root.model.answerChangeIp(false)
+        },
+        TextButton {
+            objectName: "dedicated-change-ip-confirm"
+            text: Tr.t("dedicatedChangeIpConfirm")
+            onClicked: root.model.answerChangeIp(true)
         }
     ]
 }

@@ -77,18 +77,17 @@ CommonDialog {
         }
     }
 
+    // Cancel first, the action last, as every dialog has them.
     actions: [
-        Button {
-            objectName: "dedicated-found-order-pay"
-            flat: true
-            text: Tr.t("dedicatedGoPay")
-            onClicked: root.model.answerFoundOrder(true)
-        },
-        Button {
+        TextButton {
             objectName: "dedicated-found-order-cancel"
-            flat: true
             text: Tr.t("cancel")
             onClicked: root.model.answerFoundOrder(false)
+        },
+        TextButton {
+            objectName: "dedicated-found-order-pay"
+            text: Tr.t("dedicatedGoPay")
+            onClicked: root.model.answerFoundOrder(true)
         }
     ]
 }

@@ -44,7 +44,7 @@ ColumnLayout {
         font: Typography.bodySmall
         color: Theme.onSurfaceVariant
     }
-    Button {
+    TonalButton {
         objectName: root.viewKey
         Layout.alignment: Qt.AlignHCenter
         text: Tr.t("dedicatedRetry")

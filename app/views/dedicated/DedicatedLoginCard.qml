@@ -52,11 +52,10 @@ Rectangle {
             font: Typography.bodyMedium
             color: Theme.onSurfaceVariant
         }
-        Button {
+        FilledButton {
             objectName: "dedicatedLoginButton"
             Layout.alignment: Qt.AlignHCenter
             text: Tr.t("dedicatedLoginAction")
-            highlighted: true
             Material.accent: Theme.primary
             onClicked: root.loginRequested()
         }

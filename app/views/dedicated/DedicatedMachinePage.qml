@@ -64,7 +64,7 @@ PageFrame {
             font: Typography.titleMedium
             color: Theme.onSurface
         }
-        Button {
+        TonalButton {
             objectName: "dedicated-gone-back"
             anchors.horizontalCenter: parent.horizontalCenter
             text: Tr.t("pageBack")
@@ -108,7 +108,7 @@ PageFrame {
             font: Typography.bodyMedium
             color: Theme.onSurfaceVariant
         }
-        Button {
+        TonalButton {
             objectName: "dedicated-retry"
             anchors.horizontalCenter: parent.horizontalCenter
             text: Tr.t("dedicatedRetry")

@@ -66,21 +66,19 @@ Rectangle {
                 font: Typography.bodyMedium
                 color: Theme.onSurface
             }
-            Button {
+            TextButton {
                 objectName: "reasonActionInline"
                 visible: root.actionText.length > 0 && root.buttonInline
                 text: root.actionText
-                flat: true
                 Material.foreground: palette.foreground
                 onClicked: root.actionTriggered()
             }
         }
-        Button {
+        TextButton {
             objectName: "reasonActionBelow"
             Layout.alignment: Qt.AlignRight
             visible: root.actionText.length > 0 && !root.buttonInline
             text: root.actionText
-            flat: true
             Material.foreground: palette.foreground
             onClicked: root.actionTriggered()
         }

@@ -69,7 +69,7 @@ DedicatedSheetFrame {
             font: Typography.bodyMedium
             color: Theme.onSurfaceVariant
         }
-        Button {
+        TonalButton {
             objectName: "dedicated-refund-retry"
             anchors.horizontalCenter: parent.horizontalCenter
             text: Tr.t("dedicatedRetry")
@@ -112,7 +112,7 @@ DedicatedSheetFrame {
                 }
             }
         }
-        Button {
+        TonalButton {
             objectName: "dedicated-refund-ok"
             width: parent.width
             text: Tr.t("ok")
@@ -213,31 +213,16 @@ DedicatedSheetFrame {
             width: parent.width
             spacing: 12
 
-            Button {
-                id: notNow
+            OutlinedButton {
                 objectName: "dedicated-refund-cancel"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 enabled: !root.model.busy
                 text: Tr.t("dedicatedRefundCancel")
                 onClicked: root.model.cancel()
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: notNow.text
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font: Typography.labelLarge
-                    color: notNow.enabled ? Theme.primary : Qt.alpha(Theme.onSurface, 0.38)
-                }
-                background: Rectangle {
-                    implicitHeight: 44
-                    radius: height / 2
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.outline
-                }
             }
-            Button {
+            // Filled in the error colour: the refund cannot be undone.
+            FilledButton {
                 id: confirm
                 objectName: "dedicated-refund-confirm"
                 Layout.fillWidth: true

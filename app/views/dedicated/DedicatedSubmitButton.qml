@@ -6,12 +6,11 @@ import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
 
-Button {
+FilledButton {
     id: root
 
     property bool submitting: false
 
-    highlighted: true
     Accessible.name: root.submitting ? Tr.t("dedicatedSubmitting") : root.text
 
     contentItem: Text {

@@ -129,11 +129,10 @@ Item {
                     font: Typography.bodyMedium
                     color: Theme.onSurfaceVariant
                 }
-                Button {
+                TextButton {
                     objectName: "dedicated-terms-retry"
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: root.model.failed
-                    flat: true
                     text: Tr.t("dedicatedRetry")
                     onClicked: root.model.retry()
                 }

@@ -4,8 +4,10 @@
 // animations on, a jump otherwise. Outside the mobile view each page lives
 // in a navigator of its own, so routes pushed from a page stay beside the
 // rail; in the mobile view pages push onto the application's navigator.
-// Pages that are kept stay alive off screen. One table maps the entries'
-// builders to their pages (HomePages).
+// Pages that are kept stay alive off screen. Crossing the narrow
+// breakpoint moves the routes pushed from the shown page to the navigator
+// of the other view, so the user stays where they were. One table maps the
+// entries' builders to their pages (HomePages).
 
 pragma ComponentBehavior: Bound
 
@@ -20,10 +22,13 @@ Item {
     property int shownIndex: root.shell.pageIndex
     property int leavingIndex: -1
     property real position: root.shell.pageIndex
+    // The view the slots are made for: follows the shell's once the routes
+    // have been taken from the navigator they were on.
+    property bool _mobileSlots: root.shell.isMobile
     // The navigator routes of the shown page go to, and the page itself.
     readonly property Item currentNavigator: {
         const slot = root._slotAt(root.shownIndex);
-        if (root.shell.isMobile) {
+        if (root._mobileSlots) {
             return KitRules.navigatorOf(root);
         }
         const navigator = slot !== null && slot.content !== null ? slot.content.navigator : null;
@@ -34,7 +39,7 @@ Item {
         if (slot === null || slot.content === null) {
             return null;
         }
-        const page = root.shell.isMobile ? slot.content.item
+        const page = root._mobileSlots ? slot.content.item
                                          : (slot.content.navigator ? slot.content.navigator.currentItem : null);
         return page === undefined ? null : page;
     }
@@ -46,6 +51,21 @@ Item {
 
     function _slotAt(index: int): Item {
         return root._slotsVersion >= 0 ? slots.itemAt(index) : null;
+    }
+
+    // Across the breakpoint: the shown page's routes leave the navigator of
+    // one view and are pushed again on that of the other.
+    function _switchView() {
+        if (root._mobileSlots === root.shell.isMobile) {
+            return;
+        }
+        const from = root.currentNavigator as Navigator;
+        const routes = from !== null ? from.takeRoutes() : [];
+        root._mobileSlots = root.shell.isMobile;
+        const to = root.currentNavigator as Navigator;
+        if (to !== null) {
+            to.restoreRoutes(routes);
+        }
     }
 
     function go(index: int, animated: bool) {
@@ -70,7 +90,12 @@ Item {
         function onPageRequested(index: int, animated: bool) {
             root.go(index, animated);
         }
+        function onIsMobileChanged() {
+            root._switchView();
+        }
     }
+    // From here on the view changes only through _switchView.
+    Component.onCompleted: root._mobileSlots = root.shell.isMobile
 
     NumberAnimation {
         id: slide
@@ -117,7 +142,7 @@ Item {
                     // frame.
                     active: !Root.startingUp
                             && (slot.index === root.shownIndex || slot.index === root.leavingIndex)
-                    source: root.shell.isMobile ? Qt.resolvedUrl("HomePlainPage.qml")
+                    source: root._mobileSlots ? Qt.resolvedUrl("HomePlainPage.qml")
                                                 : Qt.resolvedUrl("HomePageNavigator.qml")
                     properties: ({"label": slot.label, "builder": slot.builder})
                 }

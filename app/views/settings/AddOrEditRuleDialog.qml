@@ -39,9 +39,8 @@ CommonDialog {
             width: parent.width
             label: Tr.t("ruleName")
 
-            Button {
+            TextButton {
                 objectName: "ruleAction"
-                flat: true
                 text: ruleDraft.ruleAction
                 onClicked: Dialogs.showCommonDialog(root.contentItem, actionsDialog, {
                     title: Tr.t("ruleName"),
@@ -125,9 +124,8 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "confirm"
-            flat: true
             text: Tr.t("confirm")
             onClicked: root.submit()
         }

@@ -54,7 +54,7 @@ BaseScaffold {
             }
             onClicked: root.askDelete()
         },
-        Button {
+        TonalButton {
             objectName: "selectAll"
             visible: rulesModel.isSelecting
             text: Tr.t("selectAll")
@@ -71,10 +71,9 @@ BaseScaffold {
             }
             onClicked: root.askReset()
         },
-        Button {
+        TextButton {
             objectName: "add"
             visible: !rulesModel.isSelecting
-            flat: true
             text: Tr.t("add")
             onClicked: root.addOrEdit("", "")
         }

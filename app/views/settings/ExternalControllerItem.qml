@@ -36,12 +36,11 @@ ColumnLayout {
             }
         }
     }
-    Button {
+    TextButton {
         objectName: "copySecret"
         Layout.leftMargin: 54
         Layout.bottomMargin: 8
         visible: root.settings.externalControllerOpen
-        flat: true
         text: Tr.t("copySecret")
         onClicked: Controller.copyControllerSecret()
     }

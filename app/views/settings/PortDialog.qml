@@ -72,15 +72,13 @@ CommonDialog {
             }
             onClicked: settings.isMore = !settings.isMore
         },
-        Button {
+        TextButton {
             objectName: "reset"
-            flat: true
             text: Tr.t("reset")
             onClicked: root.askReset()
         },
-        Button {
+        TextButton {
             objectName: "submit"
-            flat: true
             text: Tr.t("submit")
             onClicked: root.submit()
         }

@@ -20,15 +20,13 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "cancel"
-            flat: true
             text: Tr.t("cancel")
             onClicked: root.finish(false)
         },
-        Button {
+        TextButton {
             objectName: "confirm"
-            flat: true
             text: Tr.t("confirm")
             onClicked: root.finish(true)
         }

@@ -94,16 +94,15 @@ W.BaseScaffold {
             }
             onClicked: root.askDelete(controller.selectedId)
         },
-        Button {
+        W.TonalButton {
             objectName: "edit"
             visible: controller.selectedId.length > 0
             text: W.Tr.t("edit")
             onClicked: root.openEditor(controller.selectedId)
         },
-        Button {
+        W.TextButton {
             objectName: "add"
             visible: controller.selectedId.length === 0
-            flat: true
             text: W.Tr.t("add")
             onClicked: root.openEditor("")
         }

@@ -147,9 +147,8 @@ Rectangle {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            TextButton {
                 objectName: "cancelOrder"
-                flat: true
                 enabled: root.actionsEnabled
                 text: Tr.t("orderCancel")
                 Material.foreground: root.colors.error

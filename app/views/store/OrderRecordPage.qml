@@ -132,7 +132,7 @@ PageFrame {
                         color: root.colors.onSurfaceVariant
                         font: Typography.bodyMedium
                     }
-                    Button {
+                    TonalButton {
                         objectName: "retryOrders"
                         Layout.alignment: Qt.AlignHCenter
                         icon.source: ""

@@ -62,14 +62,14 @@ Rectangle {
             Layout.fillWidth: true
             text: root.name
             font: Typography.bodyLarge
-            color: root.colors.onSurface
+            color: root.selected ? root.colors.onPrimaryContainer : root.colors.onSurface
             elide: Text.ElideRight
         }
         Text {
             textFormat: Text.PlainText
             text: root.selected ? "\u2714" : "\u25CB"
             font: Typography.titleMedium
-            color: root.selected ? root.colors.primary : root.colors.onSurfaceVariant
+            color: root.selected ? root.colors.onPrimaryContainer : root.colors.onSurfaceVariant
         }
     }
 }

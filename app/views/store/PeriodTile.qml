@@ -24,6 +24,9 @@ Rectangle {
     color: root.selected ? root.colors.primaryContainer : root.colors.surfaceContainerHigh
     border.width: root.selected ? 2 : 0
     border.color: root.colors.primary
+    // Text on the chosen tile's container uses the container's own pair.
+    readonly property color _strongText: root.selected ? root.colors.onPrimaryContainer : root.colors.onSurface
+    readonly property color _weakText: root.selected ? root.colors.onPrimaryContainer : root.colors.onSurfaceVariant
 
     TapHandler {
         onTapped: root.chosen(root.value)
@@ -40,20 +43,20 @@ Rectangle {
             textFormat: Text.PlainText
             text: root.label
             font: Typography.labelLarge
-            color: root.colors.onSurface
+            color: root._strongText
         }
         Text {
             textFormat: Text.PlainText
             visible: root.recommended
             text: Tr.t("planDetailRecommended")
             font: Typography.labelSmall
-            color: root.colors.primary
+            color: root.selected ? root.colors.onPrimaryContainer : root.colors.primary
         }
         Text {
             textFormat: Text.PlainText
             text: root.displayPrice
             font: Typography.bodyMedium
-            color: root.colors.onSurfaceVariant
+            color: root._weakText
         }
     }
 }

@@ -114,9 +114,8 @@ Rectangle {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Button {
+            TextButton {
                 objectName: "viewDetail"
-                flat: true
                 text: Tr.t("purchaseViewDetail")
                 onClicked: root.opened()
             }

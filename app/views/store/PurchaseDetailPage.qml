@@ -80,7 +80,7 @@ PageFrame {
                             text: root.model.couponText
                             onTextEdited: root.model.couponText = text
                         }
-                        Button {
+                        TonalButton {
                             objectName: "applyCoupon"
                             enabled: !root.model.verifying
                             text: root.model.verifying ? Tr.t("planDetailVerifying") : Tr.t("planDetailVerify")

@@ -61,10 +61,9 @@ Rectangle {
             font: Typography.bodyMedium
             color: root.colors.onSecondaryContainer
         }
-        Button {
+        TextButton {
             objectName: "goLogin"
             visible: !root.model.signedIn
-            flat: true
             text: Tr.t("purchaseGoLogin")
             onClicked: root.model.goLogin()
         }

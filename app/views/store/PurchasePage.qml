@@ -18,10 +18,9 @@ PageFrame {
     objectName: "purchasePage"
     title: Tr.t("purchaseTitle")
     actions: [
-        Button {
+        TextButton {
             objectName: "ordersButton"
-            flat: true
-            text: "\u{1F9FE} " + Tr.t("purchaseOrderRecord")
+            text: Tr.t("purchaseOrderRecord")
             onClicked: root.model.openOrders()
         }
     ]

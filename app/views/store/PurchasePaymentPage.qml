@@ -71,9 +71,8 @@ PageFrame {
                         Layout.fillWidth: true
                         title: root.model.orderNoText
                         onTitleTapped: root.model.copyOrderNo()
-                        Button {
+                        TextButton {
                             objectName: "copyOrderNo"
-                            flat: true
                             text: Tr.t("paymentCopyOrderNo")
                             onClicked: root.model.copyOrderNo()
                         }
@@ -149,13 +148,13 @@ PageFrame {
                                         textFormat: Text.PlainText
                                         text: Tr.t("balanceUseBalance")
                                         font: Typography.titleSmall
-                                        color: Theme.onSurface
+                                        color: root.model.useBalance ? Theme.onPrimaryContainer : Theme.onSurface
                                     }
                                     Text {
                                         textFormat: Text.PlainText
                                         text: root.model.balanceSubtitle
                                         font: Typography.bodySmall
-                                        color: Theme.onSurfaceVariant
+                                        color: root.model.useBalance ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
                                     }
                                 }
                                 Switch {
@@ -171,7 +170,7 @@ PageFrame {
                                 text: root.model.balanceLineText
                                 wrapMode: Text.Wrap
                                 font: Typography.bodySmall
-                                color: root.model.balanceCovers ? (Theme.isDark ? "#81c784" : "#2e7d32") : Theme.onSurfaceVariant
+                                color: root.model.useBalance ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
                             }
                         }
                     }
@@ -255,9 +254,18 @@ PageFrame {
                 }
                 PrimaryButton {
                     objectName: "payNow"
+                    // One width whatever it shows (its label, a spinner) and
+                    // whatever the texts beside it say, so that it never
+                    // moves under the pointer.
+                    Layout.preferredWidth: Math.max(140, Math.ceil(payLabel.advanceWidth) + 48)
                     enabled: root.model.payEnabled
                     text: root.model.payBusy ? "" : Tr.t("paymentPayNow")
                     onClicked: root.model.pay()
+                    TextMetrics {
+                        id: payLabel
+                        font: Typography.labelLarge
+                        text: Tr.t("paymentPayNow")
+                    }
                     BusyIndicator {
                         anchors.centerIn: parent
                         width: 24

@@ -1,5 +1,6 @@
 // The input band of the support chat: the draft strip, the attach button,
-// the growing input (up to 5 lines) and the send button. Enter sends,
+// the growing input (up to 5 lines, as many characters as the panel takes,
+// with their count near the limit) and the send button. Enter sends,
 // Shift+Enter breaks the line; Ctrl+V is the page's before the input's own
 // paste.
 pragma ComponentBehavior: Bound
@@ -84,7 +85,14 @@ Rectangle {
                         radius: 20
                         color: Theme.surfaceContainerHighest
                     }
-                    onTextChanged: root.page.composerText = input.text
+                    onTextChanged: {
+                        // Typed or pasted past the limit: the rest is cut.
+                        if (input.length > root.page.composerLimit) {
+                            input.remove(root.page.composerLimit, input.length);
+                            return;
+                        }
+                        root.page.composerText = input.text;
+                    }
                     Keys.priority: Keys.BeforeItem
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
@@ -96,6 +104,16 @@ Rectangle {
                         }
                     }
                 }
+            }
+            Text {
+                objectName: "support-counter"
+                Layout.alignment: Qt.AlignBottom
+                Layout.bottomMargin: 14
+                visible: root.page.composerCounter !== ""
+                text: root.page.composerCounter
+                textFormat: Text.PlainText
+                font: Typography.labelSmall
+                color: input.length >= root.page.composerLimit ? Theme.error : Theme.onSurfaceVariant
             }
             RoundButton {
                 objectName: "support-send"

@@ -39,10 +39,9 @@ Rectangle {
             font: Typography.bodyMedium
             color: Theme.onSecondaryContainer
         }
-        Button {
+        FilledButton {
             objectName: "support-login-action"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
             text: Tr.t("supportLoginAction")
             onClicked: root.loginRequested()
         }

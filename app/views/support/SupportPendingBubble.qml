@@ -1,6 +1,7 @@
 // A message still on its way: at the right at 70 % opacity, a small ring
-// while uploading or sending, an error button while failed whose sheet
-// offers Retry and Delete.
+// while uploading or sending. Once failed, a line under the bubble says so
+// with the panel's reason when it gave one; a press on the bubble or the
+// line opens Retry and Delete just under what was pressed.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -16,35 +17,31 @@ Item {
     required property string text
     required property var previews
     required property int pendingState
+    required property string failure
     required property SupportTimelineModel timeline
     required property SupportChatPageModel page
 
     readonly property bool failed: root.pendingState === SupportTimelineModel.Failed
 
     objectName: "support-pending-" + root.localId
-    implicitHeight: row.implicitHeight + 8
+    implicitHeight: column.implicitHeight + 8
 
-    RowLayout {
-        id: row
+    function openActions(pressed: Item) {
+        actions.active = true;
+        (actions.item as SupportPendingActions).popup(pressed, 0, pressed.height);
+    }
+
+    ColumnLayout {
+        id: column
         anchors.right: parent.right
+        anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
-        ToolButton {
-            objectName: "support-pending-failed"
-            visible: root.failed
-            contentItem: KitIcon {
-                name: "error"
-                color: Theme.error
-            }
-            ToolTip.text: Tr.t("supportSendFailed")
-            ToolTip.visible: hovered
-            onClicked: {
-                actions.active = true;
-                (actions.item as SupportPendingActions).open();
-            }
-        }
         Rectangle {
+            id: bubble
+            objectName: "support-pending-bubble"
+            Layout.alignment: Qt.AlignRight
             opacity: 0.7
             implicitWidth: Math.min(body.implicitWidth + 24, root.timeline.bubbleMaxWidth)
             implicitHeight: body.implicitHeight + 16
@@ -103,6 +100,40 @@ Item {
                     implicitHeight: 12
                     padding: 0
                 }
+            }
+            TapHandler {
+                enabled: root.failed
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onTapped: root.openActions(bubble)
+            }
+        }
+        // Under the bubble's bottom edge, where the eye leaves it.
+        RowLayout {
+            id: failedLine
+            objectName: "support-pending-failed"
+            Layout.alignment: Qt.AlignRight
+            Layout.maximumWidth: root.timeline.bubbleMaxWidth
+            visible: root.failed
+            spacing: 4
+            KitIcon {
+                Layout.alignment: Qt.AlignTop
+                name: "error"
+                size: 16
+                color: Theme.error
+            }
+            Text {
+                objectName: "support-pending-reason"
+                Layout.maximumWidth: root.timeline.bubbleMaxWidth - 20
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignRight
+                textFormat: Text.PlainText
+                text: root.failure === "" ? Tr.t("supportSendFailed")
+                                          : Tr.t("supportSendFailed") + "\n" + root.failure
+                font: Typography.bodySmall
+                color: Theme.error
+            }
+            TapHandler {
+                onTapped: root.openActions(failedLine)
             }
         }
     }

@@ -255,7 +255,10 @@ QCoro::Task<void> SupportAttachmentViewModel::_saveAs(Self self)
     }
     try {
         auto saving = saveSupportFileAs(*file, self->_attachment.name());
-        co_await std::move(saving);
+        const std::optional<QString> saved = co_await std::move(saving);
+        if (saved && self) {
+            self->_tell(l10n::appLocalizations().supportFileSaved(*saved));
+        }
     } catch (...) {
         // The download worked: it is the copy that failed.
         if (self) {
@@ -266,12 +269,17 @@ QCoro::Task<void> SupportAttachmentViewModel::_saveAs(Self self)
 
 void SupportAttachmentViewModel::_showFailed(const QString &message)
 {
+    _tell(message);
+}
+
+void SupportAttachmentViewModel::_tell(const QString &text)
+{
     if (!_page) {
         return;
     }
     const pannel::PageSeams seams = _page->seams();
     if (seams.messages && seams.page.isShown()) {
-        seams.messages->showMessage(message);
+        seams.messages->showMessage(text);
     }
 }
 

@@ -79,6 +79,8 @@ private:
 
     void _startImage();
     void _showFailed(const QString &message);
+    // A line on the page's message bar while the page shows.
+    void _tell(const QString &text);
     void _setBusy(bool busy, double progress);
 
     SupportAttachmentItem _attachment;

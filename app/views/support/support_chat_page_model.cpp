@@ -1,5 +1,6 @@
 #include "support_chat_page_model.h"
 
+#include <QtCore/QLocale>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -261,6 +262,21 @@ void SupportChatPageModel::setComposerText(const QString &text)
 bool SupportChatPageModel::canSend() const
 {
     return support::canSendDraft(_composerText, hasDrafts());
+}
+
+int SupportChatPageModel::composerLimit() const
+{
+    return support::limits::maxMessageLength;
+}
+
+QString SupportChatPageModel::composerCounter() const
+{
+    if (_composerText.size() < support::limits::messageCounterFrom) {
+        return {};
+    }
+    const QLocale locale;
+    return l10n::appLocalizations().supportCharacterCount(locale.toString(_composerText.size()),
+                                                          locale.toString(support::limits::maxMessageLength));
 }
 
 bool SupportChatPageModel::handleEnter(bool isPress, bool shift, bool composing, bool autoRepeat)

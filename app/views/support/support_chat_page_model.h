@@ -47,6 +47,10 @@ class SupportChatPageModel : public QObject, public QQmlParserStatus
     // The input's text, as the composer reports it; canSend follows it.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY composerChanged)
+    // The most characters the input takes, and their count near it
+    // ("4,812 / 5,000"; empty further below).
+    Q_PROPERTY(int composerLimit READ composerLimit CONSTANT)
+    Q_PROPERTY(QString composerCounter READ composerCounter NOTIFY composerChanged)
     Q_PROPERTY(app::SupportTimelineModel *timeline READ timeline CONSTANT)
     Q_PROPERTY(app::SupportDraftsModel *drafts READ drafts CONSTANT)
 
@@ -70,6 +74,8 @@ public:
     [[nodiscard]] QString composerText() const { return _composerText; }
     void setComposerText(const QString &text);
     [[nodiscard]] bool canSend() const;
+    [[nodiscard]] int composerLimit() const;
+    [[nodiscard]] QString composerCounter() const;
     [[nodiscard]] SupportTimelineModel *timeline() { return &_timeline; }
     [[nodiscard]] SupportDraftsModel *drafts() { return &_drafts; }
     [[nodiscard]] std::shared_ptr<pannel::support::SupportAccessUrlCache> accessUrls() const { return _urls; }

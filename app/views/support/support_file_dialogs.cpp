@@ -1,5 +1,6 @@
 #include "support_file_dialogs.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
 #include "common/exceptions.h"
@@ -19,7 +20,7 @@ QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPi
     if (source != SupportPickSource::file) {
         co_return files;
     }
-    auto panel = openFilesPanel();
+    auto panel = openFilesPanel(panelStartFolder(PanelFolder::pictures));
     const QStringList paths = co_await std::move(panel);
     for (const QString &path : paths) {
         const QFileInfo info(path);
@@ -28,17 +29,19 @@ QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPi
     co_return files;
 }
 
-QCoro::Task<bool> saveSupportFileAs(QString path, QString suggestedName)
+QCoro::Task<std::optional<QString>> saveSupportFileAs(QString path, QString suggestedName)
 {
-    auto panel = saveFilePanel(pannel::support::safeAttachmentFileName(suggestedName));
+    const QString suggested =
+        QDir(panelStartFolder(PanelFolder::downloads)).filePath(pannel::support::safeAttachmentFileName(suggestedName));
+    auto panel = saveFilePanel(suggested);
     const std::optional<QString> target = co_await std::move(panel);
     if (!target || target->isEmpty()) {
-        co_return false;
+        co_return std::nullopt;
     }
     if (!pannel::support::saveSupportFileCopy(path, *target)) {
         throw common::Error(QStringLiteral("Unable to save file"));
     }
-    co_return true;
+    co_return QFileInfo(*target).fileName();
 }
 
 } // namespace app

@@ -24,12 +24,14 @@ enum class SupportPickSource {
 // The source question: the file panel, at once and without asking.
 [[nodiscard]] QCoro::Task<std::optional<SupportPickSource>> showSupportAttachSheet();
 
-// The files the user picked in the open panel (several allowed); empty when
-// cancelled. Other sources give nothing here.
+// The files the user picked in the open panel (several allowed), which
+// starts in the user's pictures; empty when cancelled. Other sources give
+// nothing here.
 [[nodiscard]] QCoro::Task<QList<pannel::support::PickedFile>> pickSupportAttachments(SupportPickSource source);
 
-// The save panel with the safe form of `suggestedName`; true once the file
-// is copied there, false when the panel was cancelled. A failed copy raises.
-[[nodiscard]] QCoro::Task<bool> saveSupportFileAs(QString path, QString suggestedName);
+// The save panel with the safe form of `suggestedName` in the user's
+// downloads; the name the file was saved under once it is copied there,
+// none when the panel was cancelled. A failed copy raises.
+[[nodiscard]] QCoro::Task<std::optional<QString>> saveSupportFileAs(QString path, QString suggestedName);
 
 } // namespace app

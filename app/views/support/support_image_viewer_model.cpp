@@ -23,6 +23,7 @@ void SupportImageViewerModel::share()
 
 QCoro::Task<void> SupportImageViewerModel::_run(pannel::PageSeams seams, QString path, QString name, bool share)
 {
+    std::optional<QString> saved;
     bool failed = false;
     try {
         if (share) {
@@ -30,13 +31,14 @@ QCoro::Task<void> SupportImageViewerModel::_run(pannel::PageSeams seams, QString
             co_await std::move(sharing);
         } else {
             auto saving = saveSupportFileAs(path, name);
-            co_await std::move(saving);
+            saved = co_await std::move(saving);
         }
     } catch (...) {
         failed = true;
     }
-    if (failed && seams.messages && seams.page.isShown()) {
-        seams.messages->showMessage(l10n::appLocalizations().supportDownloadFailed());
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    if ((failed || saved) && seams.messages && seams.page.isShown()) {
+        seams.messages->showMessage(failed ? texts.supportDownloadFailed() : texts.supportFileSaved(*saved));
     }
 }
 

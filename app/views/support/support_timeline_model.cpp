@@ -115,6 +115,9 @@ SupportTimelineModel::rowsOf(const std::vector<pannel::support::TimelineItem> &t
             row.text = pending->pending->text;
             row.isMe = true;
             row.pendingState = stateOf(pending->pending->state);
+            if (pending->pending->state == pannel::support::PendingState::failed) {
+                row.failure = pending->pending->failure.value_or(QString());
+            }
             for (const PendingAttachmentPtr &attachment : pending->pending->attachments) {
                 row.previews.append(SupportDraftItem(*attachment));
             }
@@ -273,6 +276,8 @@ QVariant SupportTimelineModel::data(const QModelIndex &index, int role) const
         return variantsOf(row.previews);
     case PendingStateRole:
         return int(row.pendingState);
+    case FailureRole:
+        return row.failure;
     case LocalIdRole:
         return row.localId;
     case TextWidthRole:
@@ -295,6 +300,7 @@ QHash<int, QByteArray> SupportTimelineModel::roleNames() const
         {PreviewsRole, "previews"},
         {PendingStateRole, "pendingState"},
         {LocalIdRole, "localId"},
+        {FailureRole, "failure"},
         {TextWidthRole, "textWidth"},
     };
 }

@@ -71,6 +71,8 @@ public:
         PreviewsRole,
         PendingStateRole,
         LocalIdRole,
+        // Why a failed pending message was not sent; empty otherwise.
+        FailureRole,
         // The widest line of a message's text unwrapped, in whole pixels,
         // in the font its row draws it in (a system message's smaller
         // one); -1 without a type scale (the model alone, outside views).
@@ -90,6 +92,7 @@ public:
         QList<SupportDraftItem> previews;
         PendingState pendingState = Sending;
         QString localId;
+        QString failure;
         // The message's id; the time of a label or divider.
         qint64 id = 0;
         qint64 at = 0;

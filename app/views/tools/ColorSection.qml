@@ -21,16 +21,14 @@ ItemCard {
     label: Tr.t("themeColor")
     icon: "palette"
     headerActions: [
-        Button {
+        TextButton {
             objectName: "variantButton"
-            flat: true
             visible: !root.list.isRemoving
             text: Tr.t(root.list.schemeVariant + "Scheme")
             onClicked: root.variantRequested()
         },
-        Button {
+        TextButton {
             objectName: "cancelRemoval"
-            flat: true
             visible: root.list.isRemoving
             text: Tr.t("cancel")
             onClicked: root.list.unmark()

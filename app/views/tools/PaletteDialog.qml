@@ -40,25 +40,22 @@ CommonDialog {
         primaryColor: root.color
         hasPrimaryColor: true
 
-        Button {
+        FilledButton {
             id: preview
             objectName: "preview"
             text: formats.hexText(root.color)
-            highlighted: true
             Material.accent: root.color
         }
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "cancel"
-            flat: true
             text: Tr.t("cancel")
             onClicked: root.finish(undefined)
         },
-        Button {
+        TextButton {
             objectName: "confirm"
-            flat: true
             text: Tr.t("confirm")
             onClicked: root.finish(Qt.rgba(root.color.r, root.color.g, root.color.b, 1))
         }

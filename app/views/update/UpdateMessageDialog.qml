@@ -113,21 +113,18 @@ RootQueueDialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        TextButton {
             objectName: "updateSecond"
             visible: root.heldSecond !== ""
             text: root.heldSecond
-            flat: true
             onClicked: Root.answerDialog(false)
         }
-        Button {
+        TextButton {
             id: confirmButton
             objectName: "updateConfirm"
             text: root.heldConfirm
             // A text button in the accent colour, as the kit's dialogs have:
             // a filled one took the theme's dark text on its dark fill.
-            flat: true
-            highlighted: true
             onClicked: Root.answerDialog(true)
         }
     }

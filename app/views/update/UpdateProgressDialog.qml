@@ -63,9 +63,8 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "cancel"
-            flat: true
             text: Tr.t("cancel")
             onClicked: root.model.cancel()
         }

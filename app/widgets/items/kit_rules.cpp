@@ -68,6 +68,24 @@ QQuickItem *KitRules::navigatorOf(QQuickItem *item)
     return nullptr;
 }
 
+namespace {
+
+constexpr const char *routeNameProperty = "qelRouteName";
+
+} // namespace
+
+QString KitRules::routeNameOf(const QObject *page)
+{
+    return page ? page->property(routeNameProperty).toString() : QString();
+}
+
+void KitRules::setRouteName(QObject *page, const QString &routeName)
+{
+    if (page) {
+        page->setProperty(routeNameProperty, routeName);
+    }
+}
+
 double KitRules::cubic(double x1, double y1, double x2, double y2, double t)
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);

@@ -46,6 +46,10 @@ public:
     // The nearest Navigator at or above an item (the item whose
     // `isNavigator` is true), or null.
     Q_INVOKABLE static QQuickItem *navigatorOf(QQuickItem *item);
+    // The route name a page was pushed under ("" when none): kept on the
+    // page itself, so it moves with it from one navigator to another.
+    Q_INVOKABLE static QString routeNameOf(const QObject *page);
+    Q_INVOKABLE static void setRouteName(QObject *page, const QString &routeName);
     // The standard cubic easing curve through (x1, y1) and (x2, y2) at t.
     Q_INVOKABLE static double cubic(double x1, double y1, double x2, double y2, double t);
     Q_INVOKABLE static QSizeF dialogBounds(double windowWidth, double windowHeight);

@@ -113,6 +113,41 @@ Item {
             tryCompare(Harness, "hides", hides + 1);
         }
 
+        // A page pushed from an entry stays open across the breakpoint,
+        // both ways: full-window on the application's navigator when
+        // narrow, beside the rail in the entry's navigator when wide.
+        function test_pushedPagesFollowTheViewAcrossTheBreakpoint() {
+            Controller.toPage(Page.Tools);
+            tryCompare(AppState, "currentPageLabel", "tools");
+            // The home page itself, while a page covers it.
+            const shown = home;
+            tryVerify(() => shown.pageView.currentNavigator !== null);
+            const wide = shown.pageView.currentNavigator;
+            const pushed = wide.pushPage(detailPage, { title: "Chat" });
+            KitRules.setRouteName(pushed, "supportChat");
+            tryCompare(wide, "depth", 2);
+
+            root.width = 400;
+            tryCompare(shown.shell, "isMobile", true);
+            tryCompare(appNavigator, "depth", 2);
+            compare(appNavigator.currentItem.title, "Chat");
+            compare(KitRules.routeNameOf(appNavigator.currentItem), "supportChat");
+            compare(AppState.currentPageLabel, "tools");
+
+            root.width = 1100;
+            tryCompare(shown.shell, "isMobile", false);
+            tryCompare(appNavigator, "depth", 1);
+            compare(appNavigator.currentItem, shown);
+            const again = shown.pageView.currentNavigator;
+            tryCompare(again, "depth", 2);
+            compare(again.currentItem.title, "Chat");
+            compare(KitRules.routeNameOf(again.currentItem), "supportChat");
+            verify(findChild(shown, "sidebar").visible);
+            compare(AppState.currentPageLabel, "tools");
+            again.popToFirst();
+            tryCompare(again, "depth", 1);
+        }
+
         function test_groupsArrivingKeepThePageShown() {
             Controller.toPage(Page.Tools);
             tryCompare(AppState, "currentPageLabel", "tools");

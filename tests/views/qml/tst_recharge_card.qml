@@ -82,6 +82,11 @@ Item {
 
         function openFromTheAccount() {
             const account = navigator.currentItem;
+            // The entry says what the page offers and that it opens one.
+            const subtitle = findChild(account, "rechargeCardsSubtitle");
+            verify(subtitle !== null && subtitle.visible);
+            compare(subtitle.text, "Create cards for friends, or redeem a code");
+            verify(findChild(account, "rechargeCardsChevron").visible);
             mouseClick(findChild(account, "openRechargeCards"));
             tryCompare(navigator, "depth", 2);
             tryCompare(navigator, "busy", false);

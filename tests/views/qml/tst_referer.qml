@@ -28,6 +28,36 @@ Item {
             Harness.setAccessToken("");
         }
 
+        // The two figures share their row side by side, each inside its
+        // tile and the tiles inside the page, wide and narrow.
+        function test_theFiguresSitSideBySideInsideThePage() {
+            Harness.setAccessToken("access-token");
+            Harness.push(firstPage.context, "RefererPage");
+            tryCompare(navigator, "busy", false);
+            const page = navigator.currentItem;
+            tryCompare(page.model, "screen", RefererPageModel.Content, 5000);
+            for (const width of [900, 400]) {
+                root.width = width;
+                waitForRendering(page);
+                const first = findChild(page, "tile_invitedCount");
+                const second = findChild(page, "tile_totalCommission");
+                const a = first.mapToItem(page, 0, 0);
+                const b = second.mapToItem(page, 0, 0);
+                verify(first.width > 0 && second.width > 0, `${width}: ${first.width}, ${second.width}`);
+                verify(a.x >= 0 && a.x + first.width <= b.x, `${width}: ${a.x}+${first.width} / ${b.x}`);
+                verify(b.x + second.width <= page.width, `${width}: ${b.x}+${second.width} / ${page.width}`);
+                for (const [tile, name] of [[first, "invitedCount"], [second, "totalCommission"]]) {
+                    const figure = findChild(tile, name);
+                    const at = figure.mapToItem(tile, 0, 0);
+                    verify(at.x >= 0 && at.x + figure.width <= tile.width, `${width} ${name}: ${at.x}+${figure.width}`);
+                }
+            }
+            root.width = 900;
+            navigator.popToFirst();
+            tryCompare(navigator, "depth", 1);
+            Harness.setAccessToken("");
+        }
+
         function test_theCodeItsLinkAndTheirActions() {
             Harness.setAccessToken("access-token");
             Harness.push(firstPage.context, "RefererPage");

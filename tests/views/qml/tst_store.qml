@@ -63,9 +63,15 @@ Item {
             verify(payment.model.showBalanceCard);
             let toggle = null;
             tryVerify(() => (toggle = itemNamed(payment, "balanceSwitch")) !== null && toggle.visible);
+            const payNow = itemNamed(payment, "payNow");
+            waitForRendering(payment);
+            const width = payNow.width;
             mouseClick(toggle);
             tryVerify(() => payment.model.useBalance);
             compare(itemNamed(payment, "dueAmount").text, "¥0");
+            // The button keeps its width.
+            waitForRendering(payment);
+            compare(payNow.width, width);
             mouseClick(itemNamed(payment, "payNow"));
             let dialog = null;
             tryVerify(() => (dialog = findChild(root.Window.contentItem, "planSyncDialog")) !== null);

@@ -662,8 +662,9 @@ Item {
                 keyClick(Qt.Key_Return);
                 const failed = named("support-pending-failed");
                 compare(timeline.count, before + 1);
-                // The menu of this bubble (the failed button sits in its
-                // row), made by the press.
+                // The menu of this bubble (the failure's sign sits under
+                // it), made by the press once the list has placed the row.
+                waitForRendering(failed);
                 mouseClick(failed);
                 const menu = findChild(failed.parent.parent, "support-pending-actions");
                 tryCompare(menu, "opened", true);
@@ -674,6 +675,63 @@ Item {
                           row.name + ": " + JSON.stringify(Harness.supportMessages()));
                 tryCompare(timeline, "count", before + row.kept, 5000, row.name);
             }
+        }
+
+        // The input takes as many characters as the desk accepts, with
+        // their count near the limit; a refused message says why under its
+        // bubble, its menu opens at the bubble, and deleting it keeps the
+        // conversation where it was.
+        function test_aLongMessageIsCutAtTheLimitAndAFailureSaysWhyAtItsBubble() {
+            // Long enough to scroll.
+            const texts = [];
+            for (let i = 0; i < 30; ++i) {
+                texts.push("Line " + i);
+            }
+            const chat = openConversation(texts);
+            const input = named("support-input");
+            const counter = findChild(chat.page, "support-counter");
+            const list = findChild(chat.page, "support-list");
+            const timeline = chat.page.model.timeline;
+            const count = n => Number(n).toLocaleString(Qt.locale(), "f", 0);
+            mouseClick(input);
+            input.text = "x".repeat(4499);
+            compare(counter.visible, false);
+            input.insert(input.length, "y");
+            tryCompare(counter, "visible", true);
+            compare(counter.text, count(4500) + " / " + count(5000));
+            input.insert(input.length, "z".repeat(600));
+            compare(input.length, 5000);
+            compare(chat.page.model.composerText.length, 5000);
+            compare(counter.text, count(5000) + " / " + count(5000));
+            verify(chat.page.model.canSend);
+
+            const before = timeline.count;
+            Harness.refuseNextSupportSend(422, "Messages are limited to 5000 characters");
+            keyClick(Qt.Key_Return);
+            tryCompare(timeline, "count", before + 1);
+            const reason = named("support-pending-reason");
+            tryCompare(reason, "text", "Not sent. Tap to retry\nMessages are limited to 5000 characters", 5000);
+            const bubble = named("support-pending-bubble");
+            // Under the bubble, inside the list.
+            const failed = named("support-pending-failed");
+            waitForRendering(list);
+            verify(failed.y >= bubble.y + bubble.height - 1, `${failed.y} / ${bubble.y} + ${bubble.height}`);
+            const inList = reason.mapToItem(list, 0, 0);
+            verify(inList.x >= 0 && inList.x + reason.width <= list.width, `${inList.x} + ${reason.width}`);
+            verify(bubble.width <= timeline.bubbleMaxWidth);
+            tryVerify(() => list.newestDistance() <= 1, 5000, "the failed message in view");
+
+            // The menu opens just under the failed message's sign.
+            mouseClick(failed);
+            const menu = findChild(bubble.parent.parent, "support-pending-actions");
+            tryCompare(menu, "opened", true);
+            compare(menu.parent, failed);
+            mouseClick(menu.itemAt(1));
+            tryCompare(timeline, "count", before, 5000);
+            // Still at the newest messages, not thrown to the oldest.
+            tryVerify(() => list.newestDistance() <= 1, 5000, "" + list.newestDistance());
+            verify(list.contentHeight > list.height);
+            compare(Harness.supportMessages().length, 30);
         }
 
         function test_ctrlVAddsAPictureAsADraftOrPastesTextIntoTheFocusedInput() {
@@ -733,6 +791,8 @@ Item {
             tryVerify(() => Harness.saveNames.length === 1, 5000);
             compare(Harness.saveNames[0], "report.pdf");
             tryVerify(() => Harness.fileContents(target) === body, 5000);
+            // The save is confirmed with the file's name.
+            tryVerify(() => messageBarText(chat.page) === "Saved as saved.pdf", 5000, messageBarText(chat.page));
         }
     }
 }
