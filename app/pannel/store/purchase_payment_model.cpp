@@ -37,7 +37,9 @@ bool isDedicated(PaymentOrderKind kind)
     return kind == PaymentOrderKind::dedicatedNew || kind == PaymentOrderKind::dedicatedRenew;
 }
 
-std::vector<PaymentMethod> readMethods(const Json &list)
+} // namespace
+
+std::vector<PaymentMethod> readPaymentMethods(const Json &list)
 {
     std::vector<PaymentMethod> methods;
     for (const Json &element : list) {
@@ -57,8 +59,6 @@ std::vector<PaymentMethod> readMethods(const Json &list)
     }
     return methods;
 }
-
-} // namespace
 
 PaymentPageArguments PaymentPageArguments::fromMap(const QVariantMap &arguments)
 {
@@ -164,7 +164,7 @@ QCoro::Task<void> PurchasePaymentModel::fetchPaymentMethods()
         if (!page.isShown()) {
             co_return;
         }
-        _methods = readMethods(list);
+        _methods = readPaymentMethods(list);
         if (_selectedMethod && std::none_of(_methods.begin(), _methods.end(), [this](const PaymentMethod &method) {
                 return method.id == *_selectedMethod;
             })) {
