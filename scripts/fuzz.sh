@@ -23,7 +23,8 @@ seconds=60
 build_only=0
 all_targets=(panel_replies_fuzz html_text_fuzz app_links_fuzz subscription_download_fuzz
   settings_rules_fuzz support_records_fuzz core_lines_fuzz installer_inputs_fuzz
-  proc_readers_fuzz geo_response_fuzz profile_body_fuzz)
+  proc_readers_fuzz geo_response_fuzz profile_body_fuzz dedicated_display_fuzz order_watch_fuzz
+  payment_methods_fuzz order_records_fuzz terms_filter_fuzz support_addresses_fuzz update_decision_fuzz)
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -66,10 +67,16 @@ fi
 
 flags=(-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII -DQT_USE_QSTRINGBUILDER -DQT_NO_DEBUG_OUTPUT
-  -I"$root/macos/Runner" -I"$root/tests/support/standin_core" -I"$root/app" -I"$root/updater" -I"$root/build/generated" -isystem /usr/include/qcoro6
+  -DQEL_VERSION='"0.0.0"' -DQEL_BUILD_NUMBER='"0"'
+  -I"$root/macos/Runner" -I"$root/tests/support/standin_core" -I"$root/tests/support" -I"$root/app" -I"$root/updater" -I"$root/build/generated" -isystem /usr/include/qcoro6
   -isystem /usr/include/qcoro6/qcoro
-  $(pkg-config --cflags Qt6Core Qt6Network Qt6Concurrent libzip yaml-cpp))
-libs=($(pkg-config --libs Qt6Core Qt6Network Qt6Concurrent libzip yaml-cpp) -lpthread -ldl)
+  $(pkg-config --cflags Qt6Core Qt6Gui Qt6Network Qt6Concurrent libzip yaml-cpp))
+libs=($(pkg-config --libs Qt6Core Qt6Gui Qt6Network Qt6Concurrent libzip yaml-cpp) -lpthread -ldl)
+# The application library's relocations are packed (DT_RELR), which the
+# system's default linker cannot link against: lld, as the normal build uses.
+if command -v ld.lld >/dev/null; then
+  libs+=(-fuse-ld=lld)
+fi
 
 # The units each target needs besides its own source ("moc:" a header whose
 # meta-object code it needs). The units under test are always compiled here;
@@ -100,6 +107,28 @@ units() {
   proc_readers_fuzz) echo macos/Runner/proc_readers.cpp ;;
   geo_response_fuzz) echo macos/Runner/physical_geo_response.cpp ;;
   profile_body_fuzz) echo tests/support/standin_core/standin_model.cpp ;;
+  dedicated_display_fuzz)
+    echo app/pannel/dedicated/dedicated_display.cpp app/pannel/dedicated/dedicated_region.cpp \
+      app/pannel/dedicated/dedicated_models.cpp app/pannel/panel_json.cpp app-library ;;
+  order_watch_fuzz)
+    echo app/pannel/order_payment_watcher.cpp app/pannel/panel_json.cpp tests/support/virtual_scheduler.cpp \
+      app-library ;;
+  payment_methods_fuzz)
+    echo app/pannel/store/purchase_payment_model.cpp moc:app/pannel/store/purchase_payment_model.h \
+      app/pannel/payment_service.cpp app/pannel/user_model.cpp app/pannel/panel_json.cpp \
+      app/common/checked_number.cpp app-library ;;
+  order_records_fuzz)
+    echo app/pannel/order_model.cpp app/pannel/order_record_model.cpp moc:app/pannel/order_record_model.h \
+      app/pannel/dedicated/dedicated_order_recovery.cpp app/pannel/panel_json.cpp app/common/checked_number.cpp \
+      app-library ;;
+  terms_filter_fuzz)
+    echo app/pannel/dedicated/dedicated_terms_sheet.cpp moc:app/pannel/dedicated/dedicated_terms_sheet.h app-library ;;
+  support_addresses_fuzz)
+    echo app/pannel/support/support_view_rules.cpp app/pannel/support/support_models.cpp \
+      app/pannel/support/ticket_attachment_service.cpp app/pannel/panel_json.cpp app-library ;;
+  update_decision_fuzz)
+    echo app/updater/update_coordinator.cpp app/updater/update_models.cpp app/updater/updater_prefs.cpp \
+      app-library ;;
   esac
 }
 

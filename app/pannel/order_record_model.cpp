@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 
 #include "common/api_exception.h"
+#include "common/checked_number.h"
 #include "common/common_print.h"
 #include "common/extensions.h"
 #include "common/future_ext.h"
@@ -10,6 +11,7 @@
 #include "l10n/l10n.h"
 #include "pannel/order_service.h"
 #include "pannel/panel_json.h"
+#include "pannel/pannel_constants.h"
 #include "pannel/pay_order.h"
 #include "providers/container.h"
 
@@ -58,10 +60,12 @@ QString orderPlanLabel(const store::Order &order)
 
 QString formatOrderTimestamp(std::optional<qint64> seconds)
 {
-    if (!seconds) {
-        return noValue;
-    }
-    return QDateTime::fromSecsSinceEpoch(*seconds).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    const std::optional<qint64> shown =
+        seconds ? common::checkedWhole(
+            *seconds, {.name = "created_at", .low = limits::earliestShownSeconds, .high = limits::latestShownSeconds})
+                : std::nullopt;
+    const QDateTime time = shown ? QDateTime::fromSecsSinceEpoch(*shown).toLocalTime() : QDateTime();
+    return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm"_s) : noValue;
 }
 
 OrderCard orderCardOf(const store::Order &order)
@@ -73,7 +77,11 @@ OrderCard orderCardOf(const store::Order &order)
     if (order.type == store::dedicatedOrderType) {
         card.numberLine = texts.orderTypeDedicated() + u" · "_s + card.numberLine;
     }
-    card.amount = u"¥"_s + (order.totalAmount ? common::cenToYuanStr(qint64(*order.totalAmount)) : noValue);
+    const std::optional<qint64> cents =
+        order.totalAmount ? common::checkedWhole(
+            *order.totalAmount, {.name = "total_amount", .low = -common::maxMoneyCents, .high = common::maxMoneyCents})
+                          : std::nullopt;
+    card.amount = u"¥"_s + (cents ? common::cenToYuanStr(*cents) : noValue);
     std::tie(card.statusText, card.tone) = statusOf(order.status);
     card.time = texts.orderCreatedAt(formatOrderTimestamp(order.createdAt));
     card.pending = order.status == store::order_status::pending;

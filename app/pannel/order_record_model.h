@@ -41,7 +41,8 @@ struct OrderCard
 
 // The plan's name when it has one; "Top-up" for a deposit; else "Unknown plan".
 [[nodiscard]] QString orderPlanLabel(const store::Order &order);
-// "--" for none, else the local time as "yyyy-MM-dd HH:mm".
+// "--" for none or a time outside the years 1 to 9999, else the local time
+// as "yyyy-MM-dd HH:mm".
 [[nodiscard]] QString formatOrderTimestamp(std::optional<qint64> seconds);
 [[nodiscard]] OrderCard orderCardOf(const store::Order &order);
 

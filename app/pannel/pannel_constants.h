@@ -81,6 +81,10 @@ inline constexpr std::chrono::milliseconds requestTimeout{20000};
 // The smallest amount a payment gateway takes, in cents, until the panel
 // says otherwise.
 inline constexpr qint64 defaultPaymentMinimumCents = 200;
+// The times a record shows, in seconds since the epoch: from the first of
+// year 1 to the last second of year 9999 (UTC), what "yyyy" writes.
+inline constexpr qint64 earliestShownSeconds = -62'135'596'800;
+inline constexpr qint64 latestShownSeconds = 253'402'300'799;
 
 } // namespace pannel::limits
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/checked_number.h"
 #include "common/common_print.h"
 #include "pannel/pannel_constants.h"
 #include "pannel/user_service.h"
@@ -24,22 +25,36 @@ QCoro::Task<Json> readMethods(QCoro::Task<Json> request)
     co_return data;
 }
 
-// A rounded real as cents, held within the 64-bit range.
-qint64 roundedCents(double cents)
+const common::WholeNumberRule moneyRule{.low = -common::maxMoneyCents,
+                                        .high = common::maxMoneyCents,
+                                        .outOfRange = common::WholeNumberRule::OutOfRange::clamp};
+
+// A rounded real as cents; not a finite number is 0.
+qint64 roundedCents(double cents, std::string_view name)
 {
-    if (!std::isfinite(cents)) {
-        return 0;
-    }
-    if (cents >= 9.2e18) {
-        return std::numeric_limits<qint64>::max();
-    }
-    if (cents <= -9.2e18) {
-        return std::numeric_limits<qint64>::min();
-    }
-    return qint64(std::llround(cents));
+    common::WholeNumberRule rule = moneyRule;
+    rule.name = name;
+    rule.rounding = common::WholeNumberRule::Rounding::nearest;
+    return common::checkedWhole(cents, rule).value_or(0);
+}
+
+qint64 heldCents(qint64 cents, std::string_view name)
+{
+    common::WholeNumberRule rule = moneyRule;
+    rule.name = name;
+    return common::checkedWhole(cents, rule).value_or(0);
 }
 
 } // namespace
+
+BalancePayment::BalancePayment(qint64 amountCents, qint64 balanceCents, qint64 minimumCents, bool useBalance,
+                               bool allowBalance)
+    : _amountCents(heldCents(amountCents, "amount")),
+      _balanceCents(heldCents(balanceCents, "balance")),
+      _minimumCents(heldCents(minimumCents, "payment_min_amount")),
+      _useBalance(useBalance),
+      _allowBalance(allowBalance)
+{ }
 
 QCoro::Task<Json> PaymentService::submitOrder(QString tradeNo, QString method, QString authorization,
                                               bool useBalance) const
@@ -74,7 +89,7 @@ QCoro::Task<qint64> PaymentService::getPaymentMinAmount(QString authorization) c
 
 qint64 yuanToCents(double yuan)
 {
-    return roundedCents(yuan * 100.0);
+    return roundedCents(yuan * 100.0, "amount");
 }
 
 qint64 availableFundsCents(const std::optional<UserInfo> &userInfo)
@@ -82,7 +97,7 @@ qint64 availableFundsCents(const std::optional<UserInfo> &userInfo)
     if (!userInfo) {
         return 0;
     }
-    return roundedCents(userInfo->balance + userInfo->commissionBalance);
+    return roundedCents(userInfo->balance + userInfo->commissionBalance, "balance");
 }
 
 } // namespace pannel

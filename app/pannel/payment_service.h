@@ -38,17 +38,12 @@ private:
 
 // The balance rule: whether the account's funds may go towards an order,
 // how much of them, and what is left for a gateway. All in integer cents,
-// computed afresh from the five fields.
+// computed afresh from the five fields; the three amounts are held within
+// common::maxMoneyCents either way, so the rule's sums cannot overflow.
 class BalancePayment
 {
 public:
-    BalancePayment(qint64 amountCents, qint64 balanceCents, qint64 minimumCents, bool useBalance, bool allowBalance)
-        : _amountCents(amountCents),
-          _balanceCents(balanceCents),
-          _minimumCents(minimumCents),
-          _useBalance(useBalance),
-          _allowBalance(allowBalance)
-    { }
+    BalancePayment(qint64 amountCents, qint64 balanceCents, qint64 minimumCents, bool useBalance, bool allowBalance);
 
     [[nodiscard]] qint64 amountCents() const { return _amountCents; }
     [[nodiscard]] qint64 balanceCents() const { return _balanceCents; }
@@ -79,10 +74,11 @@ private:
 };
 
 // Yuan to cents, to the nearest cent with halves away from zero (¥19.9 is
-// 1990, not 1989).
+// 1990, not 1989), held within common::maxMoneyCents either way.
 [[nodiscard]] qint64 yuanToCents(double yuan);
 // The account's funds in cents: balance plus commission balance, added as
-// reals and then taken to the nearest cent; 0 without an account record.
+// reals and then taken to the nearest cent, held within
+// common::maxMoneyCents either way; 0 without an account record.
 [[nodiscard]] qint64 availableFundsCents(const std::optional<UserInfo> &userInfo);
 
 } // namespace pannel

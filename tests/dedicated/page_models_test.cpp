@@ -2,6 +2,7 @@
 // terms, the order and its recovery), the renew and refund sheets, the
 // machine page and the tab. Every list model runs under the model tester.
 #include "common/constants.h"
+#include "markdown_references.h"
 #include "page_fixture.h"
 #include "pannel/dedicated/dedicated_buy_page.h"
 #include "pannel/dedicated/dedicated_card.h"
@@ -752,22 +753,43 @@ TEST_F(TermsAndAboutTest, termsSheetStates)
 
 TEST_F(TermsAndAboutTest, termsShowNoImagesNorRawHtml)
 {
+    const QString deep = QString(u'<').repeated(20) + u"b>"_s.repeated(20);
     const struct
     {
         const char *name;
         QString markdown;
         QString shown;
     } cases[] = {
-        {"inline image", u"Before ![logo](https://tracker.example/p.png \"t\") after"_s, u"Before  after"_s},
-        {"reference image", u"![logo][l]\n\n[l]: https://tracker.example/p.png"_s,
-         u"\n\n[l]: https://tracker.example/p.png"_s},
-        {"html image", u"A <img src=\"https://tracker.example/p.png\"> B"_s, u"A  B"_s},
+        {"inline image", u"Before ![logo](https://t.example/p.png \"t\") after"_s, u"Before  after"_s},
+        {"reference image", u"![logo][l]\n\n[l]: https://t.example/p.png"_s, u"\n\n[l]: https://t.example/p.png"_s},
+        {"html image", u"A <img src=\"https://t.example/p.png\"> B"_s, u"A  B"_s},
+        {"html image closed", u"A <img src=\"https://t.example/p.png\"></img> B"_s, u"A  B"_s},
         {"tags and comments", u"<div class=\"x\">**Bold**</div><!-- note\nmore -->"_s, u"**Bold**"_s},
+        {"a background and a style",
+         u"<table background=\"https://t.example/b.png\"><tr><td>x</td></tr></table>"
+         u"<p style=\"background-image: url(https://t.example/c.png)\">y</p>"_s,
+         u"xy"_s},
         {"links, autolinks and a lone sign stay", u"[site](https://example.com) <https://example.com> 1 < 2"_s,
          u"[site](https://example.com) <https://example.com> 1 < 2"_s},
+        {"a comment between the sign and the brackets", u"!<!-- -->[x](https://t.example/p.png)"_s, u""_s},
+        {"a tag inside a tag", u"<<b>img src=\"https://t.example/p.png\"></b>"_s, u""_s},
+        {"a sign inside a tag", u"<img src=\"https://t.example/p.png\" alt=\"<\"></b>"_s,
+         u"&lt;img src=\"https://t.example/p.png\" alt=\"<\">"_s},
+        {"a closing sign inside an address", u"fb<img src=\"http://t.exam</e/p.png\">"_s,
+         u"fb&lt;img src=\"http://t.exam&lt;/e/p.png\">"_s},
+        {"a tag rebuilt by taking one out", u"<<b>b>text"_s, u"text"_s},
+        {"a later closing sign that completes held markup",
+         u"<<b>img src=\"https://t.example/p.png\"> <x title=\"</y\">"_s, u" &lt;x title=\"&lt;/y\">"_s},
+        {"an image rebuilt by taking one out", u"!![a](b)[c](https://t.example/p.png)"_s, u""_s},
+        {"markup nested past the removals", u"!"_s + deep + u"[x](https://t.example/p.png)"_s,
+         u"!"_s + QString(u'<').repeated(11) + u"&lt;"_s + u"b>"_s.repeated(12) + u"[x](https://t.example/p.png)"_s},
+        {"brackets inside an image", u"![a [b] c](https://t.example/p.png)"_s, u" c](https://t.example/p.png)"_s},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(termsMarkdownForDisplay(c.markdown), c.shown) << c.name;
+        const QString shown = termsMarkdownForDisplay(c.markdown);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        // Qt's reading of what is shown, as the sheet's text reads it.
+        EXPECT_EQ(testing_support::markdownReferences(shown), QStringList()) << c.name;
     }
 }
 

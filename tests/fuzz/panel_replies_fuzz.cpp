@@ -99,6 +99,7 @@ void readRecords(const Json &value)
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const auto *begin = reinterpret_cast<const char *>(data);

@@ -48,6 +48,7 @@ void readUpdate(const nlohmann::json &body)
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const auto *begin = reinterpret_cast<const char *>(data);

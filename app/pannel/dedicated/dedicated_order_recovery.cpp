@@ -1,11 +1,10 @@
 #include "dedicated_order_recovery.h"
 
-#include <cmath>
-
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
 
 #include "common/api_exception.h"
+#include "common/checked_number.h"
 #include "common/exceptions.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/dedicated/dedicated_notifier.h"
@@ -16,6 +15,23 @@
 using namespace Qt::StringLiterals;
 
 namespace pannel::dedicated {
+
+namespace {
+
+// The order's total in whole cents, rounded half away from zero; none
+// without one or beyond the money bound.
+std::optional<qint64> orderCents(const store::Order &order)
+{
+    if (!order.totalAmount) {
+        return std::nullopt;
+    }
+    return common::checkedWhole(*order.totalAmount, {.name = "total_amount",
+                                                     .low = -common::maxMoneyCents,
+                                                     .high = common::maxMoneyCents,
+                                                     .rounding = common::WholeNumberRule::Rounding::nearest});
+}
+
+} // namespace
 
 bool isUncertainOrderError(const std::exception_ptr &error)
 {
@@ -59,8 +75,7 @@ QList<store::Order> justCreatedDedicatedOrders(const QList<store::Order> &orders
         if (!order.createdAt || *order.createdAt < since - limits::orderCreatedSlackSeconds) {
             continue;
         }
-        if (!order.totalAmount || !std::isfinite(*order.totalAmount)
-            || qint64(std::round(*order.totalAmount)) != amount) {
+        if (orderCents(order) != amount) {
             continue;
         }
         if (!order.plan || order.plan->name != planName) {
@@ -95,7 +110,7 @@ std::optional<DedicatedPeriod> periodOfOrder(const std::optional<QString> &perio
 FoundOrderText foundOrderText(const store::Order &order, const QString &fallbackName, DedicatedPeriod fallbackPeriod)
 {
     FoundOrderText text;
-    text.cents = order.totalAmount && std::isfinite(*order.totalAmount) ? qint64(std::round(*order.totalAmount)) : 0;
+    text.cents = orderCents(order).value_or(0);
     const QString planName = order.plan ? order.plan->name : QString();
     text.name = planName.isEmpty() ? fallbackName : planName;
     text.line = dedicatedPeriodLabel(periodOfOrder(order.period).value_or(fallbackPeriod)) + u" · "_s

@@ -15,19 +15,77 @@ using namespace Qt::StringLiterals;
 
 namespace pannel::dedicated {
 
+namespace {
+
+// Rounds of removal before what is left is only neutralised: each round
+// takes out every piece found, so only markup nested on purpose needs more
+// than two.
+constexpr int removalRounds = 8;
+
+// Whether a "<" at `at` opens an autolink ("<https://...>"): a link, which
+// shows its address and fetches nothing, and which cannot also read as HTML
+// (a tag name cannot be followed by ":").
+qsizetype autolinkLength(const QString &text, qsizetype at)
+{
+    static const QRegularExpression autolink(uR"(<[A-Za-z][A-Za-z0-9+.\-]{1,31}:[^<>\x00-\x20\x7f]*>)"_s);
+    const QRegularExpressionMatch match =
+        autolink.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    return match.hasMatch() ? match.capturedLength() : 0;
+}
+
+// The text with no markup left that could reference anything: a "<" that
+// could open HTML (a tag, a closing tag, a comment, a declaration or a
+// processing instruction) becomes the reference "&lt;" and shows as itself.
+// (No image is left to neutralise: every round ends with the removal of
+// images, and that takes any "![" with a "]" after it.)
+QString neutralised(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'<') {
+            if (const qsizetype link = autolinkLength(text, i)) {
+                out += QStringView(text).mid(i, link);
+                i += link - 1;
+                continue;
+            }
+            const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+            const bool opensHtml = (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z') || next == u'/'
+                                   || next == u'!' || next == u'?';
+            out += opensHtml ? u"&lt;"_s : QString(c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString termsMarkdownForDisplay(const QString &markdown)
 {
     // `![alt](address "title")`, `![alt][ref]`, `![alt][]` and `![ref]`;
-    // then HTML comments and tags (`<p>`, `</div>`, `<img src=...>`), but
-    // not autolinks (`<https://...>`) nor a lone "<" in the text.
+    // HTML comments and tags (`<p>`, `</div>`, `<img src=...>`), but not
+    // autolinks (`<https://...>`) nor a lone "<" in the text. Taking out one
+    // piece can complete another ("!<!-- -->[x](...)", "<<b>img ...>"), so
+    // the removals repeat until nothing changes.
     static const QRegularExpression image(uR"(!\[[^\]]*\](\([^)]*\)|\[[^\]]*\])?)"_s);
     static const QRegularExpression comment(uR"(<!--.*?-->)"_s, QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression tag(uR"(</?[A-Za-z][A-Za-z0-9-]*(\s[^<>]*)?/?>)"_s);
     QString text = markdown;
-    text.remove(image);
-    text.remove(comment);
-    text.remove(tag);
-    return text;
+    for (int round = 0; round < removalRounds; ++round) {
+        const qsizetype before = text.size();
+        text.remove(comment);
+        text.remove(tag);
+        text.remove(image);
+        if (text.size() == before) {
+            break;
+        }
+    }
+    // Whatever the removals left (markup nested deeper, a tag they do not
+    // recognise such as `<img alt="<">`) shows as text.
+    return neutralised(text);
 }
 
 DedicatedTermsSheetModel::DedicatedTermsSheetModel(Loader loader, QObject *parent)

@@ -16,8 +16,10 @@
 namespace pannel::dedicated {
 
 // The terms' Markdown as the sheet shows it: image references (inline and
-// reference style) and raw HTML (tags and comments) are taken out, so
-// showing the terms never fetches anything; the text around stays.
+// reference style) and raw HTML (tags and comments) are taken out, and
+// whatever markup is left that could still open an image or HTML (a "<"
+// before a tag name, "![") shows as text, so showing the terms never fetches
+// anything; the text around and autolinks stay.
 [[nodiscard]] QString termsMarkdownForDisplay(const QString &markdown);
 
 // The model of the terms sheet: it loads the terms through the caller's

@@ -36,7 +36,9 @@ bool isDedicated(PaymentOrderKind kind)
     return kind == PaymentOrderKind::dedicatedNew || kind == PaymentOrderKind::dedicatedRenew;
 }
 
-std::vector<PaymentMethod> readMethods(const Json &list)
+} // namespace
+
+std::vector<PaymentMethod> readPaymentMethods(const Json &list)
 {
     std::vector<PaymentMethod> methods;
     for (const Json &element : list) {
@@ -56,8 +58,6 @@ std::vector<PaymentMethod> readMethods(const Json &list)
     }
     return methods;
 }
-
-} // namespace
 
 PaymentPageArguments PaymentPageArguments::fromMap(const QVariantMap &arguments)
 {
@@ -163,7 +163,7 @@ QCoro::Task<void> PurchasePaymentModel::fetchPaymentMethods()
         if (!page.isShown()) {
             co_return;
         }
-        _methods = readMethods(list);
+        _methods = readPaymentMethods(list);
         if (_selectedMethod && std::none_of(_methods.begin(), _methods.end(), [this](const PaymentMethod &method) {
                 return method.id == *_selectedMethod;
             })) {

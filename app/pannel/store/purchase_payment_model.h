@@ -49,6 +49,10 @@ struct PaymentMethod
     std::optional<QString> icon;
 };
 
+// The offered methods of the panel's list, in its order; an element that is
+// not an object fails the whole list (common::Error).
+[[nodiscard]] std::vector<PaymentMethod> readPaymentMethods(const Json &list);
+
 // The payment page: the order, the balance switch, the methods and "Pay
 // now". A checkout paid from the balance completes at once; a gateway
 // address opens the web view while the order watcher polls the panel. The

@@ -39,6 +39,8 @@ inline constexpr std::chrono::milliseconds pollDelays[] = {std::chrono::seconds(
 // Every this many foreground ticks the whole list is fetched.
 inline constexpr int fullRefreshEvery = 6;
 inline constexpr std::chrono::milliseconds unreadCheckInterval{60000};
+// A video's duration beyond this (a thousand hours) is not shown.
+inline constexpr qint64 maxDurationSeconds = 3'600'000;
 // Messages further apart than this get a time label between them.
 inline constexpr qint64 timeLabelGapSeconds = 300;
 // A message in the panel counts as an earlier delivery of a pending one

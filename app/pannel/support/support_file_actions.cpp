@@ -14,6 +14,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkRequest>
 
+#include "common/checked_number.h"
 #include "common/private_file.h"
 #include "common/scheduler.h"
 #include "pannel/support/support_attachment_picker.h"
@@ -204,10 +205,15 @@ QString formatAttachmentSize(qint64 bytes)
 
 std::optional<QString> formatAttachmentDuration(std::optional<double> seconds)
 {
-    if (!seconds || std::isnan(*seconds) || *seconds < 0 || std::isinf(*seconds)) {
+    if (!seconds) {
         return std::nullopt;
     }
-    const qint64 whole = static_cast<qint64>(*seconds);
+    const std::optional<qint64> checked =
+        common::checkedWhole(*seconds, {.name = "duration", .low = 0, .high = limits::maxDurationSeconds});
+    if (!checked) {
+        return std::nullopt;
+    }
+    const qint64 whole = *checked;
     return QString::number(whole / 60) + u":"_s + QStringLiteral("%1").arg(whole % 60, 2, 10, QChar(u'0'));
 }
 

@@ -30,8 +30,8 @@ namespace pannel::support {
 // "512 B", "1.0 KB", "1.5 MB", …; sizes beyond 1024 GB stay in GB.
 [[nodiscard]] QString formatAttachmentSize(qint64 bytes);
 
-// "m:ss" of whole seconds (no hour part); none for none, not a number or a
-// negative value.
+// "m:ss" of whole seconds (no hour part); none for none, not a number, a
+// negative value or one beyond limits::maxDurationSeconds.
 [[nodiscard]] std::optional<QString> formatAttachmentDuration(std::optional<double> seconds);
 
 // The local copy of an attachment in "<support cache>/<id>/<safe name>". A

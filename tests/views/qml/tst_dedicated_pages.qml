@@ -170,6 +170,39 @@ Item {
             verify(findChild(page, "dedicated-buy-submit").enabled);
         }
 
+        function test_theTermsFetchNothingTheirMarkupNames() {
+            // Images of the terms on the loopback panel, each in a form of
+            // markup that takes more than one look to see through.
+            const image = (n) => Harness.panelOrigin + "/terms-image/" + n + ".png";
+            const forms = [
+                "!<!-- -->[x](" + image(1) + ")",
+                "<<b>img src=\"" + image(2) + "\"></b>",
+                "<img src=\"" + image(3) + "\" alt=\"<\"></b>",
+                "fb<img src=\"" + image(4) + "?a=</e\">",
+                "<<b>b>![x](" + image(5) + ")",
+                "<img src=\"" + image(6) + "\"></img>",
+                "<p style=\"background-image: url(" + image(7) + ")\">y</p>",
+            ];
+            Harness.setDedicatedTerms(JSON.stringify({ version: 3, content: "# Terms\n\n" + forms.join("\n\n") }));
+            const page = openBuyPage();
+            mouseClick(findChild(page, "dedicated-agree-terms"));
+            const sheet = topSheet();
+            tryVerify(() => itemIn(sheet, "dedicated-terms-agree").enabled);
+            const text = findChild(sheet, "dedicated-terms-text");
+            tryVerify(() => text.text.indexOf("Terms") >= 0);
+            waitForRendering(text);
+            // A request made after the terms are drawn: once the panel has
+            // answered it, any request of theirs would have arrived first.
+            const barrier = new XMLHttpRequest();
+            barrier.open("GET", Harness.panelOrigin + "/terms-image/barrier");
+            barrier.send();
+            tryVerify(() => barrier.readyState === XMLHttpRequest.DONE);
+            compare(Harness.panelRequestCount("/terms-image/barrier"), 1);
+            for (let n = 1; n <= forms.length; ++n) {
+                compare(Harness.panelRequestCount("/terms-image/" + n + ".png"), 0, forms[n - 1]);
+            }
+        }
+
         function test_aLostOrderReplyWithOneMatchingOrderOffersItsPayment() {
             Harness.scriptDedicated("POST", "/order", 0, "", 0, 1, true);
             Harness.scriptDedicated("POST", "/order", 0, "", 0, 1, false);
