@@ -133,3 +133,46 @@ TEST(LinkManager, aLinkBeyondTheLimitIsNeitherCutNorHandled)
 }
 
 } // namespace
+
+namespace {
+
+// A link over the limit is refused wherever it comes from, and each refusal
+// reaches the refusal listener once (one from before it waits for it), so
+// that the user hears of it; nothing of it reaches the link listener.
+TEST(LinkManager, everyRefusedLinkIsReportedOnce)
+{
+    QTemporaryDir directory;
+    const QString path = core::LinkManager::socketPathFor(directory.path(), u"/home/a/.local/share/Qel"_s);
+    core::LinkManager links;
+    ASSERT_TRUE(links.listen(path));
+    QStringList heard;
+    int forwarded = 0;
+    links.setOnForwarded([&] { ++forwarded; });
+    links.initAppLinksListen([&](const QString &url) { heard.append(url); });
+    const QString tooLong =
+        u"qel://install-config?url=https://s.test/"_s + QString(core::LinkManager::maxLinkBytes, u'a');
+
+    // The start argument, before anyone listens for refusals.
+    links.handleLink(tooLong);
+    int refused = 0;
+    links.setOnRefused([&] { ++refused; });
+    EXPECT_EQ(refused, 1);
+    links.setOnRefused([&] { ++refused; });
+    EXPECT_EQ(refused, 1);
+
+    // A second instance's notice: the window comes forward and the refusal is told.
+    ASSERT_TRUE(core::LinkManager::forwardRefusal(path));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return refused == 2; }));
+    EXPECT_EQ(forwarded, 1);
+
+    // An over-long line sent by anyone.
+    QLocalSocket raw;
+    raw.connectToServer(path);
+    ASSERT_TRUE(raw.waitForConnected(3000));
+    raw.write(tooLong.toUtf8() + "\n");
+    ASSERT_TRUE(raw.waitForBytesWritten(3000));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return refused == 3; }));
+    EXPECT_TRUE(heard.isEmpty());
+}
+
+} // namespace

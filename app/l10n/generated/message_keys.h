@@ -99,6 +99,7 @@ enum class MessageKey : std::uint16_t {
     cut,
     dark,
     dashboard,
+    dashboardShort,
     daysAgo,
     dedicatedAbout1,
     dedicatedAbout2,
@@ -292,6 +293,7 @@ enum class MessageKey : std::uint16_t {
     dedicatedUsuallyWithin,
     deepLinkPrompt,
     deepLinkTitle,
+    deepLinkTooLong,
     defaultNameserver,
     defaultNameserverDesc,
     defaultText,
@@ -307,6 +309,7 @@ enum class MessageKey : std::uint16_t {
     dnsMode,
     doYouWantToPass,
     domain,
+    dontSave,
     download,
     downloadingUpdate,
     edit,
@@ -565,12 +568,14 @@ enum class MessageKey : std::uint16_t {
     portConflictTip,
     portTip,
     preReadyHint,
+    preReadyHintOff,
     preferH3Desc,
     preparingDownload,
     profile,
     profileValidationNoAnswer,
     providers,
     proxies,
+    proxiesShort,
     proxyBrowserAuthenticationRequired,
     proxyBrowserDisconnectedTooltip,
     proxyBrowserLaunchFailed,
@@ -602,6 +607,7 @@ enum class MessageKey : std::uint16_t {
     purchaseSegmentDedicated,
     purchaseSegmentShared,
     purchaseSelectPlan,
+    purchaseShort,
     purchaseSpeedInfo,
     purchaseTitle,
     purchaseTrafficInfo,
@@ -681,6 +687,7 @@ enum class MessageKey : std::uint16_t {
     referStatTitle,
     referTotalCommission,
     referer,
+    refererShort,
     registerBackToLogin,
     registerButton,
     registerConfigLoadFailed,
@@ -814,6 +821,7 @@ enum class MessageKey : std::uint16_t {
     tip,
     tonalSpotScheme,
     tools,
+    toolsShort,
     tproxyPort,
     trafficUsage,
     tun,
@@ -862,6 +870,7 @@ enum class MessageKey : std::uint16_t {
     userCenterUpdateFailed,
     userCenterValidUntilTag,
     userInfo,
+    userInfoShort,
     value,
     verifyingUpdate,
     vibrantScheme,
@@ -871,7 +880,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 858;
+inline constexpr std::size_t kMessageKeyCount = 867;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

@@ -1,6 +1,6 @@
-// The question on leaving a changed script: Cancel closes with false (leave
-// without saving), Confirm with true (save); dismissed, it gives nothing
-// and the editor stays as it is.
+// The question on leaving a changed script: Confirm closes with true (save),
+// Don't save with false (leave without saving); Cancel, like a dismissal,
+// gives nothing and the editor stays as it is, with its edits.
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
@@ -20,10 +20,16 @@ CommonDialog {
 
     actions: [
         Button {
+            objectName: "dontSave"
+            flat: true
+            text: Tr.t("dontSave")
+            onClicked: root.finish(false)
+        },
+        Button {
             objectName: "cancel"
             flat: true
             text: Tr.t("cancel")
-            onClicked: root.finish(false)
+            onClicked: root.close()
         },
         Button {
             objectName: "confirm"
