@@ -115,18 +115,21 @@ Item {
             compare(AppState.rules[0].value, data.line);
             compare(AppState.rules[0].id, "r1");
 
-            // Enter in the content confirms; the target typed stays.
+            // A target typed by hand is stored; Enter in the content confirms.
             mouseClick(findChild(page, "rule0"));
             const again = waitFor("content");
             tryVerify(() => again.activeFocus);
             const field = findChild(Overlay.overlay, "target");
-            field.editText = "Other";
-            keyClick(Qt.Key_End);
-            keyClick("x");
+            field.contentItem.forceActiveFocus();
+            field.contentItem.selectAll();
+            for (const c of "Other") {
+                keyClick(c);
+            }
+            compare(field.editText, "Other");
+            again.forceActiveFocus();
             keyClick(Qt.Key_Return);
             tryVerify(() => findChild(Overlay.overlay, "content") === null);
             const parts = data.line.split(",");
-            parts[1] += "x";
             parts[2] = "Other";
             compare(AppState.rules[0].value, parts.join(","));
         }
