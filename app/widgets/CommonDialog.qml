@@ -92,8 +92,10 @@ Dialog {
         }
     }
 
-    footer: Row {
+    // Actions that do not fit on one line wrap onto another.
+    footer: Flow {
         layoutDirection: Qt.RightToLeft
+        leftPadding: 16
         rightPadding: 16
         bottomPadding: 8
         spacing: 4
