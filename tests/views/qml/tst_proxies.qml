@@ -148,6 +148,7 @@ Item {
             for (const name of extra) {
                 groups.push({ name: name, type: "Selector", proxies: ["HK-01"] });
             }
+            Controller.changeMode(Modes.Rule);
             Harness.setProxyGroups(groups);
             const view = tabView();
             tryCompare(view.tabs, "names", ["Proxy", "Japan"].concat(extra));
