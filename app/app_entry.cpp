@@ -386,7 +386,7 @@ std::optional<int> takeSingleInstanceLock(const QString &link)
         if (core::LinkManager::isTooLong(link)) {
             common::bootLog(u"a link longer than "_s + QString::number(core::LinkManager::maxLinkBytes)
                             + u" bytes was refused"_s);
-            if (!core::LinkManager::forward(instanceSocketPath(), QString())) {
+            if (!core::LinkManager::forwardRefusal(instanceSocketPath())) {
                 common::bootLog(u"the running instance could not be asked forward"_s);
             }
         } else if (!link.isEmpty()) {

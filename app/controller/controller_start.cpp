@@ -138,6 +138,11 @@ QCoro::Task<void> AppController::_handlePreference()
 
 void AppController::initLink()
 {
+    // A link too long to take is refused before it reaches the listener:
+    // the user hears of it.
+    if (core::LinkManager *links = core::LinkManager::installedInstance()) {
+        links->setOnRefused([] { state().showNotifier(l10n::appLocalizations().deepLinkTooLong()); });
+    }
     auto listen = _options.listenForLinks;
     if (!listen) {
         core::LinkManager *links = core::LinkManager::installedInstance();

@@ -15,6 +15,14 @@ using namespace Qt::StringLiterals;
 
 namespace core {
 
+namespace {
+
+// What a second instance sends in place of a link too long to send; no link
+// starts with "!".
+constexpr QByteArrayView refusedLinkNotice = "!refused-link";
+
+} // namespace
+
 std::optional<QString> installConfigUrl(const QString &link)
 {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
@@ -99,8 +107,32 @@ void LinkManager::destroy()
     _callback = nullptr;
 }
 
+void LinkManager::setOnRefused(std::function<void()> callback)
+{
+    _onRefused = std::move(callback);
+    if (_onRefused && _refusedWaiting) {
+        _refusedWaiting = false;
+        _onRefused();
+    }
+}
+
+void LinkManager::_refuse()
+{
+    if (_onRefused) {
+        _onRefused();
+    } else {
+        _refusedWaiting = true;
+    }
+}
+
 void LinkManager::handleLink(const QString &link)
 {
+    if (isTooLong(link)) {
+        common::commonPrint().log(u"a link longer than "_s + QString::number(maxLinkBytes) + u" bytes was refused"_s,
+                                  LogLevel::warning);
+        _refuse();
+        return;
+    }
     common::commonPrint().log(u"onAppLink: "_s + redactLink(link));
     const std::optional<QString> url = installConfigUrl(link);
     if (!url) {
@@ -154,6 +186,7 @@ void LinkManager::_read(QLocalSocket *socket)
     if (line.state == ForwardedLine::State::tooLong) {
         common::commonPrint().log(u"link socket: a message too long was dropped"_s, LogLevel::warning);
         socket->abort();
+        _refuse();
         return;
     }
     if (line.state != ForwardedLine::State::whole) {
@@ -164,14 +197,29 @@ void LinkManager::_read(QLocalSocket *socket)
     if (_onForwarded) {
         _onForwarded();
     }
-    if (!line.link.isEmpty()) {
+    if (line.link == refusedLinkNotice) {
+        _refuse();
+    } else if (!line.link.isEmpty()) {
         handleLink(QString::fromUtf8(line.link));
     }
 }
 
 bool LinkManager::forward(const QString &socketPath, const QString &link, std::chrono::milliseconds timeout)
 {
-    if (socketPath.isEmpty() || isTooLong(link)) {
+    if (isTooLong(link)) {
+        return false;
+    }
+    return _send(socketPath, link.toUtf8().replace('\n', ' '), timeout);
+}
+
+bool LinkManager::forwardRefusal(const QString &socketPath, std::chrono::milliseconds timeout)
+{
+    return _send(socketPath, refusedLinkNotice.toByteArray(), timeout);
+}
+
+bool LinkManager::_send(const QString &socketPath, const QByteArray &message, std::chrono::milliseconds timeout)
+{
+    if (socketPath.isEmpty()) {
         return false;
     }
     QLocalSocket socket;
@@ -179,8 +227,7 @@ bool LinkManager::forward(const QString &socketPath, const QString &link, std::c
     if (!socket.waitForConnected(static_cast<int>(timeout.count()))) {
         return false;
     }
-    const QByteArray line = link.toUtf8().replace('\n', ' ') + '\n';
-    socket.write(line);
+    socket.write(message + '\n');
     const bool written = socket.waitForBytesWritten(static_cast<int>(timeout.count())) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) {

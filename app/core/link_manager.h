@@ -36,6 +36,11 @@ inline const QString installConfigHost = QStringLiteral("install-config");
 // soon as the lock is held, so a link sent while the first instance still
 // starts waits for it.
 //
+// A link longer than maxLinkBytes is refused wherever it arrives (the start
+// argument, a second instance, which sends a notice of it instead, or an
+// over-long message on the socket): the refusal listener hears of it, so
+// that the user is told; a refusal before that listener exists waits for it.
+//
 // The first instance passes every link it gets (its own start argument or a
 // forwarded one) to the listener registered with initAppLinksListen: the
 // "url" of an "install-config" link; other links are logged and dropped.
@@ -62,6 +67,9 @@ public:
     void initAppLinksListen(std::function<void(const QString &url)> callback);
     // Drops the listener.
     void destroy();
+    // Called once per refused link; a refusal that came before is reported
+    // at once.
+    void setOnRefused(std::function<void()> callback);
     // Called with every message from another instance, before its link is
     // handled (the window comes forward); an empty message only does this.
     void setOnForwarded(std::function<void()> callback) { _onForwarded = std::move(callback); }
@@ -74,6 +82,9 @@ public:
     // the link is too long to send (it is never cut).
     static bool forward(const QString &socketPath, const QString &link,
                         std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    // The second instance's side for a link too long to send: tells the
+    // running instance that a link was refused (it also comes forward).
+    static bool forwardRefusal(const QString &socketPath, std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
     // More than maxLinkBytes of UTF-8: no instance takes it.
     [[nodiscard]] static bool isTooLong(const QString &link);
@@ -102,10 +113,14 @@ public:
 private:
     void _accept();
     void _read(QLocalSocket *socket);
+    void _refuse();
+    static bool _send(const QString &socketPath, const QByteArray &message, std::chrono::milliseconds timeout);
 
     QLocalServer *_server = nullptr;
     std::function<void(const QString &)> _callback;
     std::function<void()> _onForwarded;
+    std::function<void()> _onRefused;
+    bool _refusedWaiting = false;
     std::deque<QString> _waiting;
 };
 

@@ -1,6 +1,7 @@
 // Adds or edits one entry: a value field, or a key and a value field, each
-// checked by its own validator and then for being empty; Confirm closes with
-// the value, or with [key, value].
+// under its label and checked by its own validator and then for being
+// empty; Confirm (or Enter in a field) closes with the value, or with
+// [key, value]. The first field has the keyboard when the dialog opens.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -17,6 +18,8 @@ CommonDialog {
     property string valueValue: ""
     property var valueValidator: null
     property bool _edited: false
+
+    focusItem: root.hasKey ? keyField : valueField
 
     readonly property string keyError: root._edited && root.hasKey ? root._check(keyField.text, root.keyValidator, "key") : ""
     readonly property string valueError: root._edited ? root._check(valueField.text, root.valueValidator, "value") : ""
@@ -46,35 +49,34 @@ CommonDialog {
         width: parent.width
         spacing: 16
 
-        TextField {
-            id: keyField
-            objectName: "keyField"
+        FormField {
             visible: root.hasKey
             width: parent.width
-            placeholderText: root.keyLabel
-            onTextEdited: root._edited = true
+            label: root.keyLabel
+            error: root.keyError
+
+            TextField {
+                id: keyField
+                objectName: "keyField"
+                width: parent.width
+                Accessible.name: root.keyLabel
+                onTextEdited: root._edited = true
+                onAccepted: root.submit()
+            }
         }
-        Text {
-            textFormat: Text.PlainText
-            visible: root.keyError.length > 0
-            text: root.keyError
-            font: Typography.bodySmall
-            color: root.colors.error
-        }
-        TextField {
-            id: valueField
-            objectName: "valueField"
+        FormField {
             width: parent.width
-            placeholderText: root.valueLabel
-            onTextEdited: root._edited = true
-            onAccepted: root.submit()
-        }
-        Text {
-            textFormat: Text.PlainText
-            visible: root.valueError.length > 0
-            text: root.valueError
-            font: Typography.bodySmall
-            color: root.colors.error
+            label: root.valueLabel
+            error: root.valueError
+
+            TextField {
+                id: valueField
+                objectName: "valueField"
+                width: parent.width
+                Accessible.name: root.valueLabel
+                onTextEdited: root._edited = true
+                onAccepted: root.submit()
+            }
         }
     }
 

@@ -1,7 +1,8 @@
 // The frame of every dialog: a title, a scrolling content box at most 300
 // wide and 500 high (40 less than the window), and action buttons. A dialog
 // ends with finish(result), which reports `done`; dismissed (a tap outside
-// or Escape) it reports nothing.
+// or Escape) it reports nothing. It takes the keyboard when it opens, for
+// its `focusItem` when it has one.
 
 import QtQuick
 import QtQuick.Controls
@@ -17,6 +18,9 @@ Dialog {
     property list<Item> actions
     readonly property size bounds: KitRules.dialogBounds(Overlay.overlay ? Overlay.overlay.width : 0,
                                                          Overlay.overlay ? Overlay.overlay.height : 0)
+    // The field that has the keyboard when the dialog opens; without one
+    // the dialog itself has it (Escape dismisses it either way).
+    property Item focusItem: null
     property bool _finished: false
 
     signal done(var result)
@@ -48,6 +52,16 @@ Dialog {
     // box stands flat.
     Material.elevation: root.background && root.background.GraphicsInfo.api === GraphicsInfo.Software ? 0 : 24
     onClosed: root.destroy()
+    focus: true
+    // Before the opening transition, so that nothing typed during it is lost.
+    onAboutToShow: root._takeKeyboard()
+    onOpened: root._takeKeyboard()
+
+    function _takeKeyboard() {
+        if (root.focusItem !== null && !root.focusItem.activeFocus) {
+            root.focusItem.forceActiveFocus();
+        }
+    }
 
     // The style's own scale and fade, timed by the kit's motion factor.
     enter: Transition {
@@ -91,8 +105,10 @@ Dialog {
         font.pixelSize: 16
     }
 
-    footer: Row {
+    // Actions that do not fit on one line wrap onto another.
+    footer: Flow {
         layoutDirection: Qt.RightToLeft
+        leftPadding: 16
         rightPadding: 16
         bottomPadding: 8
         spacing: 4

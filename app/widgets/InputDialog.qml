@@ -37,6 +37,8 @@ CommonDialog {
         root.finish(field.text);
     }
 
+    focusItem: field
+
     Component.onCompleted: {
         field.text = root.value;
         root._showReset = root.resetValue !== undefined && root.resetValue !== root.value;

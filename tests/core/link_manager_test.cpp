@@ -91,17 +91,38 @@ TEST(LinkManager, aSecondInstanceHandsItsLinkOverTheSocket)
 
 namespace {
 
-TEST(LinkManager, aLinkBeyondTheLimitIsNeitherCutNorHandled)
+// A first instance serving its socket in a temporary directory, and what its
+// listeners heard.
+class ServedLinks : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(links.listen(path));
+        links.setOnForwarded([this] { ++forwarded; });
+        links.initAppLinksListen([this](const QString &url) { heard.append(url); });
+    }
+
+    // Sends `line` as any peer could, and waits until the first instance drops the connection.
+    void sendRaw(const QByteArray &line)
+    {
+        QLocalSocket raw;
+        raw.connectToServer(path);
+        ASSERT_TRUE(raw.waitForConnected(3000));
+        raw.write(line);
+        ASSERT_TRUE(raw.waitForBytesWritten(3000));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }));
+    }
+
     QTemporaryDir directory;
     const QString path = core::LinkManager::socketPathFor(directory.path(), u"/home/a/.local/share/Qel"_s);
     core::LinkManager links;
-    ASSERT_TRUE(links.listen(path));
     QStringList heard;
     int forwarded = 0;
-    links.setOnForwarded([&] { ++forwarded; });
-    links.initAppLinksListen([&](const QString &url) { heard.append(url); });
+};
 
+TEST_F(ServedLinks, aLinkBeyondTheLimitIsNeitherCutNorHandled)
+{
     const QString prefix = u"qel://install-config?url=https://s.test/"_s;
     // "é" is two bytes: a cut at the limit would fall inside it.
     const QString atLimit = prefix + QString(core::LinkManager::maxLinkBytes - prefix.size(), u'a');
@@ -116,12 +137,7 @@ TEST(LinkManager, aLinkBeyondTheLimitIsNeitherCutNorHandled)
 
     // The reader drops a line that reaches past the limit, sent by anyone.
     for (const QString &link : QStringList{beyond, prefix + QString(core::LinkManager::maxLinkBytes, u'b')}) {
-        QLocalSocket raw;
-        raw.connectToServer(path);
-        ASSERT_TRUE(raw.waitForConnected(3000));
-        raw.write(link.toUtf8() + "\n");
-        ASSERT_TRUE(raw.waitForBytesWritten(3000));
-        ASSERT_TRUE(testing_support::waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }));
+        sendRaw(link.toUtf8() + "\n");
     }
     EXPECT_TRUE(heard.isEmpty());
     EXPECT_EQ(forwarded, 0);
@@ -130,6 +146,33 @@ TEST(LinkManager, aLinkBeyondTheLimitIsNeitherCutNorHandled)
     ASSERT_TRUE(core::LinkManager::forward(path, atLimit));
     ASSERT_TRUE(testing_support::waitUntil([&] { return !heard.isEmpty(); }));
     EXPECT_EQ(heard, QStringList{atLimit.mid(prefix.size() - u"https://s.test/"_s.size())});
+}
+
+// A link over the limit is refused wherever it comes from, and each refusal
+// reaches the refusal listener once (one from before it waits for it), so
+// that the user hears of it; nothing of it reaches the link listener.
+TEST_F(ServedLinks, everyRefusedLinkIsReportedOnce)
+{
+    const QString tooLong =
+        u"qel://install-config?url=https://s.test/"_s + QString(core::LinkManager::maxLinkBytes, u'a');
+
+    // The start argument, before anyone listens for refusals.
+    links.handleLink(tooLong);
+    int refused = 0;
+    links.setOnRefused([&] { ++refused; });
+    EXPECT_EQ(refused, 1);
+    links.setOnRefused([&] { ++refused; });
+    EXPECT_EQ(refused, 1);
+
+    // A second instance's notice: the window comes forward and the refusal is told.
+    ASSERT_TRUE(core::LinkManager::forwardRefusal(path));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return refused == 2; }));
+    EXPECT_EQ(forwarded, 1);
+
+    // An over-long line sent by anyone.
+    sendRaw(tooLong.toUtf8() + "\n");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return refused == 3; }));
+    EXPECT_TRUE(heard.isEmpty());
 }
 
 } // namespace

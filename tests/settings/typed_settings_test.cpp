@@ -300,4 +300,35 @@ TEST_F(TypedSettingsTest, theStyleSheetChoicesFollowAndWriteOneField)
     EXPECT_FALSE(icons.isShown());
 }
 
+// Before the first connection a gated switch writes nothing and says what
+// is needed, naming the change asked for: turning on, or turning off.
+TEST_F(TypedSettingsTest, aGatedSwitchNamesTheChangeItRefuses)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(app::NetworkRowsModel &, bool)> set;
+    };
+    const std::vector<Case> cases{
+        {"systemProxy", [](app::NetworkRowsModel &rows, bool on) { return rows.setSystemProxy(on); }},
+        {"tun", [](app::NetworkRowsModel &rows, bool on) { return rows.setTunEnable(on); }},
+        {"vpnSystemProxy", [](app::NetworkRowsModel &rows, bool on) { return rows.setVpnSystemProxy(on); }},
+    };
+    const l10n::AppLocalizations &words = l10n::appLocalizations();
+    ASSERT_NE(words.preReadyHint(), words.preReadyHintOff());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        app::NetworkRowsModel rows;
+        ASSERT_FALSE(rows.isReady());
+        const models::Config before = state.config();
+        for (const bool on : {true, false}) {
+            notices.clear();
+            EXPECT_FALSE(c.set(rows, on));
+            EXPECT_EQ(notices, QStringList{on ? words.preReadyHint() : words.preReadyHintOff()});
+            EXPECT_EQ(state.config(), before);
+        }
+    }
+    EXPECT_EQ(words.preReadyHintOff(), u"Sign in and click “Start” first to turn this off"_s);
+}
+
 } // namespace

@@ -240,6 +240,11 @@ QString AppLocalizations::deepLinkPrompt(const QString &address) const
     return translate(MessageKey::deepLinkPrompt, MessageArgs{texts});
 }
 
+QString AppLocalizations::deepLinkTooLong() const
+{
+    return translate(MessageKey::deepLinkTooLong, {});
+}
+
 QString AppLocalizations::checkUpdate() const
 {
     return translate(MessageKey::checkUpdate, {});
@@ -710,14 +715,44 @@ QString AppLocalizations::dashboard() const
     return translate(MessageKey::dashboard, {});
 }
 
+QString AppLocalizations::dashboardShort() const
+{
+    return translate(MessageKey::dashboardShort, {});
+}
+
 QString AppLocalizations::proxies() const
 {
     return translate(MessageKey::proxies, {});
 }
 
+QString AppLocalizations::proxiesShort() const
+{
+    return translate(MessageKey::proxiesShort, {});
+}
+
+QString AppLocalizations::purchaseShort() const
+{
+    return translate(MessageKey::purchaseShort, {});
+}
+
+QString AppLocalizations::refererShort() const
+{
+    return translate(MessageKey::refererShort, {});
+}
+
+QString AppLocalizations::userInfoShort() const
+{
+    return translate(MessageKey::userInfoShort, {});
+}
+
 QString AppLocalizations::tools() const
 {
     return translate(MessageKey::tools, {});
+}
+
+QString AppLocalizations::toolsShort() const
+{
+    return translate(MessageKey::toolsShort, {});
 }
 
 QString AppLocalizations::coreStatus() const
@@ -833,6 +868,11 @@ QString AppLocalizations::systemProxyRestoreFailed() const
 QString AppLocalizations::preReadyHint() const
 {
     return translate(MessageKey::preReadyHint, {});
+}
+
+QString AppLocalizations::preReadyHintOff() const
+{
+    return translate(MessageKey::preReadyHintOff, {});
 }
 
 QString AppLocalizations::startButtonLoginToConnect() const
@@ -1701,6 +1741,11 @@ QString AppLocalizations::noResolve() const
 QString AppLocalizations::saveChanges() const
 {
     return translate(MessageKey::saveChanges, {});
+}
+
+QString AppLocalizations::dontSave() const
+{
+    return translate(MessageKey::dontSave, {});
 }
 
 QString AppLocalizations::save() const
@@ -4574,6 +4619,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return deepLinkTitle();
     case MessageKey::deepLinkPrompt:
         return deepLinkPrompt(textArg(arguments, 0));
+    case MessageKey::deepLinkTooLong:
+        return deepLinkTooLong();
     case MessageKey::checkUpdate:
         return checkUpdate();
     case MessageKey::alreadyLatestVersion:
@@ -4758,16 +4805,28 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return supportLoginAction();
     case MessageKey::dashboard:
         return dashboard();
+    case MessageKey::dashboardShort:
+        return dashboardShort();
     case MessageKey::proxies:
         return proxies();
+    case MessageKey::proxiesShort:
+        return proxiesShort();
     case MessageKey::purchase:
         return valueName(u"purchase"_s);
+    case MessageKey::purchaseShort:
+        return purchaseShort();
     case MessageKey::referer:
         return valueName(u"referer"_s);
+    case MessageKey::refererShort:
+        return refererShort();
     case MessageKey::userInfo:
         return valueName(u"userInfo"_s);
+    case MessageKey::userInfoShort:
+        return userInfoShort();
     case MessageKey::tools:
         return tools();
+    case MessageKey::toolsShort:
+        return toolsShort();
     case MessageKey::coreStatus:
         return coreStatus();
     case MessageKey::connecting:
@@ -4812,6 +4871,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return systemProxyRestoreFailed();
     case MessageKey::preReadyHint:
         return preReadyHint();
+    case MessageKey::preReadyHintOff:
+        return preReadyHintOff();
     case MessageKey::startButtonLoginToConnect:
         return startButtonLoginToConnect();
     case MessageKey::startButtonAuthExpired:
@@ -5194,6 +5255,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return noResolve();
     case MessageKey::saveChanges:
         return saveChanges();
+    case MessageKey::dontSave:
+        return dontSave();
     case MessageKey::save:
         return save();
     case MessageKey::pleaseEnterScriptName:

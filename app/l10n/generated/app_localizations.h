@@ -118,6 +118,8 @@ public:
     [[nodiscard]] QString deepLinkTitle() const;
     // "Create a profile from {0}?"
     [[nodiscard]] QString deepLinkPrompt(const QString &address) const;
+    // "This link is too long to open."
+    [[nodiscard]] QString deepLinkTooLong() const;
     // "Check for updates"
     [[nodiscard]] QString checkUpdate() const;
     // "Already up to date"
@@ -302,10 +304,22 @@ public:
     [[nodiscard]] QString supportLoginAction() const;
     // "Dashboard"
     [[nodiscard]] QString dashboard() const;
+    // "Home"
+    [[nodiscard]] QString dashboardShort() const;
     // "Proxies"
     [[nodiscard]] QString proxies() const;
+    // "Proxies"
+    [[nodiscard]] QString proxiesShort() const;
+    // "Store"
+    [[nodiscard]] QString purchaseShort() const;
+    // "Invite"
+    [[nodiscard]] QString refererShort() const;
+    // "My"
+    [[nodiscard]] QString userInfoShort() const;
     // "Setting"
     [[nodiscard]] QString tools() const;
+    // "Setting"
+    [[nodiscard]] QString toolsShort() const;
     // "Core status"
     [[nodiscard]] QString coreStatus() const;
     // "Connecting..."
@@ -350,6 +364,8 @@ public:
     [[nodiscard]] QString systemProxyRestoreFailed() const;
     // "Sign in and click “Start” first to turn this on"
     [[nodiscard]] QString preReadyHint() const;
+    // "Sign in and click “Start” first to turn this off"
+    [[nodiscard]] QString preReadyHintOff() const;
     // "Sign in to connect"
     [[nodiscard]] QString startButtonLoginToConnect() const;
     // "Session expired, sign in again"
@@ -466,7 +482,7 @@ public:
     [[nodiscard]] QString language() const;
     // "Theme"
     [[nodiscard]] QString theme() const;
-    // "Set dark mode,adjust the color"
+    // "Set dark mode, adjust the color"
     [[nodiscard]] QString themeDesc() const;
     // "Basic configuration"
     [[nodiscard]] QString basicConfig() const;
@@ -492,11 +508,11 @@ public:
     [[nodiscard]] QString minimizeOnExitDesc() const;
     // "Following the system self startup"
     [[nodiscard]] QString autoLaunchDesc() const;
-    // "SilentLaunch"
+    // "Silent launch"
     [[nodiscard]] QString silentLaunch() const;
     // "Start in the background"
     [[nodiscard]] QString silentLaunchDesc() const;
-    // "AutoRun"
+    // "Auto connect"
     [[nodiscard]] QString autoRun() const;
     // "Auto run when the application is opened"
     [[nodiscard]] QString autoRunDesc() const;
@@ -538,7 +554,7 @@ public:
     [[nodiscard]] QString pureBlackMode() const;
     // "Text Scaling"
     [[nodiscard]] QString textScale() const;
-    // "LogLevel"
+    // "Log level"
     [[nodiscard]] QString logLevel() const;
     // "Tcp keep alive interval"
     [[nodiscard]] QString keepAliveIntervalDesc() const;
@@ -554,7 +570,7 @@ public:
     [[nodiscard]] QString hostsDesc() const;
     // "When turned on it will be able to receive IPv6 traffic"
     [[nodiscard]] QString ipv6Desc() const;
-    // "AllowLan"
+    // "Allow LAN"
     [[nodiscard]] QString allowLan() const;
     // "Allow access proxy through the LAN"
     [[nodiscard]] QString allowLanDesc() const;
@@ -578,7 +594,7 @@ public:
     [[nodiscard]] QString geodataLoader() const;
     // "Enabling will use the Geo low memory loader"
     [[nodiscard]] QString geodataLoaderDesc() const;
-    // "ExternalController"
+    // "External controller"
     [[nodiscard]] QString externalController() const;
     // "Once enabled, the Clash kernel can be controlled on port 9090"
     [[nodiscard]] QString externalControllerDesc() const;
@@ -624,7 +640,7 @@ public:
     [[nodiscard]] QString stackMode() const;
     // "Auto routes all system traffic through VpnService"
     [[nodiscard]] QString vpnEnableDesc() const;
-    // "Override Dns"
+    // "Override DNS"
     [[nodiscard]] QString overrideDns() const;
     // "Turning it on will override the DNS options in the profile"
     [[nodiscard]] QString overrideDnsDesc() const;
@@ -694,15 +710,17 @@ public:
     [[nodiscard]] QString noResolve() const;
     // "Do you want to save the changes?"
     [[nodiscard]] QString saveChanges() const;
+    // "Don't save"
+    [[nodiscard]] QString dontSave() const;
     // "Save"
     [[nodiscard]] QString save() const;
     // "Please enter a script name"
     [[nodiscard]] QString pleaseEnterScriptName() const;
     // "Unnamed"
     [[nodiscard]] QString unnamed() const;
-    // "undo"
+    // "Undo"
     [[nodiscard]] QString undo() const;
-    // "redo"
+    // "Redo"
     [[nodiscard]] QString redo() const;
     // "External fetch"
     [[nodiscard]] QString externalFetch() const;

@@ -101,6 +101,7 @@ enum class MessageKey : std::uint16_t {
     cut,
     dark,
     dashboard,
+    dashboardShort,
     daysAgo,
     dedicatedAbout1,
     dedicatedAbout2,
@@ -294,6 +295,7 @@ enum class MessageKey : std::uint16_t {
     dedicatedUsuallyWithin,
     deepLinkPrompt,
     deepLinkTitle,
+    deepLinkTooLong,
     defaultNameserver,
     defaultNameserverDesc,
     defaultText,
@@ -310,6 +312,7 @@ enum class MessageKey : std::uint16_t {
     dnsMode,
     doYouWantToPass,
     domain,
+    dontSave,
     download,
     downloadingUpdate,
     edit,
@@ -576,6 +579,7 @@ enum class MessageKey : std::uint16_t {
     portConflictTip,
     portTip,
     preReadyHint,
+    preReadyHintOff,
     preferH3Desc,
     preferencesRepaired,
     preferencesRepairedTitle,
@@ -593,6 +597,7 @@ enum class MessageKey : std::uint16_t {
     providerSaveFailed,
     providers,
     proxies,
+    proxiesShort,
     proxyBrowserAuthenticationRequired,
     proxyBrowserDisconnectedTooltip,
     proxyBrowserLaunchFailed,
@@ -624,6 +629,7 @@ enum class MessageKey : std::uint16_t {
     purchaseSegmentDedicated,
     purchaseSegmentShared,
     purchaseSelectPlan,
+    purchaseShort,
     purchaseSpeedInfo,
     purchaseTitle,
     purchaseTrafficInfo,
@@ -703,6 +709,7 @@ enum class MessageKey : std::uint16_t {
     referStatTitle,
     referTotalCommission,
     referer,
+    refererShort,
     registerBackToLogin,
     registerButton,
     registerConfigLoadFailed,
@@ -845,6 +852,7 @@ enum class MessageKey : std::uint16_t {
     tip,
     tonalSpotScheme,
     tools,
+    toolsShort,
     tproxyPort,
     trafficUsage,
     tun,
@@ -894,6 +902,7 @@ enum class MessageKey : std::uint16_t {
     userCenterUpdateFailed,
     userCenterValidUntilTag,
     userInfo,
+    userInfoShort,
     value,
     verifyingUpdate,
     vibrantScheme,
@@ -903,7 +912,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 890;
+inline constexpr std::size_t kMessageKeyCount = 899;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

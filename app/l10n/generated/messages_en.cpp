@@ -49,7 +49,7 @@ QString m5(const MessageArgs &)
 // allowLan
 QString m6(const MessageArgs &)
 {
-    return u"AllowLan"_s;
+    return u"Allow LAN"_s;
 }
 
 // allowLanDesc
@@ -283,7 +283,7 @@ QString m44(const MessageArgs &)
 // autoRun
 QString m45(const MessageArgs &)
 {
-    return u"AutoRun"_s;
+    return u"Auto connect"_s;
 }
 
 // autoRunDesc
@@ -550,8 +550,14 @@ QString m89(const MessageArgs &)
     return u"Dashboard"_s;
 }
 
+// dashboardShort
+QString m90(const MessageArgs &)
+{
+    return u"Home"_s;
+}
+
 // daysAgo
-QString m90(const MessageArgs &a)
+QString m91(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -560,1735 +566,1747 @@ QString m90(const MessageArgs &a)
 }
 
 // dedicatedAbout1
-QString m91(const MessageArgs &)
+QString m92(const MessageArgs &)
 {
     return u"A server that is yours alone, with one IPv4 and one IPv6 address."_s;
 }
 
 // dedicatedAbout2
-QString m92(const MessageArgs &)
+QString m93(const MessageArgs &)
 {
     return u"Use it together with a shared plan, or buy it on its own."_s;
 }
 
 // dedicatedAbout3
-QString m93(const MessageArgs &)
+QString m94(const MessageArgs &)
 {
     return u"Buy one or more nodes in the countries you choose."_s;
 }
 
 // dedicatedAbout4
-QString m94(const MessageArgs &a)
+QString m95(const MessageArgs &a)
 {
     return QString(u"Refunds are available: the unused time is refunded to your account balance on a pro-rata basis, minus a one-time ¥"_s % a.text(0) % u" setup fee. Refunds do not go back to the original payment method. If setup fails, you get a full refund with no setup fee."_s);
 }
 
 // dedicatedAbout5
-QString m95(const MessageArgs &a)
+QString m96(const MessageArgs &a)
 {
     return QString(u"Change your IP with one tap, "_s % a.text(0) % u" free changes per billing period."_s);
 }
 
 // dedicatedAbout6
-QString m96(const MessageArgs &)
+QString m97(const MessageArgs &)
 {
     return u"Once ready, it shows up in your subscription automatically, no manual setup needed."_s;
 }
 
 // dedicatedAboutTitle
-QString m97(const MessageArgs &)
+QString m98(const MessageArgs &)
 {
     return u"About dedicated nodes"_s;
 }
 
 // dedicatedActionFailed
-QString m98(const MessageArgs &)
+QString m99(const MessageArgs &)
 {
     return u"Something went wrong. Please try again."_s;
 }
 
 // dedicatedAgreePrefix
-QString m99(const MessageArgs &)
+QString m100(const MessageArgs &)
 {
     return u"I have read and agree to the "_s;
 }
 
 // dedicatedAutoRenew
-QString m100(const MessageArgs &)
+QString m101(const MessageArgs &)
 {
     return u"Auto-renew"_s;
 }
 
 // dedicatedAutoRenewHint
-QString m101(const MessageArgs &)
+QString m102(const MessageArgs &)
 {
     return u"Charged from your balance 2 days before expiry"_s;
 }
 
 // dedicatedAutoRenewOffHint
-QString m102(const MessageArgs &)
+QString m103(const MessageArgs &)
 {
     return u"The machine is deleted immediately at expiry, without a retention period. Complete renewal before it expires."_s;
 }
 
 // dedicatedBuyNotice
-QString m103(const MessageArgs &a)
+QString m104(const MessageArgs &a)
 {
     return QString(u"Your node is set up within about "_s % a.text(0) % u" minutes after payment. If setup fails, the full amount goes back to your balance with no setup fee. If you request a refund yourself, the unused time is refunded to your account balance on a pro-rata basis, minus a one-time ¥"_s % a.text(1) % u" setup fee."_s);
 }
 
 // dedicatedBuyNow
-QString m104(const MessageArgs &)
+QString m105(const MessageArgs &)
 {
     return u"Buy now"_s;
 }
 
 // dedicatedBuyTitle
-QString m105(const MessageArgs &)
+QString m106(const MessageArgs &)
 {
     return u"Buy a dedicated node"_s;
 }
 
 // dedicatedCanLeave
-QString m106(const MessageArgs &)
+QString m107(const MessageArgs &)
 {
     return u"You can leave this page. We will notify you when it is ready."_s;
 }
 
 // dedicatedChangeIp
-QString m107(const MessageArgs &)
+QString m108(const MessageArgs &)
 {
     return u"Change IP"_s;
 }
 
 // dedicatedChangeIpBoth
-QString m108(const MessageArgs &)
+QString m109(const MessageArgs &)
 {
     return u"Both IPv4 and IPv6 are changed"_s;
 }
 
 // dedicatedChangeIpConfirm
-QString m109(const MessageArgs &)
+QString m110(const MessageArgs &)
 {
     return u"Change"_s;
 }
 
 // dedicatedChangeIpConfirmBody
-QString m110(const MessageArgs &a)
+QString m111(const MessageArgs &a)
 {
     return QString(u"The old IP stops working right away and active connections will drop. Your subscription updates automatically once the new IP is ready. "_s % a.text(0));
 }
 
 // dedicatedChangeIpConfirmTitle
-QString m111(const MessageArgs &)
+QString m112(const MessageArgs &)
 {
     return u"Change IP?"_s;
 }
 
 // dedicatedChangeIpCooldown
-QString m112(const MessageArgs &a)
+QString m113(const MessageArgs &a)
 {
     return QString(u"Available again in "_s % a.text(0));
 }
 
 // dedicatedChangeIpLimit
-QString m113(const MessageArgs &a)
+QString m114(const MessageArgs &a)
 {
     return QString(u"No changes left this month. Available again on "_s % a.text(0));
 }
 
 // dedicatedChangeIpNotReady
-QString m114(const MessageArgs &)
+QString m115(const MessageArgs &)
 {
     return u"The IP can only be changed while the node is running"_s;
 }
 
 // dedicatedChangeIpRemaining
-QString m115(const MessageArgs &a)
+QString m116(const MessageArgs &a)
 {
     return QString(a.text(0) % u" left this month"_s);
 }
 
 // dedicatedChangeIpV4Only
-QString m116(const MessageArgs &)
+QString m117(const MessageArgs &)
 {
     return u"Only IPv4 is changed"_s;
 }
 
 // dedicatedCheaper
-QString m117(const MessageArgs &a)
+QString m118(const MessageArgs &a)
 {
     return QString(a.text(0) % u" ≈ ¥"_s % a.text(1) % u"/mo"_s);
 }
 
 // dedicatedChooseCountry
-QString m118(const MessageArgs &)
+QString m119(const MessageArgs &)
 {
     return u"Country"_s;
 }
 
 // dedicatedChoosePeriod
-QString m119(const MessageArgs &)
+QString m120(const MessageArgs &)
 {
     return u"Billing period"_s;
 }
 
 // dedicatedCityAmsterdam
-QString m120(const MessageArgs &)
+QString m121(const MessageArgs &)
 {
     return u"Amsterdam"_s;
 }
 
 // dedicatedCityAragon
-QString m121(const MessageArgs &)
+QString m122(const MessageArgs &)
 {
     return u"Aragon"_s;
 }
 
 // dedicatedCityAtlanta
-QString m122(const MessageArgs &)
+QString m123(const MessageArgs &)
 {
     return u"Atlanta"_s;
 }
 
 // dedicatedCityChennai
-QString m123(const MessageArgs &)
+QString m124(const MessageArgs &)
 {
     return u"Chennai"_s;
 }
 
 // dedicatedCityChicago
-QString m124(const MessageArgs &)
+QString m125(const MessageArgs &)
 {
     return u"Chicago"_s;
 }
 
 // dedicatedCityDallas
-QString m125(const MessageArgs &)
+QString m126(const MessageArgs &)
 {
     return u"Dallas"_s;
 }
 
 // dedicatedCityDublin
-QString m126(const MessageArgs &)
+QString m127(const MessageArgs &)
 {
     return u"Dublin"_s;
 }
 
 // dedicatedCityFrankfurt
-QString m127(const MessageArgs &)
+QString m128(const MessageArgs &)
 {
     return u"Frankfurt"_s;
 }
 
 // dedicatedCityFremont
-QString m128(const MessageArgs &)
+QString m129(const MessageArgs &)
 {
     return u"Fremont"_s;
 }
 
 // dedicatedCityHongKong
-QString m129(const MessageArgs &)
+QString m130(const MessageArgs &)
 {
     return u"Hong Kong"_s;
 }
 
 // dedicatedCityJakarta
-QString m130(const MessageArgs &)
+QString m131(const MessageArgs &)
 {
     return u"Jakarta"_s;
 }
 
 // dedicatedCityKualaLumpur
-QString m131(const MessageArgs &)
+QString m132(const MessageArgs &)
 {
     return u"Kuala Lumpur"_s;
 }
 
 // dedicatedCityLondon
-QString m132(const MessageArgs &)
+QString m133(const MessageArgs &)
 {
     return u"London"_s;
 }
 
 // dedicatedCityLosAngeles
-QString m133(const MessageArgs &)
+QString m134(const MessageArgs &)
 {
     return u"Los Angeles"_s;
 }
 
 // dedicatedCityMadrid
-QString m134(const MessageArgs &)
+QString m135(const MessageArgs &)
 {
     return u"Madrid"_s;
 }
 
 // dedicatedCityMelbourne
-QString m135(const MessageArgs &)
+QString m136(const MessageArgs &)
 {
     return u"Melbourne"_s;
 }
 
 // dedicatedCityMiami
-QString m136(const MessageArgs &)
+QString m137(const MessageArgs &)
 {
     return u"Miami"_s;
 }
 
 // dedicatedCityMilan
-QString m137(const MessageArgs &)
+QString m138(const MessageArgs &)
 {
     return u"Milan"_s;
 }
 
 // dedicatedCityMontreal
-QString m138(const MessageArgs &)
+QString m139(const MessageArgs &)
 {
     return u"Montreal"_s;
 }
 
 // dedicatedCityMumbai
-QString m139(const MessageArgs &)
+QString m140(const MessageArgs &)
 {
     return u"Mumbai"_s;
 }
 
 // dedicatedCityNewark
-QString m140(const MessageArgs &)
+QString m141(const MessageArgs &)
 {
     return u"Newark"_s;
 }
 
 // dedicatedCityOhio
-QString m141(const MessageArgs &)
+QString m142(const MessageArgs &)
 {
     return u"Ohio"_s;
 }
 
 // dedicatedCityOregon
-QString m142(const MessageArgs &)
+QString m143(const MessageArgs &)
 {
     return u"Oregon"_s;
 }
 
 // dedicatedCityOsaka
-QString m143(const MessageArgs &)
+QString m144(const MessageArgs &)
 {
     return u"Osaka"_s;
 }
 
 // dedicatedCityParis
-QString m144(const MessageArgs &)
+QString m145(const MessageArgs &)
 {
     return u"Paris"_s;
 }
 
 // dedicatedCitySaoPaulo
-QString m145(const MessageArgs &)
+QString m146(const MessageArgs &)
 {
     return u"Sao Paulo"_s;
 }
 
 // dedicatedCitySeattle
-QString m146(const MessageArgs &)
+QString m147(const MessageArgs &)
 {
     return u"Seattle"_s;
 }
 
 // dedicatedCitySeoul
-QString m147(const MessageArgs &)
+QString m148(const MessageArgs &)
 {
     return u"Seoul"_s;
 }
 
 // dedicatedCitySingapore
-QString m148(const MessageArgs &)
+QString m149(const MessageArgs &)
 {
     return u"Singapore"_s;
 }
 
 // dedicatedCityStockholm
-QString m149(const MessageArgs &)
+QString m150(const MessageArgs &)
 {
     return u"Stockholm"_s;
 }
 
 // dedicatedCitySydney
-QString m150(const MessageArgs &)
+QString m151(const MessageArgs &)
 {
     return u"Sydney"_s;
 }
 
 // dedicatedCityTokyo
-QString m151(const MessageArgs &)
+QString m152(const MessageArgs &)
 {
     return u"Tokyo"_s;
 }
 
 // dedicatedCityToronto
-QString m152(const MessageArgs &)
+QString m153(const MessageArgs &)
 {
     return u"Toronto"_s;
 }
 
 // dedicatedCityVirginia
-QString m153(const MessageArgs &)
+QString m154(const MessageArgs &)
 {
     return u"Virginia"_s;
 }
 
 // dedicatedCityWashington
-QString m154(const MessageArgs &)
+QString m155(const MessageArgs &)
 {
     return u"Washington"_s;
 }
 
 // dedicatedContactSupport
-QString m155(const MessageArgs &)
+QString m156(const MessageArgs &)
 {
     return u"Contact support"_s;
 }
 
 // dedicatedCopied
-QString m156(const MessageArgs &a)
+QString m157(const MessageArgs &a)
 {
     return QString(u"Copied "_s % a.text(0));
 }
 
 // dedicatedCountries
-QString m157(const MessageArgs &a)
+QString m158(const MessageArgs &a)
 {
     return QString(a.text(0) % u" countries available"_s);
 }
 
 // dedicatedCountryAE
-QString m158(const MessageArgs &)
+QString m159(const MessageArgs &)
 {
     return u"United Arab Emirates"_s;
 }
 
 // dedicatedCountryAU
-QString m159(const MessageArgs &)
+QString m160(const MessageArgs &)
 {
     return u"Australia"_s;
 }
 
 // dedicatedCountryBR
-QString m160(const MessageArgs &)
+QString m161(const MessageArgs &)
 {
     return u"Brazil"_s;
 }
 
 // dedicatedCountryCA
-QString m161(const MessageArgs &)
+QString m162(const MessageArgs &)
 {
     return u"Canada"_s;
 }
 
 // dedicatedCountryCH
-QString m162(const MessageArgs &)
+QString m163(const MessageArgs &)
 {
     return u"Switzerland"_s;
 }
 
 // dedicatedCountryCL
-QString m163(const MessageArgs &)
+QString m164(const MessageArgs &)
 {
     return u"Chile"_s;
 }
 
 // dedicatedCountryDE
-QString m164(const MessageArgs &)
+QString m165(const MessageArgs &)
 {
     return u"Germany"_s;
 }
 
 // dedicatedCountryES
-QString m165(const MessageArgs &)
+QString m166(const MessageArgs &)
 {
     return u"Spain"_s;
 }
 
 // dedicatedCountryFR
-QString m166(const MessageArgs &)
+QString m167(const MessageArgs &)
 {
     return u"France"_s;
 }
 
 // dedicatedCountryGB
-QString m167(const MessageArgs &)
+QString m168(const MessageArgs &)
 {
     return u"United Kingdom"_s;
 }
 
 // dedicatedCountryHK
-QString m168(const MessageArgs &)
+QString m169(const MessageArgs &)
 {
     return u"Hong Kong"_s;
 }
 
 // dedicatedCountryID
-QString m169(const MessageArgs &)
+QString m170(const MessageArgs &)
 {
     return u"Indonesia"_s;
 }
 
 // dedicatedCountryIE
-QString m170(const MessageArgs &)
+QString m171(const MessageArgs &)
 {
     return u"Ireland"_s;
 }
 
 // dedicatedCountryIN
-QString m171(const MessageArgs &)
+QString m172(const MessageArgs &)
 {
     return u"India"_s;
 }
 
 // dedicatedCountryIT
-QString m172(const MessageArgs &)
+QString m173(const MessageArgs &)
 {
     return u"Italy"_s;
 }
 
 // dedicatedCountryJP
-QString m173(const MessageArgs &)
+QString m174(const MessageArgs &)
 {
     return u"Japan"_s;
 }
 
 // dedicatedCountryKR
-QString m174(const MessageArgs &)
+QString m175(const MessageArgs &)
 {
     return u"South Korea"_s;
 }
 
 // dedicatedCountryMX
-QString m175(const MessageArgs &)
+QString m176(const MessageArgs &)
 {
     return u"Mexico"_s;
 }
 
 // dedicatedCountryMY
-QString m176(const MessageArgs &)
+QString m177(const MessageArgs &)
 {
     return u"Malaysia"_s;
 }
 
 // dedicatedCountryNL
-QString m177(const MessageArgs &)
+QString m178(const MessageArgs &)
 {
     return u"Netherlands"_s;
 }
 
 // dedicatedCountryPL
-QString m178(const MessageArgs &)
+QString m179(const MessageArgs &)
 {
     return u"Poland"_s;
 }
 
 // dedicatedCountrySE
-QString m179(const MessageArgs &)
+QString m180(const MessageArgs &)
 {
     return u"Sweden"_s;
 }
 
 // dedicatedCountrySG
-QString m180(const MessageArgs &)
+QString m181(const MessageArgs &)
 {
     return u"Singapore"_s;
 }
 
 // dedicatedCountryTW
-QString m181(const MessageArgs &)
+QString m182(const MessageArgs &)
 {
     return u"Taiwan"_s;
 }
 
 // dedicatedCountryUS
-QString m182(const MessageArgs &)
+QString m183(const MessageArgs &)
 {
     return u"United States"_s;
 }
 
 // dedicatedCountryZA
-QString m183(const MessageArgs &)
+QString m184(const MessageArgs &)
 {
     return u"South Africa"_s;
 }
 
 // dedicatedDaysLeft
-QString m184(const MessageArgs &a)
+QString m185(const MessageArgs &a)
 {
     return QString(a.text(0) % u" days left"_s);
 }
 
 // dedicatedElapsed
-QString m185(const MessageArgs &a)
+QString m186(const MessageArgs &a)
 {
     return QString(u"Elapsed "_s % a.text(0));
 }
 
 // dedicatedElapsedLabel
-QString m186(const MessageArgs &)
+QString m187(const MessageArgs &)
 {
     return u"Elapsed"_s;
 }
 
 // dedicatedExpiredOn
-QString m187(const MessageArgs &a)
+QString m188(const MessageArgs &a)
 {
     return QString(u"Expired "_s % a.text(0));
 }
 
 // dedicatedExpiresOn
-QString m188(const MessageArgs &a)
+QString m189(const MessageArgs &a)
 {
     return QString(u"Expires "_s % a.text(0));
 }
 
 // dedicatedGoPay
-QString m189(const MessageArgs &)
+QString m190(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // dedicatedGoneTitle
-QString m190(const MessageArgs &)
+QString m191(const MessageArgs &)
 {
     return u"This dedicated node has been destroyed"_s;
 }
 
 // dedicatedLoadFailed
-QString m191(const MessageArgs &a)
+QString m192(const MessageArgs &a)
 {
     return QString(u"Failed to load "_s % a.text(0));
 }
 
 // dedicatedLoadFailedHint
-QString m192(const MessageArgs &)
+QString m193(const MessageArgs &)
 {
     return u"Check your network and try again"_s;
 }
 
 // dedicatedLoginAction
-QString m193(const MessageArgs &)
+QString m194(const MessageArgs &)
 {
     return u"Log in"_s;
 }
 
 // dedicatedLoginHint
-QString m194(const MessageArgs &)
+QString m195(const MessageArgs &)
 {
     return u"You need an account to buy and manage dedicated nodes"_s;
 }
 
 // dedicatedLoginTitle
-QString m195(const MessageArgs &)
+QString m196(const MessageArgs &)
 {
     return u"Log in to buy dedicated nodes"_s;
 }
 
 // dedicatedMachinesNoun
-QString m196(const MessageArgs &)
+QString m197(const MessageArgs &)
 {
     return u"your dedicated nodes"_s;
 }
 
 // dedicatedMine
-QString m197(const MessageArgs &)
+QString m198(const MessageArgs &)
 {
     return u"My dedicated nodes"_s;
 }
 
 // dedicatedMineCount
-QString m198(const MessageArgs &a)
+QString m199(const MessageArgs &a)
 {
     return QString(a.text(0) % u" total"_s);
 }
 
 // dedicatedMonthlyEquivalent
-QString m199(const MessageArgs &a)
+QString m200(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/mo"_s);
 }
 
 // dedicatedNeverExpires
-QString m200(const MessageArgs &)
+QString m201(const MessageArgs &)
 {
     return u"Never expires"_s;
 }
 
 // dedicatedNoOffers
-QString m201(const MessageArgs &)
+QString m202(const MessageArgs &)
 {
     return u"No dedicated nodes on sale right now"_s;
 }
 
 // dedicatedNoticeFailed
-QString m202(const MessageArgs &a)
+QString m203(const MessageArgs &a)
 {
     return QString(u"Dedicated node "_s % a.text(0) % u" failed to set up. The full amount is being returned to your balance."_s);
 }
 
 // dedicatedNoticeIpUpdated
-QString m203(const MessageArgs &a)
+QString m204(const MessageArgs &a)
 {
     return QString(u"The IP of "_s % a.text(0) % u" has changed and your routes are updated"_s);
 }
 
 // dedicatedNoticeReady
-QString m204(const MessageArgs &a)
+QString m205(const MessageArgs &a)
 {
     return QString(u"Dedicated node "_s % a.text(0) % u" is ready and your routes are updated"_s);
 }
 
 // dedicatedNoticeRemoved
-QString m205(const MessageArgs &)
+QString m206(const MessageArgs &)
 {
     return u"Dedicated node refunded and its route removed"_s;
 }
 
 // dedicatedNoticeSyncFailed
-QString m206(const MessageArgs &)
+QString m207(const MessageArgs &)
 {
     return u"Failed to update routes. Please update the subscription manually on the Profiles page."_s;
 }
 
 // dedicatedOffersNoun
-QString m207(const MessageArgs &)
+QString m208(const MessageArgs &)
 {
     return u"dedicated nodes on sale"_s;
 }
 
 // dedicatedOnSale
-QString m208(const MessageArgs &)
+QString m209(const MessageArgs &)
 {
     return u"On sale"_s;
 }
 
 // dedicatedOpenedOn
-QString m209(const MessageArgs &a)
+QString m210(const MessageArgs &a)
 {
     return QString(u"Opened "_s % a.text(0));
 }
 
 // dedicatedOrderDescription
-QString m210(const MessageArgs &a)
+QString m211(const MessageArgs &a)
 {
     return QString(u"Dedicated node · "_s % a.text(0) % u" · "_s % a.text(1));
 }
 
 // dedicatedOrderMaybeCreated
-QString m211(const MessageArgs &)
+QString m212(const MessageArgs &)
 {
     return u"Network timeout"_s;
 }
 
 // dedicatedOrderMaybeCreatedBody
-QString m212(const MessageArgs &)
+QString m213(const MessageArgs &)
 {
     return u"Your order may already have been created. Please check below first to avoid ordering twice."_s;
 }
 
 // dedicatedOrderProcessingBody
-QString m213(const MessageArgs &)
+QString m214(const MessageArgs &)
 {
     return u"Please wait for it to finish before buying a plan."_s;
 }
 
 // dedicatedOrderProcessingTitle
-QString m214(const MessageArgs &)
+QString m215(const MessageArgs &)
 {
     return u"An order is being set up"_s;
 }
 
 // dedicatedPayAutoActivateHint
-QString m215(const MessageArgs &)
+QString m216(const MessageArgs &)
 {
     return u"Your node starts setting up right after payment. You can follow its progress on the node's page."_s;
 }
 
 // dedicatedPayStepChoose
-QString m216(const MessageArgs &)
+QString m217(const MessageArgs &)
 {
     return u"Choose node"_s;
 }
 
 // dedicatedPendingCancelContinue
-QString m217(const MessageArgs &)
+QString m218(const MessageArgs &)
 {
     return u"Cancel that order and continue"_s;
 }
 
 // dedicatedPendingDedicatedBody
-QString m218(const MessageArgs &)
+QString m219(const MessageArgs &)
 {
     return u"You need to deal with this order before buying a plan."_s;
 }
 
 // dedicatedPendingDedicatedTitle
-QString m219(const MessageArgs &)
+QString m220(const MessageArgs &)
 {
     return u"Unpaid dedicated node order"_s;
 }
 
 // dedicatedPendingOrders
-QString m220(const MessageArgs &a)
+QString m221(const MessageArgs &a)
 {
     return QString(u"You have "_s % a.text(0) % u" unpaid dedicated node order(s)"_s);
 }
 
 // dedicatedPerMonth
-QString m221(const MessageArgs &)
+QString m222(const MessageArgs &)
 {
     return u"/mo"_s;
 }
 
 // dedicatedPerPeriod
-QString m222(const MessageArgs &a)
+QString m223(const MessageArgs &a)
 {
     return QString(u"/"_s % a.text(0));
 }
 
 // dedicatedProviderLightsail
-QString m223(const MessageArgs &)
+QString m224(const MessageArgs &)
 {
     return u"AWS"_s;
 }
 
 // dedicatedProviderLinode
-QString m224(const MessageArgs &)
+QString m225(const MessageArgs &)
 {
     return u"Linode"_s;
 }
 
 // dedicatedProvisionHint
-QString m225(const MessageArgs &)
+QString m226(const MessageArgs &)
 {
     return u"Once it is ready, your subscription updates automatically and the new route appears in your proxy list. No manual steps needed. If setup fails, the full amount goes back to your balance with no setup fee."_s;
 }
 
 // dedicatedQuotaPerMonth
-QString m226(const MessageArgs &a)
+QString m227(const MessageArgs &a)
 {
     return QString(u"About "_s % a.text(0) % u"/mo"_s);
 }
 
 // dedicatedReasonBanned
-QString m227(const MessageArgs &)
+QString m228(const MessageArgs &)
 {
     return u"Your account has been banned and the node is stopped. Please contact support."_s;
 }
 
 // dedicatedReasonExpired
-QString m228(const MessageArgs &)
+QString m229(const MessageArgs &)
 {
     return u"The node has expired and its machine is being deleted without a retention period."_s;
 }
 
 // dedicatedReasonFailed
-QString m229(const MessageArgs &)
+QString m230(const MessageArgs &)
 {
     return u"Setup failed. The full amount is being returned to your account balance, with no setup fee."_s;
 }
 
 // dedicatedReasonManual
-QString m230(const MessageArgs &)
+QString m231(const MessageArgs &)
 {
     return u"The node was stopped by an administrator. Please contact support."_s;
 }
 
 // dedicatedReasonQuota
-QString m231(const MessageArgs &a)
+QString m232(const MessageArgs &a)
 {
     return QString(u"This period's traffic is used up and the node is stopped. It resumes automatically on "_s % a.text(0) % u"."_s);
 }
 
 // dedicatedRecommended
-QString m232(const MessageArgs &)
+QString m233(const MessageArgs &)
 {
     return u"Recommended"_s;
 }
 
 // dedicatedRefund
-QString m233(const MessageArgs &)
+QString m234(const MessageArgs &)
 {
     return u"Refund"_s;
 }
 
 // dedicatedRefundBack
-QString m234(const MessageArgs &)
+QString m235(const MessageArgs &)
 {
     return u"Refund to balance"_s;
 }
 
 // dedicatedRefundCancel
-QString m235(const MessageArgs &)
+QString m236(const MessageArgs &)
 {
     return u"Not now"_s;
 }
 
 // dedicatedRefundConfirm
-QString m236(const MessageArgs &)
+QString m237(const MessageArgs &)
 {
     return u"Confirm refund"_s;
 }
 
 // dedicatedRefundDenyAlreadyRefunded
-QString m237(const MessageArgs &)
+QString m238(const MessageArgs &)
 {
     return u"This dedicated node has already been refunded"_s;
 }
 
 // dedicatedRefundDenyFailed
-QString m238(const MessageArgs &)
+QString m239(const MessageArgs &)
 {
     return u"Orders that failed to set up are refunded in full automatically. No request needed."_s;
 }
 
 // dedicatedRefundDenyOther
-QString m239(const MessageArgs &)
+QString m240(const MessageArgs &)
 {
     return u"A refund is not available right now"_s;
 }
 
 // dedicatedRefundDenyTerminated
-QString m240(const MessageArgs &)
+QString m241(const MessageArgs &)
 {
     return u"This dedicated node is out of service and cannot be refunded"_s;
 }
 
 // dedicatedRefundDone
-QString m241(const MessageArgs &a)
+QString m242(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u" refunded to your account balance"_s);
 }
 
 // dedicatedRefundHint
-QString m242(const MessageArgs &)
+QString m243(const MessageArgs &)
 {
     return u"Refunded to your account balance; the node is destroyed right away"_s;
 }
 
 // dedicatedRefundPaid
-QString m243(const MessageArgs &)
+QString m244(const MessageArgs &)
 {
     return u"Paid"_s;
 }
 
 // dedicatedRefundSetupFee
-QString m244(const MessageArgs &)
+QString m245(const MessageArgs &)
 {
     return u"Setup fee"_s;
 }
 
 // dedicatedRefundTitle
-QString m245(const MessageArgs &)
+QString m246(const MessageArgs &)
 {
     return u"Request a refund"_s;
 }
 
 // dedicatedRefundUsed
-QString m246(const MessageArgs &a)
+QString m247(const MessageArgs &a)
 {
     return QString(u"Used "_s % a.text(0) % u" days"_s);
 }
 
 // dedicatedRefundWarning
-QString m247(const MessageArgs &)
+QString m248(const MessageArgs &)
 {
     return u"After the refund, the node stops immediately and is destroyed. The IP cannot be recovered. The money goes to your account balance only, not back to the original payment method."_s;
 }
 
 // dedicatedRenew
-QString m248(const MessageArgs &)
+QString m249(const MessageArgs &)
 {
     return u"Renew"_s;
 }
 
 // dedicatedRenewGoPay
-QString m249(const MessageArgs &)
+QString m250(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // dedicatedRenewHint
-QString m250(const MessageArgs &)
+QString m251(const MessageArgs &)
 {
     return u"Extends from the current expiry date"_s;
 }
 
 // dedicatedRenewPayHint
-QString m251(const MessageArgs &)
+QString m252(const MessageArgs &)
 {
     return u"Renewal takes effect right after payment. Your node keeps its IP and settings."_s;
 }
 
 // dedicatedRenewSheetTitle
-QString m252(const MessageArgs &)
+QString m253(const MessageArgs &)
 {
     return u"Renew"_s;
 }
 
 // dedicatedResetsOn
-QString m253(const MessageArgs &a)
+QString m254(const MessageArgs &a)
 {
     return QString(u"Resets "_s % a.text(0));
 }
 
 // dedicatedRetry
-QString m254(const MessageArgs &)
+QString m255(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // dedicatedShowAllCountries
-QString m255(const MessageArgs &a)
+QString m256(const MessageArgs &a)
 {
     return QString(u"Show all "_s % a.text(0));
 }
 
 // dedicatedSlowerThanUsual
-QString m256(const MessageArgs &)
+QString m257(const MessageArgs &)
 {
     return u"Taking longer than expected, still working on it. If it times out, you will be refunded in full automatically."_s;
 }
 
 // dedicatedStageCreating
-QString m257(const MessageArgs &)
+QString m258(const MessageArgs &)
 {
     return u"Creating the server"_s;
 }
 
 // dedicatedStageInstalling
-QString m258(const MessageArgs &)
+QString m259(const MessageArgs &)
 {
     return u"Installing and configuring the VPN software"_s;
 }
 
 // dedicatedStageInstallingHint
-QString m259(const MessageArgs &)
+QString m260(const MessageArgs &)
 {
     return u"This step takes the longest"_s;
 }
 
 // dedicatedStagePreparing
-QString m260(const MessageArgs &)
+QString m261(const MessageArgs &)
 {
     return u"Preparing"_s;
 }
 
 // dedicatedStageShortCreating
-QString m261(const MessageArgs &)
+QString m262(const MessageArgs &)
 {
     return u"Creating server"_s;
 }
 
 // dedicatedStageShortInstalling
-QString m262(const MessageArgs &)
+QString m263(const MessageArgs &)
 {
     return u"Installing"_s;
 }
 
 // dedicatedStageShortPreparing
-QString m263(const MessageArgs &)
+QString m264(const MessageArgs &)
 {
     return u"Preparing"_s;
 }
 
 // dedicatedStageShortVerifying
-QString m264(const MessageArgs &)
+QString m265(const MessageArgs &)
 {
     return u"Final checks"_s;
 }
 
 // dedicatedStageVerifying
-QString m265(const MessageArgs &)
+QString m266(const MessageArgs &)
 {
     return u"Running final checks"_s;
 }
 
 // dedicatedStatusActive
-QString m266(const MessageArgs &)
+QString m267(const MessageArgs &)
 {
     return u"Running"_s;
 }
 
 // dedicatedStatusExpired
-QString m267(const MessageArgs &)
+QString m268(const MessageArgs &)
 {
     return u"Expired"_s;
 }
 
 // dedicatedStatusFailed
-QString m268(const MessageArgs &)
+QString m269(const MessageArgs &)
 {
     return u"Setup failed"_s;
 }
 
 // dedicatedStatusPending
-QString m269(const MessageArgs &)
+QString m270(const MessageArgs &)
 {
     return u"Awaiting setup"_s;
 }
 
 // dedicatedStatusProvisioning
-QString m270(const MessageArgs &)
+QString m271(const MessageArgs &)
 {
     return u"Setting up"_s;
 }
 
 // dedicatedStatusStopped
-QString m271(const MessageArgs &)
+QString m272(const MessageArgs &)
 {
     return u"Stopped"_s;
 }
 
 // dedicatedStatusUnknown
-QString m272(const MessageArgs &)
+QString m273(const MessageArgs &)
 {
     return u"Unknown"_s;
 }
 
 // dedicatedSubmitting
-QString m273(const MessageArgs &)
+QString m274(const MessageArgs &)
 {
     return u"Submitting…"_s;
 }
 
 // dedicatedTermsAgree
-QString m274(const MessageArgs &)
+QString m275(const MessageArgs &)
 {
     return u"Agree"_s;
 }
 
 // dedicatedTermsEmpty
-QString m275(const MessageArgs &)
+QString m276(const MessageArgs &)
 {
     return u"No terms available yet"_s;
 }
 
 // dedicatedTermsName
-QString m276(const MessageArgs &)
+QString m277(const MessageArgs &)
 {
     return u"Dedicated Node Terms of Service"_s;
 }
 
 // dedicatedTermsReagree
-QString m277(const MessageArgs &a)
+QString m278(const MessageArgs &a)
 {
     return QString(u"The terms of service have been updated to version "_s % a.text(0) % u". Please read and agree again."_s);
 }
 
 // dedicatedTermsVersion
-QString m278(const MessageArgs &a)
+QString m279(const MessageArgs &a)
 {
     return QString(u"Version "_s % a.text(0));
 }
 
 // dedicatedTrafficThisMonth
-QString m279(const MessageArgs &)
+QString m280(const MessageArgs &)
 {
     return u"Traffic this month"_s;
 }
 
 // dedicatedUsuallyWithin
-QString m280(const MessageArgs &a)
+QString m281(const MessageArgs &a)
 {
     return QString(u"Usually done within "_s % a.text(0) % u" minutes"_s);
 }
 
 // deepLinkPrompt
-QString m281(const MessageArgs &a)
+QString m282(const MessageArgs &a)
 {
     return QString(u"Create a profile from "_s % a.text(0) % u"?"_s);
 }
 
 // deepLinkTitle
-QString m282(const MessageArgs &)
+QString m283(const MessageArgs &)
 {
     return u"Add profile"_s;
 }
 
+// deepLinkTooLong
+QString m284(const MessageArgs &)
+{
+    return u"This link is too long to open."_s;
+}
+
 // defaultNameserver
-QString m283(const MessageArgs &)
+QString m285(const MessageArgs &)
 {
     return u"Default nameserver"_s;
 }
 
 // defaultNameserverDesc
-QString m284(const MessageArgs &)
+QString m286(const MessageArgs &)
 {
     return u"For resolving DNS server"_s;
 }
 
 // defaultText
-QString m285(const MessageArgs &)
+QString m287(const MessageArgs &)
 {
     return u"Default"_s;
 }
 
 // delay
-QString m286(const MessageArgs &)
+QString m288(const MessageArgs &)
 {
     return u"Delay"_s;
 }
 
 // deleteMultipTip
-QString m287(const MessageArgs &a)
+QString m289(const MessageArgs &a)
 {
     return QString(u"Are you sure you want to delete the selected "_s % a.text(0) % u"?"_s);
 }
 
 // deleteRulesTip
-QString m288(const MessageArgs &)
+QString m290(const MessageArgs &)
 {
     return u"Are you sure you want to delete the selected rules?"_s;
 }
 
 // deleteTip
-QString m289(const MessageArgs &a)
+QString m291(const MessageArgs &a)
 {
     return QString(u"Are you sure you want to delete the current "_s % a.text(0) % u"?"_s);
 }
 
 // desc
-QString m290(const MessageArgs &)
+QString m292(const MessageArgs &)
 {
     return u"A multi-platform proxy client from Qel Cloud, simple and easy to use"_s;
 }
 
 // detectionTimeout
-QString m291(const MessageArgs &)
+QString m293(const MessageArgs &)
 {
     return u"Timed out"_s;
 }
 
 // detectionTip
-QString m292(const MessageArgs &)
+QString m294(const MessageArgs &)
 {
     return u"Proxy outbound (for reference only)"_s;
 }
 
 // disconnected
-QString m293(const MessageArgs &)
+QString m295(const MessageArgs &)
 {
     return u"Disconnected"_s;
 }
 
 // discoverNewVersion
-QString m294(const MessageArgs &)
+QString m296(const MessageArgs &)
 {
     return u"Discover the new version"_s;
 }
 
 // dnsDesc
-QString m295(const MessageArgs &)
+QString m297(const MessageArgs &)
 {
     return u"Update DNS related settings"_s;
 }
 
 // dnsMode
-QString m296(const MessageArgs &)
+QString m298(const MessageArgs &)
 {
     return u"DNS mode"_s;
 }
 
 // doYouWantToPass
-QString m297(const MessageArgs &)
+QString m299(const MessageArgs &)
 {
     return u"Do you want to pass"_s;
 }
 
 // domain
-QString m298(const MessageArgs &)
+QString m300(const MessageArgs &)
 {
     return u"Domain"_s;
 }
 
+// dontSave
+QString m301(const MessageArgs &)
+{
+    return u"Don't save"_s;
+}
+
 // download
-QString m299(const MessageArgs &)
+QString m302(const MessageArgs &)
 {
     return u"Download"_s;
 }
 
 // downloadingUpdate
-QString m300(const MessageArgs &)
+QString m303(const MessageArgs &)
 {
     return u"Downloading update"_s;
 }
 
 // edit
-QString m301(const MessageArgs &)
+QString m304(const MessageArgs &)
 {
     return u"Edit"_s;
 }
 
 // editRule
-QString m302(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"Edit rule"_s;
 }
 
 // emptyTip
-QString m303(const MessageArgs &a)
+QString m306(const MessageArgs &a)
 {
     return QString(a.text(0) % u" cannot be empty"_s);
 }
 
 // en
-QString m304(const MessageArgs &)
+QString m307(const MessageArgs &)
 {
     return u"English"_s;
 }
 
 // entries
-QString m305(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u" entries"_s;
 }
 
 // existsTip
-QString m306(const MessageArgs &a)
+QString m309(const MessageArgs &a)
 {
     return QString(u"Current "_s % a.text(0) % u" already exists"_s);
 }
 
 // exit
-QString m307(const MessageArgs &)
+QString m310(const MessageArgs &)
 {
     return u"Exit"_s;
 }
 
 // expand
-QString m308(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // expressiveScheme
-QString m309(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"Expressive"_s;
 }
 
 // externalController
-QString m310(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
-    return u"ExternalController"_s;
+    return u"External controller"_s;
 }
 
 // externalControllerDesc
-QString m311(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"Once enabled, the Clash kernel can be controlled on port 9090"_s;
 }
 
 // externalFetch
-QString m312(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"External fetch"_s;
 }
 
 // failReasonDisk
-QString m313(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"Not enough disk space"_s;
 }
 
 // failReasonNetwork
-QString m314(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"Network error or download interrupted"_s;
 }
 
 // failReasonUnknown
-QString m315(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"An unknown error occurred"_s;
 }
 
 // failReasonVerify
-QString m316(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"Update package verification failed"_s;
 }
 
 // fakeipFilter
-QString m317(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"Fakeip filter"_s;
 }
 
 // fakeipRange
-QString m318(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Fakeip range"_s;
 }
 
 // fallback
-QString m319(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"Fallback"_s;
 }
 
 // fallbackDesc
-QString m320(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"Generally use offshore DNS"_s;
 }
 
 // fallbackFilter
-QString m321(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"Fallback filter"_s;
 }
 
 // faqA1
-QString m322(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"Please quit antivirus/security tools first to prevent them from blocking network settings. Also, do not run multiple proxy apps or game boosters at the same time to avoid network conflicts."_s;
 }
 
 // faqA2
-QString m323(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"Windows, Mac, Android, iPhone/iPad, and Linux are supported. Use our Qel client on Windows, Mac, and Android; use Shadowrocket on iPhone/iPad; for Linux, see the Linux command-line client tutorial on our website."_s;
 }
 
 // faqA3
-QString m324(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"We do not offer refunds. A 3-day free trial is provided — please purchase a subscription only after you are satisfied with the trial."_s;
 }
 
 // faqA4
-QString m325(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"Data packages never expire and show no expiry date; they last until the data is used up."_s;
 }
 
 // faqA5
-QString m326(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"After your plan expires, the service becomes unavailable. Please renew or purchase a new plan in time."_s;
 }
 
 // faqA6
-QString m327(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"Please wait 1-3 minutes and pull down to refresh your subscription; if it still doesn't take effect, try logging in again."_s;
 }
 
 // faqA7
-QString m328(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"Try switching nodes or networks, and make sure your subscription is valid and your data isn't used up."_s;
 }
 
 // faqA8
-QString m329(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"Log out on the old device, then log in on the new one; if you hit a device limit, contact support."_s;
 }
 
 // faqA9
-QString m330(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"On the purchase page, choose a billing period, enter the coupon code, and verify it; the discount is applied automatically once verified."_s;
 }
 
 // faqIntro
-QString m331(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"Here are the most frequently asked questions to help you find answers quickly."_s;
 }
 
 // faqQ1
-QString m332(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"What if I can't access the internet after quitting the proxy client?"_s;
 }
 
 // faqQ2
-QString m333(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"Which platforms are supported? Which client should I use?"_s;
 }
 
 // faqQ3
-QString m334(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"Do you offer refunds?"_s;
 }
 
 // faqQ4
-QString m335(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"Do data packages expire?"_s;
 }
 
 // faqQ5
-QString m336(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"What happens when my plan expires?"_s;
 }
 
 // faqQ6
-QString m337(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"What if my purchase hasn't been activated?"_s;
 }
 
 // faqQ7
-QString m338(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"Why can't I connect, or why is it slow?"_s;
 }
 
 // faqQ8
-QString m339(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"How do I switch devices?"_s;
 }
 
 // faqQ9
-QString m340(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"How do I use a coupon code?"_s;
 }
 
 // faqTitle
-QString m341(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // fidelityScheme
-QString m342(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"Fidelity"_s;
 }
 
 // findProcessMode
-QString m343(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"Find process"_s;
 }
 
 // findProcessModeDesc
-QString m344(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"There is a certain performance loss after opening"_s;
 }
 
 // forceRestartCoreTip
-QString m345(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"Are you sure you want to force restart the core?"_s;
 }
 
 // forgetPwdBackToLogin
-QString m346(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"Remembered your password? Back to sign in"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m347(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"Failed to send verification code, please try again later"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m348(const MessageArgs &a)
+QString m351(const MessageArgs &a)
 {
     return QString(a.text(0) % u" s"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m349(const MessageArgs &)
+QString m352(const MessageArgs &)
 {
     return u"Email verification code"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m350(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"Please enter the email verification code"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m351(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"Please enter a valid email"_s;
 }
 
 // forgetPwdEmailLabel
-QString m352(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // forgetPwdEmailRequired
-QString m353(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"Please enter your email"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m354(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"New password"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m355(const MessageArgs &a)
+QString m358(const MessageArgs &a)
 {
     return QString(u"Password must be at least "_s % a.text(0) % u" characters"_s);
 }
 
 // forgetPwdResetButton
-QString m356(const MessageArgs &)
+QString m359(const MessageArgs &)
 {
     return u"Reset Password"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m357(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"Password reset failed, please try again later"_s;
 }
 
 // forgetPwdResetSuccess
-QString m358(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"Password reset successful"_s;
 }
 
 // forgetPwdSendCode
-QString m359(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // forgetPwdSubtitle
-QString m360(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"Reset your password to regain access to your account"_s;
 }
 
 // forgetPwdTitle
-QString m361(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"Reset Password"_s;
 }
 
 // formatTip
-QString m362(const MessageArgs &a)
+QString m365(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is not in a valid format"_s);
 }
 
 // fruitSaladScheme
-QString m363(const MessageArgs &)
+QString m366(const MessageArgs &)
 {
     return u"FruitSalad"_s;
 }
 
 // geodataLoader
-QString m364(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"Geo Low Memory Mode"_s;
 }
 
 // geodataLoaderDesc
-QString m365(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"Enabling will use the Geo low memory loader"_s;
 }
 
 // geoipCode
-QString m366(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"Geoip code"_s;
 }
 
 // giftCardConfirmRedeem
-QString m367(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"Redeem this gift card?"_s;
 }
 
 // giftCardRedeemSuccess
-QString m368(const MessageArgs &a)
+QString m371(const MessageArgs &a)
 {
     return QString(u"Redeemed: "_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m369(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"Balance +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m370(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"Subscription +"_s % a.text(0) % u" days"_s);
 }
 
 // giftCardRewardDevices
-QString m371(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"Device limit +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m372(const MessageArgs &)
+QString m375(const MessageArgs &)
 {
     return u"New plan"_s;
 }
 
 // giftCardRewardPlanDays
-QString m373(const MessageArgs &a)
+QString m376(const MessageArgs &a)
 {
     return QString(u"New plan ("_s % a.text(0) % u" days)"_s);
 }
 
 // giftCardRewardReset
-QString m374(const MessageArgs &)
+QString m377(const MessageArgs &)
 {
     return u"Monthly traffic reset"_s;
 }
 
 // giftCardRewardTraffic
-QString m375(const MessageArgs &a)
+QString m378(const MessageArgs &a)
 {
     return QString(u"Traffic +"_s % a.text(0) % u" GB"_s);
 }
 
 // giftCardRewardsPreview
-QString m376(const MessageArgs &)
+QString m379(const MessageArgs &)
 {
     return u"Includes"_s;
 }
 
 // global
-QString m377(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"Global"_s;
 }
 
 // hostsDesc
-QString m378(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"Add Hosts"_s;
 }
 
 // hoursAgo
-QString m379(const MessageArgs &a)
+QString m382(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2297,331 +2315,331 @@ QString m379(const MessageArgs &a)
 }
 
 // iconStyle
-QString m380(const MessageArgs &)
+QString m383(const MessageArgs &)
 {
     return u"Icon style"_s;
 }
 
 // import
-QString m381(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"Import"_s;
 }
 
 // importFailedTip
-QString m382(const MessageArgs &a)
+QString m385(const MessageArgs &a)
 {
     return QString(u"Import failed: "_s % a.text(0));
 }
 
 // importFile
-QString m383(const MessageArgs &)
+QString m386(const MessageArgs &)
 {
     return u"Import from file"_s;
 }
 
 // importUrl
-QString m384(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"Import from URL"_s;
 }
 
 // infiniteTime
-QString m385(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"Long term effective"_s;
 }
 
 // installAndRestart
-QString m386(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"Install and restart"_s;
 }
 
 // installFailedTip
-QString m387(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"Could not start the installer. Retry, or use re-download and install."_s;
 }
 
 // interval
-QString m388(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"Interval"_s;
 }
 
 // intranetIP
-QString m389(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"Intranet IP"_s;
 }
 
 // invitationText
-QString m390(const MessageArgs &a)
+QString m393(const MessageArgs &a)
 {
     return QString(u"Most reliable VPN service,\n\nprotecting Internet freedom around the world.\n\nDownload link: "_s % a.text(0) % u"\nDownload link (alternate): "_s % a.text(1) % u"\n\nEnter my ID: "_s % a.text(2) % u" after the installation!\n\nInvite a friend will get a 30% bonus"_s);
 }
 
 // invitationTextTitle
-QString m391(const MessageArgs &)
+QString m394(const MessageArgs &)
 {
     return u"Invitation text"_s;
 }
 
 // ipcidr
-QString m392(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"Ipcidr"_s;
 }
 
 // ipv6Desc
-QString m393(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"When turned on it will be able to receive IPv6 traffic"_s;
 }
 
 // ja
-QString m394(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"Japanese"_s;
 }
 
 // justNow
-QString m395(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"Just now"_s;
 }
 
 // keepAliveIntervalDesc
-QString m396(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"Tcp keep alive interval"_s;
 }
 
 // keepAliveMinTip
-QString m397(const MessageArgs &a)
+QString m400(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be at least 1 second"_s);
 }
 
 // key
-QString m398(const MessageArgs &)
+QString m401(const MessageArgs &)
 {
     return u"Key"_s;
 }
 
 // language
-QString m399(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"Language"_s;
 }
 
 // layout
-QString m400(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"Layout"_s;
 }
 
 // light
-QString m401(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"Light"_s;
 }
 
 // list
-QString m402(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"List"_s;
 }
 
 // listen
-QString m403(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"Listen"_s;
 }
 
 // loading
-QString m404(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"Loading..."_s;
 }
 
 // logLevel
-QString m405(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
-    return u"LogLevel"_s;
+    return u"Log level"_s;
 }
 
 // logcat
-QString m406(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"Logcat"_s;
 }
 
 // logcatDesc
-QString m407(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"Disabling will hide the log entry"_s;
 }
 
 // loginButton
-QString m408(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"Sign In"_s;
 }
 
 // loginCopyright
-QString m409(const MessageArgs &a)
+QString m412(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. All rights reserved."_s);
 }
 
 // loginEmailInvalid
-QString m410(const MessageArgs &)
+QString m413(const MessageArgs &)
 {
     return u"Invalid email format"_s;
 }
 
 // loginEmailLabel
-QString m411(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // loginEmailRequired
-QString m412(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"Please enter your email"_s;
 }
 
 // loginFailed
-QString m413(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"Sign in failed"_s;
 }
 
 // loginFailedRetry
-QString m414(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"Sign in failed, please try again later"_s;
 }
 
 // loginForgotPasswordLink
-QString m415(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"Forgot password?"_s;
 }
 
 // loginPasswordLabel
-QString m416(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"Password"_s;
 }
 
 // loginPasswordRequired
-QString m417(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"Please enter your password"_s;
 }
 
 // loginRegisterLink
-QString m418(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"Create account"_s;
 }
 
 // loginRememberMe
-QString m419(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"Keep me signed in"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m420(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"Failed to fetch subscription info. Please sign in again to sync your subscription."_s;
 }
 
 // loginSubtitle
-QString m421(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"Welcome back, please sign in to your account"_s;
 }
 
 // loginSuccess
-QString m422(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"Signed in successfully!"_s;
 }
 
 // loginTitle
-QString m423(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"Sign In"_s;
 }
 
 // logoutConfirmAction
-QString m424(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"Log out"_s;
 }
 
 // logoutConfirmMessage
-QString m425(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"Logging out removes all downloaded subscription profiles from this device. You will need to sign in again to restore them."_s;
 }
 
 // logoutConfirmTitle
-QString m426(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"Log out?"_s;
 }
 
 // loose
-QString m427(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"Loose"_s;
 }
 
 // macManualUpdateTip
-QString m428(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"The install location is not writable, so the app cannot be replaced automatically. The verified update package can be installed manually: open its folder and drag the new version into Applications."_s;
 }
 
 // mandatoryUpdateTip
-QString m429(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"This version is too old and must be updated to continue"_s;
 }
 
 // memoryInfo
-QString m430(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"Memory info"_s;
 }
 
 // min
-QString m431(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"Min"_s;
 }
 
 // minimizeOnExit
-QString m432(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"Minimize on exit"_s;
 }
 
 // minimizeOnExitDesc
-QString m433(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"Modify the default system exit event"_s;
 }
 
 // minutesAgo
-QString m434(const MessageArgs &a)
+QString m437(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2630,19 +2648,19 @@ QString m434(const MessageArgs &a)
 }
 
 // mixedPort
-QString m435(const MessageArgs &)
+QString m438(const MessageArgs &)
 {
     return u"Mixed Port"_s;
 }
 
 // monochromeScheme
-QString m436(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"Monochrome"_s;
 }
 
 // monthsAgo
-QString m437(const MessageArgs &a)
+QString m440(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2651,2707 +2669,2743 @@ QString m437(const MessageArgs &a)
 }
 
 // more
-QString m438(const MessageArgs &)
+QString m441(const MessageArgs &)
 {
     return u"More"_s;
 }
 
 // name
-QString m439(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"Name"_s;
 }
 
 // nameserver
-QString m440(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"Nameserver"_s;
 }
 
 // nameserverDesc
-QString m441(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"For resolving domain"_s;
 }
 
 // nameserverPolicy
-QString m442(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"Nameserver policy"_s;
 }
 
 // nameserverPolicyDesc
-QString m443(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"Specify the corresponding nameserver policy"_s;
 }
 
 // network
-QString m444(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"Network"_s;
 }
 
 // networkDesc
-QString m445(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"Modify network-related settings"_s;
 }
 
 // networkDetection
-QString m446(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"Network detection"_s;
 }
 
 // networkSpeed
-QString m447(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"Network speed"_s;
 }
 
 // neutralScheme
-QString m448(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"Neutral"_s;
 }
 
 // noData
-QString m449(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"No data"_s;
 }
 
 // noNetwork
-QString m450(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"No network"_s;
 }
 
 // noResolve
-QString m451(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"No resolve IP"_s;
 }
 
 // none
-QString m452(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"none"_s;
 }
 
 // notSelectedTip
-QString m453(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"The current proxy group cannot be selected."_s;
 }
 
 // notUtf8Tip
-QString m454(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"The file is not UTF-8 text"_s;
 }
 
 // nullTip
-QString m455(const MessageArgs &a)
+QString m458(const MessageArgs &a)
 {
     return QString(u"No "_s % a.text(0) % u" yet"_s);
 }
 
 // numberTip
-QString m456(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a number"_s);
 }
 
 // ok
-QString m457(const MessageArgs &)
+QString m460(const MessageArgs &)
 {
     return u"OK"_s;
 }
 
 // onlyIcon
-QString m458(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"Icon"_s;
 }
 
 // onlyStatisticsProxy
-QString m459(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"Only statistics proxy"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m460(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"When turned on, only statistics proxy traffic"_s;
 }
 
 // openFolder
-QString m461(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"Open folder"_s;
 }
 
 // options
-QString m462(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"Options"_s;
 }
 
 // orderCancel
-QString m463(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"Cancel order"_s;
 }
 
 // orderCancelFailed
-QString m464(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"Failed to cancel the order, please try again later"_s;
 }
 
 // orderCancelledNotice
-QString m465(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"The order has been cancelled"_s;
 }
 
 // orderCreatedAt
-QString m466(const MessageArgs &a)
+QString m469(const MessageArgs &a)
 {
     return QString(u"Created at: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m467(const MessageArgs &)
+QString m470(const MessageArgs &)
 {
     return u"Top-up"_s;
 }
 
 // orderEmpty
-QString m468(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"No orders yet"_s;
 }
 
 // orderLoadFailed
-QString m469(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"Failed to load orders"_s;
 }
 
 // orderLoginToView
-QString m470(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"Sign in to view your orders"_s;
 }
 
 // orderNoAccessToken
-QString m471(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"Access token not found, please sign in again"_s;
 }
 
 // orderNotLoggedIn
-QString m472(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"You are not signed in"_s;
 }
 
 // orderNumber
-QString m473(const MessageArgs &a)
+QString m476(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // orderPay
-QString m474(const MessageArgs &)
+QString m477(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // orderPullToRetry
-QString m475(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"Pull down or tap to retry"_s;
 }
 
 // orderPurchasePlan
-QString m476(const MessageArgs &a)
+QString m479(const MessageArgs &a)
 {
     return QString(u"Buy plan: "_s % a.text(0));
 }
 
 // orderRetry
-QString m477(const MessageArgs &)
+QString m480(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // orderStatusCancelled
-QString m478(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"Cancelled"_s;
 }
 
 // orderStatusCompleted
-QString m479(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"Completed"_s;
 }
 
 // orderStatusOffset
-QString m480(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"Credited"_s;
 }
 
 // orderStatusPending
-QString m481(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"Pending payment"_s;
 }
 
 // orderStatusProvisioning
-QString m482(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"Provisioning"_s;
 }
 
 // orderStatusUnknown
-QString m483(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"Unknown status"_s;
 }
 
 // orderTitle
-QString m484(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // orderTypeDedicated
-QString m485(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"Dedicated node"_s;
 }
 
 // orderUnknownPlan
-QString m486(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"Unknown plan"_s;
 }
 
 // other
-QString m487(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"Other"_s;
 }
 
 // outboundMode
-QString m488(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"Proxy mode"_s;
 }
 
 // overrideDns
-QString m489(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
-    return u"Override Dns"_s;
+    return u"Override DNS"_s;
 }
 
 // overrideDnsDesc
-QString m490(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"Turning it on will override the DNS options in the profile"_s;
 }
 
 // overrideScript
-QString m491(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"Override script"_s;
 }
 
 // pageBack
-QString m492(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"Back"_s;
 }
 
 // pageRefresh
-QString m493(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"Refresh"_s;
 }
 
 // palette
-QString m494(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"Palette"_s;
 }
 
 // paste
-QString m495(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"Paste"_s;
 }
 
 // paymentAutoActivateHint
-QString m496(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"Your plan activates automatically after payment. Contact support if you have any issues."_s;
 }
 
 // paymentAwaitingHint
-QString m497(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"Finish the payment on the payment page. This page updates as soon as the payment arrives."_s;
 }
 
 // paymentAwaitingTitle
-QString m498(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"Waiting for your payment"_s;
 }
 
 // paymentCheckFailed
-QString m499(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"Could not check the payment, please try again later"_s;
 }
 
 // paymentCheckNow
-QString m500(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"Check payment"_s;
 }
 
 // paymentCopyOrderNo
-QString m501(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"Copy order number"_s;
 }
 
 // paymentDepositCreditHint
-QString m502(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"Your balance is credited automatically after payment. Contact support if you have any issues."_s;
 }
 
 // paymentDepositSuccess
-QString m503(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"Top-up successful"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m504(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"Failed to load payment methods"_s;
 }
 
 // paymentNoAccessToken
-QString m505(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"Access token not available"_s;
 }
 
 // paymentNoMethods
-QString m506(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"No payment methods available"_s;
 }
 
 // paymentNotReceivedYet
-QString m507(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"Payment not received yet. If you have paid, check again in a moment."_s;
 }
 
 // paymentOrderNo
-QString m508(const MessageArgs &a)
+QString m511(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m509(const MessageArgs &)
+QString m512(const MessageArgs &)
 {
     return u"Order number copied"_s;
 }
 
 // paymentPayNow
-QString m510(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // paymentPlanApplied
-QString m511(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"Plan activated"_s;
 }
 
 // paymentReopenGateway
-QString m512(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"Open payment page"_s;
 }
 
 // paymentSelectMethod
-QString m513(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"Choose payment method"_s;
 }
 
 // paymentSelectMethodHint
-QString m514(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"Please choose a payment method"_s;
 }
 
 // paymentStepDone
-QString m515(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"Done"_s;
 }
 
 // paymentStepMethod
-QString m516(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentStepPlan
-QString m517(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"Plan"_s;
 }
 
 // paymentSubmitFailed
-QString m518(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"Failed to submit order, please try again later"_s;
 }
 
 // paymentSyncCancelled
-QString m519(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"Sync cancelled — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncTimeout
-QString m520(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"Sync timed out — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncing
-QString m521(const MessageArgs &a)
+QString m524(const MessageArgs &a)
 {
     return QString(u"Syncing plan "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m522(const MessageArgs &)
+QString m525(const MessageArgs &)
 {
     return u"Syncing plan"_s;
 }
 
 // paymentTitle
-QString m523(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentWebViewTitle
-QString m524(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"Please complete your payment"_s;
 }
 
 // periodHalfYear
-QString m525(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"Half-yearly"_s;
 }
 
 // periodMonth
-QString m526(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"Monthly"_s;
 }
 
 // periodOnetime
-QString m527(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"One-time"_s;
 }
 
 // periodQuarter
-QString m528(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"Quarterly"_s;
 }
 
 // periodThreeYear
-QString m529(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"3 years"_s;
 }
 
 // periodTwoYear
-QString m530(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"2 years"_s;
 }
 
 // periodYear
-QString m531(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"Yearly"_s;
 }
 
 // planDetailBuyNow
-QString m532(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"Buy now"_s;
 }
 
 // planDetailCouponApplied
-QString m533(const MessageArgs &a)
+QString m536(const MessageArgs &a)
 {
     return QString(u"Discount: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m534(const MessageArgs &)
+QString m537(const MessageArgs &)
 {
     return u"Enter coupon code"_s;
 }
 
 // planDetailCouponInvalid
-QString m535(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"Invalid coupon"_s;
 }
 
 // planDetailCouponSuccess
-QString m536(const MessageArgs &a)
+QString m539(const MessageArgs &a)
 {
     return QString(u"Coupon applied: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m537(const MessageArgs &)
+QString m540(const MessageArgs &)
 {
     return u"Coupon verification failed, please try again later"_s;
 }
 
 // planDetailDiscount
-QString m538(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"Discount"_s;
 }
 
 // planDetailEnterCoupon
-QString m539(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"Please enter a coupon code"_s;
 }
 
 // planDetailOrderAmount
-QString m540(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"Order amount"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m541(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"Failed to create order, please try again later"_s;
 }
 
 // planDetailOrderDescription
-QString m542(const MessageArgs &a)
+QString m545(const MessageArgs &a)
 {
     return QString(u"Plan purchase: "_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m543(const MessageArgs &)
+QString m546(const MessageArgs &)
 {
     return u"Payment summary"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m544(const MessageArgs &a)
+QString m547(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/6 mo"_s);
 }
 
 // planDetailPricePerMonth
-QString m545(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/mo"_s);
 }
 
 // planDetailPricePerQuarter
-QString m546(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/quarter"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m547(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3 yr"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m548(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2 yr"_s);
 }
 
 // planDetailPricePerYear
-QString m549(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/yr"_s);
 }
 
 // planDetailRecommended
-QString m550(const MessageArgs &)
+QString m553(const MessageArgs &)
 {
     return u"Best value"_s;
 }
 
 // planDetailSaved
-QString m551(const MessageArgs &a)
+QString m554(const MessageArgs &a)
 {
     return QString(u"Saved ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m552(const MessageArgs &)
+QString m555(const MessageArgs &)
 {
     return u"Choose billing period"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m553(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"Please choose a billing period first"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m554(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"Choose a billing period"_s;
 }
 
 // planDetailTitle
-QString m555(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"Plan details"_s;
 }
 
 // planDetailTrafficDevice
-QString m556(const MessageArgs &a)
+QString m559(const MessageArgs &a)
 {
     return QString(u"Traffic: "_s % a.text(0) % u"  |  Devices: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m557(const MessageArgs &)
+QString m560(const MessageArgs &)
 {
     return u"Use coupon code"_s;
 }
 
 // planDetailVerify
-QString m558(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"Apply"_s;
 }
 
 // planDetailVerifying
-QString m559(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"Checking..."_s;
 }
 
 // pleaseEnterScriptName
-QString m560(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"Please enter a script name"_s;
 }
 
 // port
-QString m561(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"Port"_s;
 }
 
 // portConflictTip
-QString m562(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"Please enter a different port"_s;
 }
 
 // portTip
-QString m563(const MessageArgs &a)
+QString m566(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be between 1024 and 49151"_s);
 }
 
 // preReadyHint
-QString m564(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"Sign in and click “Start” first to turn this on"_s;
 }
 
+// preReadyHintOff
+QString m568(const MessageArgs &)
+{
+    return u"Sign in and click “Start” first to turn this off"_s;
+}
+
 // preferH3Desc
-QString m565(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"Prioritize the use of DOH's http/3"_s;
 }
 
 // preferencesRepaired
-QString m566(const MessageArgs &a)
+QString m570(const MessageArgs &a)
 {
     return QString(u"Some settings could not be read and were reset; your profiles were kept. A copy of the old settings file is at: "_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m567(const MessageArgs &)
+QString m571(const MessageArgs &)
 {
     return u"Settings reset"_s;
 }
 
 // preparingDownload
-QString m568(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"Preparing download…"_s;
 }
 
 // profile
-QString m569(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"Profile"_s;
 }
 
 // profileAddFailed
-QString m570(const MessageArgs &a)
+QString m574(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m571(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: the server answered HTTP "_s % a.text(0) % u" ("_s % a.text(1) % u")"_s);
 }
 
 // profileAddFailedTimeout
-QString m572(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0) % u" did not answer in time"_s);
 }
 
 // profileAddFailedTooLarge
-QString m573(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"Could not add the profile: the file is too large"_s;
 }
 
 // profileAddFailedUnreachable
-QString m574(const MessageArgs &a)
+QString m578(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0) % u" cannot be reached"_s);
 }
 
 // profileAdded
-QString m575(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"Profile added"_s;
 }
 
 // profileRulesNotListTip
-QString m576(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"The profile's rules are not a list"_s;
 }
 
 // profileUpdated
-QString m577(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"Profile updated"_s;
 }
 
 // profileValidationNoAnswer
-QString m578(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"The core did not answer the profile check"_s;
 }
 
 // providerSaveFailed
-QString m579(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"Could not save the provider's file"_s;
 }
 
 // providers
-QString m580(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"Providers"_s;
 }
 
 // proxies
-QString m581(const MessageArgs &)
+QString m585(const MessageArgs &)
+{
+    return u"Proxies"_s;
+}
+
+// proxiesShort
+QString m586(const MessageArgs &)
 {
     return u"Proxies"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m582(const MessageArgs &)
+QString m587(const MessageArgs &)
 {
     return u"The local proxy requires authentication. This browser shortcut does not support proxy authentication."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m583(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(u"Connect Qel first, then open "_s % a.text(0) % u" through its local proxy without relying on the system proxy or TUN. Your existing browser sign-ins are kept."_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m584(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"Could not open "_s % a.text(0) % u". Please try again."_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m585(const MessageArgs &)
+QString m590(const MessageArgs &)
 {
     return u"Connect Qel first, or wait for the local proxy to be ready, then try again."_s;
 }
 
 // proxyBrowserQuitFailed
-QString m586(const MessageArgs &a)
+QString m591(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is still running. Choose “Exit” or “Quit” from the browser menu (rather than just closing its windows), then try again. Qel will not force the browser to quit."_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m587(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"Exit and reopen"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m588(const MessageArgs &a)
+QString m593(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is already running. Applying the proxy requires a normal exit and reopening your existing profile. All "_s % a.text(0) % u" windows will close; save unfinished work first. Qel will never force quit the browser."_s);
 }
 
 // proxyBrowserRestartTitle
-QString m589(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(u"Restart "_s % a.text(0) % u" with the proxy?"_s);
 }
 
 // proxyBrowserTooltip
-QString m590(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"Open "_s % a.text(0) % u" through Qel, even when the system proxy or TUN is not taking effect. Your existing browser profile and sign-ins are kept."_s);
 }
 
 // proxyBrowserUnavailable
-QString m591(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is no longer available. Install Google Chrome or Microsoft Edge and try again."_s);
 }
 
 // proxyGroup
-QString m592(const MessageArgs &)
+QString m597(const MessageArgs &)
 {
     return u"Proxy group"_s;
 }
 
 // proxyNameserver
-QString m593(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"Proxy nameserver"_s;
 }
 
 // proxyNameserverDesc
-QString m594(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"Domain for resolving proxy nodes"_s;
 }
 
 // proxyProviders
-QString m595(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"Proxy providers"_s;
 }
 
 // purchase
-QString m596(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"Store"_s;
 }
 
 // purchaseCurrentPlan
-QString m597(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"Current plan"_s;
 }
 
 // purchaseDeviceCount
-QString m598(const MessageArgs &a)
+QString m603(const MessageArgs &a)
 {
     return QString(a.text(0) % u" devices"_s);
 }
 
 // purchaseDeviceInfo
-QString m599(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(u"Devices "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m600(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"Expires "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m601(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"from"_s;
 }
 
 // purchaseGoLogin
-QString m602(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"Sign in"_s;
 }
 
 // purchaseLoadFailed
-QString m603(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"Failed to load plans, please try again later"_s;
 }
 
 // purchaseLoginPrompt
-QString m604(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"Sign in to view exclusive plans and deals"_s;
 }
 
 // purchaseLongTermValid
-QString m605(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // purchaseNoPlan
-QString m606(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"No active plan"_s;
 }
 
 // purchaseNoPlanData
-QString m607(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"No plans available"_s;
 }
 
 // purchaseOrderRecord
-QString m608(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // purchasePleaseLogin
-QString m609(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"Please sign in first"_s;
 }
 
 // purchaseSegmentDedicated
-QString m610(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"Dedicated nodes"_s;
 }
 
 // purchaseSegmentShared
-QString m611(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"Shared plans"_s;
 }
 
 // purchaseSelectPlan
-QString m612(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"Choose plan"_s;
 }
 
+// purchaseShort
+QString m618(const MessageArgs &)
+{
+    return u"Store"_s;
+}
+
 // purchaseSpeedInfo
-QString m613(const MessageArgs &a)
+QString m619(const MessageArgs &a)
 {
     return QString(u"Speed "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m614(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"Plans"_s;
 }
 
 // purchaseTrafficInfo
-QString m615(const MessageArgs &a)
+QString m621(const MessageArgs &a)
 {
     return QString(u"Traffic "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m616(const MessageArgs &)
+QString m622(const MessageArgs &)
 {
     return u"Unlimited"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m617(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"No speed limit"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m618(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"Unlimited traffic"_s;
 }
 
 // purchaseViewDetail
-QString m619(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"View details"_s;
 }
 
 // purchaseYearlyRecommended
-QString m620(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"Yearly recommended"_s;
 }
 
 // pureBlackMode
-QString m621(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"Pure black mode"_s;
 }
 
 // rainbowScheme
-QString m622(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"Rainbow"_s;
 }
 
 // rechargeCardAmountLabel
-QString m623(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"Face value (CNY)"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m624(const MessageArgs &a)
+QString m630(const MessageArgs &a)
 {
     return QString(u"Balance ¥"_s % a.text(0) % u" · Commission ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m625(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"Code copied"_s;
 }
 
 // rechargeCardCopyCode
-QString m626(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"Copy code"_s;
 }
 
 // rechargeCardCopyLink
-QString m627(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"Copy share link"_s;
 }
 
 // rechargeCardCreateBtn
-QString m628(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"Create"_s;
 }
 
 // rechargeCardCreateSection
-QString m629(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"Create a card"_s;
 }
 
 // rechargeCardCreated
-QString m630(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"Card created"_s;
 }
 
 // rechargeCardDisabled
-QString m631(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"The recharge card feature is not enabled"_s;
 }
 
 // rechargeCardEmpty
-QString m632(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"No cards created yet"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m633(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"Create cards for friends, or redeem a code"_s;
 }
 
 // rechargeCardHowto
-QString m634(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"How it works"_s;
 }
 
 // rechargeCardIntro
-QString m635(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"Mint a recharge card from your balance or commission and share it with friends — they redeem it straight into their own balance. Great for inviting friends."_s;
 }
 
 // rechargeCardInvalidAmount
-QString m636(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"Please enter a valid face value"_s;
 }
 
 // rechargeCardLinkCopied
-QString m637(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"Share link copied"_s;
 }
 
 // rechargeCardMyCards
-QString m638(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"My cards"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m639(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"Redeem"_s;
 }
 
 // rechargeCardRedeemHint
-QString m640(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"Recharge card and gift card codes are both accepted"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m641(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"Enter a code"_s;
 }
 
 // rechargeCardRedeemSection
-QString m642(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"Redeem a code"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m643(const MessageArgs &a)
+QString m649(const MessageArgs &a)
 {
     return QString(u"Redeemed — ¥"_s % a.text(0) % u" added to your balance"_s);
 }
 
 // rechargeCardRuleExpire
-QString m644(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(u"Auto-refunded to you if not redeemed within "_s % a.text(0) % u" days"_s);
 }
 
 // rechargeCardRuleFunding
-QString m645(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"Deducted from your balance first, then commission"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m646(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"The code is like cash — keep it safe; a leaked code can be lost"_s;
 }
 
 // rechargeCardRuleLimits
-QString m647(const MessageArgs &a)
+QString m653(const MessageArgs &a)
 {
     return QString(u"Face value "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY each, up to "_s % a.text(2) % u" per day"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m648(const MessageArgs &)
+QString m654(const MessageArgs &)
 {
     return u"1:1 redemption, no fees"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m649(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"You cannot redeem your own card"_s;
 }
 
 // rechargeCardShareTip
-QString m650(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"Send the code or link to a friend; once redeemed, it lands in their balance."_s;
 }
 
 // rechargeCardStatusExpired
-QString m651(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Expired"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m652(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"Redeemed"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m653(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Refunded"_s;
 }
 
 // rechargeCardStatusUnused
-QString m654(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"Unused"_s;
 }
 
 // rechargeCardTitle
-QString m655(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"Recharge Card"_s;
 }
 
 // rechargeCardValidUntil
-QString m656(const MessageArgs &a)
+QString m662(const MessageArgs &a)
 {
     return QString(u"Valid until "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m657(const MessageArgs &)
+QString m663(const MessageArgs &)
 {
     return u"Your redeem code"_s;
 }
 
 // redeemFailed
-QString m658(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"Redeem failed, please try again later"_s;
 }
 
 // redirPort
-QString m659(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Redir Port"_s;
 }
 
 // redo
-QString m660(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
-    return u"redo"_s;
+    return u"Redo"_s;
 }
 
 // redownloadInstall
-QString m661(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"Re-download and install"_s;
 }
 
 // referCodeCopied
-QString m662(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"Invite code copied"_s;
 }
 
 // referCodeLabel
-QString m663(const MessageArgs &a)
+QString m669(const MessageArgs &a)
 {
     return QString(u"Invite code: "_s % a.text(0));
 }
 
 // referCopyCode
-QString m664(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"Copy invite code"_s;
 }
 
 // referCopyLink
-QString m665(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"Copy invite link"_s;
 }
 
 // referFriend
-QString m666(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"Refer friend"_s;
 }
 
 // referInvitationHint
-QString m667(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"Copy the text or share it with your friends directly"_s;
 }
 
 // referInviteSubtitle
-QString m668(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"Invite friends to sign up and earn 30% commission forever"_s;
 }
 
 // referInviteTitle
-QString m669(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"Invite & Earn"_s;
 }
 
 // referInvitedCount
-QString m670(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"Friends invited"_s;
 }
 
 // referLinkCopied
-QString m671(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"Invite link copied"_s;
 }
 
 // referLoadFailed
-QString m672(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"Failed to load. Please check your network"_s;
 }
 
 // referMyInviteQr
-QString m673(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"My invitation QR code"_s;
 }
 
 // referQrCaptureFailed
-QString m674(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"Failed to capture the QR code image"_s;
 }
 
 // referQrSavedTo
-QString m675(const MessageArgs &a)
+QString m681(const MessageArgs &a)
 {
     return QString(u"QR code saved to: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m676(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"Scan to sign up faster"_s;
 }
 
 // referQrShareTitle
-QString m677(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"QR code sharing"_s;
 }
 
 // referRule1
-QString m678(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"Share your invite link or QR code with friends"_s;
 }
 
 // referRule2
-QString m679(const MessageArgs &a)
+QString m685(const MessageArgs &a)
 {
     return QString(u"Friends enter invite code "_s % a.text(0) % u" when signing up"_s);
 }
 
 // referRule3
-QString m680(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"Commission is credited automatically after your friend subscribes"_s;
 }
 
 // referRuleNote
-QString m681(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"The commission rate is determined by the system and valid long-term"_s;
 }
 
 // referRuleTitle
-QString m682(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"Invitation rules"_s;
 }
 
 // referSaveQr
-QString m683(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"Save QR code"_s;
 }
 
 // referSaveQrFailed
-QString m684(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"Failed to save the QR code"_s;
 }
 
 // referSaveToDesktop
-QString m685(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"Save to desktop"_s;
 }
 
 // referShareHint
-QString m686(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"Just share the QR code or invitation text with your friends"_s;
 }
 
 // referShareQr
-QString m687(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"Share QR code"_s;
 }
 
 // referShareQrFailed
-QString m688(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"Failed to share the QR code"_s;
 }
 
 // referStatTitle
-QString m689(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"Invitation stats"_s;
 }
 
 // referTotalCommission
-QString m690(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"Total commission"_s;
 }
 
 // referer
-QString m691(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"Refer & Earn"_s;
 }
 
+// refererShort
+QString m698(const MessageArgs &)
+{
+    return u"Invite"_s;
+}
+
 // registerBackToLogin
-QString m692(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"Back to sign in"_s;
 }
 
 // registerButton
-QString m693(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"Sign Up"_s;
 }
 
 // registerConfigLoadFailed
-QString m694(const MessageArgs &a)
+QString m701(const MessageArgs &a)
 {
     return QString(u"Failed to load configuration: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m695(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // registerEmailPrefixRequired
-QString m696(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"Please enter the email prefix"_s;
 }
 
 // registerFailed
-QString m697(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"Registration failed"_s;
 }
 
 // registerFailedRetry
-QString m698(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"Registration failed, please try again later"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m699(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"Invite code (optional)"_s;
 }
 
 // registerInviteCodeRequired
-QString m700(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"Please enter the invite code"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m701(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"Invite code (required)"_s;
 }
 
 // registerPasswordLabel
-QString m702(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"Password"_s;
 }
 
 // registerPasswordTooShort
-QString m703(const MessageArgs &a)
+QString m710(const MessageArgs &a)
 {
     return QString(u"Password must be at least "_s % a.text(0) % u" characters"_s);
 }
 
 // registerSubtitle
-QString m704(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"Sign up and get a free 3-day trial"_s;
 }
 
 // registerSuccess
-QString m705(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"Registration successful, please sign in"_s;
 }
 
 // registerTitle
-QString m706(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"Create Account"_s;
 }
 
 // reinstallRequiredTip
-QString m707(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"The last automatic update could not complete (your current install requires a one-time manual update). Please re-download and install the latest version; automatic updates will work afterward."_s;
 }
 
 // reloginAddFailed
-QString m708(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"Could not fetch the subscription profile. Please sign in again to sync your subscription."_s;
 }
 
 // reloginBadSubscription
-QString m709(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"Subscription details are invalid. Please sign in again to sync your subscription."_s;
 }
 
 // reloginHeading
-QString m710(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"Sign-in required"_s;
 }
 
 // reloginLater
-QString m711(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // reloginNoPanel
-QString m712(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"The service did not start up properly. Please sign in again to sync your subscription."_s;
 }
 
 // reloginNotLoaded
-QString m713(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Subscription details have not loaded yet. Please sign in again to sync your subscription."_s;
 }
 
 // reloginNow
-QString m714(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Sign in again"_s;
 }
 
 // reset
-QString m715(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Reset"_s;
 }
 
 // resetPageChangesTip
-QString m716(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"The current page has changes. Are you sure you want to reset?"_s;
 }
 
 // resetTip
-QString m717(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"Make sure to reset"_s;
 }
 
 // respectRules
-QString m718(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Respect rules"_s;
 }
 
 // respectRulesDesc
-QString m719(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"DNS connection following rules, need to configure proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m720(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"Are you sure you want to restart the core?"_s;
 }
 
 // retry
-QString m721(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // ru
-QString m722(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Russian"_s;
 }
 
 // rule
-QString m723(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Smart"_s;
 }
 
 // ruleContentTip
-QString m724(const MessageArgs &a)
+QString m731(const MessageArgs &a)
 {
     return QString(a.text(0) % u" does not match the rule type"_s);
 }
 
 // ruleLineTip
-QString m725(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"This rule cannot be saved as entered: remove commas from the target, and the words src and no-resolve from the content"_s;
 }
 
 // ruleMalformedTip
-QString m726(const MessageArgs &a)
+QString m733(const MessageArgs &a)
 {
     return QString(u"Invalid rule: "_s % a.text(0));
 }
 
 // ruleName
-QString m727(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"Rule name"_s;
 }
 
 // ruleNoun
-QString m728(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"rules"_s;
 }
 
 // ruleProviders
-QString m729(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"Rule providers"_s;
 }
 
 // ruleTarget
-QString m730(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Rule target"_s;
 }
 
 // save
-QString m731(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // saveChanges
-QString m732(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Do you want to save the changes?"_s;
 }
 
 // script
-QString m733(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Script"_s;
 }
 
 // scriptFailedTip
-QString m734(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"The script failed"_s;
 }
 
 // scriptFailedWithTip
-QString m735(const MessageArgs &a)
+QString m742(const MessageArgs &a)
 {
     return QString(u"The script failed: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m736(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"The script's main did not return an object"_s;
 }
 
 // scriptStoppedTip
-QString m737(const MessageArgs &a)
+QString m744(const MessageArgs &a)
 {
     return QString(u"The script did not finish within "_s % a.text(0) % u" s and was stopped"_s);
 }
 
 // scriptSyntaxTip
-QString m738(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(u"Syntax error on line "_s % a.text(0) % u": "_s % a.text(1));
 }
 
 // search
-QString m739(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"Search"_s;
 }
 
 // seconds
-QString m740(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Seconds"_s;
 }
 
 // secretCopied
-QString m741(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Secret copied"_s;
 }
 
 // selectAll
-QString m742(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Select all"_s;
 }
 
 // sessionExpiredNotice
-QString m743(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Your session has expired. Please sign in again."_s;
 }
 
 // settingRefused
-QString m744(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Failed to save the setting"_s;
 }
 
 // settings
-QString m745(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Settings"_s;
 }
 
 // shareCopiedToClipboard
-QString m746(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Copied to the clipboard, ready to paste"_s;
 }
 
 // shareNow
-QString m747(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Share now"_s;
 }
 
 // show
-QString m748(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Show"_s;
 }
 
 // shrink
-QString m749(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Shrink"_s;
 }
 
 // silentLaunch
-QString m750(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
-    return u"SilentLaunch"_s;
+    return u"Silent launch"_s;
 }
 
 // silentLaunchDesc
-QString m751(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Start in the background"_s;
 }
 
 // size
-QString m752(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Size"_s;
 }
 
 // socksPort
-QString m753(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Socks Port"_s;
 }
 
 // sort
-QString m754(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Sort"_s;
 }
 
 // sourceIp
-QString m755(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Source IP"_s;
 }
 
 // speedStatistics
-QString m756(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Speed statistics"_s;
 }
 
 // stackMode
-QString m757(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Stack mode"_s;
 }
 
 // standard
-QString m758(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // start
-QString m759(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Start"_s;
 }
 
 // startButtonAuthExpired
-QString m760(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Session expired, sign in again"_s;
 }
 
 // startButtonErrorAuthShort
-QString m761(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Session expired"_s;
 }
 
 // startButtonErrorNetwork
-QString m762(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Connection failed"_s;
 }
 
 // startButtonErrorProfile
-QString m763(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Node error"_s;
 }
 
 // startButtonErrorSemantics
-QString m764(const MessageArgs &a)
+QString m771(const MessageArgs &a)
 {
     return QString(u"Error: "_s % a.text(0) % u", double-tap to retry"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m765(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"Subscription expired"_s;
 }
 
 // startButtonLoginToConnect
-QString m766(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Sign in to connect"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m767(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Subscription expired — get a plan"_s;
 }
 
 // startButtonSyncingProfile
-QString m768(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"Syncing nodes…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m769(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Syncing subscription…"_s;
 }
 
 // status
-QString m770(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Status"_s;
 }
 
 // statusDesc
-QString m771(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"System DNS will be used when turned off"_s;
 }
 
 // stop
-QString m772(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Stop"_s;
 }
 
 // style
-QString m773(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Style"_s;
 }
 
 // submit
-QString m774(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Submit"_s;
 }
 
 // supportAttachTooLarge
-QString m775(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"File is larger than 50 MB. Please trim or compress it."_s;
 }
 
 // supportAttachTooMany
-QString m776(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Up to 5 attachments per message"_s;
 }
 
 // supportCameraDenied
-QString m777(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Camera permission is required to take photos"_s;
 }
 
 // supportCharacterCount
-QString m778(const MessageArgs &a)
+QString m785(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m779(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Support"_s;
 }
 
 // supportContact
-QString m780(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Contact support"_s;
 }
 
 // supportDelete
-QString m781(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Delete"_s;
 }
 
 // supportDownloadFailed
-QString m782(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Download failed"_s;
 }
 
 // supportDropHint
-QString m783(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Drop files to attach"_s;
 }
 
 // supportEndSession
-QString m784(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"End conversation"_s;
 }
 
 // supportEndSessionConfirm
-QString m785(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"End this conversation? You can start a new one anytime by sending a message."_s;
 }
 
 // supportFileSaved
-QString m786(const MessageArgs &a)
+QString m793(const MessageArgs &a)
 {
     return QString(u"Saved as "_s % a.text(0));
 }
 
 // supportInputHint
-QString m787(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Type a message"_s;
 }
 
 // supportLoginAction
-QString m788(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Log in"_s;
 }
 
 // supportLoginRequired
-QString m789(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Log in to contact support"_s;
 }
 
 // supportNewMessages
-QString m790(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"New messages"_s;
 }
 
 // supportOffline
-QString m791(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"Network unavailable, reconnecting"_s;
 }
 
 // supportOpen
-QString m792(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Open"_s;
 }
 
 // supportOpenFailed
-QString m793(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Could not open the file"_s;
 }
 
 // supportRetry
-QString m794(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // supportSave
-QString m795(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // supportSaveFailed
-QString m796(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Could not save the file"_s;
 }
 
 // supportSend
-QString m797(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // supportSendFailed
-QString m798(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Not sent. Tap to retry"_s;
 }
 
 // supportSessionEnded
-QString m799(const MessageArgs &a)
+QString m806(const MessageArgs &a)
 {
     return QString(u"Conversation ended · "_s % a.text(0));
 }
 
 // supportShare
-QString m800(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Share"_s;
 }
 
 // supportStatusEnded
-QString m801(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Conversation ended"_s;
 }
 
 // supportStatusReplied
-QString m802(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Support replied"_s;
 }
 
 // supportStatusWaiting
-QString m803(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Waiting for support to reply"_s;
 }
 
 // supportSubjectFile
-QString m804(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"[File]"_s;
 }
 
 // supportSubjectImage
-QString m805(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[Image]"_s;
 }
 
 // supportSubjectVideo
-QString m806(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[Video]"_s;
 }
 
 // supportTopicConnect
-QString m807(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"I can't connect"_s;
 }
 
 // supportTopicOther
-QString m808(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"Something else"_s;
 }
 
 // supportTopicPayment
-QString m809(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Payment or order issue"_s;
 }
 
 // supportTopicPlan
-QString m810(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Plan or traffic question"_s;
 }
 
 // supportWelcomeBody
-QString m811(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Describe your issue and we'll reply here. Screenshots, screen recordings and logs help a lot."_s;
 }
 
 // supportWelcomeTitle
-QString m812(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Hi, how can we help?"_s;
 }
 
 // sync
-QString m813(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Sync"_s;
 }
 
 // system
-QString m814(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"System"_s;
 }
 
 // systemProxy
-QString m815(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"System proxy"_s;
 }
 
 // systemProxyDesc
-QString m816(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Attach HTTP proxy to VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m817(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Failed to restore the system proxy settings"_s;
 }
 
 // systemProxySetFailed
-QString m818(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Failed to set the system proxy"_s;
 }
 
 // tab
-QString m819(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Tab"_s;
 }
 
 // tabAnimation
-QString m820(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Tab animation"_s;
 }
 
 // tabAnimationDesc
-QString m821(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Effective only in mobile view"_s;
 }
 
 // tcpConcurrent
-QString m822(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"TCP concurrent"_s;
 }
 
 // tcpConcurrentDesc
-QString m823(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Enabling it will allow TCP concurrency"_s;
 }
 
 // testUrl
-QString m824(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"Test url"_s;
 }
 
 // textScale
-QString m825(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"Text Scaling"_s;
 }
 
 // theme
-QString m826(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Theme"_s;
 }
 
 // themeColor
-QString m827(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Theme color"_s;
 }
 
 // themeDesc
-QString m828(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
-    return u"Set dark mode,adjust the color"_s;
+    return u"Set dark mode, adjust the color"_s;
 }
 
 // themeMode
-QString m829(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Theme mode"_s;
 }
 
 // tight
-QString m830(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"Tight"_s;
 }
 
 // tip
-QString m831(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"tip"_s;
 }
 
 // tonalSpotScheme
-QString m832(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"TonalSpot"_s;
 }
 
 // tools
-QString m833(const MessageArgs &)
+QString m840(const MessageArgs &)
+{
+    return u"Setting"_s;
+}
+
+// toolsShort
+QString m841(const MessageArgs &)
 {
     return u"Setting"_s;
 }
 
 // tproxyPort
-QString m834(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Tproxy Port"_s;
 }
 
 // trafficUsage
-QString m835(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"Traffic usage"_s;
 }
 
 // tun
-QString m836(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m837(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"only effective in administrator mode"_s;
 }
 
 // undo
-QString m838(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
-    return u"undo"_s;
+    return u"Undo"_s;
 }
 
 // unifiedDelay
-QString m839(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"Unified delay"_s;
 }
 
 // unifiedDelayDesc
-QString m840(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Remove extra delays such as handshaking"_s;
 }
 
 // unknown
-QString m841(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Unknown"_s;
 }
 
 // unnamed
-QString m842(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"Unnamed"_s;
 }
 
 // updateCheckFailed
-QString m843(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"Failed to fetch update info, please try again later"_s;
 }
 
 // updateFailedTip
-QString m844(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Automatic update failed. Your current version is not affected"_s;
 }
 
 // updateLater
-QString m845(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // updateNow
-QString m846(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"Update now"_s;
 }
 
 // updateReadyTip
-QString m847(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"Update package downloaded and verified"_s;
 }
 
 // updateReadyTitle
-QString m848(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"Update ready"_s;
 }
 
 // upload
-QString m849(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"Upload"_s;
 }
 
 // url
-QString m850(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m851(const MessageArgs &a)
+QString m859(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a url"_s);
 }
 
 // useHosts
-QString m852(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"Use hosts"_s;
 }
 
 // useSystemHosts
-QString m853(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"Use system hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m854(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"Auto-renewal"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m855(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"When auto-renewal is enabled, your plan renews automatically at expiry so service is never interrupted — as long as your account has sufficient balance."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m856(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"About auto-renewal"_s;
 }
 
 // userCenterBalanceCommission
-QString m857(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"Balance / Commission"_s;
 }
 
 // userCenterClientDownload
-QString m858(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"Client downloads"_s;
 }
 
 // userCenterDeposit
-QString m859(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"Account top-up"_s;
 }
 
 // userCenterDepositAction
-QString m860(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"Top up"_s;
 }
 
 // userCenterDepositFailed
-QString m861(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"Top-up failed, please try again later"_s;
 }
 
 // userCenterDepositHint
-QString m862(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"Enter top-up amount (min 10 CNY)"_s;
 }
 
 // userCenterDepositMinError
-QString m863(const MessageArgs &a)
+QString m871(const MessageArgs &a)
 {
     return QString(u"Top-up amount must be at least "_s % a.text(0) % u" CNY"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m864(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"Failed to create the top-up order, please try again later"_s;
 }
 
 // userCenterDepositSubtitle
-QString m865(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"Top up to enable auto-renewal"_s;
 }
 
 // userCenterExpiryTag
-QString m866(const MessageArgs &a)
+QString m874(const MessageArgs &a)
 {
     return QString(u"Expires: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m867(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"Find answers quickly"_s;
 }
 
 // userCenterFaqTitle
-QString m868(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // userCenterHelpSupport
-QString m869(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"Help & Support"_s;
 }
 
 // userCenterJoinGroup
-QString m870(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"Join group"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m871(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"Network error, update failed"_s;
 }
 
 // userCenterNoExpiry
-QString m872(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // userCenterOfficialWebsite
-QString m873(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"Official website"_s;
 }
 
 // userCenterOnlineSupport
-QString m874(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"Online support"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m875(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"Describe your issue clearly and attach screenshots"_s;
 }
 
 // userCenterPlanExpired
-QString m876(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"Plan expired, please purchase a plan"_s;
 }
 
 // userCenterPlanTag
-QString m877(const MessageArgs &a)
+QString m885(const MessageArgs &a)
 {
     return QString(u"Plan: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m878(const MessageArgs &)
+QString m886(const MessageArgs &)
 {
     return u"Expiry email reminder"_s;
 }
 
 // userCenterRemindTraffic
-QString m879(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"Traffic email reminder"_s;
 }
 
 // userCenterUpdateFailed
-QString m880(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"Update failed"_s;
 }
 
 // userCenterValidUntilTag
-QString m881(const MessageArgs &a)
+QString m889(const MessageArgs &a)
 {
     return QString(u"Validity: "_s % a.text(0));
 }
 
 // userInfo
-QString m882(const MessageArgs &)
+QString m890(const MessageArgs &)
+{
+    return u"My"_s;
+}
+
+// userInfoShort
+QString m891(const MessageArgs &)
 {
     return u"My"_s;
 }
 
 // value
-QString m883(const MessageArgs &)
+QString m892(const MessageArgs &)
 {
     return u"Value"_s;
 }
 
 // verifyingUpdate
-QString m884(const MessageArgs &)
+QString m893(const MessageArgs &)
 {
     return u"Verifying update package"_s;
 }
 
 // vibrantScheme
-QString m885(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"Vibrant"_s;
 }
 
 // vpnEnableDesc
-QString m886(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"Auto routes all system traffic through VpnService"_s;
 }
 
 // vpnInvitation
-QString m887(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"VPN Invitation"_s;
 }
 
 // yearsAgo
-QString m888(const MessageArgs &a)
+QString m897(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -5360,7 +5414,7 @@ QString m888(const MessageArgs &a)
 }
 
 // zh_CN
-QString m889(const MessageArgs &)
+QString m898(const MessageArgs &)
 {
     return u"Simplified Chinese"_s;
 }
@@ -6258,6 +6312,15 @@ constinit const MessageTable table{
         &m887,
         &m888,
         &m889,
+        &m890,
+        &m891,
+        &m892,
+        &m893,
+        &m894,
+        &m895,
+        &m896,
+        &m897,
+        &m898,
     }},
 };
 

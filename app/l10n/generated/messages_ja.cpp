@@ -550,4802 +550,4856 @@ QString m89(const MessageArgs &)
     return u"ダッシュボード"_s;
 }
 
+// dashboardShort
+QString m90(const MessageArgs &)
+{
+    return u"ホーム"_s;
+}
+
 // daysAgo
-QString m90(const MessageArgs &a)
+QString m91(const MessageArgs &a)
 {
     return QString(a.text(0) % u"日前"_s);
 }
 
 // dedicatedAbout1
-QString m91(const MessageArgs &)
+QString m92(const MessageArgs &)
 {
     return u"IPv4 と IPv6 のアドレスを 1 つずつ持つ、あなただけのサーバーです。"_s;
 }
 
 // dedicatedAbout2
-QString m92(const MessageArgs &)
+QString m93(const MessageArgs &)
 {
     return u"共有プランと組み合わせても、単独で購入しても使えます。"_s;
 }
 
 // dedicatedAbout3
-QString m93(const MessageArgs &)
+QString m94(const MessageArgs &)
 {
     return u"選んだ国で 1 台でも複数台でも購入できます。"_s;
 }
 
 // dedicatedAbout4
-QString m94(const MessageArgs &a)
+QString m95(const MessageArgs &a)
 {
     return QString(u"返金できます：未使用期間に応じた金額をアカウント残高に返金し、初期費用 ¥"_s % a.text(0) % u" を 1 回分差し引きます。元の支払い方法には返金されません。開通に失敗した場合は初期費用なしで全額返金されます。"_s);
 }
 
 // dedicatedAbout5
-QString m95(const MessageArgs &a)
+QString m96(const MessageArgs &a)
 {
     return QString(u"ワンタップで IP を変更でき、請求期間ごとに "_s % a.text(0) % u" 回まで無料です。"_s);
 }
 
 // dedicatedAbout6
-QString m96(const MessageArgs &)
+QString m97(const MessageArgs &)
 {
     return u"準備ができると自動でサブスクリプションに表示され、手動の設定は不要です。"_s;
 }
 
 // dedicatedAboutTitle
-QString m97(const MessageArgs &)
+QString m98(const MessageArgs &)
 {
     return u"専用ノードについて"_s;
 }
 
 // dedicatedActionFailed
-QString m98(const MessageArgs &)
+QString m99(const MessageArgs &)
 {
     return u"問題が発生しました。もう一度お試しください。"_s;
 }
 
 // dedicatedAgreePrefix
-QString m99(const MessageArgs &)
+QString m100(const MessageArgs &)
 {
     return u"以下を読み、同意します："_s;
 }
 
 // dedicatedAutoRenew
-QString m100(const MessageArgs &)
+QString m101(const MessageArgs &)
 {
     return u"自動更新"_s;
 }
 
 // dedicatedAutoRenewHint
-QString m101(const MessageArgs &)
+QString m102(const MessageArgs &)
 {
     return u"有効期限の 2 日前に残高から引き落とされます"_s;
 }
 
 // dedicatedAutoRenewOffHint
-QString m102(const MessageArgs &)
+QString m103(const MessageArgs &)
 {
     return u"有効期限が来るとマシンは保持期間なしで直ちに削除されます。期限前に更新を完了してください。"_s;
 }
 
 // dedicatedBuyNotice
-QString m103(const MessageArgs &a)
+QString m104(const MessageArgs &a)
 {
     return QString(u"お支払い後、約 "_s % a.text(0) % u" 分以内に開通します。開通に失敗した場合は初期費用なしで全額を残高に返金します。ご自身で返金を申請した場合は、未使用期間に応じた金額をアカウント残高に返金し、初期費用 ¥"_s % a.text(1) % u" を 1 回分差し引きます。"_s);
 }
 
 // dedicatedBuyNow
-QString m104(const MessageArgs &)
+QString m105(const MessageArgs &)
 {
     return u"今すぐ購入"_s;
 }
 
 // dedicatedBuyTitle
-QString m105(const MessageArgs &)
+QString m106(const MessageArgs &)
 {
     return u"専用ノードを購入"_s;
 }
 
 // dedicatedCanLeave
-QString m106(const MessageArgs &)
+QString m107(const MessageArgs &)
 {
     return u"このページを離れても大丈夫です。準備ができたらお知らせします。"_s;
 }
 
 // dedicatedChangeIp
-QString m107(const MessageArgs &)
+QString m108(const MessageArgs &)
 {
     return u"IP を変更"_s;
 }
 
 // dedicatedChangeIpBoth
-QString m108(const MessageArgs &)
+QString m109(const MessageArgs &)
 {
     return u"IPv4 と IPv6 の両方が変更されます"_s;
 }
 
 // dedicatedChangeIpConfirm
-QString m109(const MessageArgs &)
+QString m110(const MessageArgs &)
 {
     return u"変更"_s;
 }
 
 // dedicatedChangeIpConfirmBody
-QString m110(const MessageArgs &a)
+QString m111(const MessageArgs &a)
 {
     return QString(u"古い IP はすぐに使えなくなり、接続中の通信は切断されます。新しい IP の準備ができるとサブスクリプションは自動で更新されます。"_s % a.text(0));
 }
 
 // dedicatedChangeIpConfirmTitle
-QString m111(const MessageArgs &)
+QString m112(const MessageArgs &)
 {
     return u"IP を変更しますか？"_s;
 }
 
 // dedicatedChangeIpCooldown
-QString m112(const MessageArgs &a)
+QString m113(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 後に再度変更できます"_s);
 }
 
 // dedicatedChangeIpLimit
-QString m113(const MessageArgs &a)
+QString m114(const MessageArgs &a)
 {
     return QString(u"今月の回数を使い切りました。"_s % a.text(0) % u" に回復します"_s);
 }
 
 // dedicatedChangeIpNotReady
-QString m114(const MessageArgs &)
+QString m115(const MessageArgs &)
 {
     return u"IP を変更できるのはノードの稼働中のみです"_s;
 }
 
 // dedicatedChangeIpRemaining
-QString m115(const MessageArgs &a)
+QString m116(const MessageArgs &a)
 {
     return QString(u"今月はあと "_s % a.text(0) % u" 回変更できます"_s);
 }
 
 // dedicatedChangeIpV4Only
-QString m116(const MessageArgs &)
+QString m117(const MessageArgs &)
 {
     return u"IPv4 のみ変更されます"_s;
 }
 
 // dedicatedCheaper
-QString m117(const MessageArgs &a)
+QString m118(const MessageArgs &a)
 {
     return QString(a.text(0) % u"なら月あたり ¥"_s % a.text(1));
 }
 
 // dedicatedChooseCountry
-QString m118(const MessageArgs &)
+QString m119(const MessageArgs &)
 {
     return u"国"_s;
 }
 
 // dedicatedChoosePeriod
-QString m119(const MessageArgs &)
+QString m120(const MessageArgs &)
 {
     return u"請求期間"_s;
 }
 
 // dedicatedCityAmsterdam
-QString m120(const MessageArgs &)
+QString m121(const MessageArgs &)
 {
     return u"アムステルダム"_s;
 }
 
 // dedicatedCityAragon
-QString m121(const MessageArgs &)
+QString m122(const MessageArgs &)
 {
     return u"アラゴン"_s;
 }
 
 // dedicatedCityAtlanta
-QString m122(const MessageArgs &)
+QString m123(const MessageArgs &)
 {
     return u"アトランタ"_s;
 }
 
 // dedicatedCityChennai
-QString m123(const MessageArgs &)
+QString m124(const MessageArgs &)
 {
     return u"チェンナイ"_s;
 }
 
 // dedicatedCityChicago
-QString m124(const MessageArgs &)
+QString m125(const MessageArgs &)
 {
     return u"シカゴ"_s;
 }
 
 // dedicatedCityDallas
-QString m125(const MessageArgs &)
+QString m126(const MessageArgs &)
 {
     return u"ダラス"_s;
 }
 
 // dedicatedCityDublin
-QString m126(const MessageArgs &)
+QString m127(const MessageArgs &)
 {
     return u"ダブリン"_s;
 }
 
 // dedicatedCityFrankfurt
-QString m127(const MessageArgs &)
+QString m128(const MessageArgs &)
 {
     return u"フランクフルト"_s;
 }
 
 // dedicatedCityFremont
-QString m128(const MessageArgs &)
+QString m129(const MessageArgs &)
 {
     return u"フリーモント"_s;
 }
 
 // dedicatedCityHongKong
-QString m129(const MessageArgs &)
+QString m130(const MessageArgs &)
 {
     return u"香港"_s;
 }
 
 // dedicatedCityJakarta
-QString m130(const MessageArgs &)
+QString m131(const MessageArgs &)
 {
     return u"ジャカルタ"_s;
 }
 
 // dedicatedCityKualaLumpur
-QString m131(const MessageArgs &)
+QString m132(const MessageArgs &)
 {
     return u"クアラルンプール"_s;
 }
 
 // dedicatedCityLondon
-QString m132(const MessageArgs &)
+QString m133(const MessageArgs &)
 {
     return u"ロンドン"_s;
 }
 
 // dedicatedCityLosAngeles
-QString m133(const MessageArgs &)
+QString m134(const MessageArgs &)
 {
     return u"ロサンゼルス"_s;
 }
 
 // dedicatedCityMadrid
-QString m134(const MessageArgs &)
+QString m135(const MessageArgs &)
 {
     return u"マドリード"_s;
 }
 
 // dedicatedCityMelbourne
-QString m135(const MessageArgs &)
+QString m136(const MessageArgs &)
 {
     return u"メルボルン"_s;
 }
 
 // dedicatedCityMiami
-QString m136(const MessageArgs &)
+QString m137(const MessageArgs &)
 {
     return u"マイアミ"_s;
 }
 
 // dedicatedCityMilan
-QString m137(const MessageArgs &)
+QString m138(const MessageArgs &)
 {
     return u"ミラノ"_s;
 }
 
 // dedicatedCityMontreal
-QString m138(const MessageArgs &)
+QString m139(const MessageArgs &)
 {
     return u"モントリオール"_s;
 }
 
 // dedicatedCityMumbai
-QString m139(const MessageArgs &)
+QString m140(const MessageArgs &)
 {
     return u"ムンバイ"_s;
 }
 
 // dedicatedCityNewark
-QString m140(const MessageArgs &)
+QString m141(const MessageArgs &)
 {
     return u"ニューアーク"_s;
 }
 
 // dedicatedCityOhio
-QString m141(const MessageArgs &)
+QString m142(const MessageArgs &)
 {
     return u"オハイオ"_s;
 }
 
 // dedicatedCityOregon
-QString m142(const MessageArgs &)
+QString m143(const MessageArgs &)
 {
     return u"オレゴン"_s;
 }
 
 // dedicatedCityOsaka
-QString m143(const MessageArgs &)
+QString m144(const MessageArgs &)
 {
     return u"大阪"_s;
 }
 
 // dedicatedCityParis
-QString m144(const MessageArgs &)
+QString m145(const MessageArgs &)
 {
     return u"パリ"_s;
 }
 
 // dedicatedCitySaoPaulo
-QString m145(const MessageArgs &)
+QString m146(const MessageArgs &)
 {
     return u"サンパウロ"_s;
 }
 
 // dedicatedCitySeattle
-QString m146(const MessageArgs &)
+QString m147(const MessageArgs &)
 {
     return u"シアトル"_s;
 }
 
 // dedicatedCitySeoul
-QString m147(const MessageArgs &)
+QString m148(const MessageArgs &)
 {
     return u"ソウル"_s;
 }
 
 // dedicatedCitySingapore
-QString m148(const MessageArgs &)
+QString m149(const MessageArgs &)
 {
     return u"シンガポール"_s;
 }
 
 // dedicatedCityStockholm
-QString m149(const MessageArgs &)
+QString m150(const MessageArgs &)
 {
     return u"ストックホルム"_s;
 }
 
 // dedicatedCitySydney
-QString m150(const MessageArgs &)
+QString m151(const MessageArgs &)
 {
     return u"シドニー"_s;
 }
 
 // dedicatedCityTokyo
-QString m151(const MessageArgs &)
+QString m152(const MessageArgs &)
 {
     return u"東京"_s;
 }
 
 // dedicatedCityToronto
-QString m152(const MessageArgs &)
+QString m153(const MessageArgs &)
 {
     return u"トロント"_s;
 }
 
 // dedicatedCityVirginia
-QString m153(const MessageArgs &)
+QString m154(const MessageArgs &)
 {
     return u"バージニア"_s;
 }
 
 // dedicatedCityWashington
-QString m154(const MessageArgs &)
+QString m155(const MessageArgs &)
 {
     return u"ワシントン"_s;
 }
 
 // dedicatedContactSupport
-QString m155(const MessageArgs &)
+QString m156(const MessageArgs &)
 {
     return u"サポートに問い合わせる"_s;
 }
 
 // dedicatedCopied
-QString m156(const MessageArgs &a)
+QString m157(const MessageArgs &a)
 {
     return QString(a.text(0) % u" をコピーしました"_s);
 }
 
 // dedicatedCountries
-QString m157(const MessageArgs &a)
+QString m158(const MessageArgs &a)
 {
     return QString(a.text(0) % u" か国から選べます"_s);
 }
 
 // dedicatedCountryAE
-QString m158(const MessageArgs &)
+QString m159(const MessageArgs &)
 {
     return u"アラブ首長国連邦"_s;
 }
 
 // dedicatedCountryAU
-QString m159(const MessageArgs &)
+QString m160(const MessageArgs &)
 {
     return u"オーストラリア"_s;
 }
 
 // dedicatedCountryBR
-QString m160(const MessageArgs &)
+QString m161(const MessageArgs &)
 {
     return u"ブラジル"_s;
 }
 
 // dedicatedCountryCA
-QString m161(const MessageArgs &)
+QString m162(const MessageArgs &)
 {
     return u"カナダ"_s;
 }
 
 // dedicatedCountryCH
-QString m162(const MessageArgs &)
+QString m163(const MessageArgs &)
 {
     return u"スイス"_s;
 }
 
 // dedicatedCountryCL
-QString m163(const MessageArgs &)
+QString m164(const MessageArgs &)
 {
     return u"チリ"_s;
 }
 
 // dedicatedCountryDE
-QString m164(const MessageArgs &)
+QString m165(const MessageArgs &)
 {
     return u"ドイツ"_s;
 }
 
 // dedicatedCountryES
-QString m165(const MessageArgs &)
+QString m166(const MessageArgs &)
 {
     return u"スペイン"_s;
 }
 
 // dedicatedCountryFR
-QString m166(const MessageArgs &)
+QString m167(const MessageArgs &)
 {
     return u"フランス"_s;
 }
 
 // dedicatedCountryGB
-QString m167(const MessageArgs &)
+QString m168(const MessageArgs &)
 {
     return u"イギリス"_s;
 }
 
 // dedicatedCountryHK
-QString m168(const MessageArgs &)
+QString m169(const MessageArgs &)
 {
     return u"香港"_s;
 }
 
 // dedicatedCountryID
-QString m169(const MessageArgs &)
+QString m170(const MessageArgs &)
 {
     return u"インドネシア"_s;
 }
 
 // dedicatedCountryIE
-QString m170(const MessageArgs &)
+QString m171(const MessageArgs &)
 {
     return u"アイルランド"_s;
 }
 
 // dedicatedCountryIN
-QString m171(const MessageArgs &)
+QString m172(const MessageArgs &)
 {
     return u"インド"_s;
 }
 
 // dedicatedCountryIT
-QString m172(const MessageArgs &)
+QString m173(const MessageArgs &)
 {
     return u"イタリア"_s;
 }
 
 // dedicatedCountryJP
-QString m173(const MessageArgs &)
+QString m174(const MessageArgs &)
 {
     return u"日本"_s;
 }
 
 // dedicatedCountryKR
-QString m174(const MessageArgs &)
+QString m175(const MessageArgs &)
 {
     return u"韓国"_s;
 }
 
 // dedicatedCountryMX
-QString m175(const MessageArgs &)
+QString m176(const MessageArgs &)
 {
     return u"メキシコ"_s;
 }
 
 // dedicatedCountryMY
-QString m176(const MessageArgs &)
+QString m177(const MessageArgs &)
 {
     return u"マレーシア"_s;
 }
 
 // dedicatedCountryNL
-QString m177(const MessageArgs &)
+QString m178(const MessageArgs &)
 {
     return u"オランダ"_s;
 }
 
 // dedicatedCountryPL
-QString m178(const MessageArgs &)
+QString m179(const MessageArgs &)
 {
     return u"ポーランド"_s;
 }
 
 // dedicatedCountrySE
-QString m179(const MessageArgs &)
+QString m180(const MessageArgs &)
 {
     return u"スウェーデン"_s;
 }
 
 // dedicatedCountrySG
-QString m180(const MessageArgs &)
+QString m181(const MessageArgs &)
 {
     return u"シンガポール"_s;
 }
 
 // dedicatedCountryTW
-QString m181(const MessageArgs &)
+QString m182(const MessageArgs &)
 {
     return u"台湾"_s;
 }
 
 // dedicatedCountryUS
-QString m182(const MessageArgs &)
+QString m183(const MessageArgs &)
 {
     return u"アメリカ合衆国"_s;
 }
 
 // dedicatedCountryZA
-QString m183(const MessageArgs &)
+QString m184(const MessageArgs &)
 {
     return u"南アフリカ"_s;
 }
 
 // dedicatedDaysLeft
-QString m184(const MessageArgs &a)
+QString m185(const MessageArgs &a)
 {
     return QString(u"残り "_s % a.text(0) % u" 日"_s);
 }
 
 // dedicatedElapsed
-QString m185(const MessageArgs &a)
+QString m186(const MessageArgs &a)
 {
     return QString(u"経過時間 "_s % a.text(0));
 }
 
 // dedicatedElapsedLabel
-QString m186(const MessageArgs &)
+QString m187(const MessageArgs &)
 {
     return u"経過時間"_s;
 }
 
 // dedicatedExpiredOn
-QString m187(const MessageArgs &a)
+QString m188(const MessageArgs &a)
 {
     return QString(a.text(0) % u" に期限切れ"_s);
 }
 
 // dedicatedExpiresOn
-QString m188(const MessageArgs &a)
+QString m189(const MessageArgs &a)
 {
     return QString(u"有効期限 "_s % a.text(0));
 }
 
 // dedicatedGoPay
-QString m189(const MessageArgs &)
+QString m190(const MessageArgs &)
 {
     return u"支払う"_s;
 }
 
 // dedicatedGoneTitle
-QString m190(const MessageArgs &)
+QString m191(const MessageArgs &)
 {
     return u"この専用ノードは削除されました"_s;
 }
 
 // dedicatedLoadFailed
-QString m191(const MessageArgs &a)
+QString m192(const MessageArgs &a)
 {
     return QString(a.text(0) % u"を読み込めませんでした"_s);
 }
 
 // dedicatedLoadFailedHint
-QString m192(const MessageArgs &)
+QString m193(const MessageArgs &)
 {
     return u"ネットワークを確認して再試行してください"_s;
 }
 
 // dedicatedLoginAction
-QString m193(const MessageArgs &)
+QString m194(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // dedicatedLoginHint
-QString m194(const MessageArgs &)
+QString m195(const MessageArgs &)
 {
     return u"専用ノードの購入と管理にはアカウントが必要です"_s;
 }
 
 // dedicatedLoginTitle
-QString m195(const MessageArgs &)
+QString m196(const MessageArgs &)
 {
     return u"ログインして専用ノードを購入"_s;
 }
 
 // dedicatedMachinesNoun
-QString m196(const MessageArgs &)
+QString m197(const MessageArgs &)
 {
     return u"専用ノード一覧"_s;
 }
 
 // dedicatedMine
-QString m197(const MessageArgs &)
+QString m198(const MessageArgs &)
 {
     return u"マイ専用ノード"_s;
 }
 
 // dedicatedMineCount
-QString m198(const MessageArgs &a)
+QString m199(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 台"_s);
 }
 
 // dedicatedMonthlyEquivalent
-QString m199(const MessageArgs &a)
+QString m200(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
 }
 
 // dedicatedNeverExpires
-QString m200(const MessageArgs &)
+QString m201(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // dedicatedNoOffers
-QString m201(const MessageArgs &)
+QString m202(const MessageArgs &)
 {
     return u"現在販売中の専用ノードはありません"_s;
 }
 
 // dedicatedNoticeFailed
-QString m202(const MessageArgs &a)
+QString m203(const MessageArgs &a)
 {
     return QString(u"専用ノード "_s % a.text(0) % u" の開通に失敗しました。全額を残高に返金しています"_s);
 }
 
 // dedicatedNoticeIpUpdated
-QString m203(const MessageArgs &a)
+QString m204(const MessageArgs &a)
 {
     return QString(a.text(0) % u" の IP を変更し、回線を更新しました"_s);
 }
 
 // dedicatedNoticeReady
-QString m204(const MessageArgs &a)
+QString m205(const MessageArgs &a)
 {
     return QString(u"専用ノード "_s % a.text(0) % u" の準備ができ、回線を更新しました"_s);
 }
 
 // dedicatedNoticeRemoved
-QString m205(const MessageArgs &)
+QString m206(const MessageArgs &)
 {
     return u"専用ノードを返金し、その回線を削除しました"_s;
 }
 
 // dedicatedNoticeSyncFailed
-QString m206(const MessageArgs &)
+QString m207(const MessageArgs &)
 {
     return u"回線を更新できませんでした。プロファイルページでサブスクリプションを手動で更新してください。"_s;
 }
 
 // dedicatedOffersNoun
-QString m207(const MessageArgs &)
+QString m208(const MessageArgs &)
 {
     return u"販売中の専用ノード"_s;
 }
 
 // dedicatedOnSale
-QString m208(const MessageArgs &)
+QString m209(const MessageArgs &)
 {
     return u"販売中"_s;
 }
 
 // dedicatedOpenedOn
-QString m209(const MessageArgs &a)
+QString m210(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 開通"_s);
 }
 
 // dedicatedOrderDescription
-QString m210(const MessageArgs &a)
+QString m211(const MessageArgs &a)
 {
     return QString(u"専用ノード · "_s % a.text(0) % u" · "_s % a.text(1));
 }
 
 // dedicatedOrderMaybeCreated
-QString m211(const MessageArgs &)
+QString m212(const MessageArgs &)
 {
     return u"ネットワークタイムアウト"_s;
 }
 
 // dedicatedOrderMaybeCreatedBody
-QString m212(const MessageArgs &)
+QString m213(const MessageArgs &)
 {
     return u"注文はすでに作成されている可能性があります。二重注文を避けるため、まず下の内容をご確認ください。"_s;
 }
 
 // dedicatedOrderProcessingBody
-QString m213(const MessageArgs &)
+QString m214(const MessageArgs &)
 {
     return u"プランを購入する前に、処理が完了するまでお待ちください。"_s;
 }
 
 // dedicatedOrderProcessingTitle
-QString m214(const MessageArgs &)
+QString m215(const MessageArgs &)
 {
     return u"開通処理中の注文があります"_s;
 }
 
 // dedicatedPayAutoActivateHint
-QString m215(const MessageArgs &)
+QString m216(const MessageArgs &)
 {
     return u"お支払い後すぐにノードの開通が始まります。進行状況はノードのページで確認できます。"_s;
 }
 
 // dedicatedPayStepChoose
-QString m216(const MessageArgs &)
+QString m217(const MessageArgs &)
 {
     return u"ノードを選択"_s;
 }
 
 // dedicatedPendingCancelContinue
-QString m217(const MessageArgs &)
+QString m218(const MessageArgs &)
 {
     return u"その注文をキャンセルして続行"_s;
 }
 
 // dedicatedPendingDedicatedBody
-QString m218(const MessageArgs &)
+QString m219(const MessageArgs &)
 {
     return u"プランを購入する前に、この注文を処理する必要があります。"_s;
 }
 
 // dedicatedPendingDedicatedTitle
-QString m219(const MessageArgs &)
+QString m220(const MessageArgs &)
 {
     return u"未払いの専用ノード注文"_s;
 }
 
 // dedicatedPendingOrders
-QString m220(const MessageArgs &a)
+QString m221(const MessageArgs &a)
 {
     return QString(u"未払いの専用ノード注文が "_s % a.text(0) % u" 件あります"_s);
 }
 
 // dedicatedPerMonth
-QString m221(const MessageArgs &)
+QString m222(const MessageArgs &)
 {
     return u"/月"_s;
 }
 
 // dedicatedPerPeriod
-QString m222(const MessageArgs &a)
+QString m223(const MessageArgs &a)
 {
     return QString(u"/"_s % a.text(0));
 }
 
 // dedicatedProviderLightsail
-QString m223(const MessageArgs &)
+QString m224(const MessageArgs &)
 {
     return u"AWS"_s;
 }
 
 // dedicatedProviderLinode
-QString m224(const MessageArgs &)
+QString m225(const MessageArgs &)
 {
     return u"Linode"_s;
 }
 
 // dedicatedProvisionHint
-QString m225(const MessageArgs &)
+QString m226(const MessageArgs &)
 {
     return u"準備ができるとサブスクリプションが自動で更新され、新しい回線がプロキシ一覧に表示されます。手動の操作は不要です。開通に失敗した場合は初期費用なしで全額を残高に返金します。"_s;
 }
 
 // dedicatedQuotaPerMonth
-QString m226(const MessageArgs &a)
+QString m227(const MessageArgs &a)
 {
     return QString(u"月 約 "_s % a.text(0));
 }
 
 // dedicatedReasonBanned
-QString m227(const MessageArgs &)
+QString m228(const MessageArgs &)
 {
     return u"アカウントが停止されたため、ノードは停止しています。サポートにお問い合わせください。"_s;
 }
 
 // dedicatedReasonExpired
-QString m228(const MessageArgs &)
+QString m229(const MessageArgs &)
 {
     return u"ノードの有効期限が切れたため、保持期間なしでマシンを削除しています。"_s;
 }
 
 // dedicatedReasonFailed
-QString m229(const MessageArgs &)
+QString m230(const MessageArgs &)
 {
     return u"開通に失敗しました。初期費用なしで全額をアカウント残高に返金しています。"_s;
 }
 
 // dedicatedReasonManual
-QString m230(const MessageArgs &)
+QString m231(const MessageArgs &)
 {
     return u"ノードは管理者によって停止されました。サポートにお問い合わせください。"_s;
 }
 
 // dedicatedReasonQuota
-QString m231(const MessageArgs &a)
+QString m232(const MessageArgs &a)
 {
     return QString(u"今期の通信量を使い切ったため、ノードは停止しています。"_s % a.text(0) % u" に自動で再開します。"_s);
 }
 
 // dedicatedRecommended
-QString m232(const MessageArgs &)
+QString m233(const MessageArgs &)
 {
     return u"おすすめ"_s;
 }
 
 // dedicatedRefund
-QString m233(const MessageArgs &)
+QString m234(const MessageArgs &)
 {
     return u"返金"_s;
 }
 
 // dedicatedRefundBack
-QString m234(const MessageArgs &)
+QString m235(const MessageArgs &)
 {
     return u"残高への返金額"_s;
 }
 
 // dedicatedRefundCancel
-QString m235(const MessageArgs &)
+QString m236(const MessageArgs &)
 {
     return u"今はしない"_s;
 }
 
 // dedicatedRefundConfirm
-QString m236(const MessageArgs &)
+QString m237(const MessageArgs &)
 {
     return u"返金を確定"_s;
 }
 
 // dedicatedRefundDenyAlreadyRefunded
-QString m237(const MessageArgs &)
+QString m238(const MessageArgs &)
 {
     return u"この専用ノードはすでに返金済みです"_s;
 }
 
 // dedicatedRefundDenyFailed
-QString m238(const MessageArgs &)
+QString m239(const MessageArgs &)
 {
     return u"開通に失敗した注文は自動で全額返金されます。申請は不要です。"_s;
 }
 
 // dedicatedRefundDenyOther
-QString m239(const MessageArgs &)
+QString m240(const MessageArgs &)
 {
     return u"現在は返金できません"_s;
 }
 
 // dedicatedRefundDenyTerminated
-QString m240(const MessageArgs &)
+QString m241(const MessageArgs &)
 {
     return u"この専用ノードはサービスを終了しているため返金できません"_s;
 }
 
 // dedicatedRefundDone
-QString m241(const MessageArgs &a)
+QString m242(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u" をアカウント残高に返金しました"_s);
 }
 
 // dedicatedRefundHint
-QString m242(const MessageArgs &)
+QString m243(const MessageArgs &)
 {
     return u"アカウント残高に返金され、ノードは直ちに削除されます"_s;
 }
 
 // dedicatedRefundPaid
-QString m243(const MessageArgs &)
+QString m244(const MessageArgs &)
 {
     return u"支払額"_s;
 }
 
 // dedicatedRefundSetupFee
-QString m244(const MessageArgs &)
+QString m245(const MessageArgs &)
 {
     return u"初期費用"_s;
 }
 
 // dedicatedRefundTitle
-QString m245(const MessageArgs &)
+QString m246(const MessageArgs &)
 {
     return u"返金を申請"_s;
 }
 
 // dedicatedRefundUsed
-QString m246(const MessageArgs &a)
+QString m247(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 日利用"_s);
 }
 
 // dedicatedRefundWarning
-QString m247(const MessageArgs &)
+QString m248(const MessageArgs &)
 {
     return u"返金するとノードは直ちに停止して削除され、IP は復元できません。返金はアカウント残高のみで、元の支払い方法には戻りません。"_s;
 }
 
 // dedicatedRenew
-QString m248(const MessageArgs &)
+QString m249(const MessageArgs &)
 {
     return u"更新"_s;
 }
 
 // dedicatedRenewGoPay
-QString m249(const MessageArgs &)
+QString m250(const MessageArgs &)
 {
     return u"支払う"_s;
 }
 
 // dedicatedRenewHint
-QString m250(const MessageArgs &)
+QString m251(const MessageArgs &)
 {
     return u"現在の有効期限から延長されます"_s;
 }
 
 // dedicatedRenewPayHint
-QString m251(const MessageArgs &)
+QString m252(const MessageArgs &)
 {
     return u"更新はお支払い後すぐに反映されます。ノードの IP と設定はそのまま維持されます。"_s;
 }
 
 // dedicatedRenewSheetTitle
-QString m252(const MessageArgs &)
+QString m253(const MessageArgs &)
 {
     return u"更新"_s;
 }
 
 // dedicatedResetsOn
-QString m253(const MessageArgs &a)
+QString m254(const MessageArgs &a)
 {
     return QString(a.text(0) % u" にリセット"_s);
 }
 
 // dedicatedRetry
-QString m254(const MessageArgs &)
+QString m255(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // dedicatedShowAllCountries
-QString m255(const MessageArgs &a)
+QString m256(const MessageArgs &a)
 {
     return QString(u"全 "_s % a.text(0) % u" か国を表示"_s);
 }
 
 // dedicatedSlowerThanUsual
-QString m256(const MessageArgs &)
+QString m257(const MessageArgs &)
 {
     return u"予想より時間がかかっていますが、処理を続けています。タイムアウトした場合は自動で全額返金されます。"_s;
 }
 
 // dedicatedStageCreating
-QString m257(const MessageArgs &)
+QString m258(const MessageArgs &)
 {
     return u"サーバーを作成中"_s;
 }
 
 // dedicatedStageInstalling
-QString m258(const MessageArgs &)
+QString m259(const MessageArgs &)
 {
     return u"VPN ソフトウェアをインストールして設定中"_s;
 }
 
 // dedicatedStageInstallingHint
-QString m259(const MessageArgs &)
+QString m260(const MessageArgs &)
 {
     return u"このステップが最も時間がかかります"_s;
 }
 
 // dedicatedStagePreparing
-QString m260(const MessageArgs &)
+QString m261(const MessageArgs &)
 {
     return u"準備中"_s;
 }
 
 // dedicatedStageShortCreating
-QString m261(const MessageArgs &)
+QString m262(const MessageArgs &)
 {
     return u"サーバー作成中"_s;
 }
 
 // dedicatedStageShortInstalling
-QString m262(const MessageArgs &)
+QString m263(const MessageArgs &)
 {
     return u"インストール中"_s;
 }
 
 // dedicatedStageShortPreparing
-QString m263(const MessageArgs &)
+QString m264(const MessageArgs &)
 {
     return u"準備中"_s;
 }
 
 // dedicatedStageShortVerifying
-QString m264(const MessageArgs &)
+QString m265(const MessageArgs &)
 {
     return u"最終チェック"_s;
 }
 
 // dedicatedStageVerifying
-QString m265(const MessageArgs &)
+QString m266(const MessageArgs &)
 {
     return u"最終チェックを実行中"_s;
 }
 
 // dedicatedStatusActive
-QString m266(const MessageArgs &)
+QString m267(const MessageArgs &)
 {
     return u"稼働中"_s;
 }
 
 // dedicatedStatusExpired
-QString m267(const MessageArgs &)
+QString m268(const MessageArgs &)
 {
     return u"期限切れ"_s;
 }
 
 // dedicatedStatusFailed
-QString m268(const MessageArgs &)
+QString m269(const MessageArgs &)
 {
     return u"開通に失敗"_s;
 }
 
 // dedicatedStatusPending
-QString m269(const MessageArgs &)
+QString m270(const MessageArgs &)
 {
     return u"開通待ち"_s;
 }
 
 // dedicatedStatusProvisioning
-QString m270(const MessageArgs &)
+QString m271(const MessageArgs &)
 {
     return u"開通中"_s;
 }
 
 // dedicatedStatusStopped
-QString m271(const MessageArgs &)
+QString m272(const MessageArgs &)
 {
     return u"停止中"_s;
 }
 
 // dedicatedStatusUnknown
-QString m272(const MessageArgs &)
+QString m273(const MessageArgs &)
 {
     return u"不明"_s;
 }
 
 // dedicatedSubmitting
-QString m273(const MessageArgs &)
+QString m274(const MessageArgs &)
 {
     return u"送信中…"_s;
 }
 
 // dedicatedTermsAgree
-QString m274(const MessageArgs &)
+QString m275(const MessageArgs &)
 {
     return u"同意する"_s;
 }
 
 // dedicatedTermsEmpty
-QString m275(const MessageArgs &)
+QString m276(const MessageArgs &)
 {
     return u"利用規約はまだありません"_s;
 }
 
 // dedicatedTermsName
-QString m276(const MessageArgs &)
+QString m277(const MessageArgs &)
 {
     return u"「専用ノード利用規約」"_s;
 }
 
 // dedicatedTermsReagree
-QString m277(const MessageArgs &a)
+QString m278(const MessageArgs &a)
 {
     return QString(u"利用規約がバージョン "_s % a.text(0) % u" に更新されました。もう一度読んで同意してください"_s);
 }
 
 // dedicatedTermsVersion
-QString m278(const MessageArgs &a)
+QString m279(const MessageArgs &a)
 {
     return QString(u"バージョン "_s % a.text(0));
 }
 
 // dedicatedTrafficThisMonth
-QString m279(const MessageArgs &)
+QString m280(const MessageArgs &)
 {
     return u"今月の通信量"_s;
 }
 
 // dedicatedUsuallyWithin
-QString m280(const MessageArgs &a)
+QString m281(const MessageArgs &a)
 {
     return QString(u"通常 "_s % a.text(0) % u" 分以内に完了します"_s);
 }
 
 // deepLinkPrompt
-QString m281(const MessageArgs &a)
+QString m282(const MessageArgs &a)
 {
     return QString(a.text(0) % u" からプロファイルを作成しますか？"_s);
 }
 
 // deepLinkTitle
-QString m282(const MessageArgs &)
+QString m283(const MessageArgs &)
 {
     return u"プロファイルを追加"_s;
 }
 
+// deepLinkTooLong
+QString m284(const MessageArgs &)
+{
+    return u"このリンクは長すぎるため開けません。"_s;
+}
+
 // defaultNameserver
-QString m283(const MessageArgs &)
+QString m285(const MessageArgs &)
 {
     return u"デフォルトネームサーバー"_s;
 }
 
 // defaultNameserverDesc
-QString m284(const MessageArgs &)
+QString m286(const MessageArgs &)
 {
     return u"DNS サーバーの名前解決に使用します"_s;
 }
 
 // defaultText
-QString m285(const MessageArgs &)
+QString m287(const MessageArgs &)
 {
     return u"デフォルト"_s;
 }
 
 // delay
-QString m286(const MessageArgs &)
+QString m288(const MessageArgs &)
 {
     return u"遅延"_s;
 }
 
 // deleteMultipTip
-QString m287(const MessageArgs &a)
+QString m289(const MessageArgs &a)
 {
     return QString(u"選択された"_s % a.text(0) % u"を削除してもよろしいですか？"_s);
 }
 
 // deleteRulesTip
-QString m288(const MessageArgs &)
+QString m290(const MessageArgs &)
 {
     return u"選択したルールを削除してもよろしいですか？"_s;
 }
 
 // deleteTip
-QString m289(const MessageArgs &a)
+QString m291(const MessageArgs &a)
 {
     return QString(u"現在の"_s % a.text(0) % u"を削除してもよろしいですか？"_s);
 }
 
 // desc
-QString m290(const MessageArgs &)
+QString m292(const MessageArgs &)
 {
     return u"マルチプラットフォーム対応のプロキシクライアント。シンプルで使いやすい。"_s;
 }
 
 // detectionTimeout
-QString m291(const MessageArgs &)
+QString m293(const MessageArgs &)
 {
     return u"タイムアウト"_s;
 }
 
 // detectionTip
-QString m292(const MessageArgs &)
+QString m294(const MessageArgs &)
 {
     return u"サードパーティAPIに依存（参考値）"_s;
 }
 
 // disconnected
-QString m293(const MessageArgs &)
+QString m295(const MessageArgs &)
 {
     return u"未接続"_s;
 }
 
 // discoverNewVersion
-QString m294(const MessageArgs &)
+QString m296(const MessageArgs &)
 {
     return u"新しいバージョンがあります"_s;
 }
 
 // dnsDesc
-QString m295(const MessageArgs &)
+QString m297(const MessageArgs &)
 {
     return u"DNS 関連の設定を更新します"_s;
 }
 
 // dnsMode
-QString m296(const MessageArgs &)
+QString m298(const MessageArgs &)
 {
     return u"DNS モード"_s;
 }
 
 // doYouWantToPass
-QString m297(const MessageArgs &)
+QString m299(const MessageArgs &)
 {
     return u"次の URL を使用しますか"_s;
 }
 
 // domain
-QString m298(const MessageArgs &)
+QString m300(const MessageArgs &)
 {
     return u"ドメイン"_s;
 }
 
+// dontSave
+QString m301(const MessageArgs &)
+{
+    return u"保存しない"_s;
+}
+
 // download
-QString m299(const MessageArgs &)
+QString m302(const MessageArgs &)
 {
     return u"ダウンロード"_s;
 }
 
 // downloadingUpdate
-QString m300(const MessageArgs &)
+QString m303(const MessageArgs &)
 {
     return u"アップデートをダウンロード中"_s;
 }
 
 // edit
-QString m301(const MessageArgs &)
+QString m304(const MessageArgs &)
 {
     return u"編集"_s;
 }
 
 // editRule
-QString m302(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"ルールを編集"_s;
 }
 
 // emptyTip
-QString m303(const MessageArgs &a)
+QString m306(const MessageArgs &a)
 {
     return QString(a.text(0) % u"は空欄にできません"_s);
 }
 
 // en
-QString m304(const MessageArgs &)
+QString m307(const MessageArgs &)
 {
     return u"英語"_s;
 }
 
 // entries
-QString m305(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u" 件"_s;
 }
 
 // existsTip
-QString m306(const MessageArgs &a)
+QString m309(const MessageArgs &a)
 {
     return QString(u"現在の"_s % a.text(0) % u"は既に存在しています"_s);
 }
 
 // exit
-QString m307(const MessageArgs &)
+QString m310(const MessageArgs &)
 {
     return u"終了"_s;
 }
 
 // expand
-QString m308(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"標準"_s;
 }
 
 // expressiveScheme
-QString m309(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"エクスプレッシブ"_s;
 }
 
 // externalController
-QString m310(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"外部コントローラー"_s;
 }
 
 // externalControllerDesc
-QString m311(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"有効にすると、ポート 9090 で Clash カーネルを制御できます"_s;
 }
 
 // externalFetch
-QString m312(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"外部から取得"_s;
 }
 
 // failReasonDisk
-QString m313(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"ディスクの空き容量が不足しています"_s;
 }
 
 // failReasonNetwork
-QString m314(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"ネットワークエラー、またはダウンロードが中断されました"_s;
 }
 
 // failReasonUnknown
-QString m315(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"不明なエラーが発生しました"_s;
 }
 
 // failReasonVerify
-QString m316(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"アップデートパッケージの検証に失敗しました"_s;
 }
 
 // fakeipFilter
-QString m317(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"Fakeip フィルター"_s;
 }
 
 // fakeipRange
-QString m318(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Fakeip 範囲"_s;
 }
 
 // fallback
-QString m319(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"フォールバック"_s;
 }
 
 // fallbackDesc
-QString m320(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"通常は海外の DNS を使用します"_s;
 }
 
 // fallbackFilter
-QString m321(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"フォールバックフィルター"_s;
 }
 
 // faqA1
-QString m322(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"まずウイルス対策・セキュリティソフト（360、Tencent PC Manager など）を終了し、ネットワーク設定がブロックされないようにしてください。また、ネットワークの競合を避けるため、複数のプロキシアプリやゲームブースターを同時に実行しないでください。"_s;
 }
 
 // faqA2
-QString m323(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"Windows、Mac、Android、iPhone/iPad、Linux に対応しています。Windows、Mac、Android では当社の Qel クライアントを、iPhone/iPad では Shadowrocket をご利用ください。Linux については、ウェブサイトの Linux コマンドライン版クライアントのチュートリアルをご覧ください。"_s;
 }
 
 // faqA3
-QString m324(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"返金は行っておりません。3 日間の無料トライアルがありますので、トライアルにご満足いただいてからサブスクリプションをご購入ください。"_s;
 }
 
 // faqA4
-QString m325(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"データパックに有効期限はなく、期限日も表示されません。データを使い切るまでご利用いただけます。"_s;
 }
 
 // faqA5
-QString m326(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"プランの有効期限が切れるとサービスを利用できなくなります。期限内に更新するか、新しいプランをご購入ください。"_s;
 }
 
 // faqA6
-QString m327(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"1～3 分ほど待ってから、下に引いてサブスクリプションを更新してください。それでも反映されない場合は、再度ログインしてみてください。"_s;
 }
 
 // faqA7
-QString m328(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"ノードやネットワークを切り替えてみてください。また、サブスクリプションが有効で、データを使い切っていないことを確認してください。"_s;
 }
 
 // faqA8
-QString m329(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"古いデバイスでログアウトしてから、新しいデバイスでログインしてください。デバイス数の上限に達した場合はサポートにお問い合わせください。"_s;
 }
 
 // faqA9
-QString m330(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"購入ページで請求期間を選び、クーポンコードを入力して確認してください。確認されると割引が自動で適用されます。"_s;
 }
 
 // faqIntro
-QString m331(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"お探しの答えがすぐに見つかるよう、よくある質問をまとめました。"_s;
 }
 
 // faqQ1
-QString m332(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"プロキシクライアントを終了した後、インターネットに接続できない場合は？"_s;
 }
 
 // faqQ2
-QString m333(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"対応しているプラットフォームは？どのクライアントを使えばよいですか？"_s;
 }
 
 // faqQ3
-QString m334(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"返金はできますか？"_s;
 }
 
 // faqQ4
-QString m335(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"データパックに有効期限はありますか？"_s;
 }
 
 // faqQ5
-QString m336(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"プランの有効期限が切れるとどうなりますか？"_s;
 }
 
 // faqQ6
-QString m337(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"購入したプランが有効にならない場合は？"_s;
 }
 
 // faqQ7
-QString m338(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"接続できない、または遅いのはなぜですか？"_s;
 }
 
 // faqQ8
-QString m339(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"デバイスを切り替えるには？"_s;
 }
 
 // faqQ9
-QString m340(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"クーポンコードの使い方は？"_s;
 }
 
 // faqTitle
-QString m341(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"よくある質問"_s;
 }
 
 // fidelityScheme
-QString m342(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"フィデリティ"_s;
 }
 
 // findProcessMode
-QString m343(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"プロセス検出"_s;
 }
 
 // findProcessModeDesc
-QString m344(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"オンにすると多少パフォーマンスが低下します"_s;
 }
 
 // forceRestartCoreTip
-QString m345(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"コアを強制的に再起動してもよろしいですか？"_s;
 }
 
 // forgetPwdBackToLogin
-QString m346(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"パスワードを思い出しましたか？ログインに戻る"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m347(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"認証コードを送信できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m348(const MessageArgs &a)
+QString m351(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 秒"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m349(const MessageArgs &)
+QString m352(const MessageArgs &)
 {
     return u"メール認証コード"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m350(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"メール認証コードを入力してください"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m351(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"有効なメールアドレスを入力してください"_s;
 }
 
 // forgetPwdEmailLabel
-QString m352(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"メールアドレス"_s;
 }
 
 // forgetPwdEmailRequired
-QString m353(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"メールアドレスを入力してください"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m354(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"新しいパスワード"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m355(const MessageArgs &a)
+QString m358(const MessageArgs &a)
 {
     return QString(u"パスワードは"_s % a.text(0) % u"文字以上で入力してください"_s);
 }
 
 // forgetPwdResetButton
-QString m356(const MessageArgs &)
+QString m359(const MessageArgs &)
 {
     return u"パスワードを再設定"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m357(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"パスワードを再設定できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // forgetPwdResetSuccess
-QString m358(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"パスワードを再設定しました"_s;
 }
 
 // forgetPwdSendCode
-QString m359(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // forgetPwdSubtitle
-QString m360(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"パスワードを再設定して、アカウントに再びアクセスしましょう"_s;
 }
 
 // forgetPwdTitle
-QString m361(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"パスワードの再設定"_s;
 }
 
 // formatTip
-QString m362(const MessageArgs &a)
+QString m365(const MessageArgs &a)
 {
     return QString(a.text(0) % u"の形式が正しくありません"_s);
 }
 
 // fruitSaladScheme
-QString m363(const MessageArgs &)
+QString m366(const MessageArgs &)
 {
     return u"フルーツサラダ"_s;
 }
 
 // geodataLoader
-QString m364(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"Geo 省メモリモード"_s;
 }
 
 // geodataLoaderDesc
-QString m365(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"有効にすると Geo の省メモリローダーを使用します"_s;
 }
 
 // geoipCode
-QString m366(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"Geoip コード"_s;
 }
 
 // giftCardConfirmRedeem
-QString m367(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"このギフトカードを利用しますか？"_s;
 }
 
 // giftCardRedeemSuccess
-QString m368(const MessageArgs &a)
+QString m371(const MessageArgs &a)
 {
     return QString(u"利用しました："_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m369(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"残高 +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m370(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"利用期間 +"_s % a.text(0) % u" 日"_s);
 }
 
 // giftCardRewardDevices
-QString m371(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"デバイス数 +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m372(const MessageArgs &)
+QString m375(const MessageArgs &)
 {
     return u"新しいプラン"_s;
 }
 
 // giftCardRewardPlanDays
-QString m373(const MessageArgs &a)
+QString m376(const MessageArgs &a)
 {
     return QString(u"新しいプランに交換（"_s % a.text(0) % u" 日）"_s);
 }
 
 // giftCardRewardReset
-QString m374(const MessageArgs &)
+QString m377(const MessageArgs &)
 {
     return u"月間通信量のリセット"_s;
 }
 
 // giftCardRewardTraffic
-QString m375(const MessageArgs &a)
+QString m378(const MessageArgs &a)
 {
     return QString(u"データ量 +"_s % a.text(0) % u" GB"_s);
 }
 
 // giftCardRewardsPreview
-QString m376(const MessageArgs &)
+QString m379(const MessageArgs &)
 {
     return u"内容"_s;
 }
 
 // global
-QString m377(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"グローバル"_s;
 }
 
 // hostsDesc
-QString m378(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"Hosts を追加"_s;
 }
 
 // hoursAgo
-QString m379(const MessageArgs &a)
+QString m382(const MessageArgs &a)
 {
     return QString(a.text(0) % u"時間前"_s);
 }
 
 // iconStyle
-QString m380(const MessageArgs &)
+QString m383(const MessageArgs &)
 {
     return u"アイコンスタイル"_s;
 }
 
 // import
-QString m381(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"インポート"_s;
 }
 
 // importFailedTip
-QString m382(const MessageArgs &a)
+QString m385(const MessageArgs &a)
 {
     return QString(u"インポートに失敗しました: "_s % a.text(0));
 }
 
 // importFile
-QString m383(const MessageArgs &)
+QString m386(const MessageArgs &)
 {
     return u"ファイルからインポート"_s;
 }
 
 // importUrl
-QString m384(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"URL からインポート"_s;
 }
 
 // infiniteTime
-QString m385(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"長期間有効"_s;
 }
 
 // installAndRestart
-QString m386(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"インストールして再起動"_s;
 }
 
 // installFailedTip
-QString m387(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"インストーラーを起動できませんでした。再試行するか、再ダウンロードしてインストールしてください。"_s;
 }
 
 // interval
-QString m388(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"間隔"_s;
 }
 
 // intranetIP
-QString m389(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"イントラネット IP"_s;
 }
 
 // invitationText
-QString m390(const MessageArgs &a)
+QString m393(const MessageArgs &a)
 {
     return QString(u"最も信頼できるVPNサービスで、\n\n世界中のインターネットの自由を守ります。\n\nダウンロードリンク："_s % a.text(0) % u"\nダウンロードリンク（予備）："_s % a.text(1) % u"\n\nインストール後に私のID："_s % a.text(2) % u" を入力してください！\n\n友達を招待すると30%のボーナスがもらえます"_s);
 }
 
 // invitationTextTitle
-QString m391(const MessageArgs &)
+QString m394(const MessageArgs &)
 {
     return u"招待文"_s;
 }
 
 // ipcidr
-QString m392(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"IPCIDR"_s;
 }
 
 // ipv6Desc
-QString m393(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"オンにすると IPv6 通信を受信できます"_s;
 }
 
 // ja
-QString m394(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"日本語"_s;
 }
 
 // justNow
-QString m395(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"たった今"_s;
 }
 
 // keepAliveIntervalDesc
-QString m396(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"TCP キープアライブ間隔"_s;
 }
 
 // keepAliveMinTip
-QString m397(const MessageArgs &a)
+QString m400(const MessageArgs &a)
 {
     return QString(a.text(0) % u"は1秒以上でなければなりません"_s);
 }
 
 // key
-QString m398(const MessageArgs &)
+QString m401(const MessageArgs &)
 {
     return u"キー"_s;
 }
 
 // language
-QString m399(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"言語"_s;
 }
 
 // layout
-QString m400(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"レイアウト"_s;
 }
 
 // light
-QString m401(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"ライト"_s;
 }
 
 // list
-QString m402(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"リスト"_s;
 }
 
 // listen
-QString m403(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"リッスン"_s;
 }
 
 // loading
-QString m404(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"読み込み中..."_s;
 }
 
 // logLevel
-QString m405(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"ログレベル"_s;
 }
 
 // logcat
-QString m406(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"ログ"_s;
 }
 
 // logcatDesc
-QString m407(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"無効にするとログの項目が非表示になります"_s;
 }
 
 // loginButton
-QString m408(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // loginCopyright
-QString m409(const MessageArgs &a)
+QString m412(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. All rights reserved."_s);
 }
 
 // loginEmailInvalid
-QString m410(const MessageArgs &)
+QString m413(const MessageArgs &)
 {
     return u"メールアドレスの形式が正しくありません"_s;
 }
 
 // loginEmailLabel
-QString m411(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"メールアドレス"_s;
 }
 
 // loginEmailRequired
-QString m412(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"メールアドレスを入力してください"_s;
 }
 
 // loginFailed
-QString m413(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"ログインに失敗しました"_s;
 }
 
 // loginFailedRetry
-QString m414(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"ログインに失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // loginForgotPasswordLink
-QString m415(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"パスワードをお忘れですか？"_s;
 }
 
 // loginPasswordLabel
-QString m416(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"パスワード"_s;
 }
 
 // loginPasswordRequired
-QString m417(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"パスワードを入力してください"_s;
 }
 
 // loginRegisterLink
-QString m418(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"アカウントを作成"_s;
 }
 
 // loginRememberMe
-QString m419(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"ログイン状態を保持"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m420(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"サブスクリプション情報を取得できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // loginSubtitle
-QString m421(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"おかえりなさい。アカウントにログインしてください"_s;
 }
 
 // loginSuccess
-QString m422(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"ログインしました！"_s;
 }
 
 // loginTitle
-QString m423(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // logoutConfirmAction
-QString m424(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"ログアウト"_s;
 }
 
 // logoutConfirmMessage
-QString m425(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"ログアウトすると、ダウンロードしたサブスクリプションのプロファイルがこのデバイスからすべて削除されます。復元するには再度ログインする必要があります。"_s;
 }
 
 // logoutConfirmTitle
-QString m426(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"ログアウトしますか？"_s;
 }
 
 // loose
-QString m427(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"ゆったり"_s;
 }
 
 // macManualUpdateTip
-QString m428(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"インストール先に書き込めないため、アプリを自動で置き換えられません。検証済みのアップデートパッケージは手動でインストールできます。フォルダを開き、新しいバージョンを「アプリケーション」にドラッグしてください。"_s;
 }
 
 // mandatoryUpdateTip
-QString m429(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"このバージョンは古すぎるため、引き続き利用するにはアップデートが必要です"_s;
 }
 
 // memoryInfo
-QString m430(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"メモリ情報"_s;
 }
 
 // min
-QString m431(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"最小"_s;
 }
 
 // minimizeOnExit
-QString m432(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"終了時に最小化"_s;
 }
 
 // minimizeOnExitDesc
-QString m433(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"システムの既定の終了動作を変更します"_s;
 }
 
 // minutesAgo
-QString m434(const MessageArgs &a)
+QString m437(const MessageArgs &a)
 {
     return QString(a.text(0) % u"分前"_s);
 }
 
 // mixedPort
-QString m435(const MessageArgs &)
+QString m438(const MessageArgs &)
 {
     return u"混合ポート"_s;
 }
 
 // monochromeScheme
-QString m436(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"モノクローム"_s;
 }
 
 // monthsAgo
-QString m437(const MessageArgs &a)
+QString m440(const MessageArgs &a)
 {
     return QString(a.text(0) % u"ヶ月前"_s);
 }
 
 // more
-QString m438(const MessageArgs &)
+QString m441(const MessageArgs &)
 {
     return u"その他の項目"_s;
 }
 
 // name
-QString m439(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"名前"_s;
 }
 
 // nameserver
-QString m440(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"ネームサーバー"_s;
 }
 
 // nameserverDesc
-QString m441(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"ドメインの名前解決に使用します"_s;
 }
 
 // nameserverPolicy
-QString m442(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"ネームサーバーポリシー"_s;
 }
 
 // nameserverPolicyDesc
-QString m443(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"対応するネームサーバーポリシーを指定します"_s;
 }
 
 // network
-QString m444(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"ネットワーク"_s;
 }
 
 // networkDesc
-QString m445(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"ネットワーク関連の設定を変更します"_s;
 }
 
 // networkDetection
-QString m446(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"ネットワーク検出"_s;
 }
 
 // networkSpeed
-QString m447(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"ネットワーク速度"_s;
 }
 
 // neutralScheme
-QString m448(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"ニュートラル"_s;
 }
 
 // noData
-QString m449(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"データがありません"_s;
 }
 
 // noNetwork
-QString m450(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"ネットワークなし"_s;
 }
 
 // noResolve
-QString m451(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"IP を解決しない"_s;
 }
 
 // none
-QString m452(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"なし"_s;
 }
 
 // notSelectedTip
-QString m453(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"現在のプロキシグループは選択できません。"_s;
 }
 
 // notUtf8Tip
-QString m454(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"このファイルは UTF-8 テキストではありません"_s;
 }
 
 // nullTip
-QString m455(const MessageArgs &a)
+QString m458(const MessageArgs &a)
 {
     return QString(u"まだ"_s % a.text(0) % u"はありません"_s);
 }
 
 // numberTip
-QString m456(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(a.text(0) % u"は数字でなければなりません"_s);
 }
 
 // ok
-QString m457(const MessageArgs &)
+QString m460(const MessageArgs &)
 {
     return u"OK"_s;
 }
 
 // onlyIcon
-QString m458(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"アイコン"_s;
 }
 
 // onlyStatisticsProxy
-QString m459(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"プロキシのみ集計"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m460(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"オンにするとプロキシの通信量のみを集計します"_s;
 }
 
 // openFolder
-QString m461(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"フォルダを開く"_s;
 }
 
 // options
-QString m462(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"オプション"_s;
 }
 
 // orderCancel
-QString m463(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"注文をキャンセル"_s;
 }
 
 // orderCancelFailed
-QString m464(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"注文をキャンセルできませんでした。しばらくしてから再試行してください"_s;
 }
 
 // orderCancelledNotice
-QString m465(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"注文をキャンセルしました"_s;
 }
 
 // orderCreatedAt
-QString m466(const MessageArgs &a)
+QString m469(const MessageArgs &a)
 {
     return QString(u"作成日時: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m467(const MessageArgs &)
+QString m470(const MessageArgs &)
 {
     return u"チャージ"_s;
 }
 
 // orderEmpty
-QString m468(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"注文はまだありません"_s;
 }
 
 // orderLoadFailed
-QString m469(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"注文を読み込めませんでした"_s;
 }
 
 // orderLoginToView
-QString m470(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"ログインして注文を表示"_s;
 }
 
 // orderNoAccessToken
-QString m471(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"アクセストークンを取得できませんでした"_s;
 }
 
 // orderNotLoggedIn
-QString m472(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"ログインしていません"_s;
 }
 
 // orderNumber
-QString m473(const MessageArgs &a)
+QString m476(const MessageArgs &a)
 {
     return QString(u"注文番号: "_s % a.text(0));
 }
 
 // orderPay
-QString m474(const MessageArgs &)
+QString m477(const MessageArgs &)
 {
     return u"支払う"_s;
 }
 
 // orderPullToRetry
-QString m475(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"下に引くかクリックして再試行"_s;
 }
 
 // orderPurchasePlan
-QString m476(const MessageArgs &a)
+QString m479(const MessageArgs &a)
 {
     return QString(u"プラン購入："_s % a.text(0));
 }
 
 // orderRetry
-QString m477(const MessageArgs &)
+QString m480(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // orderStatusCancelled
-QString m478(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"キャンセル済み"_s;
 }
 
 // orderStatusCompleted
-QString m479(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"完了"_s;
 }
 
 // orderStatusOffset
-QString m480(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"差引済み"_s;
 }
 
 // orderStatusPending
-QString m481(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"支払い待ち"_s;
 }
 
 // orderStatusProvisioning
-QString m482(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"開通処理中"_s;
 }
 
 // orderStatusUnknown
-QString m483(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"不明な状態"_s;
 }
 
 // orderTitle
-QString m484(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"注文"_s;
 }
 
 // orderTypeDedicated
-QString m485(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"専用ノード"_s;
 }
 
 // orderUnknownPlan
-QString m486(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"不明なプラン"_s;
 }
 
 // other
-QString m487(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"その他"_s;
 }
 
 // outboundMode
-QString m488(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"アウトバウンドモード"_s;
 }
 
 // overrideDns
-QString m489(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"DNS を上書き"_s;
 }
 
 // overrideDnsDesc
-QString m490(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"オンにするとプロファイルの DNS オプションを上書きします"_s;
 }
 
 // overrideScript
-QString m491(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"上書きスクリプト"_s;
 }
 
 // pageBack
-QString m492(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"戻る"_s;
 }
 
 // pageRefresh
-QString m493(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"再読み込み"_s;
 }
 
 // palette
-QString m494(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"パレット"_s;
 }
 
 // paste
-QString m495(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"貼り付け"_s;
 }
 
 // paymentAutoActivateHint
-QString m496(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"お支払い後、プランは自動で有効になります。問題がある場合はサポートにお問い合わせください。"_s;
 }
 
 // paymentAwaitingHint
-QString m497(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"お支払いページでお支払いを完了してください。お支払いが確認されると、このページは自動で更新されます。"_s;
 }
 
 // paymentAwaitingTitle
-QString m498(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"お支払いを待っています"_s;
 }
 
 // paymentCheckFailed
-QString m499(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"お支払い状況を確認できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // paymentCheckNow
-QString m500(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"お支払い状況を確認"_s;
 }
 
 // paymentCopyOrderNo
-QString m501(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"注文番号をコピー"_s;
 }
 
 // paymentDepositCreditHint
-QString m502(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"お支払い後、残高に自動で反映されます。問題がある場合はサポートにお問い合わせください。"_s;
 }
 
 // paymentDepositSuccess
-QString m503(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"チャージが完了しました"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m504(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"お支払い方法を読み込めませんでした"_s;
 }
 
 // paymentNoAccessToken
-QString m505(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"アクセストークンを取得できませんでした"_s;
 }
 
 // paymentNoMethods
-QString m506(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"利用できるお支払い方法がありません"_s;
 }
 
 // paymentNotReceivedYet
-QString m507(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"お支払いはまだ確認できていません。お支払い済みの場合は、少し待ってからもう一度確認してください。"_s;
 }
 
 // paymentOrderNo
-QString m508(const MessageArgs &a)
+QString m511(const MessageArgs &a)
 {
     return QString(u"注文番号: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m509(const MessageArgs &)
+QString m512(const MessageArgs &)
 {
     return u"注文番号をコピーしました"_s;
 }
 
 // paymentPayNow
-QString m510(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"今すぐ支払う"_s;
 }
 
 // paymentPlanApplied
-QString m511(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"プランが有効になりました"_s;
 }
 
 // paymentReopenGateway
-QString m512(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"お支払いページを開く"_s;
 }
 
 // paymentSelectMethod
-QString m513(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"お支払い方法を選択"_s;
 }
 
 // paymentSelectMethodHint
-QString m514(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"お支払い方法を選択してください"_s;
 }
 
 // paymentStepDone
-QString m515(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"完了"_s;
 }
 
 // paymentStepMethod
-QString m516(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"お支払い"_s;
 }
 
 // paymentStepPlan
-QString m517(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"プラン"_s;
 }
 
 // paymentSubmitFailed
-QString m518(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"注文を送信できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // paymentSyncCancelled
-QString m519(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"同期をキャンセルしました — ダッシュボードを下に引いて手動で更新してください"_s;
 }
 
 // paymentSyncTimeout
-QString m520(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"同期がタイムアウトしました — ダッシュボードを下に引いて手動で更新してください"_s;
 }
 
 // paymentSyncing
-QString m521(const MessageArgs &a)
+QString m524(const MessageArgs &a)
 {
     return QString(u"プランを同期中 "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m522(const MessageArgs &)
+QString m525(const MessageArgs &)
 {
     return u"プランを同期中"_s;
 }
 
 // paymentTitle
-QString m523(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"お支払い"_s;
 }
 
 // paymentWebViewTitle
-QString m524(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"お支払いを完了してください"_s;
 }
 
 // periodHalfYear
-QString m525(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"半年"_s;
 }
 
 // periodMonth
-QString m526(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"1か月"_s;
 }
 
 // periodOnetime
-QString m527(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"買い切り"_s;
 }
 
 // periodQuarter
-QString m528(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"3か月"_s;
 }
 
 // periodThreeYear
-QString m529(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"3年"_s;
 }
 
 // periodTwoYear
-QString m530(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"2年"_s;
 }
 
 // periodYear
-QString m531(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"1年"_s;
 }
 
 // planDetailBuyNow
-QString m532(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"今すぐ購入"_s;
 }
 
 // planDetailCouponApplied
-QString m533(const MessageArgs &a)
+QString m536(const MessageArgs &a)
 {
     return QString(u"割引: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m534(const MessageArgs &)
+QString m537(const MessageArgs &)
 {
     return u"クーポンコードを入力"_s;
 }
 
 // planDetailCouponInvalid
-QString m535(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"無効なクーポンです"_s;
 }
 
 // planDetailCouponSuccess
-QString m536(const MessageArgs &a)
+QString m539(const MessageArgs &a)
 {
     return QString(u"クーポンが適用されました: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m537(const MessageArgs &)
+QString m540(const MessageArgs &)
 {
     return u"クーポンを確認できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // planDetailDiscount
-QString m538(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"割引"_s;
 }
 
 // planDetailEnterCoupon
-QString m539(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"クーポンコードを入力してください"_s;
 }
 
 // planDetailOrderAmount
-QString m540(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"注文金額"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m541(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"注文を作成できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // planDetailOrderDescription
-QString m542(const MessageArgs &a)
+QString m545(const MessageArgs &a)
 {
     return QString(u"プラン購入："_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m543(const MessageArgs &)
+QString m546(const MessageArgs &)
 {
     return u"お支払いの概要"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m544(const MessageArgs &a)
+QString m547(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/半年"_s);
 }
 
 // planDetailPricePerMonth
-QString m545(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
 }
 
 // planDetailPricePerQuarter
-QString m546(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3か月"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m547(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3年"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m548(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2年"_s);
 }
 
 // planDetailPricePerYear
-QString m549(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/年"_s);
 }
 
 // planDetailRecommended
-QString m550(const MessageArgs &)
+QString m553(const MessageArgs &)
 {
     return u"おすすめ"_s;
 }
 
 // planDetailSaved
-QString m551(const MessageArgs &a)
+QString m554(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"お得"_s);
 }
 
 // planDetailSelectPeriod
-QString m552(const MessageArgs &)
+QString m555(const MessageArgs &)
 {
     return u"請求期間を選択"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m553(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"先に請求期間を選択してください"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m554(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"請求期間を選択してください"_s;
 }
 
 // planDetailTitle
-QString m555(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"プランの詳細"_s;
 }
 
 // planDetailTrafficDevice
-QString m556(const MessageArgs &a)
+QString m559(const MessageArgs &a)
 {
     return QString(u"データ: "_s % a.text(0) % u"  |  デバイス: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m557(const MessageArgs &)
+QString m560(const MessageArgs &)
 {
     return u"クーポンコードを使う"_s;
 }
 
 // planDetailVerify
-QString m558(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"適用"_s;
 }
 
 // planDetailVerifying
-QString m559(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"確認中..."_s;
 }
 
 // pleaseEnterScriptName
-QString m560(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"スクリプト名を入力してください"_s;
 }
 
 // port
-QString m561(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"ポート"_s;
 }
 
 // portConflictTip
-QString m562(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"別のポートを入力してください"_s;
 }
 
 // portTip
-QString m563(const MessageArgs &a)
+QString m566(const MessageArgs &a)
 {
     return QString(a.text(0) % u" は 1024 から 49151 の間でなければなりません"_s);
 }
 
 // preReadyHint
-QString m564(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"先にログインして「開始」を押すと有効にできます"_s;
 }
 
+// preReadyHintOff
+QString m568(const MessageArgs &)
+{
+    return u"先にログインして「開始」を押すと無効にできます"_s;
+}
+
 // preferH3Desc
-QString m565(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"DOH の http/3 を優先して使用します"_s;
 }
 
 // preferencesRepaired
-QString m566(const MessageArgs &a)
+QString m570(const MessageArgs &a)
 {
     return QString(u"一部の設定を読み込めなかったため、リセットしました。プロファイルはそのまま残っています。以前の設定ファイルのコピー："_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m567(const MessageArgs &)
+QString m571(const MessageArgs &)
 {
     return u"設定をリセットしました"_s;
 }
 
 // preparingDownload
-QString m568(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"ダウンロードを準備中…"_s;
 }
 
 // profile
-QString m569(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"プロファイル"_s;
 }
 
 // profileAddFailed
-QString m570(const MessageArgs &a)
+QString m574(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした："_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m571(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした：サーバーの応答は HTTP "_s % a.text(0) % u" でした（"_s % a.text(1) % u"）"_s);
 }
 
 // profileAddFailedTimeout
-QString m572(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした："_s % a.text(0) % u" から時間内に応答がありません"_s);
 }
 
 // profileAddFailedTooLarge
-QString m573(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"プロファイルを追加できませんでした：ファイルが大きすぎます"_s;
 }
 
 // profileAddFailedUnreachable
-QString m574(const MessageArgs &a)
+QString m578(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした："_s % a.text(0) % u" に接続できません"_s);
 }
 
 // profileAdded
-QString m575(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"プロファイルを追加しました"_s;
 }
 
 // profileRulesNotListTip
-QString m576(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"プロファイルのルールがリスト形式ではありません"_s;
 }
 
 // profileUpdated
-QString m577(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"プロファイルを更新しました"_s;
 }
 
 // profileValidationNoAnswer
-QString m578(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"コアがプロファイルの検証に応答しませんでした"_s;
 }
 
 // providerSaveFailed
-QString m579(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"プロバイダーのファイルを保存できませんでした"_s;
 }
 
 // providers
-QString m580(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"プロバイダー"_s;
 }
 
 // proxies
-QString m581(const MessageArgs &)
+QString m585(const MessageArgs &)
+{
+    return u"プロキシ"_s;
+}
+
+// proxiesShort
+QString m586(const MessageArgs &)
 {
     return u"プロキシ"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m582(const MessageArgs &)
+QString m587(const MessageArgs &)
 {
     return u"ローカルプロキシには認証が必要です。このブラウザーショートカットはプロキシ認証に対応していません。"_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m583(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(u"先に Qel に接続してから、システムプロキシや TUN に依存せずローカルプロキシ経由で "_s % a.text(0) % u" を開きます。既存のログイン状態を引き継ぎます。"_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m584(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(a.text(0) % u" を開けませんでした。再試行してください。"_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m585(const MessageArgs &)
+QString m590(const MessageArgs &)
 {
     return u"先に Qel に接続するか、ローカルプロキシの準備ができるまで待ってから再試行してください。"_s;
 }
 
 // proxyBrowserQuitFailed
-QString m586(const MessageArgs &a)
+QString m591(const MessageArgs &a)
 {
     return QString(a.text(0) % u" はまだ実行中です。ウィンドウを閉じるだけでなく、ブラウザーのメニューから「終了」を選択してから再試行してください。Qel がブラウザーを強制終了することはありません。"_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m587(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"終了して開き直す"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m588(const MessageArgs &a)
+QString m593(const MessageArgs &a)
 {
     return QString(a.text(0) % u" はすでに実行中です。プロキシを適用するには、通常の方法で終了して既存のプロファイルで開き直す必要があります。すべての "_s % a.text(0) % u" ウィンドウが閉じるため、作業を先に保存してください。Qel はブラウザーを強制終了しません。"_s);
 }
 
 // proxyBrowserRestartTitle
-QString m589(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(u"プロキシを使って "_s % a.text(0) % u" を開き直しますか？"_s);
 }
 
 // proxyBrowserTooltip
-QString m590(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"システムプロキシや TUN が機能しない場合でも、Qel 経由で "_s % a.text(0) % u" を開けます。既存のブラウザープロファイルとログイン状態を引き継ぎます。"_s);
 }
 
 // proxyBrowserUnavailable
-QString m591(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(a.text(0) % u" を利用できなくなりました。Google Chrome または Microsoft Edge をインストールして再試行してください。"_s);
 }
 
 // proxyGroup
-QString m592(const MessageArgs &)
+QString m597(const MessageArgs &)
 {
     return u"プロキシグループ"_s;
 }
 
 // proxyNameserver
-QString m593(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"プロキシネームサーバー"_s;
 }
 
 // proxyNameserverDesc
-QString m594(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"プロキシノードのドメイン名の解決に使用します"_s;
 }
 
 // proxyProviders
-QString m595(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"プロキシプロバイダー"_s;
 }
 
 // purchase
-QString m596(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"ストア"_s;
 }
 
 // purchaseCurrentPlan
-QString m597(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"現在のプラン"_s;
 }
 
 // purchaseDeviceCount
-QString m598(const MessageArgs &a)
+QString m603(const MessageArgs &a)
 {
     return QString(a.text(0) % u"台"_s);
 }
 
 // purchaseDeviceInfo
-QString m599(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(u"デバイス "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m600(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"有効期限 "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m601(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"から"_s;
 }
 
 // purchaseGoLogin
-QString m602(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // purchaseLoadFailed
-QString m603(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"プランを読み込めませんでした。しばらくしてから再試行してください"_s;
 }
 
 // purchaseLoginPrompt
-QString m604(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"ログインすると限定プランや特典を確認できます"_s;
 }
 
 // purchaseLongTermValid
-QString m605(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // purchaseNoPlan
-QString m606(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"有効なプランはありません"_s;
 }
 
 // purchaseNoPlanData
-QString m607(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"利用できるプランがありません"_s;
 }
 
 // purchaseOrderRecord
-QString m608(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"注文履歴"_s;
 }
 
 // purchasePleaseLogin
-QString m609(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"先にログインしてください"_s;
 }
 
 // purchaseSegmentDedicated
-QString m610(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"専用ノード"_s;
 }
 
 // purchaseSegmentShared
-QString m611(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"共有プラン"_s;
 }
 
 // purchaseSelectPlan
-QString m612(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"プランを選択"_s;
 }
 
+// purchaseShort
+QString m618(const MessageArgs &)
+{
+    return u"ストア"_s;
+}
+
 // purchaseSpeedInfo
-QString m613(const MessageArgs &a)
+QString m619(const MessageArgs &a)
 {
     return QString(u"速度 "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m614(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"プラン購入"_s;
 }
 
 // purchaseTrafficInfo
-QString m615(const MessageArgs &a)
+QString m621(const MessageArgs &a)
 {
     return QString(u"データ "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m616(const MessageArgs &)
+QString m622(const MessageArgs &)
 {
     return u"無制限"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m617(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"速度制限なし"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m618(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"データ無制限"_s;
 }
 
 // purchaseViewDetail
-QString m619(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"詳細を見る"_s;
 }
 
 // purchaseYearlyRecommended
-QString m620(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"年額がおすすめ"_s;
 }
 
 // pureBlackMode
-QString m621(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"ピュアブラックモード"_s;
 }
 
 // rainbowScheme
-QString m622(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"レインボー"_s;
 }
 
 // rechargeCardAmountLabel
-QString m623(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"額面（元）"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m624(const MessageArgs &a)
+QString m630(const MessageArgs &a)
 {
     return QString(u"残高 ¥"_s % a.text(0) % u" · コミッション ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m625(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"コードをコピーしました"_s;
 }
 
 // rechargeCardCopyCode
-QString m626(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"コードをコピー"_s;
 }
 
 // rechargeCardCopyLink
-QString m627(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"共有リンクをコピー"_s;
 }
 
 // rechargeCardCreateBtn
-QString m628(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"作成"_s;
 }
 
 // rechargeCardCreateSection
-QString m629(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"カードを作成"_s;
 }
 
 // rechargeCardCreated
-QString m630(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"カードを作成しました"_s;
 }
 
 // rechargeCardDisabled
-QString m631(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"チャージカード機能は有効になっていません"_s;
 }
 
 // rechargeCardEmpty
-QString m632(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"作成したカードはまだありません"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m633(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"友達のためにカードを作成、またはコードを利用"_s;
 }
 
 // rechargeCardHowto
-QString m634(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"使い方"_s;
 }
 
 // rechargeCardIntro
-QString m635(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"残高またはコミッションからチャージカードを発行して友達に共有できます。友達はそのまま自分の残高にチャージできます。友達の招待にぴったりです。"_s;
 }
 
 // rechargeCardInvalidAmount
-QString m636(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"有効な額面を入力してください"_s;
 }
 
 // rechargeCardLinkCopied
-QString m637(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"共有リンクをコピーしました"_s;
 }
 
 // rechargeCardMyCards
-QString m638(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"マイカード"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m639(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"利用する"_s;
 }
 
 // rechargeCardRedeemHint
-QString m640(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"チャージカードとギフトカードのどちらのコードも利用できます"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m641(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"コードを入力"_s;
 }
 
 // rechargeCardRedeemSection
-QString m642(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"コードを利用"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m643(const MessageArgs &a)
+QString m649(const MessageArgs &a)
 {
     return QString(u"利用しました — 残高に ¥"_s % a.text(0) % u" を追加"_s);
 }
 
 // rechargeCardRuleExpire
-QString m644(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 日以内に利用されない場合は自動的に返金されます"_s);
 }
 
 // rechargeCardRuleFunding
-QString m645(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"先に残高から、次にコミッションから差し引かれます"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m646(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"コードは現金と同じです。他人に知られると残高を失うおそれがあるため、大切に保管してください"_s;
 }
 
 // rechargeCardRuleLimits
-QString m647(const MessageArgs &a)
+QString m653(const MessageArgs &a)
 {
     return QString(u"1枚あたり "_s % a.text(0) % u" ～ "_s % a.text(1) % u" 元、1日最大 "_s % a.text(2) % u" 枚"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m648(const MessageArgs &)
+QString m654(const MessageArgs &)
 {
     return u"1:1 で利用でき、手数料はかかりません"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m649(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"自分で作成したカードは利用できません"_s;
 }
 
 // rechargeCardShareTip
-QString m650(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"コードまたはリンクを友達に送ってください。利用されると友達の残高に入金されます。"_s;
 }
 
 // rechargeCardStatusExpired
-QString m651(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"期限切れ"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m652(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"利用済み"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m653(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"返金済み"_s;
 }
 
 // rechargeCardStatusUnused
-QString m654(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"未使用"_s;
 }
 
 // rechargeCardTitle
-QString m655(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"チャージカード"_s;
 }
 
 // rechargeCardValidUntil
-QString m656(const MessageArgs &a)
+QString m662(const MessageArgs &a)
 {
     return QString(u"有効期限 "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m657(const MessageArgs &)
+QString m663(const MessageArgs &)
 {
     return u"利用コード"_s;
 }
 
 // redeemFailed
-QString m658(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"利用できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // redirPort
-QString m659(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Redir ポート"_s;
 }
 
 // redo
-QString m660(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"やり直す"_s;
 }
 
 // redownloadInstall
-QString m661(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"再ダウンロードしてインストール"_s;
 }
 
 // referCodeCopied
-QString m662(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"招待コードをコピーしました"_s;
 }
 
 // referCodeLabel
-QString m663(const MessageArgs &a)
+QString m669(const MessageArgs &a)
 {
     return QString(u"招待コード："_s % a.text(0));
 }
 
 // referCopyCode
-QString m664(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"招待コードをコピー"_s;
 }
 
 // referCopyLink
-QString m665(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"招待リンクをコピー"_s;
 }
 
 // referFriend
-QString m666(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"友達を紹介"_s;
 }
 
 // referInvitationHint
-QString m667(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"文章をコピーするか、友達に直接共有してください"_s;
 }
 
 // referInviteSubtitle
-QString m668(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"友達を招待して登録してもらうと、30% のコミッションをずっと獲得できます"_s;
 }
 
 // referInviteTitle
-QString m669(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"友達を招待して報酬を獲得"_s;
 }
 
 // referInvitedCount
-QString m670(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"招待した友達"_s;
 }
 
 // referLinkCopied
-QString m671(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"招待リンクをコピーしました"_s;
 }
 
 // referLoadFailed
-QString m672(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"読み込めませんでした。ネットワークを確認してください"_s;
 }
 
 // referMyInviteQr
-QString m673(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"招待用QRコード"_s;
 }
 
 // referQrCaptureFailed
-QString m674(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"QRコードの画像を取得できませんでした"_s;
 }
 
 // referQrSavedTo
-QString m675(const MessageArgs &a)
+QString m681(const MessageArgs &a)
 {
     return QString(u"QRコードを保存しました："_s % a.text(0));
 }
 
 // referQrScanHint
-QString m676(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"スキャンしてすばやく登録"_s;
 }
 
 // referQrShareTitle
-QString m677(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"QRコードで共有"_s;
 }
 
 // referRule1
-QString m678(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"招待リンクまたはQRコードを友達に共有"_s;
 }
 
 // referRule2
-QString m679(const MessageArgs &a)
+QString m685(const MessageArgs &a)
 {
     return QString(u"友達が登録時に招待コード "_s % a.text(0) % u" を入力"_s);
 }
 
 // referRule3
-QString m680(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"友達がサブスクリプションを購入するとコミッションが自動で入金されます"_s;
 }
 
 // referRuleNote
-QString m681(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"コミッション率はシステムによって決定され、長期間有効です"_s;
 }
 
 // referRuleTitle
-QString m682(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"招待のルール"_s;
 }
 
 // referSaveQr
-QString m683(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"QRコードを保存"_s;
 }
 
 // referSaveQrFailed
-QString m684(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"QRコードを保存できませんでした"_s;
 }
 
 // referSaveToDesktop
-QString m685(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"デスクトップに保存"_s;
 }
 
 // referShareHint
-QString m686(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"QRコードまたは招待文を友達に共有するだけです"_s;
 }
 
 // referShareQr
-QString m687(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"QRコードを共有"_s;
 }
 
 // referShareQrFailed
-QString m688(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"QRコードを共有できませんでした"_s;
 }
 
 // referStatTitle
-QString m689(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"招待の統計"_s;
 }
 
 // referTotalCommission
-QString m690(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"コミッション合計"_s;
 }
 
 // referer
-QString m691(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"友達紹介"_s;
 }
 
+// refererShort
+QString m698(const MessageArgs &)
+{
+    return u"紹介"_s;
+}
+
 // registerBackToLogin
-QString m692(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"ログインに戻る"_s;
 }
 
 // registerButton
-QString m693(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"登録"_s;
 }
 
 // registerConfigLoadFailed
-QString m694(const MessageArgs &a)
+QString m701(const MessageArgs &a)
 {
     return QString(u"設定の読み込みに失敗しました: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m695(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"メールアドレス"_s;
 }
 
 // registerEmailPrefixRequired
-QString m696(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"メールアドレスの @ より前を入力してください"_s;
 }
 
 // registerFailed
-QString m697(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"登録に失敗しました"_s;
 }
 
 // registerFailedRetry
-QString m698(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"登録に失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m699(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"招待コード（任意）"_s;
 }
 
 // registerInviteCodeRequired
-QString m700(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"招待コードを入力してください"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m701(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"招待コード（必須）"_s;
 }
 
 // registerPasswordLabel
-QString m702(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"パスワード"_s;
 }
 
 // registerPasswordTooShort
-QString m703(const MessageArgs &a)
+QString m710(const MessageArgs &a)
 {
     return QString(u"パスワードは"_s % a.text(0) % u"文字以上で入力してください"_s);
 }
 
 // registerSubtitle
-QString m704(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"登録して 3 日間の無料トライアルを受け取る"_s;
 }
 
 // registerSuccess
-QString m705(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"登録が完了しました。ログインしてください"_s;
 }
 
 // registerTitle
-QString m706(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"アカウント作成"_s;
 }
 
 // reinstallRequiredTip
-QString m707(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"前回の自動アップデートを完了できませんでした（現在のインストールには一度だけ手動アップデートが必要です）。最新バージョンを再ダウンロードしてインストールしてください。以降は自動アップデートが機能します。"_s;
 }
 
 // reloginAddFailed
-QString m708(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"サブスクリプションのプロファイルを取得できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginBadSubscription
-QString m709(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"サブスクリプション情報に問題があります。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginHeading
-QString m710(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"再ログインが必要です"_s;
 }
 
 // reloginLater
-QString m711(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // reloginNoPanel
-QString m712(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"サービスを初期化できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginNotLoaded
-QString m713(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"サブスクリプション情報がまだ読み込まれていません。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginNow
-QString m714(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"再ログイン"_s;
 }
 
 // reset
-QString m715(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"リセット"_s;
 }
 
 // resetPageChangesTip
-QString m716(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"このページには変更があります。リセットしてもよろしいですか？"_s;
 }
 
 // resetTip
-QString m717(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"リセットしてもよろしいですか"_s;
 }
 
 // respectRules
-QString m718(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"ルールに従う"_s;
 }
 
 // respectRulesDesc
-QString m719(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"DNS 接続をルールに従わせます。proxy-server-nameserver の設定が必要です"_s;
 }
 
 // restartCoreTip
-QString m720(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"コアを再起動してもよろしいですか？"_s;
 }
 
 // retry
-QString m721(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // ru
-QString m722(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"ロシア語"_s;
 }
 
 // rule
-QString m723(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"ルール"_s;
 }
 
 // ruleContentTip
-QString m724(const MessageArgs &a)
+QString m731(const MessageArgs &a)
 {
     return QString(a.text(0) % u"がルールの種類に合いません"_s);
 }
 
 // ruleLineTip
-QString m725(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"このルールは入力どおりに保存できません。対象からカンマを、内容から src と no-resolve を削除してください"_s;
 }
 
 // ruleMalformedTip
-QString m726(const MessageArgs &a)
+QString m733(const MessageArgs &a)
 {
     return QString(u"無効なルール: "_s % a.text(0));
 }
 
 // ruleName
-QString m727(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"ルールの種類"_s;
 }
 
 // ruleNoun
-QString m728(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"ルール"_s;
 }
 
 // ruleProviders
-QString m729(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"ルールプロバイダー"_s;
 }
 
 // ruleTarget
-QString m730(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"ルールの対象"_s;
 }
 
 // save
-QString m731(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // saveChanges
-QString m732(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"変更を保存しますか？"_s;
 }
 
 // script
-QString m733(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"スクリプト"_s;
 }
 
 // scriptFailedTip
-QString m734(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"スクリプトの実行に失敗しました"_s;
 }
 
 // scriptFailedWithTip
-QString m735(const MessageArgs &a)
+QString m742(const MessageArgs &a)
 {
     return QString(u"スクリプトの実行に失敗しました: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m736(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"スクリプトの main がオブジェクトを返しませんでした"_s;
 }
 
 // scriptStoppedTip
-QString m737(const MessageArgs &a)
+QString m744(const MessageArgs &a)
 {
     return QString(u"スクリプトが "_s % a.text(0) % u" 秒以内に終了しなかったため、停止しました"_s);
 }
 
 // scriptSyntaxTip
-QString m738(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(a.text(0) % u"行目の構文エラー: "_s % a.text(1));
 }
 
 // search
-QString m739(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"検索"_s;
 }
 
 // seconds
-QString m740(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"秒"_s;
 }
 
 // secretCopied
-QString m741(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"シークレットをコピーしました"_s;
 }
 
 // selectAll
-QString m742(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"すべて選択"_s;
 }
 
 // sessionExpiredNotice
-QString m743(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"セッションの有効期限が切れました。再度ログインしてください。"_s;
 }
 
 // settingRefused
-QString m744(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"設定を保存できませんでした"_s;
 }
 
 // settings
-QString m745(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"設定"_s;
 }
 
 // shareCopiedToClipboard
-QString m746(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"クリップボードにコピーしました。貼り付けて共有できます"_s;
 }
 
 // shareNow
-QString m747(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"今すぐ共有"_s;
 }
 
 // show
-QString m748(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"表示"_s;
 }
 
 // shrink
-QString m749(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"縮小"_s;
 }
 
 // silentLaunch
-QString m750(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"サイレント起動"_s;
 }
 
 // silentLaunchDesc
-QString m751(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"バックグラウンドで起動します"_s;
 }
 
 // size
-QString m752(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"サイズ"_s;
 }
 
 // socksPort
-QString m753(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Socks ポート"_s;
 }
 
 // sort
-QString m754(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"並べ替え"_s;
 }
 
 // sourceIp
-QString m755(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"送信元 IP"_s;
 }
 
 // speedStatistics
-QString m756(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"速度統計"_s;
 }
 
 // stackMode
-QString m757(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"スタックモード"_s;
 }
 
 // standard
-QString m758(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"標準"_s;
 }
 
 // start
-QString m759(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"開始"_s;
 }
 
 // startButtonAuthExpired
-QString m760(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"セッション切れ、再ログインしてください"_s;
 }
 
 // startButtonErrorAuthShort
-QString m761(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"セッション切れ"_s;
 }
 
 // startButtonErrorNetwork
-QString m762(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"接続に失敗しました"_s;
 }
 
 // startButtonErrorProfile
-QString m763(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"ノードのエラー"_s;
 }
 
 // startButtonErrorSemantics
-QString m764(const MessageArgs &a)
+QString m771(const MessageArgs &a)
 {
     return QString(u"エラー："_s % a.text(0) % u"、ダブルタップで再試行"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m765(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ"_s;
 }
 
 // startButtonLoginToConnect
-QString m766(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"ログインして接続"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m767(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ — プランを購入"_s;
 }
 
 // startButtonSyncingProfile
-QString m768(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"ノードを同期中…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m769(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"サブスクリプションを同期中…"_s;
 }
 
 // status
-QString m770(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"状態"_s;
 }
 
 // statusDesc
-QString m771(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"オフにするとシステム DNS を使用します"_s;
 }
 
 // stop
-QString m772(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m773(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"スタイル"_s;
 }
 
 // submit
-QString m774(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportAttachTooLarge
-QString m775(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"ファイルが 50 MB を超えています。短くするか圧縮してください。"_s;
 }
 
 // supportAttachTooMany
-QString m776(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"1 件のメッセージに添付できるのは 5 件までです"_s;
 }
 
 // supportCameraDenied
-QString m777(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"写真を撮るにはカメラへのアクセス許可が必要です"_s;
 }
 
 // supportCharacterCount
-QString m778(const MessageArgs &a)
+QString m785(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m779(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"サポート"_s;
 }
 
 // supportContact
-QString m780(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"サポートに問い合わせる"_s;
 }
 
 // supportDelete
-QString m781(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"削除"_s;
 }
 
 // supportDownloadFailed
-QString m782(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"ダウンロードに失敗しました"_s;
 }
 
 // supportDropHint
-QString m783(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"ファイルをドロップして添付"_s;
 }
 
 // supportEndSession
-QString m784(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"会話を終了"_s;
 }
 
 // supportEndSessionConfirm
-QString m785(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"この会話を終了しますか？メッセージを送ればいつでも新しい会話を始められます。"_s;
 }
 
 // supportFileSaved
-QString m786(const MessageArgs &a)
+QString m793(const MessageArgs &a)
 {
     return QString(a.text(0) % u" として保存しました"_s);
 }
 
 // supportInputHint
-QString m787(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"メッセージを入力"_s;
 }
 
 // supportLoginAction
-QString m788(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // supportLoginRequired
-QString m789(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"サポートに問い合わせるにはログインしてください"_s;
 }
 
 // supportNewMessages
-QString m790(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"新着メッセージ"_s;
 }
 
 // supportOffline
-QString m791(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"ネットワークに接続できません。再接続中"_s;
 }
 
 // supportOpen
-QString m792(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"開く"_s;
 }
 
 // supportOpenFailed
-QString m793(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"ファイルを開けませんでした"_s;
 }
 
 // supportRetry
-QString m794(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // supportSave
-QString m795(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSaveFailed
-QString m796(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"ファイルを保存できませんでした"_s;
 }
 
 // supportSend
-QString m797(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportSendFailed
-QString m798(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"送信できませんでした。クリックして再試行"_s;
 }
 
 // supportSessionEnded
-QString m799(const MessageArgs &a)
+QString m806(const MessageArgs &a)
 {
     return QString(u"会話は終了しました · "_s % a.text(0));
 }
 
 // supportShare
-QString m800(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"共有"_s;
 }
 
 // supportStatusEnded
-QString m801(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"会話は終了しました"_s;
 }
 
 // supportStatusReplied
-QString m802(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"サポートが返信しました"_s;
 }
 
 // supportStatusWaiting
-QString m803(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"サポートの返信を待っています"_s;
 }
 
 // supportSubjectFile
-QString m804(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"[ファイル]"_s;
 }
 
 // supportSubjectImage
-QString m805(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[画像]"_s;
 }
 
 // supportSubjectVideo
-QString m806(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[動画]"_s;
 }
 
 // supportTopicConnect
-QString m807(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"接続できない・遅い"_s;
 }
 
 // supportTopicOther
-QString m808(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"その他"_s;
 }
 
 // supportTopicPayment
-QString m809(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"支払いや注文の問題"_s;
 }
 
 // supportTopicPlan
-QString m810(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"プランや通信量について"_s;
 }
 
 // supportWelcomeBody
-QString m811(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"問題の内容をお書きください。ここで返信します。スクリーンショット、画面録画、ログがあると解決がスムーズです。"_s;
 }
 
 // supportWelcomeTitle
-QString m812(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"こんにちは、どのようなご用件ですか？"_s;
 }
 
 // sync
-QString m813(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"同期"_s;
 }
 
 // system
-QString m814(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"システム"_s;
 }
 
 // systemProxy
-QString m815(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"システムプロキシ"_s;
 }
 
 // systemProxyDesc
-QString m816(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"VpnService に HTTP プロキシを設定します"_s;
 }
 
 // systemProxyRestoreFailed
-QString m817(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"システムプロキシの設定を復元できませんでした"_s;
 }
 
 // systemProxySetFailed
-QString m818(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"システムプロキシを設定できませんでした"_s;
 }
 
 // tab
-QString m819(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"タブ"_s;
 }
 
 // tabAnimation
-QString m820(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"タブアニメーション"_s;
 }
 
 // tabAnimationDesc
-QString m821(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"モバイル表示でのみ有効です"_s;
 }
 
 // tcpConcurrent
-QString m822(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"TCP 同時接続"_s;
 }
 
 // tcpConcurrentDesc
-QString m823(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"有効にすると TCP の同時接続を許可します"_s;
 }
 
 // testUrl
-QString m824(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"テスト URL"_s;
 }
 
 // textScale
-QString m825(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"文字の拡大縮小"_s;
 }
 
 // theme
-QString m826(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"テーマ"_s;
 }
 
 // themeColor
-QString m827(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"テーマカラー"_s;
 }
 
 // themeDesc
-QString m828(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"ダークモードの設定、色の調整"_s;
 }
 
 // themeMode
-QString m829(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"テーマモード"_s;
 }
 
 // tight
-QString m830(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"狭め"_s;
 }
 
 // tip
-QString m831(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"お知らせ"_s;
 }
 
 // tonalSpotScheme
-QString m832(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"トーナルスポット"_s;
 }
 
 // tools
-QString m833(const MessageArgs &)
+QString m840(const MessageArgs &)
+{
+    return u"ツール"_s;
+}
+
+// toolsShort
+QString m841(const MessageArgs &)
 {
     return u"ツール"_s;
 }
 
 // tproxyPort
-QString m834(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Tproxy ポート"_s;
 }
 
 // trafficUsage
-QString m835(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"通信量"_s;
 }
 
 // tun
-QString m836(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m837(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"管理者モードでのみ有効です"_s;
 }
 
 // undo
-QString m838(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"元に戻す"_s;
 }
 
 // unifiedDelay
-QString m839(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"統一遅延"_s;
 }
 
 // unifiedDelayDesc
-QString m840(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"ハンドシェイクなどの余分な遅延を除外します"_s;
 }
 
 // unknown
-QString m841(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"不明"_s;
 }
 
 // unnamed
-QString m842(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"名称未設定"_s;
 }
 
 // updateCheckFailed
-QString m843(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"アップデート情報を取得できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // updateFailedTip
-QString m844(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"自動アップデートに失敗しました。現在のバージョンには影響ありません"_s;
 }
 
 // updateLater
-QString m845(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // updateNow
-QString m846(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"今すぐアップデート"_s;
 }
 
 // updateReadyTip
-QString m847(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"アップデートパッケージのダウンロードと検証が完了しました"_s;
 }
 
 // updateReadyTitle
-QString m848(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"アップデートの準備ができました"_s;
 }
 
 // upload
-QString m849(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"アップロード"_s;
 }
 
 // url
-QString m850(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m851(const MessageArgs &a)
+QString m859(const MessageArgs &a)
 {
     return QString(a.text(0) % u"はURLである必要があります"_s);
 }
 
 // useHosts
-QString m852(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"Hosts を使用"_s;
 }
 
 // useSystemHosts
-QString m853(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"システムの Hosts を使用"_s;
 }
 
 // userCenterAutoRenewal
-QString m854(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"自動更新"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m855(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"自動更新を有効にすると、有効期限にプランが自動で更新され、サービスが途切れません（アカウントに十分な残高がある場合）。"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m856(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"自動更新について"_s;
 }
 
 // userCenterBalanceCommission
-QString m857(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"残高 / コミッション"_s;
 }
 
 // userCenterClientDownload
-QString m858(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"クライアントのダウンロード"_s;
 }
 
 // userCenterDeposit
-QString m859(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"アカウントへのチャージ"_s;
 }
 
 // userCenterDepositAction
-QString m860(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"チャージ"_s;
 }
 
 // userCenterDepositFailed
-QString m861(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"チャージに失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositHint
-QString m862(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"チャージ金額を入力（10元以上）"_s;
 }
 
 // userCenterDepositMinError
-QString m863(const MessageArgs &a)
+QString m871(const MessageArgs &a)
 {
     return QString(u"チャージ金額は"_s % a.text(0) % u"元以上にしてください"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m864(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"チャージの注文を作成できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositSubtitle
-QString m865(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"チャージして自動更新を有効にしましょう"_s;
 }
 
 // userCenterExpiryTag
-QString m866(const MessageArgs &a)
+QString m874(const MessageArgs &a)
 {
     return QString(u"期限："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m867(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"すぐに答えが見つかります"_s;
 }
 
 // userCenterFaqTitle
-QString m868(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"よくある質問"_s;
 }
 
 // userCenterHelpSupport
-QString m869(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"ヘルプとサポート"_s;
 }
 
 // userCenterJoinGroup
-QString m870(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"グループに参加"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m871(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"ネットワークエラーのため更新に失敗しました"_s;
 }
 
 // userCenterNoExpiry
-QString m872(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // userCenterOfficialWebsite
-QString m873(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"公式サイト"_s;
 }
 
 // userCenterOnlineSupport
-QString m874(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"オンラインサポート"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m875(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"問題を具体的に説明し、スクリーンショットを添付してください"_s;
 }
 
 // userCenterPlanExpired
-QString m876(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"プランの有効期限が切れました。プランを購入してください"_s;
 }
 
 // userCenterPlanTag
-QString m877(const MessageArgs &a)
+QString m885(const MessageArgs &a)
 {
     return QString(u"プラン："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m878(const MessageArgs &)
+QString m886(const MessageArgs &)
 {
     return u"有効期限のメール通知"_s;
 }
 
 // userCenterRemindTraffic
-QString m879(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"通信量のメール通知"_s;
 }
 
 // userCenterUpdateFailed
-QString m880(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"更新に失敗しました"_s;
 }
 
 // userCenterValidUntilTag
-QString m881(const MessageArgs &a)
+QString m889(const MessageArgs &a)
 {
     return QString(u"有効期間："_s % a.text(0));
 }
 
 // userInfo
-QString m882(const MessageArgs &)
+QString m890(const MessageArgs &)
 {
     return u"マイページ"_s;
 }
 
+// userInfoShort
+QString m891(const MessageArgs &)
+{
+    return u"マイ"_s;
+}
+
 // value
-QString m883(const MessageArgs &)
+QString m892(const MessageArgs &)
 {
     return u"値"_s;
 }
 
 // verifyingUpdate
-QString m884(const MessageArgs &)
+QString m893(const MessageArgs &)
 {
     return u"アップデートパッケージを検証中"_s;
 }
 
 // vibrantScheme
-QString m885(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"ビビッド"_s;
 }
 
 // vpnEnableDesc
-QString m886(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"VpnService を通じてシステムのすべての通信を自動でルーティングします"_s;
 }
 
 // vpnInvitation
-QString m887(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"VPN への招待"_s;
 }
 
 // yearsAgo
-QString m888(const MessageArgs &a)
+QString m897(const MessageArgs &a)
 {
     return QString(a.text(0) % u"年前"_s);
 }
 
 // zh_CN
-QString m889(const MessageArgs &)
+QString m898(const MessageArgs &)
 {
     return u"簡体字中国語"_s;
 }
@@ -6243,6 +6297,15 @@ constinit const MessageTable table{
         &m887,
         &m888,
         &m889,
+        &m890,
+        &m891,
+        &m892,
+        &m893,
+        &m894,
+        &m895,
+        &m896,
+        &m897,
+        &m898,
     }},
 };
 

@@ -550,8 +550,14 @@ QString m89(const MessageArgs &)
     return u"Панель"_s;
 }
 
+// dashboardShort
+QString m90(const MessageArgs &)
+{
+    return u"Панель"_s;
+}
+
 // daysAgo
-QString m90(const MessageArgs &a)
+QString m91(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -564,1735 +570,1747 @@ QString m90(const MessageArgs &a)
 }
 
 // dedicatedAbout1
-QString m91(const MessageArgs &)
+QString m92(const MessageArgs &)
 {
     return u"Сервер только для вас, с одним адресом IPv4 и одним адресом IPv6."_s;
 }
 
 // dedicatedAbout2
-QString m92(const MessageArgs &)
+QString m93(const MessageArgs &)
 {
     return u"Используйте его вместе с общим тарифом или покупайте отдельно."_s;
 }
 
 // dedicatedAbout3
-QString m93(const MessageArgs &)
+QString m94(const MessageArgs &)
 {
     return u"Покупайте один или несколько узлов в выбранных странах."_s;
 }
 
 // dedicatedAbout4
-QString m94(const MessageArgs &a)
+QString m95(const MessageArgs &a)
 {
     return QString(u"Возврат возможен: стоимость неиспользованного времени возвращается на баланс аккаунта пропорционально, за вычетом разовой платы за установку ¥"_s % a.text(0) % u". На исходный способ оплаты деньги не возвращаются. Если развёртывание не удалось, возвращается вся сумма без платы за установку."_s);
 }
 
 // dedicatedAbout5
-QString m95(const MessageArgs &a)
+QString m96(const MessageArgs &a)
 {
     return QString(u"IP можно сменить одним нажатием, бесплатно "_s % a.text(0) % u" раз(а) за расчётный период."_s);
 }
 
 // dedicatedAbout6
-QString m96(const MessageArgs &)
+QString m97(const MessageArgs &)
 {
     return u"Когда узел готов, он автоматически появляется в подписке — настраивать вручную не нужно."_s;
 }
 
 // dedicatedAboutTitle
-QString m97(const MessageArgs &)
+QString m98(const MessageArgs &)
 {
     return u"О выделенных узлах"_s;
 }
 
 // dedicatedActionFailed
-QString m98(const MessageArgs &)
+QString m99(const MessageArgs &)
 {
     return u"Что-то пошло не так. Повторите попытку."_s;
 }
 
 // dedicatedAgreePrefix
-QString m99(const MessageArgs &)
+QString m100(const MessageArgs &)
 {
     return u"Я прочитал(а) и принимаю "_s;
 }
 
 // dedicatedAutoRenew
-QString m100(const MessageArgs &)
+QString m101(const MessageArgs &)
 {
     return u"Автопродление"_s;
 }
 
 // dedicatedAutoRenewHint
-QString m101(const MessageArgs &)
+QString m102(const MessageArgs &)
 {
     return u"Списывается с баланса за 2 дня до окончания срока"_s;
 }
 
 // dedicatedAutoRenewOffHint
-QString m102(const MessageArgs &)
+QString m103(const MessageArgs &)
 {
     return u"По окончании срока сервер сразу удаляется без периода хранения. Продлите его заранее."_s;
 }
 
 // dedicatedBuyNotice
-QString m103(const MessageArgs &a)
+QString m104(const MessageArgs &a)
 {
     return QString(u"Узел будет развёрнут примерно в течение "_s % a.text(0) % u" мин. после оплаты. Если развёртывание не удастся, вся сумма вернётся на баланс без платы за установку. При возврате по вашему запросу стоимость неиспользованного времени возвращается на баланс аккаунта пропорционально, за вычетом разовой платы за установку ¥"_s % a.text(1) % u"."_s);
 }
 
 // dedicatedBuyNow
-QString m104(const MessageArgs &)
+QString m105(const MessageArgs &)
 {
     return u"Купить"_s;
 }
 
 // dedicatedBuyTitle
-QString m105(const MessageArgs &)
+QString m106(const MessageArgs &)
 {
     return u"Купить выделенный узел"_s;
 }
 
 // dedicatedCanLeave
-QString m106(const MessageArgs &)
+QString m107(const MessageArgs &)
 {
     return u"Можно покинуть эту страницу. Мы сообщим, когда всё будет готово."_s;
 }
 
 // dedicatedChangeIp
-QString m107(const MessageArgs &)
+QString m108(const MessageArgs &)
 {
     return u"Сменить IP"_s;
 }
 
 // dedicatedChangeIpBoth
-QString m108(const MessageArgs &)
+QString m109(const MessageArgs &)
 {
     return u"Меняются и IPv4, и IPv6"_s;
 }
 
 // dedicatedChangeIpConfirm
-QString m109(const MessageArgs &)
+QString m110(const MessageArgs &)
 {
     return u"Сменить"_s;
 }
 
 // dedicatedChangeIpConfirmBody
-QString m110(const MessageArgs &a)
+QString m111(const MessageArgs &a)
 {
     return QString(u"Старый IP сразу перестанет работать, текущие соединения прервутся. Когда новый IP будет готов, подписка обновится автоматически. "_s % a.text(0));
 }
 
 // dedicatedChangeIpConfirmTitle
-QString m111(const MessageArgs &)
+QString m112(const MessageArgs &)
 {
     return u"Сменить IP?"_s;
 }
 
 // dedicatedChangeIpCooldown
-QString m112(const MessageArgs &a)
+QString m113(const MessageArgs &a)
 {
     return QString(u"Снова доступно через "_s % a.text(0));
 }
 
 // dedicatedChangeIpLimit
-QString m113(const MessageArgs &a)
+QString m114(const MessageArgs &a)
 {
     return QString(u"Лимит на этот месяц исчерпан. Снова доступно "_s % a.text(0));
 }
 
 // dedicatedChangeIpNotReady
-QString m114(const MessageArgs &)
+QString m115(const MessageArgs &)
 {
     return u"IP можно сменить, только пока узел работает"_s;
 }
 
 // dedicatedChangeIpRemaining
-QString m115(const MessageArgs &a)
+QString m116(const MessageArgs &a)
 {
     return QString(u"Осталось в этом месяце: "_s % a.text(0));
 }
 
 // dedicatedChangeIpV4Only
-QString m116(const MessageArgs &)
+QString m117(const MessageArgs &)
 {
     return u"Меняется только IPv4"_s;
 }
 
 // dedicatedCheaper
-QString m117(const MessageArgs &a)
+QString m118(const MessageArgs &a)
 {
     return QString(a.text(0) % u": ≈ ¥"_s % a.text(1) % u"/мес."_s);
 }
 
 // dedicatedChooseCountry
-QString m118(const MessageArgs &)
+QString m119(const MessageArgs &)
 {
     return u"Страна"_s;
 }
 
 // dedicatedChoosePeriod
-QString m119(const MessageArgs &)
+QString m120(const MessageArgs &)
 {
     return u"Расчётный период"_s;
 }
 
 // dedicatedCityAmsterdam
-QString m120(const MessageArgs &)
+QString m121(const MessageArgs &)
 {
     return u"Амстердам"_s;
 }
 
 // dedicatedCityAragon
-QString m121(const MessageArgs &)
+QString m122(const MessageArgs &)
 {
     return u"Арагон"_s;
 }
 
 // dedicatedCityAtlanta
-QString m122(const MessageArgs &)
+QString m123(const MessageArgs &)
 {
     return u"Атланта"_s;
 }
 
 // dedicatedCityChennai
-QString m123(const MessageArgs &)
+QString m124(const MessageArgs &)
 {
     return u"Ченнаи"_s;
 }
 
 // dedicatedCityChicago
-QString m124(const MessageArgs &)
+QString m125(const MessageArgs &)
 {
     return u"Чикаго"_s;
 }
 
 // dedicatedCityDallas
-QString m125(const MessageArgs &)
+QString m126(const MessageArgs &)
 {
     return u"Даллас"_s;
 }
 
 // dedicatedCityDublin
-QString m126(const MessageArgs &)
+QString m127(const MessageArgs &)
 {
     return u"Дублин"_s;
 }
 
 // dedicatedCityFrankfurt
-QString m127(const MessageArgs &)
+QString m128(const MessageArgs &)
 {
     return u"Франкфурт"_s;
 }
 
 // dedicatedCityFremont
-QString m128(const MessageArgs &)
+QString m129(const MessageArgs &)
 {
     return u"Фримонт"_s;
 }
 
 // dedicatedCityHongKong
-QString m129(const MessageArgs &)
+QString m130(const MessageArgs &)
 {
     return u"Гонконг"_s;
 }
 
 // dedicatedCityJakarta
-QString m130(const MessageArgs &)
+QString m131(const MessageArgs &)
 {
     return u"Джакарта"_s;
 }
 
 // dedicatedCityKualaLumpur
-QString m131(const MessageArgs &)
+QString m132(const MessageArgs &)
 {
     return u"Куала-Лумпур"_s;
 }
 
 // dedicatedCityLondon
-QString m132(const MessageArgs &)
+QString m133(const MessageArgs &)
 {
     return u"Лондон"_s;
 }
 
 // dedicatedCityLosAngeles
-QString m133(const MessageArgs &)
+QString m134(const MessageArgs &)
 {
     return u"Лос-Анджелес"_s;
 }
 
 // dedicatedCityMadrid
-QString m134(const MessageArgs &)
+QString m135(const MessageArgs &)
 {
     return u"Мадрид"_s;
 }
 
 // dedicatedCityMelbourne
-QString m135(const MessageArgs &)
+QString m136(const MessageArgs &)
 {
     return u"Мельбурн"_s;
 }
 
 // dedicatedCityMiami
-QString m136(const MessageArgs &)
+QString m137(const MessageArgs &)
 {
     return u"Майами"_s;
 }
 
 // dedicatedCityMilan
-QString m137(const MessageArgs &)
+QString m138(const MessageArgs &)
 {
     return u"Милан"_s;
 }
 
 // dedicatedCityMontreal
-QString m138(const MessageArgs &)
+QString m139(const MessageArgs &)
 {
     return u"Монреаль"_s;
 }
 
 // dedicatedCityMumbai
-QString m139(const MessageArgs &)
+QString m140(const MessageArgs &)
 {
     return u"Мумбаи"_s;
 }
 
 // dedicatedCityNewark
-QString m140(const MessageArgs &)
+QString m141(const MessageArgs &)
 {
     return u"Ньюарк"_s;
 }
 
 // dedicatedCityOhio
-QString m141(const MessageArgs &)
+QString m142(const MessageArgs &)
 {
     return u"Огайо"_s;
 }
 
 // dedicatedCityOregon
-QString m142(const MessageArgs &)
+QString m143(const MessageArgs &)
 {
     return u"Орегон"_s;
 }
 
 // dedicatedCityOsaka
-QString m143(const MessageArgs &)
+QString m144(const MessageArgs &)
 {
     return u"Осака"_s;
 }
 
 // dedicatedCityParis
-QString m144(const MessageArgs &)
+QString m145(const MessageArgs &)
 {
     return u"Париж"_s;
 }
 
 // dedicatedCitySaoPaulo
-QString m145(const MessageArgs &)
+QString m146(const MessageArgs &)
 {
     return u"Сан-Паулу"_s;
 }
 
 // dedicatedCitySeattle
-QString m146(const MessageArgs &)
+QString m147(const MessageArgs &)
 {
     return u"Сиэтл"_s;
 }
 
 // dedicatedCitySeoul
-QString m147(const MessageArgs &)
+QString m148(const MessageArgs &)
 {
     return u"Сеул"_s;
 }
 
 // dedicatedCitySingapore
-QString m148(const MessageArgs &)
+QString m149(const MessageArgs &)
 {
     return u"Сингапур"_s;
 }
 
 // dedicatedCityStockholm
-QString m149(const MessageArgs &)
+QString m150(const MessageArgs &)
 {
     return u"Стокгольм"_s;
 }
 
 // dedicatedCitySydney
-QString m150(const MessageArgs &)
+QString m151(const MessageArgs &)
 {
     return u"Сидней"_s;
 }
 
 // dedicatedCityTokyo
-QString m151(const MessageArgs &)
+QString m152(const MessageArgs &)
 {
     return u"Токио"_s;
 }
 
 // dedicatedCityToronto
-QString m152(const MessageArgs &)
+QString m153(const MessageArgs &)
 {
     return u"Торонто"_s;
 }
 
 // dedicatedCityVirginia
-QString m153(const MessageArgs &)
+QString m154(const MessageArgs &)
 {
     return u"Вирджиния"_s;
 }
 
 // dedicatedCityWashington
-QString m154(const MessageArgs &)
+QString m155(const MessageArgs &)
 {
     return u"Вашингтон"_s;
 }
 
 // dedicatedContactSupport
-QString m155(const MessageArgs &)
+QString m156(const MessageArgs &)
 {
     return u"Связаться с поддержкой"_s;
 }
 
 // dedicatedCopied
-QString m156(const MessageArgs &a)
+QString m157(const MessageArgs &a)
 {
     return QString(u"Скопировано: "_s % a.text(0));
 }
 
 // dedicatedCountries
-QString m157(const MessageArgs &a)
+QString m158(const MessageArgs &a)
 {
     return QString(u"Доступно стран: "_s % a.text(0));
 }
 
 // dedicatedCountryAE
-QString m158(const MessageArgs &)
+QString m159(const MessageArgs &)
 {
     return u"ОАЭ"_s;
 }
 
 // dedicatedCountryAU
-QString m159(const MessageArgs &)
+QString m160(const MessageArgs &)
 {
     return u"Австралия"_s;
 }
 
 // dedicatedCountryBR
-QString m160(const MessageArgs &)
+QString m161(const MessageArgs &)
 {
     return u"Бразилия"_s;
 }
 
 // dedicatedCountryCA
-QString m161(const MessageArgs &)
+QString m162(const MessageArgs &)
 {
     return u"Канада"_s;
 }
 
 // dedicatedCountryCH
-QString m162(const MessageArgs &)
+QString m163(const MessageArgs &)
 {
     return u"Швейцария"_s;
 }
 
 // dedicatedCountryCL
-QString m163(const MessageArgs &)
+QString m164(const MessageArgs &)
 {
     return u"Чили"_s;
 }
 
 // dedicatedCountryDE
-QString m164(const MessageArgs &)
+QString m165(const MessageArgs &)
 {
     return u"Германия"_s;
 }
 
 // dedicatedCountryES
-QString m165(const MessageArgs &)
+QString m166(const MessageArgs &)
 {
     return u"Испания"_s;
 }
 
 // dedicatedCountryFR
-QString m166(const MessageArgs &)
+QString m167(const MessageArgs &)
 {
     return u"Франция"_s;
 }
 
 // dedicatedCountryGB
-QString m167(const MessageArgs &)
+QString m168(const MessageArgs &)
 {
     return u"Великобритания"_s;
 }
 
 // dedicatedCountryHK
-QString m168(const MessageArgs &)
+QString m169(const MessageArgs &)
 {
     return u"Гонконг"_s;
 }
 
 // dedicatedCountryID
-QString m169(const MessageArgs &)
+QString m170(const MessageArgs &)
 {
     return u"Индонезия"_s;
 }
 
 // dedicatedCountryIE
-QString m170(const MessageArgs &)
+QString m171(const MessageArgs &)
 {
     return u"Ирландия"_s;
 }
 
 // dedicatedCountryIN
-QString m171(const MessageArgs &)
+QString m172(const MessageArgs &)
 {
     return u"Индия"_s;
 }
 
 // dedicatedCountryIT
-QString m172(const MessageArgs &)
+QString m173(const MessageArgs &)
 {
     return u"Италия"_s;
 }
 
 // dedicatedCountryJP
-QString m173(const MessageArgs &)
+QString m174(const MessageArgs &)
 {
     return u"Япония"_s;
 }
 
 // dedicatedCountryKR
-QString m174(const MessageArgs &)
+QString m175(const MessageArgs &)
 {
     return u"Южная Корея"_s;
 }
 
 // dedicatedCountryMX
-QString m175(const MessageArgs &)
+QString m176(const MessageArgs &)
 {
     return u"Мексика"_s;
 }
 
 // dedicatedCountryMY
-QString m176(const MessageArgs &)
+QString m177(const MessageArgs &)
 {
     return u"Малайзия"_s;
 }
 
 // dedicatedCountryNL
-QString m177(const MessageArgs &)
+QString m178(const MessageArgs &)
 {
     return u"Нидерланды"_s;
 }
 
 // dedicatedCountryPL
-QString m178(const MessageArgs &)
+QString m179(const MessageArgs &)
 {
     return u"Польша"_s;
 }
 
 // dedicatedCountrySE
-QString m179(const MessageArgs &)
+QString m180(const MessageArgs &)
 {
     return u"Швеция"_s;
 }
 
 // dedicatedCountrySG
-QString m180(const MessageArgs &)
+QString m181(const MessageArgs &)
 {
     return u"Сингапур"_s;
 }
 
 // dedicatedCountryTW
-QString m181(const MessageArgs &)
+QString m182(const MessageArgs &)
 {
     return u"Тайвань"_s;
 }
 
 // dedicatedCountryUS
-QString m182(const MessageArgs &)
+QString m183(const MessageArgs &)
 {
     return u"США"_s;
 }
 
 // dedicatedCountryZA
-QString m183(const MessageArgs &)
+QString m184(const MessageArgs &)
 {
     return u"ЮАР"_s;
 }
 
 // dedicatedDaysLeft
-QString m184(const MessageArgs &a)
+QString m185(const MessageArgs &a)
 {
     return QString(u"Осталось дней: "_s % a.text(0));
 }
 
 // dedicatedElapsed
-QString m185(const MessageArgs &a)
+QString m186(const MessageArgs &a)
 {
     return QString(u"Прошло "_s % a.text(0));
 }
 
 // dedicatedElapsedLabel
-QString m186(const MessageArgs &)
+QString m187(const MessageArgs &)
 {
     return u"Прошло"_s;
 }
 
 // dedicatedExpiredOn
-QString m187(const MessageArgs &a)
+QString m188(const MessageArgs &a)
 {
     return QString(u"Срок истёк "_s % a.text(0));
 }
 
 // dedicatedExpiresOn
-QString m188(const MessageArgs &a)
+QString m189(const MessageArgs &a)
 {
     return QString(u"Действует до "_s % a.text(0));
 }
 
 // dedicatedGoPay
-QString m189(const MessageArgs &)
+QString m190(const MessageArgs &)
 {
     return u"Оплатить"_s;
 }
 
 // dedicatedGoneTitle
-QString m190(const MessageArgs &)
+QString m191(const MessageArgs &)
 {
     return u"Этот выделенный узел удалён"_s;
 }
 
 // dedicatedLoadFailed
-QString m191(const MessageArgs &a)
+QString m192(const MessageArgs &a)
 {
     return QString(u"Не удалось загрузить: "_s % a.text(0));
 }
 
 // dedicatedLoadFailedHint
-QString m192(const MessageArgs &)
+QString m193(const MessageArgs &)
 {
     return u"Проверьте подключение к сети и повторите попытку"_s;
 }
 
 // dedicatedLoginAction
-QString m193(const MessageArgs &)
+QString m194(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // dedicatedLoginHint
-QString m194(const MessageArgs &)
+QString m195(const MessageArgs &)
 {
     return u"Для покупки выделенных узлов и управления ими нужен аккаунт"_s;
 }
 
 // dedicatedLoginTitle
-QString m195(const MessageArgs &)
+QString m196(const MessageArgs &)
 {
     return u"Войдите, чтобы купить выделенные узлы"_s;
 }
 
 // dedicatedMachinesNoun
-QString m196(const MessageArgs &)
+QString m197(const MessageArgs &)
 {
     return u"ваши выделенные узлы"_s;
 }
 
 // dedicatedMine
-QString m197(const MessageArgs &)
+QString m198(const MessageArgs &)
 {
     return u"Мои выделенные узлы"_s;
 }
 
 // dedicatedMineCount
-QString m198(const MessageArgs &a)
+QString m199(const MessageArgs &a)
 {
     return QString(u"Всего: "_s % a.text(0));
 }
 
 // dedicatedMonthlyEquivalent
-QString m199(const MessageArgs &a)
+QString m200(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/мес."_s);
 }
 
 // dedicatedNeverExpires
-QString m200(const MessageArgs &)
+QString m201(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // dedicatedNoOffers
-QString m201(const MessageArgs &)
+QString m202(const MessageArgs &)
 {
     return u"Сейчас нет выделенных узлов в продаже"_s;
 }
 
 // dedicatedNoticeFailed
-QString m202(const MessageArgs &a)
+QString m203(const MessageArgs &a)
 {
     return QString(u"Не удалось развернуть выделенный узел "_s % a.text(0) % u". Вся сумма возвращается на баланс."_s);
 }
 
 // dedicatedNoticeIpUpdated
-QString m203(const MessageArgs &a)
+QString m204(const MessageArgs &a)
 {
     return QString(u"IP узла "_s % a.text(0) % u" изменён, маршруты обновлены"_s);
 }
 
 // dedicatedNoticeReady
-QString m204(const MessageArgs &a)
+QString m205(const MessageArgs &a)
 {
     return QString(u"Выделенный узел "_s % a.text(0) % u" готов, маршруты обновлены"_s);
 }
 
 // dedicatedNoticeRemoved
-QString m205(const MessageArgs &)
+QString m206(const MessageArgs &)
 {
     return u"Деньги за выделенный узел возвращены, его маршрут удалён"_s;
 }
 
 // dedicatedNoticeSyncFailed
-QString m206(const MessageArgs &)
+QString m207(const MessageArgs &)
 {
     return u"Не удалось обновить маршруты. Обновите подписку вручную на странице профилей."_s;
 }
 
 // dedicatedOffersNoun
-QString m207(const MessageArgs &)
+QString m208(const MessageArgs &)
 {
     return u"выделенные узлы в продаже"_s;
 }
 
 // dedicatedOnSale
-QString m208(const MessageArgs &)
+QString m209(const MessageArgs &)
 {
     return u"В продаже"_s;
 }
 
 // dedicatedOpenedOn
-QString m209(const MessageArgs &a)
+QString m210(const MessageArgs &a)
 {
     return QString(u"Подключён "_s % a.text(0));
 }
 
 // dedicatedOrderDescription
-QString m210(const MessageArgs &a)
+QString m211(const MessageArgs &a)
 {
     return QString(u"Выделенный узел · "_s % a.text(0) % u" · "_s % a.text(1));
 }
 
 // dedicatedOrderMaybeCreated
-QString m211(const MessageArgs &)
+QString m212(const MessageArgs &)
 {
     return u"Тайм-аут сети"_s;
 }
 
 // dedicatedOrderMaybeCreatedBody
-QString m212(const MessageArgs &)
+QString m213(const MessageArgs &)
 {
     return u"Возможно, заказ уже создан. Сначала проверьте список ниже, чтобы не заказать дважды."_s;
 }
 
 // dedicatedOrderProcessingBody
-QString m213(const MessageArgs &)
+QString m214(const MessageArgs &)
 {
     return u"Дождитесь его завершения перед покупкой тарифа."_s;
 }
 
 // dedicatedOrderProcessingTitle
-QString m214(const MessageArgs &)
+QString m215(const MessageArgs &)
 {
     return u"Заказ в процессе развёртывания"_s;
 }
 
 // dedicatedPayAutoActivateHint
-QString m215(const MessageArgs &)
+QString m216(const MessageArgs &)
 {
     return u"Развёртывание узла начнётся сразу после оплаты. Следить за ходом можно на странице узла."_s;
 }
 
 // dedicatedPayStepChoose
-QString m216(const MessageArgs &)
+QString m217(const MessageArgs &)
 {
     return u"Выбор узла"_s;
 }
 
 // dedicatedPendingCancelContinue
-QString m217(const MessageArgs &)
+QString m218(const MessageArgs &)
 {
     return u"Отменить тот заказ и продолжить"_s;
 }
 
 // dedicatedPendingDedicatedBody
-QString m218(const MessageArgs &)
+QString m219(const MessageArgs &)
 {
     return u"Перед покупкой тарифа нужно разобраться с этим заказом."_s;
 }
 
 // dedicatedPendingDedicatedTitle
-QString m219(const MessageArgs &)
+QString m220(const MessageArgs &)
 {
     return u"Неоплаченный заказ выделенного узла"_s;
 }
 
 // dedicatedPendingOrders
-QString m220(const MessageArgs &a)
+QString m221(const MessageArgs &a)
 {
     return QString(u"Неоплаченных заказов выделенных узлов: "_s % a.text(0));
 }
 
 // dedicatedPerMonth
-QString m221(const MessageArgs &)
+QString m222(const MessageArgs &)
 {
     return u"/мес."_s;
 }
 
 // dedicatedPerPeriod
-QString m222(const MessageArgs &a)
+QString m223(const MessageArgs &a)
 {
     return QString(u"/"_s % a.text(0));
 }
 
 // dedicatedProviderLightsail
-QString m223(const MessageArgs &)
+QString m224(const MessageArgs &)
 {
     return u"AWS"_s;
 }
 
 // dedicatedProviderLinode
-QString m224(const MessageArgs &)
+QString m225(const MessageArgs &)
 {
     return u"Linode"_s;
 }
 
 // dedicatedProvisionHint
-QString m225(const MessageArgs &)
+QString m226(const MessageArgs &)
 {
     return u"Когда узел будет готов, подписка обновится автоматически, а новый маршрут появится в списке прокси. Ничего делать вручную не нужно. Если развёртывание не удастся, вся сумма вернётся на баланс без платы за установку."_s;
 }
 
 // dedicatedQuotaPerMonth
-QString m226(const MessageArgs &a)
+QString m227(const MessageArgs &a)
 {
     return QString(u"Около "_s % a.text(0) % u" в месяц"_s);
 }
 
 // dedicatedReasonBanned
-QString m227(const MessageArgs &)
+QString m228(const MessageArgs &)
 {
     return u"Ваш аккаунт заблокирован, узел остановлен. Обратитесь в поддержку."_s;
 }
 
 // dedicatedReasonExpired
-QString m228(const MessageArgs &)
+QString m229(const MessageArgs &)
 {
     return u"Срок действия узла истёк, его сервер удаляется без периода хранения."_s;
 }
 
 // dedicatedReasonFailed
-QString m229(const MessageArgs &)
+QString m230(const MessageArgs &)
 {
     return u"Развёртывание не удалось. Вся сумма возвращается на баланс аккаунта без платы за установку."_s;
 }
 
 // dedicatedReasonManual
-QString m230(const MessageArgs &)
+QString m231(const MessageArgs &)
 {
     return u"Узел остановлен администратором. Обратитесь в поддержку."_s;
 }
 
 // dedicatedReasonQuota
-QString m231(const MessageArgs &a)
+QString m232(const MessageArgs &a)
 {
     return QString(u"Трафик за этот период исчерпан, узел остановлен. Возобновление работы: "_s % a.text(0));
 }
 
 // dedicatedRecommended
-QString m232(const MessageArgs &)
+QString m233(const MessageArgs &)
 {
     return u"Рекомендуем"_s;
 }
 
 // dedicatedRefund
-QString m233(const MessageArgs &)
+QString m234(const MessageArgs &)
 {
     return u"Вернуть деньги"_s;
 }
 
 // dedicatedRefundBack
-QString m234(const MessageArgs &)
+QString m235(const MessageArgs &)
 {
     return u"Возврат на баланс"_s;
 }
 
 // dedicatedRefundCancel
-QString m235(const MessageArgs &)
+QString m236(const MessageArgs &)
 {
     return u"Не сейчас"_s;
 }
 
 // dedicatedRefundConfirm
-QString m236(const MessageArgs &)
+QString m237(const MessageArgs &)
 {
     return u"Подтвердить возврат"_s;
 }
 
 // dedicatedRefundDenyAlreadyRefunded
-QString m237(const MessageArgs &)
+QString m238(const MessageArgs &)
 {
     return u"За этот выделенный узел деньги уже возвращены"_s;
 }
 
 // dedicatedRefundDenyFailed
-QString m238(const MessageArgs &)
+QString m239(const MessageArgs &)
 {
     return u"По заказам, развёртывание которых не удалось, деньги возвращаются полностью автоматически. Запрос не нужен."_s;
 }
 
 // dedicatedRefundDenyOther
-QString m239(const MessageArgs &)
+QString m240(const MessageArgs &)
 {
     return u"Сейчас возврат недоступен"_s;
 }
 
 // dedicatedRefundDenyTerminated
-QString m240(const MessageArgs &)
+QString m241(const MessageArgs &)
 {
     return u"Этот выделенный узел выведен из эксплуатации, возврат невозможен"_s;
 }
 
 // dedicatedRefundDone
-QString m241(const MessageArgs &a)
+QString m242(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u" возвращено на баланс аккаунта"_s);
 }
 
 // dedicatedRefundHint
-QString m242(const MessageArgs &)
+QString m243(const MessageArgs &)
 {
     return u"Деньги вернутся на баланс аккаунта, узел будет сразу удалён"_s;
 }
 
 // dedicatedRefundPaid
-QString m243(const MessageArgs &)
+QString m244(const MessageArgs &)
 {
     return u"Оплачено"_s;
 }
 
 // dedicatedRefundSetupFee
-QString m244(const MessageArgs &)
+QString m245(const MessageArgs &)
 {
     return u"Плата за установку"_s;
 }
 
 // dedicatedRefundTitle
-QString m245(const MessageArgs &)
+QString m246(const MessageArgs &)
 {
     return u"Запросить возврат"_s;
 }
 
 // dedicatedRefundUsed
-QString m246(const MessageArgs &a)
+QString m247(const MessageArgs &a)
 {
     return QString(u"Использовано дней: "_s % a.text(0));
 }
 
 // dedicatedRefundWarning
-QString m247(const MessageArgs &)
+QString m248(const MessageArgs &)
 {
     return u"После возврата узел сразу остановится и будет удалён. Восстановить IP будет невозможно. Деньги поступят только на баланс аккаунта, а не на исходный способ оплаты."_s;
 }
 
 // dedicatedRenew
-QString m248(const MessageArgs &)
+QString m249(const MessageArgs &)
 {
     return u"Продлить"_s;
 }
 
 // dedicatedRenewGoPay
-QString m249(const MessageArgs &)
+QString m250(const MessageArgs &)
 {
     return u"Оплатить"_s;
 }
 
 // dedicatedRenewHint
-QString m250(const MessageArgs &)
+QString m251(const MessageArgs &)
 {
     return u"Продление от текущей даты окончания"_s;
 }
 
 // dedicatedRenewPayHint
-QString m251(const MessageArgs &)
+QString m252(const MessageArgs &)
 {
     return u"Продление вступает в силу сразу после оплаты. IP и настройки узла сохраняются."_s;
 }
 
 // dedicatedRenewSheetTitle
-QString m252(const MessageArgs &)
+QString m253(const MessageArgs &)
 {
     return u"Продление"_s;
 }
 
 // dedicatedResetsOn
-QString m253(const MessageArgs &a)
+QString m254(const MessageArgs &a)
 {
     return QString(u"Сброс "_s % a.text(0));
 }
 
 // dedicatedRetry
-QString m254(const MessageArgs &)
+QString m255(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // dedicatedShowAllCountries
-QString m255(const MessageArgs &a)
+QString m256(const MessageArgs &a)
 {
     return QString(u"Показать все ("_s % a.text(0) % u")"_s);
 }
 
 // dedicatedSlowerThanUsual
-QString m256(const MessageArgs &)
+QString m257(const MessageArgs &)
 {
     return u"Это занимает больше времени, чем обычно, но работа продолжается. Если время истечёт, деньги будут автоматически возвращены полностью."_s;
 }
 
 // dedicatedStageCreating
-QString m257(const MessageArgs &)
+QString m258(const MessageArgs &)
 {
     return u"Создание сервера"_s;
 }
 
 // dedicatedStageInstalling
-QString m258(const MessageArgs &)
+QString m259(const MessageArgs &)
 {
     return u"Установка и настройка VPN-программ"_s;
 }
 
 // dedicatedStageInstallingHint
-QString m259(const MessageArgs &)
+QString m260(const MessageArgs &)
 {
     return u"Этот шаг занимает больше всего времени"_s;
 }
 
 // dedicatedStagePreparing
-QString m260(const MessageArgs &)
+QString m261(const MessageArgs &)
 {
     return u"Подготовка"_s;
 }
 
 // dedicatedStageShortCreating
-QString m261(const MessageArgs &)
+QString m262(const MessageArgs &)
 {
     return u"Создание сервера"_s;
 }
 
 // dedicatedStageShortInstalling
-QString m262(const MessageArgs &)
+QString m263(const MessageArgs &)
 {
     return u"Установка"_s;
 }
 
 // dedicatedStageShortPreparing
-QString m263(const MessageArgs &)
+QString m264(const MessageArgs &)
 {
     return u"Подготовка"_s;
 }
 
 // dedicatedStageShortVerifying
-QString m264(const MessageArgs &)
+QString m265(const MessageArgs &)
 {
     return u"Проверки"_s;
 }
 
 // dedicatedStageVerifying
-QString m265(const MessageArgs &)
+QString m266(const MessageArgs &)
 {
     return u"Финальные проверки"_s;
 }
 
 // dedicatedStatusActive
-QString m266(const MessageArgs &)
+QString m267(const MessageArgs &)
 {
     return u"Работает"_s;
 }
 
 // dedicatedStatusExpired
-QString m267(const MessageArgs &)
+QString m268(const MessageArgs &)
 {
     return u"Истёк"_s;
 }
 
 // dedicatedStatusFailed
-QString m268(const MessageArgs &)
+QString m269(const MessageArgs &)
 {
     return u"Ошибка развёртывания"_s;
 }
 
 // dedicatedStatusPending
-QString m269(const MessageArgs &)
+QString m270(const MessageArgs &)
 {
     return u"Ожидает развёртывания"_s;
 }
 
 // dedicatedStatusProvisioning
-QString m270(const MessageArgs &)
+QString m271(const MessageArgs &)
 {
     return u"Развёртывается"_s;
 }
 
 // dedicatedStatusStopped
-QString m271(const MessageArgs &)
+QString m272(const MessageArgs &)
 {
     return u"Остановлен"_s;
 }
 
 // dedicatedStatusUnknown
-QString m272(const MessageArgs &)
+QString m273(const MessageArgs &)
 {
     return u"Неизвестно"_s;
 }
 
 // dedicatedSubmitting
-QString m273(const MessageArgs &)
+QString m274(const MessageArgs &)
 {
     return u"Отправка…"_s;
 }
 
 // dedicatedTermsAgree
-QString m274(const MessageArgs &)
+QString m275(const MessageArgs &)
 {
     return u"Принять"_s;
 }
 
 // dedicatedTermsEmpty
-QString m275(const MessageArgs &)
+QString m276(const MessageArgs &)
 {
     return u"Условия пока недоступны"_s;
 }
 
 // dedicatedTermsName
-QString m276(const MessageArgs &)
+QString m277(const MessageArgs &)
 {
     return u"«Условия использования выделенных узлов»"_s;
 }
 
 // dedicatedTermsReagree
-QString m277(const MessageArgs &a)
+QString m278(const MessageArgs &a)
 {
     return QString(u"Условия использования обновлены до версии "_s % a.text(0) % u". Прочитайте и примите их снова."_s);
 }
 
 // dedicatedTermsVersion
-QString m278(const MessageArgs &a)
+QString m279(const MessageArgs &a)
 {
     return QString(u"Версия "_s % a.text(0));
 }
 
 // dedicatedTrafficThisMonth
-QString m279(const MessageArgs &)
+QString m280(const MessageArgs &)
 {
     return u"Трафик в этом месяце"_s;
 }
 
 // dedicatedUsuallyWithin
-QString m280(const MessageArgs &a)
+QString m281(const MessageArgs &a)
 {
     return QString(u"Обычно занимает до "_s % a.text(0) % u" мин."_s);
 }
 
 // deepLinkPrompt
-QString m281(const MessageArgs &a)
+QString m282(const MessageArgs &a)
 {
     return QString(u"Создать профиль по ссылке "_s % a.text(0) % u"?"_s);
 }
 
 // deepLinkTitle
-QString m282(const MessageArgs &)
+QString m283(const MessageArgs &)
 {
     return u"Добавить профиль"_s;
 }
 
+// deepLinkTooLong
+QString m284(const MessageArgs &)
+{
+    return u"Ссылка слишком длинная, её нельзя открыть."_s;
+}
+
 // defaultNameserver
-QString m283(const MessageArgs &)
+QString m285(const MessageArgs &)
 {
     return u"DNS-сервер по умолчанию"_s;
 }
 
 // defaultNameserverDesc
-QString m284(const MessageArgs &)
+QString m286(const MessageArgs &)
 {
     return u"Для разрешения адресов DNS-серверов"_s;
 }
 
 // defaultText
-QString m285(const MessageArgs &)
+QString m287(const MessageArgs &)
 {
     return u"По умолчанию"_s;
 }
 
 // delay
-QString m286(const MessageArgs &)
+QString m288(const MessageArgs &)
 {
     return u"Задержка"_s;
 }
 
 // deleteMultipTip
-QString m287(const MessageArgs &a)
+QString m289(const MessageArgs &a)
 {
     return QString(u"Вы уверены, что хотите удалить выбранные "_s % a.text(0) % u"?"_s);
 }
 
 // deleteRulesTip
-QString m288(const MessageArgs &)
+QString m290(const MessageArgs &)
 {
     return u"Вы уверены, что хотите удалить выбранные правила?"_s;
 }
 
 // deleteTip
-QString m289(const MessageArgs &a)
+QString m291(const MessageArgs &a)
 {
     return QString(u"Вы уверены, что хотите удалить текущий "_s % a.text(0) % u"?"_s);
 }
 
 // desc
-QString m290(const MessageArgs &)
+QString m292(const MessageArgs &)
 {
     return u"Многоплатформенный прокси-клиент, простой и удобный в использовании."_s;
 }
 
 // detectionTimeout
-QString m291(const MessageArgs &)
+QString m293(const MessageArgs &)
 {
     return u"Тайм-аут"_s;
 }
 
 // detectionTip
-QString m292(const MessageArgs &)
+QString m294(const MessageArgs &)
 {
     return u"Опирается на сторонний API, только для справки"_s;
 }
 
 // disconnected
-QString m293(const MessageArgs &)
+QString m295(const MessageArgs &)
 {
     return u"Отключено"_s;
 }
 
 // discoverNewVersion
-QString m294(const MessageArgs &)
+QString m296(const MessageArgs &)
 {
     return u"Доступна новая версия"_s;
 }
 
 // dnsDesc
-QString m295(const MessageArgs &)
+QString m297(const MessageArgs &)
 {
     return u"Изменение настроек DNS"_s;
 }
 
 // dnsMode
-QString m296(const MessageArgs &)
+QString m298(const MessageArgs &)
 {
     return u"Режим DNS"_s;
 }
 
 // doYouWantToPass
-QString m297(const MessageArgs &)
+QString m299(const MessageArgs &)
 {
     return u"Вы хотите передать"_s;
 }
 
 // domain
-QString m298(const MessageArgs &)
+QString m300(const MessageArgs &)
 {
     return u"Домен"_s;
 }
 
+// dontSave
+QString m301(const MessageArgs &)
+{
+    return u"Не сохранять"_s;
+}
+
 // download
-QString m299(const MessageArgs &)
+QString m302(const MessageArgs &)
 {
     return u"Загрузка"_s;
 }
 
 // downloadingUpdate
-QString m300(const MessageArgs &)
+QString m303(const MessageArgs &)
 {
     return u"Загрузка обновления"_s;
 }
 
 // edit
-QString m301(const MessageArgs &)
+QString m304(const MessageArgs &)
 {
     return u"Изменить"_s;
 }
 
 // editRule
-QString m302(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"Изменить правило"_s;
 }
 
 // emptyTip
-QString m303(const MessageArgs &a)
+QString m306(const MessageArgs &a)
 {
     return QString(a.text(0) % u" не может быть пустым"_s);
 }
 
 // en
-QString m304(const MessageArgs &)
+QString m307(const MessageArgs &)
 {
     return u"Английский"_s;
 }
 
 // entries
-QString m305(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u" зап."_s;
 }
 
 // existsTip
-QString m306(const MessageArgs &a)
+QString m309(const MessageArgs &a)
 {
     return QString(u"Текущий "_s % a.text(0) % u" уже существует"_s);
 }
 
 // exit
-QString m307(const MessageArgs &)
+QString m310(const MessageArgs &)
 {
     return u"Выход"_s;
 }
 
 // expand
-QString m308(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"Стандартный"_s;
 }
 
 // expressiveScheme
-QString m309(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"Выразительная"_s;
 }
 
 // externalController
-QString m310(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"Внешний контроллер"_s;
 }
 
 // externalControllerDesc
-QString m311(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"После включения ядром Clash можно управлять через порт 9090"_s;
 }
 
 // externalFetch
-QString m312(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"Загрузка извне"_s;
 }
 
 // failReasonDisk
-QString m313(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"Недостаточно места на диске"_s;
 }
 
 // failReasonNetwork
-QString m314(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"Ошибка сети или загрузка прервана"_s;
 }
 
 // failReasonUnknown
-QString m315(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"Произошла неизвестная ошибка"_s;
 }
 
 // failReasonVerify
-QString m316(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"Не удалось проверить пакет обновления"_s;
 }
 
 // fakeipFilter
-QString m317(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"Фильтр Fakeip"_s;
 }
 
 // fakeipRange
-QString m318(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Диапазон Fakeip"_s;
 }
 
 // fallback
-QString m319(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"Резервные DNS"_s;
 }
 
 // fallbackDesc
-QString m320(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"Обычно используются зарубежные DNS"_s;
 }
 
 // fallbackFilter
-QString m321(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"Фильтр резервных DNS"_s;
 }
 
 // faqA1
-QString m322(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"Сначала закройте антивирусы и программы безопасности (например, 360 и Tencent PC Manager), чтобы они не блокировали сетевые настройки. Также не запускайте одновременно несколько прокси-приложений или игровых ускорителей, чтобы избежать сетевых конфликтов."_s;
 }
 
 // faqA2
-QString m323(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"Поддерживаются Windows, Mac, Android, iPhone/iPad и Linux. На Windows, Mac и Android используйте наш клиент Qel; на iPhone/iPad — Shadowrocket; для Linux смотрите инструкцию по консольному клиенту Linux на нашем сайте."_s;
 }
 
 // faqA3
-QString m324(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"Мы не возвращаем деньги. Есть бесплатный пробный период на 3 дня — покупайте подписку, только если пробный период вас устроил."_s;
 }
 
 // faqA4
-QString m325(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"Пакеты трафика бессрочные и не имеют даты окончания; они действуют, пока трафик не будет израсходован."_s;
 }
 
 // faqA5
-QString m326(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"После окончания тарифа сервис станет недоступен. Продлите тариф или купите новый вовремя."_s;
 }
 
 // faqA6
-QString m327(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"Подождите 1–3 минуты и потяните вниз, чтобы обновить подписку; если это не помогло, попробуйте войти снова."_s;
 }
 
 // faqA7
-QString m328(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"Попробуйте сменить узел или сеть и убедитесь, что подписка действует, а трафик не исчерпан."_s;
 }
 
 // faqA8
-QString m329(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"Выйдите из аккаунта на старом устройстве и войдите на новом; если достигнут лимит устройств, обратитесь в поддержку."_s;
 }
 
 // faqA9
-QString m330(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"На странице покупки выберите расчётный период, введите промокод и проверьте его; после проверки скидка применится автоматически."_s;
 }
 
 // faqIntro
-QString m331(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"Здесь собраны самые частые вопросы, чтобы вы быстро нашли ответ."_s;
 }
 
 // faqQ1
-QString m332(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"Что делать, если после выхода из прокси-клиента пропал интернет?"_s;
 }
 
 // faqQ2
-QString m333(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"Какие платформы поддерживаются? Каким клиентом пользоваться?"_s;
 }
 
 // faqQ3
-QString m334(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"Вы возвращаете деньги?"_s;
 }
 
 // faqQ4
-QString m335(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"Истекает ли срок действия пакетов трафика?"_s;
 }
 
 // faqQ5
-QString m336(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"Что будет, когда тариф истечёт?"_s;
 }
 
 // faqQ6
-QString m337(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"Что делать, если покупка не активировалась?"_s;
 }
 
 // faqQ7
-QString m338(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"Почему не удаётся подключиться или всё медленно?"_s;
 }
 
 // faqQ8
-QString m339(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"Как перейти на другое устройство?"_s;
 }
 
 // faqQ9
-QString m340(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"Как использовать промокод?"_s;
 }
 
 // faqTitle
-QString m341(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"Частые вопросы"_s;
 }
 
 // fidelityScheme
-QString m342(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"Точная"_s;
 }
 
 // findProcessMode
-QString m343(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"Поиск процесса"_s;
 }
 
 // findProcessModeDesc
-QString m344(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"После включения возможно некоторое снижение производительности"_s;
 }
 
 // forceRestartCoreTip
-QString m345(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"Вы уверены, что хотите принудительно перезапустить ядро?"_s;
 }
 
 // forgetPwdBackToLogin
-QString m346(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"Вспомнили пароль? Вернуться ко входу"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m347(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"Не удалось отправить код подтверждения, повторите попытку позже"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m348(const MessageArgs &a)
+QString m351(const MessageArgs &a)
 {
     return QString(a.text(0) % u" с"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m349(const MessageArgs &)
+QString m352(const MessageArgs &)
 {
     return u"Код подтверждения из письма"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m350(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"Введите код подтверждения из письма"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m351(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"Введите корректный адрес эл. почты"_s;
 }
 
 // forgetPwdEmailLabel
-QString m352(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"Эл. почта"_s;
 }
 
 // forgetPwdEmailRequired
-QString m353(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"Введите адрес эл. почты"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m354(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"Новый пароль"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m355(const MessageArgs &a)
+QString m358(const MessageArgs &a)
 {
     return QString(u"Пароль должен содержать не менее "_s % a.text(0) % u" символов"_s);
 }
 
 // forgetPwdResetButton
-QString m356(const MessageArgs &)
+QString m359(const MessageArgs &)
 {
     return u"Сбросить пароль"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m357(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"Не удалось сбросить пароль, повторите попытку позже"_s;
 }
 
 // forgetPwdResetSuccess
-QString m358(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"Пароль сброшен"_s;
 }
 
 // forgetPwdSendCode
-QString m359(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // forgetPwdSubtitle
-QString m360(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"Сбросьте пароль, чтобы снова получить доступ к аккаунту"_s;
 }
 
 // forgetPwdTitle
-QString m361(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"Сброс пароля"_s;
 }
 
 // formatTip
-QString m362(const MessageArgs &a)
+QString m365(const MessageArgs &a)
 {
     return QString(a.text(0) % u": неверный формат"_s);
 }
 
 // fruitSaladScheme
-QString m363(const MessageArgs &)
+QString m366(const MessageArgs &)
 {
     return u"Фруктовый салат"_s;
 }
 
 // geodataLoader
-QString m364(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"Geo: экономия памяти"_s;
 }
 
 // geodataLoaderDesc
-QString m365(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"Включение задействует экономный по памяти загрузчик Geo"_s;
 }
 
 // geoipCode
-QString m366(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"Код Geoip"_s;
 }
 
 // giftCardConfirmRedeem
-QString m367(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"Активировать эту подарочную карту?"_s;
 }
 
 // giftCardRedeemSuccess
-QString m368(const MessageArgs &a)
+QString m371(const MessageArgs &a)
 {
     return QString(u"Активировано: "_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m369(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"Баланс +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m370(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"Подписка +"_s % a.text(0) % u" дн."_s);
 }
 
 // giftCardRewardDevices
-QString m371(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"Устройства +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m372(const MessageArgs &)
+QString m375(const MessageArgs &)
 {
     return u"Новый тариф"_s;
 }
 
 // giftCardRewardPlanDays
-QString m373(const MessageArgs &a)
+QString m376(const MessageArgs &a)
 {
     return QString(u"Новый тариф ("_s % a.text(0) % u" дн.)"_s);
 }
 
 // giftCardRewardReset
-QString m374(const MessageArgs &)
+QString m377(const MessageArgs &)
 {
     return u"Сброс месячного трафика"_s;
 }
 
 // giftCardRewardTraffic
-QString m375(const MessageArgs &a)
+QString m378(const MessageArgs &a)
 {
     return QString(u"Трафик +"_s % a.text(0) % u" ГБ"_s);
 }
 
 // giftCardRewardsPreview
-QString m376(const MessageArgs &)
+QString m379(const MessageArgs &)
 {
     return u"Включает"_s;
 }
 
 // global
-QString m377(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"Глобальный"_s;
 }
 
 // hostsDesc
-QString m378(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"Добавить Hosts"_s;
 }
 
 // hoursAgo
-QString m379(const MessageArgs &a)
+QString m382(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -2305,331 +2323,331 @@ QString m379(const MessageArgs &a)
 }
 
 // iconStyle
-QString m380(const MessageArgs &)
+QString m383(const MessageArgs &)
 {
     return u"Стиль значков"_s;
 }
 
 // import
-QString m381(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"Импорт"_s;
 }
 
 // importFailedTip
-QString m382(const MessageArgs &a)
+QString m385(const MessageArgs &a)
 {
     return QString(u"Не удалось импортировать: "_s % a.text(0));
 }
 
 // importFile
-QString m383(const MessageArgs &)
+QString m386(const MessageArgs &)
 {
     return u"Импорт из файла"_s;
 }
 
 // importUrl
-QString m384(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"Импорт по URL"_s;
 }
 
 // infiniteTime
-QString m385(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // installAndRestart
-QString m386(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"Установить и перезапустить"_s;
 }
 
 // installFailedTip
-QString m387(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"Не удалось запустить установщик. Повторите попытку или скачайте и установите заново."_s;
 }
 
 // interval
-QString m388(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"Интервал"_s;
 }
 
 // intranetIP
-QString m389(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"Локальный IP"_s;
 }
 
 // invitationText
-QString m390(const MessageArgs &a)
+QString m393(const MessageArgs &a)
 {
     return QString(u"Самый надёжный VPN-сервис,\n\nзащищающий свободу интернета по всему миру.\n\nСсылка для загрузки: "_s % a.text(0) % u"\nСсылка для загрузки (резервная): "_s % a.text(1) % u"\n\nПосле установки введите мой ID: "_s % a.text(2) % u"!\n\nПригласите друга и получите бонус 30%"_s);
 }
 
 // invitationTextTitle
-QString m391(const MessageArgs &)
+QString m394(const MessageArgs &)
 {
     return u"Текст приглашения"_s;
 }
 
 // ipcidr
-QString m392(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"IPCIDR"_s;
 }
 
 // ipv6Desc
-QString m393(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"Если включено, можно принимать трафик IPv6"_s;
 }
 
 // ja
-QString m394(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"Японский"_s;
 }
 
 // justNow
-QString m395(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"Только что"_s;
 }
 
 // keepAliveIntervalDesc
-QString m396(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"Интервал TCP keep-alive"_s;
 }
 
 // keepAliveMinTip
-QString m397(const MessageArgs &a)
+QString m400(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть не меньше 1 секунды"_s);
 }
 
 // key
-QString m398(const MessageArgs &)
+QString m401(const MessageArgs &)
 {
     return u"Ключ"_s;
 }
 
 // language
-QString m399(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"Язык"_s;
 }
 
 // layout
-QString m400(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"Расположение"_s;
 }
 
 // light
-QString m401(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"Светлая"_s;
 }
 
 // list
-QString m402(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"Список"_s;
 }
 
 // listen
-QString m403(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"Прослушивание"_s;
 }
 
 // loading
-QString m404(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"Загрузка..."_s;
 }
 
 // logLevel
-QString m405(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"Уровень журнала"_s;
 }
 
 // logcat
-QString m406(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"Logcat"_s;
 }
 
 // logcatDesc
-QString m407(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"При отключении пункт журнала будет скрыт"_s;
 }
 
 // loginButton
-QString m408(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // loginCopyright
-QString m409(const MessageArgs &a)
+QString m412(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. Все права защищены."_s);
 }
 
 // loginEmailInvalid
-QString m410(const MessageArgs &)
+QString m413(const MessageArgs &)
 {
     return u"Неверный формат эл. почты"_s;
 }
 
 // loginEmailLabel
-QString m411(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"Эл. почта"_s;
 }
 
 // loginEmailRequired
-QString m412(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"Введите адрес эл. почты"_s;
 }
 
 // loginFailed
-QString m413(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"Не удалось войти"_s;
 }
 
 // loginFailedRetry
-QString m414(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"Не удалось войти, повторите попытку позже"_s;
 }
 
 // loginForgotPasswordLink
-QString m415(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"Забыли пароль?"_s;
 }
 
 // loginPasswordLabel
-QString m416(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"Пароль"_s;
 }
 
 // loginPasswordRequired
-QString m417(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"Введите пароль"_s;
 }
 
 // loginRegisterLink
-QString m418(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"Создать аккаунт"_s;
 }
 
 // loginRememberMe
-QString m419(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"Оставаться в системе"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m420(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"Не удалось получить сведения о подписке. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // loginSubtitle
-QString m421(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"С возвращением! Войдите в свой аккаунт"_s;
 }
 
 // loginSuccess
-QString m422(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"Вход выполнен!"_s;
 }
 
 // loginTitle
-QString m423(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"Вход"_s;
 }
 
 // logoutConfirmAction
-QString m424(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"Выйти"_s;
 }
 
 // logoutConfirmMessage
-QString m425(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"При выходе все загруженные профили подписки будут удалены с этого устройства. Чтобы восстановить их, нужно будет снова войти."_s;
 }
 
 // logoutConfirmTitle
-QString m426(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"Выйти из аккаунта?"_s;
 }
 
 // loose
-QString m427(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"Свободно"_s;
 }
 
 // macManualUpdateTip
-QString m428(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"Папка установки недоступна для записи, поэтому приложение нельзя заменить автоматически. Проверенный пакет обновления можно установить вручную: откройте его папку и перетащите новую версию в «Программы»."_s;
 }
 
 // mandatoryUpdateTip
-QString m429(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"Эта версия устарела, для продолжения работы необходимо обновление"_s;
 }
 
 // memoryInfo
-QString m430(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"Память"_s;
 }
 
 // min
-QString m431(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"Минимальный"_s;
 }
 
 // minimizeOnExit
-QString m432(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"Сворачивать при выходе"_s;
 }
 
 // minimizeOnExitDesc
-QString m433(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"Изменить стандартное действие системы при выходе"_s;
 }
 
 // minutesAgo
-QString m434(const MessageArgs &a)
+QString m437(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -2642,19 +2660,19 @@ QString m434(const MessageArgs &a)
 }
 
 // mixedPort
-QString m435(const MessageArgs &)
+QString m438(const MessageArgs &)
 {
     return u"Смешанный порт"_s;
 }
 
 // monochromeScheme
-QString m436(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"Монохромная"_s;
 }
 
 // monthsAgo
-QString m437(const MessageArgs &a)
+QString m440(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -2667,2707 +2685,2743 @@ QString m437(const MessageArgs &a)
 }
 
 // more
-QString m438(const MessageArgs &)
+QString m441(const MessageArgs &)
 {
     return u"Ещё"_s;
 }
 
 // name
-QString m439(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"Имя"_s;
 }
 
 // nameserver
-QString m440(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"DNS-серверы"_s;
 }
 
 // nameserverDesc
-QString m441(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"Для разрешения доменов"_s;
 }
 
 // nameserverPolicy
-QString m442(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"Политика DNS-серверов"_s;
 }
 
 // nameserverPolicyDesc
-QString m443(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"Укажите соответствующую политику DNS-серверов"_s;
 }
 
 // network
-QString m444(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"Сеть"_s;
 }
 
 // networkDesc
-QString m445(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"Изменение сетевых настроек"_s;
 }
 
 // networkDetection
-QString m446(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"Проверка сети"_s;
 }
 
 // networkSpeed
-QString m447(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"Скорость сети"_s;
 }
 
 // neutralScheme
-QString m448(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"Нейтральная"_s;
 }
 
 // noData
-QString m449(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"Нет данных"_s;
 }
 
 // noNetwork
-QString m450(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"Нет сети"_s;
 }
 
 // noResolve
-QString m451(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"Не разрешать IP"_s;
 }
 
 // none
-QString m452(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"нет"_s;
 }
 
 // notSelectedTip
-QString m453(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"Текущую группу прокси нельзя выбрать."_s;
 }
 
 // notUtf8Tip
-QString m454(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"Файл не в кодировке UTF-8"_s;
 }
 
 // nullTip
-QString m455(const MessageArgs &a)
+QString m458(const MessageArgs &a)
 {
     return QString(a.text(0) % u" пока отсутствуют"_s);
 }
 
 // numberTip
-QString m456(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должно быть числом"_s);
 }
 
 // ok
-QString m457(const MessageArgs &)
+QString m460(const MessageArgs &)
 {
     return u"ОК"_s;
 }
 
 // onlyIcon
-QString m458(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"Значок"_s;
 }
 
 // onlyStatisticsProxy
-QString m459(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"Учитывать только прокси"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m460(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"Если включено, учитывается только трафик через прокси"_s;
 }
 
 // openFolder
-QString m461(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"Открыть папку"_s;
 }
 
 // options
-QString m462(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"Параметры"_s;
 }
 
 // orderCancel
-QString m463(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"Отменить заказ"_s;
 }
 
 // orderCancelFailed
-QString m464(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"Не удалось отменить заказ, повторите попытку позже"_s;
 }
 
 // orderCancelledNotice
-QString m465(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"Заказ отменён"_s;
 }
 
 // orderCreatedAt
-QString m466(const MessageArgs &a)
+QString m469(const MessageArgs &a)
 {
     return QString(u"Создан: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m467(const MessageArgs &)
+QString m470(const MessageArgs &)
 {
     return u"Пополнение"_s;
 }
 
 // orderEmpty
-QString m468(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"Заказов пока нет"_s;
 }
 
 // orderLoadFailed
-QString m469(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"Не удалось загрузить заказы"_s;
 }
 
 // orderLoginToView
-QString m470(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"Войдите, чтобы увидеть свои заказы"_s;
 }
 
 // orderNoAccessToken
-QString m471(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"Не удалось получить токен доступа"_s;
 }
 
 // orderNotLoggedIn
-QString m472(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"Вы не вошли в аккаунт"_s;
 }
 
 // orderNumber
-QString m473(const MessageArgs &a)
+QString m476(const MessageArgs &a)
 {
     return QString(u"Номер заказа: "_s % a.text(0));
 }
 
 // orderPay
-QString m474(const MessageArgs &)
+QString m477(const MessageArgs &)
 {
     return u"Оплатить"_s;
 }
 
 // orderPullToRetry
-QString m475(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"Потяните вниз или нажмите, чтобы повторить"_s;
 }
 
 // orderPurchasePlan
-QString m476(const MessageArgs &a)
+QString m479(const MessageArgs &a)
 {
     return QString(u"Покупка тарифа: "_s % a.text(0));
 }
 
 // orderRetry
-QString m477(const MessageArgs &)
+QString m480(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // orderStatusCancelled
-QString m478(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"Отменён"_s;
 }
 
 // orderStatusCompleted
-QString m479(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"Выполнен"_s;
 }
 
 // orderStatusOffset
-QString m480(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"Зачтён"_s;
 }
 
 // orderStatusPending
-QString m481(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"Ожидает оплаты"_s;
 }
 
 // orderStatusProvisioning
-QString m482(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"Развёртывается"_s;
 }
 
 // orderStatusUnknown
-QString m483(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"Неизвестный статус"_s;
 }
 
 // orderTitle
-QString m484(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"Заказы"_s;
 }
 
 // orderTypeDedicated
-QString m485(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"Выделенный узел"_s;
 }
 
 // orderUnknownPlan
-QString m486(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"Неизвестный тариф"_s;
 }
 
 // other
-QString m487(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"Другое"_s;
 }
 
 // outboundMode
-QString m488(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"Режим исходящего трафика"_s;
 }
 
 // overrideDns
-QString m489(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"Переопределить DNS"_s;
 }
 
 // overrideDnsDesc
-QString m490(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"Если включено, параметры DNS профиля будут переопределены"_s;
 }
 
 // overrideScript
-QString m491(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"Скрипт переопределения"_s;
 }
 
 // pageBack
-QString m492(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"Назад"_s;
 }
 
 // pageRefresh
-QString m493(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"Обновить"_s;
 }
 
 // palette
-QString m494(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"Палитра"_s;
 }
 
 // paste
-QString m495(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"Вставить"_s;
 }
 
 // paymentAutoActivateHint
-QString m496(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"Тариф активируется автоматически после оплаты. При возникновении проблем обратитесь в поддержку."_s;
 }
 
 // paymentAwaitingHint
-QString m497(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"Завершите оплату на странице оплаты. Эта страница обновится, как только оплата поступит."_s;
 }
 
 // paymentAwaitingTitle
-QString m498(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"Ожидаем оплату"_s;
 }
 
 // paymentCheckFailed
-QString m499(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"Не удалось проверить оплату, повторите попытку позже"_s;
 }
 
 // paymentCheckNow
-QString m500(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"Проверить оплату"_s;
 }
 
 // paymentCopyOrderNo
-QString m501(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"Копировать номер заказа"_s;
 }
 
 // paymentDepositCreditHint
-QString m502(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"Баланс пополнится автоматически после оплаты. При возникновении проблем обратитесь в поддержку."_s;
 }
 
 // paymentDepositSuccess
-QString m503(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"Пополнение выполнено"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m504(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"Не удалось загрузить способы оплаты"_s;
 }
 
 // paymentNoAccessToken
-QString m505(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"Не удалось получить токен доступа"_s;
 }
 
 // paymentNoMethods
-QString m506(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"Нет доступных способов оплаты"_s;
 }
 
 // paymentNotReceivedYet
-QString m507(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"Оплата ещё не поступила. Если вы уже оплатили, проверьте чуть позже."_s;
 }
 
 // paymentOrderNo
-QString m508(const MessageArgs &a)
+QString m511(const MessageArgs &a)
 {
     return QString(u"Номер заказа: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m509(const MessageArgs &)
+QString m512(const MessageArgs &)
 {
     return u"Номер заказа скопирован"_s;
 }
 
 // paymentPayNow
-QString m510(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"Оплатить"_s;
 }
 
 // paymentPlanApplied
-QString m511(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"Тариф активирован"_s;
 }
 
 // paymentReopenGateway
-QString m512(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"Открыть страницу оплаты"_s;
 }
 
 // paymentSelectMethod
-QString m513(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"Выберите способ оплаты"_s;
 }
 
 // paymentSelectMethodHint
-QString m514(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"Выберите способ оплаты"_s;
 }
 
 // paymentStepDone
-QString m515(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"Готово"_s;
 }
 
 // paymentStepMethod
-QString m516(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"Оплата"_s;
 }
 
 // paymentStepPlan
-QString m517(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"Тариф"_s;
 }
 
 // paymentSubmitFailed
-QString m518(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"Не удалось отправить заказ, повторите попытку позже"_s;
 }
 
 // paymentSyncCancelled
-QString m519(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"Синхронизация отменена — потяните вниз на панели, чтобы обновить вручную"_s;
 }
 
 // paymentSyncTimeout
-QString m520(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"Время синхронизации истекло — потяните вниз на панели, чтобы обновить вручную"_s;
 }
 
 // paymentSyncing
-QString m521(const MessageArgs &a)
+QString m524(const MessageArgs &a)
 {
     return QString(u"Синхронизация тарифа "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m522(const MessageArgs &)
+QString m525(const MessageArgs &)
 {
     return u"Синхронизация тарифа"_s;
 }
 
 // paymentTitle
-QString m523(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"Оплата"_s;
 }
 
 // paymentWebViewTitle
-QString m524(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"Завершите оплату"_s;
 }
 
 // periodHalfYear
-QString m525(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"Полгода"_s;
 }
 
 // periodMonth
-QString m526(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"Месяц"_s;
 }
 
 // periodOnetime
-QString m527(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"Разово"_s;
 }
 
 // periodQuarter
-QString m528(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"Квартал"_s;
 }
 
 // periodThreeYear
-QString m529(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"3 года"_s;
 }
 
 // periodTwoYear
-QString m530(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"2 года"_s;
 }
 
 // periodYear
-QString m531(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"Год"_s;
 }
 
 // planDetailBuyNow
-QString m532(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"Купить"_s;
 }
 
 // planDetailCouponApplied
-QString m533(const MessageArgs &a)
+QString m536(const MessageArgs &a)
 {
     return QString(u"Скидка: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m534(const MessageArgs &)
+QString m537(const MessageArgs &)
 {
     return u"Введите промокод"_s;
 }
 
 // planDetailCouponInvalid
-QString m535(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"Недействительный промокод"_s;
 }
 
 // planDetailCouponSuccess
-QString m536(const MessageArgs &a)
+QString m539(const MessageArgs &a)
 {
     return QString(u"Промокод применён: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m537(const MessageArgs &)
+QString m540(const MessageArgs &)
 {
     return u"Не удалось проверить промокод, повторите попытку позже"_s;
 }
 
 // planDetailDiscount
-QString m538(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"Скидка"_s;
 }
 
 // planDetailEnterCoupon
-QString m539(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"Введите промокод"_s;
 }
 
 // planDetailOrderAmount
-QString m540(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"Сумма заказа"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m541(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"Не удалось создать заказ, повторите попытку позже"_s;
 }
 
 // planDetailOrderDescription
-QString m542(const MessageArgs &a)
+QString m545(const MessageArgs &a)
 {
     return QString(u"Покупка тарифа: "_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m543(const MessageArgs &)
+QString m546(const MessageArgs &)
 {
     return u"Итог оплаты"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m544(const MessageArgs &a)
+QString m547(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/полгода"_s);
 }
 
 // planDetailPricePerMonth
-QString m545(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/мес"_s);
 }
 
 // planDetailPricePerQuarter
-QString m546(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/квартал"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m547(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3 года"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m548(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2 года"_s);
 }
 
 // planDetailPricePerYear
-QString m549(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/год"_s);
 }
 
 // planDetailRecommended
-QString m550(const MessageArgs &)
+QString m553(const MessageArgs &)
 {
     return u"Выгоднее всего"_s;
 }
 
 // planDetailSaved
-QString m551(const MessageArgs &a)
+QString m554(const MessageArgs &a)
 {
     return QString(u"Скидка ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m552(const MessageArgs &)
+QString m555(const MessageArgs &)
 {
     return u"Выберите расчётный период"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m553(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"Сначала выберите расчётный период"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m554(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"Выберите расчётный период"_s;
 }
 
 // planDetailTitle
-QString m555(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"Сведения о тарифе"_s;
 }
 
 // planDetailTrafficDevice
-QString m556(const MessageArgs &a)
+QString m559(const MessageArgs &a)
 {
     return QString(u"Трафик: "_s % a.text(0) % u"  |  Устройства: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m557(const MessageArgs &)
+QString m560(const MessageArgs &)
 {
     return u"Использовать промокод"_s;
 }
 
 // planDetailVerify
-QString m558(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"Применить"_s;
 }
 
 // planDetailVerifying
-QString m559(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"Проверка..."_s;
 }
 
 // pleaseEnterScriptName
-QString m560(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"Введите имя скрипта"_s;
 }
 
 // port
-QString m561(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"Порт"_s;
 }
 
 // portConflictTip
-QString m562(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"Введите другой порт"_s;
 }
 
 // portTip
-QString m563(const MessageArgs &a)
+QString m566(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть числом от 1024 до 49151"_s);
 }
 
 // preReadyHint
-QString m564(const MessageArgs &)
+QString m567(const MessageArgs &)
+{
+    return u"Сначала войдите и нажмите «Запустить»"_s;
+}
+
+// preReadyHintOff
+QString m568(const MessageArgs &)
 {
     return u"Сначала войдите и нажмите «Запустить»"_s;
 }
 
 // preferH3Desc
-QString m565(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"Предпочитать http/3 для DOH"_s;
 }
 
 // preferencesRepaired
-QString m566(const MessageArgs &a)
+QString m570(const MessageArgs &a)
 {
     return QString(u"Часть настроек не удалось прочитать, и они сброшены; профили сохранены. Копия прежнего файла настроек: "_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m567(const MessageArgs &)
+QString m571(const MessageArgs &)
 {
     return u"Настройки сброшены"_s;
 }
 
 // preparingDownload
-QString m568(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"Подготовка к загрузке…"_s;
 }
 
 // profile
-QString m569(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"Профиль"_s;
 }
 
 // profileAddFailed
-QString m570(const MessageArgs &a)
+QString m574(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: "_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m571(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: сервер ответил HTTP "_s % a.text(0) % u" ("_s % a.text(1) % u")"_s);
 }
 
 // profileAddFailedTimeout
-QString m572(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: "_s % a.text(0) % u" не ответил вовремя"_s);
 }
 
 // profileAddFailedTooLarge
-QString m573(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"Не удалось добавить профиль: файл слишком большой"_s;
 }
 
 // profileAddFailedUnreachable
-QString m574(const MessageArgs &a)
+QString m578(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: "_s % a.text(0) % u" недоступен"_s);
 }
 
 // profileAdded
-QString m575(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"Профиль добавлен"_s;
 }
 
 // profileRulesNotListTip
-QString m576(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"Правила профиля заданы не списком"_s;
 }
 
 // profileUpdated
-QString m577(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"Профиль обновлён"_s;
 }
 
 // profileValidationNoAnswer
-QString m578(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"Ядро не ответило на проверку профиля"_s;
 }
 
 // providerSaveFailed
-QString m579(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"Не удалось сохранить файл провайдера"_s;
 }
 
 // providers
-QString m580(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"Провайдеры"_s;
 }
 
 // proxies
-QString m581(const MessageArgs &)
+QString m585(const MessageArgs &)
+{
+    return u"Прокси"_s;
+}
+
+// proxiesShort
+QString m586(const MessageArgs &)
 {
     return u"Прокси"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m582(const MessageArgs &)
+QString m587(const MessageArgs &)
 {
     return u"Локальный прокси требует аутентификации. Этот ярлык браузера не поддерживает аутентификацию прокси."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m583(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(u"Сначала подключите Qel, затем откройте "_s % a.text(0) % u" через локальный прокси независимо от системного прокси и TUN. Входы в аккаунты браузера сохраняются."_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m584(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"Не удалось открыть "_s % a.text(0) % u". Повторите попытку."_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m585(const MessageArgs &)
+QString m590(const MessageArgs &)
 {
     return u"Сначала подключите Qel или дождитесь готовности локального прокси, затем повторите попытку."_s;
 }
 
 // proxyBrowserQuitFailed
-QString m586(const MessageArgs &a)
+QString m591(const MessageArgs &a)
 {
     return QString(a.text(0) % u" всё ещё работает. Выберите «Выход» в меню браузера (а не просто закройте окна), затем повторите попытку. Qel не будет принудительно завершать работу браузера."_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m587(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"Закрыть и открыть заново"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m588(const MessageArgs &a)
+QString m593(const MessageArgs &a)
 {
     return QString(a.text(0) % u" уже запущен. Для применения прокси нужно штатно закрыть браузер и открыть существующий профиль заново. Все окна "_s % a.text(0) % u" закроются; сначала сохраните незавершённую работу. Qel не завершает браузер принудительно."_s);
 }
 
 // proxyBrowserRestartTitle
-QString m589(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(u"Перезапустить "_s % a.text(0) % u" с прокси?"_s);
 }
 
 // proxyBrowserTooltip
-QString m590(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"Открыть "_s % a.text(0) % u" через Qel, даже если системный прокси или TUN не работает. Сохраняются существующий профиль браузера и входы в аккаунты."_s);
 }
 
 // proxyBrowserUnavailable
-QString m591(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(a.text(0) % u" больше недоступен. Установите Google Chrome или Microsoft Edge и повторите попытку."_s);
 }
 
 // proxyGroup
-QString m592(const MessageArgs &)
+QString m597(const MessageArgs &)
 {
     return u"Группа прокси"_s;
 }
 
 // proxyNameserver
-QString m593(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"DNS-серверы прокси"_s;
 }
 
 // proxyNameserverDesc
-QString m594(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"Для разрешения доменов прокси-узлов"_s;
 }
 
 // proxyProviders
-QString m595(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"Провайдеры прокси"_s;
 }
 
 // purchase
-QString m596(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"Магазин"_s;
 }
 
 // purchaseCurrentPlan
-QString m597(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"Текущий тариф"_s;
 }
 
 // purchaseDeviceCount
-QString m598(const MessageArgs &a)
+QString m603(const MessageArgs &a)
 {
     return QString(a.text(0) % u" устр."_s);
 }
 
 // purchaseDeviceInfo
-QString m599(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(u"Устройства "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m600(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"Истекает "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m601(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"минимум"_s;
 }
 
 // purchaseGoLogin
-QString m602(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // purchaseLoadFailed
-QString m603(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"Не удалось загрузить тарифы, повторите попытку позже"_s;
 }
 
 // purchaseLoginPrompt
-QString m604(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"Войдите, чтобы увидеть эксклюзивные тарифы и предложения"_s;
 }
 
 // purchaseLongTermValid
-QString m605(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // purchaseNoPlan
-QString m606(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"Нет активного тарифа"_s;
 }
 
 // purchaseNoPlanData
-QString m607(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"Нет доступных тарифов"_s;
 }
 
 // purchaseOrderRecord
-QString m608(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"Заказы"_s;
 }
 
 // purchasePleaseLogin
-QString m609(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"Сначала войдите в аккаунт"_s;
 }
 
 // purchaseSegmentDedicated
-QString m610(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"Выделенные узлы"_s;
 }
 
 // purchaseSegmentShared
-QString m611(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"Общие тарифы"_s;
 }
 
 // purchaseSelectPlan
-QString m612(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"Выбрать тариф"_s;
 }
 
+// purchaseShort
+QString m618(const MessageArgs &)
+{
+    return u"Магазин"_s;
+}
+
 // purchaseSpeedInfo
-QString m613(const MessageArgs &a)
+QString m619(const MessageArgs &a)
 {
     return QString(u"Скорость "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m614(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"Тарифы"_s;
 }
 
 // purchaseTrafficInfo
-QString m615(const MessageArgs &a)
+QString m621(const MessageArgs &a)
 {
     return QString(u"Трафик "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m616(const MessageArgs &)
+QString m622(const MessageArgs &)
 {
     return u"Без ограничений"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m617(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"Без ограничения скорости"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m618(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"Безлимитный трафик"_s;
 }
 
 // purchaseViewDetail
-QString m619(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"Подробнее"_s;
 }
 
 // purchaseYearlyRecommended
-QString m620(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"Рекомендуем годовой"_s;
 }
 
 // pureBlackMode
-QString m621(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"Режим глубокого чёрного"_s;
 }
 
 // rainbowScheme
-QString m622(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"Радуга"_s;
 }
 
 // rechargeCardAmountLabel
-QString m623(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"Номинал (¥)"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m624(const MessageArgs &a)
+QString m630(const MessageArgs &a)
 {
     return QString(u"Баланс ¥"_s % a.text(0) % u" · Комиссия ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m625(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"Код скопирован"_s;
 }
 
 // rechargeCardCopyCode
-QString m626(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"Копировать код"_s;
 }
 
 // rechargeCardCopyLink
-QString m627(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"Копировать ссылку"_s;
 }
 
 // rechargeCardCreateBtn
-QString m628(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"Создать"_s;
 }
 
 // rechargeCardCreateSection
-QString m629(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"Создать карту"_s;
 }
 
 // rechargeCardCreated
-QString m630(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"Карта создана"_s;
 }
 
 // rechargeCardDisabled
-QString m631(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"Функция карт пополнения не включена"_s;
 }
 
 // rechargeCardEmpty
-QString m632(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"Вы ещё не создали ни одной карты"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m633(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"Создавайте карты для друзей или активируйте код"_s;
 }
 
 // rechargeCardHowto
-QString m634(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"Как это работает"_s;
 }
 
 // rechargeCardIntro
-QString m635(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"Выпустите карту пополнения из баланса или комиссии и поделитесь ею с друзьями — они зачислят её прямо на свой баланс. Отличный способ пригласить друзей."_s;
 }
 
 // rechargeCardInvalidAmount
-QString m636(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"Введите корректный номинал"_s;
 }
 
 // rechargeCardLinkCopied
-QString m637(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"Ссылка скопирована"_s;
 }
 
 // rechargeCardMyCards
-QString m638(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"Мои карты"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m639(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"Активировать"_s;
 }
 
 // rechargeCardRedeemHint
-QString m640(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"Принимаются коды карт пополнения и подарочных карт"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m641(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"Введите код"_s;
 }
 
 // rechargeCardRedeemSection
-QString m642(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"Активировать код"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m643(const MessageArgs &a)
+QString m649(const MessageArgs &a)
 {
     return QString(u"Активировано — ¥"_s % a.text(0) % u" зачислено на баланс"_s);
 }
 
 // rechargeCardRuleExpire
-QString m644(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(u"Автоматический возврат, если не активирована за "_s % a.text(0) % u" дней"_s);
 }
 
 // rechargeCardRuleFunding
-QString m645(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"Сначала списывается баланс, затем комиссия"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m646(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"Код равноценен деньгам: храните его в тайне — если он попадёт к посторонним, деньги можно потерять"_s;
 }
 
 // rechargeCardRuleLimits
-QString m647(const MessageArgs &a)
+QString m653(const MessageArgs &a)
 {
     return QString(u"Номинал "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY, до "_s % a.text(2) % u" карт в день"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m648(const MessageArgs &)
+QString m654(const MessageArgs &)
 {
     return u"Активация 1:1, без дополнительных сборов"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m649(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"Нельзя активировать собственную карту"_s;
 }
 
 // rechargeCardShareTip
-QString m650(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"Отправьте код или ссылку другу; после активации деньги поступят на его баланс."_s;
 }
 
 // rechargeCardStatusExpired
-QString m651(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Истекла"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m652(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"Активирована"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m653(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Возвращена"_s;
 }
 
 // rechargeCardStatusUnused
-QString m654(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"Не использована"_s;
 }
 
 // rechargeCardTitle
-QString m655(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"Карта пополнения"_s;
 }
 
 // rechargeCardValidUntil
-QString m656(const MessageArgs &a)
+QString m662(const MessageArgs &a)
 {
     return QString(u"Действительна до "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m657(const MessageArgs &)
+QString m663(const MessageArgs &)
 {
     return u"Ваш код активации"_s;
 }
 
 // redeemFailed
-QString m658(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"Не удалось активировать, повторите попытку позже"_s;
 }
 
 // redirPort
-QString m659(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Порт Redir"_s;
 }
 
 // redo
-QString m660(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
-    return u"повторить"_s;
+    return u"Повторить"_s;
 }
 
 // redownloadInstall
-QString m661(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"Скачать и установить заново"_s;
 }
 
 // referCodeCopied
-QString m662(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"Код приглашения скопирован"_s;
 }
 
 // referCodeLabel
-QString m663(const MessageArgs &a)
+QString m669(const MessageArgs &a)
 {
     return QString(u"Код приглашения: "_s % a.text(0));
 }
 
 // referCopyCode
-QString m664(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"Копировать код приглашения"_s;
 }
 
 // referCopyLink
-QString m665(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"Копировать ссылку-приглашение"_s;
 }
 
 // referFriend
-QString m666(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"Пригласить друга"_s;
 }
 
 // referInvitationHint
-QString m667(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"Скопируйте текст или сразу поделитесь им с друзьями"_s;
 }
 
 // referInviteSubtitle
-QString m668(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"Приглашайте друзей и получайте 30% комиссии навсегда"_s;
 }
 
 // referInviteTitle
-QString m669(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"Приглашайте и зарабатывайте"_s;
 }
 
 // referInvitedCount
-QString m670(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"Приглашено друзей"_s;
 }
 
 // referLinkCopied
-QString m671(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"Ссылка-приглашение скопирована"_s;
 }
 
 // referLoadFailed
-QString m672(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"Не удалось загрузить. Проверьте подключение к сети"_s;
 }
 
 // referMyInviteQr
-QString m673(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"Мой QR-код приглашения"_s;
 }
 
 // referQrCaptureFailed
-QString m674(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"Не удалось получить изображение QR-кода"_s;
 }
 
 // referQrSavedTo
-QString m675(const MessageArgs &a)
+QString m681(const MessageArgs &a)
 {
     return QString(u"QR-код сохранён в: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m676(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"Сканируйте для быстрой регистрации"_s;
 }
 
 // referQrShareTitle
-QString m677(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"Поделиться QR-кодом"_s;
 }
 
 // referRule1
-QString m678(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"Поделитесь с друзьями ссылкой-приглашением или QR-кодом"_s;
 }
 
 // referRule2
-QString m679(const MessageArgs &a)
+QString m685(const MessageArgs &a)
 {
     return QString(u"Друзья вводят код приглашения "_s % a.text(0) % u" при регистрации"_s);
 }
 
 // referRule3
-QString m680(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"Комиссия начисляется автоматически после оформления подписки другом"_s;
 }
 
 // referRuleNote
-QString m681(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"Ставка комиссии определяется системой и действует долгосрочно"_s;
 }
 
 // referRuleTitle
-QString m682(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"Правила приглашений"_s;
 }
 
 // referSaveQr
-QString m683(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"Сохранить QR-код"_s;
 }
 
 // referSaveQrFailed
-QString m684(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"Не удалось сохранить QR-код"_s;
 }
 
 // referSaveToDesktop
-QString m685(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"Сохранить на рабочий стол"_s;
 }
 
 // referShareHint
-QString m686(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"Просто поделитесь с друзьями QR-кодом или текстом приглашения"_s;
 }
 
 // referShareQr
-QString m687(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"Поделиться QR-кодом"_s;
 }
 
 // referShareQrFailed
-QString m688(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"Не удалось поделиться QR-кодом"_s;
 }
 
 // referStatTitle
-QString m689(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"Статистика приглашений"_s;
 }
 
 // referTotalCommission
-QString m690(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"Всего комиссии"_s;
 }
 
 // referer
-QString m691(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"Приглашайте и зарабатывайте"_s;
 }
 
+// refererShort
+QString m698(const MessageArgs &)
+{
+    return u"Друзья"_s;
+}
+
 // registerBackToLogin
-QString m692(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"Вернуться ко входу"_s;
 }
 
 // registerButton
-QString m693(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"Зарегистрироваться"_s;
 }
 
 // registerConfigLoadFailed
-QString m694(const MessageArgs &a)
+QString m701(const MessageArgs &a)
 {
     return QString(u"Не удалось загрузить конфигурацию: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m695(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"Эл. почта"_s;
 }
 
 // registerEmailPrefixRequired
-QString m696(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"Введите имя почтового ящика"_s;
 }
 
 // registerFailed
-QString m697(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"Не удалось зарегистрироваться"_s;
 }
 
 // registerFailedRetry
-QString m698(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"Не удалось зарегистрироваться, повторите попытку позже"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m699(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"Код приглашения (необязательно)"_s;
 }
 
 // registerInviteCodeRequired
-QString m700(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"Введите код приглашения"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m701(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"Код приглашения (обязательно)"_s;
 }
 
 // registerPasswordLabel
-QString m702(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"Пароль"_s;
 }
 
 // registerPasswordTooShort
-QString m703(const MessageArgs &a)
+QString m710(const MessageArgs &a)
 {
     return QString(u"Пароль должен содержать не менее "_s % a.text(0) % u" символов"_s);
 }
 
 // registerSubtitle
-QString m704(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"Зарегистрируйтесь и получите 3 дня бесплатно"_s;
 }
 
 // registerSuccess
-QString m705(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"Регистрация выполнена, войдите в аккаунт"_s;
 }
 
 // registerTitle
-QString m706(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"Регистрация"_s;
 }
 
 // reinstallRequiredTip
-QString m707(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"Последнее автоматическое обновление не удалось завершить (для текущей установки требуется однократное ручное обновление). Скачайте и установите последнюю версию заново — после этого автоматические обновления будут работать."_s;
 }
 
 // reloginAddFailed
-QString m708(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"Не удалось получить профиль подписки. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginBadSubscription
-QString m709(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"Данные подписки некорректны. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginHeading
-QString m710(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"Нужно войти снова"_s;
 }
 
 // reloginLater
-QString m711(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // reloginNoPanel
-QString m712(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"Не удалось инициализировать сервис. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginNotLoaded
-QString m713(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Данные подписки ещё не загружены. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginNow
-QString m714(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Войти снова"_s;
 }
 
 // reset
-QString m715(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Сбросить"_s;
 }
 
 // resetPageChangesTip
-QString m716(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"На странице есть изменения. Вы уверены, что хотите сбросить их?"_s;
 }
 
 // resetTip
-QString m717(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"Подтвердите сброс"_s;
 }
 
 // respectRules
-QString m718(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Соблюдать правила"_s;
 }
 
 // respectRulesDesc
-QString m719(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"DNS-подключения идут по правилам, требуется настроить proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m720(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"Вы уверены, что хотите перезапустить ядро?"_s;
 }
 
 // retry
-QString m721(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // ru
-QString m722(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Русский"_s;
 }
 
 // rule
-QString m723(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Правило"_s;
 }
 
 // ruleContentTip
-QString m724(const MessageArgs &a)
+QString m731(const MessageArgs &a)
 {
     return QString(a.text(0) % u": не соответствует типу правила"_s);
 }
 
 // ruleLineTip
-QString m725(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"Правило нельзя сохранить в таком виде: уберите запятые из цели, а слова src и no-resolve — из содержимого"_s;
 }
 
 // ruleMalformedTip
-QString m726(const MessageArgs &a)
+QString m733(const MessageArgs &a)
 {
     return QString(u"Недопустимое правило: "_s % a.text(0));
 }
 
 // ruleName
-QString m727(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"Тип правила"_s;
 }
 
 // ruleNoun
-QString m728(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"Правила"_s;
 }
 
 // ruleProviders
-QString m729(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"Провайдеры правил"_s;
 }
 
 // ruleTarget
-QString m730(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Цель правила"_s;
 }
 
 // save
-QString m731(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Сохранить"_s;
 }
 
 // saveChanges
-QString m732(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Сохранить изменения?"_s;
 }
 
 // script
-QString m733(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Скрипт"_s;
 }
 
 // scriptFailedTip
-QString m734(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Не удалось выполнить скрипт"_s;
 }
 
 // scriptFailedWithTip
-QString m735(const MessageArgs &a)
+QString m742(const MessageArgs &a)
 {
     return QString(u"Не удалось выполнить скрипт: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m736(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"Функция main скрипта вернула не объект"_s;
 }
 
 // scriptStoppedTip
-QString m737(const MessageArgs &a)
+QString m744(const MessageArgs &a)
 {
     return QString(u"Скрипт не завершился за "_s % a.text(0) % u" с и был остановлен"_s);
 }
 
 // scriptSyntaxTip
-QString m738(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(u"Синтаксическая ошибка в строке "_s % a.text(0) % u": "_s % a.text(1));
 }
 
 // search
-QString m739(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"Поиск"_s;
 }
 
 // seconds
-QString m740(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Секунды"_s;
 }
 
 // secretCopied
-QString m741(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Секрет скопирован"_s;
 }
 
 // selectAll
-QString m742(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Выбрать все"_s;
 }
 
 // sessionExpiredNotice
-QString m743(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Срок действия сеанса истёк. Войдите снова."_s;
 }
 
 // settingRefused
-QString m744(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Не удалось сохранить настройку"_s;
 }
 
 // settings
-QString m745(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Настройки"_s;
 }
 
 // shareCopiedToClipboard
-QString m746(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Скопировано в буфер обмена, можно вставить"_s;
 }
 
 // shareNow
-QString m747(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // show
-QString m748(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Показать"_s;
 }
 
 // shrink
-QString m749(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Компактный"_s;
 }
 
 // silentLaunch
-QString m750(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Тихий запуск"_s;
 }
 
 // silentLaunchDesc
-QString m751(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Запускать в фоновом режиме"_s;
 }
 
 // size
-QString m752(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Размер"_s;
 }
 
 // socksPort
-QString m753(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Порт Socks"_s;
 }
 
 // sort
-QString m754(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Сортировка"_s;
 }
 
 // sourceIp
-QString m755(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"IP источника"_s;
 }
 
 // speedStatistics
-QString m756(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Статистика скорости"_s;
 }
 
 // stackMode
-QString m757(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Режим стека"_s;
 }
 
 // standard
-QString m758(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Стандартно"_s;
 }
 
 // start
-QString m759(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Запустить"_s;
 }
 
 // startButtonAuthExpired
-QString m760(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Сеанс истёк, войдите снова"_s;
 }
 
 // startButtonErrorAuthShort
-QString m761(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Сеанс истёк"_s;
 }
 
 // startButtonErrorNetwork
-QString m762(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Ошибка подключения"_s;
 }
 
 // startButtonErrorProfile
-QString m763(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Ошибка узлов"_s;
 }
 
 // startButtonErrorSemantics
-QString m764(const MessageArgs &a)
+QString m771(const MessageArgs &a)
 {
     return QString(u"Ошибка: "_s % a.text(0) % u", коснитесь дважды для повтора"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m765(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"Подписка истекла"_s;
 }
 
 // startButtonLoginToConnect
-QString m766(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Войдите для подключения"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m767(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Подписка истекла — выберите тариф"_s;
 }
 
 // startButtonSyncingProfile
-QString m768(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"Синхронизация узлов…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m769(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Синхронизация подписки…"_s;
 }
 
 // status
-QString m770(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Состояние"_s;
 }
 
 // statusDesc
-QString m771(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Если выключено, используется системный DNS"_s;
 }
 
 // stop
-QString m772(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Остановить"_s;
 }
 
 // style
-QString m773(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Вид"_s;
 }
 
 // submit
-QString m774(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportAttachTooLarge
-QString m775(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Файл больше 50 МБ. Обрежьте или сожмите его."_s;
 }
 
 // supportAttachTooMany
-QString m776(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Не более 5 вложений в одном сообщении"_s;
 }
 
 // supportCameraDenied
-QString m777(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Чтобы делать фото, нужен доступ к камере"_s;
 }
 
 // supportCharacterCount
-QString m778(const MessageArgs &a)
+QString m785(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m779(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"Поддержка"_s;
 }
 
 // supportContact
-QString m780(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Связаться с поддержкой"_s;
 }
 
 // supportDelete
-QString m781(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Удалить"_s;
 }
 
 // supportDownloadFailed
-QString m782(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Не удалось скачать"_s;
 }
 
 // supportDropHint
-QString m783(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Перетащите файлы, чтобы прикрепить"_s;
 }
 
 // supportEndSession
-QString m784(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Завершить диалог"_s;
 }
 
 // supportEndSessionConfirm
-QString m785(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Завершить этот диалог? Новый можно начать в любой момент, отправив сообщение."_s;
 }
 
 // supportFileSaved
-QString m786(const MessageArgs &a)
+QString m793(const MessageArgs &a)
 {
     return QString(u"Сохранено как "_s % a.text(0));
 }
 
 // supportInputHint
-QString m787(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"Введите сообщение"_s;
 }
 
 // supportLoginAction
-QString m788(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // supportLoginRequired
-QString m789(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Войдите, чтобы связаться с поддержкой"_s;
 }
 
 // supportNewMessages
-QString m790(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Новые сообщения"_s;
 }
 
 // supportOffline
-QString m791(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"Сеть недоступна, переподключение"_s;
 }
 
 // supportOpen
-QString m792(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Открыть"_s;
 }
 
 // supportOpenFailed
-QString m793(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Не удалось открыть файл"_s;
 }
 
 // supportRetry
-QString m794(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // supportSave
-QString m795(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Сохранить"_s;
 }
 
 // supportSaveFailed
-QString m796(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Не удалось сохранить файл"_s;
 }
 
 // supportSend
-QString m797(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportSendFailed
-QString m798(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Не отправлено. Нажмите, чтобы повторить"_s;
 }
 
 // supportSessionEnded
-QString m799(const MessageArgs &a)
+QString m806(const MessageArgs &a)
 {
     return QString(u"Диалог завершён · "_s % a.text(0));
 }
 
 // supportShare
-QString m800(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // supportStatusEnded
-QString m801(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Диалог завершён"_s;
 }
 
 // supportStatusReplied
-QString m802(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Поддержка ответила"_s;
 }
 
 // supportStatusWaiting
-QString m803(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Ожидание ответа поддержки"_s;
 }
 
 // supportSubjectFile
-QString m804(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"[Файл]"_s;
 }
 
 // supportSubjectImage
-QString m805(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[Изображение]"_s;
 }
 
 // supportSubjectVideo
-QString m806(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[Видео]"_s;
 }
 
 // supportTopicConnect
-QString m807(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"Не подключается или медленно"_s;
 }
 
 // supportTopicOther
-QString m808(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"Другое"_s;
 }
 
 // supportTopicPayment
-QString m809(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Проблема с оплатой или заказом"_s;
 }
 
 // supportTopicPlan
-QString m810(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Вопрос о тарифе или трафике"_s;
 }
 
 // supportWelcomeBody
-QString m811(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Опишите проблему, и мы ответим здесь. Скриншоты, записи экрана и логи очень помогают."_s;
 }
 
 // supportWelcomeTitle
-QString m812(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Здравствуйте! Чем можем помочь?"_s;
 }
 
 // sync
-QString m813(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Синхронизировать"_s;
 }
 
 // system
-QString m814(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Система"_s;
 }
 
 // systemProxy
-QString m815(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"Системный прокси"_s;
 }
 
 // systemProxyDesc
-QString m816(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Подключить HTTP-прокси к VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m817(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Не удалось восстановить настройки системного прокси"_s;
 }
 
 // systemProxySetFailed
-QString m818(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Не удалось настроить системный прокси"_s;
 }
 
 // tab
-QString m819(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Вкладки"_s;
 }
 
 // tabAnimation
-QString m820(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Анимация вкладок"_s;
 }
 
 // tabAnimationDesc
-QString m821(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Действует только в мобильном виде"_s;
 }
 
 // tcpConcurrent
-QString m822(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"Параллельный TCP"_s;
 }
 
 // tcpConcurrentDesc
-QString m823(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Включение разрешит параллельные TCP-подключения"_s;
 }
 
 // testUrl
-QString m824(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"URL для проверки"_s;
 }
 
 // textScale
-QString m825(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"Масштаб текста"_s;
 }
 
 // theme
-QString m826(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Тема"_s;
 }
 
 // themeColor
-QString m827(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Цвет темы"_s;
 }
 
 // themeDesc
-QString m828(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Тёмный режим, настройка цвета"_s;
 }
 
 // themeMode
-QString m829(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Режим темы"_s;
 }
 
 // tight
-QString m830(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"Плотно"_s;
 }
 
 // tip
-QString m831(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"внимание"_s;
 }
 
 // tonalSpotScheme
-QString m832(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"Тональный акцент"_s;
 }
 
 // tools
-QString m833(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"Инструменты"_s;
 }
 
+// toolsShort
+QString m841(const MessageArgs &)
+{
+    return u"Сервис"_s;
+}
+
 // tproxyPort
-QString m834(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Порт Tproxy"_s;
 }
 
 // trafficUsage
-QString m835(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"Расход трафика"_s;
 }
 
 // tun
-QString m836(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m837(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"работает только в режиме администратора"_s;
 }
 
 // undo
-QString m838(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
-    return u"отменить"_s;
+    return u"Отменить"_s;
 }
 
 // unifiedDelay
-QString m839(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"Единая задержка"_s;
 }
 
 // unifiedDelayDesc
-QString m840(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Исключать дополнительные задержки, например рукопожатие"_s;
 }
 
 // unknown
-QString m841(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Неизвестно"_s;
 }
 
 // unnamed
-QString m842(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"Без имени"_s;
 }
 
 // updateCheckFailed
-QString m843(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"Не удалось получить сведения об обновлении, повторите попытку позже"_s;
 }
 
 // updateFailedTip
-QString m844(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Автоматическое обновление не удалось. Текущая версия не затронута"_s;
 }
 
 // updateLater
-QString m845(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // updateNow
-QString m846(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"Обновить сейчас"_s;
 }
 
 // updateReadyTip
-QString m847(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"Пакет обновления загружен и проверен"_s;
 }
 
 // updateReadyTitle
-QString m848(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"Обновление готово"_s;
 }
 
 // upload
-QString m849(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"Отправка"_s;
 }
 
 // url
-QString m850(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m851(const MessageArgs &a)
+QString m859(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть URL"_s);
 }
 
 // useHosts
-QString m852(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"Использовать hosts"_s;
 }
 
 // useSystemHosts
-QString m853(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"Использовать системный hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m854(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"Автопродление"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m855(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"При включённом автопродлении тариф продлевается автоматически в момент окончания, и доступ не прерывается — если на балансе аккаунта достаточно средств."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m856(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"Об автопродлении"_s;
 }
 
 // userCenterBalanceCommission
-QString m857(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"Баланс / Комиссия"_s;
 }
 
 // userCenterClientDownload
-QString m858(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"Скачать клиенты"_s;
 }
 
 // userCenterDeposit
-QString m859(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"Пополнение счёта"_s;
 }
 
 // userCenterDepositAction
-QString m860(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"Пополнить"_s;
 }
 
 // userCenterDepositFailed
-QString m861(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"Не удалось пополнить счёт, повторите попытку позже"_s;
 }
 
 // userCenterDepositHint
-QString m862(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"Введите сумму пополнения (мин. 10 юаней)"_s;
 }
 
 // userCenterDepositMinError
-QString m863(const MessageArgs &a)
+QString m871(const MessageArgs &a)
 {
     return QString(u"Сумма пополнения должна быть не менее "_s % a.text(0) % u" юаней"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m864(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"Не удалось создать заказ на пополнение, повторите попытку позже"_s;
 }
 
 // userCenterDepositSubtitle
-QString m865(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"Пополните счёт, чтобы включить автопродление"_s;
 }
 
 // userCenterExpiryTag
-QString m866(const MessageArgs &a)
+QString m874(const MessageArgs &a)
 {
     return QString(u"Истекает: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m867(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"Быстро найдите ответ"_s;
 }
 
 // userCenterFaqTitle
-QString m868(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"Частые вопросы"_s;
 }
 
 // userCenterHelpSupport
-QString m869(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"Помощь и поддержка"_s;
 }
 
 // userCenterJoinGroup
-QString m870(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"Вступить в группу"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m871(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"Ошибка сети, не удалось обновить"_s;
 }
 
 // userCenterNoExpiry
-QString m872(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // userCenterOfficialWebsite
-QString m873(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"Официальный сайт"_s;
 }
 
 // userCenterOnlineSupport
-QString m874(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"Онлайн-поддержка"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m875(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"Чётко опишите проблему и приложите скриншоты"_s;
 }
 
 // userCenterPlanExpired
-QString m876(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"Тариф истёк, купите тариф"_s;
 }
 
 // userCenterPlanTag
-QString m877(const MessageArgs &a)
+QString m885(const MessageArgs &a)
 {
     return QString(u"Тариф: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m878(const MessageArgs &)
+QString m886(const MessageArgs &)
 {
     return u"Напоминание об окончании по почте"_s;
 }
 
 // userCenterRemindTraffic
-QString m879(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"Напоминание о трафике по почте"_s;
 }
 
 // userCenterUpdateFailed
-QString m880(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"Не удалось обновить"_s;
 }
 
 // userCenterValidUntilTag
-QString m881(const MessageArgs &a)
+QString m889(const MessageArgs &a)
 {
     return QString(u"Срок действия: "_s % a.text(0));
 }
 
 // userInfo
-QString m882(const MessageArgs &)
+QString m890(const MessageArgs &)
+{
+    return u"Аккаунт"_s;
+}
+
+// userInfoShort
+QString m891(const MessageArgs &)
 {
     return u"Аккаунт"_s;
 }
 
 // value
-QString m883(const MessageArgs &)
+QString m892(const MessageArgs &)
 {
     return u"Значение"_s;
 }
 
 // verifyingUpdate
-QString m884(const MessageArgs &)
+QString m893(const MessageArgs &)
 {
     return u"Проверка пакета обновления"_s;
 }
 
 // vibrantScheme
-QString m885(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"Яркая"_s;
 }
 
 // vpnEnableDesc
-QString m886(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"Автоматически направлять весь системный трафик через VpnService"_s;
 }
 
 // vpnInvitation
-QString m887(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"Приглашение в VPN"_s;
 }
 
 // yearsAgo
-QString m888(const MessageArgs &a)
+QString m897(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -5380,7 +5434,7 @@ QString m888(const MessageArgs &a)
 }
 
 // zh_CN
-QString m889(const MessageArgs &)
+QString m898(const MessageArgs &)
 {
     return u"Китайский (упрощённый)"_s;
 }
@@ -6278,6 +6332,15 @@ constinit const MessageTable table{
         &m887,
         &m888,
         &m889,
+        &m890,
+        &m891,
+        &m892,
+        &m893,
+        &m894,
+        &m895,
+        &m896,
+        &m897,
+        &m898,
     }},
 };
 

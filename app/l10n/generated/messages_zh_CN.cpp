@@ -550,4802 +550,4856 @@ QString m89(const MessageArgs &)
     return u"仪表盘"_s;
 }
 
+// dashboardShort
+QString m90(const MessageArgs &)
+{
+    return u"首页"_s;
+}
+
 // daysAgo
-QString m90(const MessageArgs &a)
+QString m91(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 天前"_s);
 }
 
 // dedicatedAbout1
-QString m91(const MessageArgs &)
+QString m92(const MessageArgs &)
 {
     return u"一台只属于您的服务器，带一个 IPv4 地址和一个 IPv6 地址。"_s;
 }
 
 // dedicatedAbout2
-QString m92(const MessageArgs &)
+QString m93(const MessageArgs &)
 {
     return u"可以搭配共享套餐使用，也可以单独购买。"_s;
 }
 
 // dedicatedAbout3
-QString m93(const MessageArgs &)
+QString m94(const MessageArgs &)
 {
     return u"可在所选国家购买一台或多台节点。"_s;
 }
 
 // dedicatedAbout4
-QString m94(const MessageArgs &a)
+QString m95(const MessageArgs &a)
 {
     return QString(u"支持退款：按未使用时长折算退到账户余额，扣一次 ¥"_s % a.text(0) % u" 初装费；不退回原支付渠道。开通失败全额退回，不扣初装费。"_s);
 }
 
 // dedicatedAbout5
-QString m95(const MessageArgs &a)
+QString m96(const MessageArgs &a)
 {
     return QString(u"可一键更换 IP，每个账期有 "_s % a.text(0) % u" 次免费机会。"_s);
 }
 
 // dedicatedAbout6
-QString m96(const MessageArgs &)
+QString m97(const MessageArgs &)
 {
     return u"就绪后会自动出现在您的订阅中，无需手动配置。"_s;
 }
 
 // dedicatedAboutTitle
-QString m97(const MessageArgs &)
+QString m98(const MessageArgs &)
 {
     return u"关于独享节点"_s;
 }
 
 // dedicatedActionFailed
-QString m98(const MessageArgs &)
+QString m99(const MessageArgs &)
 {
     return u"操作失败，请重试。"_s;
 }
 
 // dedicatedAgreePrefix
-QString m99(const MessageArgs &)
+QString m100(const MessageArgs &)
 {
     return u"我已阅读并同意"_s;
 }
 
 // dedicatedAutoRenew
-QString m100(const MessageArgs &)
+QString m101(const MessageArgs &)
 {
     return u"自动续费"_s;
 }
 
 // dedicatedAutoRenewHint
-QString m101(const MessageArgs &)
+QString m102(const MessageArgs &)
 {
     return u"到期前 2 天从余额扣费"_s;
 }
 
 // dedicatedAutoRenewOffHint
-QString m102(const MessageArgs &)
+QString m103(const MessageArgs &)
 {
     return u"到期后机器立即删除，不设保留期。请在到期前完成续费。"_s;
 }
 
 // dedicatedBuyNotice
-QString m103(const MessageArgs &a)
+QString m104(const MessageArgs &a)
 {
     return QString(u"付款后约 "_s % a.text(0) % u" 分钟内开通；开通失败全额退回余额，不扣初装费。主动退款按未使用时长折算，退到账户余额，并扣一次 ¥"_s % a.text(1) % u" 初装费。"_s);
 }
 
 // dedicatedBuyNow
-QString m104(const MessageArgs &)
+QString m105(const MessageArgs &)
 {
     return u"立即购买"_s;
 }
 
 // dedicatedBuyTitle
-QString m105(const MessageArgs &)
+QString m106(const MessageArgs &)
 {
     return u"购买独享节点"_s;
 }
 
 // dedicatedCanLeave
-QString m106(const MessageArgs &)
+QString m107(const MessageArgs &)
 {
     return u"您可以离开此页面，就绪后我们会通知您。"_s;
 }
 
 // dedicatedChangeIp
-QString m107(const MessageArgs &)
+QString m108(const MessageArgs &)
 {
     return u"更换 IP"_s;
 }
 
 // dedicatedChangeIpBoth
-QString m108(const MessageArgs &)
+QString m109(const MessageArgs &)
 {
     return u"IPv4 和 IPv6 都会更换"_s;
 }
 
 // dedicatedChangeIpConfirm
-QString m109(const MessageArgs &)
+QString m110(const MessageArgs &)
 {
     return u"更换"_s;
 }
 
 // dedicatedChangeIpConfirmBody
-QString m110(const MessageArgs &a)
+QString m111(const MessageArgs &a)
 {
     return QString(u"旧 IP 会立即失效，正在使用的连接会断开；新 IP 就绪后订阅会自动更新。"_s % a.text(0));
 }
 
 // dedicatedChangeIpConfirmTitle
-QString m111(const MessageArgs &)
+QString m112(const MessageArgs &)
 {
     return u"确定更换 IP？"_s;
 }
 
 // dedicatedChangeIpCooldown
-QString m112(const MessageArgs &a)
+QString m113(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 后可再次更换"_s);
 }
 
 // dedicatedChangeIpLimit
-QString m113(const MessageArgs &a)
+QString m114(const MessageArgs &a)
 {
     return QString(u"本月次数已用完，"_s % a.text(0) % u"恢复"_s);
 }
 
 // dedicatedChangeIpNotReady
-QString m114(const MessageArgs &)
+QString m115(const MessageArgs &)
 {
     return u"仅在节点运行中时可以更换 IP"_s;
 }
 
 // dedicatedChangeIpRemaining
-QString m115(const MessageArgs &a)
+QString m116(const MessageArgs &a)
 {
     return QString(u"本月还可换 "_s % a.text(0) % u" 次"_s);
 }
 
 // dedicatedChangeIpV4Only
-QString m116(const MessageArgs &)
+QString m117(const MessageArgs &)
 {
     return u"仅更换 IPv4"_s;
 }
 
 // dedicatedCheaper
-QString m117(const MessageArgs &a)
+QString m118(const MessageArgs &a)
 {
     return QString(a.text(0) % u"折合 ¥"_s % a.text(1) % u"/月"_s);
 }
 
 // dedicatedChooseCountry
-QString m118(const MessageArgs &)
+QString m119(const MessageArgs &)
 {
     return u"国家"_s;
 }
 
 // dedicatedChoosePeriod
-QString m119(const MessageArgs &)
+QString m120(const MessageArgs &)
 {
     return u"计费周期"_s;
 }
 
 // dedicatedCityAmsterdam
-QString m120(const MessageArgs &)
+QString m121(const MessageArgs &)
 {
     return u"阿姆斯特丹"_s;
 }
 
 // dedicatedCityAragon
-QString m121(const MessageArgs &)
+QString m122(const MessageArgs &)
 {
     return u"阿拉贡"_s;
 }
 
 // dedicatedCityAtlanta
-QString m122(const MessageArgs &)
+QString m123(const MessageArgs &)
 {
     return u"亚特兰大"_s;
 }
 
 // dedicatedCityChennai
-QString m123(const MessageArgs &)
+QString m124(const MessageArgs &)
 {
     return u"金奈"_s;
 }
 
 // dedicatedCityChicago
-QString m124(const MessageArgs &)
+QString m125(const MessageArgs &)
 {
     return u"芝加哥"_s;
 }
 
 // dedicatedCityDallas
-QString m125(const MessageArgs &)
+QString m126(const MessageArgs &)
 {
     return u"达拉斯"_s;
 }
 
 // dedicatedCityDublin
-QString m126(const MessageArgs &)
+QString m127(const MessageArgs &)
 {
     return u"都柏林"_s;
 }
 
 // dedicatedCityFrankfurt
-QString m127(const MessageArgs &)
+QString m128(const MessageArgs &)
 {
     return u"法兰克福"_s;
 }
 
 // dedicatedCityFremont
-QString m128(const MessageArgs &)
+QString m129(const MessageArgs &)
 {
     return u"弗里蒙特"_s;
 }
 
 // dedicatedCityHongKong
-QString m129(const MessageArgs &)
+QString m130(const MessageArgs &)
 {
     return u"香港"_s;
 }
 
 // dedicatedCityJakarta
-QString m130(const MessageArgs &)
+QString m131(const MessageArgs &)
 {
     return u"雅加达"_s;
 }
 
 // dedicatedCityKualaLumpur
-QString m131(const MessageArgs &)
+QString m132(const MessageArgs &)
 {
     return u"吉隆坡"_s;
 }
 
 // dedicatedCityLondon
-QString m132(const MessageArgs &)
+QString m133(const MessageArgs &)
 {
     return u"伦敦"_s;
 }
 
 // dedicatedCityLosAngeles
-QString m133(const MessageArgs &)
+QString m134(const MessageArgs &)
 {
     return u"洛杉矶"_s;
 }
 
 // dedicatedCityMadrid
-QString m134(const MessageArgs &)
+QString m135(const MessageArgs &)
 {
     return u"马德里"_s;
 }
 
 // dedicatedCityMelbourne
-QString m135(const MessageArgs &)
+QString m136(const MessageArgs &)
 {
     return u"墨尔本"_s;
 }
 
 // dedicatedCityMiami
-QString m136(const MessageArgs &)
+QString m137(const MessageArgs &)
 {
     return u"迈阿密"_s;
 }
 
 // dedicatedCityMilan
-QString m137(const MessageArgs &)
+QString m138(const MessageArgs &)
 {
     return u"米兰"_s;
 }
 
 // dedicatedCityMontreal
-QString m138(const MessageArgs &)
+QString m139(const MessageArgs &)
 {
     return u"蒙特利尔"_s;
 }
 
 // dedicatedCityMumbai
-QString m139(const MessageArgs &)
+QString m140(const MessageArgs &)
 {
     return u"孟买"_s;
 }
 
 // dedicatedCityNewark
-QString m140(const MessageArgs &)
+QString m141(const MessageArgs &)
 {
     return u"纽瓦克"_s;
 }
 
 // dedicatedCityOhio
-QString m141(const MessageArgs &)
+QString m142(const MessageArgs &)
 {
     return u"俄亥俄"_s;
 }
 
 // dedicatedCityOregon
-QString m142(const MessageArgs &)
+QString m143(const MessageArgs &)
 {
     return u"俄勒冈"_s;
 }
 
 // dedicatedCityOsaka
-QString m143(const MessageArgs &)
+QString m144(const MessageArgs &)
 {
     return u"大阪"_s;
 }
 
 // dedicatedCityParis
-QString m144(const MessageArgs &)
+QString m145(const MessageArgs &)
 {
     return u"巴黎"_s;
 }
 
 // dedicatedCitySaoPaulo
-QString m145(const MessageArgs &)
+QString m146(const MessageArgs &)
 {
     return u"圣保罗"_s;
 }
 
 // dedicatedCitySeattle
-QString m146(const MessageArgs &)
+QString m147(const MessageArgs &)
 {
     return u"西雅图"_s;
 }
 
 // dedicatedCitySeoul
-QString m147(const MessageArgs &)
+QString m148(const MessageArgs &)
 {
     return u"首尔"_s;
 }
 
 // dedicatedCitySingapore
-QString m148(const MessageArgs &)
+QString m149(const MessageArgs &)
 {
     return u"新加坡"_s;
 }
 
 // dedicatedCityStockholm
-QString m149(const MessageArgs &)
+QString m150(const MessageArgs &)
 {
     return u"斯德哥尔摩"_s;
 }
 
 // dedicatedCitySydney
-QString m150(const MessageArgs &)
+QString m151(const MessageArgs &)
 {
     return u"悉尼"_s;
 }
 
 // dedicatedCityTokyo
-QString m151(const MessageArgs &)
+QString m152(const MessageArgs &)
 {
     return u"东京"_s;
 }
 
 // dedicatedCityToronto
-QString m152(const MessageArgs &)
+QString m153(const MessageArgs &)
 {
     return u"多伦多"_s;
 }
 
 // dedicatedCityVirginia
-QString m153(const MessageArgs &)
+QString m154(const MessageArgs &)
 {
     return u"弗吉尼亚"_s;
 }
 
 // dedicatedCityWashington
-QString m154(const MessageArgs &)
+QString m155(const MessageArgs &)
 {
     return u"华盛顿"_s;
 }
 
 // dedicatedContactSupport
-QString m155(const MessageArgs &)
+QString m156(const MessageArgs &)
 {
     return u"联系客服"_s;
 }
 
 // dedicatedCopied
-QString m156(const MessageArgs &a)
+QString m157(const MessageArgs &a)
 {
     return QString(u"已复制 "_s % a.text(0));
 }
 
 // dedicatedCountries
-QString m157(const MessageArgs &a)
+QString m158(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 个国家可选"_s);
 }
 
 // dedicatedCountryAE
-QString m158(const MessageArgs &)
+QString m159(const MessageArgs &)
 {
     return u"阿联酋"_s;
 }
 
 // dedicatedCountryAU
-QString m159(const MessageArgs &)
+QString m160(const MessageArgs &)
 {
     return u"澳大利亚"_s;
 }
 
 // dedicatedCountryBR
-QString m160(const MessageArgs &)
+QString m161(const MessageArgs &)
 {
     return u"巴西"_s;
 }
 
 // dedicatedCountryCA
-QString m161(const MessageArgs &)
+QString m162(const MessageArgs &)
 {
     return u"加拿大"_s;
 }
 
 // dedicatedCountryCH
-QString m162(const MessageArgs &)
+QString m163(const MessageArgs &)
 {
     return u"瑞士"_s;
 }
 
 // dedicatedCountryCL
-QString m163(const MessageArgs &)
+QString m164(const MessageArgs &)
 {
     return u"智利"_s;
 }
 
 // dedicatedCountryDE
-QString m164(const MessageArgs &)
+QString m165(const MessageArgs &)
 {
     return u"德国"_s;
 }
 
 // dedicatedCountryES
-QString m165(const MessageArgs &)
+QString m166(const MessageArgs &)
 {
     return u"西班牙"_s;
 }
 
 // dedicatedCountryFR
-QString m166(const MessageArgs &)
+QString m167(const MessageArgs &)
 {
     return u"法国"_s;
 }
 
 // dedicatedCountryGB
-QString m167(const MessageArgs &)
+QString m168(const MessageArgs &)
 {
     return u"英国"_s;
 }
 
 // dedicatedCountryHK
-QString m168(const MessageArgs &)
+QString m169(const MessageArgs &)
 {
     return u"香港"_s;
 }
 
 // dedicatedCountryID
-QString m169(const MessageArgs &)
+QString m170(const MessageArgs &)
 {
     return u"印度尼西亚"_s;
 }
 
 // dedicatedCountryIE
-QString m170(const MessageArgs &)
+QString m171(const MessageArgs &)
 {
     return u"爱尔兰"_s;
 }
 
 // dedicatedCountryIN
-QString m171(const MessageArgs &)
+QString m172(const MessageArgs &)
 {
     return u"印度"_s;
 }
 
 // dedicatedCountryIT
-QString m172(const MessageArgs &)
+QString m173(const MessageArgs &)
 {
     return u"意大利"_s;
 }
 
 // dedicatedCountryJP
-QString m173(const MessageArgs &)
+QString m174(const MessageArgs &)
 {
     return u"日本"_s;
 }
 
 // dedicatedCountryKR
-QString m174(const MessageArgs &)
+QString m175(const MessageArgs &)
 {
     return u"韩国"_s;
 }
 
 // dedicatedCountryMX
-QString m175(const MessageArgs &)
+QString m176(const MessageArgs &)
 {
     return u"墨西哥"_s;
 }
 
 // dedicatedCountryMY
-QString m176(const MessageArgs &)
+QString m177(const MessageArgs &)
 {
     return u"马来西亚"_s;
 }
 
 // dedicatedCountryNL
-QString m177(const MessageArgs &)
+QString m178(const MessageArgs &)
 {
     return u"荷兰"_s;
 }
 
 // dedicatedCountryPL
-QString m178(const MessageArgs &)
+QString m179(const MessageArgs &)
 {
     return u"波兰"_s;
 }
 
 // dedicatedCountrySE
-QString m179(const MessageArgs &)
+QString m180(const MessageArgs &)
 {
     return u"瑞典"_s;
 }
 
 // dedicatedCountrySG
-QString m180(const MessageArgs &)
+QString m181(const MessageArgs &)
 {
     return u"新加坡"_s;
 }
 
 // dedicatedCountryTW
-QString m181(const MessageArgs &)
+QString m182(const MessageArgs &)
 {
     return u"台湾"_s;
 }
 
 // dedicatedCountryUS
-QString m182(const MessageArgs &)
+QString m183(const MessageArgs &)
 {
     return u"美国"_s;
 }
 
 // dedicatedCountryZA
-QString m183(const MessageArgs &)
+QString m184(const MessageArgs &)
 {
     return u"南非"_s;
 }
 
 // dedicatedDaysLeft
-QString m184(const MessageArgs &a)
+QString m185(const MessageArgs &a)
 {
     return QString(u"剩 "_s % a.text(0) % u" 天"_s);
 }
 
 // dedicatedElapsed
-QString m185(const MessageArgs &a)
+QString m186(const MessageArgs &a)
 {
     return QString(u"已用时 "_s % a.text(0));
 }
 
 // dedicatedElapsedLabel
-QString m186(const MessageArgs &)
+QString m187(const MessageArgs &)
 {
     return u"已用时"_s;
 }
 
 // dedicatedExpiredOn
-QString m187(const MessageArgs &a)
+QString m188(const MessageArgs &a)
 {
     return QString(a.text(0) % u"已到期"_s);
 }
 
 // dedicatedExpiresOn
-QString m188(const MessageArgs &a)
+QString m189(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 到期"_s);
 }
 
 // dedicatedGoPay
-QString m189(const MessageArgs &)
+QString m190(const MessageArgs &)
 {
     return u"去支付"_s;
 }
 
 // dedicatedGoneTitle
-QString m190(const MessageArgs &)
+QString m191(const MessageArgs &)
 {
     return u"该独享节点已销毁"_s;
 }
 
 // dedicatedLoadFailed
-QString m191(const MessageArgs &a)
+QString m192(const MessageArgs &a)
 {
     return QString(a.text(0) % u"加载失败"_s);
 }
 
 // dedicatedLoadFailedHint
-QString m192(const MessageArgs &)
+QString m193(const MessageArgs &)
 {
     return u"请检查网络后重试"_s;
 }
 
 // dedicatedLoginAction
-QString m193(const MessageArgs &)
+QString m194(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // dedicatedLoginHint
-QString m194(const MessageArgs &)
+QString m195(const MessageArgs &)
 {
     return u"购买和管理独享节点需要账号"_s;
 }
 
 // dedicatedLoginTitle
-QString m195(const MessageArgs &)
+QString m196(const MessageArgs &)
 {
     return u"登录后购买独享节点"_s;
 }
 
 // dedicatedMachinesNoun
-QString m196(const MessageArgs &)
+QString m197(const MessageArgs &)
 {
     return u"您的独享节点"_s;
 }
 
 // dedicatedMine
-QString m197(const MessageArgs &)
+QString m198(const MessageArgs &)
 {
     return u"我的独享节点"_s;
 }
 
 // dedicatedMineCount
-QString m198(const MessageArgs &a)
+QString m199(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 台"_s);
 }
 
 // dedicatedMonthlyEquivalent
-QString m199(const MessageArgs &a)
+QString m200(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
 }
 
 // dedicatedNeverExpires
-QString m200(const MessageArgs &)
+QString m201(const MessageArgs &)
 {
     return u"永不过期"_s;
 }
 
 // dedicatedNoOffers
-QString m201(const MessageArgs &)
+QString m202(const MessageArgs &)
 {
     return u"暂无在售的独享节点"_s;
 }
 
 // dedicatedNoticeFailed
-QString m202(const MessageArgs &a)
+QString m203(const MessageArgs &a)
 {
     return QString(u"独享节点 "_s % a.text(0) % u" 部署失败，费用正在全额退回余额"_s);
 }
 
 // dedicatedNoticeIpUpdated
-QString m203(const MessageArgs &a)
+QString m204(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 的 IP 已更换，线路已更新"_s);
 }
 
 // dedicatedNoticeReady
-QString m204(const MessageArgs &a)
+QString m205(const MessageArgs &a)
 {
     return QString(u"独享节点 "_s % a.text(0) % u" 已就绪，线路已更新"_s);
 }
 
 // dedicatedNoticeRemoved
-QString m205(const MessageArgs &)
+QString m206(const MessageArgs &)
 {
     return u"独享节点已退款，线路已移除"_s;
 }
 
 // dedicatedNoticeSyncFailed
-QString m206(const MessageArgs &)
+QString m207(const MessageArgs &)
 {
     return u"线路更新失败，请在配置页面手动更新订阅。"_s;
 }
 
 // dedicatedOffersNoun
-QString m207(const MessageArgs &)
+QString m208(const MessageArgs &)
 {
     return u"在售独享节点"_s;
 }
 
 // dedicatedOnSale
-QString m208(const MessageArgs &)
+QString m209(const MessageArgs &)
 {
     return u"在售"_s;
 }
 
 // dedicatedOpenedOn
-QString m209(const MessageArgs &a)
+QString m210(const MessageArgs &a)
 {
     return QString(a.text(0) % u"开通"_s);
 }
 
 // dedicatedOrderDescription
-QString m210(const MessageArgs &a)
+QString m211(const MessageArgs &a)
 {
     return QString(u"独享节点 · "_s % a.text(0) % u" · "_s % a.text(1));
 }
 
 // dedicatedOrderMaybeCreated
-QString m211(const MessageArgs &)
+QString m212(const MessageArgs &)
 {
     return u"网络超时"_s;
 }
 
 // dedicatedOrderMaybeCreatedBody
-QString m212(const MessageArgs &)
+QString m213(const MessageArgs &)
 {
     return u"订单可能已创建，请先查看下方订单，避免重复下单。"_s;
 }
 
 // dedicatedOrderProcessingBody
-QString m213(const MessageArgs &)
+QString m214(const MessageArgs &)
 {
     return u"请等待开通完成后再购买套餐。"_s;
 }
 
 // dedicatedOrderProcessingTitle
-QString m214(const MessageArgs &)
+QString m215(const MessageArgs &)
 {
     return u"有订单正在开通"_s;
 }
 
 // dedicatedPayAutoActivateHint
-QString m215(const MessageArgs &)
+QString m216(const MessageArgs &)
 {
     return u"支付后节点立即开始开通，可在节点页面查看进度。"_s;
 }
 
 // dedicatedPayStepChoose
-QString m216(const MessageArgs &)
+QString m217(const MessageArgs &)
 {
     return u"选择节点"_s;
 }
 
 // dedicatedPendingCancelContinue
-QString m217(const MessageArgs &)
+QString m218(const MessageArgs &)
 {
     return u"取消该订单并继续"_s;
 }
 
 // dedicatedPendingDedicatedBody
-QString m218(const MessageArgs &)
+QString m219(const MessageArgs &)
 {
     return u"购买套餐前需要先处理这笔订单。"_s;
 }
 
 // dedicatedPendingDedicatedTitle
-QString m219(const MessageArgs &)
+QString m220(const MessageArgs &)
 {
     return u"有未支付的独享节点订单"_s;
 }
 
 // dedicatedPendingOrders
-QString m220(const MessageArgs &a)
+QString m221(const MessageArgs &a)
 {
     return QString(u"有 "_s % a.text(0) % u" 笔待支付的独享节点订单"_s);
 }
 
 // dedicatedPerMonth
-QString m221(const MessageArgs &)
+QString m222(const MessageArgs &)
 {
     return u"/月"_s;
 }
 
 // dedicatedPerPeriod
-QString m222(const MessageArgs &a)
+QString m223(const MessageArgs &a)
 {
     return QString(u"/"_s % a.text(0));
 }
 
 // dedicatedProviderLightsail
-QString m223(const MessageArgs &)
+QString m224(const MessageArgs &)
 {
     return u"AWS"_s;
 }
 
 // dedicatedProviderLinode
-QString m224(const MessageArgs &)
+QString m225(const MessageArgs &)
 {
     return u"Linode"_s;
 }
 
 // dedicatedProvisionHint
-QString m225(const MessageArgs &)
+QString m226(const MessageArgs &)
 {
     return u"就绪后订阅会自动更新，新线路会出现在代理列表中，无需手动操作。开通失败将全额退回余额，不扣初装费。"_s;
 }
 
 // dedicatedQuotaPerMonth
-QString m226(const MessageArgs &a)
+QString m227(const MessageArgs &a)
 {
     return QString(u"约 "_s % a.text(0) % u"/月"_s);
 }
 
 // dedicatedReasonBanned
-QString m227(const MessageArgs &)
+QString m228(const MessageArgs &)
 {
     return u"您的账号已被封禁，节点已停机，请联系客服。"_s;
 }
 
 // dedicatedReasonExpired
-QString m228(const MessageArgs &)
+QString m229(const MessageArgs &)
 {
     return u"节点已到期，机器正在删除，不设保留期。"_s;
 }
 
 // dedicatedReasonFailed
-QString m229(const MessageArgs &)
+QString m230(const MessageArgs &)
 {
     return u"开通失败，费用正在全额退回账户余额，不扣初装费。"_s;
 }
 
 // dedicatedReasonManual
-QString m230(const MessageArgs &)
+QString m231(const MessageArgs &)
 {
     return u"节点已被管理员停机，请联系客服。"_s;
 }
 
 // dedicatedReasonQuota
-QString m231(const MessageArgs &a)
+QString m232(const MessageArgs &a)
 {
     return QString(u"本期流量已用完，节点已停机，"_s % a.text(0) % u" 自动恢复。"_s);
 }
 
 // dedicatedRecommended
-QString m232(const MessageArgs &)
+QString m233(const MessageArgs &)
 {
     return u"推荐"_s;
 }
 
 // dedicatedRefund
-QString m233(const MessageArgs &)
+QString m234(const MessageArgs &)
 {
     return u"退款"_s;
 }
 
 // dedicatedRefundBack
-QString m234(const MessageArgs &)
+QString m235(const MessageArgs &)
 {
     return u"退回余额"_s;
 }
 
 // dedicatedRefundCancel
-QString m235(const MessageArgs &)
+QString m236(const MessageArgs &)
 {
     return u"暂不退款"_s;
 }
 
 // dedicatedRefundConfirm
-QString m236(const MessageArgs &)
+QString m237(const MessageArgs &)
 {
     return u"确认退款"_s;
 }
 
 // dedicatedRefundDenyAlreadyRefunded
-QString m237(const MessageArgs &)
+QString m238(const MessageArgs &)
 {
     return u"该独享节点已退款"_s;
 }
 
 // dedicatedRefundDenyFailed
-QString m238(const MessageArgs &)
+QString m239(const MessageArgs &)
 {
     return u"开通失败的订单会自动全额退款，无需申请。"_s;
 }
 
 // dedicatedRefundDenyOther
-QString m239(const MessageArgs &)
+QString m240(const MessageArgs &)
 {
     return u"当前无法退款"_s;
 }
 
 // dedicatedRefundDenyTerminated
-QString m240(const MessageArgs &)
+QString m241(const MessageArgs &)
 {
     return u"该独享节点已停止服务，无法退款"_s;
 }
 
 // dedicatedRefundDone
-QString m241(const MessageArgs &a)
+QString m242(const MessageArgs &a)
 {
     return QString(u"已退回 ¥"_s % a.text(0) % u" 到账户余额"_s);
 }
 
 // dedicatedRefundHint
-QString m242(const MessageArgs &)
+QString m243(const MessageArgs &)
 {
     return u"退到账户余额，节点立即销毁"_s;
 }
 
 // dedicatedRefundPaid
-QString m243(const MessageArgs &)
+QString m244(const MessageArgs &)
 {
     return u"实付金额"_s;
 }
 
 // dedicatedRefundSetupFee
-QString m244(const MessageArgs &)
+QString m245(const MessageArgs &)
 {
     return u"初装费"_s;
 }
 
 // dedicatedRefundTitle
-QString m245(const MessageArgs &)
+QString m246(const MessageArgs &)
 {
     return u"申请退款"_s;
 }
 
 // dedicatedRefundUsed
-QString m246(const MessageArgs &a)
+QString m247(const MessageArgs &a)
 {
     return QString(u"已使用 "_s % a.text(0) % u" 天"_s);
 }
 
 // dedicatedRefundWarning
-QString m247(const MessageArgs &)
+QString m248(const MessageArgs &)
 {
     return u"退款后节点立即停机并销毁，IP 无法找回。款项仅退到账户余额，不退回原支付渠道。"_s;
 }
 
 // dedicatedRenew
-QString m248(const MessageArgs &)
+QString m249(const MessageArgs &)
 {
     return u"续费"_s;
 }
 
 // dedicatedRenewGoPay
-QString m249(const MessageArgs &)
+QString m250(const MessageArgs &)
 {
     return u"去支付"_s;
 }
 
 // dedicatedRenewHint
-QString m250(const MessageArgs &)
+QString m251(const MessageArgs &)
 {
     return u"从当前到期日起延长"_s;
 }
 
 // dedicatedRenewPayHint
-QString m251(const MessageArgs &)
+QString m252(const MessageArgs &)
 {
     return u"支付后续费立即生效，节点的 IP 和设置保持不变。"_s;
 }
 
 // dedicatedRenewSheetTitle
-QString m252(const MessageArgs &)
+QString m253(const MessageArgs &)
 {
     return u"续费"_s;
 }
 
 // dedicatedResetsOn
-QString m253(const MessageArgs &a)
+QString m254(const MessageArgs &a)
 {
     return QString(a.text(0) % u"重置"_s);
 }
 
 // dedicatedRetry
-QString m254(const MessageArgs &)
+QString m255(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // dedicatedShowAllCountries
-QString m255(const MessageArgs &a)
+QString m256(const MessageArgs &a)
 {
     return QString(u"显示全部 "_s % a.text(0) % u" 个"_s);
 }
 
 // dedicatedSlowerThanUsual
-QString m256(const MessageArgs &)
+QString m257(const MessageArgs &)
 {
     return u"比预期耗时更长，仍在处理中。如果超时，将自动全额退款。"_s;
 }
 
 // dedicatedStageCreating
-QString m257(const MessageArgs &)
+QString m258(const MessageArgs &)
 {
     return u"正在创建服务器"_s;
 }
 
 // dedicatedStageInstalling
-QString m258(const MessageArgs &)
+QString m259(const MessageArgs &)
 {
     return u"正在安装并配置 VPN 软件"_s;
 }
 
 // dedicatedStageInstallingHint
-QString m259(const MessageArgs &)
+QString m260(const MessageArgs &)
 {
     return u"这一步耗时最长"_s;
 }
 
 // dedicatedStagePreparing
-QString m260(const MessageArgs &)
+QString m261(const MessageArgs &)
 {
     return u"准备中"_s;
 }
 
 // dedicatedStageShortCreating
-QString m261(const MessageArgs &)
+QString m262(const MessageArgs &)
 {
     return u"创建服务器"_s;
 }
 
 // dedicatedStageShortInstalling
-QString m262(const MessageArgs &)
+QString m263(const MessageArgs &)
 {
     return u"安装中"_s;
 }
 
 // dedicatedStageShortPreparing
-QString m263(const MessageArgs &)
+QString m264(const MessageArgs &)
 {
     return u"准备中"_s;
 }
 
 // dedicatedStageShortVerifying
-QString m264(const MessageArgs &)
+QString m265(const MessageArgs &)
 {
     return u"最终检查"_s;
 }
 
 // dedicatedStageVerifying
-QString m265(const MessageArgs &)
+QString m266(const MessageArgs &)
 {
     return u"正在进行最终检查"_s;
 }
 
 // dedicatedStatusActive
-QString m266(const MessageArgs &)
+QString m267(const MessageArgs &)
 {
     return u"运行中"_s;
 }
 
 // dedicatedStatusExpired
-QString m267(const MessageArgs &)
+QString m268(const MessageArgs &)
 {
     return u"已到期"_s;
 }
 
 // dedicatedStatusFailed
-QString m268(const MessageArgs &)
+QString m269(const MessageArgs &)
 {
     return u"开通失败"_s;
 }
 
 // dedicatedStatusPending
-QString m269(const MessageArgs &)
+QString m270(const MessageArgs &)
 {
     return u"待开通"_s;
 }
 
 // dedicatedStatusProvisioning
-QString m270(const MessageArgs &)
+QString m271(const MessageArgs &)
 {
     return u"开通中"_s;
 }
 
 // dedicatedStatusStopped
-QString m271(const MessageArgs &)
+QString m272(const MessageArgs &)
 {
     return u"已停机"_s;
 }
 
 // dedicatedStatusUnknown
-QString m272(const MessageArgs &)
+QString m273(const MessageArgs &)
 {
     return u"未知"_s;
 }
 
 // dedicatedSubmitting
-QString m273(const MessageArgs &)
+QString m274(const MessageArgs &)
 {
     return u"提交中…"_s;
 }
 
 // dedicatedTermsAgree
-QString m274(const MessageArgs &)
+QString m275(const MessageArgs &)
 {
     return u"同意"_s;
 }
 
 // dedicatedTermsEmpty
-QString m275(const MessageArgs &)
+QString m276(const MessageArgs &)
 {
     return u"暂无服务条款"_s;
 }
 
 // dedicatedTermsName
-QString m276(const MessageArgs &)
+QString m277(const MessageArgs &)
 {
     return u"《独享节点服务条款》"_s;
 }
 
 // dedicatedTermsReagree
-QString m277(const MessageArgs &a)
+QString m278(const MessageArgs &a)
 {
     return QString(u"服务条款已更新到版本 "_s % a.text(0) % u"，请重新阅读并同意"_s);
 }
 
 // dedicatedTermsVersion
-QString m278(const MessageArgs &a)
+QString m279(const MessageArgs &a)
 {
     return QString(u"版本 "_s % a.text(0));
 }
 
 // dedicatedTrafficThisMonth
-QString m279(const MessageArgs &)
+QString m280(const MessageArgs &)
 {
     return u"本月流量"_s;
 }
 
 // dedicatedUsuallyWithin
-QString m280(const MessageArgs &a)
+QString m281(const MessageArgs &a)
 {
     return QString(u"通常 "_s % a.text(0) % u" 分钟内完成"_s);
 }
 
 // deepLinkPrompt
-QString m281(const MessageArgs &a)
+QString m282(const MessageArgs &a)
 {
     return QString(u"是否通过 "_s % a.text(0) % u" 创建配置？"_s);
 }
 
 // deepLinkTitle
-QString m282(const MessageArgs &)
+QString m283(const MessageArgs &)
 {
     return u"添加配置"_s;
 }
 
+// deepLinkTooLong
+QString m284(const MessageArgs &)
+{
+    return u"链接过长，无法打开。"_s;
+}
+
 // defaultNameserver
-QString m283(const MessageArgs &)
+QString m285(const MessageArgs &)
 {
     return u"默认域名服务器"_s;
 }
 
 // defaultNameserverDesc
-QString m284(const MessageArgs &)
+QString m286(const MessageArgs &)
 {
     return u"用于解析 DNS 服务器"_s;
 }
 
 // defaultText
-QString m285(const MessageArgs &)
+QString m287(const MessageArgs &)
 {
     return u"默认"_s;
 }
 
 // delay
-QString m286(const MessageArgs &)
+QString m288(const MessageArgs &)
 {
     return u"延迟"_s;
 }
 
 // deleteMultipTip
-QString m287(const MessageArgs &a)
+QString m289(const MessageArgs &a)
 {
     return QString(u"确定删除选中的"_s % a.text(0) % u"吗？"_s);
 }
 
 // deleteRulesTip
-QString m288(const MessageArgs &)
+QString m290(const MessageArgs &)
 {
     return u"确定删除选中的规则吗？"_s;
 }
 
 // deleteTip
-QString m289(const MessageArgs &a)
+QString m291(const MessageArgs &a)
 {
     return QString(u"确定删除当前"_s % a.text(0) % u"吗？"_s);
 }
 
 // desc
-QString m290(const MessageArgs &)
+QString m292(const MessageArgs &)
 {
     return u"Veltaro的多平台代理客户端，简单易用"_s;
 }
 
 // detectionTimeout
-QString m291(const MessageArgs &)
+QString m293(const MessageArgs &)
 {
     return u"超时"_s;
 }
 
 // detectionTip
-QString m292(const MessageArgs &)
+QString m294(const MessageArgs &)
 {
     return u"代理出口（仅供参考）"_s;
 }
 
 // disconnected
-QString m293(const MessageArgs &)
+QString m295(const MessageArgs &)
 {
     return u"已断开"_s;
 }
 
 // discoverNewVersion
-QString m294(const MessageArgs &)
+QString m296(const MessageArgs &)
 {
     return u"发现新版本"_s;
 }
 
 // dnsDesc
-QString m295(const MessageArgs &)
+QString m297(const MessageArgs &)
 {
     return u"更新 DNS 相关设置"_s;
 }
 
 // dnsMode
-QString m296(const MessageArgs &)
+QString m298(const MessageArgs &)
 {
     return u"DNS 模式"_s;
 }
 
 // doYouWantToPass
-QString m297(const MessageArgs &)
+QString m299(const MessageArgs &)
 {
     return u"是否通过"_s;
 }
 
 // domain
-QString m298(const MessageArgs &)
+QString m300(const MessageArgs &)
 {
     return u"域名"_s;
 }
 
+// dontSave
+QString m301(const MessageArgs &)
+{
+    return u"不保存"_s;
+}
+
 // download
-QString m299(const MessageArgs &)
+QString m302(const MessageArgs &)
 {
     return u"下载"_s;
 }
 
 // downloadingUpdate
-QString m300(const MessageArgs &)
+QString m303(const MessageArgs &)
 {
     return u"正在下载更新"_s;
 }
 
 // edit
-QString m301(const MessageArgs &)
+QString m304(const MessageArgs &)
 {
     return u"编辑"_s;
 }
 
 // editRule
-QString m302(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"编辑规则"_s;
 }
 
 // emptyTip
-QString m303(const MessageArgs &a)
+QString m306(const MessageArgs &a)
 {
     return QString(a.text(0) % u"不能为空"_s);
 }
 
 // en
-QString m304(const MessageArgs &)
+QString m307(const MessageArgs &)
 {
     return u"英语"_s;
 }
 
 // entries
-QString m305(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u"个条目"_s;
 }
 
 // existsTip
-QString m306(const MessageArgs &a)
+QString m309(const MessageArgs &a)
 {
     return QString(a.text(0) % u"当前已存在"_s);
 }
 
 // exit
-QString m307(const MessageArgs &)
+QString m310(const MessageArgs &)
 {
     return u"退出"_s;
 }
 
 // expand
-QString m308(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"标准"_s;
 }
 
 // expressiveScheme
-QString m309(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"表现力"_s;
 }
 
 // externalController
-QString m310(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"外部控制器"_s;
 }
 
 // externalControllerDesc
-QString m311(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"开启后可通过 9090 端口控制 Clash 内核"_s;
 }
 
 // externalFetch
-QString m312(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"外部获取"_s;
 }
 
 // failReasonDisk
-QString m313(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"磁盘空间不足"_s;
 }
 
 // failReasonNetwork
-QString m314(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"网络错误或下载中断"_s;
 }
 
 // failReasonUnknown
-QString m315(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"发生未知错误"_s;
 }
 
 // failReasonVerify
-QString m316(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"更新包校验失败"_s;
 }
 
 // fakeipFilter
-QString m317(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"Fakeip 过滤"_s;
 }
 
 // fakeipRange
-QString m318(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Fakeip 范围"_s;
 }
 
 // fallback
-QString m319(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"Fallback"_s;
 }
 
 // fallbackDesc
-QString m320(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"一般情况下使用境外 DNS"_s;
 }
 
 // fallbackFilter
-QString m321(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"Fallback 过滤"_s;
 }
 
 // faqA1
-QString m322(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"请先退出 360、腾讯电脑管家等杀毒/安全软件，以免它们拦截网络设置。另外，请不要同时运行多个代理软件或游戏加速器，以免网络冲突。"_s;
 }
 
 // faqA2
-QString m323(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"支持 Windows、Mac、安卓、iPhone/iPad 和 Linux。Windows、Mac 和安卓请使用我们的 Qel 客户端；iPhone/iPad 请使用 Shadowrocket，下载与配置请参考网站上的 Shadowrocket 教程；Linux 请参考网站上的 Linux 命令行客户端教程。"_s;
 }
 
 // faqA3
-QString m324(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"我们不提供退款。我们提供 3 天免费试用 — 请在试用满意后再购买订阅。"_s;
 }
 
 // faqA4
-QString m325(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"流量包永不过期，也不显示到期时间，用完为止。"_s;
 }
 
 // faqA5
-QString m326(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"套餐到期后将无法使用服务，请及时续费或购买新套餐。"_s;
 }
 
 // faqA6
-QString m327(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"请等待 1-3 分钟后下拉刷新订阅；如果仍未生效，请尝试重新登录。"_s;
 }
 
 // faqA7
-QString m328(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"请尝试切换节点或网络，并确认订阅有效、流量未用完。"_s;
 }
 
 // faqA8
-QString m329(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"先在旧设备上退出登录，再在新设备上登录；如果达到设备数上限，请联系客服。"_s;
 }
 
 // faqA9
-QString m330(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"在购买页面选择计费周期，输入优惠码并验证，验证通过后会自动抵扣优惠。"_s;
 }
 
 // faqIntro
-QString m331(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"这里汇总了最常见的问题，帮助您快速找到答案。"_s;
 }
 
 // faqQ1
-QString m332(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"退出代理客户端后无法上网怎么办？"_s;
 }
 
 // faqQ2
-QString m333(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"支持哪些平台？应该使用哪个客户端？"_s;
 }
 
 // faqQ3
-QString m334(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"可以退款吗？"_s;
 }
 
 // faqQ4
-QString m335(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"流量包会过期吗？"_s;
 }
 
 // faqQ5
-QString m336(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"套餐到期后会怎样？"_s;
 }
 
 // faqQ6
-QString m337(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"购买后套餐没有生效怎么办？"_s;
 }
 
 // faqQ7
-QString m338(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"为什么连不上或速度慢？"_s;
 }
 
 // faqQ8
-QString m339(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"如何更换设备？"_s;
 }
 
 // faqQ9
-QString m340(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"如何使用优惠码？"_s;
 }
 
 // faqTitle
-QString m341(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"常见问题"_s;
 }
 
 // fidelityScheme
-QString m342(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"保真"_s;
 }
 
 // findProcessMode
-QString m343(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"查找进程"_s;
 }
 
 // findProcessModeDesc
-QString m344(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"开启后会有一定的性能损耗"_s;
 }
 
 // forceRestartCoreTip
-QString m345(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"确定要强制重启内核吗？"_s;
 }
 
 // forgetPwdBackToLogin
-QString m346(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"想起密码了？返回登录"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m347(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"验证码发送失败，请稍后重试"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m348(const MessageArgs &a)
+QString m351(const MessageArgs &a)
 {
     return QString(a.text(0) % u" s"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m349(const MessageArgs &)
+QString m352(const MessageArgs &)
 {
     return u"邮箱验证码"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m350(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"请输入邮箱验证码"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m351(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"请输入有效的邮箱"_s;
 }
 
 // forgetPwdEmailLabel
-QString m352(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"邮箱"_s;
 }
 
 // forgetPwdEmailRequired
-QString m353(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"请输入邮箱"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m354(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"新密码"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m355(const MessageArgs &a)
+QString m358(const MessageArgs &a)
 {
     return QString(u"密码至少"_s % a.text(0) % u"位"_s);
 }
 
 // forgetPwdResetButton
-QString m356(const MessageArgs &)
+QString m359(const MessageArgs &)
 {
     return u"重置密码"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m357(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"密码重置失败，请稍后重试"_s;
 }
 
 // forgetPwdResetSuccess
-QString m358(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"密码重置成功"_s;
 }
 
 // forgetPwdSendCode
-QString m359(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"发送"_s;
 }
 
 // forgetPwdSubtitle
-QString m360(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"重置密码以重新访问您的账号"_s;
 }
 
 // forgetPwdTitle
-QString m361(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"找回密码"_s;
 }
 
 // formatTip
-QString m362(const MessageArgs &a)
+QString m365(const MessageArgs &a)
 {
     return QString(a.text(0) % u"格式不正确"_s);
 }
 
 // fruitSaladScheme
-QString m363(const MessageArgs &)
+QString m366(const MessageArgs &)
 {
     return u"水果沙拉"_s;
 }
 
 // geodataLoader
-QString m364(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"Geo 低内存模式"_s;
 }
 
 // geodataLoaderDesc
-QString m365(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"开启后将使用 Geo 低内存加载器"_s;
 }
 
 // geoipCode
-QString m366(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"Geoip 代码"_s;
 }
 
 // giftCardConfirmRedeem
-QString m367(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"确定兑换这张礼品卡？"_s;
 }
 
 // giftCardRedeemSuccess
-QString m368(const MessageArgs &a)
+QString m371(const MessageArgs &a)
 {
     return QString(u"兑换成功："_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m369(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"余额 +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m370(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"订阅时长 +"_s % a.text(0) % u" 天"_s);
 }
 
 // giftCardRewardDevices
-QString m371(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"设备数 +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m372(const MessageArgs &)
+QString m375(const MessageArgs &)
 {
     return u"兑换新套餐"_s;
 }
 
 // giftCardRewardPlanDays
-QString m373(const MessageArgs &a)
+QString m376(const MessageArgs &a)
 {
     return QString(u"兑换新套餐（"_s % a.text(0) % u" 天）"_s);
 }
 
 // giftCardRewardReset
-QString m374(const MessageArgs &)
+QString m377(const MessageArgs &)
 {
     return u"重置本月流量"_s;
 }
 
 // giftCardRewardTraffic
-QString m375(const MessageArgs &a)
+QString m378(const MessageArgs &a)
 {
     return QString(u"流量 +"_s % a.text(0) % u" GB"_s);
 }
 
 // giftCardRewardsPreview
-QString m376(const MessageArgs &)
+QString m379(const MessageArgs &)
 {
     return u"包含"_s;
 }
 
 // global
-QString m377(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"全局"_s;
 }
 
 // hostsDesc
-QString m378(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"添加 Hosts"_s;
 }
 
 // hoursAgo
-QString m379(const MessageArgs &a)
+QString m382(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 小时前"_s);
 }
 
 // iconStyle
-QString m380(const MessageArgs &)
+QString m383(const MessageArgs &)
 {
     return u"图标样式"_s;
 }
 
 // import
-QString m381(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"导入"_s;
 }
 
 // importFailedTip
-QString m382(const MessageArgs &a)
+QString m385(const MessageArgs &a)
 {
     return QString(u"导入失败："_s % a.text(0));
 }
 
 // importFile
-QString m383(const MessageArgs &)
+QString m386(const MessageArgs &)
 {
     return u"从文件导入"_s;
 }
 
 // importUrl
-QString m384(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"从 URL 导入"_s;
 }
 
 // infiniteTime
-QString m385(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"长期有效"_s;
 }
 
 // installAndRestart
-QString m386(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"安装并重启"_s;
 }
 
 // installFailedTip
-QString m387(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"无法启动安装程序。请重试，或点击“重新下载安装”。"_s;
 }
 
 // interval
-QString m388(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"间隔"_s;
 }
 
 // intranetIP
-QString m389(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"内网 IP"_s;
 }
 
 // invitationText
-QString m390(const MessageArgs &a)
+QString m393(const MessageArgs &a)
 {
     return QString(u"我发现一个魔法工具，可以上外网\n\n还可以白嫖3天。你确定不来试试？\n\n下载链接："_s % a.text(0) % u"\n下载链接(备用): "_s % a.text(1) % u"\n\n注册时输入我的邀请码："_s % a.text(2) % u"\n\n人人都可以邀请朋友获得30%的奖励"_s);
 }
 
 // invitationTextTitle
-QString m391(const MessageArgs &)
+QString m394(const MessageArgs &)
 {
     return u"邀请文案"_s;
 }
 
 // ipcidr
-QString m392(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"IP/掩码"_s;
 }
 
 // ipv6Desc
-QString m393(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"开启后将可以接收 IPv6 流量"_s;
 }
 
 // ja
-QString m394(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"日语"_s;
 }
 
 // justNow
-QString m395(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"刚刚"_s;
 }
 
 // keepAliveIntervalDesc
-QString m396(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"TCP 保持活动间隔"_s;
 }
 
 // keepAliveMinTip
-QString m397(const MessageArgs &a)
+QString m400(const MessageArgs &a)
 {
     return QString(a.text(0) % u"至少为 1 秒"_s);
 }
 
 // key
-QString m398(const MessageArgs &)
+QString m401(const MessageArgs &)
 {
     return u"键"_s;
 }
 
 // language
-QString m399(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"语言"_s;
 }
 
 // layout
-QString m400(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"布局"_s;
 }
 
 // light
-QString m401(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"浅色"_s;
 }
 
 // list
-QString m402(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"列表"_s;
 }
 
 // listen
-QString m403(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"监听"_s;
 }
 
 // loading
-QString m404(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"加载中..."_s;
 }
 
 // logLevel
-QString m405(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"日志等级"_s;
 }
 
 // logcat
-QString m406(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"日志"_s;
 }
 
 // logcatDesc
-QString m407(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"关闭后将隐藏日志入口"_s;
 }
 
 // loginButton
-QString m408(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // loginCopyright
-QString m409(const MessageArgs &a)
+QString m412(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. 保留所有权利。"_s);
 }
 
 // loginEmailInvalid
-QString m410(const MessageArgs &)
+QString m413(const MessageArgs &)
 {
     return u"邮箱格式不正确"_s;
 }
 
 // loginEmailLabel
-QString m411(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"邮箱"_s;
 }
 
 // loginEmailRequired
-QString m412(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"请输入邮箱"_s;
 }
 
 // loginFailed
-QString m413(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"登录失败"_s;
 }
 
 // loginFailedRetry
-QString m414(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"登录失败，请稍后重试"_s;
 }
 
 // loginForgotPasswordLink
-QString m415(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"忘记密码？"_s;
 }
 
 // loginPasswordLabel
-QString m416(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"密码"_s;
 }
 
 // loginPasswordRequired
-QString m417(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"请输入密码"_s;
 }
 
 // loginRegisterLink
-QString m418(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"注册账号"_s;
 }
 
 // loginRememberMe
-QString m419(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"保持登录"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m420(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"获取订阅信息失败，请重新登录以同步订阅。"_s;
 }
 
 // loginSubtitle
-QString m421(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"欢迎回来，请登录您的账号"_s;
 }
 
 // loginSuccess
-QString m422(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"登录成功！"_s;
 }
 
 // loginTitle
-QString m423(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // logoutConfirmAction
-QString m424(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"退出登录"_s;
 }
 
 // logoutConfirmMessage
-QString m425(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"退出登录将删除本设备上所有已下载的订阅配置，需要重新登录才能恢复。"_s;
 }
 
 // logoutConfirmTitle
-QString m426(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"确定退出登录？"_s;
 }
 
 // loose
-QString m427(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"宽松"_s;
 }
 
 // macManualUpdateTip
-QString m428(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"安装位置不可写，无法自动替换应用。已校验的更新包可手动安装：打开其所在文件夹，将新版本拖入“应用程序”。"_s;
 }
 
 // mandatoryUpdateTip
-QString m429(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"当前版本过旧，必须更新后才能继续使用"_s;
 }
 
 // memoryInfo
-QString m430(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"内存信息"_s;
 }
 
 // min
-QString m431(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"最小"_s;
 }
 
 // minimizeOnExit
-QString m432(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"退出时最小化"_s;
 }
 
 // minimizeOnExitDesc
-QString m433(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"修改系统默认的退出事件"_s;
 }
 
 // minutesAgo
-QString m434(const MessageArgs &a)
+QString m437(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 分钟前"_s);
 }
 
 // mixedPort
-QString m435(const MessageArgs &)
+QString m438(const MessageArgs &)
 {
     return u"混合端口"_s;
 }
 
 // monochromeScheme
-QString m436(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"单色"_s;
 }
 
 // monthsAgo
-QString m437(const MessageArgs &a)
+QString m440(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 个月前"_s);
 }
 
 // more
-QString m438(const MessageArgs &)
+QString m441(const MessageArgs &)
 {
     return u"更多"_s;
 }
 
 // name
-QString m439(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"名称"_s;
 }
 
 // nameserver
-QString m440(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"域名服务器"_s;
 }
 
 // nameserverDesc
-QString m441(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"用于解析域名"_s;
 }
 
 // nameserverPolicy
-QString m442(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"域名服务器策略"_s;
 }
 
 // nameserverPolicyDesc
-QString m443(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"指定对应的域名服务器策略"_s;
 }
 
 // network
-QString m444(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"网络"_s;
 }
 
 // networkDesc
-QString m445(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"修改网络相关设置"_s;
 }
 
 // networkDetection
-QString m446(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"网络检测"_s;
 }
 
 // networkSpeed
-QString m447(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"网速"_s;
 }
 
 // neutralScheme
-QString m448(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"中性"_s;
 }
 
 // noData
-QString m449(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"暂无数据"_s;
 }
 
 // noNetwork
-QString m450(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"无网络"_s;
 }
 
 // noResolve
-QString m451(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"不解析 IP"_s;
 }
 
 // none
-QString m452(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"无"_s;
 }
 
 // notSelectedTip
-QString m453(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"当前代理组无法选择。"_s;
 }
 
 // notUtf8Tip
-QString m454(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"该文件不是 UTF-8 文本"_s;
 }
 
 // nullTip
-QString m455(const MessageArgs &a)
+QString m458(const MessageArgs &a)
 {
     return QString(u"暂无"_s % a.text(0));
 }
 
 // numberTip
-QString m456(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为数字"_s);
 }
 
 // ok
-QString m457(const MessageArgs &)
+QString m460(const MessageArgs &)
 {
     return u"好的"_s;
 }
 
 // onlyIcon
-QString m458(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"图标"_s;
 }
 
 // onlyStatisticsProxy
-QString m459(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"仅统计代理"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m460(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"开启后仅统计代理流量"_s;
 }
 
 // openFolder
-QString m461(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"打开文件夹"_s;
 }
 
 // options
-QString m462(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"选项"_s;
 }
 
 // orderCancel
-QString m463(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"取消订单"_s;
 }
 
 // orderCancelFailed
-QString m464(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"取消订单失败，请稍后重试"_s;
 }
 
 // orderCancelledNotice
-QString m465(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"订单已取消"_s;
 }
 
 // orderCreatedAt
-QString m466(const MessageArgs &a)
+QString m469(const MessageArgs &a)
 {
     return QString(u"创建时间: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m467(const MessageArgs &)
+QString m470(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // orderEmpty
-QString m468(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"暂无订单"_s;
 }
 
 // orderLoadFailed
-QString m469(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"加载订单失败"_s;
 }
 
 // orderLoginToView
-QString m470(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"登录后查看订单"_s;
 }
 
 // orderNoAccessToken
-QString m471(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"未获取到访问令牌"_s;
 }
 
 // orderNotLoggedIn
-QString m472(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"您尚未登录"_s;
 }
 
 // orderNumber
-QString m473(const MessageArgs &a)
+QString m476(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
 }
 
 // orderPay
-QString m474(const MessageArgs &)
+QString m477(const MessageArgs &)
 {
     return u"去支付"_s;
 }
 
 // orderPullToRetry
-QString m475(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"下拉或点击重试"_s;
 }
 
 // orderPurchasePlan
-QString m476(const MessageArgs &a)
+QString m479(const MessageArgs &a)
 {
     return QString(u"购买套餐："_s % a.text(0));
 }
 
 // orderRetry
-QString m477(const MessageArgs &)
+QString m480(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // orderStatusCancelled
-QString m478(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"已取消"_s;
 }
 
 // orderStatusCompleted
-QString m479(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"已完成"_s;
 }
 
 // orderStatusOffset
-QString m480(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"已折抵"_s;
 }
 
 // orderStatusPending
-QString m481(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"待支付"_s;
 }
 
 // orderStatusProvisioning
-QString m482(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"开通中"_s;
 }
 
 // orderStatusUnknown
-QString m483(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"未知状态"_s;
 }
 
 // orderTitle
-QString m484(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"我的订单"_s;
 }
 
 // orderTypeDedicated
-QString m485(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"独享节点"_s;
 }
 
 // orderUnknownPlan
-QString m486(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"未知套餐"_s;
 }
 
 // other
-QString m487(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"其他"_s;
 }
 
 // outboundMode
-QString m488(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"代理模式"_s;
 }
 
 // overrideDns
-QString m489(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"覆写 DNS"_s;
 }
 
 // overrideDnsDesc
-QString m490(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"开启后将覆盖配置中的 DNS 选项"_s;
 }
 
 // overrideScript
-QString m491(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"覆写脚本"_s;
 }
 
 // pageBack
-QString m492(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"返回"_s;
 }
 
 // pageRefresh
-QString m493(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"刷新"_s;
 }
 
 // palette
-QString m494(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"调色板"_s;
 }
 
 // paste
-QString m495(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"粘贴"_s;
 }
 
 // paymentAutoActivateHint
-QString m496(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"支付后套餐将自动生效，如有问题请联系客服。"_s;
 }
 
 // paymentAwaitingHint
-QString m497(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"请在支付页面完成付款，收到付款后本页面会自动更新。"_s;
 }
 
 // paymentAwaitingTitle
-QString m498(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"等待付款"_s;
 }
 
 // paymentCheckFailed
-QString m499(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"无法查询付款状态，请稍后重试"_s;
 }
 
 // paymentCheckNow
-QString m500(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"查询付款状态"_s;
 }
 
 // paymentCopyOrderNo
-QString m501(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"复制订单号"_s;
 }
 
 // paymentDepositCreditHint
-QString m502(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"支付后余额将自动到账，如有问题请联系客服。"_s;
 }
 
 // paymentDepositSuccess
-QString m503(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"充值成功"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m504(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"加载支付方式失败"_s;
 }
 
 // paymentNoAccessToken
-QString m505(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"未获取到访问令牌"_s;
 }
 
 // paymentNoMethods
-QString m506(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"暂无可用的支付方式"_s;
 }
 
 // paymentNotReceivedYet
-QString m507(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"尚未收到付款。如已付款，请稍后再查询。"_s;
 }
 
 // paymentOrderNo
-QString m508(const MessageArgs &a)
+QString m511(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m509(const MessageArgs &)
+QString m512(const MessageArgs &)
 {
     return u"订单号已复制"_s;
 }
 
 // paymentPayNow
-QString m510(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"立即支付"_s;
 }
 
 // paymentPlanApplied
-QString m511(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"套餐已生效"_s;
 }
 
 // paymentReopenGateway
-QString m512(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"打开支付页面"_s;
 }
 
 // paymentSelectMethod
-QString m513(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"选择支付方式"_s;
 }
 
 // paymentSelectMethodHint
-QString m514(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"请选择支付方式"_s;
 }
 
 // paymentStepDone
-QString m515(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"完成"_s;
 }
 
 // paymentStepMethod
-QString m516(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"支付"_s;
 }
 
 // paymentStepPlan
-QString m517(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"套餐"_s;
 }
 
 // paymentSubmitFailed
-QString m518(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"提交订单失败，请稍后重试"_s;
 }
 
 // paymentSyncCancelled
-QString m519(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"已取消同步 — 请在仪表盘下拉手动刷新"_s;
 }
 
 // paymentSyncTimeout
-QString m520(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"同步超时 — 请在仪表盘下拉手动刷新"_s;
 }
 
 // paymentSyncing
-QString m521(const MessageArgs &a)
+QString m524(const MessageArgs &a)
 {
     return QString(u"正在同步套餐 "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m522(const MessageArgs &)
+QString m525(const MessageArgs &)
 {
     return u"正在同步套餐"_s;
 }
 
 // paymentTitle
-QString m523(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"支付"_s;
 }
 
 // paymentWebViewTitle
-QString m524(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"请尽快完成付款"_s;
 }
 
 // periodHalfYear
-QString m525(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"半年付"_s;
 }
 
 // periodMonth
-QString m526(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"月付"_s;
 }
 
 // periodOnetime
-QString m527(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"一次性"_s;
 }
 
 // periodQuarter
-QString m528(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"季付"_s;
 }
 
 // periodThreeYear
-QString m529(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"三年付"_s;
 }
 
 // periodTwoYear
-QString m530(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"两年付"_s;
 }
 
 // periodYear
-QString m531(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"年付"_s;
 }
 
 // planDetailBuyNow
-QString m532(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"立即购买"_s;
 }
 
 // planDetailCouponApplied
-QString m533(const MessageArgs &a)
+QString m536(const MessageArgs &a)
 {
     return QString(u"优惠: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m534(const MessageArgs &)
+QString m537(const MessageArgs &)
 {
     return u"输入优惠码"_s;
 }
 
 // planDetailCouponInvalid
-QString m535(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"优惠码无效"_s;
 }
 
 // planDetailCouponSuccess
-QString m536(const MessageArgs &a)
+QString m539(const MessageArgs &a)
 {
     return QString(u"优惠券验证成功: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m537(const MessageArgs &)
+QString m540(const MessageArgs &)
 {
     return u"优惠码验证失败，请稍后重试"_s;
 }
 
 // planDetailDiscount
-QString m538(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"优惠"_s;
 }
 
 // planDetailEnterCoupon
-QString m539(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"请输入优惠码"_s;
 }
 
 // planDetailOrderAmount
-QString m540(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"订单金额"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m541(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"创建订单失败，请稍后重试"_s;
 }
 
 // planDetailOrderDescription
-QString m542(const MessageArgs &a)
+QString m545(const MessageArgs &a)
 {
     return QString(u"购买套餐："_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m543(const MessageArgs &)
+QString m546(const MessageArgs &)
 {
     return u"支付明细"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m544(const MessageArgs &a)
+QString m547(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/半年"_s);
 }
 
 // planDetailPricePerMonth
-QString m545(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
 }
 
 // planDetailPricePerQuarter
-QString m546(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/季"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m547(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3年"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m548(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2年"_s);
 }
 
 // planDetailPricePerYear
-QString m549(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/年"_s);
 }
 
 // planDetailRecommended
-QString m550(const MessageArgs &)
+QString m553(const MessageArgs &)
 {
     return u"推荐"_s;
 }
 
 // planDetailSaved
-QString m551(const MessageArgs &a)
+QString m554(const MessageArgs &a)
 {
     return QString(u"已优惠 ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m552(const MessageArgs &)
+QString m555(const MessageArgs &)
 {
     return u"选择计费周期"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m553(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"请先选择计费周期"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m554(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"请选择计费周期"_s;
 }
 
 // planDetailTitle
-QString m555(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"套餐详情"_s;
 }
 
 // planDetailTrafficDevice
-QString m556(const MessageArgs &a)
+QString m559(const MessageArgs &a)
 {
     return QString(u"流量: "_s % a.text(0) % u"  |  设备: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m557(const MessageArgs &)
+QString m560(const MessageArgs &)
 {
     return u"使用优惠码"_s;
 }
 
 // planDetailVerify
-QString m558(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"验证"_s;
 }
 
 // planDetailVerifying
-QString m559(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"验证中..."_s;
 }
 
 // pleaseEnterScriptName
-QString m560(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"请输入脚本名称"_s;
 }
 
 // port
-QString m561(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"端口"_s;
 }
 
 // portConflictTip
-QString m562(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"请输入不同的端口"_s;
 }
 
 // portTip
-QString m563(const MessageArgs &a)
+QString m566(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须在 1024 到 49151 之间"_s);
 }
 
 // preReadyHint
-QString m564(const MessageArgs &)
+QString m567(const MessageArgs &)
 {
     return u"请先登录并点击\"启动\"后启用"_s;
 }
 
+// preReadyHintOff
+QString m568(const MessageArgs &)
+{
+    return u"请先登录并点击\"启动\"后关闭"_s;
+}
+
 // preferH3Desc
-QString m565(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"优先使用 DOH 的 http/3"_s;
 }
 
 // preferencesRepaired
-QString m566(const MessageArgs &a)
+QString m570(const MessageArgs &a)
 {
     return QString(u"部分设置无法读取，已重置；配置均已保留。旧设置文件的副本位于："_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m567(const MessageArgs &)
+QString m571(const MessageArgs &)
 {
     return u"设置已重置"_s;
 }
 
 // preparingDownload
-QString m568(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"正在准备下载…"_s;
 }
 
 // profile
-QString m569(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"配置"_s;
 }
 
 // profileAddFailed
-QString m570(const MessageArgs &a)
+QString m574(const MessageArgs &a)
 {
     return QString(u"无法添加配置："_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m571(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"无法添加配置：服务器返回 HTTP "_s % a.text(0) % u"（"_s % a.text(1) % u"）"_s);
 }
 
 // profileAddFailedTimeout
-QString m572(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"无法添加配置："_s % a.text(0) % u" 响应超时"_s);
 }
 
 // profileAddFailedTooLarge
-QString m573(const MessageArgs &)
+QString m577(const MessageArgs &)
 {
     return u"无法添加配置：文件过大"_s;
 }
 
 // profileAddFailedUnreachable
-QString m574(const MessageArgs &a)
+QString m578(const MessageArgs &a)
 {
     return QString(u"无法添加配置：无法连接到 "_s % a.text(0));
 }
 
 // profileAdded
-QString m575(const MessageArgs &)
+QString m579(const MessageArgs &)
 {
     return u"配置已添加"_s;
 }
 
 // profileRulesNotListTip
-QString m576(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"配置中的规则不是列表"_s;
 }
 
 // profileUpdated
-QString m577(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"配置已更新"_s;
 }
 
 // profileValidationNoAnswer
-QString m578(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"内核未响应配置校验"_s;
 }
 
 // providerSaveFailed
-QString m579(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"无法保存提供者文件"_s;
 }
 
 // providers
-QString m580(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"提供者"_s;
 }
 
 // proxies
-QString m581(const MessageArgs &)
+QString m585(const MessageArgs &)
+{
+    return u"代理"_s;
+}
+
+// proxiesShort
+QString m586(const MessageArgs &)
 {
     return u"代理"_s;
 }
 
 // proxyBrowserAuthenticationRequired
-QString m582(const MessageArgs &)
+QString m587(const MessageArgs &)
 {
     return u"本地代理需要身份验证，此浏览器快捷方式不支持代理身份验证。"_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m583(const MessageArgs &a)
+QString m588(const MessageArgs &a)
 {
     return QString(u"请先连接 Qel，再通过本地代理打开 "_s % a.text(0) % u"，无需依赖系统代理或 TUN。沿用现有浏览器登录状态。"_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m584(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"无法打开 "_s % a.text(0) % u"，请重试。"_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m585(const MessageArgs &)
+QString m590(const MessageArgs &)
 {
     return u"请先连接 Qel，或等待本地代理就绪后重试。"_s;
 }
 
 // proxyBrowserQuitFailed
-QString m586(const MessageArgs &a)
+QString m591(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 仍在运行。请在浏览器菜单中选择“退出”（不只是关闭窗口），然后重试。Qel 不会强制结束浏览器。"_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m587(const MessageArgs &)
+QString m592(const MessageArgs &)
 {
     return u"退出并重新打开"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m588(const MessageArgs &a)
+QString m593(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 已在运行。要让代理生效，需要正常退出后重新打开现有浏览器资料。所有 "_s % a.text(0) % u" 窗口都会关闭，请先保存未完成的工作。Qel 不会强制结束浏览器。"_s);
 }
 
 // proxyBrowserRestartTitle
-QString m589(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(u"重新打开 "_s % a.text(0) % u" 并使用代理？"_s);
 }
 
 // proxyBrowserTooltip
-QString m590(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"通过 Qel 打开 "_s % a.text(0) % u"，即使系统代理或 TUN 未生效也可使用。沿用现有浏览器资料和登录状态。"_s);
 }
 
 // proxyBrowserUnavailable
-QString m591(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 已不可用。请安装 Google Chrome 或 Microsoft Edge 后重试。"_s);
 }
 
 // proxyGroup
-QString m592(const MessageArgs &)
+QString m597(const MessageArgs &)
 {
     return u"代理组"_s;
 }
 
 // proxyNameserver
-QString m593(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"代理域名服务器"_s;
 }
 
 // proxyNameserverDesc
-QString m594(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"用于解析代理节点的域名"_s;
 }
 
 // proxyProviders
-QString m595(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"代理提供者"_s;
 }
 
 // purchase
-QString m596(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"套餐"_s;
 }
 
 // purchaseCurrentPlan
-QString m597(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"当前套餐"_s;
 }
 
 // purchaseDeviceCount
-QString m598(const MessageArgs &a)
+QString m603(const MessageArgs &a)
 {
     return QString(a.text(0) % u"台"_s);
 }
 
 // purchaseDeviceInfo
-QString m599(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(u"设备 "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m600(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"到期 "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m601(const MessageArgs &)
+QString m606(const MessageArgs &)
 {
     return u"起"_s;
 }
 
 // purchaseGoLogin
-QString m602(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"去登录"_s;
 }
 
 // purchaseLoadFailed
-QString m603(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"加载套餐失败，请稍后重试"_s;
 }
 
 // purchaseLoginPrompt
-QString m604(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"登录查看专属套餐与优惠"_s;
 }
 
 // purchaseLongTermValid
-QString m605(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"长期有效"_s;
 }
 
 // purchaseNoPlan
-QString m606(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"暂无有效套餐"_s;
 }
 
 // purchaseNoPlanData
-QString m607(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"暂无可用套餐"_s;
 }
 
 // purchaseOrderRecord
-QString m608(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"订单记录"_s;
 }
 
 // purchasePleaseLogin
-QString m609(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"请先登录"_s;
 }
 
 // purchaseSegmentDedicated
-QString m610(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"独享节点"_s;
 }
 
 // purchaseSegmentShared
-QString m611(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"共享套餐"_s;
 }
 
 // purchaseSelectPlan
-QString m612(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"选择套餐"_s;
 }
 
+// purchaseShort
+QString m618(const MessageArgs &)
+{
+    return u"套餐"_s;
+}
+
 // purchaseSpeedInfo
-QString m613(const MessageArgs &a)
+QString m619(const MessageArgs &a)
 {
     return QString(u"速度 "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m614(const MessageArgs &)
+QString m620(const MessageArgs &)
 {
     return u"购买套餐"_s;
 }
 
 // purchaseTrafficInfo
-QString m615(const MessageArgs &a)
+QString m621(const MessageArgs &a)
 {
     return QString(u"流量 "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m616(const MessageArgs &)
+QString m622(const MessageArgs &)
 {
     return u"不限"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m617(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"不限速"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m618(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"不限流量"_s;
 }
 
 // purchaseViewDetail
-QString m619(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"查看详情"_s;
 }
 
 // purchaseYearlyRecommended
-QString m620(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"推荐年付"_s;
 }
 
 // pureBlackMode
-QString m621(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"纯黑模式"_s;
 }
 
 // rainbowScheme
-QString m622(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"彩虹"_s;
 }
 
 // rechargeCardAmountLabel
-QString m623(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"面值（元）"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m624(const MessageArgs &a)
+QString m630(const MessageArgs &a)
 {
     return QString(u"余额 ¥"_s % a.text(0) % u" · 佣金 ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m625(const MessageArgs &)
+QString m631(const MessageArgs &)
 {
     return u"卡密已复制"_s;
 }
 
 // rechargeCardCopyCode
-QString m626(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"复制卡密"_s;
 }
 
 // rechargeCardCopyLink
-QString m627(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"复制分享链接"_s;
 }
 
 // rechargeCardCreateBtn
-QString m628(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"生成"_s;
 }
 
 // rechargeCardCreateSection
-QString m629(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"生成充值卡"_s;
 }
 
 // rechargeCardCreated
-QString m630(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"充值卡已生成"_s;
 }
 
 // rechargeCardDisabled
-QString m631(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"充值卡功能未开启"_s;
 }
 
 // rechargeCardEmpty
-QString m632(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"还没有生成过充值卡"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m633(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"为好友生成充值卡，或兑换卡密"_s;
 }
 
 // rechargeCardHowto
-QString m634(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"使用说明"_s;
 }
 
 // rechargeCardIntro
-QString m635(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"用余额或佣金生成充值卡分享给好友，好友兑换后直接存入自己的余额。非常适合邀请好友。"_s;
 }
 
 // rechargeCardInvalidAmount
-QString m636(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"请输入有效的面值"_s;
 }
 
 // rechargeCardLinkCopied
-QString m637(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"分享链接已复制"_s;
 }
 
 // rechargeCardMyCards
-QString m638(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"我的充值卡"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m639(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"兑换"_s;
 }
 
 // rechargeCardRedeemHint
-QString m640(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"支持充值卡和礼品卡卡密"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m641(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"输入卡密"_s;
 }
 
 // rechargeCardRedeemSection
-QString m642(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"兑换卡密"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m643(const MessageArgs &a)
+QString m649(const MessageArgs &a)
 {
     return QString(u"兑换成功，已充值 ¥"_s % a.text(0));
 }
 
 // rechargeCardRuleExpire
-QString m644(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 天内未兑换将自动退还给你"_s);
 }
 
 // rechargeCardRuleFunding
-QString m645(const MessageArgs &)
+QString m651(const MessageArgs &)
 {
     return u"优先扣除余额，不足时扣除佣金"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m646(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"卡密等同现金，请妥善保管；泄露可能导致损失"_s;
 }
 
 // rechargeCardRuleLimits
-QString m647(const MessageArgs &a)
+QString m653(const MessageArgs &a)
 {
     return QString(u"单张面值 "_s % a.text(0) % u" ~ "_s % a.text(1) % u" 元，每天最多 "_s % a.text(2) % u" 张"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m648(const MessageArgs &)
+QString m654(const MessageArgs &)
 {
     return u"1:1 兑换，无手续费"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m649(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"不能兑换自己生成的充值卡"_s;
 }
 
 // rechargeCardShareTip
-QString m650(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"把卡密或链接发给好友，兑换后将存入对方余额。"_s;
 }
 
 // rechargeCardStatusExpired
-QString m651(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"已过期"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m652(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"已兑换"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m653(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"已退还"_s;
 }
 
 // rechargeCardStatusUnused
-QString m654(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"未使用"_s;
 }
 
 // rechargeCardTitle
-QString m655(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"充值卡"_s;
 }
 
 // rechargeCardValidUntil
-QString m656(const MessageArgs &a)
+QString m662(const MessageArgs &a)
 {
     return QString(u"有效期至 "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m657(const MessageArgs &)
+QString m663(const MessageArgs &)
 {
     return u"您的卡密"_s;
 }
 
 // redeemFailed
-QString m658(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"兑换失败，请稍后重试"_s;
 }
 
 // redirPort
-QString m659(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Redir 端口"_s;
 }
 
 // redo
-QString m660(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"重做"_s;
 }
 
 // redownloadInstall
-QString m661(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"重新下载安装"_s;
 }
 
 // referCodeCopied
-QString m662(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"邀请码已复制"_s;
 }
 
 // referCodeLabel
-QString m663(const MessageArgs &a)
+QString m669(const MessageArgs &a)
 {
     return QString(u"邀请码："_s % a.text(0));
 }
 
 // referCopyCode
-QString m664(const MessageArgs &)
+QString m670(const MessageArgs &)
 {
     return u"复制邀请码"_s;
 }
 
 // referCopyLink
-QString m665(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"复制邀请链接"_s;
 }
 
 // referFriend
-QString m666(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"邀请好友"_s;
 }
 
 // referInvitationHint
-QString m667(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"复制文案或直接分享给好友"_s;
 }
 
 // referInviteSubtitle
-QString m668(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"邀请好友注册，永久获得 30% 佣金"_s;
 }
 
 // referInviteTitle
-QString m669(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"邀请赚佣金"_s;
 }
 
 // referInvitedCount
-QString m670(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"已邀请好友"_s;
 }
 
 // referLinkCopied
-QString m671(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"邀请链接已复制"_s;
 }
 
 // referLoadFailed
-QString m672(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"加载失败，请检查网络"_s;
 }
 
 // referMyInviteQr
-QString m673(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"我的邀请二维码"_s;
 }
 
 // referQrCaptureFailed
-QString m674(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"获取二维码图片失败"_s;
 }
 
 // referQrSavedTo
-QString m675(const MessageArgs &a)
+QString m681(const MessageArgs &a)
 {
     return QString(u"二维码已保存至: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m676(const MessageArgs &)
+QString m682(const MessageArgs &)
 {
     return u"扫码快速注册"_s;
 }
 
 // referQrShareTitle
-QString m677(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"二维码分享"_s;
 }
 
 // referRule1
-QString m678(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"把邀请链接或二维码分享给好友"_s;
 }
 
 // referRule2
-QString m679(const MessageArgs &a)
+QString m685(const MessageArgs &a)
 {
     return QString(u"好友注册时填写邀请码 "_s % a.text(0));
 }
 
 // referRule3
-QString m680(const MessageArgs &)
+QString m686(const MessageArgs &)
 {
     return u"好友订阅后佣金自动到账"_s;
 }
 
 // referRuleNote
-QString m681(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"佣金比例由系统决定，长期有效"_s;
 }
 
 // referRuleTitle
-QString m682(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"邀请规则"_s;
 }
 
 // referSaveQr
-QString m683(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"保存二维码"_s;
 }
 
 // referSaveQrFailed
-QString m684(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"保存二维码失败"_s;
 }
 
 // referSaveToDesktop
-QString m685(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"保存到桌面"_s;
 }
 
 // referShareHint
-QString m686(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"把二维码或邀请文案分享给好友即可"_s;
 }
 
 // referShareQr
-QString m687(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"分享二维码"_s;
 }
 
 // referShareQrFailed
-QString m688(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"分享二维码失败"_s;
 }
 
 // referStatTitle
-QString m689(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"邀请统计"_s;
 }
 
 // referTotalCommission
-QString m690(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"累计佣金"_s;
 }
 
 // referer
-QString m691(const MessageArgs &)
+QString m697(const MessageArgs &)
+{
+    return u"推荐"_s;
+}
+
+// refererShort
+QString m698(const MessageArgs &)
 {
     return u"推荐"_s;
 }
 
 // registerBackToLogin
-QString m692(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"返回登录"_s;
 }
 
 // registerButton
-QString m693(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"注册"_s;
 }
 
 // registerConfigLoadFailed
-QString m694(const MessageArgs &a)
+QString m701(const MessageArgs &a)
 {
     return QString(u"加载配置失败: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m695(const MessageArgs &)
+QString m702(const MessageArgs &)
 {
     return u"邮箱"_s;
 }
 
 // registerEmailPrefixRequired
-QString m696(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"请输入邮箱前缀"_s;
 }
 
 // registerFailed
-QString m697(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"注册失败"_s;
 }
 
 // registerFailedRetry
-QString m698(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"注册失败，请稍后重试"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m699(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"邀请码（选填）"_s;
 }
 
 // registerInviteCodeRequired
-QString m700(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"请输入邀请码"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m701(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"邀请码（必填）"_s;
 }
 
 // registerPasswordLabel
-QString m702(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"密码"_s;
 }
 
 // registerPasswordTooShort
-QString m703(const MessageArgs &a)
+QString m710(const MessageArgs &a)
 {
     return QString(u"密码至少"_s % a.text(0) % u"位"_s);
 }
 
 // registerSubtitle
-QString m704(const MessageArgs &)
+QString m711(const MessageArgs &)
 {
     return u"注册即可免费试用 3 天"_s;
 }
 
 // registerSuccess
-QString m705(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"注册成功，请登录"_s;
 }
 
 // registerTitle
-QString m706(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"注册账号"_s;
 }
 
 // reinstallRequiredTip
-QString m707(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"上次自动更新未能完成（当前安装需要进行一次手动更新）。请重新下载并安装最新版本，之后自动更新即可正常使用。"_s;
 }
 
 // reloginAddFailed
-QString m708(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"订阅配置获取失败，请重新登录以同步订阅。"_s;
 }
 
 // reloginBadSubscription
-QString m709(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"订阅信息异常，请重新登录以同步订阅。"_s;
 }
 
 // reloginHeading
-QString m710(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"需要重新登录"_s;
 }
 
 // reloginLater
-QString m711(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"稍后再说"_s;
 }
 
 // reloginNoPanel
-QString m712(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"服务初始化异常，请重新登录以同步订阅。"_s;
 }
 
 // reloginNotLoaded
-QString m713(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"订阅信息尚未加载，请重新登录以同步订阅。"_s;
 }
 
 // reloginNow
-QString m714(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"重新登录"_s;
 }
 
 // reset
-QString m715(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"重置"_s;
 }
 
 // resetPageChangesTip
-QString m716(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"当前页面有更改，确定要重置吗？"_s;
 }
 
 // resetTip
-QString m717(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"确定要重置"_s;
 }
 
 // respectRules
-QString m718(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"遵守规则"_s;
 }
 
 // respectRulesDesc
-QString m719(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"DNS 连接跟随规则，需要配置 proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m720(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"确定要重启内核吗？"_s;
 }
 
 // retry
-QString m721(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // ru
-QString m722(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"俄语"_s;
 }
 
 // rule
-QString m723(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"智能"_s;
 }
 
 // ruleContentTip
-QString m724(const MessageArgs &a)
+QString m731(const MessageArgs &a)
 {
     return QString(a.text(0) % u"与规则类型不符"_s);
 }
 
 // ruleLineTip
-QString m725(const MessageArgs &)
+QString m732(const MessageArgs &)
 {
     return u"该规则无法按原样保存：请删除目标中的逗号，以及内容中的 src 和 no-resolve"_s;
 }
 
 // ruleMalformedTip
-QString m726(const MessageArgs &a)
+QString m733(const MessageArgs &a)
 {
     return QString(u"无效的规则："_s % a.text(0));
 }
 
 // ruleName
-QString m727(const MessageArgs &)
+QString m734(const MessageArgs &)
 {
     return u"规则类型"_s;
 }
 
 // ruleNoun
-QString m728(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"规则"_s;
 }
 
 // ruleProviders
-QString m729(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"规则提供者"_s;
 }
 
 // ruleTarget
-QString m730(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"规则目标"_s;
 }
 
 // save
-QString m731(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // saveChanges
-QString m732(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"是否保存更改？"_s;
 }
 
 // script
-QString m733(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"脚本"_s;
 }
 
 // scriptFailedTip
-QString m734(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"脚本执行失败"_s;
 }
 
 // scriptFailedWithTip
-QString m735(const MessageArgs &a)
+QString m742(const MessageArgs &a)
 {
     return QString(u"脚本执行失败："_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m736(const MessageArgs &)
+QString m743(const MessageArgs &)
 {
     return u"脚本的 main 未返回对象"_s;
 }
 
 // scriptStoppedTip
-QString m737(const MessageArgs &a)
+QString m744(const MessageArgs &a)
 {
     return QString(u"脚本未在 "_s % a.text(0) % u" 秒内完成，已被停止"_s);
 }
 
 // scriptSyntaxTip
-QString m738(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(u"第 "_s % a.text(0) % u" 行语法错误："_s % a.text(1));
 }
 
 // search
-QString m739(const MessageArgs &)
+QString m746(const MessageArgs &)
 {
     return u"搜索"_s;
 }
 
 // seconds
-QString m740(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"秒"_s;
 }
 
 // secretCopied
-QString m741(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"密钥已复制"_s;
 }
 
 // selectAll
-QString m742(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"全选"_s;
 }
 
 // sessionExpiredNotice
-QString m743(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"登录已过期，请重新登录。"_s;
 }
 
 // settingRefused
-QString m744(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"无法保存该设置"_s;
 }
 
 // settings
-QString m745(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
 // shareCopiedToClipboard
-QString m746(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"已复制到剪贴板，可直接粘贴"_s;
 }
 
 // shareNow
-QString m747(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"立即分享"_s;
 }
 
 // show
-QString m748(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"显示"_s;
 }
 
 // shrink
-QString m749(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"紧凑"_s;
 }
 
 // silentLaunch
-QString m750(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"静默启动"_s;
 }
 
 // silentLaunchDesc
-QString m751(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"在后台启动"_s;
 }
 
 // size
-QString m752(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"尺寸"_s;
 }
 
 // socksPort
-QString m753(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Socks 端口"_s;
 }
 
 // sort
-QString m754(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"排序"_s;
 }
 
 // sourceIp
-QString m755(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"源 IP"_s;
 }
 
 // speedStatistics
-QString m756(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"网速统计"_s;
 }
 
 // stackMode
-QString m757(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"栈模式"_s;
 }
 
 // standard
-QString m758(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"标准"_s;
 }
 
 // start
-QString m759(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"启动"_s;
 }
 
 // startButtonAuthExpired
-QString m760(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"登录已过期，请重新登录"_s;
 }
 
 // startButtonErrorAuthShort
-QString m761(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"登录已过期"_s;
 }
 
 // startButtonErrorNetwork
-QString m762(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"连接失败"_s;
 }
 
 // startButtonErrorProfile
-QString m763(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"节点异常"_s;
 }
 
 // startButtonErrorSemantics
-QString m764(const MessageArgs &a)
+QString m771(const MessageArgs &a)
 {
     return QString(u"错误："_s % a.text(0) % u"，双击以重试"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m765(const MessageArgs &)
+QString m772(const MessageArgs &)
 {
     return u"订阅已过期"_s;
 }
 
 // startButtonLoginToConnect
-QString m766(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"登录后连接"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m767(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"订阅已过期 — 去购买套餐"_s;
 }
 
 // startButtonSyncingProfile
-QString m768(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"正在同步节点…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m769(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"正在同步订阅…"_s;
 }
 
 // status
-QString m770(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"状态"_s;
 }
 
 // statusDesc
-QString m771(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"关闭后将使用系统 DNS"_s;
 }
 
 // stop
-QString m772(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m773(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"风格"_s;
 }
 
 // submit
-QString m774(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"提交"_s;
 }
 
 // supportAttachTooLarge
-QString m775(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"文件超过 50 MB，请裁剪或压缩后再试。"_s;
 }
 
 // supportAttachTooMany
-QString m776(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"每条消息最多 5 个附件"_s;
 }
 
 // supportCameraDenied
-QString m777(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"拍照需要相机权限"_s;
 }
 
 // supportCharacterCount
-QString m778(const MessageArgs &a)
+QString m785(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m779(const MessageArgs &)
+QString m786(const MessageArgs &)
 {
     return u"客服"_s;
 }
 
 // supportContact
-QString m780(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"联系客服"_s;
 }
 
 // supportDelete
-QString m781(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"删除"_s;
 }
 
 // supportDownloadFailed
-QString m782(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"下载失败"_s;
 }
 
 // supportDropHint
-QString m783(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"拖放文件以添加附件"_s;
 }
 
 // supportEndSession
-QString m784(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"结束会话"_s;
 }
 
 // supportEndSessionConfirm
-QString m785(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"确定结束本次会话吗？之后发送消息即可随时开始新会话。"_s;
 }
 
 // supportFileSaved
-QString m786(const MessageArgs &a)
+QString m793(const MessageArgs &a)
 {
     return QString(u"已保存为 "_s % a.text(0));
 }
 
 // supportInputHint
-QString m787(const MessageArgs &)
+QString m794(const MessageArgs &)
 {
     return u"输入消息"_s;
 }
 
 // supportLoginAction
-QString m788(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // supportLoginRequired
-QString m789(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"登录后即可联系客服"_s;
 }
 
 // supportNewMessages
-QString m790(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"新消息"_s;
 }
 
 // supportOffline
-QString m791(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"网络不可用，正在重新连接"_s;
 }
 
 // supportOpen
-QString m792(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"打开"_s;
 }
 
 // supportOpenFailed
-QString m793(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"无法打开文件"_s;
 }
 
 // supportRetry
-QString m794(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // supportSave
-QString m795(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSaveFailed
-QString m796(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"文件保存失败"_s;
 }
 
 // supportSend
-QString m797(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"发送"_s;
 }
 
 // supportSendFailed
-QString m798(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"发送失败，点击重试"_s;
 }
 
 // supportSessionEnded
-QString m799(const MessageArgs &a)
+QString m806(const MessageArgs &a)
 {
     return QString(u"本次会话已结束 · "_s % a.text(0));
 }
 
 // supportShare
-QString m800(const MessageArgs &)
+QString m807(const MessageArgs &)
 {
     return u"分享"_s;
 }
 
 // supportStatusEnded
-QString m801(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"会话已结束"_s;
 }
 
 // supportStatusReplied
-QString m802(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"客服已回复"_s;
 }
 
 // supportStatusWaiting
-QString m803(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"等待客服回复"_s;
 }
 
 // supportSubjectFile
-QString m804(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"[文件]"_s;
 }
 
 // supportSubjectImage
-QString m805(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[图片]"_s;
 }
 
 // supportSubjectVideo
-QString m806(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[视频]"_s;
 }
 
 // supportTopicConnect
-QString m807(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"连不上或很慢"_s;
 }
 
 // supportTopicOther
-QString m808(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"其他问题"_s;
 }
 
 // supportTopicPayment
-QString m809(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"支付或订单问题"_s;
 }
 
 // supportTopicPlan
-QString m810(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"套餐或流量问题"_s;
 }
 
 // supportWelcomeBody
-QString m811(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"请描述您遇到的问题，我们会在这里回复。截图、录屏和日志会很有帮助。"_s;
 }
 
 // supportWelcomeTitle
-QString m812(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"您好，有什么可以帮您？"_s;
 }
 
 // sync
-QString m813(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"同步"_s;
 }
 
 // system
-QString m814(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"系统"_s;
 }
 
 // systemProxy
-QString m815(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"系统代理"_s;
 }
 
 // systemProxyDesc
-QString m816(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"设置系统代理"_s;
 }
 
 // systemProxyRestoreFailed
-QString m817(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"无法恢复系统代理设置"_s;
 }
 
 // systemProxySetFailed
-QString m818(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"无法设置系统代理"_s;
 }
 
 // tab
-QString m819(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"标签页"_s;
 }
 
 // tabAnimation
-QString m820(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"标签页动画"_s;
 }
 
 // tabAnimationDesc
-QString m821(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"仅在移动视图中生效"_s;
 }
 
 // tcpConcurrent
-QString m822(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"TCP 并发"_s;
 }
 
 // tcpConcurrentDesc
-QString m823(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"开启后将允许 TCP 并发连接"_s;
 }
 
 // testUrl
-QString m824(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"测试链接"_s;
 }
 
 // textScale
-QString m825(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"文字缩放"_s;
 }
 
 // theme
-QString m826(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"主题"_s;
 }
 
 // themeColor
-QString m827(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"主题色"_s;
 }
 
 // themeDesc
-QString m828(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"设置深色模式，调整色彩"_s;
 }
 
 // themeMode
-QString m829(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"主题模式"_s;
 }
 
 // tight
-QString m830(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"紧密"_s;
 }
 
 // tip
-QString m831(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"提示"_s;
 }
 
 // tonalSpotScheme
-QString m832(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"色调点缀"_s;
 }
 
 // tools
-QString m833(const MessageArgs &)
+QString m840(const MessageArgs &)
+{
+    return u"设置"_s;
+}
+
+// toolsShort
+QString m841(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
 // tproxyPort
-QString m834(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Tproxy 端口"_s;
 }
 
 // trafficUsage
-QString m835(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"流量统计"_s;
 }
 
 // tun
-QString m836(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"虚拟网卡"_s;
 }
 
 // tunDesc
-QString m837(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"仅在管理员模式下生效"_s;
 }
 
 // undo
-QString m838(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"撤销"_s;
 }
 
 // unifiedDelay
-QString m839(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"统一延迟"_s;
 }
 
 // unifiedDelayDesc
-QString m840(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"去除握手等额外延迟"_s;
 }
 
 // unknown
-QString m841(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"未知"_s;
 }
 
 // unnamed
-QString m842(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"未命名"_s;
 }
 
 // updateCheckFailed
-QString m843(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"获取更新信息失败，请稍后重试"_s;
 }
 
 // updateFailedTip
-QString m844(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"自动更新失败，当前版本不受影响"_s;
 }
 
 // updateLater
-QString m845(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"稍后"_s;
 }
 
 // updateNow
-QString m846(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"立即更新"_s;
 }
 
 // updateReadyTip
-QString m847(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"更新包已下载并校验通过"_s;
 }
 
 // updateReadyTitle
-QString m848(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"更新已就绪"_s;
 }
 
 // upload
-QString m849(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"上传"_s;
 }
 
 // url
-QString m850(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m851(const MessageArgs &a)
+QString m859(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为URL"_s);
 }
 
 // useHosts
-QString m852(const MessageArgs &)
+QString m860(const MessageArgs &)
 {
     return u"使用 hosts"_s;
 }
 
 // useSystemHosts
-QString m853(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"使用系统 hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m854(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"自动续费"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m855(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"启用自动续费后,套餐到期后会自动续费,\n保证服务不中断. 前提是账号有足够余额"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m856(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"自动续费说明:"_s;
 }
 
 // userCenterBalanceCommission
-QString m857(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"余额 / 佣金"_s;
 }
 
 // userCenterClientDownload
-QString m858(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"客户端下载"_s;
 }
 
 // userCenterDeposit
-QString m859(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"账户充值"_s;
 }
 
 // userCenterDepositAction
-QString m860(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // userCenterDepositFailed
-QString m861(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"充值失败，请稍后重试"_s;
 }
 
 // userCenterDepositHint
-QString m862(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"输入充值金额（最低 10 元）"_s;
 }
 
 // userCenterDepositMinError
-QString m863(const MessageArgs &a)
+QString m871(const MessageArgs &a)
 {
     return QString(u"充值金额不得少于 "_s % a.text(0) % u" 元"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m864(const MessageArgs &)
+QString m872(const MessageArgs &)
 {
     return u"创建充值订单失败，请稍后重试"_s;
 }
 
 // userCenterDepositSubtitle
-QString m865(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"充值后即可开启自动续费"_s;
 }
 
 // userCenterExpiryTag
-QString m866(const MessageArgs &a)
+QString m874(const MessageArgs &a)
 {
     return QString(u"过期："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m867(const MessageArgs &)
+QString m875(const MessageArgs &)
 {
     return u"快速找到答案"_s;
 }
 
 // userCenterFaqTitle
-QString m868(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"常见问题"_s;
 }
 
 // userCenterHelpSupport
-QString m869(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"帮助与支持"_s;
 }
 
 // userCenterJoinGroup
-QString m870(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"加入群组"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m871(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"网络错误，更新失败"_s;
 }
 
 // userCenterNoExpiry
-QString m872(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"永不过期"_s;
 }
 
 // userCenterOfficialWebsite
-QString m873(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"官方网站"_s;
 }
 
 // userCenterOnlineSupport
-QString m874(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"在线客服"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m875(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"请清楚描述问题并附上截图"_s;
 }
 
 // userCenterPlanExpired
-QString m876(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"套餐已过期，请购买套餐"_s;
 }
 
 // userCenterPlanTag
-QString m877(const MessageArgs &a)
+QString m885(const MessageArgs &a)
 {
     return QString(u"套餐："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m878(const MessageArgs &)
+QString m886(const MessageArgs &)
 {
     return u"到期邮件提醒"_s;
 }
 
 // userCenterRemindTraffic
-QString m879(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"流量邮件提醒"_s;
 }
 
 // userCenterUpdateFailed
-QString m880(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"更新失败"_s;
 }
 
 // userCenterValidUntilTag
-QString m881(const MessageArgs &a)
+QString m889(const MessageArgs &a)
 {
     return QString(u"有效期："_s % a.text(0));
 }
 
 // userInfo
-QString m882(const MessageArgs &)
+QString m890(const MessageArgs &)
+{
+    return u"我的"_s;
+}
+
+// userInfoShort
+QString m891(const MessageArgs &)
 {
     return u"我的"_s;
 }
 
 // value
-QString m883(const MessageArgs &)
+QString m892(const MessageArgs &)
 {
     return u"值"_s;
 }
 
 // verifyingUpdate
-QString m884(const MessageArgs &)
+QString m893(const MessageArgs &)
 {
     return u"正在校验更新包"_s;
 }
 
 // vibrantScheme
-QString m885(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"鲜艳"_s;
 }
 
 // vpnEnableDesc
-QString m886(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"通过 VpnService 自动路由系统所有流量"_s;
 }
 
 // vpnInvitation
-QString m887(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"梯子邀请"_s;
 }
 
 // yearsAgo
-QString m888(const MessageArgs &a)
+QString m897(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 年前"_s);
 }
 
 // zh_CN
-QString m889(const MessageArgs &)
+QString m898(const MessageArgs &)
 {
     return u"简体中文"_s;
 }
@@ -6243,6 +6297,15 @@ constinit const MessageTable table{
         &m887,
         &m888,
         &m889,
+        &m890,
+        &m891,
+        &m892,
+        &m893,
+        &m894,
+        &m895,
+        &m896,
+        &m897,
+        &m898,
     }},
 };
 

@@ -1,8 +1,10 @@
 // The code editor page: a title (at most 20 characters), the text with
 // highlighting, line numbers and fold markers, find, undo and redo, import
 // from an address or a file (one undo step), and Save while the title or
-// the text differ from what the page opened with. Leaving asks the pop
-// handler, which decides through the callback it is given.
+// the text differ from what the page opened with (always, for a new text).
+// Enter keeps the line's indentation. The paper and the code's colours
+// follow the theme's mode. Leaving asks the pop handler, which decides
+// through the callback it is given.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -17,6 +19,8 @@ W.CommonScaffold {
 
     property string content: ""
     property var languages: ["javaScript"]
+    // A text not stored yet: it can be saved as it opened.
+    property bool isNew: false
     // onSave (page, title, text): the caller saves and may close the page.
     property var saveHandler: null
     // onPop (page, title, text, decide): decide(true) closes the page.
@@ -25,8 +29,8 @@ W.CommonScaffold {
     readonly property alias currentText: area.text
     // The whole text is compared only while the lengths agree, so a
     // keystroke in a long text does not copy it out.
-    readonly property bool canSave: titleField.text !== root.title || area.length !== root.content.length
-                                    || area.text !== root.content
+    readonly property bool canSave: root.isNew || titleField.text !== root.title
+                                    || area.length !== root.content.length || area.text !== root.content
     readonly property alias textArea: area
     readonly property alias finder: textFinder
     readonly property alias findPanel: findBar
@@ -55,6 +59,30 @@ W.CommonScaffold {
     // Replaces the whole text as one undoable edit.
     function replaceText(text: string) {
         imports.replaceText(area.textDocument, text);
+    }
+
+    // The blanks that start the line holding `position`, up to it.
+    function lineIndent(position: int): string {
+        let start = position;
+        while (start > 0) {
+            const from = Math.max(0, start - 256);
+            const newline = area.getText(from, start).lastIndexOf("\n");
+            if (newline >= 0) {
+                start = from + newline + 1;
+                break;
+            }
+            start = from;
+        }
+        return /^[ \t]*/.exec(area.getText(start, position))[0];
+    }
+
+    // A line break that keeps the current line's indentation.
+    function newLine() {
+        const indent = root.lineIndent(area.selectionStart);
+        if (area.selectionEnd > area.selectionStart) {
+            area.remove(area.selectionStart, area.selectionEnd);
+        }
+        area.insert(area.cursorPosition, "\n" + indent);
     }
 
     function openFind() {
@@ -157,7 +185,9 @@ W.CommonScaffold {
     }
 
     CodeHighlighter {
+        id: highlighter
         textDocument: area.textDocument
+        dark: W.Theme.isDark
         language: root.languages.length > 0 ? root.languages[0] : "javaScript"
     }
 
@@ -222,11 +252,12 @@ W.CommonScaffold {
         }
     }
 
-    // The code stands on the light scheme's own paper in every theme mode.
+    // The code's paper, in the theme's mode.
     Rectangle {
+        objectName: "paper"
         anchors.fill: parent
         anchors.topMargin: findBar.preferredHeight
-        color: "#FAFAFA"
+        color: highlighter.paperColor
     }
 
     ColumnLayout {
@@ -255,7 +286,7 @@ W.CommonScaffold {
                 contentY: flick.contentY
                 textTop: area.topPadding
                 font: area.font
-                color: "#9D9D9F"
+                color: highlighter.gutterColor
             }
             Flickable {
                 id: flick
@@ -303,7 +334,7 @@ W.CommonScaffold {
                     font.family: W.Typography.monoFamily
                     font.pointSize: W.Typography.bodyLarge.pointSize
                     background: null
-                    color: "#383A42"
+                    color: highlighter.plainColor
                     Component.onCompleted: {
                         area.text = root.content;
                         area.cursorPosition = 0;
@@ -311,6 +342,10 @@ W.CommonScaffold {
                     Keys.onPressed: event => {
                         if (event.matches(StandardKey.Find)) {
                             root.openFind();
+                            event.accepted = true;
+                        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                   && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier) {
+                            root.newLine();
                             event.accepted = true;
                         }
                     }

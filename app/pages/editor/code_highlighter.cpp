@@ -12,7 +12,6 @@ namespace app {
 
 namespace {
 
-// One light scheme, used in every theme mode.
 QTextCharFormat colored(QRgb color, bool bold = false, bool italic = false)
 {
     QTextCharFormat format;
@@ -24,13 +23,44 @@ QTextCharFormat colored(QRgb color, bool bold = false, bool italic = false)
     return format;
 }
 
-const QRgb keywordColor = 0xA626A4;
-const QRgb stringColor = 0x50A14F;
-const QRgb numberColor = 0x986801;
-const QRgb commentColor = 0xA0A1A7;
-const QRgb keyColor = 0xE45649;
-const QRgb literalColor = 0x0184BC;
-const QRgb punctuationColor = 0x383A42;
+// The colours of one scheme: the paper, the plain text, the line numbers
+// and each kind of token.
+struct Scheme
+{
+    QRgb paper;
+    QRgb plain;
+    QRgb gutter;
+    QRgb keyword;
+    QRgb string;
+    QRgb number;
+    QRgb comment;
+    QRgb key;
+    QRgb literal;
+};
+
+constexpr Scheme lightScheme{.paper = 0xFAFAFA,
+                             .plain = 0x383A42,
+                             .gutter = 0x9D9D9F,
+                             .keyword = 0xA626A4,
+                             .string = 0x50A14F,
+                             .number = 0x986801,
+                             .comment = 0xA0A1A7,
+                             .key = 0xE45649,
+                             .literal = 0x0184BC};
+constexpr Scheme darkScheme{.paper = 0x282C34,
+                            .plain = 0xABB2BF,
+                            .gutter = 0x636D83,
+                            .keyword = 0xC678DD,
+                            .string = 0x98C379,
+                            .number = 0xD19A66,
+                            .comment = 0x7F848E,
+                            .key = 0xE06C75,
+                            .literal = 0x56B6C2};
+
+const Scheme &schemeOf(bool dark)
+{
+    return dark ? darkScheme : lightScheme;
+}
 
 // Block states: outside a /* */ comment, inside one.
 constexpr int plainState = 0;
@@ -40,7 +70,6 @@ constexpr int inCommentState = 1;
 
 CodeHighlighter::CodeHighlighter(QObject *parent) : QSyntaxHighlighter(parent)
 {
-    _commentFormat = colored(commentColor, false, true);
     _buildRules();
 }
 
@@ -67,8 +96,42 @@ void CodeHighlighter::setLanguage(const QString &language)
     Q_EMIT languageChanged();
 }
 
+void CodeHighlighter::setDark(bool dark)
+{
+    if (_dark == dark) {
+        return;
+    }
+    _dark = dark;
+    _buildRules();
+    rehighlight();
+    Q_EMIT darkChanged();
+}
+
+QColor CodeHighlighter::paperColor() const
+{
+    return QColor::fromRgb(schemeOf(_dark).paper);
+}
+
+QColor CodeHighlighter::plainColor() const
+{
+    return QColor::fromRgb(schemeOf(_dark).plain);
+}
+
+QColor CodeHighlighter::gutterColor() const
+{
+    return QColor::fromRgb(schemeOf(_dark).gutter);
+}
+
 void CodeHighlighter::_buildRules()
 {
+    const Scheme &scheme = schemeOf(_dark);
+    const QRgb keywordColor = scheme.keyword;
+    const QRgb stringColor = scheme.string;
+    const QRgb numberColor = scheme.number;
+    const QRgb keyColor = scheme.key;
+    const QRgb literalColor = scheme.literal;
+    const QRgb punctuationColor = scheme.plain;
+    _commentFormat = colored(scheme.comment, false, true);
     _rules.clear();
     const auto add = [this](const QString &pattern, const QTextCharFormat &format, int group = 0) {
         _rules.append(Rule{QRegularExpression(pattern), format, group});

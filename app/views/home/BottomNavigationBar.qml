@@ -1,8 +1,12 @@
 // The bottom navigation bar of the mobile view: one destination per entry,
-// the selected one's icon in a pill; a choice goes to the controller.
+// the selected one's icon in a pill; a choice goes to the controller. Under
+// the icon stands the page's name, or its short form where the name does not
+// fit the entry's width; where neither fits the icon stands alone, with the
+// name as its tooltip. The name is always the entry's accessible name.
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls.Material
 import Qel
 import Qel.Widgets
 
@@ -27,7 +31,18 @@ Rectangle {
                 required property string icon
                 required property int page
                 readonly property bool selected: destination.index === root.shell.currentIndex
+                readonly property string name: Tr.t(destination.label)
+                readonly property string shortName: Tr.t(destination.label + "Short")
+                // The text under the icon; empty when none fits.
+                readonly property string shownName: fullMetrics.advanceWidth <= caption.width ? destination.name
+                                                    : shortMetrics.advanceWidth <= caption.width ? destination.shortName
+                                                    : ""
                 objectName: "barEntry" + destination.index
+                Accessible.role: Accessible.PageTab
+                Accessible.name: destination.name
+                ToolTip.visible: destination.shownName !== destination.name && tap.containsMouse
+                ToolTip.text: destination.name
+                ToolTip.delay: 500
 
                 width: root.width / Math.max(1, root.shell.count)
                 height: root.height
@@ -48,20 +63,34 @@ Rectangle {
                         color: destination.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                     }
                 }
+                TextMetrics {
+                    id: fullMetrics
+                    font: Typography.labelMedium
+                    text: destination.name
+                }
+                TextMetrics {
+                    id: shortMetrics
+                    font: Typography.labelMedium
+                    text: destination.shortName
+                }
                 Text {
                     textFormat: Text.PlainText
+                    id: caption
+                    objectName: "barLabel"
                     anchors.top: pill.bottom
                     anchors.topMargin: 4
                     width: parent.width - 8
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
-                    text: Tr.t(destination.label)
+                    text: destination.shownName
                     font: Typography.labelMedium
                     color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
                 }
                 MouseArea {
+                    id: tap
                     anchors.fill: parent
+                    hoverEnabled: true
                     onClicked: root.shell.choose(destination.index)
                 }
             }

@@ -82,6 +82,9 @@ Item {
             highlightFollowsCurrentItem: true
             // By its file: the list makes its highlight in a context of its own.
             highlight: root._highlight
+            // A new list of names keeps the old content position, which can
+            // leave the current tab out of sight (a group put in front).
+            onCountChanged: root._showCurrentTab()
             delegate: Item {
                 id: tab
                 required property int index
@@ -100,6 +103,19 @@ Item {
                     anchors.fill: parent
                     onClicked: tabModel.currentIndex = tab.index
                 }
+            }
+        }
+
+        // The wheel scrolls the strip sideways, either way it turns.
+        WheelHandler {
+            objectName: "tabStripWheel"
+            target: null
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: event => {
+                const delta = Math.abs(event.angleDelta.x) > Math.abs(event.angleDelta.y) ? event.angleDelta.x
+                                                                                          : event.angleDelta.y;
+                const end = strip.originX + Math.max(0, strip.contentWidth - strip.width);
+                strip.contentX = Math.max(strip.originX, Math.min(end, strip.contentX - delta));
             }
         }
 
@@ -156,12 +172,27 @@ Item {
         root._following = outer;
     }
 
-    Component.onCompleted: root._followModel()
+    // The current tab scrolled into the strip's view.
+    function _showCurrentTab() {
+        if (tabModel.currentIndex >= 0 && tabModel.currentIndex < strip.count) {
+            strip.forceLayout();
+            strip.positionViewAtIndex(tabModel.currentIndex, ListView.Contain);
+        }
+    }
+
+    Component.onCompleted: {
+        root._followModel();
+        root._showCurrentTab();
+    }
 
     Connections {
         target: tabModel
         function onCurrentIndexChanged() {
             root._followModel();
+            root._showCurrentTab();
+        }
+        function onNamesChanged() {
+            root._showCurrentTab();
         }
     }
 

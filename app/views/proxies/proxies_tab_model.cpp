@@ -29,11 +29,16 @@ void ProxiesTabModel::_update(bool initial)
     for (const QString &name : _state.value().a()) {
         names.append(name);
     }
+    const std::optional<QString> &current = _state.value().b();
     if (!initial && names == _names) {
+        // The same tabs: a current group chosen elsewhere (the global mode
+        // makes GLOBAL current) moves to its tab.
+        if (current && *current != currentGroupName() && _names.contains(*current)) {
+            setCurrentIndex(static_cast<int>(_names.indexOf(*current)));
+        }
         return;
     }
     _names = names;
-    const std::optional<QString> &current = _state.value().b();
     const qsizetype position = current ? _names.indexOf(*current) : -1;
     _currentIndex = _names.isEmpty() ? -1 : static_cast<int>(std::max<qsizetype>(0, position));
     Q_EMIT namesChanged();

@@ -24,6 +24,7 @@ CommonDialog {
     }
 
     title: Tr.t(root.ruleId.length > 0 ? "editRule" : "addRule")
+    focusItem: content
 
     RuleDraft {
         id: ruleDraft
@@ -75,11 +76,23 @@ CommonDialog {
             ComboBox {
                 id: target
                 objectName: "target"
+                // Set once the rule's own target shows: the box puts its
+                // first suggestion in the field while it is made.
+                property bool _shown: false
                 width: 200
                 editable: true
                 model: ruleDraft.targetEntries
-                editText: ruleDraft.target
-                onEditTextChanged: ruleDraft.target = editText
+                onAccepted: root.submit()
+                onEditTextChanged: {
+                    if (target._shown) {
+                        ruleDraft.target = target.editText;
+                    }
+                }
+                Component.onCompleted: {
+                    target.currentIndex = target.find(ruleDraft.target);
+                    target.editText = ruleDraft.target;
+                    target._shown = true;
+                }
             }
         }
         Flow {

@@ -51,12 +51,19 @@ CommonDialog {
                 error: settings.errors[field.index]
 
                 TextField {
+                    id: portField
                     objectName: "portField" + field.index
                     width: parent.width
                     text: settings.texts[field.index]
                     inputMethodHints: Qt.ImhDigitsOnly
                     onTextEdited: settings.setText(field.index, text)
                     onAccepted: root.submit()
+                }
+
+                Component.onCompleted: {
+                    if (field.index === 0) {
+                        root.focusItem = portField;
+                    }
                 }
             }
         }

@@ -1,6 +1,6 @@
-// The question on leaving a changed script: Cancel closes with false (leave
-// without saving), Confirm with true (save); dismissed, it gives nothing
-// and the editor stays as it is.
+// The question on leaving a changed script: Confirm closes with true (save),
+// Don't save with false (leave without saving); Cancel, like a dismissal,
+// gives nothing and the editor stays as it is, with its edits.
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
@@ -21,9 +21,14 @@ CommonDialog {
 
     actions: [
         TextButton {
+            objectName: "dontSave"
+            text: Tr.t("dontSave")
+            onClicked: root.finish(false)
+        },
+        TextButton {
             objectName: "cancel"
             text: Tr.t("cancel")
-            onClicked: root.finish(false)
+            onClicked: root.close()
         },
         TextButton {
             objectName: "confirm"

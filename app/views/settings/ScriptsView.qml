@@ -1,8 +1,9 @@
 // The override scripts: one selectable row per script; Add or Edit opens
 // the code editor, whose save asks for a name when the title is empty and
 // stores nothing for a taken name or a text that does not parse. Leaving a
-// changed script asks whether to save: only an explicit Cancel leaves
-// without saving; a dismissed question keeps the editor and its text.
+// changed script asks whether to save: only Don't save leaves without
+// saving; Cancel or a dismissed question keeps the editor and its text.
+// A new script can be saved as it opened.
 // The code editor shares its name with the kit's list editor, so the kit is
 // imported under a name here.
 
@@ -35,6 +36,7 @@ W.BaseScaffold {
         navigator.pushPage(editorPage, {
             title: inputs.title,
             content: inputs.content,
+            isNew: inputs.scriptId.length === 0,
             languages: ["javaScript"],
             saveHandler: (page, title, text) => root.save(page, title, text, inputs.scriptId),
             popHandler: (page, title, text, decide) => root.leave(page, title, text, inputs, decide),

@@ -11,6 +11,7 @@ GatedSwitchItem {
     value: rows.systemProxy
     isReady: rows.isReady
     hint: Tr.t("preReadyHint")
+    offHint: Tr.t("preReadyHintOff")
     onChanged: value => rows.setSystemProxy(value)
 
     NetworkRowsModel {

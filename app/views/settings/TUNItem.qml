@@ -11,6 +11,7 @@ GatedSwitchItem {
     value: rows.tunEnable
     isReady: rows.isReady
     hint: Tr.t("preReadyHint")
+    offHint: Tr.t("preReadyHintOff")
     onChanged: value => rows.setTunEnable(value)
 
     NetworkRowsModel {

@@ -11,6 +11,7 @@ GatedSwitchItem {
     value: rows.vpnSystemProxy
     isReady: rows.isReady
     hint: Tr.t("preReadyHint")
+    offHint: Tr.t("preReadyHintOff")
     onChanged: value => rows.setVpnSystemProxy(value)
 
     NetworkRowsModel {

@@ -47,18 +47,19 @@ QStringList NetworkRowsModel::tunStacks()
     return names;
 }
 
-bool NetworkRowsModel::_gate() const
+bool NetworkRowsModel::_gate(bool enable) const
 {
     if (isReady()) {
         return true;
     }
-    core::globalState().showNotifier(l10n::appLocalizations().preReadyHint());
+    const l10n::AppLocalizations &texts = l10n::appLocalizations();
+    core::globalState().showNotifier(enable ? texts.preReadyHint() : texts.preReadyHintOff());
     return false;
 }
 
 bool NetworkRowsModel::setSystemProxy(bool enable)
 {
-    if (!_gate()) {
+    if (!_gate(enable)) {
         return false;
     }
     providers::notifier(providers::networkSettingProvider)->updateState([enable](const models::NetworkProps &props) {
@@ -69,7 +70,7 @@ bool NetworkRowsModel::setSystemProxy(bool enable)
 
 bool NetworkRowsModel::setTunEnable(bool enable)
 {
-    if (!_gate()) {
+    if (!_gate(enable)) {
         return false;
     }
     providers::notifier(providers::patchClashConfigProvider)->update([enable](const models::ClashConfig &config) {
@@ -80,7 +81,7 @@ bool NetworkRowsModel::setTunEnable(bool enable)
 
 bool NetworkRowsModel::setVpnSystemProxy(bool enable)
 {
-    if (!_gate()) {
+    if (!_gate(enable)) {
         return false;
     }
     providers::notifier(providers::vpnSettingProvider)->update([enable](const models::VpnProps &props) {

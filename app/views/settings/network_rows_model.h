@@ -70,7 +70,9 @@ Q_SIGNALS:
     void vpnChanged();
 
 private:
-    [[nodiscard]] bool _gate() const;
+    // True once the first connection is ready; else the hint for turning
+    // the row on or off is shown and nothing may be written.
+    [[nodiscard]] bool _gate(bool enable) const;
 
     providers::PropertyValue<providers::FirstConnectStage> _stage;
     providers::PropertyValue<models::NetworkProps> _network;

@@ -125,16 +125,36 @@ Item {
             return count;
         }
 
-        // Fills the open add or edit dialog with `entry` and confirms it.
+        // Replaces the text of the field that has the keyboard.
+        function retype(text) {
+            keyClick(Qt.Key_A, Qt.ControlModifier);
+            keyClick(Qt.Key_Backspace);
+            for (const c of text) {
+                keyClick(c);
+            }
+        }
+
+        // Fills the open add or edit dialog with `entry` from the keyboard
+        // alone (its first field has it as it opens; Tab goes to the value)
+        // and confirms it with Enter. Each field stands under its label.
         function fillAndConfirm(data, entry) {
             const value = findChild(Overlay.overlay, "valueField");
+            compare(value.parent.parent.label, "Value");
             if (data.keyed) {
-                findChild(Overlay.overlay, "keyField").text = entry[0];
-                value.text = entry[1];
+                const key = findChild(Overlay.overlay, "keyField");
+                compare(key.parent.parent.label, "Key");
+                tryVerify(() => key.activeFocus);
+                retype(entry[0]);
+                keyClick(Qt.Key_Tab);
+                tryVerify(() => value.activeFocus);
+                retype(entry[1]);
+                compare([key.text, value.text], entry);
             } else {
-                value.text = entry;
+                tryVerify(() => value.activeFocus);
+                retype(entry);
+                compare(value.text, entry);
             }
-            mouseClick(findChild(Overlay.overlay, "confirm"));
+            keyClick(Qt.Key_Return);
             tryVerify(() => openDialogs() === 0);
         }
 

@@ -89,6 +89,51 @@ Item {
             tryCompare(page.rules, "count", 0);
         }
 
+        // Opening a stored rule shows its own values in every field, with
+        // the keyboard in the content; confirming it unchanged stores the
+        // same line. A target typed by hand is kept as typed.
+        function test_anEditedRuleKeepsItsValues_data() {
+            return [
+                {tag: "reject", line: "DOMAIN,added.example,REJECT", target: "REJECT"},
+                {tag: "direct", line: "DOMAIN-SUFFIX,direct.example,DIRECT", target: "DIRECT"},
+                {tag: "group", line: "IP-CIDR,10.0.0.0/8,Streaming,src,no-resolve", target: "Streaming"},
+            ];
+        }
+
+        function test_anEditedRuleKeepsItsValues(data) {
+            verify(AppState.setRules([{id: "r1", value: data.line}]));
+            const page = openPage("addedRulesRow");
+            tryVerify(() => findChild(page, "rule0") !== null);
+            mouseClick(findChild(page, "rule0"));
+            const content = waitFor("content");
+            tryVerify(() => content.activeFocus);
+            const target = findChild(Overlay.overlay, "target");
+            compare(target.editText, data.target);
+            compare(content.text, data.line.split(",")[1]);
+            mouseClick(findChild(Overlay.overlay, "confirm"));
+            tryVerify(() => findChild(Overlay.overlay, "content") === null);
+            compare(AppState.rules[0].value, data.line);
+            compare(AppState.rules[0].id, "r1");
+
+            // A target typed by hand is stored; Enter in the content confirms.
+            mouseClick(findChild(page, "rule0"));
+            const again = waitFor("content");
+            tryVerify(() => again.activeFocus);
+            const field = findChild(Overlay.overlay, "target");
+            field.contentItem.forceActiveFocus();
+            field.contentItem.selectAll();
+            for (const c of "Other") {
+                keyClick(c);
+            }
+            compare(field.editText, "Other");
+            again.forceActiveFocus();
+            keyClick(Qt.Key_Return);
+            tryVerify(() => findChild(Overlay.overlay, "content") === null);
+            const parts = data.line.split(",");
+            parts[2] = "Other";
+            compare(AppState.rules[0].value, parts.join(","));
+        }
+
         // A drag moves a rule only after a long press; a quick drag leaves
         // the order alone.
         function test_aRuleIsDraggedAfterALongPress_data() {
@@ -132,7 +177,8 @@ Item {
             const editor = navigator.currentItem;
             compare(editor.currentText, "const main = (config) => {\n  return config;\n}");
             compare(editor.currentTitle, "");
-            compare(editor.canSave, false);
+            // A new script can be saved as it opened.
+            compare(editor.canSave, true);
 
             // An edit; save with an empty title asks for a name.
             editor.textArea.insert(editor.textArea.length, "\n// one");
@@ -155,18 +201,86 @@ Item {
             compare(AppState.scripts.length, count);
             compare(navigator.currentItem, editor);
 
-            // Leaving a changed text asks; a dismissed question keeps the
-            // editor and its text; Cancel leaves without saving.
+            // Leaving a changed text asks; a dismissed question and Cancel
+            // keep the editor and its text; Don't save leaves without saving.
             navigator.back();
             waitFor("cancel");
             keyClick(Qt.Key_Escape);
-            waitForRendering(root);
+            tryVerify(() => findChild(Overlay.overlay, "cancel") === null);
             compare(navigator.currentItem, editor);
             verify(editor.currentText.endsWith("\n{"));
             navigator.back();
             mouseClick(waitFor("cancel"));
+            tryVerify(() => findChild(Overlay.overlay, "cancel") === null);
+            compare(navigator.currentItem, editor);
+            compare(navigator.depth, 3);
+            verify(editor.currentText.endsWith("\n{"));
+            navigator.back();
+            mouseClick(waitFor("dontSave"));
             tryVerify(() => navigator.depth === 2 && !navigator.busy);
             compare(AppState.scripts.length, count);
+
+            // A new script saved as it opened, under the name asked for.
+            mouseClick(findChild(page, "add"));
+            tryVerify(() => navigator.depth === 3 && !navigator.busy);
+            const fresh = navigator.currentItem;
+            mouseClick(findChild(fresh, "save"));
+            const name = waitFor("inputField");
+            tryVerify(() => name.activeFocus);
+            for (const c of "fresh") {
+                keyClick(c);
+            }
+            keyClick(Qt.Key_Return);
+            tryVerify(() => navigator.depth === 2 && !navigator.busy);
+            compare(AppState.scripts.length, count + 1);
+            compare(AppState.scripts[count].label, "fresh");
+            compare(AppState.scripts[count].content, "const main = (config) => {\n  return config;\n}");
+        }
+
+        // Enter keeps the blanks that start the line (not those after the
+        // cursor); a selection is replaced. The menu's entries are capitalised.
+        function test_editorEnterKeepsTheIndentation() {
+            const editor = navigator.pushPage(editorPage, {title: "T", content: "a {\n    b;\n\tc"});
+            tryVerify(() => !navigator.busy && editor.visible);
+            const area = editor.textArea;
+            area.forceActiveFocus();
+            area.cursorPosition = "a {\n    b;".length;
+            keyClick(Qt.Key_Return);
+            keyClick("d");
+            compare(area.text, "a {\n    b;\n    d\n\tc");
+            area.cursorPosition = area.length;
+            keyClick(Qt.Key_Enter, Qt.KeypadModifier);
+            compare(area.text, "a {\n    b;\n    d\n\tc\n\t");
+            // Inside the blanks: only those before the cursor.
+            area.cursorPosition = "a {\n  ".length;
+            keyClick(Qt.Key_Return);
+            compare(area.text, "a {\n  \n    b;\n    d\n\tc\n\t");
+            area.select(0, 3);
+            keyClick(Qt.Key_Return);
+            compare(area.text.slice(0, 3), "\n\n ");
+
+            mouseClick(findChild(editor, "more"));
+            const menu = findChild(editor, "moreMenu");
+            tryVerify(() => menu.opened);
+            compare(findChild(menu, "undoEntry").text, "Undo");
+            compare(findChild(menu, "redoEntry").text, "Redo");
+            menu.close();
+        }
+
+        // The paper and the code follow the theme's mode.
+        function test_editorPaperFollowsTheTheme() {
+            const editor = navigator.pushPage(editorPage, {title: "T", content: "const a = 1;"});
+            tryVerify(() => !navigator.busy && editor.visible);
+            const paper = findChild(editor, "paper");
+            const luminance = c => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+            for (const dark of [true, false]) {
+                Harness.setDark(dark);
+                compare(W.Theme.isDark, dark);
+                const paperLight = luminance(paper.color);
+                const textLight = luminance(editor.textArea.color);
+                verify(dark ? paperLight < 0.3 && textLight > 0.5 : paperLight > 0.7 && textLight < 0.4,
+                       (dark ? "dark " : "light ") + paper.color + " " + editor.textArea.color);
+            }
         }
 
         function test_editorPage() {

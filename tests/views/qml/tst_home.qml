@@ -27,6 +27,10 @@ Item {
         }
     }
 
+    LanguageChoice {
+        id: language
+    }
+
     TestCase {
         name: "HomePage"
         when: windowShown
@@ -159,6 +163,43 @@ Item {
             compare(AppState.currentPageLabel, "tools");
             tryVerify(() => home.pageView.currentPage !== null && home.pageView.currentPage.title === "Setting");
             compare(home.pageView.position, home.shell.pageIndex);
+        }
+
+        // Signed in at 400 px the bar holds six entries: in every language
+        // each shows a name that fits whole (the short one where the page's
+        // name does not), and keeps the page's name as its accessible name.
+        function test_theNarrowBarsNamesFitInEveryLanguage_data() {
+            return [{tag: "en", dashboard: "Dashboard"}, {tag: "ja", dashboard: "ダッシュボード"},
+                    {tag: "ru", dashboard: "Панель"}, {tag: "zh_CN", dashboard: "仪表盘"}];
+        }
+
+        function test_theNarrowBarsNamesFitInEveryLanguage(data) {
+            Harness.setSignedIn(true);
+            root.width = 400;
+            tryCompare(home.shell, "isMobile", true);
+            tryCompare(home.shell, "count", 6);
+            language.choose(data.tag);
+            const bar = findChild(home, "bottomBar");
+            tryVerify(() => findChild(bar, "barEntry5") !== null);
+            tryCompare(findChild(bar, "barEntry0"), "name", data.dashboard);
+            waitForRendering(bar);
+            let shortened = 0;
+            for (let i = 0; i < 6; ++i) {
+                const entry = findChild(bar, "barEntry" + i);
+                const label = findChild(entry, "barLabel");
+                const tag = data.tag + " " + entry.name;
+                verify(label.text.length > 0, tag);
+                verify(!label.truncated, tag);
+                verify(label.implicitWidth <= label.width, tag);
+                compare(entry.Accessible.name, entry.name, tag);
+                if (label.text !== entry.name) {
+                    ++shortened;
+                }
+            }
+            // The long names of these languages are shortened.
+            verify(data.tag === "zh_CN" || shortened > 0, data.tag);
+            language.choose("en");
+            Harness.setSignedIn(false);
         }
 
         function test_signingOutOnTheReferralPageLandsOnTheDashboard() {

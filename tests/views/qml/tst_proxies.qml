@@ -137,6 +137,55 @@ Item {
             tryVerify(() => Harness.currentGroupName() === "Balance");
         }
 
+        // Global mode puts GLOBAL in front of the groups and makes it
+        // current: its tab is in sight whatever the strip showed before, and
+        // the wheel scrolls the strip both ways.
+        function test_theCurrentTabIsInSightAndTheWheelScrollsTheStrip() {
+            const extra = names("Region-", 16);
+            const groups = [{ name: "GLOBAL", type: "Selector", proxies: ["Proxy", "Japan"].concat(extra) },
+                            { name: "Proxy", type: "Selector", proxies: ["HK-01", "jp-01"] },
+                            { name: "Japan", type: "Selector", proxies: ["jp-01", "jp-02"] }];
+            for (const name of extra) {
+                groups.push({ name: name, type: "Selector", proxies: ["HK-01"] });
+            }
+            Controller.changeMode(Modes.Rule);
+            Harness.setProxyGroups(groups);
+            const view = tabView();
+            tryCompare(view.tabs, "names", ["Proxy", "Japan"].concat(extra));
+            const strip = findChild(view, "tabStrip");
+            tryVerify(() => view.overflow);
+            const inSight = name => {
+                const tab = findChild(strip, "tab_" + name);
+                if (tab === null) {
+                    return false;
+                }
+                const left = tab.mapToItem(strip, 0, 0).x;
+                return left >= -0.5 && left + tab.width <= strip.width + 0.5;
+            };
+            // The last group current: the strip scrolled to its end.
+            view.tabs.selectGroup(extra[extra.length - 1]);
+            tryVerify(() => inSight(extra[extra.length - 1]));
+
+            Controller.changeMode(Modes.Global);
+            tryCompare(view.tabs, "names", ["GLOBAL", "Proxy", "Japan"].concat(extra));
+            tryCompare(view.tabs, "currentGroupName", "GLOBAL");
+            tryVerify(() => inSight("GLOBAL"));
+            compare(strip.contentX, strip.originX);
+
+            // The wheel: down moves on to the end's side, up back to the start.
+            const x = strip.width / 2;
+            const y = strip.height / 2;
+            mouseWheel(strip, x, y, 0, -120);
+            tryVerify(() => strip.contentX > strip.originX);
+            const moved = strip.contentX;
+            mouseWheel(strip, x, y, 0, 120);
+            tryVerify(() => strip.contentX < moved);
+            compare(strip.contentX, strip.originX);
+
+            Controller.changeMode(Modes.Rule);
+            tryCompare(view.tabs, "names", ["Proxy", "Japan"].concat(extra));
+        }
+
         function test_theGroupSheetMovesToItsTabAndCloses() {
             const view = tabView();
             view.showMoreMenu();
