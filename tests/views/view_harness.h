@@ -303,6 +303,14 @@ public:
     // The next message sent answers this status, as a reply to the open
     // ticket or as a new ticket.
     Q_INVOKABLE void failNextSupportSend(int status);
+    // The next `times` requests to a desk path (its last part, as for
+    // supportRequests) answer `status` with the JSON `body` instead of being
+    // applied; status 0 drops the connection (a lost request is sent twice).
+    Q_INVOKABLE void failSupportRequests(const QString &pathEnd, int status, const QString &body, int times);
+    // The application's lifecycle moves to this Qt::ApplicationState, as the
+    // platform announces it to the application's listeners (what
+    // QGuiApplication::applicationState reads stays as it is).
+    Q_INVOKABLE void announceApplicationState(int state);
     // How many requests reached a desk path ("fetch", "reply", "access-url"
     // and so on: the path's last part).
     Q_INVOKABLE int supportRequests(const QString &pathEnd) const;
