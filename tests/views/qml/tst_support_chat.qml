@@ -232,8 +232,9 @@ Item {
                 Harness.supportReplies(chat.ticket, "A reply while " + row.name);
                 // The next unread check comes within a minute.
                 Harness.advance(60000);
-                verify(Harness.waitForRest(), row.name);
                 if (row.pauses) {
+                    // Everything then due has run (a running chat polls on).
+                    verify(Harness.waitForRest(), row.name);
                     tryCompare(badge, "visible", true, 5000, row.name);
                     compare(timeline.count, before, row.name + ": the chat did not look");
                 } else {
