@@ -141,6 +141,8 @@ Item {
             const chat = openConversation(["Hello"]);
             compare(named("support-header-status").text, "Waiting for support to reply");
             const findDialog = () => findChild(root.Window.contentItem, "choiceDialog");
+            // The desk counts the requests of earlier tests too.
+            const closes = Harness.supportRequests("close");
             for (const answer of ["cancel", "confirm"]) {
                 mouseClick(named("support-menu-end"));
                 mouseClick(named("support-menu-end-item"));
@@ -149,12 +151,12 @@ Item {
                 mouseClick(findChild(dialog.footer, "choice_" + answer));
                 tryVerify(() => findDialog() === null, 5000);
                 if (answer === "cancel") {
-                    compare(Harness.supportRequests("close"), 0);
+                    compare(Harness.supportRequests("close"), closes);
                     verify(findChild(chat.page, "support-menu-end").visible);
                 }
             }
             tryCompare(findChild(chat.page, "support-header-status"), "text", "Conversation ended", 5000);
-            compare(Harness.supportRequests("close"), 1);
+            compare(Harness.supportRequests("close"), closes + 1);
             tryCompare(findChild(chat.page, "support-menu-end"), "visible", false);
         }
 
