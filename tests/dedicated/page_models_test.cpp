@@ -325,6 +325,87 @@ TEST_F(RenewSheetTest, uncertainFailuresFindTheOrderOrSendToTheList)
     EXPECT_EQ(none->error(), u"Try later"_s) << "uncertain, but no new order";
 }
 
+TEST_F(RenewSheetTest, definiteFailuresSayWhyAndRefreshTheMachineList)
+{
+    panel.setDedicatedCatalog(R"({"offers":[],"terms_version":0})");
+    const struct
+    {
+        const char *name;
+        FakeResponse answer;
+        QString error;
+    } cases[] = {
+        {"refused with a text", FakeResponse::json(R"({"message":"This node cannot be renewed"})", 400),
+         u"This node cannot be renewed"_s},
+        {"refused without one", FakeResponse::json(R"({"message":" "})", 422),
+         u"Failed to create order, please try again later"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page = pannel::PageLifetime();
+        const auto model = open(R"({"monthly":990})");
+        model->toggleAgree(true);
+        // The panel's list has moved on since the sheet opened.
+        panel.setDedicatedMachines("[" + machineJson(42, "blocked", R"("renew_prices":{"monthly":990})") + "]");
+        const qsizetype fetches = requestsOf("/fetch");
+        const qsizetype orderLists = panel.requestsTo("/api/v1/user/order/fetch").size();
+        panel.scriptDedicated("POST", "/renew", c.answer);
+        finish(model->submitTask());
+        EXPECT_EQ(model->error(), c.error);
+        EXPECT_FALSE(model->isSubmitting());
+        EXPECT_TRUE(model->isAgreed());
+        EXPECT_TRUE(model->canPay()) << "the user may try again";
+        EXPECT_EQ(model->outcome().kind, DedicatedRenewOutcome::Kind::none);
+        EXPECT_TRUE(dialogs->shown.isEmpty());
+        EXPECT_EQ(requestsOf("/fetch"), fetches + 1) << "the machine list is refreshed";
+        const std::optional<DedicatedMachine> machine = notifier()->state().machine(42);
+        ASSERT_TRUE(machine);
+        EXPECT_EQ(machine->status, DedicatedStatus::blocked);
+        EXPECT_EQ(panel.requestsTo("/api/v1/user/order/fetch").size(), orderLists + 1)
+            << "the orders before the attempt only: no search for a new order";
+        panel.setDedicatedMachines("[" + machineJson(42, "active", R"("renew_prices":{"monthly":990})") + "]");
+    }
+}
+
+TEST_F(RenewSheetTest, aFailedCatalogOrAMissingTokenStopsBeforeTheRenewal)
+{
+    panel.setDedicatedCatalog(R"({"offers":[],"terms_version":0})");
+    const auto model = open(R"({"monthly":990})");
+    model->toggleAgree(true);
+    panel.scriptDedicated("GET", "/offers", FakeResponse::json("{}", 500));
+    finish(model->submitTask());
+    EXPECT_EQ(model->error(), u"Something went wrong. Please try again."_s);
+    EXPECT_FALSE(model->isSubmitting());
+    EXPECT_TRUE(model->isAgreed());
+    EXPECT_EQ(requestsOf("/renew"), 0);
+
+    // Signed out while the catalog loaded: the sheet's own read of the
+    // token finds none.
+    int reads = 0;
+    const TokenSource token = environment.token;
+    environment.token = [&reads, token]() -> QCoro::Task<std::optional<QString>> {
+        if (++reads > 1) {
+            co_return std::nullopt;
+        }
+        auto read = token();
+        co_return co_await std::move(read);
+    };
+    finish(model->submitTask());
+    environment.token = token;
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(model->error(), u"Failed to create order, please try again later"_s);
+    EXPECT_FALSE(model->isSubmitting());
+    EXPECT_EQ(model->outcome().kind, DedicatedRenewOutcome::Kind::none);
+    EXPECT_EQ(requestsOf("/renew"), 0);
+
+    // Changing the agreement clears the line; the next submit goes through.
+    model->toggleAgree(false);
+    model->toggleAgree(true);
+    EXPECT_EQ(model->error(), QString());
+    finish(model->submitTask());
+    EXPECT_EQ(requestsOf("/renew"), 1);
+    EXPECT_EQ(model->outcome().kind, DedicatedRenewOutcome::Kind::pay);
+}
+
 class RefundSheetTest : public dedicated_testing::PageTest
 {
 protected:
@@ -389,6 +470,46 @@ TEST_F(RefundSheetTest, aFailedQuoteRetriesAndARefundIsWatchedUntilGone)
     EXPECT_EQ(balanceReloads, 1);
     EXPECT_EQ(notices, (QList<Notice>{{DedicatedSyncOutcome::removed, u"Japan"_s}}))
         << "the forced refresh lists it no more";
+}
+
+TEST_F(RefundSheetTest, aFailedRefundKeepsTheSheetOnTheQuoteWithWhy)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<FakeResponse> answer;
+        // A lost request is sent twice.
+        int tries;
+        QString error;
+    } cases[] = {
+        {"refused with a text", FakeResponse::json(R"({"message":"A refund is already being processed"})", 409), 1,
+         u"A refund is already being processed"_s},
+        {"connection lost", dropped(), 2, u"Something went wrong. Please try again."_s},
+        {"signed out", std::nullopt, 0, u"Something went wrong. Please try again."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page = pannel::PageLifetime();
+        const auto model = open();
+        ASSERT_TRUE(model->isQuoted());
+        QSignalSpy closed(model.get(), &DedicatedRefundSheetModel::closeRequested);
+        const qsizetype refunds = requestsOf("/refund");
+        const TokenSource token = environment.token;
+        if (c.answer) {
+            panel.scriptDedicated("POST", "/refund", *c.answer, c.tries);
+        } else {
+            environment.token = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        }
+        finish(model->confirmTask());
+        environment.token = token;
+        EXPECT_EQ(model->error(), c.error);
+        EXPECT_FALSE(model->isBusy());
+        EXPECT_TRUE(model->isQuoted()) << "still on the quote";
+        EXPECT_EQ(closed.size(), 0);
+        EXPECT_EQ(model->refundedCents(), std::nullopt);
+        EXPECT_EQ(balanceReloads, 0);
+        EXPECT_EQ(requestsOf("/refund"), refunds + c.tries);
+    }
 }
 
 class MachinePageTest : public dedicated_testing::PageTest

@@ -12,6 +12,7 @@ namespace {
 
 using pannel::PurchaseDetailModel;
 using store_testing::Json;
+using testing_support::FakeResponse;
 
 constexpr const char *savePath = "/api/v1/user/order/save";
 constexpr const char *cancelPath = "/api/v1/user/order/cancel";
@@ -165,26 +166,98 @@ TEST_F(PurchaseDetailTest, CouponChecksThatSendNothing)
     EXPECT_EQ(panel.requestsTo(couponPath).size(), 0);
 }
 
-TEST_F(PurchaseDetailTest, OrderCarriesTheCheckedCodeOnlyWhileItsCouponIsApplied)
+TEST_F(PurchaseDetailTest, CouponCheckAnswersThatApplyNothing)
 {
-    const auto model = standardPlan();
-    applyCoupon(*model, Json{{"name", "Twenty"}, {"type", 2}, {"value", 20}}, u" NEWYEAR "_s);
-    model->setCouponText(u"EDITED"_s);
-    buy(*model);
-    ASSERT_EQ(panel.requestsTo(savePath).size(), 1);
-    EXPECT_EQ(savedBody(0)["coupon_code"], "NEWYEAR");
-    EXPECT_EQ(savedBody(0)["period"], "year_price");
-    EXPECT_EQ(savedBody(0)["defer_balance"], true);
+    // Each check starts from an applied coupon: an answer other than a
+    // success drops it ("Invalid coupon"); a failed call keeps it and says
+    // why, the panel's own text first.
+    FakeResponse dropped;
+    dropped.drop = true;
+    struct Case
+    {
+        const char *name;
+        FakeResponse answer;
+        QString message;
+        bool keepsCoupon;
+    };
+    const QList<Case> cases = {
+        {"success without data", FakeResponse::json(R"({"status":"success","message":"","data":null})"),
+         u"Invalid coupon"_s, false},
+        {"refused", FakeResponse::json(R"({"status":"fail","message":"Coupon has expired","data":null})"),
+         u"Invalid coupon"_s, false},
+        {"data not an object", FakeResponse::json(R"({"status":"success","message":"","data":20})"),
+         u"Coupon verification failed, please try again later"_s, true},
+        {"rejected with a text", FakeResponse::json(R"({"message":"Too many attempts"})", 429), u"Too many attempts"_s,
+         true},
+        {"connection lost", dropped, u"Coupon verification failed, please try again later"_s, true},
+        {"server error page", FakeResponse::text("<html>bad gateway</html>", 502),
+         u"Coupon verification failed, please try again later"_s, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto model = standardPlan();
+        applyCoupon(*model, Json{{"name", "Twenty"}, {"type", 2}, {"value", 20}});
+        ASSERT_TRUE(model->hasAppliedCoupon());
+        messages->shown.clear();
+        // Every request alike: the client sends a lost one a second time.
+        panel.answer("POST", couponPath, test.answer);
+        run(model->verifyCouponTask());
+        settle();
+        EXPECT_EQ(messageTexts(), QStringList{test.message});
+        EXPECT_EQ(model->hasAppliedCoupon(), test.keepsCoupon);
+        EXPECT_EQ(model->discountText(), test.keepsCoupon ? u"¥24"_s : u"¥0"_s);
+        EXPECT_EQ(model->couponAppliedText().isEmpty(), !test.keepsCoupon);
+        EXPECT_FALSE(model->isVerifying());
+        EXPECT_EQ(model->couponText(), u"NEWYEAR"_s);
+    }
+}
 
-    // Another period drops the coupon; the code stays in the field but the
-    // order goes without one.
-    model->selectPeriod(u"month_price"_s);
-    EXPECT_TRUE(model->couponAppliedText().isEmpty());
-    EXPECT_EQ(model->discountText(), u"¥0"_s);
-    EXPECT_EQ(model->couponText(), u"EDITED"_s);
-    buy(*model);
-    ASSERT_EQ(panel.requestsTo(savePath).size(), 2);
-    EXPECT_TRUE(savedBody(1)["coupon_code"].is_null());
+TEST_F(PurchaseDetailTest, OrderCarriesTheCodeInTheFieldCheckedOrNot)
+{
+    // The coupon fixture takes 20 % off whatever code it is given; the
+    // payment page shows the total the panel made.
+    struct Case
+    {
+        const char *name;
+        bool check;
+        QString periodAfter;
+        QString fieldAtPurchase;
+        Json sentCode;
+        QString summaryDiscount;
+        double paid;
+    };
+    const QList<Case> cases = {
+        {"checked", true, {}, u" NEWYEAR "_s, "NEWYEAR", u"¥24"_s, 96.0},
+        {"typed and never checked", false, {}, u"NEWYEAR"_s, "NEWYEAR", u"¥0"_s, 96.0},
+        {"checked, then another period", true, u"month_price"_s, u" NEWYEAR "_s, "NEWYEAR", u"¥0"_s, 12.0},
+        {"edited after the check", true, {}, u"EDITED"_s, "EDITED", u"¥24"_s, 96.0},
+        {"blank", false, {}, u"   "_s, Json(), u"¥0"_s, 120.0},
+    };
+    int orders = 0;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        navigator->pushed.clear();
+        const auto model = standardPlan();
+        model->setCouponText(u" NEWYEAR "_s);
+        if (test.check) {
+            applyCoupon(*model, Json{{"name", "Twenty"}, {"type", 2}, {"value", 20}}, u" NEWYEAR "_s);
+        }
+        if (!test.periodAfter.isEmpty()) {
+            model->selectPeriod(test.periodAfter);
+            EXPECT_TRUE(model->couponAppliedText().isEmpty());
+        }
+        model->setCouponText(test.fieldAtPurchase);
+        EXPECT_EQ(model->discountText(), test.summaryDiscount);
+        buy(*model);
+        ASSERT_EQ(panel.requestsTo(savePath).size(), ++orders);
+        const Json body = savedBody(orders - 1);
+        EXPECT_EQ(body.value("coupon_code", Json()), test.sentCode);
+        EXPECT_EQ(body["period"], test.periodAfter.isEmpty() ? "year_price" : test.periodAfter.toStdString());
+        EXPECT_EQ(body["defer_balance"], true);
+        EXPECT_EQ(model->couponText(), test.fieldAtPurchase) << "the field keeps what was typed";
+        ASSERT_EQ(navigator->pushed.size(), 1);
+        EXPECT_DOUBLE_EQ(navigator->pushed[0].second[u"amount"_s].toDouble(), test.paid);
+    }
 }
 
 TEST_F(PurchaseDetailTest, PaymentPageGetsTheCreatedOrdersTotal)

@@ -766,16 +766,44 @@ void ViewHarness::failNextSupportSend(int status)
     }
 }
 
-int ViewHarness::supportRequests(const QString &pathEnd) const
+namespace {
+
+// The desk path whose last part is `pathEnd`; empty for none.
+QByteArray deskPath(const QString &pathEnd)
 {
     using Desk = testing_support::FakeSupportDesk;
     for (const char *path : {Desk::fetchPath, Desk::savePath, Desk::replyPath, Desk::closePath, Desk::uploadUrlPath,
                              Desk::completePath, Desk::accessUrlPath, Desk::storePath}) {
         if (QByteArray(path).endsWith(QByteArray("/" + pathEnd.toUtf8()))) {
-            return int(_parts->desk.requests(path).size());
+            return path;
         }
     }
-    return -1;
+    return {};
+}
+
+} // namespace
+
+int ViewHarness::supportRequests(const QString &pathEnd) const
+{
+    const QByteArray path = deskPath(pathEnd);
+    return path.isEmpty() ? -1 : int(_parts->desk.requests(path).size());
+}
+
+void ViewHarness::failSupportRequests(const QString &pathEnd, int status, const QString &body, int times)
+{
+    const QByteArray path = deskPath(pathEnd);
+    if (path.isEmpty()) {
+        qWarning("no desk path ends with %s", qPrintable(pathEnd));
+        return;
+    }
+    testing_support::FakeResponse answer = testing_support::FakeResponse::json(body.toUtf8(), status);
+    answer.drop = status == 0;
+    _parts->desk.failNext(path, answer, times);
+}
+
+void ViewHarness::announceApplicationState(int state)
+{
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationState(state));
 }
 
 void ViewHarness::setPickedFiles(const QStringList &paths)

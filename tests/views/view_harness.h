@@ -310,6 +310,14 @@ public:
     Q_INVOKABLE void failNextSupportSend(int status);
     // The same with the desk's reason in the reply.
     Q_INVOKABLE void refuseNextSupportSend(int status, const QString &reason);
+    // The next `times` requests to a desk path (its last part, as for
+    // supportRequests) answer `status` with the JSON `body` instead of being
+    // applied; status 0 drops the connection (a lost request is sent twice).
+    Q_INVOKABLE void failSupportRequests(const QString &pathEnd, int status, const QString &body, int times);
+    // The application's lifecycle moves to this Qt::ApplicationState, as the
+    // platform announces it to the application's listeners (what
+    // QGuiApplication::applicationState reads stays as it is).
+    Q_INVOKABLE void announceApplicationState(int state);
     // How many requests reached a desk path ("fetch", "reply", "access-url"
     // and so on: the path's last part).
     Q_INVOKABLE int supportRequests(const QString &pathEnd) const;

@@ -273,7 +273,7 @@ QCoro::Task<void> PurchaseDetailModel::verifyCouponTask()
             if (!data.is_object()) {
                 throw common::Error(u"coupon data is not an object"_s);
             }
-            _appliedCoupon = AppliedCoupon{data, code, period};
+            _appliedCoupon = AppliedCoupon{data, period};
             const QString name = data.contains("name") && data["name"].is_string()
                                      ? QString::fromStdString(data["name"].get<std::string>())
                                      : QString();
@@ -313,10 +313,6 @@ QCoro::Task<void> PurchaseDetailModel::purchaseTask()
     const std::shared_ptr<Navigator> navigator = _seams.navigator;
     const double finalPriceYuan = paymentSummary().payableYuan;
     const QString period = *_period;
-    // The checked code, only while its coupon is applied for this period.
-    const std::optional<QString> couponCode = _appliedCoupon && _appliedCoupon->period == period
-                                                  ? std::optional<QString>(_appliedCoupon->code)
-                                                  : std::nullopt;
     const store::Plan plan = _plan;
     bool failed = false;
     try {
@@ -351,6 +347,11 @@ QCoro::Task<void> PurchaseDetailModel::purchaseTask()
             co_return;
         }
         if (goOn) {
+            // The code in the field as it is now, checked or not: the panel
+            // decides what it is worth, and the payment page shows the
+            // order's total as the panel made it.
+            const QString typed = _couponText.trimmed();
+            const std::optional<QString> couponCode = typed.isEmpty() ? std::nullopt : std::optional<QString>(typed);
             auto creating =
                 purchaseServiceProvider().createOrder(plan.id, period, *token, couponCode, std::nullopt, true);
             const Json reply = co_await std::move(creating);

@@ -28,9 +28,11 @@ struct PaymentSummary
 // which clears the way (the purchase gate, pending orders), creates the
 // order and hands it to the payment page.
 //
-// A coupon counts only for the period it was checked for: choosing another
-// period drops it, and the order carries the checked code only while the
-// coupon is applied.
+// A coupon's discount counts only for the period it was checked for:
+// choosing another period drops it. The order carries the code in the field
+// whether or not it was checked, and the payment page gets the created
+// order's total as the panel made it, so what is paid is the panel's answer
+// even where the summary shows no discount.
 class PurchaseDetailModel final : public QObject
 {
     Q_OBJECT
@@ -96,8 +98,7 @@ private:
     struct AppliedCoupon
     {
         Json data;
-        // The trimmed code that was checked, and for which period.
-        QString code;
+        // The period it was checked for.
         QString period;
     };
 

@@ -69,9 +69,28 @@ PageFrame {
                         font: Typography.bodyMedium
                     }
                     PrimaryButton {
+                        id: contact
                         objectName: "contactSupport"
                         text: Tr.t("supportContact")
                         onClicked: faq.contactSupport()
+                        // The chat icon before the label.
+                        contentItem: Row {
+                            spacing: 8
+                            KitIcon {
+                                objectName: "contactSupportIcon"
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "chat"
+                                size: 18
+                                color: Theme.onPrimary
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: contact.text
+                                textFormat: Text.PlainText
+                                font: Typography.labelLarge
+                                color: Theme.onPrimary
+                            }
+                        }
                     }
                 }
             }

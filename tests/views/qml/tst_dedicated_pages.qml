@@ -1,6 +1,7 @@
 // The dedicated buy and machine pages on the loopback panel, with the
 // renew, refund and terms sheets they open: what a user sees and can do,
-// and that a busy sheet or an order being placed holds its ground.
+// that a busy sheet or an order being placed holds its ground, and that a
+// failed refund leaves its sheet open with the reason.
 import QtQuick
 import QtTest
 import Qel
@@ -328,6 +329,34 @@ Item {
             compare(navigator.overlayCount, 0);
             compare(pageMessages.count, 1);
             compare(pageMessages.signalArguments[0][0], "¥60.00 refunded to your account balance");
+        }
+
+        function test_aFailedRefundKeepsTheSheetOpenWithThePanelsText() {
+            Harness.setDedicatedRefundQuote('{"refundable":true,"paid_amount":10000,"setup_fee":1000,'
+                                            + '"refund_amount":6000,"used_days":12}');
+            Harness.scriptDedicated("POST", "/refund", 409, '{"message":"A refund is already being processed"}', 0, 1, false);
+            const page = openMachinePage("[" + machineJson(1, "active") + "]", 1);
+            mouseClick(itemIn(page, "dedicated-action-refund"));
+            const route = topSheet();
+            const quote = itemIn(route, "dedicated-refund-quote");
+            tryVerify(() => quote.visible);
+            waitForRendering(route);
+            const confirm = findChild(route, "dedicated-refund-confirm");
+            const error = findChild(route, "dedicated-refund-error");
+            verify(!error.visible);
+            mouseClick(confirm);
+            tryCompare(error, "text", "A refund is already being processed", 5000);
+            verify(error.visible);
+            tryVerify(() => confirm.enabled && !route.sheet.busy);
+            verify(quote.visible);
+            compare(navigator.overlayCount, 1);
+            compare(navigator.depth, 2);
+            compare(pageMessages.count, 0);
+            // Idle again: "Not now" closes it, and the machine page stays.
+            mouseClick(findChild(route, "dedicated-refund-cancel"));
+            tryCompare(navigator, "overlayCount", 0);
+            compare(navigator.depth, 2);
+            compare(pageMessages.count, 0);
         }
 
         function test_aBusySheetIgnoresEscapeTheBarrierAndDrags() {

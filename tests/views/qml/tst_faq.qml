@@ -79,6 +79,10 @@ Item {
             const page = openPage();
             const button = findChild(page, "contactSupport");
             compare(button.text, "Contact support");
+            const icon = findChild(button, "contactSupportIcon");
+            verify(icon !== null && icon.visible);
+            compare(icon.name, "chat");
+            verify(icon.width > 0);
             mouseClick(button);
             tryCompare(navigator, "depth", 3);
             tryCompare(navigator, "busy", false);

@@ -1,6 +1,7 @@
 // The support chat page on the ticket desk: the sign-in card and signing
-// in, sending with Enter, the topic chips, ending the conversation, the
-// offline strip, the new-messages button, a short history that keeps
+// in, signing out while it shows, the chat running only while the
+// application is active, sending with Enter, the topic chips, ending the
+// conversation and an end that fails, the offline strip, the new-messages button, a short history that keeps
 // loading, attaching with a failed upload retried and the intake limits,
 // dropping and pasting files, images shown from the cache, opening and
 // saving a file support sent and a failed download; the unread dot;
@@ -70,6 +71,7 @@ Item {
         }
 
         function cleanupTestCase() {
+            Harness.announceApplicationState(Qt.ApplicationActive);
             Harness.runSupportUnread(false);
             navigator.popToFirst();
             Harness.signInSupport(false);
@@ -139,6 +141,8 @@ Item {
             const chat = openConversation(["Hello"]);
             compare(named("support-header-status").text, "Waiting for support to reply");
             const findDialog = () => findChild(root.Window.contentItem, "choiceDialog");
+            // The desk counts the requests of earlier tests too.
+            const closes = Harness.supportRequests("close");
             for (const answer of ["cancel", "confirm"]) {
                 mouseClick(named("support-menu-end"));
                 mouseClick(named("support-menu-end-item"));
@@ -147,13 +151,103 @@ Item {
                 mouseClick(findChild(dialog.footer, "choice_" + answer));
                 tryVerify(() => findDialog() === null, 5000);
                 if (answer === "cancel") {
-                    compare(Harness.supportRequests("close"), 0);
+                    compare(Harness.supportRequests("close"), closes);
                     verify(findChild(chat.page, "support-menu-end").visible);
                 }
             }
             tryCompare(findChild(chat.page, "support-header-status"), "text", "Conversation ended", 5000);
-            compare(Harness.supportRequests("close"), 1);
+            compare(Harness.supportRequests("close"), closes + 1);
             tryCompare(findChild(chat.page, "support-menu-end"), "visible", false);
+        }
+
+        function test_aFailedEndOfTheConversationSaysWhyAndLeavesItOpen() {
+            // The desk's own text when it gives one, else the offline text.
+            const cases = [
+                { status: 409, body: '{"message":"An agent is still answering"}', times: 1,
+                  notice: "An agent is still answering" },
+                { status: 0, body: "", times: 2, notice: "Network unavailable, reconnecting" },
+                { status: 500, body: '{"message":"  "}', times: 1, notice: "Network unavailable, reconnecting" },
+            ];
+            const chat = openConversation(["Hello"]);
+            const findDialog = () => findChild(root.Window.contentItem, "choiceDialog");
+            for (const row of cases) {
+                tryVerify(() => messageBarText(chat.page) === "", 10000, "the last notice went");
+                const closes = Harness.supportRequests("close");
+                Harness.failSupportRequests("close", row.status, row.body, row.times);
+                mouseClick(named("support-menu-end"));
+                mouseClick(named("support-menu-end-item"));
+                let dialog = null;
+                tryVerify(() => (dialog = findDialog()) !== null && dialog.opened, 5000, "the question");
+                mouseClick(findChild(dialog.footer, "choice_confirm"));
+                tryVerify(() => messageBarText(chat.page) === row.notice, 5000,
+                          row.notice + " / " + messageBarText(chat.page));
+                verify(Harness.supportRequests("close") > closes);
+                compare(findChild(chat.page, "support-header-status").text, "Waiting for support to reply");
+                verify(findChild(chat.page, "support-menu-end").visible);
+                // The notice runs its time out.
+                Harness.advance(10000);
+            }
+        }
+
+        function test_signingOutWhileTheChatShowsStopsItUntilTheNextSignIn() {
+            const chat = openConversation(["Hello"]);
+            named("support-input");
+            Harness.signInSupport(false);
+            named("support-login-required");
+            verify(!findChild(chat.page, "support-input").visible);
+            verify(!findChild(chat.page, "support-list").visible);
+            verify(!findChild(chat.page, "support-menu-end").visible);
+            compare(findChild(chat.page, "support-header-status").text, "");
+
+            // No more polls: a reply meanwhile reaches nobody.
+            verify(Harness.waitForRest());
+            const reads = Harness.supportRequests("fetch");
+            Harness.supportReplies(chat.ticket, "Are you still there?");
+            Harness.advance(120000);
+            verify(Harness.waitForRest());
+            compare(Harness.supportRequests("fetch"), reads);
+
+            // Signing in again while the page shows opens the chat at once.
+            Harness.signInSupport(true);
+            tryCompare(named("support-header-status"), "text", "Support replied", 5000);
+            named("support-input");
+            compare(navigator.currentItem, chat.page);
+        }
+
+        function test_repliesCountAsReadOnlyWhileTheChatRunsInTheActiveApplication() {
+            // Hidden or suspended pauses the chat: a reply stays unread and
+            // unseen until the application is active again; losing the
+            // focus alone changes nothing.
+            const cases = [
+                { name: "hidden", state: Qt.ApplicationHidden, pauses: true },
+                { name: "suspended", state: Qt.ApplicationSuspended, pauses: true },
+                { name: "inactive", state: Qt.ApplicationInactive, pauses: false },
+            ];
+            const chat = openConversation(["Hello"]);
+            const timeline = chat.page.model.timeline;
+            Harness.runSupportUnread(true);
+            verify(Harness.waitForRest());
+            verify(!badge.visible);
+            for (const row of cases) {
+                const before = timeline.count;
+                Harness.announceApplicationState(row.state);
+                Harness.supportReplies(chat.ticket, "A reply while " + row.name);
+                // The next unread check comes within a minute.
+                Harness.advance(60000);
+                if (row.pauses) {
+                    // Everything then due has run (a running chat polls on).
+                    verify(Harness.waitForRest(), row.name);
+                    tryCompare(badge, "visible", true, 5000, row.name);
+                    compare(timeline.count, before, row.name + ": the chat did not look");
+                } else {
+                    tryVerify(() => timeline.count > before, 5000, row.name);
+                    tryCompare(badge, "visible", false, 5000, row.name);
+                }
+                Harness.announceApplicationState(Qt.ApplicationActive);
+                tryVerify(() => timeline.count > before, 5000, row.name + ": the chat looks again");
+                tryCompare(badge, "visible", false, 5000, row.name + ": and the reply is read");
+            }
+            Harness.runSupportUnread(false);
         }
 
         function test_theOfflineStripShowsWhileTheDeskCannotBeReached() {
