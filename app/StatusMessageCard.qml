@@ -111,7 +111,6 @@ Pane {
             textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Root.messages.currentText
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
