@@ -205,8 +205,7 @@ double rawEchoSeconds(const std::string &request, const std::string &reply, int 
 
 // getTraffic round trips through the link, beside the raw echo of the same
 // two lines in the same run: the link's rate as a share of the echo's, and
-// the read and write calls per round trip on each side (poll and the like
-// are not counted: trace a run for those).
+// the read and write calls per round trip on each side (see CallCount).
 void getTrafficRoundTrips(benchmark::State &state)
 {
     ensureApplication();

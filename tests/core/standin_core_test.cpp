@@ -1,7 +1,6 @@
 // The stand-in core's small model, spoken to through the link: what later
 // tests of the application can rely on it for.
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include <QtNetwork/QTcpServer>
 
 #include "core_link_fixture.h"
+#include "process_io.h"
 #include "standin_model.h"
 
 using namespace Qt::StringLiterals;
@@ -176,24 +176,6 @@ TEST_F(StandinCoreTest, loadsGroupsKeepsSelectionsAndTestsDelaysOnLoopbackOnly)
     EXPECT_EQ(delayOf("far"), Json(321));
 }
 
-namespace {
-
-// The read calls the stand-in made so far (syscr of /proc/PID/io).
-long long standinReads(const Json &started)
-{
-    std::ifstream io("/proc/" + std::to_string(started["pid"].get<long long>()) + "/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value) {
-        if (key == "syscr:") {
-            return value;
-        }
-    }
-    return -1;
-}
-
-} // namespace
-
 // The script is heard of when it changes, not read from disk before every
 // request: a request costs the stand-in its socket read and one look at the
 // watch, and a script written just before a request still governs it.
@@ -208,13 +190,14 @@ TEST_F(StandinCoreTest, readsItsScriptOnlyWhenItChanges)
     ASSERT_TRUE(started.contains("pid"));
     harness.writeScript(Json{{"traffic", {{"up", 1}, {"down", 2}}}});
     (void)run(service->getTraffic(true));
-    const long long before = standinReads(started);
+    const std::string pid = std::to_string(started["pid"].get<long long>());
+    const long long before = testing_support::ioCalls(pid, "syscr");
     ASSERT_GE(before, 0);
     constexpr int requests = 200;
     for (int i = 0; i < requests; ++i) {
         (void)run(service->getTraffic(true));
     }
-    const double readsPerRequest = static_cast<double>(standinReads(started) - before) / requests;
+    const double readsPerRequest = static_cast<double>(testing_support::ioCalls(pid, "syscr") - before) / requests;
     EXPECT_LE(readsPerRequest, 2.5);
 
     for (int up = 10; up < 15; ++up) {

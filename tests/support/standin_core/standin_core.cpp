@@ -323,7 +323,7 @@ void StandinCore::start()
     _watchFiles();
     _refreshScript();
     std::fprintf(stderr, "standin core: started for %s\n", qPrintable(_socketPath));
-    _record(Json{{"kind", "note"}, {"note", "started"}, {"pid", static_cast<long long>(getpid())}});
+    _record(Json{{"kind", "note"}, {"note", "started"}, {"pid", _pid}});
     if (!_environment.controlDir.isEmpty()) {
         if (_controlWatch < 0) {
             _controlTimer.setInterval(5);
@@ -1078,7 +1078,7 @@ void StandinCore::_record(Json entry)
     if (!_requestLog.isOpen()) {
         return;
     }
-    entry["pid"] = static_cast<long long>(getpid());
+    entry["pid"] = _pid;
     _requestLog.write(QByteArray::fromStdString(dumpJson(entry) + "\n"));
     _requestLog.flush();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QObject>
 #include <QtCore/QSocketNotifier>
@@ -112,6 +113,8 @@ private:
     QTimer _connectionTimer;
     int _connectionSerial = 0;
     QFile _requestLog;
+    // Every record carries it; asked once, not per request.
+    long long _pid = static_cast<long long>(QCoreApplication::applicationPid());
 
     Model _model;
     QString _homeDir;
