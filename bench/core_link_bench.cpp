@@ -173,35 +173,57 @@ bool writeAll(int fd, const std::string &bytes)
 
 // The floor of a round trip: the same request and reply lines between two
 // plain processes on a Unix socket pair, each blocking in read and write.
-// The seconds `count` round trips took.
-double rawEchoSeconds(const std::string &request, const std::string &reply, int count)
+class RawEcho
 {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        return 0;
-    }
-    std::vector<char> buffer(64 * 1024);
-    const pid_t echo = ::fork();
-    if (echo == 0) {
-        // Only plain system calls from here: the parent has threads.
-        ::close(ends[0]);
-        while (readLine(ends[1], buffer) && writeAll(ends[1], reply)) {
+public:
+    RawEcho(const std::string &request, const std::string &reply) : _request(request), _buffer(64 * 1024)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            return;
         }
-        ::_exit(0);
+        _echo = ::fork();
+        if (_echo == 0) {
+            // Only plain system calls from here: the parent has threads.
+            ::close(ends[0]);
+            while (readLine(ends[1], _buffer) && writeAll(ends[1], reply)) {
+            }
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        _end = ends[0];
     }
-    ::close(ends[1]);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < count; ++i) {
-        if (!writeAll(ends[0], request) || !readLine(ends[0], buffer)) {
-            break;
+    ~RawEcho()
+    {
+        if (_end >= 0) {
+            ::close(_end);
+        }
+        if (_echo > 0) {
+            ::waitpid(_echo, nullptr, 0);
         }
     }
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    ::close(ends[0]);
-    ::waitpid(echo, nullptr, 0);
-    return seconds;
-}
+    RawEcho(const RawEcho &) = delete;
+    RawEcho &operator=(const RawEcho &) = delete;
+
+    // The seconds `count` round trips took.
+    double run(int count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < count && _end >= 0; ++i) {
+            if (!writeAll(_end, _request) || !readLine(_end, _buffer)) {
+                break;
+            }
+        }
+        return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    std::string _request;
+    std::vector<char> _buffer;
+    pid_t _echo = -1;
+    int _end = -1;
+};
 
 // getTraffic round trips through the link, beside the raw echo of the same
 // two lines in the same run: the link's rate as a share of the echo's, and
@@ -238,30 +260,35 @@ void getTrafficRoundTrips(benchmark::State &state)
     double echoSeconds = 0;
     CallCount client;
     CallCount standin;
+    // The link and the echo take turns in blocks, so a change of the load
+    // on the machine falls on both alike.
+    const int block = std::max(1, roundTrips / 20);
     for (auto _ : state) {
-        const CallCount clientBefore = callCount("self");
-        const CallCount standinBefore = callCount(standinPid);
-        QElapsedTimer clock;
-        clock.start();
-        bool done = false;
-        [](core::CoreService *service, bool *flag) -> QCoro::Task<void> {
-            for (int i = 0; i < roundTrips; ++i) {
-                auto traffic = service->getTraffic(false);
-                benchmark::DoNotOptimize(co_await std::move(traffic));
-            }
-            *flag = true;
-        }(&link.service, &done);
-        spinUntil([&] { return done; });
-        linkSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        const CallCount clientAfter = callCount("self");
-        const CallCount standinAfter = callCount(standinPid);
-        client.reads += clientAfter.reads - clientBefore.reads;
-        client.writes += clientAfter.writes - clientBefore.writes;
-        standin.reads += standinAfter.reads - standinBefore.reads;
-        standin.writes += standinAfter.writes - standinBefore.writes;
-        state.PauseTiming();
-        echoSeconds += rawEchoSeconds(request, reply, roundTrips);
-        state.ResumeTiming();
+        RawEcho echo(request, reply);
+        for (int sent = 0; sent < roundTrips; sent += block) {
+            const int count = std::min(block, roundTrips - sent);
+            const CallCount clientBefore = callCount("self");
+            const CallCount standinBefore = callCount(standinPid);
+            QElapsedTimer clock;
+            clock.start();
+            bool done = false;
+            [](core::CoreService *service, int requests, bool *flag) -> QCoro::Task<void> {
+                for (int i = 0; i < requests; ++i) {
+                    auto traffic = service->getTraffic(false);
+                    benchmark::DoNotOptimize(co_await std::move(traffic));
+                }
+                *flag = true;
+            }(&link.service, count, &done);
+            spinUntil([&] { return done; });
+            linkSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            const CallCount clientAfter = callCount("self");
+            const CallCount standinAfter = callCount(standinPid);
+            client.reads += clientAfter.reads - clientBefore.reads;
+            client.writes += clientAfter.writes - clientBefore.writes;
+            standin.reads += standinAfter.reads - standinBefore.reads;
+            standin.writes += standinAfter.writes - standinBefore.writes;
+            echoSeconds += echo.run(count);
+        }
     }
     const double requests = static_cast<double>(roundTrips) * static_cast<double>(state.iterations());
     state.counters["requests_per_s"] = requests / linkSeconds;
