@@ -2,7 +2,10 @@
 // the core's JSON, the merge and the YAML text, beside the floor measured in
 // the same run (parsing the same JSON and dumping the same tree as JSON).
 //
-// Time: generationPass and generationFloor. Peak memory: peakMemory runs one pass
+// Time: generationPass and generationFloor, each on its own, and
+// besideFloor, the two alternately from the same allocator state; coldPass
+// runs each once in a fresh process. The first benchmark of a run otherwise
+// pays alone for the allocator raising its thresholds. Peak memory: peakMemory runs one pass
 // in a fresh child process (this program started again with --peak-child)
 // and reports the child's peak resident set above what it held before the
 // pass (the JSON text of the answer). Its generation pass is the one
@@ -14,6 +17,7 @@
 #include <string>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
@@ -141,11 +145,20 @@ long statusKb(const char *field)
 }
 
 // The child: prepares the answer, forgets the peak so far, runs one pass and
-// prints the peak above the resident set it started from, in kB.
+// prints the peak above the resident set it started from, in kB. In the
+// modes "coldGeneration" and "coldFloor" it prints the microseconds one
+// pass took in this fresh process instead.
 int peakChild(int sizeIndex, const std::string &mode)
 {
     std::string answer = coreAnswer(sizes[sizeIndex]);
     const core::MergeInputs inputs = mergeInputs();
+    if (mode == "coldGeneration" || mode == "coldFloor") {
+        QElapsedTimer clock;
+        clock.start();
+        const std::size_t length = mode == "coldFloor" ? floorPass(answer).size() : generate(answer, inputs).size();
+        std::printf("%lld %zu\n", static_cast<long long>(clock.nsecsElapsed() / 1000), length);
+        return 0;
+    }
     malloc_trim(0);
     {
         std::ofstream clear("/proc/self/clear_refs");
@@ -223,6 +236,57 @@ void generationFloor(benchmark::State &state)
     }
 }
 
+// The generation and its floor alternately, each timed alone, after one
+// untimed pass of each: both run from the allocator state the other left,
+// so neither pays alone for the allocator raising its thresholds.
+void besideFloor(benchmark::State &state)
+{
+    const std::string &answer = answerText(static_cast<int>(state.range(0)));
+    const core::MergeInputs inputs = mergeInputs();
+    benchmark::DoNotOptimize(generate(answer, inputs));
+    benchmark::DoNotOptimize(floorPass(answer));
+    double generationMs = 0;
+    double floorMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(generate(answer, inputs));
+        generationMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        benchmark::DoNotOptimize(floorPass(answer));
+        floorMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["generation_ms"] = generationMs / runs;
+    state.counters["floor_ms"] = floorMs / runs;
+    state.counters["ratio"] = generationMs / floorMs;
+}
+
+// One generation and one floor pass, each in a fresh process: the figures of
+// a first pass, with the allocator as a new program has it.
+void coldPass(benchmark::State &state)
+{
+    const int sizeIndex = static_cast<int>(state.range(0));
+    double generationMs = 0;
+    double floorMs = 0;
+    for (auto _ : state) {
+        long generationUs = 0;
+        long floorUs = 0;
+        long length = 0;
+        if (!runPeakChild(sizeIndex, "coldGeneration", generationUs, length)
+            || !runPeakChild(sizeIndex, "coldFloor", floorUs, length)) {
+            state.SkipWithError("timing child failed");
+            return;
+        }
+        generationMs += static_cast<double>(generationUs) / 1e3;
+        floorMs += static_cast<double>(floorUs) / 1e3;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["generation_ms"] = generationMs / runs;
+    state.counters["floor_ms"] = floorMs / runs;
+    state.counters["ratio"] = generationMs / floorMs;
+}
+
 // The whole generation as setupConfig runs it on its worker, with the file
 // written through a temporary file and renamed.
 void generationToFile(benchmark::State &state)
@@ -273,6 +337,8 @@ void peakMemory(benchmark::State &state)
 // Argument: 0 is 3,000 proxies, 200 groups and 20,000 rules; 1 is 30,000
 // proxies, 300 groups and 100,000 rules.
 BENCHMARK(generationPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(besideFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(coldPass)->Arg(0)->Arg(1)->Iterations(bench_support::iterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(generationFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(generationToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(scriptRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

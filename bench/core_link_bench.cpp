@@ -1,10 +1,13 @@
 // Throughput of the link to the proxy core, against the stand-in core as a
-// real child process: request round trips, pushed events dispatched, and the
+// real child process: request round trips beside a raw echo of the same
+// lines between two plain processes, pushed events dispatched, and the
 // proxy map of a large subscription turned into groups, each with the
 // longest stall of the event loop alongside.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -12,6 +15,9 @@
 #include <QtCore/QFile>
 
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench_smoke.h"
 #include "common/app_path.h"
@@ -42,12 +48,27 @@ void ensureApplication()
     static QCoreApplication application(argc, argv);
 }
 
+// Runs the event loop until `done`, sleeping in it between events as the
+// application's loop does (processEvents with a time limit never waits: it
+// would poll without a pause and take the cores the link runs on).
 template<typename Predicate>
 void spinUntil(Predicate done)
 {
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+}
+
+// Runs a task to its end on the event loop.
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    [](QCoro::Task<T> work, std::optional<T> *out) -> QCoro::Task<void> {
+        *out = co_await std::move(work);
+    }(std::move(task), &result);
+    spinUntil([&] { return result.has_value(); });
+    return std::move(*result);
 }
 
 // A started stand-in core on its own link.
@@ -97,24 +118,186 @@ public:
     QElapsedTimer first;
 };
 
+// The read and write calls a process made so far (syscr and syscw of
+// /proc/PID/io): the calls a round trip costs, without tracing it.
+struct CallCount
+{
+    double reads = 0;
+    double writes = 0;
+};
+
+CallCount callCount(const std::string &pid)
+{
+    CallCount count;
+    std::ifstream io("/proc/" + pid + "/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:") {
+            count.reads = value;
+        } else if (key == "syscw:") {
+            count.writes = value;
+        }
+    }
+    return count;
+}
+
+// Reads from `fd` until a line feed ends what came; false at the end.
+bool readLine(int fd, std::vector<char> &buffer)
+{
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (got <= 0) {
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+        if (buffer[filled - 1] == '\n' || filled == buffer.size()) {
+            return true;
+        }
+    }
+}
+
+bool writeAll(int fd, const std::string &bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The floor of a round trip: the same request and reply lines between two
+// plain processes on a Unix socket pair, each blocking in read and write.
+class RawEcho
+{
+public:
+    RawEcho(const std::string &request, const std::string &reply) : _request(request), _buffer(64 * 1024)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            return;
+        }
+        _echo = ::fork();
+        if (_echo == 0) {
+            // Only plain system calls from here: the parent has threads.
+            ::close(ends[0]);
+            while (readLine(ends[1], _buffer) && writeAll(ends[1], reply)) {
+            }
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        _end = ends[0];
+    }
+    ~RawEcho()
+    {
+        if (_end >= 0) {
+            ::close(_end);
+        }
+        if (_echo > 0) {
+            ::waitpid(_echo, nullptr, 0);
+        }
+    }
+    RawEcho(const RawEcho &) = delete;
+    RawEcho &operator=(const RawEcho &) = delete;
+
+    // The seconds `count` round trips took.
+    double run(int count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < count && _end >= 0; ++i) {
+            if (!writeAll(_end, _request) || !readLine(_end, _buffer)) {
+                break;
+            }
+        }
+        return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    std::string _request;
+    std::vector<char> _buffer;
+    pid_t _echo = -1;
+    int _end = -1;
+};
+
+// getTraffic round trips through the link, beside the raw echo of the same
+// two lines in the same run: the link's rate as a share of the echo's, and
+// the read and write calls per round trip on each side (see CallCount).
 void getTrafficRoundTrips(benchmark::State &state)
 {
     ensureApplication();
     Link link;
-    link.harness.writeScript(standin::Json{{"traffic", {{"up", 1536}, {"down", 4096}}}});
-    for (auto _ : state) {
-        bool done = false;
-        [](core::CoreService *service, bool *flag) -> QCoro::Task<void> {
-            for (int i = 0; i < roundTrips; ++i) {
-                auto traffic = service->getTraffic(false);
-                benchmark::DoNotOptimize(co_await std::move(traffic));
-            }
-            *flag = true;
-        }(&link.service, &done);
-        spinUntil([&] { return done; });
+    // One recorded round trip gives the lines the echo sends.
+    link.harness.writeScript(standin::Json{{"traffic", {{"up", 1536}, {"down", 4096}}}, {"recordReplies", true}});
+    [[maybe_unused]] const auto first = await(link.service.getTraffic(false));
+    std::string request;
+    std::string reply;
+    std::string standinPid;
+    for (const auto &record : link.harness.records()) {
+        const std::string kind = record.value("kind", std::string());
+        if (kind == "request" && record.value("method", std::string()) == "getTraffic") {
+            request = record["raw"].get<std::string>() + "\n";
+        } else if (kind == "replyLine" && reply.empty()) {
+            reply = record["raw"].get<std::string>();
+        } else if (kind == "note" && record.value("note", std::string()) == "started") {
+            standinPid = std::to_string(record["pid"].get<long long>());
+        }
     }
-    state.counters["requests_per_s"] = benchmark::Counter(
-        static_cast<double>(roundTrips) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (request.empty() || reply.empty() || standinPid.empty()) {
+        state.SkipWithError("the stand-in recorded no round trip");
+        return;
+    }
+    if (reply.back() != '\n') {
+        reply += '\n';
+    }
+    link.harness.writeScript(standin::Json{{"traffic", {{"up", 1536}, {"down", 4096}}}});
+    double linkSeconds = 0;
+    double echoSeconds = 0;
+    CallCount client;
+    CallCount standin;
+    // The link and the echo take turns in blocks, so a change of the load
+    // on the machine falls on both alike.
+    const int block = std::max(1, roundTrips / 20);
+    for (auto _ : state) {
+        RawEcho echo(request, reply);
+        for (int sent = 0; sent < roundTrips; sent += block) {
+            const int count = std::min(block, roundTrips - sent);
+            const CallCount clientBefore = callCount("self");
+            const CallCount standinBefore = callCount(standinPid);
+            QElapsedTimer clock;
+            clock.start();
+            bool done = false;
+            [](core::CoreService *service, int requests, bool *flag) -> QCoro::Task<void> {
+                for (int i = 0; i < requests; ++i) {
+                    auto traffic = service->getTraffic(false);
+                    benchmark::DoNotOptimize(co_await std::move(traffic));
+                }
+                *flag = true;
+            }(&link.service, count, &done);
+            spinUntil([&] { return done; });
+            linkSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            const CallCount clientAfter = callCount("self");
+            const CallCount standinAfter = callCount(standinPid);
+            client.reads += clientAfter.reads - clientBefore.reads;
+            client.writes += clientAfter.writes - clientBefore.writes;
+            standin.reads += standinAfter.reads - standinBefore.reads;
+            standin.writes += standinAfter.writes - standinBefore.writes;
+            echoSeconds += echo.run(count);
+        }
+    }
+    const double requests = static_cast<double>(roundTrips) * static_cast<double>(state.iterations());
+    state.counters["requests_per_s"] = requests / linkSeconds;
+    state.counters["echo_per_s"] = requests / echoSeconds;
+    state.counters["share_of_echo_pct"] = 100.0 * echoSeconds / linkSeconds;
+    state.counters["client_reads_per_req"] = client.reads / requests;
+    state.counters["client_writes_per_req"] = client.writes / requests;
+    state.counters["core_reads_per_req"] = standin.reads / requests;
+    state.counters["core_writes_per_req"] = standin.writes / requests;
 }
 
 void pushedLogEvents(benchmark::State &state)
@@ -153,18 +336,6 @@ void pushedLogEvents(benchmark::State &state)
     state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(pushedEvents)
                                                         * static_cast<double>(state.iterations()) / dispatchSeconds);
     state.counters["longest_stall_ms"] = benchmark::Counter(slowestStallMs);
-}
-
-// Runs a task to its end on the event loop.
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    [](QCoro::Task<T> work, std::optional<T> *out) -> QCoro::Task<void> {
-        *out = co_await std::move(work);
-    }(std::move(task), &result);
-    spinUntil([&] { return result.has_value(); });
-    return std::move(*result);
 }
 
 std::int64_t wallClockMicros()

@@ -1,5 +1,6 @@
 #include "yaml.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -358,6 +359,40 @@ void appendReal(std::string &out, double value)
     }
 }
 
+// About the length of the text Writer makes of `node` written at `column`:
+// the output is allocated once instead of copied each time it outgrows its
+// buffer. Quotes and line ends are counted; escapes are not.
+template<typename Json>
+std::size_t estimatedLength(const Json &node, std::size_t column)
+{
+    constexpr std::size_t scalarLength = 24;
+    std::size_t length = 0;
+    switch (node.type()) {
+    case nlohmann::json::value_t::object:
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            length += column + it.key().size() + 2
+                      + estimatedLength(it.value(), column + static_cast<std::size_t>(indentStep));
+        }
+        return std::max<std::size_t>(length, 3);
+    case nlohmann::json::value_t::array:
+        for (const Json &item : node) {
+            length += column + 2 + estimatedLength(item, column + static_cast<std::size_t>(indentStep));
+        }
+        return std::max<std::size_t>(length, 3);
+    case nlohmann::json::value_t::string:
+        return node.template get_ref<const std::string &>().size() + 3;
+    default:
+        return scalarLength;
+    }
+}
+
+template<typename Json>
+void reserveFor(const Json &tree, std::string &out)
+{
+    const std::size_t estimate = estimatedLength(tree, 0);
+    out.reserve(out.size() + estimate + estimate / 16);
+}
+
 template<typename Json>
 class Writer
 {
@@ -469,7 +504,7 @@ private:
         case nlohmann::json::value_t::string: {
             const auto &text = value.template get_ref<const std::string &>();
             if (allowBlock && fitsBlockScalar(text)) {
-                appendBlockScalar(_out, text, column + indentStep);
+                appendBlockScalar(_out, text, column + static_cast<std::size_t>(indentStep));
                 return;
             }
             appendQuoted(_out, text);
@@ -538,11 +573,13 @@ std::string Yaml::encode(const nlohmann::json &tree)
 
 void Yaml::encodeTo(const nlohmann::ordered_json &tree, std::string &out)
 {
+    reserveFor(tree, out);
     Writer<nlohmann::ordered_json>(out).document(tree);
 }
 
 void Yaml::encodeTo(const nlohmann::json &tree, std::string &out)
 {
+    reserveFor(tree, out);
     Writer<nlohmann::json>(out).document(tree);
 }
 

@@ -1,9 +1,13 @@
 #include "core_connection.h"
 
+#include <cerrno>
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtNetwork/QLocalSocket>
+
+#include <sys/socket.h>
 
 #include "common/scheduler.h"
 
@@ -56,7 +60,45 @@ void CoreConnection::write(const QByteArray &bytes)
     if (_ended || _peerHasEnded) {
         return;
     }
-    _socket->write(bytes);
+    QByteArrayView rest = bytes;
+    if (_socket->bytesToWrite() == 0) {
+        rest = rest.sliced(_sendNow(rest));
+    }
+    if (!rest.isEmpty()) {
+        _socket->write(rest.data(), rest.size());
+        // Written now rather than on the loop's next turn.
+        _socket->flush();
+    }
+}
+
+qsizetype CoreConnection::_sendNow(QByteArrayView bytes)
+{
+    // Straight to the socket while nothing waits in its buffer: a line written
+    // through the buffer arms the socket's write notifier and disarms it once
+    // written, and the event loop wakes for each of the two.
+    qsizetype sent = 0;
+#ifdef MSG_NOSIGNAL
+    const qintptr descriptor = _socket->socketDescriptor();
+    if (descriptor < 0 || _socket->state() != QLocalSocket::ConnectedState) {
+        return 0;
+    }
+    while (sent < bytes.size()) {
+        const ssize_t written = ::send(static_cast<int>(descriptor), bytes.data() + sent,
+                                       static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0) {
+            sent += written;
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Full, or broken: the rest goes through the buffer, which waits
+            // for room or reports the failure as it does for any write.
+            break;
+        }
+    }
+#else
+    Q_UNUSED(bytes)
+#endif
+    return sent;
 }
 
 void CoreConnection::close()

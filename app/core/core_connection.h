@@ -83,6 +83,8 @@ private:
         std::shared_ptr<WorkerRead> reading;
     };
 
+    // Writes what the socket takes at once, past its buffer; the bytes written.
+    [[nodiscard]] qsizetype _sendNow(QByteArrayView bytes);
     template<typename Read>
     [[nodiscard]] static LineRead _readLine(Read read);
     void _read();

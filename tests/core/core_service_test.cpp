@@ -14,6 +14,7 @@
 
 #include "core_link_fixture.h"
 #include "frozen_process.h"
+#include "process_io.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -83,6 +84,21 @@ QCoro::Task<void> noteWhenDone(QCoro::Task<QString> request, int number, std::sh
 }
 
 } // namespace
+
+// A request goes out in one write, with no write notifier armed and
+// disarmed around it: each of those wakes the loop through a write of its own.
+TEST_F(CoreLinkTest, aRequestCostsOneWrite)
+{
+    connectedService();
+    (void)run(service->getTraffic(true));
+    const long long before = testing_support::ioCalls("self", "syscw");
+    ASSERT_GE(before, 0);
+    constexpr int requests = 100;
+    for (int i = 0; i < requests; ++i) {
+        EXPECT_EQ(run(service->getTraffic(true)).value, u"{\"up\":0,\"down\":0}"_s);
+    }
+    EXPECT_LE(static_cast<double>(testing_support::ioCalls("self", "syscw") - before) / requests, 1.5);
+}
 
 TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
 {

@@ -2,12 +2,14 @@
 // tests of the application can rely on it for.
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtNetwork/QTcpServer>
 
 #include "core_link_fixture.h"
+#include "process_io.h"
 #include "standin_model.h"
 
 using namespace Qt::StringLiterals;
@@ -172,6 +174,36 @@ TEST_F(StandinCoreTest, loadsGroupsKeepsSelectionsAndTestsDelaysOnLoopbackOnly)
 
     harness.writeScript(Json{{"delays", {{"far", 321}}}});
     EXPECT_EQ(delayOf("far"), Json(321));
+}
+
+// The script is heard of when it changes, not read from disk before every
+// request: a request costs the stand-in its socket read and one look at the
+// watch, and a script written just before a request still governs it.
+TEST_F(StandinCoreTest, readsItsScriptOnlyWhenItChanges)
+{
+    Json started;
+    for (const Json &record : harness.records()) {
+        if (record.value("note", std::string()) == "started") {
+            started = record;
+        }
+    }
+    ASSERT_TRUE(started.contains("pid"));
+    harness.writeScript(Json{{"traffic", {{"up", 1}, {"down", 2}}}});
+    (void)run(service->getTraffic(true));
+    const std::string pid = std::to_string(started["pid"].get<long long>());
+    const long long before = testing_support::ioCalls(pid, "syscr");
+    ASSERT_GE(before, 0);
+    constexpr int requests = 200;
+    for (int i = 0; i < requests; ++i) {
+        (void)run(service->getTraffic(true));
+    }
+    const double readsPerRequest = static_cast<double>(testing_support::ioCalls(pid, "syscr") - before) / requests;
+    EXPECT_LE(readsPerRequest, 2.5);
+
+    for (int up = 10; up < 15; ++up) {
+        harness.writeScript(Json{{"traffic", {{"up", up}, {"down", 2}}}});
+        EXPECT_EQ(parseText(run(service->getTraffic(true)).value), (Json{{"up", up}, {"down", 2}}));
+    }
 }
 
 TEST_F(StandinCoreTest, countsTrafficAndKeepsProviders)

@@ -1,6 +1,7 @@
 #include "standin_core.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -314,14 +316,23 @@ StandinCore::~StandinCore() = default;
 
 void StandinCore::start()
 {
-    _scriptFile.refresh(_environment.scriptPath, _script);
-    std::fprintf(stderr, "standin core: started for %s\n", qPrintable(_socketPath));
-    _record(Json{{"kind", "note"}, {"note", "started"}, {"pid", static_cast<long long>(getpid())}});
     if (!_environment.controlDir.isEmpty()) {
         QDir().mkpath(_environment.controlDir);
-        _controlTimer.setInterval(5);
-        QObject::connect(&_controlTimer, &QTimer::timeout, this, [this] { _pollControl(); });
-        _controlTimer.start();
+    }
+    // Watched before the first read: a change in between is not missed.
+    _watchFiles();
+    _refreshScript();
+    std::fprintf(stderr, "standin core: started for %s\n", qPrintable(_socketPath));
+    _record(Json{{"kind", "note"}, {"note", "started"}, {"pid", _pid}});
+    if (!_environment.controlDir.isEmpty()) {
+        if (_controlWatch < 0) {
+            _controlTimer.setInterval(5);
+            QObject::connect(&_controlTimer, &QTimer::timeout, this, [this] { _pollControl(); });
+            _controlTimer.start();
+        } else {
+            // Commands written before the watch began.
+            QTimer::singleShot(0, this, [this] { _pollControl(); });
+        }
     }
     QObject::connect(&_connectionTimer, &QTimer::timeout, this, [this] { _pushConnection(); });
     if (!_script.connect) {
@@ -379,9 +390,57 @@ void StandinCore::_readAvailable()
     _readBuffer.remove(0, start);
 }
 
+void StandinCore::_watchFiles()
+{
+    if (!_environment.scriptPath.isEmpty()) {
+        const QFileInfo script(_environment.scriptPath);
+        _scriptName = script.fileName().toLocal8Bit();
+        _scriptWatch = _changes.watch(script.absolutePath());
+    }
+    if (!_environment.controlDir.isEmpty()) {
+        _controlWatch = _changes.watch(_environment.controlDir);
+    }
+    if (_changes.descriptor() >= 0 && (_scriptWatch >= 0 || _controlWatch >= 0)) {
+        _changeNotifier = std::make_unique<QSocketNotifier>(_changes.descriptor(), QSocketNotifier::Read);
+        QObject::connect(_changeNotifier.get(), &QSocketNotifier::activated, this, [this] { _takeChanges(); });
+    }
+}
+
+void StandinCore::_takeChanges()
+{
+    const QByteArray &scriptName = _scriptName;
+    bool commands = false;
+    _changes.drain([&](int watch, QByteArrayView name) {
+        if (watch == _scriptWatch && (name.isEmpty() || name == scriptName)) {
+            _scriptStale = true;
+        }
+        if (watch == _controlWatch && (name.isEmpty() || name.endsWith(".json"))) {
+            commands = true;
+        }
+    });
+    if (commands) {
+        // Run from the loop, as the notifier would, not inside a request.
+        QTimer::singleShot(0, this, [this] { _pollControl(); });
+    }
+}
+
+void StandinCore::_refreshScript()
+{
+    if (_scriptWatch >= 0 && !_scriptStale) {
+        return;
+    }
+    _scriptStale = false;
+    _scriptFile.refresh(_environment.scriptPath, _script);
+}
+
 void StandinCore::_handleLine(const QByteArray &line)
 {
-    _scriptFile.refresh(_environment.scriptPath, _script);
+    // A script written before this request was sent is heard of by now:
+    // the kernel queued its change before the request's bytes were written.
+    if (_scriptWatch >= 0) {
+        _takeChanges();
+    }
+    _refreshScript();
     const std::string raw = line.toStdString();
     Json request;
     try {
@@ -822,14 +881,37 @@ void StandinCore::_pumpWrites()
         auto [bytes, pause] = std::move(_writeQueue.front());
         _writeQueue.pop_front();
         if (_socket && _socket->state() == QLocalSocket::ConnectedState) {
-            _socket->write(bytes);
-            _socket->flush();
+            _send(bytes);
         }
         if (pause > 0 && !_writeQueue.empty()) {
             _writePaused = true;
             QTimer::singleShot(pause, this, [this] { _pumpWrites(); });
             return;
         }
+    }
+}
+
+void StandinCore::_send(const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+#ifdef MSG_NOSIGNAL
+    // Past the socket's buffer while it is empty, as the application writes:
+    // the buffer would arm and disarm the write notifier, two wake-ups of
+    // the loop per reply.
+    const qintptr descriptor = _socket->socketDescriptor();
+    while (_socket->bytesToWrite() == 0 && descriptor >= 0 && sent < bytes.size()) {
+        const ssize_t written = ::send(static_cast<int>(descriptor), bytes.constData() + sent,
+                                       static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0) {
+            sent += written;
+        } else if (!(written < 0 && errno == EINTR)) {
+            break;
+        }
+    }
+#endif
+    if (sent < bytes.size()) {
+        _socket->write(bytes.constData() + sent, bytes.size() - sent);
+        _socket->flush();
     }
 }
 
@@ -996,7 +1078,7 @@ void StandinCore::_record(Json entry)
     if (!_requestLog.isOpen()) {
         return;
     }
-    entry["pid"] = static_cast<long long>(getpid());
+    entry["pid"] = _pid;
     _requestLog.write(QByteArray::fromStdString(dumpJson(entry) + "\n"));
     _requestLog.flush();
 }

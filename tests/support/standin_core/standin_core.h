@@ -6,14 +6,17 @@
 #include <string>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QObject>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalSocket>
 
 #include "standin_model.h"
 #include "standin_script.h"
+#include "standin_watch.h"
 
 namespace standin {
 
@@ -61,10 +64,19 @@ private:
     void _write(QByteArray bytes, int chunks, int chunkPauseMs);
     void _queueWrite(QByteArray bytes, int pauseAfterMs);
     void _pumpWrites();
+    void _send(const QByteArray &bytes);
     void _pushEvents(const Json &events);
     [[nodiscard]] static std::string _eventLine(const Json &event);
     void _coreLog(const std::string &level, const std::string &payload);
     void _pollControl();
+    // Watches the script's and the control directory's folders; where that
+    // fails, the script is read before every request and the control
+    // directory polled.
+    void _watchFiles();
+    // Takes the changes the watch heard of: the script is read again before
+    // the next request, control commands run now.
+    void _takeChanges();
+    void _refreshScript();
     void _runCommand(const Json &command);
     void _openSecondConnection(const Json &options);
     void _record(Json entry);
@@ -85,6 +97,12 @@ private:
     Environment _environment;
     Script _script;
     ScriptFile _scriptFile;
+    ChangeWatch _changes;
+    std::unique_ptr<QSocketNotifier> _changeNotifier;
+    QByteArray _scriptName;
+    int _scriptWatch = -1;
+    int _controlWatch = -1;
+    bool _scriptStale = true;
     QLocalSocket *_socket = nullptr;
     QByteArray _readBuffer;
     bool _skipLineFeed = false;
@@ -95,6 +113,8 @@ private:
     QTimer _connectionTimer;
     int _connectionSerial = 0;
     QFile _requestLog;
+    // Every record carries it; asked once, not per request.
+    long long _pid = static_cast<long long>(QCoreApplication::applicationPid());
 
     Model _model;
     QString _homeDir;

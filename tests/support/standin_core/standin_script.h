@@ -11,8 +11,9 @@
 #include <nlohmann/json.hpp>
 
 // The test script of the stand-in core: a JSON file named by the environment
-// variable QEL_STANDIN_SCRIPT, read again before every request, so a test can
-// change the behaviour between two requests. See README.md for the keys.
+// variable QEL_STANDIN_SCRIPT, read again before the next request once it
+// changed, so a test can change the behaviour between two requests. See
+// README.md for the keys.
 namespace standin {
 
 using Json = nlohmann::ordered_json;
