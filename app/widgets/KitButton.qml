@@ -27,6 +27,7 @@ Button {
         : root.kind === KitButton.Tonal ? Theme.onSecondaryContainer : Theme.primary
     readonly property color containerColor: root.kind === KitButton.Filled ? Theme.primary
         : root.kind === KitButton.Tonal ? Theme.secondaryContainer : "transparent"
+    readonly property bool _hasIcon: root.iconName !== ""
     readonly property bool _solid: root.kind === KitButton.Filled || root.kind === KitButton.Tonal
     readonly property color _shownContent: root.enabled ? root.contentColor : Qt.alpha(Theme.onSurface, 0.38)
 
@@ -35,26 +36,32 @@ Button {
     rightPadding: root.kind === KitButton.Plain ? 12 : 24
     font: Typography.labelLarge
 
+    // The label's size, measured outside the content item: an id inside a
+    // control's deferred content would make its creation immediate.
+    TextMetrics {
+        id: labelMetrics
+        font: Typography.labelLarge
+        text: root.text
+    }
+
     contentItem: Item {
-        implicitWidth: label.implicitWidth + (glyph.visible ? glyph.width + 8 : 0)
-        implicitHeight: Math.max(label.implicitHeight, 18)
+        implicitWidth: Math.ceil(labelMetrics.advanceWidth) + (root._hasIcon ? 26 : 0)
+        implicitHeight: Math.max(Math.ceil(labelMetrics.height), 18)
         Row {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width)
             spacing: 8
             KitIcon {
-                id: glyph
                 anchors.verticalCenter: parent.verticalCenter
-                visible: root.iconName !== ""
+                visible: root._hasIcon
                 name: root.iconName
                 size: 18
                 color: root._shownContent
             }
             Text {
-                id: label
                 objectName: "kitButtonLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, root.availableWidth - (glyph.visible ? glyph.width + 8 : 0))
+                width: Math.min(implicitWidth, root.availableWidth - (root._hasIcon ? 26 : 0))
                 text: root.text
                 textFormat: Text.PlainText
                 font: Typography.labelLarge

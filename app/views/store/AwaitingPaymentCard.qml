@@ -62,19 +62,17 @@ Rectangle {
         Flow {
             Layout.fillWidth: true
             spacing: 8
-            Button {
+            TextButton {
                 objectName: "reopenGateway"
                 text: Tr.t("paymentReopenGateway")
-                Material.foreground: root.colors.onSecondaryContainer
-                flat: true
+                contentColor: root.colors.onSecondaryContainer
                 onClicked: root.reopenRequested()
             }
-            Button {
+            TextButton {
                 objectName: "checkPayment"
                 enabled: !root.checking
                 text: Tr.t("paymentCheckNow")
-                Material.foreground: root.colors.onSecondaryContainer
-                flat: true
+                contentColor: root.colors.onSecondaryContainer
                 onClicked: root.checkRequested()
             }
         }
