@@ -67,20 +67,22 @@ TEST_F(FirstConnectStateTest, followsSignInSubscriptionAndProfilesWithTheFailure
     EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::syncing, SyncPhase::subscription,
                                             FirstConnectErrorKind::networkTransient, true, 1}));
 
-    // The panel answers: the subscription is loaded, its profile is next.
+    // The panel answers: the subscription is loaded and the same sync goes on
+    // to add its profile, which fails here and offers a retry.
     panel.serveFixture("GET", "/api/v1/user/getSubscribe", u"subscribe.json"_s);
     retry();
-    EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::syncing, SyncPhase::profile, FirstConnectErrorKind::none,
-                                            false, 1}));
-
-    // Adding the profile fails twice: once reported by the download, once
-    // by the retry.
-    pannel::reportFirstConnectProfileFailure();
-    EXPECT_EQ(current(), (FirstConnectState{FirstConnectStage::syncing, SyncPhase::profile,
-                                            FirstConnectErrorKind::networkTransient, true, 2}));
-    retry();
     EXPECT_EQ(adds, 1);
-    EXPECT_EQ(current().attempts, 3);
+    EXPECT_EQ(current().stage, FirstConnectStage::syncing);
+    EXPECT_EQ(current().syncPhase, SyncPhase::profile);
+    EXPECT_EQ(current().errorKind, FirstConnectErrorKind::networkTransient);
+    EXPECT_TRUE(current().retryable);
+
+    // A failure the download reports counts too; the retry adds again.
+    const int attempts = current().attempts;
+    pannel::reportFirstConnectProfileFailure();
+    EXPECT_EQ(current().attempts, attempts + 1);
+    retry();
+    EXPECT_EQ(adds, 2);
 
     // Any profile makes it ready and clears the failures.
     addProfile();

@@ -23,6 +23,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -30,6 +31,7 @@
 #include "common/scheduler.h"
 #include "enum/enum_info.h"
 #include "host.h"
+#include "pannel/http_service.h"
 #include "pannel/payment_seams.h"
 #include "providers/container.h"
 #include "providers/derived_providers.h"
@@ -134,6 +136,11 @@ void showPaymentPage(QQmlApplicationEngine &engine, const QString &address, bool
         std::fflush(stdout);
         return;
     }
+    // The loopback gateway is plain http: the web view goes there only beside
+    // a panel that is plain http too, as this run's then is (kept to the end
+    // of the process).
+    pannel::PanelOrigin::setInstance(new pannel::PanelOrigin(
+        {.primaryOrigin = QUrl(address).adjusted(QUrl::RemovePath | QUrl::StripTrailingSlash).toString()}));
     app::QuickNavigator(navigatorItem).push(pannel::routes::paymentWebView, {{u"address"_s, address}});
     QPointer<QObject> page = navigatorItem->property("currentItem").value<QObject *>();
     if (!page || app::QuickNavigator::routeNameOf(page) != pannel::routes::paymentWebView) {
