@@ -502,6 +502,20 @@ void ViewHarness::advance(int milliseconds)
     _parts->time->advance(common::Duration(milliseconds));
 }
 
+void ViewHarness::setFollowsRealTime(bool follows)
+{
+    if (follows == _followRealTime.isActive()) {
+        return;
+    }
+    if (follows) {
+        // The time spent held is not made up.
+        _moved = _real.elapsed() * 2;
+        _followRealTime.start();
+    } else {
+        _followRealTime.stop();
+    }
+}
+
 bool ViewHarness::waitForRest()
 {
     const core::CoreService *service = _parts->stack.coreService();

@@ -80,6 +80,11 @@ public:
 
     // Moves virtual time forward.
     Q_INVOKABLE void advance(int milliseconds);
+    // Whether virtual time also moves by itself, twice as fast as real time
+    // (it does from the start). Held, it moves only by advance(), so a test
+    // decides what a chain of timers sees between two of its steps however
+    // slowly the machine runs; let go, it goes on from where it stands.
+    Q_INVOKABLE void setFollowsRealTime(bool follows);
     // Processes events until the core link and the network are at rest: no
     // core started and still waiting for its connection, no request to the
     // core or over HTTP out, across a flush of posted events, while virtual
