@@ -28,7 +28,9 @@ The repository also records the commit whose tree was last found clean
 whole (scripts/sources_checked_at, with the checks' salt then). A file the
 tree has not changed since that commit, nor any header of the tree it
 includes directly, counts as clean while the salt is the same: a fresh
-machine parses only the units of what changed since. `--record` renews the
+machine parses only the units of what changed since. A change to generated
+code alone (a folder named generated/, rewritten with the catalogue) makes
+nothing to parse there. `--record` renews the
 record: it checks the whole tree (through the cache) and, when it is clean
 and nothing checked differs from HEAD, writes HEAD there, to be committed.
 
@@ -169,6 +171,11 @@ def unchanged_files(root, tree, salt):
     changed = changed_since(root, record[0])
     if changed is None:
         return set(), ""
+    # Code a tool writes (the folders named generated/, as check_format.sh
+    # leaves them) changes with every catalogue edit and is many sources'
+    # direct include: its change alone makes nothing to parse. The whole
+    # check, the cache's or --record's, still reads it.
+    changed = {path for path in changed if "%sgenerated%s" % (os.sep, os.sep) not in path}
     unchanged = {path for path in tree.texts
                  if path not in changed and not any(header in changed for header in tree.includes[path])}
     return unchanged, "; %d unchanged since the whole check at %s" % (len(unchanged), record[0][:12])
@@ -403,10 +410,11 @@ def self_test():
 
 def self_test_changed():
     """The tree check on a small repository: its first commit recorded as
-    checked clean, then the three fixtures added and a header changed. The
-    check must report each fixture's marked lines under its rule, and a
-    misnamed function in a source whose header changed; it must not parse
-    a source unchanged since the record."""
+    checked clean, then the three fixtures added and two headers changed,
+    one generated. The check must report each fixture's marked lines under
+    its rule, and a misnamed function in a source whose header changed; it
+    must not parse a source changed since the record only in its generated
+    header."""
     scripts = os.path.dirname(FIXTURE)
     fixtures = {
         "naming.cpp": (FIXTURE, lambda text: NAMING in text),
@@ -419,13 +427,14 @@ def self_test_changed():
         root = os.path.join(work, "tree")
         build = os.path.join(work, "build")
         app = os.path.join(root, "app")
-        for folder in (app, os.path.join(root, "scripts"), build):
+        for folder in (os.path.join(app, "generated"), os.path.join(root, "scripts"), build):
             os.makedirs(folder)
         shutil.copy(os.path.join(os.path.dirname(scripts), ".clang-tidy"), root)
         sources = {
-            # Recorded clean and left alone: not parsed, so its misnamed
-            # function goes unreported.
-            "settled.cpp": "int Settled_value() { return 1; }\n",
+            # Recorded clean and left alone but for its generated header:
+            # not parsed, so its misnamed function goes unreported.
+            "generated/names.h": "#pragma once\n",
+            "settled.cpp": '#include "generated/names.h"\nint Settled_value() { return 1; }\n',
             "shared.h": "#pragma once\nint sharedValue();\n",
             # Its header changes below: parsed, its misnamed function reported.
             "reader.cpp": '#include "shared.h"\nint Reader_value() { return sharedValue(); }\n',
@@ -445,8 +454,9 @@ def self_test_changed():
         commit("recorded")
         for name, (fixture, _) in fixtures.items():
             shutil.copy(fixture, os.path.join(app, name))
-        with open(os.path.join(app, "shared.h"), "a", encoding="utf-8") as header:
-            header.write("int otherValue();\n")
+        for header in ("shared.h", "generated/names.h"):
+            with open(os.path.join(app, header), "a", encoding="utf-8") as text:
+                text.write("int otherValue();\n")
         with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as commands:
             json.dump([{"directory": build, "file": os.path.join(app, name),
                         "arguments": ["clang++", "-std=c++20", "-fPIC"] + qt + ["-c", os.path.join(app, name)]}
@@ -470,14 +480,14 @@ def self_test_changed():
     if [number for number, text in reported.get("reader.cpp", []) if NAMING in text] != [2]:
         failures.append("reader.cpp, whose header changed: its misnamed function not reported")
     if "settled.cpp" in reported:
-        failures.append("settled.cpp, unchanged since the record, was parsed")
+        failures.append("settled.cpp, changed since the record only in its generated header, was parsed")
     if process.returncode != 1:
         failures.append("the check exited with %d, not 1" % process.returncode)
     if failures:
         print("Changed-file check self-test failed:\n  " + "\n  ".join(failures))
         return 1
     print("Changed-file check self-test: the fixtures' findings and the changed header's reader reported, "
-          "the unchanged source not parsed.")
+          "the source changed only in generated code not parsed.")
     return 0
 
 
