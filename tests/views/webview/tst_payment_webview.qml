@@ -98,15 +98,16 @@ Item {
 
             // Paid: the watcher's next look completes, once; the sync then
             // finds the new plan at the panel. Virtual time moves only here
-            // meanwhile: following a slow machine's clock, the sync's passes
-            // could all go by before the panel has the new plan. (A look
-            // while the one before is still out is skipped: time moves on
-            // until one goes out.)
+            // meanwhile, in steps shorter than the sync's first wait:
+            // following a slow machine's clock, the sync's passes could all
+            // go by before the panel has the new plan. (A look while the one
+            // before is still out is skipped: time moves on until one goes
+            // out.)
             const notices = Harness.notices.length;
             Harness.setFollowsRealTime(false);
             Harness.setOrderStatus(payment.tradeNo, 3);
             tryVerify(() => {
-                Harness.advance(1000);
+                Harness.advance(200);
                 return findChild(root.Window.contentItem, "planSyncDialog") !== null;
             }, 10000);
             Harness.activatePanelPlan(8);
