@@ -14,12 +14,17 @@ status=0
 "$root/scripts/check_format.sh" || status=$?
 # The naming rule of .clang-tidy, no coroutine taking a parameter by
 # reference, no view (QStringView, std::string_view, ...) outliving its text:
-# one clang-tidy parse per compiled unit, of only the files not found clean
+# one clang-tidy parse per compiled unit, of only the files changed since the
+# last whole check recorded in scripts/sources_checked_at and not found clean
 # before (a per-user cache), at low priority beside the tests; its report
-# follows theirs.
+# follows theirs. `scripts/check_sources.py --full . build` checks everything.
 nice -n 19 python3 "$root/scripts/check_sources.py" --jobs "${QEL_BUILD_JOBS:-$(nproc)}" "$root" "$root/build" >"$check_log" 2>&1 &
 source_check=$!
-ctest --output-on-failure --no-label-summary --parallel "$(nproc)" --label-exclude screenshots "$@" 2>&1 | tee "$log" || status=$?
+# Most tests wait on processes, sockets and windows more than they compute:
+# one at once per core, four at least.
+tests_at_once=$(nproc)
+if [ "$tests_at_once" -lt 4 ]; then tests_at_once=4; fi
+ctest --output-on-failure --no-label-summary --parallel "${QEL_TEST_JOBS:-$tests_at_once}" --label-exclude screenshots "$@" 2>&1 | tee "$log" || status=$?
 wait "$source_check" || status=$?
 cat "$check_log"
 # CTest's summary line closes the output.

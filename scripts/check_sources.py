@@ -22,17 +22,30 @@ Files already found clean are not parsed again. Their hashes (salted with
 the checks, .clang-tidy and clang-tidy's major version; each covering the
 file and the headers of the tree it includes directly) are kept in a
 per-user cache, ${XDG_CACHE_HOME:-~/.cache}/qel-checks/clean.txt, shared by
-every checkout of the user, as ccache's is. Nothing of it is committed: a
-fresh machine checks everything once.
+every checkout of the user, as ccache's is.
 
-Usage: check_sources.py [--jobs N] [--no-cache] <source root> <build dir> [file...]
-       check_sources.py --self-test
+The repository also records the commit whose tree was last found clean
+whole (scripts/sources_checked_at, with the checks' salt then). A file the
+tree has not changed since that commit, nor any header of the tree it
+includes directly, counts as clean while the salt is the same: a fresh
+machine parses only the units of what changed since. A change to generated
+code alone (a folder named generated/, rewritten with the catalogue) makes
+nothing to parse there. `--record` renews the
+record: it checks the whole tree (through the cache) and, when it is clean
+and nothing checked differs from HEAD, writes HEAD there, to be committed.
+
+Usage: check_sources.py [--jobs N] [--full | --record | --no-cache] <source root> <build dir> [file...]
+       check_sources.py --self-test | --self-test-changed
 The build directory must hold compile_commands.json. With files given, only
 the units holding them are checked and nothing is recorded. --jobs sets how
-many units are parsed at once (all cores by default); --no-cache checks
-everything and records nothing. --self-test checks the naming fixture
+many units are parsed at once (all cores by default); --full checks every
+file the cache does not know clean, whatever the record says; --no-cache
+checks everything and records nothing. --self-test checks the naming fixture
 scripts/naming_fixture.cpp, whose lines marked `// reported` are exactly the
-ones the naming rule must report.
+ones the naming rule must report. --self-test-changed checks, in a small
+repository of its own, that the three rules still report the marked lines
+of their fixtures when those files changed since the recorded commit, and
+that an unchanged file is not parsed.
 """
 
 import concurrent.futures
@@ -43,6 +56,7 @@ import json
 import os
 import re
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -99,6 +113,72 @@ def record_clean(path, hashes):
             cache.write("# Hashes of files scripts/check_sources.py found clean, oldest first.\n")
             cache.writelines(digest + "\n" for digest in lines)
         os.replace(path + ".tmp", path)
+
+
+RECORD = os.path.join("scripts", "sources_checked_at")
+
+
+def git(root, *arguments):
+    """git's output in `root`, or None when it fails."""
+    try:
+        process = subprocess.run(["git", "-C", root] + list(arguments), capture_output=True, text=True, check=False)
+    except OSError:
+        return None
+    return process.stdout if process.returncode == 0 else None
+
+
+def read_record(root):
+    """(commit, salt) of the last whole clean check, or None."""
+    try:
+        with open(os.path.join(root, RECORD), encoding="utf-8") as record:
+            for line in record:
+                fields = line.split()
+                if len(fields) == 2 and not line.startswith("#"):
+                    return fields[0], fields[1]
+    except OSError:
+        pass
+    return None
+
+
+def write_record(root, commit, salt):
+    with open(os.path.join(root, RECORD), "w", encoding="utf-8") as record:
+        record.write("# The commit whose tree scripts/check_sources.py last found clean whole, and the checks'\n"
+                     "# salt then; renewed by `python3 scripts/check_sources.py --record . build`.\n")
+        record.write("%s %s\n" % (commit, salt))
+
+
+def changed_since(root, commit):
+    """The files of the tree that differ from `commit` (tracked or not), or
+    None when that commit is not at hand (a shallow clone, no git)."""
+    top = git(root, "rev-parse", "--show-toplevel")
+    if top is None or git(root, "cat-file", "-e", commit + "^{commit}") is None:
+        return None
+    changed = git(root, "diff", "--name-only", "--no-renames", "-z", commit, "--")
+    untracked = git(root, "ls-files", "--others", "--exclude-standard", "-z", "--full-name")
+    if changed is None or untracked is None:
+        return None
+    top = top.strip()
+    return {os.path.realpath(os.path.join(top, name)) for name in (changed + untracked).split("\0") if name}
+
+
+def unchanged_files(root, tree, salt):
+    """The files of the tree that count as clean by the record: unchanged
+    since its commit, with the headers they include directly, under the
+    same salt. Also a note saying so (empty when the record is not used)."""
+    record = read_record(root)
+    if record is None or record[1] != salt:
+        return set(), ""
+    changed = changed_since(root, record[0])
+    if changed is None:
+        return set(), ""
+    # Code a tool writes (the folders named generated/, as check_format.sh
+    # leaves them) changes with every catalogue edit and is many sources'
+    # direct include: its change alone makes nothing to parse. The whole
+    # check, the cache's or --record's, still reads it.
+    changed = {path for path in changed if "%sgenerated%s" % (os.sep, os.sep) not in path}
+    unchanged = {path for path in tree.texts
+                 if path not in changed and not any(header in changed for header in tree.includes[path])}
+    return unchanged, "; %d unchanged since the whole check at %s" % (len(unchanged), record[0][:12])
 
 
 def check_salt(root):
@@ -328,11 +408,99 @@ def self_test():
     return 0
 
 
+def self_test_changed():
+    """The tree check on a small repository: its first commit recorded as
+    checked clean, then the three fixtures added and two headers changed,
+    one generated. The check must report each fixture's marked lines under
+    its rule, and a misnamed function in a source whose header changed; it
+    must not parse a source changed since the record only in its generated
+    header."""
+    scripts = os.path.dirname(FIXTURE)
+    fixtures = {
+        "naming.cpp": (FIXTURE, lambda text: NAMING in text),
+        "coroutines.cpp": (coroutines.FIXTURE, lambda text: coroutines.CHECK in text),
+        "views.cpp": (views.FIXTURE, lambda text: views.CHECK in text or "view-of-temporary" in text),
+    }
+    qt = subprocess.run(["pkg-config", "--cflags", "Qt6Core"], capture_output=True, text=True,
+                        check=True).stdout.split()
+    with tempfile.TemporaryDirectory() as work:
+        root = os.path.join(work, "tree")
+        build = os.path.join(work, "build")
+        app = os.path.join(root, "app")
+        for folder in (os.path.join(app, "generated"), os.path.join(root, "scripts"), build):
+            os.makedirs(folder)
+        shutil.copy(os.path.join(os.path.dirname(scripts), ".clang-tidy"), root)
+        sources = {
+            # Recorded clean and left alone but for its generated header:
+            # not parsed, so its misnamed function goes unreported.
+            "generated/names.h": "#pragma once\n",
+            "settled.cpp": '#include "generated/names.h"\nint Settled_value() { return 1; }\n',
+            "shared.h": "#pragma once\nint sharedValue();\n",
+            # Its header changes below: parsed, its misnamed function reported.
+            "reader.cpp": '#include "shared.h"\nint Reader_value() { return sharedValue(); }\n',
+        }
+        for name, text in sources.items():
+            with open(os.path.join(app, name), "w", encoding="utf-8") as source:
+                source.write(text)
+
+        def commit(message):
+            subprocess.run(["git", "-C", root, "add", "-A"], check=True)
+            subprocess.run(["git", "-C", root, "-c", "user.name=check", "-c", "user.email=check@localhost",
+                            "commit", "-q", "-m", message], check=True)
+
+        subprocess.run(["git", "init", "-q", root], check=True)
+        commit("first")
+        write_record(root, git(root, "rev-parse", "HEAD").strip(), check_salt(root))
+        commit("recorded")
+        for name, (fixture, _) in fixtures.items():
+            shutil.copy(fixture, os.path.join(app, name))
+        for header in ("shared.h", "generated/names.h"):
+            with open(os.path.join(app, header), "a", encoding="utf-8") as text:
+                text.write("int otherValue();\n")
+        with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as commands:
+            json.dump([{"directory": build, "file": os.path.join(app, name),
+                        "arguments": ["clang++", "-std=c++20", "-fPIC"] + qt + ["-c", os.path.join(app, name)]}
+                       for name in sorted(sources) + sorted(fixtures) if name.endswith(".cpp")], commands)
+        environment = dict(os.environ, XDG_CACHE_HOME=os.path.join(work, "cache"))
+        process = subprocess.run([sys.executable, os.path.abspath(__file__), "--jobs", "2", root, build],
+                                 capture_output=True, text=True, env=environment, check=False)
+    print(process.stdout + process.stderr)
+    reported = {}
+    for line in process.stdout.splitlines():
+        match = FINDING.match(line)
+        if match:
+            reported.setdefault(os.path.basename(match["path"]), []).append((int(match["line"]), match["text"]))
+    failures = []
+    for name, (fixture, rule) in fixtures.items():
+        with open(fixture, encoding="utf-8") as source:
+            expected = {number for number, text in enumerate(source.read().split("\n"), 1) if "// reported" in text}
+        found = {number for number, text in reported.get(name, []) if rule(text)}
+        if found != expected:
+            failures.append("%s: expected lines %s, reported %s" % (name, sorted(expected), sorted(found)))
+    if [number for number, text in reported.get("reader.cpp", []) if NAMING in text] != [2]:
+        failures.append("reader.cpp, whose header changed: its misnamed function not reported")
+    if "settled.cpp" in reported:
+        failures.append("settled.cpp, changed since the record only in its generated header, was parsed")
+    if process.returncode != 1:
+        failures.append("the check exited with %d, not 1" % process.returncode)
+    if failures:
+        print("Changed-file check self-test failed:\n  " + "\n  ".join(failures))
+        return 1
+    print("Changed-file check self-test: the fixtures' findings and the changed header's reader reported, "
+          "the source changed only in generated code not parsed.")
+    return 0
+
+
 def read_command_line(arguments):
-    """(use the cache, jobs, root, build, chosen files, compile database
-    entries), or None after printing the usage."""
-    use_cache = "--no-cache" not in arguments
-    arguments = [argument for argument in arguments if argument != "--no-cache"]
+    """(mode, jobs, root, build, chosen files, compile database entries),
+    or None after printing the usage. The mode is "changed" (the default),
+    "full", "record" or "no-cache"."""
+    modes = [argument[2:] for argument in arguments if argument in ("--full", "--record", "--no-cache")]
+    if len(modes) > 1:
+        print(__doc__, file=sys.stderr)
+        return None
+    mode = modes[0] if modes else "changed"
+    arguments = [argument for argument in arguments if argument not in ("--full", "--record", "--no-cache")]
     jobs = os.cpu_count() or 2
     if "--jobs" in arguments:
         at = arguments.index("--jobs")
@@ -346,17 +514,33 @@ def read_command_line(arguments):
     chosen = [os.path.realpath(path) for path in arguments[2:]]
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as database_file:
         entries = json.load(database_file)
-    return use_cache, jobs, root, build, chosen, entries
+    if chosen and mode == "record":
+        print("--record checks the whole tree: no files after the build directory", file=sys.stderr)
+        return None
+    return mode, jobs, root, build, chosen, entries
 
 
 def main(arguments):
     if arguments == ["--self-test"]:
         return self_test()
+    if arguments == ["--self-test-changed"]:
+        return self_test_changed()
     command_line = read_command_line(arguments)
     if command_line is None:
         return 2
-    use_cache, jobs, root, build, chosen, entries = command_line
+    mode, jobs, root, build, chosen, entries = command_line
+    use_cache = mode != "no-cache"
     started = time.monotonic()
+    head = None
+    if mode == "record":
+        # What is checked must be HEAD's tree, for HEAD to be recorded.
+        head = git(root, "rev-parse", "HEAD")
+        dirty = git(root, "status", "--porcelain", "--", *FOLDERS, ".clang-tidy", "scripts")
+        if head is None or dirty is None or dirty.strip():
+            print("Source check: not recorded: the sources differ from HEAD (commit them first):\n"
+                  + (dirty or "no git"), file=sys.stderr)
+            return 1
+        head = head.strip()
     work = os.path.join(build, "source-check")
     commands = coroutines.write_database(entries, work)
     tree = Tree(root, commands)
@@ -368,9 +552,12 @@ def main(arguments):
         return 1
     cache = cache_path()
     known = set(read_cache(cache)) if use_cache and not chosen else set()
+    unchanged, unchanged_note = unchanged_files(root, tree, salt) if mode == "changed" and not chosen else (set(), "")
 
     closures = {unit: tree.closure(members) for unit, members in units.items()}
     hashes = {path: tree.file_hash(salt, path) for path in set().union(*closures.values())} if closures else {}
+    cached = sum(digest in known for digest in hashes.values())
+    known |= {digest for path, digest in hashes.items() if path in unchanged}
     if chosen:
         missing = [path for path in chosen if not any(path in members for members in units.values())]
         if missing:
@@ -415,6 +602,9 @@ def main(arguments):
 
     if use_cache and not chosen and clean - known:
         record_clean(cache, clean - known)
+    if mode == "record" and not findings and not failed_any:
+        write_record(root, head, salt)
+        print("Source check: the whole tree at %s found clean, recorded in %s (commit it)." % (head[:12], RECORD))
 
     for line in sorted(findings):
         print(line)
@@ -426,8 +616,10 @@ def main(arguments):
               "functions and members camelBack, private ones with a leading underscore; a coroutine takes every "
               "parameter by value; a view never outlives its text." % (len(findings), len(runs), seconds, cpu))
         return 1
-    print("Source check: %d unit(s) parsed in %.0f s (%.0f CPU-s), %d of %d file(s) known clean before."
-          % (len(runs), seconds, cpu, sum(digest in known for digest in hashes.values()), len(hashes)))
+    print("Source check: %d unit(s) parsed in %.0f s (%.0f CPU-s), %d of %d file(s) known clean before "
+          "(%d by the cache%s)."
+          % (len(runs), seconds, cpu, sum(digest in known for digest in hashes.values()), len(hashes),
+             cached, unchanged_note))
     return 0
 
 

@@ -4,7 +4,8 @@
 #   scripts/screenshots.sh [ctest arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
+# The screenshot programs are not part of the default build.
+"$root/scripts/setup.sh" --target all widgets_gallery views_screenshots
 cd "$root/build"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x1000x24" \
   ctest --output-on-failure --no-label-summary --label-regex screenshots "$@"

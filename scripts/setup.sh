@@ -52,10 +52,18 @@ build="$root/build"
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_BUILD_TYPE:STRING=$build_type\$" "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
+# Without a compiler cache to draw on (CCACHE_DISABLE, or none made yet), the
+# GoogleTest programs compile against one precompiled header
+# (tests/CMakeLists.txt); with one, ccache serves them better.
+test_pch=OFF
+if [ -n "${CCACHE_DISABLE:-}" ] || [ -z "$(ls -A "$CCACHE_DIR" 2>/dev/null)" ]; then
+  test_pch=ON
+fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DQEL_PCH="${QEL_PCH:-OFF}" \
+    -DQEL_TEST_PCH="${QEL_TEST_PCH:-$test_pch}" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi

@@ -460,7 +460,7 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     _real.start();
     _followRealTime.setInterval(5);
     connect(&_followRealTime, &QTimer::timeout, this, [this] {
-        const qint64 target = _followedFrom + _real.elapsed() * 2;
+        const qint64 target = _real.elapsed() * 2;
         if (target > _moved) {
             _parts->time->advance(common::Duration(target - _moved));
             _moved = target;
@@ -504,14 +504,20 @@ void ViewHarness::advance(int milliseconds)
 
 void ViewHarness::holdClock(bool held)
 {
-    if (held) {
-        _followRealTime.stop();
+    setFollowsRealTime(!held);
+}
+
+void ViewHarness::setFollowsRealTime(bool follows)
+{
+    if (follows == _followRealTime.isActive()) {
         return;
     }
-    if (!_followRealTime.isActive()) {
-        _followedFrom = _moved;
-        _real.restart();
+    if (follows) {
+        // The time spent held is not made up.
+        _moved = _real.elapsed() * 2;
         _followRealTime.start();
+    } else {
+        _followRealTime.stop();
     }
 }
 

@@ -80,10 +80,14 @@ public:
 
     // Moves virtual time forward.
     Q_INVOKABLE void advance(int milliseconds);
-    // Virtual time runs at twice real time unless held: a held clock moves
-    // only by `advance`, so a test can act on something timed (a status
-    // message's 3 s) however loaded the machine is.
+    // setFollowsRealTime said the other way round: a held clock moves only
+    // by advance().
     Q_INVOKABLE void holdClock(bool held);
+    // Whether virtual time also moves by itself, twice as fast as real time
+    // (it does from the start). Held, it moves only by advance(), so a test
+    // decides what a chain of timers sees between two of its steps however
+    // slowly the machine runs; let go, it goes on from where it stands.
+    Q_INVOKABLE void setFollowsRealTime(bool follows);
     // Processes events until the core link and the network are at rest: no
     // core started and still waiting for its connection, no request to the
     // core or over HTTP out, across a flush of posted events, while virtual
@@ -394,10 +398,7 @@ private:
     std::unique_ptr<Parts> _parts;
     QTimer _followRealTime;
     QElapsedTimer _real;
-    // Virtual milliseconds moved by following real time, and where the
-    // current stretch of following started.
     qint64 _moved = 0;
-    qint64 _followedFrom = 0;
     int _retries = 0;
     int _hides = 0;
     QStringList _notices;

@@ -30,6 +30,9 @@ Item {
         function cleanup() {
             for (let i = 0; i < 5 && Overlay.overlay.children.length > 0; ++i) {
                 keyClick(Qt.Key_Escape);
+                // waitForRendering waits for the next frame, and a window draws one only
+                // when something asks for it: asked for here, it comes at once.
+                root.Window.window.update();
                 waitForRendering(root);
             }
             while (navigator.depth > 1) {
@@ -48,6 +51,7 @@ Item {
 
         function waitFor(name) {
             tryVerify(() => findChild(Overlay.overlay, name) !== null);
+            root.Window.window.update();
             waitForRendering(root);
             return findChild(Overlay.overlay, name);
         }
@@ -164,6 +168,7 @@ Item {
                 mouseMove(root, x, from + (to - from) * step / 8, -1, Qt.LeftButton);
             }
             mouseRelease(root, x, to);
+            root.Window.window.update();
             waitForRendering(root);
             compare(AppState.rules.map(rule => rule.id), data.order);
             compare(findChild(Overlay.overlay, "content"), null);
@@ -185,9 +190,11 @@ Item {
             compare(editor.canSave, true);
             mouseClick(findChild(editor, "save"));
             tryVerify(() => Overlay.overlay.children.length > 0);
+            root.Window.window.update();
             waitForRendering(root);
             // Dismissing the name dialog stores nothing and keeps the editor.
             keyClick(Qt.Key_Escape);
+            root.Window.window.update();
             waitForRendering(root);
             compare(AppState.scripts.length, count);
             compare(navigator.currentItem, editor);
@@ -197,6 +204,7 @@ Item {
             title.text = "first";
             editor.textArea.insert(editor.textArea.length, "\n{");
             mouseClick(findChild(editor, "save"));
+            root.Window.window.update();
             waitForRendering(root);
             compare(AppState.scripts.length, count);
             compare(navigator.currentItem, editor);
@@ -207,6 +215,8 @@ Item {
             waitFor("cancel");
             keyClick(Qt.Key_Escape);
             tryVerify(() => findChild(Overlay.overlay, "cancel") === null);
+            root.Window.window.update();
+            waitForRendering(root);
             compare(navigator.currentItem, editor);
             verify(editor.currentText.endsWith("\n{"));
             navigator.back();
@@ -356,6 +366,7 @@ Item {
                 mouseClick(fetch);
                 const entry = findChild(Overlay.overlay, "importUrlEntry");
                 tryVerify(() => entry.visible);
+                root.Window.window.update();
                 waitForRendering(root);
                 mouseClick(entry);
                 const field = waitFor("inputField");

@@ -113,6 +113,9 @@ Item {
             const row = findChild(page, "portItem");
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            root.Window.window.update();
             waitForRendering(root);
             const field = findChild(Overlay.overlay, "portField0");
             field.selectAll();
@@ -140,6 +143,7 @@ Item {
             // A bad hidden field opens the optional fields and writes nothing.
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "portField0") !== null);
+            root.Window.window.update();
             waitForRendering(root);
             // Typed while shown, then hidden.
             mouseClick(findChild(Overlay.overlay, "more"));
@@ -158,6 +162,7 @@ Item {
             // Reset, confirmed, writes the defaults and closes.
             mouseClick(findChild(Overlay.overlay, "reset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
+            root.Window.window.update();
             waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(AppState.patchClashConfig, "mixed-port", 7890);
@@ -210,6 +215,7 @@ Item {
             const mixed = AppState.patchClashConfig["mixed-port"];
             mouseClick(findChild(page, "dnsReset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
+            root.Window.window.update();
             waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(AppState.patchClashConfig.dns, "listen", "0.0.0.0:1053");

@@ -67,6 +67,9 @@ Item {
         function openOptions(row) {
             mouseClick(row);
             tryVerify(() => findChild(Overlay.overlay, "option0") !== null);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            root.Window.window.update();
             waitForRendering(root);
         }
 
@@ -280,6 +283,7 @@ Item {
             for (const alpha of [0, 0.5]) {
                 mouseClick(findChild(page, "addColor"));
                 tryVerify(() => findChild(Overlay.overlay, "palette") !== null);
+                root.Window.window.update();
                 waitForRendering(root);
                 findChild(Overlay.overlay, "palette").color = Qt.rgba(0.2, 0.4, 0.6, alpha);
                 compare(findChild(Overlay.overlay, "preview").text, "#336699");
@@ -294,6 +298,7 @@ Item {
             }
             mouseClick(findChild(page, "colorReset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
+            root.Window.window.update();
             waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
             tryCompare(page.colors, "isDefault", true);

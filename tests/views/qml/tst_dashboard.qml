@@ -59,6 +59,9 @@ Item {
             tryCompare(AppState, "currentPageLabel", "dashboard");
             tryVerify(() => dashboard !== null);
             Harness.setFirstConnect(2, 0, "", false, 0);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            root.Window.window.update();
             waitForRendering(root);
         }
 
@@ -102,6 +105,7 @@ Item {
             mouseClick(findChild(dashboard, "editButton"));
             tryVerify(() => dashboard.editGrid !== null);
             const grid = dashboard.editGrid;
+            grid.Window.window.update();
             waitForRendering(grid);
             compare(Harness.dashboardWidgets(), before);
 
@@ -323,6 +327,7 @@ Item {
             const before = Harness.dashboardWidgets();
             dashboard.dashboard.save([DashboardModel.OutboundMode, DashboardModel.OutboundModeV2]);
             tryVerify(() => findChild(dashboard, "modeRow_global") !== null);
+            dashboard.Window.window.update();
             waitForRendering(dashboard);
 
             Harness.setMode("direct");
@@ -368,6 +373,7 @@ Item {
             compare(colorAt(chart, chart.width / 2, chart.height - middle).toString(), inside);
 
             const narrow = createTemporaryObject(narrowTrafficCard, root);
+            narrow.Window.window.update();
             waitForRendering(narrow);
             verify(!findChild(narrow, "legend").visible);
             verify(findChild(narrow, "chart").height > 40);
@@ -398,6 +404,7 @@ Item {
             root.width = 400;
             language.choose("ru");
             tryCompare(findChild(cardOf(DashboardModel.NetworkSpeed), "headerLabel"), "text", "Скорость сети");
+            root.Window.window.update();
             waitForRendering(root);
             const cards = Harness.dashboardWidgets();
             verify(cards.length >= 6);
@@ -412,11 +419,13 @@ Item {
         function test_aTrafficTickLaysOutOnlyTheSpeedCard() {
             const grid = dashboard.grid;
             layouts.target = grid;
+            grid.Window.window.update();
             waitForRendering(grid);
             layouts.clear();
             const speed = findChild(cardOf(DashboardModel.NetworkSpeed), "speedText");
             Harness.pushTraffic(1536, 300);
             tryCompare(speed, "text", "↑ 1.5KB/s   ↓ 300B/s");
+            grid.Window.window.update();
             waitForRendering(grid);
             compare(layouts.count, 0);
         }

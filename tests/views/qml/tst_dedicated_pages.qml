@@ -80,6 +80,9 @@ Item {
             tryVerify(() => Harness.dedicatedCatalogLoaded());
             const page = navigator.pushPage(buyPage, { offerId: 5 });
             tryVerify(() => !navigator.busy && page.model !== null);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            page.Window.window.update();
             waitForRendering(page);
             return page;
         }
@@ -88,6 +91,7 @@ Item {
             Harness.setDedicatedMachines(machinesJson);
             const page = navigator.pushPage(machinePage, { machineId: id });
             tryVerify(() => !navigator.busy && page.model.present);
+            page.Window.window.update();
             waitForRendering(page);
             pageMessages.target = page.model;
             return page;
@@ -131,6 +135,7 @@ Item {
             tryVerify(() => findChild(page, "dedicated-region-r8") !== null);
             verify(!showAll.visible);
             // A region tapped is the selection, and the summary and price follow.
+            page.Window.window.update();
             waitForRendering(page);
             mouseClick(findChild(page, "dedicated-region-r7"));
             tryVerify(() => findChild(page, "dedicated-region-r7").selected);
@@ -323,6 +328,7 @@ Item {
             compare(findChild(sheet, "dedicated-refund-used").value, "\u2212¥30.00");
             compare(findChild(sheet, "dedicated-refund-fee").value, "\u2212¥10.00");
             compare(findChild(sheet, "dedicated-refund-back").value, "¥60.00");
+            sheet.Window.window.update();
             waitForRendering(sheet);
             mouseClick(findChild(sheet, "dedicated-refund-confirm"));
             tryVerify(() => navigator.depth === 1 && !navigator.busy, 10000);
@@ -368,6 +374,7 @@ Item {
             mouseClick(itemIn(page, "dedicated-action-refund"));
             const route = topSheet();
             tryVerify(() => findChild(route, "dedicated-refund-quote").visible);
+            route.Window.window.update();
             waitForRendering(route);
             const refunds = Harness.dedicatedRequests("/refund");
             mouseClick(findChild(route, "dedicated-refund-confirm"));
@@ -400,6 +407,7 @@ Item {
             terms = terms.parent.parent;
             tryVerify(() => terms.progress === 1);
             compare(terms.extent, 0.85);
+            terms.Window.window.update();
             waitForRendering(terms);
             dragDown(findChild(terms, "bottomSheet"), root.height * 0.3);
             tryVerify(() => Math.abs(terms.extent - 0.55) < 0.02);

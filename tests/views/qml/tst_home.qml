@@ -41,6 +41,9 @@ Item {
             root.width = 1100;
             Controller.toPage(Page.Dashboard);
             tryCompare(AppState, "currentPageLabel", "dashboard");
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            root.Window.window.update();
             waitForRendering(root);
         }
 

@@ -62,6 +62,9 @@ Item {
             Controller.toPage(Page.Proxies);
             tryCompare(AppState, "currentPageLabel", "proxies");
             tryVerify(() => page !== null);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            root.Window.window.update();
             waitForRendering(root);
         }
 
@@ -129,6 +132,7 @@ Item {
             tryVerify(() => view.currentPage !== null && view.currentPage.groupName === "Japan");
             tryVerify(() => Harness.currentGroupName() === "Japan");
             // A swipe to the next page makes its group the current one.
+            pages.Window.window.update();
             waitForRendering(pages);
             mouseDrag(pages, pages.width * 0.8, pages.height / 2, -pages.width * 0.6, 0);
             tryCompare(tabs, "currentGroupName", "Balance");
@@ -227,10 +231,12 @@ Item {
             const sheet = findChild(navigator, "proxiesSetting");
             const iconStyle = findChild(sheet, "section_iconStyle");
             compare(iconStyle.visible, false);
+            sheet.Window.window.update();
             waitForRendering(sheet);
             mouseClick(findChild(sheet, "choice_type_list"));
             tryCompare(iconStyle, "visible", true);
             tryVerify(() => page.listView !== null);
+            sheet.Window.window.update();
             waitForRendering(sheet);
             mouseClick(findChild(sheet, "choice_type_tab"));
             tryCompare(iconStyle, "visible", false);
@@ -281,6 +287,7 @@ Item {
             // Far enough that the first rows are no longer drawn.
             list.flickable.contentY = 300;
             tryVerify(() => findChild(list, "proxyCard_us-30") !== null);
+            list.Window.window.update();
             waitForRendering(list);
             const card = findChild(list, "proxyCard_us-30");
             // A card handed out after scrolling has its surface, drawn

@@ -192,6 +192,9 @@ Item {
             const helpButton = findChild(account, "autoRenewHelp");
             tryCompare(helpButton, "visible", true);
             // Clicked once the opened settings are laid out.
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            account.Window.window.update();
             waitForRendering(account);
             mouseClick(helpButton);
             const help = openedDialog("choiceDialog");

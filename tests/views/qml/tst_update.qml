@@ -55,6 +55,9 @@ Item {
             tryCompare(message(), "opened", true);
             // Clicks land where the laid-out buttons are drawn.
             waitForItemPolished(message().contentItem);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            message().footer.Window.window.update();
             waitForRendering(message().footer);
             compare(button("updateConfirm").text, confirm);
             compare(button("updateSecond").visible, second !== "");

@@ -76,6 +76,7 @@ Item {
         }
 
         function cleanup() {
+            Harness.setFollowsRealTime(true);
             Harness.resetPanelAccount();
         }
 
@@ -97,14 +98,25 @@ Item {
             verify(!payment.model.payEnabled);
 
             // Paid: the watcher's next look completes, once; the sync then
-            // finds the new plan at the panel.
+            // finds the new plan at the panel. Virtual time moves only here
+            // meanwhile, in steps shorter than the sync's first wait:
+            // following a slow machine's clock, the sync's passes could all
+            // go by before the panel has the new plan. (A look while the one
+            // before is still out is skipped: time moves on until one goes
+            // out.)
             const notices = Harness.notices.length;
+            Harness.setFollowsRealTime(false);
             Harness.setOrderStatus(payment.tradeNo, 3);
-            Harness.advance(5000);
-            tryVerify(() => findChild(root.Window.contentItem, "planSyncDialog") !== null, 10000);
+            tryVerify(() => {
+                Harness.advance(200);
+                return findChild(root.Window.contentItem, "planSyncDialog") !== null;
+            }, 10000);
             Harness.activatePanelPlan(8);
-            tryVerify(() => Harness.notices.slice(notices).includes("Plan activated"), 20000,
-                      JSON.stringify(Harness.notices.slice(notices)));
+            tryVerify(() => {
+                Harness.advance(200);
+                return Harness.notices.slice(notices).includes("Plan activated");
+            }, 20000, JSON.stringify(Harness.notices.slice(notices)));
+            Harness.setFollowsRealTime(true);
             tryCompare(navigator, "depth", 1);
             Harness.advance(10000);
             compare(Harness.notices.slice(notices).filter(text => text === "Plan activated").length, 1);

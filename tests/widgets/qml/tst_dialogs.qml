@@ -76,6 +76,9 @@ Item {
             }, result => root.results.push(result));
             tryCompare(dialog, "opened", true);
             // Its rows are placed (and scrolled to the current one) on the first frame.
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            dialog.contentItem.Window.window.update();
             waitForRendering(dialog.contentItem);
             return dialog;
         }
@@ -125,6 +128,7 @@ Item {
             for (const option of ["option2", "option1"]) {
                 mouseClick(optionsRow);
                 tryVerify(() => findChild(Overlay.overlay, "option0") !== null);
+                root.Window.window.update();
                 waitForRendering(root);
                 mouseClick(findChild(Overlay.overlay, option));
                 tryVerify(() => findChild(Overlay.overlay, "option0") === null);
@@ -138,6 +142,7 @@ Item {
             backdrop.visible = true;
             const dialog = Dialogs.showCommonDialog(root, tallDialog, {});
             tryCompare(dialog, "opened", true);
+            root.Window.window.update();
             waitForRendering(root);
             const image = grabImage(root);
             const box = dialog.background.mapToItem(root, 0, 0);

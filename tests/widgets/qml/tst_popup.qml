@@ -46,10 +46,14 @@ Item {
             compare(overlayRoute, 1);
             let sort = null;
             tryVerify(() => (sort = findChild(navigator, "entry_Sort")) !== null);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            sort.Window.window.update();
             waitForRendering(sort);
             mouseClick(sort);
             let byName = null;
             tryVerify(() => (byName = findChild(navigator, "entry_By name")) !== null && byName.enabled);
+            byName.Window.window.update();
             waitForRendering(byName);
             mouseClick(byName);
             compare(root.log, ["closed"]);

@@ -48,6 +48,9 @@ Item {
                 { key: "5", crossAxisCellCount: 1, mainAxisCellCount: 1 },
             ]);
             root.updates = 0;
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            grid.Window.window.update();
             waitForRendering(grid);
         }
 

@@ -44,6 +44,9 @@ Item {
             }
             grid.setChildren(entries);
             view.contentY = 0;
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            grid.Window.window.update();
             waitForRendering(grid);
         }
 

@@ -19,6 +19,9 @@ TestCase {
     function closeAll() {
         for (let i = 0; i < 5 && Overlay.overlay !== null && Overlay.overlay.children.length > 0; ++i) {
             keyClick(Qt.Key_Escape);
+            // waitForRendering waits for the next frame, and a window draws one only
+            // when something asks for it: asked for here, it comes at once.
+            Overlay.overlay.Window.window.update();
             waitForRendering(Overlay.overlay);
         }
         if (root.pageNavigator === null) {
