@@ -232,8 +232,12 @@ Item {
                 const before = timeline.count;
                 Harness.announceApplicationState(row.state);
                 Harness.supportReplies(chat.ticket, "A reply while " + row.name);
-                // The next unread check comes within a minute.
-                Harness.advance(60000);
+                // The next unread check comes within a minute. The clock moves
+                // a poll at a time so that no look in flight outlives its wait.
+                for (let moved = 0; moved < 60000; moved += 5000) {
+                    Harness.advance(5000);
+                    verify(Harness.waitForRest(), row.name);
+                }
                 if (row.pauses) {
                     // Everything then due has run (a running chat polls on).
                     verify(Harness.waitForRest(), row.name);
@@ -246,6 +250,8 @@ Item {
                 Harness.announceApplicationState(Qt.ApplicationActive);
                 tryVerify(() => timeline.count > before, 5000, row.name + ": the chat looks again");
                 tryCompare(badge, "visible", false, 5000, row.name + ": and the reply is read");
+                // The look that resumed the chat plans the next one when it ends.
+                verify(Harness.waitForRest(), row.name);
             }
             Harness.runSupportUnread(false);
         }
