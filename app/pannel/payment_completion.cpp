@@ -115,6 +115,12 @@ PaymentCompletion::PaymentCompletion(PaymentCompletionOptions options, QObject *
     }
     _shared->options = std::move(options);
     _shared->owner = this;
+    // The sync reports a plan as activated when the subscription differs
+    // from what the account had before paying, so that must be known first.
+    if (_shared->options.kind == PaymentOrderKind::plan
+        && !providers::notifier(userSubscribeProvider)->state().subscription) {
+        common::detach(_shared->options.fetchSubscription());
+    }
 }
 
 PaymentCompletion::~PaymentCompletion() = default;
