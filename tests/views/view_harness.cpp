@@ -840,6 +840,9 @@ QString ViewHarness::writeScratchFile(const QString &name, int size)
         painter.fillRect(24, 112, 220, 12, Qt::lightGray);
         painter.end();
         image.save(&file, "PNG");
+    } else if (size > (1 << 20)) {
+        // Large files only need their size: a sparse file costs no disk time.
+        file.resize(size);
     } else {
         file.write(QByteArray(size, 'x'));
     }
