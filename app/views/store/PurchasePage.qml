@@ -1,5 +1,7 @@
 // The store's home page: the segment bar, then the shared plans (header
-// card and plan cards, pull to refresh) or the dedicated nodes.
+// card and plan cards, pull to refresh) or the dedicated nodes. The header
+// card stays above the plans in the wide view; in the narrow one it scrolls
+// with them, so that the plans keep the window's height.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -12,6 +14,7 @@ PageFrame {
     id: root
 
     readonly property PurchasePageModel model: StoreModels.purchasePage(root.context)
+    readonly property bool narrow: KitRules.isMobile(root.Window.width)
 
     Material.theme: root.colors.isDark ? Material.Dark : Material.Light
     Material.foreground: root.colors.onSurface
@@ -45,10 +48,11 @@ PageFrame {
             running: visible
         }
         PurchaseHeaderCard {
+            objectName: "pinnedHeaderCard"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            visible: root.model.segment === 0 && !root.model.loading
+            visible: !root.narrow && root.model.segment === 0 && !root.model.loading
             model: root.model
         }
         Item {
@@ -59,6 +63,8 @@ PageFrame {
             StoreEmptyStatus {
                 objectName: "noPlans"
                 anchors.fill: parent
+                // Under the card that scrolls with the plans.
+                anchors.topMargin: list.headerItem ? list.headerItem.height : 0
                 visible: !root.model.hasPlans
                 label: Tr.t("purchaseNoPlanData")
             }
@@ -71,10 +77,24 @@ PageFrame {
                 spacing: 12
                 clip: true
                 model: root.model.plans
+                header: root.narrow ? scrolledHeader : null
                 delegate: PlanCard {
                     required property int index
                     width: list.width
                     onOpened: root.model.openPlan(index)
+                }
+            }
+            Component {
+                id: scrolledHeader
+                Item {
+                    width: list.width
+                    implicitHeight: scrolledCard.implicitHeight + list.spacing
+                    PurchaseHeaderCard {
+                        id: scrolledCard
+                        objectName: "scrolledHeaderCard"
+                        width: parent.width
+                        model: root.model
+                    }
                 }
             }
             PullToRefresh {
