@@ -93,8 +93,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption portOption(u"port"_s, u"The loopback port (18461)."_s, u"PORT"_s, u"18461"_s);
     const QCommandLineOption balanceOption(u"balance"_s, u"The account's balance in cents (5000)."_s, u"CENTS"_s,
                                            u"5000"_s);
-    const QCommandLineOption refuseOption(u"refuse-messages"_s,
-                                          u"The next N support messages are refused (0)."_s, u"N"_s, u"0"_s);
+    const QCommandLineOption refuseOption(u"refuse-messages"_s, u"The next N support messages are refused (0)."_s,
+                                          u"N"_s, u"0"_s);
     parser.addOptions({portOption, balanceOption, refuseOption});
     parser.process(app);
 
@@ -159,13 +159,13 @@ int main(int argc, char *argv[])
 
     // Support writes back a little after each message.
     FakeSupportDesk desk(panel);
-    const qint64 ticket = desk.addTicket(u"Cannot connect in the evening"_s,
-                                         {u"Since yesterday the connection drops around 9 pm."_s});
+    const qint64 ticket =
+        desk.addTicket(u"Cannot connect in the evening"_s, {u"Since yesterday the connection drops around 9 pm."_s});
     desk.supportReplies(ticket, u"Thanks for writing. Which line were you on when it dropped?"_s);
     const int refused = parser.value(refuseOption).toInt();
     if (refused > 0) {
-        const FakeResponse refusal =
-            FakeResponse::json(R"({"status":"fail","message":"The desk is not taking messages right now","data":null})");
+        const FakeResponse refusal = FakeResponse::json(
+            R"({"status":"fail","message":"The desk is not taking messages right now","data":null})");
         desk.failNext(FakeSupportDesk::replyPath, refusal, refused);
         desk.failNext(FakeSupportDesk::savePath, refusal, refused);
     }
