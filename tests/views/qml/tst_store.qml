@@ -137,10 +137,9 @@ Item {
             verify(card.visible);
             verify(!itemNamed(plans, "pinnedHeaderCard").visible);
             waitForRendering(plans);
-            // The plans start where the card would have stood.
-            verify(list.mapToItem(plans, 0, 0).y < card.height,
-                   "plans at " + list.mapToItem(plans, 0, 0).y + " under a card of " + card.height);
+            // The card opens the list, and moves with it.
             const top = card.mapToItem(plans, 0, 0).y;
+            compare(top, list.mapToItem(plans, 0, 0).y);
             list.contentY += 30;
             tryVerify(() => card.mapToItem(plans, 0, 0).y === top - 30);
 
