@@ -261,6 +261,9 @@ TEST_F(PurchasePaymentTest, TheBalanceLayoutHoldsAfterTheBalancePaid)
         if (!test.held) {
             run(providers::notifier(pannel::userInfoProvider)->fetchUserInfo());
         }
+        const std::optional<pannel::UserInfo> account = providers::read(pannel::userInfoProvider).userInfo;
+        ASSERT_TRUE(account.has_value());
+        EXPECT_EQ(account->balance, 2000.0) << "the account refreshed";
         EXPECT_TRUE(model->useBalance());
         EXPECT_EQ(model->gatewayRequired(), !test.held);
         EXPECT_EQ(model->dueText(), test.held ? u"¥0"_s : u"¥10"_s);
