@@ -248,6 +248,7 @@ TEST_F(PurchasePaymentTest, TheBalanceLayoutHoldsAfterTheBalancePaid)
     };
     Json spent = Json::parse(testing_support::FakePanel::fixture(u"user_info.json"_s).toStdString());
     spent["data"]["balance"] = 2000;
+    spent["data"]["commission_balance"] = 0;
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         panel.serveFixture("GET", "/api/v1/user/info", u"user_info.json"_s);
