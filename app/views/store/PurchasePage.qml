@@ -59,12 +59,13 @@ PageFrame {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.model.segment === 0 && !root.model.loading
+            clip: root.narrow
 
             StoreEmptyStatus {
                 objectName: "noPlans"
                 anchors.fill: parent
                 // Under the card that scrolls with the plans.
-                anchors.topMargin: list.headerItem ? list.headerItem.height : 0
+                anchors.topMargin: list.topMargin
                 visible: !root.model.hasPlans
                 label: Tr.t("purchaseNoPlanData")
             }
@@ -77,25 +78,23 @@ PageFrame {
                 spacing: 12
                 clip: true
                 model: root.model.plans
-                header: root.narrow ? scrolledHeader : null
+                // Narrow, the room above the plans where the card scrolls.
+                topMargin: root.narrow ? scrolledCard.height + list.spacing : 0
                 delegate: PlanCard {
                     required property int index
                     width: list.width
                     onOpened: root.model.openPlan(index)
                 }
             }
-            Component {
-                id: scrolledHeader
-                Item {
-                    width: list.width
-                    implicitHeight: scrolledCard.implicitHeight + list.spacing
-                    PurchaseHeaderCard {
-                        id: scrolledCard
-                        objectName: "scrolledHeaderCard"
-                        width: parent.width
-                        model: root.model
-                    }
-                }
+            PurchaseHeaderCard {
+                id: scrolledCard
+                objectName: "scrolledHeaderCard"
+                x: list.x
+                // At the top of the list's content, moving with it.
+                y: list.originY - list.contentY - list.topMargin
+                width: list.width
+                visible: root.narrow
+                model: root.model
             }
             PullToRefresh {
                 target: list

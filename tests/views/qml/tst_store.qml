@@ -132,9 +132,8 @@ Item {
             tryVerify(() => plans.narrow);
             tryVerify(() => plans.model !== null && !plans.model.loading && plans.model.hasPlans);
             const list = itemNamed(plans, "planList");
-            tryVerify(() => list.headerItem !== null);
-            const card = itemNamed(list.headerItem, "scrolledHeaderCard");
-            verify(card.visible);
+            const card = itemNamed(plans, "scrolledHeaderCard");
+            tryVerify(() => card.visible);
             verify(!itemNamed(plans, "pinnedHeaderCard").visible);
             waitForRendering(plans);
             // The card opens the list, and moves with it.
@@ -145,8 +144,9 @@ Item {
 
             root.width = 900;
             tryVerify(() => !plans.narrow);
-            tryVerify(() => list.headerItem === null);
+            tryVerify(() => !card.visible);
             verify(itemNamed(plans, "pinnedHeaderCard").visible);
+            compare(list.topMargin, 0);
         }
 
         function test_plansToDetailToPayment() {
