@@ -144,15 +144,21 @@ PageFrame {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
+                                    // The texts fill the column, so that it takes the
+                                    // row's room and the switch stands at the end.
                                     Text {
                                         textFormat: Text.PlainText
+                                        Layout.fillWidth: true
                                         text: Tr.t("balanceUseBalance")
+                                        wrapMode: Text.Wrap
                                         font: Typography.titleSmall
                                         color: root.model.useBalance ? Theme.onPrimaryContainer : Theme.onSurface
                                     }
                                     Text {
                                         textFormat: Text.PlainText
+                                        Layout.fillWidth: true
                                         text: root.model.balanceSubtitle
+                                        wrapMode: Text.Wrap
                                         font: Typography.bodySmall
                                         color: root.model.useBalance ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
                                     }

@@ -106,6 +106,10 @@ Item {
                 return [at.x, at.y, payNow.width, payNow.height];
             };
             waitForRendering(payment);
+            // The switch stands at the end of its card.
+            const card = itemNamed(payment, "balanceCard");
+            verify(toggle.mapToItem(card, 0, 0).x + toggle.width >= card.width - 24,
+                   "switch ends at " + (toggle.mapToItem(card, 0, 0).x + toggle.width) + " of " + card.width);
             const before = place();
             const labelBefore = label.text;
             for (const on of [true, false]) {
