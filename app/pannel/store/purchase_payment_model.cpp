@@ -132,8 +132,9 @@ void PurchasePaymentModel::start()
 
 BalancePayment PurchasePaymentModel::balance() const
 {
-    return {yuanToCents(_arguments.amount), availableFundsCents(providers::read(userInfoProvider).userInfo),
-            _minimumCents, _useBalance, _arguments.kind != PaymentOrderKind::deposit};
+    return {yuanToCents(_arguments.amount),
+            _heldFundsCents.value_or(availableFundsCents(providers::read(userInfoProvider).userInfo)), _minimumCents,
+            _useBalance, _arguments.kind != PaymentOrderKind::deposit};
 }
 
 void PurchasePaymentModel::refreshMethods()
@@ -361,6 +362,10 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
     }
     const PageLifetime page = _seams.page;
     const PaymentService service = _paymentService;
+    if (use) {
+        _heldFundsCents = rule.balanceCents();
+    }
+    bool submitted = false;
     try {
         auto submitting = service.submitOrder(_arguments.tradeNo, method, *token, use);
         const Json reply = co_await std::move(submitting);
@@ -374,11 +379,13 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
         const Json &type = complete ? reply["type"] : Json();
         const Json &data = complete ? reply["data"] : Json();
         if (type.is_number() && type.get<double>() == -1 && data.is_boolean() && data.get<bool>()) {
+            submitted = true;
             common::detach(_completion->onPaymentSuccess());
         } else if (type.is_number() && type.get<double>() == 1 && data.is_string() && !data.get<std::string>().empty()
                    && isGatewayAddress(QString::fromStdString(data.get<std::string>()))) {
             // Only a web address with a host is opened; anything else is
             // not a payment page.
+            submitted = true;
             _watchGateway(*token, QString::fromStdString(data.get<std::string>()));
         } else {
             notify(texts.paymentSubmitFailed());
@@ -387,6 +394,18 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
         if (page.isShown()) {
             notify(common::errorToMessage(std::current_exception(), texts.paymentSubmitFailed()));
         }
+    }
+    if (!submitted && page.isShown()) {
+        _releaseHeldFunds();
+    }
+}
+
+void PurchasePaymentModel::_releaseHeldFunds()
+{
+    if (_heldFundsCents) {
+        _heldFundsCents.reset();
+        _syncBalanceSelection();
+        Q_EMIT changed();
     }
 }
 
@@ -464,6 +483,7 @@ void PurchasePaymentModel::_orderCancelled()
     _completion->markHandled();
     _paymentWatcher->stop();
     _awaitingPayment = false;
+    _releaseHeldFunds();
     Q_EMIT changed();
     _completion->dismissPaymentWebView();
     notify(l10n::appLocalizations().orderCancelledNotice());
