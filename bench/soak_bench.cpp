@@ -201,8 +201,13 @@ public:
     void run(double seconds)
     {
         const double until = _now() + seconds;
+        // Wakes at the end at the latest (the clock's tick wakes it too).
+        QTimer end;
+        end.setSingleShot(true);
+        end.start(static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000)));
         while (_now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+            // Sleeps until something happens.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (_now() >= _nextSample) {
                 _sample();
                 _nextSample += 1;
@@ -249,8 +254,10 @@ private:
             _idleCpu += cpu - _lastCpu;
         }
         _lastSampleAt = now;
-        _lastCpu = cpu;
         _samples.push_back({now, dirtyBytes(), openDescriptors()});
+        // The reading itself (the kernel walks every mapping) is not the
+        // application's: the next window starts after it.
+        _lastCpu = cpuSeconds();
     }
 
     views_testing::ViewHarness &_harness;
@@ -321,12 +328,18 @@ int runSoak(int argc, char **argv)
     if (!soak.runUntil([&] { return started; }, 60)) {
         qFatal("the proxy did not start");
     }
+    // A user's steady state: the addresses known, the detection done (a
+    // spinner shown while they are not draws every frame).
+    harness->setLocalIp(u"192.168.1.20"_s);
+    harness->setDetection(false, u"203.0.113.7"_s, u"JP"_s);
     soak.markAction();
 
     const double total = options.minutes * 60;
     app::DelayTester tester;
     std::vector<double> delayLeftovers;
-    std::optional<double> visitLeftover;
+    // What the account page, the support chat and the store each left.
+    std::vector<double> visitSteps;
+    double visitEnd = 0;
     double nextDelay = options.delayEverySeconds;
     bool visited = false;
     const auto settled = [&soak] {
@@ -354,10 +367,10 @@ int runSoak(int argc, char **argv)
         }
         if (!visited && soak.now() >= options.visitAtSeconds) {
             visited = true;
-            const double before = soak.dirty();
             // As a user goes: the account page, its support entry, back, the store, back.
             harness->signInSupport(true);
             harness->addSupportTicket(u"Help"_s, {u"Hello"_s, u"How can I connect?"_s}, true);
+            const double start = settled();
             app::appController().toPage(PageLabel::userInfo);
             soak.run(3);
             auto *account = root->property("currentPage").value<QObject *>();
@@ -365,15 +378,23 @@ int runSoak(int argc, char **argv)
             if (context == nullptr) {
                 qFatal("the account page has no page context");
             }
+            app::appController().toPage(PageLabel::dashboard);
+            const double afterAccount = settled();
+            app::appController().toPage(PageLabel::userInfo);
+            soak.run(2);
             harness->push(context, u"SupportChatPage"_s);
             soak.run(5);
             harness->pop(context);
             soak.run(2);
+            app::appController().toPage(PageLabel::dashboard);
+            const double afterChat = settled();
             app::appController().toPage(PageLabel::purchase);
             soak.run(5);
             app::appController().toPage(PageLabel::dashboard);
             soak.markAction();
-            visitLeftover = settled() - before;
+            const double afterStore = settled();
+            visitSteps = {afterAccount - start, afterChat - afterAccount, afterStore - afterChat};
+            visitEnd = soak.now();
         }
     }
 
@@ -381,17 +402,34 @@ int runSoak(int argc, char **argv)
     std::printf("soak: %.1f min, warm-up %.0f s, a delay round of %d proxies every %.0f s, one visit at %.0f s\n",
                 options.minutes, options.warmupSeconds, options.proxies, options.delayEverySeconds,
                 options.visitAtSeconds);
-    std::printf("dirty memory: %.1f MiB at the end; growth after the warm-up %.2f MB/h\n",
+    // The growth leaves out the visit's step: what it left is reported by itself.
+    std::vector<Sample> steady = samples;
+    double stepOut = 0;
+    for (const double step : visitSteps) {
+        stepOut += step;
+    }
+    for (Sample &sample : steady) {
+        if (visitEnd > 0 && sample.seconds >= visitEnd) {
+            sample.dirty -= stepOut;
+        }
+    }
+    std::erase_if(steady, [&](const Sample &sample) {
+        return visitEnd > 0 && sample.seconds >= options.visitAtSeconds && sample.seconds < visitEnd;
+    });
+    std::printf("dirty memory: %.1f MiB at the end; growth after the warm-up %.2f MB/h (the visit's step left out)\n",
                 samples.empty() ? 0 : samples.back().dirty / megabyte,
-                slopePerHour(samples, options.warmupSeconds, &Sample::dirty) / 1e6);
+                slopePerHour(steady, options.warmupSeconds, &Sample::dirty) / 1e6);
     std::printf("descriptors: %.0f at the end; growth after the warm-up %.2f per hour\n",
                 samples.empty() ? 0 : samples.back().descriptors,
                 slopePerHour(samples, options.warmupSeconds, &Sample::descriptors));
     for (std::size_t round = 0; round < delayLeftovers.size(); ++round) {
         std::printf("delay round %zu left %+.2f MB\n", round + 1, delayLeftovers[round] / 1e6);
     }
-    if (visitLeftover) {
-        std::printf("the support chat and store visit left %+.2f MB\n", *visitLeftover / 1e6);
+    if (visitSteps.size() == 3) {
+        std::printf(
+            "the visit left %+.2f MB: the account page %+.2f MB, the support chat %+.2f MB, the store %+.2f MB\n",
+            (visitSteps[0] + visitSteps[1] + visitSteps[2]) / 1e6, visitSteps[0] / 1e6, visitSteps[1] / 1e6,
+            visitSteps[2] / 1e6);
     }
     std::printf("idle CPU between actions: %.3f %% of a core\n", soak.idleCpuShare() * 100);
     std::fflush(stdout);
