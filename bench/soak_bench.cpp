@@ -84,6 +84,9 @@ struct Options
     double delayEverySeconds = 300;
     double visitAtSeconds = 600;
     int proxies = 300;
+    // How long a page shows, and how long memory settles after an action.
+    double pageSeconds = 5;
+    double settleSeconds = 10;
 };
 
 Options readOptions(const QStringList &arguments)
@@ -119,6 +122,8 @@ Options readOptions(const QStringList &arguments)
         options.delayEverySeconds = 10;
         options.visitAtSeconds = 15;
         options.proxies = std::min(options.proxies, 20);
+        options.pageSeconds = 1;
+        options.settleSeconds = 1;
     }
     return options;
 }
@@ -342,8 +347,8 @@ int runSoak(int argc, char **argv)
     double visitEnd = 0;
     double nextDelay = options.delayEverySeconds;
     bool visited = false;
-    const auto settled = [&soak] {
-        soak.run(10);
+    const auto settled = [&soak, &options] {
+        soak.run(options.settleSeconds);
         return soak.dirty();
     };
 
@@ -372,7 +377,7 @@ int runSoak(int argc, char **argv)
             harness->addSupportTicket(u"Help"_s, {u"Hello"_s, u"How can I connect?"_s}, true);
             const double start = settled();
             app::appController().toPage(PageLabel::userInfo);
-            soak.run(3);
+            soak.run(options.pageSeconds);
             auto *account = root->property("currentPage").value<QObject *>();
             QObject *context = account != nullptr ? account->property("context").value<QObject *>() : nullptr;
             if (context == nullptr) {
@@ -381,15 +386,15 @@ int runSoak(int argc, char **argv)
             app::appController().toPage(PageLabel::dashboard);
             const double afterAccount = settled();
             app::appController().toPage(PageLabel::userInfo);
-            soak.run(2);
+            soak.run(options.pageSeconds);
             harness->push(context, u"SupportChatPage"_s);
-            soak.run(5);
+            soak.run(options.pageSeconds);
             harness->pop(context);
-            soak.run(2);
+            soak.run(options.pageSeconds);
             app::appController().toPage(PageLabel::dashboard);
             const double afterChat = settled();
             app::appController().toPage(PageLabel::purchase);
-            soak.run(5);
+            soak.run(options.pageSeconds);
             app::appController().toPage(PageLabel::dashboard);
             soak.markAction();
             const double afterStore = settled();
