@@ -18,8 +18,9 @@
 // - what a delay round left behind, each round the same way;
 // - the idle CPU: the share of a core used between actions (from 10 s after
 //   an action to the next one).
-// Virtual time is held and moved with real time by this program, so the
-// controller's one-second loop ticks once a real second.
+// Virtual time is held and moved with real time by this program
+// (`--tick-ms`, 250 by default), so the controller's one-second loop ticks
+// once a real second.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +88,11 @@ struct Options
     // How long a page shows, and how long memory settles after an action.
     double pageSeconds = 5;
     double settleSeconds = 10;
+    // How often virtual time is moved to real time. Each move runs the
+    // harness's own event flushes, which the idle CPU counts too: a longer
+    // step leaves less of them in it (the controller's loop ticks once a
+    // second either way).
+    int tickMs = 250;
 };
 
 Options readOptions(const QStringList &arguments)
@@ -114,6 +120,8 @@ Options readOptions(const QStringList &arguments)
             options.visitAtSeconds = *visit;
         } else if (const auto proxies = value(u"--proxies"_s)) {
             options.proxies = static_cast<int>(*proxies);
+        } else if (const auto tick = value(u"--tick-ms"_s)) {
+            options.tickMs = std::max(1, static_cast<int>(*tick));
         }
     }
     if (bench_support::isSmokeRun()) {
@@ -196,8 +204,8 @@ public:
     {
         _clock.start();
         _harness.holdClock(true);
-        // Virtual time follows real time one to one, a quarter second at a time.
-        _tick.setInterval(250);
+        // Virtual time follows real time one to one, a step at a time.
+        _tick.setInterval(_options.tickMs);
         QObject::connect(&_tick, &QTimer::timeout, [this] { _moveTime(); });
         _tick.start();
     }
