@@ -102,10 +102,16 @@ PageFrame {
                 onRefreshRequested: root.model.refresh()
             }
         }
-        DedicatedTab {
+        // Made when the segment is first chosen (its model asks the panel
+        // for the machines and offers), then kept with the page.
+        Loader {
+            id: dedicatedSegment
+            objectName: "dedicatedSegment"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.model.segment === 1
+            active: dedicatedSegment.visible || dedicatedSegment.item !== null
+            source: Qt.resolvedUrl("../dedicated/DedicatedTab.qml")
         }
     }
 }

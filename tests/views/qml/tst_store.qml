@@ -153,6 +153,26 @@ Item {
             compare(list.topMargin, 0);
         }
 
+        // The plans alone make nothing of the dedicated segment and ask the
+        // panel nothing for it; chosen, it is made and kept.
+        function test_theDedicatedSegmentIsMadeOnlyOnceChosen() {
+            Harness.signInToPanel();
+            const fetches = Harness.dedicatedRequests("/fetch");
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const plans = navigator.currentItem;
+            tryVerify(() => plans.model !== null && !plans.model.loading && plans.model.hasPlans);
+            Harness.waitForRest();
+            compare(findChild(plans, "dedicated-tab"), null);
+            compare(Harness.dedicatedRequests("/fetch"), fetches);
+            plans.model.selectSegment(1);
+            let tab = null;
+            tryVerify(() => (tab = findChild(plans, "dedicated-tab")) !== null && tab.visible);
+            tryVerify(() => Harness.dedicatedRequests("/fetch") > fetches);
+            plans.model.selectSegment(0);
+            tryVerify(() => !tab.visible);
+            compare(findChild(plans, "dedicated-tab"), tab);
+        }
+
         function test_plansToDetailToPayment() {
             Harness.signInToPanel();
             const saves = Harness.panelRequestCount("/api/v1/user/order/save");
