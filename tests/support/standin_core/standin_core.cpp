@@ -462,12 +462,14 @@ void StandinCore::_handleLine(const QByteArray &line)
     if (rule != _script.methods.end()) {
         parsed.rule = rule->second;
     }
-    _record(Json{{"kind", "request"},
-                 {"method", parsed.method},
-                 {"id", parsed.id},
-                 {"data", parsed.data},
-                 {"raw", raw},
-                 {"timeMs", nowMs()}});
+    if (_script.recordRequests) {
+        _record(Json{{"kind", "request"},
+                     {"method", parsed.method},
+                     {"id", parsed.id},
+                     {"data", parsed.data},
+                     {"raw", raw},
+                     {"timeMs", nowMs()}});
+    }
     if (parsed.rule.crash) {
         _crash(*parsed.rule.crash);
     }
