@@ -5,6 +5,7 @@
 // longest stall of the event loop alongside.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 #include <QtCore/QThread>
 
 #include <benchmark/benchmark.h>
-#include <csignal>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -102,8 +102,8 @@ qsizetype CoreConnection::_sendNow(QByteArrayView bytes)
 #endif
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t written = ::send(_descriptor, bytes.data() + sent, static_cast<std::size_t>(bytes.size() - sent),
-                                       sendFlags);
+        const ssize_t written =
+            ::send(_descriptor, bytes.data() + sent, static_cast<std::size_t>(bytes.size() - sent), sendFlags);
         if (written > 0) {
             sent += written;
         } else if (written < 0 && errno == EINTR) {
