@@ -396,6 +396,8 @@ void StandinCore::_watchFiles()
         const QFileInfo script(_environment.scriptPath);
         _scriptName = script.fileName().toLocal8Bit();
         _scriptWatch = _changes.watch(script.absolutePath());
+        _scriptGeneration = std::make_unique<SharedCounter>(_environment.scriptPath + u".generation"_s);
+        _scriptGenerationSeen = _scriptGeneration->value();
     }
     if (!_environment.controlDir.isEmpty()) {
         _controlWatch = _changes.watch(_environment.controlDir);
@@ -435,9 +437,15 @@ void StandinCore::_refreshScript()
 
 void StandinCore::_handleLine(const QByteArray &line)
 {
-    // A script written before this request was sent is heard of by now:
-    // the kernel queued its change before the request's bytes were written.
-    if (_scriptWatch >= 0) {
+    // A script written before this request was sent is heard of by now: its
+    // counter was raised, or the kernel queued its change, before the
+    // request's bytes were written.
+    if (_scriptGeneration && _scriptGeneration->isMapped()) {
+        if (const std::uint64_t generation = _scriptGeneration->value(); generation != _scriptGenerationSeen) {
+            _scriptGenerationSeen = generation;
+            _scriptStale = true;
+        }
+    } else if (_scriptWatch >= 0) {
         _takeChanges();
     }
     _refreshScript();

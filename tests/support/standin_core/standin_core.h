@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -98,6 +99,9 @@ private:
     Script _script;
     ScriptFile _scriptFile;
     ChangeWatch _changes;
+    // Raised by the test side after each script it writes (see SharedCounter).
+    std::unique_ptr<SharedCounter> _scriptGeneration;
+    std::uint64_t _scriptGenerationSeen = 0;
     std::unique_ptr<QSocketNotifier> _changeNotifier;
     QByteArray _scriptName;
     int _scriptWatch = -1;
