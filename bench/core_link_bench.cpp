@@ -173,10 +173,10 @@ public:
         // Counting starts once the thread is attached.
         QElapsedTimer waited;
         waited.start();
-        while (tracerOf(pid) == 0 && waited.elapsed() < 2000 && _strace.state() == QProcess::Running) {
+        while (_tracerOf(pid) == 0 && waited.elapsed() < 2000 && _strace.state() == QProcess::Running) {
             QThread::msleep(1);
         }
-        _attached = tracerOf(pid) != 0;
+        _attached = _tracerOf(pid) != 0;
     }
     ~SyscallCount() { stop(); }
     SyscallCount(const SyscallCount &) = delete;
@@ -204,7 +204,7 @@ public:
     }
 
 private:
-    static long tracerOf(const QString &pid)
+    static long _tracerOf(const QString &pid)
     {
         std::ifstream status("/proc/" + pid.toStdString() + "/status");
         std::string key;
