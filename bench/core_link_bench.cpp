@@ -521,16 +521,26 @@ void largeProxyMapToGroups(benchmark::State &state)
 
         standin::Json reply;
         std::string line;
-        std::vector<standin::Json> records = link.harness.records();
-        for (auto &record : records) {
-            if (record.value("kind", std::string()) == "reply"
-                && record.value("method", std::string()) == "getProxies") {
-                reply = record;
+        // The stand-in records a reply once it has written it, so on a busy
+        // machine the record may come a moment after the reply itself.
+        QElapsedTimer recordWait;
+        recordWait.start();
+        while (line.empty() && recordWait.elapsed() < 5000) {
+            std::vector<standin::Json> records = link.harness.records();
+            for (auto &record : records) {
+                if (record.value("kind", std::string()) == "reply"
+                    && record.value("method", std::string()) == "getProxies") {
+                    reply = record;
+                }
             }
-        }
-        for (auto &record : records) {
-            if (!reply.is_null() && record.value("kind", std::string()) == "replyLine" && record["id"] == reply["id"]) {
-                line = record["raw"].get<std::string>();
+            for (auto &record : records) {
+                if (!reply.is_null() && record.value("kind", std::string()) == "replyLine"
+                    && record["id"] == reply["id"]) {
+                    line = record["raw"].get<std::string>();
+                }
+            }
+            if (line.empty()) {
+                QThread::msleep(10);
             }
         }
         if (line.empty()) {
