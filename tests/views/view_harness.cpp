@@ -384,6 +384,21 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         co_return;
     };
     options.showReloginPrompt = [this](QString message) { return _parts->root->showReloginPrompt(std::move(message)); };
+    // The account's subscription, as the application hands it to the controller.
+    options.userSubscribe = []() -> std::optional<app::SubscriptionSnapshot> {
+        const std::optional<pannel::UserSubscribe> &subscription =
+            providers::container().read(pannel::userSubscribeProvider).subscription;
+        if (!subscription) {
+            return std::nullopt;
+        }
+        return app::SubscriptionSnapshot{.planId = subscription->planId,
+                                         .token = subscription->token,
+                                         .expiredAt = subscription->expiredAt,
+                                         .u = subscription->u,
+                                         .d = subscription->d,
+                                         .transferEnable = subscription->transferEnable,
+                                         .planName = subscription->plan.name};
+    };
     parts.controller = std::make_unique<app::AppController>(std::move(options));
     parts.controllerInstance.emplace(*parts.controller);
     parts.state.setAppController(parts.controller->link());
