@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -28,7 +29,7 @@ using FileOpenPanel = std::function<QCoro::Task<std::optional<QString>>(QString 
 // Opens the file-open panel for a single file, starting in the downloads
 // directory (where the panel likes when there is none), and loads the
 // chosen file.
-class Picker : public common::ProcessInstance<Picker>
+class QEL_EXPORT Picker : public common::ProcessInstance<Picker>
 {
 public:
     explicit Picker(FileOpenPanel panel);

@@ -17,12 +17,13 @@
 #include "core/global_state.h"
 #include "models/selector.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
 // The speed card: the chart's points ((0, 0), (1, 0), then (i + 2,
 // up + down) for each sample) and the newest sample's text.
-class NetworkSpeedModel : public QObject
+class QEL_EXPORT NetworkSpeedModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -46,7 +47,7 @@ private:
 
 // The traffic card: the totals as amount and unit, the donut's two values
 // (the amounts; the chart stores each one higher) and whether the legend fits the width left for it.
-class TrafficUsageModel : public QObject
+class QEL_EXPORT TrafficUsageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -117,7 +118,7 @@ private:
 
 // The network detection card: the public address and its country's flag
 // when known, else whether a check runs (else the check timed out).
-class NetworkDetectionModel : public QObject
+class QEL_EXPORT NetworkDetectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
