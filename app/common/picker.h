@@ -14,7 +14,7 @@
 namespace common {
 
 // A file the user picked, with its content.
-struct PickedFile
+struct LoadedFile
 {
     QString name;
     QString path;
@@ -36,10 +36,10 @@ public:
 
     // The chosen file with its content, or none when the user cancelled.
     // A file that cannot be read fails with the reason.
-    [[nodiscard]] QCoro::Task<std::optional<PickedFile>> pickerFile() const;
+    [[nodiscard]] QCoro::Task<std::optional<LoadedFile>> pickerFile() const;
 
     // Reads a picked file; fails with the reason.
-    [[nodiscard]] static PickedFile load(const QString &path);
+    [[nodiscard]] static LoadedFile load(const QString &path);
 
     // Optional: callers read installedInstance(), which is null where there is none.
     [[nodiscard]] static Picker &fallbackInstance();
