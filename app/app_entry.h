@@ -4,6 +4,8 @@
 
 #include <QtCore/QStringList>
 
+#include "qel_export.h"
+
 class QQmlApplicationEngine;
 
 namespace app {
@@ -24,18 +26,18 @@ namespace app {
 // lock is taken, the root view's files start loading into `engine` on the
 // engine's loader thread, so that loadRoot finds them ready or nearly so.
 // Gives the exit code when the process must end at once.
-[[nodiscard]] std::optional<int> startUp(const QStringList &arguments, QQmlApplicationEngine &engine);
+[[nodiscard]] QEL_EXPORT std::optional<int> startUp(const QStringList &arguments, QQmlApplicationEngine &engine);
 
 // Loads the root view into the engine (the application, or the error
 // window after a failed start) and writes "runApp ok". False when it could
 // not be loaded.
-bool loadRoot(QQmlApplicationEngine &engine);
+QEL_EXPORT bool loadRoot(QQmlApplicationEngine &engine);
 
 // The process-wide services (paths, lock, commands, credentials, preferences,
 // requests, messenger, state container...) for the scope's lifetime, each
 // installed after those it uses and removed before them. The host program
 // holds one around everything else, start-up included.
-class ProcessServicesScope
+class QEL_EXPORT ProcessServicesScope
 {
 public:
     ProcessServicesScope();
@@ -47,6 +49,6 @@ public:
 // Removes the run's services in reverse order. Called once the engine that
 // showed them is gone: a view still alive would read services already
 // removed.
-void shutDown();
+QEL_EXPORT void shutDown();
 
 } // namespace app

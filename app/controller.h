@@ -34,6 +34,7 @@
 #include "models/result.h"
 #include "models/selector.h"
 #include "pannel/subscription_sync.h"
+#include "qel_export.h"
 #include "updater/update_dialogs.h"
 #include "updater/update_log.h"
 #include "updater/update_models.h"
@@ -201,7 +202,7 @@ struct AppControllerOptions
 // awaiting each step, by the debouncer's keys and by the one-second loop.
 // Operations that are started without being awaited never let a failure
 // escape: they log it and show it.
-class AppController : public common::ProcessInstance<AppController>
+class QEL_EXPORT AppController : public common::ProcessInstance<AppController>
 {
 public:
     explicit AppController(AppControllerOptions options = {});

@@ -9,6 +9,7 @@
 
 #include "common/process_instance.h"
 #include "enum/enum.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -47,7 +48,7 @@ Q_ENUM_NS(Value)
 // nothing throws: each action runs through the controller's safeRun, is not
 // awaited, and its result comes back as state. An action asked for while no
 // controller is installed does nothing.
-class ControllerFacade final : public QObject, public common::ProcessInstance<ControllerFacade>
+class QEL_EXPORT ControllerFacade final : public QObject, public common::ProcessInstance<ControllerFacade>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControllerFacade)

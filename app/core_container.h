@@ -2,6 +2,7 @@
 
 #include "core/core_manager.h"
 #include "providers/providers.h"
+#include "qel_export.h"
 
 namespace core {
 class CoreController;
@@ -22,7 +23,7 @@ class AppController;
 // - a change of the runtime engine parameters is sent to the core after the
 //   controller's debounce;
 // - the log stream follows the `openLogs` setting from the start.
-class CoreContainer
+class QEL_EXPORT CoreContainer
 {
 public:
     CoreContainer(AppController &controller, core::CoreEventManager &events, core::CoreController &coreController,

@@ -14,6 +14,7 @@
 #include "common/scoped_hook.h"
 #include "common/window.h"
 #include "manager/tray.h"
+#include "qel_export.h"
 
 class QMenu;
 class QQuickWindow;
@@ -25,7 +26,7 @@ namespace app {
 // listeners: moves, resizes, minimize and restore, focus, and the close
 // request, which never closes the window by itself. Stopped frames give the
 // scene graph's resources back; starting them draws a frame at once.
-class QuickWindowService final : public QObject, public common::WindowService
+class QEL_EXPORT QuickWindowService final : public QObject, public common::WindowService
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuickWindowService)
@@ -67,7 +68,7 @@ private:
 // The status-bar item on QSystemTrayIcon and QMenu. The platform has no
 // title beside the icon: the title (the speeds) joins the tooltip. The
 // system opens the menu on the secondary button itself.
-class SystemTrayItem final : public QObject, public manager::StatusItemService
+class QEL_EXPORT SystemTrayItem final : public QObject, public manager::StatusItemService
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SystemTrayItem)
@@ -121,7 +122,7 @@ struct FilePanels
     std::function<QCoro::Task<QStringList>(QString)> openFiles;
     std::function<QCoro::Task<std::optional<QString>>(QString)> saveFile;
 };
-class ScopedFilePanels : common::ScopedHook<FilePanels>
+class QEL_EXPORT ScopedFilePanels : common::ScopedHook<FilePanels>
 {
 public:
     explicit ScopedFilePanels(FilePanels panels);

@@ -7,6 +7,7 @@
 
 #include "pannel/page_messages.h"
 #include "pannel/page_seams.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ namespace app {
 // one-dialog queue, the page's lifetime (ended when this goes, with the
 // page) and its message bar (`messages`). Page models take `seams()`.
 // Not final: its QML registration derives from it.
-class PageContext : public QObject
+class QEL_EXPORT PageContext : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -5,6 +5,7 @@
 #include <QtCore/QUrl>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -23,7 +24,7 @@ struct PageRoute
 
 // The route and dialog tables of the page seams: the application's, or one
 // a test installs for pages of its own.
-class PageRouteTable : public common::ProcessInstance<PageRouteTable>
+class QEL_EXPORT PageRouteTable : public common::ProcessInstance<PageRouteTable>
 {
 public:
     PageRouteTable(QList<PageRoute> pages, QList<PageRoute> dialogs);

@@ -10,6 +10,7 @@
 
 #include "common/future_ext.h"
 #include "pannel/payment_seams.h"
+#include "qel_export.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -33,7 +34,7 @@ class RootView;
 // closed() ends when the view closed (closed by the handle or by itself),
 // when the model or the view went, when the root went, and at once when
 // nothing could be shown (no root, no page, no window).
-class QuickDialogService : public virtual pannel::DialogService
+class QEL_EXPORT QuickDialogService : public virtual pannel::DialogService
 {
 public:
     // No page: the dialogs open over the root's dialog layer.

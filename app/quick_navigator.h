@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "pannel/payment_seams.h"
+#include "qel_export.h"
 
 class QQuickItem;
 
@@ -18,7 +19,7 @@ namespace app {
 // pushed, with the arguments as its (required) properties; a name without
 // a view opens a placeholder titled with the name. Each pushed page
 // remembers its route name.
-class QuickNavigator final : public pannel::Navigator
+class QEL_EXPORT QuickNavigator final : public pannel::Navigator
 {
 public:
     explicit QuickNavigator(QQuickItem *page);

@@ -19,6 +19,7 @@
 #include "l10n/localization_lookup.h"
 #include "manager/status_manager_state.h"
 #include "providers/providers.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -32,7 +33,7 @@ struct SubscriptionReminderTexts;
 // wait, whether the root's own message or another host's dialog), the
 // layer the dialogs open on, the window's size and close request, and the
 // first frame that starts the controller.
-class RootView final : public QObject, public common::ProcessInstance<RootView>
+class QEL_EXPORT RootView final : public QObject, public common::ProcessInstance<RootView>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RootView)

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "controller.h"
+#include "qel_export.h"
 
 namespace l10n {
 class AppLocalizations;
@@ -53,9 +54,9 @@ struct SubscriptionReminderTexts
     QString buyLabel;
 };
 
-[[nodiscard]] SubscriptionReminderTexts subscriptionReminderTexts(const SubscriptionSnapshot &subscription,
-                                                                  ReminderCase reminderCase,
-                                                                  const l10n::AppLocalizations &texts);
+[[nodiscard]] QEL_EXPORT SubscriptionReminderTexts subscriptionReminderTexts(const SubscriptionSnapshot &subscription,
+                                                                             ReminderCase reminderCase,
+                                                                             const l10n::AppLocalizations &texts);
 
 // The reminder's life in one run: waiting, held (a subscription arrived
 // before the root view was ready; only the newest waits) and shown (never

@@ -10,6 +10,7 @@
 #include "common/future_ext.h"
 #include "common/process_instance.h"
 #include "enum/enum.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -18,7 +19,7 @@ namespace app {
 // administrator prompt that makes it so. Every command goes through the
 // process-wide CommandRunner as an argument list; only the command inside the
 // administrator prompt is a shell command, with the core path quoted.
-class System : public common::ProcessInstance<System>
+class QEL_EXPORT System : public common::ProcessInstance<System>
 {
 public:
     // `corePath` names the core executable at the moment of a call; without

@@ -44,12 +44,27 @@ function(qel_batched_target target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# A static library of application logic that goes whole into the App library.
+# What App shows of itself: nothing but what is marked QEL_EXPORT (the
+# generated qel_export.h), which the host and the test programs use. Its own
+# sources and the static libraries linked whole into it are compiled so.
+set(QEL_EXPORT_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated/export)
+include(GenerateExportHeader)
+function(qel_hidden_by_default target)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target} PUBLIC ${QEL_EXPORT_INCLUDE_DIR})
+  # What goes into App is compiled as App's own code (the export, not the
+  # import, side of the macro where the two differ).
+  target_compile_definitions(${target} PRIVATE App_EXPORTS)
+endfunction()
+
+# A static library of application logic that goes whole into the App library;
+# the test programs that reach its internals link it instead of App.
 function(qel_add_logic_library target)
   add_library(${target} STATIC)
   qel_target_defaults(${target})
   qel_batched_target(${target})
   qel_target_pch(${target})
+  qel_hidden_by_default(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY QEL_LOGIC_LIBRARIES ${target})
 endfunction()
@@ -59,33 +74,28 @@ function(qel_link_widgets target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,app_widgets>")
 endfunction()
 
-# Links a shared library's functions in the order of a list of their
-# (mangled) names, gzip-compressed: the functions the program runs at start
-# come first and together, so the start touches, and the kernel keeps
-# resident, a few contiguous pages of code instead of nearly all of it.
-# scripts/order_start_code.py makes the list. Names the code no longer has are
-# skipped without a word, so a stale list only costs memory; without lld, or
-# without the list, the library links in the usual order.
-function(qel_order_start_code target packed)
-  if(NOT QEL_LLD OR NOT EXISTS ${packed})
-    return()
+# A shared library linked lean, by the flags the linker has: its relative
+# relocations packed (DT_RELR, a bitmap of the words to relocate instead of
+# 24 bytes each, which the loader reads whole at start), and the static
+# initialisers (.text.startup), the cold paths (.text.unlikely) and the hot
+# code each kept together instead of spread through the code of every unit.
+# A toolchain without them links plainly. A linker that only warns about a
+# flag (GNU ld ignores -z values it does not know) does not have it.
+function(qel_check_linker_flag flag result)
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${QEL_LINKER_OPTIONS} ${flag})
+  check_cxx_source_compiles("int main() { return 0; }" ${result} FAIL_REGEX "warning" "ignored" "unknown")
+endfunction()
+qel_check_linker_flag(LINKER:-z,pack-relative-relocs QEL_LINKER_PACKS_RELOCATIONS)
+qel_check_linker_flag(LINKER:-z,keep-text-section-prefix QEL_LINKER_KEEPS_TEXT_PREFIXES)
+qel_check_linker_flag(LINKER:-O1 QEL_LINKER_OPTIMISES)
+function(qel_lean_shared_library target)
+  if(QEL_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
   endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packed})
-  get_filename_component(_name ${packed} NAME_WLE)
-  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${_name})
-  execute_process(
-    COMMAND ${Python3_EXECUTABLE} -c
-      "import gzip, sys; open(sys.argv[2], 'wb').write(gzip.open(sys.argv[1]).read())"
-      ${packed} ${_list}.new
-    RESULT_VARIABLE _unpacked)
-  if(NOT _unpacked EQUAL 0)
-    message(WARNING "${packed} could not be unpacked: ${target} links in the usual order")
-    return()
+  if(QEL_LINKER_KEEPS_TEXT_PREFIXES)
+    target_link_options(${target} PRIVATE LINKER:-z,keep-text-section-prefix)
   endif()
-  # Rewritten only when it changed, so a configure run does not relink.
-  file(COPY_FILE ${_list}.new ${_list} ONLY_IF_DIFFERENT)
-  file(REMOVE ${_list}.new)
-  target_link_options(${target} PRIVATE "LINKER:--symbol-ordering-file=${_list}"
-    "LINKER:--no-warn-symbol-ordering")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_list})
+  if(QEL_LINKER_OPTIMISES)
+    target_link_options(${target} PRIVATE LINKER:-O1)
+  endif()
 endfunction()

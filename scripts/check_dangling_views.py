@@ -14,16 +14,14 @@ operator of the string).
 
 The checks run with the other source rules, one parse per compiled unit,
 the clang-query matcher only for a unit that names a view class:
-scripts/check_sources.py (this file holds the rules and their self-test,
-and runs check_sources.py when given a tree).
+scripts/check_sources.py checks the tree. This file holds the rules and
+their self-test.
 
-Usage: check_dangling_views.py [--jobs N] <source root> <build dir> [file...]
-       check_dangling_views.py --self-test
+Usage: check_dangling_views.py --self-test
 --self-test checks scripts/dangling_views_fixture.cpp, whose lines marked
 `// reported` are exactly the ones the checks must report.
 """
 
-import hashlib
 import json
 import os
 import re
@@ -32,11 +30,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import check_coroutines as shared  # noqa: E402  (its patterns and the tree check)
+from source_rules import FINDING, QUERY, TIDY, fixture_lines, marked_lines, tool_salt  # noqa: E402
 
 CHECK = "bugprone-dangling-handle"
-TIDY = "clang-tidy-16"
-QUERY = "clang-query-16"
 # Raise it with any change that could turn a clean verdict into a finding.
 VERDICT_VERSION = "1"
 VIEW_CLASSES = ("::QStringView", "::QByteArrayView", "::QLatin1String", "::QBasicUtf8StringView",
@@ -57,16 +53,11 @@ VIEW_OF_TEMPORARY = (
     'cxxMemberCallExpr(on(ignoringParenImpCasts(expr(anyOf(%s, hasDescendant(%s))))))))).bind("view")'
     % (_VIEW_TYPE, _TEMPORARY, _TEMPORARY))
 BOUND = re.compile(r'^(?P<path>[^:\s]+):(?P<line>\d+):(?P<column>\d+): note: "view" binds here$')
-FINDING = shared.FINDING
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dangling_views_fixture.cpp")
 
 
 def check_salt():
-    digest = hashlib.sha256((CHECK + HANDLE_CLASSES + VIEW_OF_TEMPORARY + VERDICT_VERSION).encode())
-    version = subprocess.run([TIDY, "--version"], capture_output=True, text=True, check=False).stdout
-    major = re.search(r"version (\d+)", version)
-    digest.update((major.group(1) if major else version).encode())
-    return digest.hexdigest()
+    return tool_salt(CHECK, HANDLE_CLASSES, VIEW_OF_TEMPORARY, VERDICT_VERSION)
 
 
 def run_one(root, database, path, header_filter):
@@ -103,8 +94,7 @@ def run_one(root, database, path, header_filter):
 
 
 def self_test():
-    with open(FIXTURE, encoding="utf-8") as source:
-        expected = {number for number, text in enumerate(source.read().split("\n"), 1) if "// reported" in text}
+    expected = marked_lines(FIXTURE)
     flags = subprocess.run(["pkg-config", "--cflags", "Qt6Core"], capture_output=True, text=True,
                            check=True).stdout.split()
     with tempfile.TemporaryDirectory() as database:
@@ -113,12 +103,9 @@ def self_test():
                         "arguments": ["clang++", "-std=c++20", "-fPIC", "-fsyntax-only"] + flags + [FIXTURE]}],
                       commands)
         _, findings, failed = run_one(database, database, FIXTURE, "^" + re.escape(os.path.dirname(FIXTURE)))
-    reported = set()
     for line in findings:
         print(line)
-        match = FINDING.match(line)
-        if match and os.path.realpath(match["path"]) == os.path.realpath(FIXTURE):
-            reported.add(int(match["line"]))
+    reported = fixture_lines(findings, FIXTURE)
     if failed or reported != expected:
         print("Dangling view check self-test failed: expected lines %s, reported %s"
               % (sorted(expected), sorted(reported)))
@@ -128,10 +115,10 @@ def self_test():
 
 
 def main():
-    arguments = sys.argv[1:]
-    if arguments == ["--self-test"]:
+    if sys.argv[1:] == ["--self-test"]:
         return self_test()
-    return shared.main_of_tree(arguments)
+    print("Usage: check_dangling_views.py --self-test (scripts/check_sources.py checks a tree)", file=sys.stderr)
+    return 2
 
 
 if __name__ == "__main__":

@@ -65,10 +65,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_coroutines as coroutines  # noqa: E402
 import check_dangling_views as views  # noqa: E402
+import source_rules as rules  # noqa: E402
+from source_rules import FINDING, QUERY, TIDY  # noqa: E402
 
-TIDY = "clang-tidy-16"
 CLANG = "clang++-16"
-QUERY = "clang-query-16"
 NAMING = "readability-identifier-naming"
 CHECKS = "-*,%s,%s,%s" % (NAMING, coroutines.CHECK, views.CHECK)
 # Raise it with any change that could turn a clean verdict into a finding.
@@ -76,7 +76,6 @@ VERDICT_VERSION = "1"
 FOLDERS = ("app", "macos", "bench", "tests", "updater")
 NAMING_FOLDERS = ("app", "macos", "bench", "tests")
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "naming_fixture.cpp")
-FINDING = coroutines.FINDING
 SUSPENDS = re.compile(rb"\bco_(await|yield)\b")
 INCLUDE = re.compile(rb'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
 # The cache keeps this many of the latest clean hashes (a few checkouts' worth).
@@ -200,7 +199,7 @@ class Tree:
         self.root = root
         folders = set()
         for command in commands.values():
-            folders.update(folder for folder in map(os.path.realpath, coroutines.include_dirs(command)[1:])
+            folders.update(folder for folder in map(os.path.realpath, rules.include_dirs(command)[1:])
                            if folder.startswith(root + os.sep) and not self.generated(folder))
         self.search = sorted(folders)
         self.texts = {}
@@ -251,9 +250,9 @@ def units_of(root, entries, tree):
     units = {}
     for entry in entries:
         path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        if coroutines.UNITY_SOURCE.search(path):
+        if rules.UNITY_SOURCE.search(path):
             with open(path, encoding="utf-8") as batch:
-                members = [os.path.realpath(member) for member in coroutines.UNITY_MEMBER.findall(batch.read())]
+                members = [os.path.realpath(member) for member in rules.UNITY_MEMBER.findall(batch.read())]
         elif path.startswith(prefixes) and not tree.generated(path):
             members = [path]
         else:
@@ -374,7 +373,7 @@ def run_unit(root, database, unit, header_filter, names_view, extra, suspending)
     for line in query.stdout.splitlines():
         match = coroutines.BOUND.match(line)
         if match:
-            confirmed.add(coroutines.location(match["path"], match["line"], match["column"]))
+            confirmed.add(rules.location(match["path"], match["line"], match["column"]))
         match = views.BOUND.match(line)
         if match and re.match(header_filter, os.path.realpath(match["path"])):
             findings.append("%s:%s:%s: warning: the view outlives the temporary it looks into [view-of-temporary]"
@@ -542,7 +541,7 @@ def main(arguments):
             return 1
         head = head.strip()
     work = os.path.join(build, "source-check")
-    commands = coroutines.write_database(entries, work)
+    commands = rules.write_database(entries, work)
     tree = Tree(root, commands)
     units = units_of(root, entries, tree)
     salt = check_salt(root)

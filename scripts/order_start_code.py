@@ -6,10 +6,11 @@ dumps the functions it ran once the start-up log reports the first frame and
 again after the idle time, and takes the App functions (mangled names) of
 the first dump, then those new in the second. A second run under gdb notes
 the compiled QML documents the start loads; their data follows the code.
-The list goes gzip-compressed to app/app_start_order.txt.gz. The App link
-(qel_order_start_code in cmake/QelTargets.cmake) places those names first
-and together, so that the start keeps a few contiguous pages resident
-instead of nearly all of App's code.
+The list goes gzip-compressed to app/app_start_order.txt.gz. With
+QEL_ORDER_START_CODE on, the App link (qel_order_start_code in
+cmake/QelStartOrder.cmake) places those names first and together, so that
+the start keeps a few contiguous pages resident instead of nearly all of
+App's code.
 
     scripts/order_start_code.py [--build build] [--idle 10] [--output FILE]
 

@@ -15,7 +15,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libyaml-cpp-dev libsodium-dev libzip-dev
   libsqlite3-dev libqt6sql6-sqlite libqrencode-dev ca-certificates openssl python3
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  clang-format-16 clang-tidy-16 clang-tools-16 lld
+  clang-format-16 clang-tidy-16 clang-tools-16 lld-16
   qt6-shadertools-dev qml6-module-qt5compat-graphicaleffects libicu-dev
   qt6-webengine-dev qml6-module-qtwebengine
   fonts-noto-color-emoji fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-cjk

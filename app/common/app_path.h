@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -29,7 +30,7 @@ struct AppPathOverrides
 //
 // The home-based accessors are asynchronous and raise common::Error when the
 // home directory could not be resolved or created; there is no fallback.
-class AppPath : public common::ProcessInstance<AppPath>
+class QEL_EXPORT AppPath : public common::ProcessInstance<AppPath>
 {
 public:
     explicit AppPath(AppPathOverrides overrides = {});

@@ -9,6 +9,7 @@
 #include "common/constants.h"
 #include "common/process_instance.h"
 #include "common/scheduler.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -17,7 +18,7 @@ namespace common {
 // are callbacks set at start-up; each is optional, and no failing step stops
 // the ones after it. A rejection that arrives while one sequence runs is
 // absorbed; after it ends, a later rejection is handled again.
-class AuthResponseHandler : public common::ProcessInstance<AuthResponseHandler>
+class QEL_EXPORT AuthResponseHandler : public common::ProcessInstance<AuthResponseHandler>
 {
 public:
     using AsyncStep = std::function<QCoro::Task<void>()>;

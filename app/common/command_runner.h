@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -26,7 +27,7 @@ struct CommandResult
 };
 
 // Runs outside programs from an argument list, never through a shell.
-class CommandRunner : public common::ProcessInstance<CommandRunner>
+class QEL_EXPORT CommandRunner : public common::ProcessInstance<CommandRunner>
 {
 public:
     virtual ~CommandRunner() = default;
@@ -43,7 +44,7 @@ public:
     [[nodiscard]] static CommandRunner &fallbackInstance();
 };
 
-class ProcessCommandRunner final : public CommandRunner
+class QEL_EXPORT ProcessCommandRunner final : public CommandRunner
 {
 public:
     [[nodiscard]] QCoro::Task<CommandResult> run(QString program, QStringList arguments,

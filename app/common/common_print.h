@@ -8,6 +8,7 @@
 
 #include "common/process_instance.h"
 #include "enum/enum.h"
+#include "qel_export.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -21,7 +22,7 @@ namespace common {
 // The application's one logging function. Every line goes to the debug
 // output as "[APP] " + text; once the application controller exists, the
 // same line also becomes an entry of the in-app log list through the sink.
-class CommonPrint : public common::ProcessInstance<CommonPrint>
+class QEL_EXPORT CommonPrint : public common::ProcessInstance<CommonPrint>
 {
 public:
     using LogSink = std::function<void(LogLevel level, const QString &payload, const QDateTime &time)>;

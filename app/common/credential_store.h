@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -25,7 +26,7 @@ struct CredentialRead
 // The platform's store of secrets: one text entry per key. Account tokens,
 // the backup password and the statistics credential live here, never in the
 // preferences or the configuration document.
-class CredentialStore : public common::ProcessInstance<CredentialStore>
+class QEL_EXPORT CredentialStore : public common::ProcessInstance<CredentialStore>
 {
 public:
     virtual ~CredentialStore() = default;
@@ -54,7 +55,7 @@ inline CredentialStore &credentialStore()
 // The store on systems without a keychain: one JSON file of mode 0600 inside
 // a directory of mode 0700 that only this user can enter. Each change
 // rewrites the file whole through a temporary file.
-class FileCredentialStore final : public CredentialStore
+class QEL_EXPORT FileCredentialStore final : public CredentialStore
 {
 public:
     explicit FileCredentialStore(QString directory);

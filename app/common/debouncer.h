@@ -8,6 +8,7 @@
 #include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "enum/enum.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -18,7 +19,7 @@ using TagTimers = std::map<FunctionTag, Timer>;
 // Collapses bursts of calls: at most one pending call per tag, run once
 // `duration` after the last call of the burst, with that call's function.
 // A timer that fires after its debouncer is gone runs nothing.
-class Debouncer : public common::ProcessInstance<Debouncer>
+class QEL_EXPORT Debouncer : public common::ProcessInstance<Debouncer>
 {
 public:
     Debouncer() = default;
@@ -39,7 +40,7 @@ private:
 
 // Drops calls while the window of their tag is open. A window that closes
 // after its throttler is gone runs nothing.
-class Throttler : public common::ProcessInstance<Throttler>
+class QEL_EXPORT Throttler : public common::ProcessInstance<Throttler>
 {
 public:
     Throttler() = default;

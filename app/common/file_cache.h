@@ -17,6 +17,7 @@
 #include "common/constants.h"
 #include "common/future_ext.h"
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -79,7 +80,7 @@ struct FileCacheOptions
 // size, its expiry and its last use; neither the index nor the log ever holds
 // a key or an address with its query. A corrupt index is rebuilt from the
 // files. Everything runs on the thread that made the cache.
-class FileCache : public ProcessInstance<FileCache>
+class QEL_EXPORT FileCache : public ProcessInstance<FileCache>
 {
 public:
     // `directory` is created (private to the user) when missing.

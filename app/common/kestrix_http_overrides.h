@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "qel_export.h"
+
 class QNetworkAccessManager;
 class QObject;
 
@@ -36,7 +38,7 @@ struct ProxyRunState
 // The host sets and the run-state source are process-wide and exist before
 // any override is created; start-up fills them, then creates and installs
 // the override.
-class KestrixHttpOverrides
+class QEL_EXPORT KestrixHttpOverrides
 {
 public:
     using RunStateSource = std::function<ProxyRunState()>;

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -16,7 +17,7 @@ namespace common {
 // is kept in the system settings journal, per service, so that a restore
 // gives every service its own list back (also when the default route moved
 // to another service meanwhile, and at the next start after a crash).
-class MacOS : public common::ProcessInstance<MacOS>
+class QEL_EXPORT MacOS : public common::ProcessInstance<MacOS>
 {
 public:
     // A public resolver appended to the service's servers while the

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -21,7 +22,7 @@ struct MethodCall
 
 // The reply to a method call: a value, an error with code and message, or
 // "not implemented" when nobody handles the method.
-struct MethodResult
+struct QEL_EXPORT MethodResult
 {
     enum class Kind {
         success,
@@ -52,7 +53,7 @@ using MethodCallHandler = std::function<void(const MethodCall &, ReplyCallback)>
 using AsyncMethodCallHandler = std::function<QCoro::Task<MethodResult>(MethodCall)>;
 
 // Routes calls between the two sides of a named channel within the process.
-class BinaryMessenger final : public QObject, public common::ProcessInstance<BinaryMessenger>
+class QEL_EXPORT BinaryMessenger final : public QObject, public common::ProcessInstance<BinaryMessenger>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BinaryMessenger)
@@ -73,7 +74,7 @@ private:
     QHash<QString, MethodCallHandler> _handlers;
 };
 
-class MethodChannel
+class QEL_EXPORT MethodChannel
 {
 public:
     explicit MethodChannel(QString name, BinaryMessenger *messenger = nullptr);

@@ -15,13 +15,13 @@ namespace { } // namespace
 
 Picker::Picker(FileOpenPanel panel) : _panel(std::move(panel)) { }
 
-PickedFile Picker::load(const QString &path)
+LoadedFile Picker::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Error(u"Cannot read "_s + QFileInfo(path).fileName() + u": "_s + file.errorString());
     }
-    PickedFile picked;
+    LoadedFile picked;
     picked.bytes = file.readAll();
     picked.name = QFileInfo(path).fileName();
     picked.path = path;
@@ -46,7 +46,7 @@ QCoro::Task<QString> startDirectory()
 
 } // namespace
 
-QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() const
+QCoro::Task<std::optional<LoadedFile>> Picker::pickerFile() const
 {
     auto directory = startDirectory();
     const QString start = co_await std::move(directory);

@@ -9,11 +9,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
 // A file the user picked, with its content.
-struct PickedFile
+struct LoadedFile
 {
     QString name;
     QString path;
@@ -28,17 +29,17 @@ using FileOpenPanel = std::function<QCoro::Task<std::optional<QString>>(QString 
 // Opens the file-open panel for a single file, starting in the downloads
 // directory (where the panel likes when there is none), and loads the
 // chosen file.
-class Picker : public common::ProcessInstance<Picker>
+class QEL_EXPORT Picker : public common::ProcessInstance<Picker>
 {
 public:
     explicit Picker(FileOpenPanel panel);
 
     // The chosen file with its content, or none when the user cancelled.
     // A file that cannot be read fails with the reason.
-    [[nodiscard]] QCoro::Task<std::optional<PickedFile>> pickerFile() const;
+    [[nodiscard]] QCoro::Task<std::optional<LoadedFile>> pickerFile() const;
 
     // Reads a picked file; fails with the reason.
-    [[nodiscard]] static PickedFile load(const QString &path);
+    [[nodiscard]] static LoadedFile load(const QString &path);
 
     // Optional: callers read installedInstance(), which is null where there is none.
     [[nodiscard]] static Picker &fallbackInstance();

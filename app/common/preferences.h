@@ -14,6 +14,7 @@
 
 #include "common/future_ext.h"
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -46,7 +47,7 @@ struct PreferencesOptions
 // operation waits for the opening first. A document that opens but cannot be
 // parsed is corrupt: reads give nothing, writes are refused, and getConfig
 // reports it, until clearPreferences resets it.
-class Preferences : public common::ProcessInstance<Preferences>
+class QEL_EXPORT Preferences : public common::ProcessInstance<Preferences>
 {
 public:
     explicit Preferences(PreferencesOptions options = {});

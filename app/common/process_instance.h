@@ -1,9 +1,11 @@
 #pragma once
 
+#include "qel_export.h"
+
 namespace common {
 
 // Ends the process with a message naming the service nobody installed.
-[[noreturn]] void missingProcessInstance(const char *serviceName);
+[[noreturn]] QEL_EXPORT void missingProcessInstance(const char *serviceName);
 
 // The process-wide instance of a service, reached by `Service::instance()`.
 // Start-up installs each instance in dependency order and removes it in
@@ -16,7 +18,7 @@ namespace common {
 // stateless one (the scheduler, the random source, the log without a sink)
 // gives a default.
 template<typename Service>
-class ProcessInstance
+class QEL_EXPORT ProcessInstance
 {
 public:
     // The type ScopedInstance installs for any class derived from Service.

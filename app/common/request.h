@@ -18,6 +18,7 @@
 #include "common/cancel_token.h"
 #include "common/process_instance.h"
 #include "common/scheduler.h"
+#include "qel_export.h"
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -123,7 +124,7 @@ struct DownloadLimits
 // The application's small HTTP facade: downloads of user-given addresses
 // with the application's user agent, and the public IP check. Every request
 // takes the process-wide proxy decision and trusted roots.
-class Request : public common::ProcessInstance<Request>
+class QEL_EXPORT Request : public common::ProcessInstance<Request>
 {
 public:
     Request();

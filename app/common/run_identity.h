@@ -4,6 +4,8 @@
 
 #include <QtCore/QString>
 
+#include "qel_export.h"
+
 namespace common {
 
 // The build number of the shipped program.
@@ -27,8 +29,8 @@ struct RunIdentity
 };
 
 // The run's identity: the built-in one unless setRunIdentity changed it.
-[[nodiscard]] const RunIdentity &runIdentity();
+[[nodiscard]] QEL_EXPORT const RunIdentity &runIdentity();
 // Before start-up only: the services read it as they are made.
-void setRunIdentity(RunIdentity identity);
+QEL_EXPORT void setRunIdentity(RunIdentity identity);
 
 } // namespace common

@@ -7,11 +7,12 @@
 #include <QtCore/QDateTime>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
 // A cancellable handle on a pending one-shot or periodic timer.
-class TimerHandle
+class QEL_EXPORT TimerHandle
 {
 public:
     virtual ~TimerHandle() = default;
@@ -25,7 +26,7 @@ using Duration = std::chrono::milliseconds;
 // The one seam through which the application reads the time and arms its
 // timers. Production runs on Qt timers; tests install a virtual scheduler
 // that they advance by hand.
-class Scheduler : public common::ProcessInstance<Scheduler>
+class QEL_EXPORT Scheduler : public common::ProcessInstance<Scheduler>
 {
 public:
     virtual ~Scheduler() = default;

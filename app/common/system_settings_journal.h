@@ -7,6 +7,7 @@
 #include <QtCore/QStringList>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -53,7 +54,7 @@ struct JournalEntry
 //
 // Each change of the journal is written at once; a change that cannot be
 // written is not made, and the caller must then leave the system alone.
-class SystemSettingsJournal : public ProcessInstance<SystemSettingsJournal>
+class QEL_EXPORT SystemSettingsJournal : public ProcessInstance<SystemSettingsJournal>
 {
 public:
     explicit SystemSettingsJournal(QString path);

@@ -10,6 +10,7 @@
 #include "common/debouncer.h"
 #include "common/process_instance.h"
 #include "common/scheduler.h"
+#include "qel_export.h"
 
 namespace common {
 
@@ -22,10 +23,10 @@ inline constexpr Duration renderPauseDelay = std::chrono::seconds(5);
 // The size the window opens with: the stored one, or 680 x 580 when the
 // stored size is empty; never below the minimum. The stored position is
 // not applied: the system places the window.
-[[nodiscard]] QSize initialWindowSize(qint64 storedWidth, qint64 storedHeight);
+[[nodiscard]] QEL_EXPORT QSize initialWindowSize(qint64 storedWidth, qint64 storedHeight);
 
 // Hears the events of the main window.
-class WindowListener
+class QEL_EXPORT WindowListener
 {
 public:
     virtual ~WindowListener() = default;
@@ -40,7 +41,7 @@ public:
 };
 
 // The platform's control of the main window.
-class WindowService
+class QEL_EXPORT WindowService
 {
 public:
     virtual ~WindowService() = default;
@@ -80,7 +81,7 @@ private:
 // them again at the first sign of attention. A pause is throttled: a burst
 // of pause requests within 5 s pauses once, 5 s after the first, and any
 // resume in between cancels it.
-class Render : public common::ProcessInstance<Render>
+class QEL_EXPORT Render : public common::ProcessInstance<Render>
 {
 public:
     explicit Render(WindowService &window, Throttler &throttler = common::throttler());
@@ -107,7 +108,7 @@ private:
 };
 
 // Shows, hides and closes the main window.
-class Window : public common::ProcessInstance<Window>
+class QEL_EXPORT Window : public common::ProcessInstance<Window>
 {
 public:
     // `render` may be none (frames are then never paused).

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "qel_export.h"
 #include "updater/update_dialogs.h"
 #include "updater/update_log.h"
 #include "updater/update_models.h"
@@ -33,7 +34,7 @@ struct PendingUpdateAction
 // a package downloads, the download with its progress and failure dialogs,
 // the hand-off to the installer, and at the next start the health marker and
 // the report of the installer's last result.
-class UpdateFlow
+class QEL_EXPORT UpdateFlow
 {
 public:
     // What the flow needs of the application around it.

@@ -17,6 +17,7 @@
 #include "models/common.h"
 #include "models/core.h"
 #include "models/proxy_ordering.h"
+#include "qel_export.h"
 
 namespace common {
 class AppPath;
@@ -44,7 +45,7 @@ struct CoreControllerOptions
 //
 // Operations whose reply is an error text give none when no reply came, so
 // that callers never take a missing reply for success.
-class CoreController : public common::ProcessInstance<CoreController>
+class QEL_EXPORT CoreController : public common::ProcessInstance<CoreController>
 {
 public:
     CoreController(CoreService &service, common::AppPath &paths, CoreControllerOptions options = {});

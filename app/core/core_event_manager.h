@@ -11,6 +11,7 @@
 #include "enum/enum.h"
 #include "models/common.h"
 #include "models/core.h"
+#include "qel_export.h"
 
 namespace core {
 
@@ -30,7 +31,7 @@ public:
 // event at a time, in the order sent, each to every listener in the order of
 // registration. A burst is delivered in slices so the event loop stays
 // responsive.
-class CoreEventManager final : public QObject, public common::ProcessInstance<CoreEventManager>
+class QEL_EXPORT CoreEventManager final : public QObject, public common::ProcessInstance<CoreEventManager>
 {
 public:
     explicit CoreEventManager(QObject *parent = nullptr);

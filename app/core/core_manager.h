@@ -9,6 +9,7 @@
 #include "enum/enum.h"
 #include "models/common.h"
 #include "models/core.h"
+#include "qel_export.h"
 
 namespace core {
 
@@ -40,7 +41,7 @@ struct CoreEventTargets
 
 // The reactions to the core's pushed events and to the end of its
 // connection. Registers with the event manager for its whole life.
-class CoreManager final : public CoreEventListener
+class QEL_EXPORT CoreManager final : public CoreEventListener
 {
 public:
     CoreManager(CoreEventManager &events, CoreController &controller, GlobalState &state, CoreEventTargets targets);

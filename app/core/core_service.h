@@ -19,6 +19,7 @@
 #include "core/core_constants.h"
 #include "core/core_handler_interface.h"
 #include "models/core.h"
+#include "qel_export.h"
 
 class QLocalServer;
 class QProcess;
@@ -54,7 +55,9 @@ struct CoreServiceOptions
 // Only the process this service started may connect, and only while no
 // other connection is attached. Every end of the attached connection is
 // reported to the event manager as the crash "socket done".
-class CoreService final : public QObject, public CoreHandlerInterface, public common::ProcessInstance<CoreService>
+class QEL_EXPORT CoreService final : public QObject,
+                                     public CoreHandlerInterface,
+                                     public common::ProcessInstance<CoreService>
 {
 public:
     // Starts binding the server socket at once, without waiting for it.

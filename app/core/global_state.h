@@ -16,6 +16,7 @@
 #include "models/config.h"
 #include "models/selector.h"
 #include "models/state.h"
+#include "qel_export.h"
 
 namespace pannel {
 class UserSubscribe;
@@ -121,7 +122,7 @@ struct AppControllerLink
 // state that the slices keep current, the start time and the one-second
 // update loop of the running proxy, the sign-in state and the flags the
 // core's life cycle needs.
-class GlobalState : public common::ProcessInstance<GlobalState>
+class QEL_EXPORT GlobalState : public common::ProcessInstance<GlobalState>
 {
 public:
     using UpdateTask = std::function<QCoro::Task<void>()>;

@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 
 #include "enum/enum_info.h"
+#include "qel_export.h"
 
 // The closed value sets shared by the whole application. The declaration
 // order is the order in which screens offer the values and, for
@@ -139,7 +140,7 @@ struct DashboardWidgetInfo
 };
 
 namespace DashboardWidgetExt {
-[[nodiscard]] const DashboardWidgetInfo &info(DashboardWidget widget);
+[[nodiscard]] QEL_EXPORT const DashboardWidgetInfo &info(DashboardWidget widget);
 // The value that carries exactly this info object (identity, not equality).
-[[nodiscard]] std::optional<DashboardWidget> getDashboardWidget(const DashboardWidgetInfo *info);
+[[nodiscard]] QEL_EXPORT std::optional<DashboardWidget> getDashboardWidget(const DashboardWidgetInfo *info);
 } // namespace DashboardWidgetExt

@@ -4,11 +4,13 @@
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 
+#include "qel_export.h"
+
 namespace l10n {
 
 // A locale as language, optional script and optional country codes, the way
 // the language setting stores it ("ja", "zh_CN", "zh_Hans_CN").
-struct LocaleTag
+struct QEL_EXPORT LocaleTag
 {
     QString language;
     QString script;

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 
+#include "qel_export.h"
+
 namespace l10n {
 
 class LocalizationRuntime;
@@ -15,7 +17,7 @@ class LocalizationRuntime;
 // A call of an invokable is not a binding dependency, so a binding that must
 // follow a change of locale also reads `localeName`, for example through a
 // small helper: function t(key, args) { return L10n.localeName, L10n.tr(key, args) }
-class LocalizationLookup final : public QObject
+class QEL_EXPORT LocalizationLookup final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalizationLookup)

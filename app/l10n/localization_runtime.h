@@ -12,6 +12,7 @@
 #include "l10n/generated/message_keys.h"
 #include "l10n/message_table.h"
 #include "l10n/plural_rules.h"
+#include "qel_export.h"
 
 namespace l10n {
 
@@ -21,7 +22,7 @@ class AppLocalizations;
 // registry of loaded tables with a one-entry cache of the last table asked
 // for, and the accessor made by the last load. Reached through instance();
 // tests install a fresh one with setInstance().
-class LocalizationRuntime final : public QObject, public common::ProcessInstance<LocalizationRuntime>
+class QEL_EXPORT LocalizationRuntime final : public QObject, public common::ProcessInstance<LocalizationRuntime>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalizationRuntime)

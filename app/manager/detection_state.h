@@ -12,6 +12,7 @@
 #include "common/scheduler.h"
 #include "core/global_state.h"
 #include "models/selector.h"
+#include "qel_export.h"
 
 namespace manager {
 
@@ -21,7 +22,7 @@ namespace manager {
 // a burst of triggers; a new check cancels the one in flight, whose late
 // answer is then ignored. When no service answers, failed is published
 // 300 ms after the lookup ended.
-class DetectionState : public common::ProcessInstance<DetectionState>
+class QEL_EXPORT DetectionState : public common::ProcessInstance<DetectionState>
 {
 public:
     static constexpr common::Duration checkDelay = std::chrono::milliseconds(1200);

@@ -10,6 +10,7 @@
 
 #include "common/scheduler.h"
 #include "models/selector.h"
+#include "qel_export.h"
 
 namespace core {
 class GlobalState;
@@ -34,7 +35,7 @@ namespace manager {
 //
 // Not final: its QML registration (so the linter knows the type of
 // `Root.messages`) derives from it.
-class StatusManagerState : public QAbstractListModel
+class QEL_EXPORT StatusManagerState : public QAbstractListModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusManagerState)

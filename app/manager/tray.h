@@ -9,6 +9,7 @@
 #include "enum/enum.h"
 #include "models/common.h"
 #include "models/selector.h"
+#include "qel_export.h"
 
 namespace manager {
 
@@ -91,7 +92,7 @@ struct TrayActions
 // the tooltip "Qel", the whole menu again on every update, and the title
 // (the speeds of the newest traffic sample while the title is on). It keeps
 // no state but the running counter of entry ids.
-class Tray : public common::ProcessInstance<Tray>
+class QEL_EXPORT Tray : public common::ProcessInstance<Tray>
 {
 public:
     Tray(StatusItemService &service, TrayActions actions, std::function<models::Traffic()> newestTraffic = {});

@@ -5,6 +5,7 @@
 #include "common/window.h"
 #include "plugins/pelvane_manager.h"
 #include "providers/providers.h"
+#include "qel_export.h"
 
 namespace manager {
 
@@ -34,7 +35,7 @@ struct WindowManagerHooks
 // - the host's "shouldTerminate" runs the orderly exit;
 // - the launch-at-login setting reaches the system 600 ms after its last
 //   change (debounce key autoLaunch).
-class WindowManager final : public common::WindowListener, public plugins::PelvaneListener
+class QEL_EXPORT WindowManager final : public common::WindowListener, public plugins::PelvaneListener
 {
 public:
     // Registers with `window` (may be none) and `pelvane` (may be none).

@@ -7,11 +7,12 @@
 
 #include "models/generated/clash_config.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 
 namespace models {
 
 // Raised by ParsedRule::parseString for a malformed rule line.
-class RuleFormatError : public std::invalid_argument
+class QEL_EXPORT RuleFormatError : public std::invalid_argument
 {
 public:
     using std::invalid_argument::invalid_argument;

@@ -6,11 +6,12 @@
 #include "models/common.h"
 #include "models/generated/config.h"
 #include "models/profile.h"
+#include "qel_export.h"
 
 namespace models {
 
 // The theme of a first start, and of a stored theme that cannot be read.
-[[nodiscard]] const ThemeProps &defaultThemeProps();
+[[nodiscard]] QEL_EXPORT const ThemeProps &defaultThemeProps();
 
 // Reads the dashboard cards: a list holding anything but card names gives
 // the whole default list; a value that is not a list fails.

@@ -7,12 +7,14 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include "qel_export.h"
+
 // A point in time with microsecond precision, either in local time or in UTC.
 // Local times are written in ISO 8601 without a zone, UTC times with "Z";
 // text with a zone offset reads as UTC.
 namespace models {
 
-class DateTime
+class QEL_EXPORT DateTime
 {
 public:
     DateTime() = default;

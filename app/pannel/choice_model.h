@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "pannel/payment_seams.h"
+#include "qel_export.h"
 
 namespace pannel {
 
@@ -20,7 +21,7 @@ namespace pannel {
 // with the key of the pressed action and closes itself. Escape or a tap
 // outside leave it without an answer.
 // Not final: its QML registration derives from it.
-class ChoiceModel : public QAbstractListModel
+class QEL_EXPORT ChoiceModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ChoiceModel)
@@ -73,8 +74,8 @@ inline const QString choiceDialog = QStringLiteral("ChoiceDialog");
 // Shows the question (under the dialog name given) and ends with the chosen
 // key once the dialog closed; none when it closed without an answer or the
 // model went first.
-[[nodiscard]] QCoro::Task<std::optional<QString>> askChoice(std::shared_ptr<DialogService> dialogs, ChoiceModel *model,
-                                                            QString dialogName = choiceDialog);
+[[nodiscard]] QEL_EXPORT QCoro::Task<std::optional<QString>>
+askChoice(std::shared_ptr<DialogService> dialogs, ChoiceModel *model, QString dialogName = choiceDialog);
 
 // askChoice for a question made only for this one asking: the model is
 // deleted (later) once the dialog closed.

@@ -5,6 +5,7 @@
 #include "providers/first_connect_notifier.h"
 #include "providers/slice.h"
 #include "providers/subscription.h"
+#include "qel_export.h"
 
 namespace pannel {
 
@@ -36,7 +37,7 @@ private:
 // whether any profile exists.
 [[nodiscard]] providers::FirstConnectInputs currentFirstConnectInputs();
 
-extern const providers::SliceProvider<FirstConnectSlice> firstConnectStateProvider;
+extern QEL_EXPORT const providers::SliceProvider<FirstConnectSlice> firstConnectStateProvider;
 
 // Records that adding the subscription profile failed (the controller's
 // hook for a failed download).

@@ -17,6 +17,7 @@
 #include "common/run_identity.h"
 #include "pannel/panel_json.h"
 #include "pannel/pannel_constants.h"
+#include "qel_export.h"
 
 class QNetworkAccessManager;
 class QUrl;
@@ -38,7 +39,7 @@ struct PanelSettings
 // It starts as the primary origin and is set once, when discovery ends, to
 // the discovered or the fallback origin. It lives in memory only. Start-up
 // installs one; a test installs a fresh one to run discovery again.
-class PanelOrigin : public common::ProcessInstance<PanelOrigin>
+class QEL_EXPORT PanelOrigin : public common::ProcessInstance<PanelOrigin>
 {
 public:
     explicit PanelOrigin(PanelSettings settings = {});

@@ -58,7 +58,7 @@ struct Order
     [[nodiscard]] static Order fromJson(const Json &json);
 };
 
-// One plan for sale (the plan inside a subscription is subscribe::Plan).
+// One plan for sale (the plan inside a subscription is subscribe::SubscriptionPlan).
 // A billing period is offered when its price is present.
 struct Plan
 {

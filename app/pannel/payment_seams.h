@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "qel_export.h"
+
 class QObject;
 
 // What the payment completion needs of the screens and of the dedicated
@@ -61,7 +63,7 @@ public:
 };
 
 // Opens modal dialogs bound to a model object (which outlives the dialog).
-class DialogService
+class QEL_EXPORT DialogService
 {
 public:
     virtual ~DialogService() = default;

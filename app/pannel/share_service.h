@@ -3,12 +3,13 @@
 #include <QtCore/QString>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace pannel {
 
 // The system's clipboard and share sheet, as the account pages use them.
 // Start-up installs the platform's one; tests install one that records.
-class ShareService : public common::ProcessInstance<ShareService>
+class QEL_EXPORT ShareService : public common::ProcessInstance<ShareService>
 {
 public:
     virtual ~ShareService() = default;

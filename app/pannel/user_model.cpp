@@ -132,7 +132,7 @@ Json Price::toJson() const
     };
 }
 
-Plan Plan::fromJson(const Json &json)
+SubscriptionPlan SubscriptionPlan::fromJson(const Json &json)
 {
     requireObject(json, "Plan");
     return {
@@ -155,7 +155,7 @@ Plan Plan::fromJson(const Json &json)
     };
 }
 
-Json Plan::toJson() const
+Json SubscriptionPlan::toJson() const
 {
     return {
         {"id", id},
@@ -191,7 +191,7 @@ UserSubscribe UserSubscribe::fromJson(const Json &json)
         .transferEnable = readInt(field(json, "transfer_enable"), "transfer_enable"),
         .email = readText(field(json, "email"), "email"),
         .uuid = readText(field(json, "uuid"), "uuid"),
-        .plan = readNested<subscribe::Plan>(field(json, "plan"), "plan"),
+        .plan = readNested<subscribe::SubscriptionPlan>(field(json, "plan"), "plan"),
         .subscribeUrl = readText(field(json, "subscribe_url"), "subscribe_url"),
         .resetDay = readInt(field(json, "reset_day"), "reset_day"),
     };

@@ -68,7 +68,7 @@ struct Price
 };
 
 // The plan inside a subscription (the plans for sale are another record).
-struct Plan
+struct SubscriptionPlan
 {
     qint64 id = 0;
     qint64 groupId = 0;
@@ -87,9 +87,9 @@ struct Plan
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
 
-    bool operator==(const Plan &) const = default;
+    bool operator==(const SubscriptionPlan &) const = default;
 
-    [[nodiscard]] static Plan fromJson(const Json &json);
+    [[nodiscard]] static SubscriptionPlan fromJson(const Json &json);
     [[nodiscard]] Json toJson() const;
 };
 
@@ -110,7 +110,7 @@ struct UserSubscribe
     qint64 transferEnable = 0;
     QString email;
     QString uuid;
-    subscribe::Plan plan;
+    subscribe::SubscriptionPlan plan;
     QString subscribeUrl;
     qint64 resetDay = 0;
 

@@ -9,6 +9,7 @@
 #include "pannel/user_model.h"
 #include "pannel/user_service.h"
 #include "providers/slice.h"
+#include "qel_export.h"
 
 // The signed-in user's account record and subscription: two slices that
 // live for the whole process (they have no mirror, and their operations
@@ -108,7 +109,7 @@ private:
     int _inFlight = 0;
 };
 
-extern const providers::SliceProvider<UserInfoNotifier> userInfoProvider;
+extern QEL_EXPORT const providers::SliceProvider<UserInfoNotifier> userInfoProvider;
 extern const providers::SliceProvider<UserSubscribeNotifier> userSubscribeProvider;
 
 // The account half of the sign-out's session clearing: the record and the

@@ -12,11 +12,12 @@
 #include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "enum/enum.h"
+#include "qel_export.h"
 
 namespace plugins {
 
 // An installed browser that can run through the local SOCKS proxy.
-struct ProxyBrowser
+struct QEL_EXPORT ProxyBrowser
 {
     ProxyBrowserKind kind = ProxyBrowserKind::chrome;
     // What the user reads.
@@ -54,7 +55,7 @@ using ProxyBrowserProbe = std::function<QCoro::Task<ProxyBrowserReadiness>(int p
 // Edge, and starts or quits it so that it runs through the local SOCKS port.
 // Expected failures are results, never errors: a closed port, a proxy that
 // wants a password, no browser, a browser that would not start, no host.
-class ProxyBrowserService : public common::ProcessInstance<ProxyBrowserService>
+class QEL_EXPORT ProxyBrowserService : public common::ProcessInstance<ProxyBrowserService>
 {
 public:
     virtual ~ProxyBrowserService() = default;

@@ -8,12 +8,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace plugins {
 
 // The system proxy of the platform: on or off for every enabled network
 // service. Start-up installs the platform's one (Proxy on the desktop).
-class ProxyPlatform : public common::ProcessInstance<ProxyPlatform>
+class QEL_EXPORT ProxyPlatform : public common::ProcessInstance<ProxyPlatform>
 {
 public:
     virtual ~ProxyPlatform() = default;
@@ -35,7 +36,7 @@ public:
 // journal; every restore writes back what the journal holds. A service whose
 // settings cannot be read or journalled is left alone, and a run that fails
 // makes the whole call false without stopping the other services.
-class Proxy final : public ProxyPlatform
+class QEL_EXPORT Proxy final : public ProxyPlatform
 {
 public:
     [[nodiscard]] QCoro::Task<std::optional<bool>> startProxy(int port, QStringList bypassDomains) override;

@@ -17,6 +17,7 @@
 #include "providers/state_facade.h"
 #include "providers/state_variant.h"
 #include "providers/watched_property.h"
+#include "qel_export.h"
 
 namespace providers {
 
@@ -32,7 +33,7 @@ namespace providers {
 // change signal (see WatchedProperty): a state nobody binds to is not kept
 // alive. What one screen alone shows belongs in that screen's view model.
 // The base is named in full: the QML type registration finds it only so.
-class AppStateFacade final : public providers::StateFacade, public common::ProcessInstance<AppStateFacade>
+class QEL_EXPORT AppStateFacade final : public providers::StateFacade, public common::ProcessInstance<AppStateFacade>
 {
     Q_OBJECT
 

@@ -12,13 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace providers {
 
-void reportListenerFailure(const QString &nodeName)
+QEL_EXPORT void reportListenerFailure(const QString &nodeName)
 {
     common::commonPrint().log(
         u"listener of "_s + nodeName + u" failed: "_s + common::errorText(std::current_exception()), LogLevel::error);
 }
 
-void reportComputeFailure(const QString &nodeName)
+QEL_EXPORT void reportComputeFailure(const QString &nodeName)
 {
     common::commonPrint().log(u"computing "_s + nodeName + u" failed, keeping its last value: "_s
                                   + common::errorText(std::current_exception()),

@@ -20,6 +20,7 @@
 #include "providers/node.h"
 #include "providers/selection.h"
 #include "providers/subscription.h"
+#include "qel_export.h"
 
 namespace providers {
 
@@ -78,7 +79,7 @@ public:
 //
 // One instance serves the process (instance()); tests make a fresh one with
 // ScopedContainer. A provider declaration must outlive the containers using it.
-class ProviderContainer : public common::ProcessInstance<ProviderContainer>
+class QEL_EXPORT ProviderContainer : public common::ProcessInstance<ProviderContainer>
 {
 public:
     ProviderContainer();
@@ -225,7 +226,7 @@ inline ProviderContainer &container()
 }
 
 // A fresh container installed as the process-wide one for its lifetime.
-class ScopedContainer
+class QEL_EXPORT ScopedContainer
 {
 public:
     ScopedContainer();

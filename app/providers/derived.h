@@ -14,6 +14,7 @@
 #include "providers/node.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "qel_export.h"
 
 namespace providers {
 
@@ -21,7 +22,7 @@ template<typename T, typename K>
 class DerivedFamily;
 
 // Logs a failed computation that keeps the previous value.
-void reportComputeFailure(const QString &nodeName);
+QEL_EXPORT void reportComputeFailure(const QString &nodeName);
 
 // The live node of a derived state: computes its value from what it watches.
 template<typename T>

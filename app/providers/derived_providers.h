@@ -19,6 +19,7 @@
 #include "models/core.h"
 #include "models/selector.h"
 #include "providers/providers.h"
+#include "qel_export.h"
 
 namespace providers {
 
@@ -113,7 +114,7 @@ extern const Derived<models::TrayTitleState> trayTitleStateProvider;
 // download speed, or the empty text while the title is switched off.
 [[nodiscard]] QString trayTitleText(const models::TrayTitleState &state);
 // Every navigation entry for the state: proxies available, signed in.
-extern const Derived<models::NavigationItemsState> navigationItemsStateProvider;
+extern QEL_EXPORT const Derived<models::NavigationItemsState> navigationItemsStateProvider;
 // The entries offered in the current navigation mode.
 extern const Derived<models::NavigationItemsState> currentNavigationItemsStateProvider;
 extern const Derived<models::NavigationState> navigationStateProvider;
@@ -131,7 +132,7 @@ extern const Derived<models::ProxiesTabState> proxiesTabStateProvider;
 extern const Derived<models::VM2<models::ImmutableList<QString>, std::optional<QString>>>
     proxiesTabControllerStateProvider;
 // The stored choice of a group in the current profile.
-extern const DerivedFamily<std::optional<QString>, QString> getProxyNameProvider;
+extern QEL_EXPORT const DerivedFamily<std::optional<QString>, QString> getProxyNameProvider;
 // The effective selection of a group; none for a group the core does not report.
 extern const DerivedFamily<std::optional<QString>, QString> getSelectedProxyNameProvider;
 // The proxy really used behind a name, through nested groups.

@@ -11,6 +11,7 @@
 #include <QtCore/QString>
 
 #include "providers/change_test.h"
+#include "qel_export.h"
 
 namespace providers {
 
@@ -84,7 +85,7 @@ struct DeferredDependency
 // watched, the nodes and listeners that watch it. A node exists from the
 // first watch or read of its provider until the container disposes it
 // because nothing watches it any more.
-class NodeBase : public std::enable_shared_from_this<NodeBase>
+class QEL_EXPORT NodeBase : public std::enable_shared_from_this<NodeBase>
 {
 public:
     NodeBase(ProviderContainer &container, QString name);
@@ -156,7 +157,7 @@ protected:
 };
 
 // Defined in container.h, which needs the container's logging.
-void reportListenerFailure(const QString &nodeName);
+QEL_EXPORT void reportListenerFailure(const QString &nodeName);
 
 template<typename T>
 void Node<T>::deliver(const std::optional<T> &previous, const T &next, std::uint64_t sequence)

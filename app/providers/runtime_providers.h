@@ -21,6 +21,7 @@
 #include "models/state.h"
 #include "providers/providers.h"
 #include "providers/slice_support.h"
+#include "qel_export.h"
 
 namespace core {
 class GlobalState;
@@ -71,7 +72,7 @@ public:
 };
 
 // The per-second traffic samples.
-class Traffics final : public MirroredSlice<common::FixedList<models::Traffic>>
+class QEL_EXPORT Traffics final : public MirroredSlice<common::FixedList<models::Traffic>>
 {
 public:
     Traffics();
@@ -172,7 +173,7 @@ private:
 };
 
 // The busy indicator: once started it stays on for at least one second.
-class Loading final : public MirroredSlice<bool>, public std::enable_shared_from_this<Loading>
+class QEL_EXPORT Loading final : public MirroredSlice<bool>, public std::enable_shared_from_this<Loading>
 {
 public:
     Loading();
@@ -210,8 +211,8 @@ public:
 // turn are applied at the next one, later ones gathered and applied at most
 // once a frame (one copy and one notification for all of them), and closing
 // the batch applies the rest at once.
-class DelayDataSource final : public CollectionSlice<models::DelayMap>,
-                              public std::enable_shared_from_this<DelayDataSource>
+class QEL_EXPORT DelayDataSource final : public CollectionSlice<models::DelayMap>,
+                                         public std::enable_shared_from_this<DelayDataSource>
 {
 public:
     // One entry of the map: a test URL and a proxy name.
@@ -305,7 +306,7 @@ public:
 
 // The sign-in flag: follows globalState().loginStateListenable(), which
 // login and logout set. Writing the slice itself changes nothing else.
-class LoginState final : public Slice<bool>
+class QEL_EXPORT LoginState final : public Slice<bool>
 {
 public:
     LoginState();
@@ -323,28 +324,28 @@ private:
 extern const SliceProvider<RealTunEnable> realTunEnableProvider;
 extern const SliceProvider<Logs> logsProvider;
 extern const SliceProvider<Requests> requestsProvider;
-extern const SliceProvider<Providers> providersProvider;
+extern QEL_EXPORT const SliceProvider<Providers> providersProvider;
 extern const SliceProvider<SystemBrightnessNotifier> systemBrightnessProvider;
-extern const SliceProvider<Traffics> trafficsProvider;
-extern const SliceProvider<TotalTraffic> totalTrafficProvider;
-extern const SliceProvider<LocalIp> localIpProvider;
+extern QEL_EXPORT const SliceProvider<Traffics> trafficsProvider;
+extern QEL_EXPORT const SliceProvider<TotalTraffic> totalTrafficProvider;
+extern QEL_EXPORT const SliceProvider<LocalIp> localIpProvider;
 extern const SliceProvider<RunTime> runTimeProvider;
-extern const SliceProvider<ViewSize> viewSizeProvider;
+extern QEL_EXPORT const SliceProvider<ViewSize> viewSizeProvider;
 extern const SliceProvider<SideWidth> sideWidthProvider;
-extern const SliceProvider<Init> initProvider;
-extern const SliceProvider<CurrentPageLabel> currentPageLabelProvider;
-extern const SliceProvider<SortNum> sortNumProvider;
+extern QEL_EXPORT const SliceProvider<Init> initProvider;
+extern QEL_EXPORT const SliceProvider<CurrentPageLabel> currentPageLabelProvider;
+extern QEL_EXPORT const SliceProvider<SortNum> sortNumProvider;
 extern const SliceProvider<CheckIpNum> checkIpNumProvider;
 extern const SliceProvider<BackBlock> backBlockProvider;
-extern const SliceProvider<Loading> loadingProvider;
-extern const SliceProvider<Version> versionProvider;
-extern const SliceProvider<Groups> groupsProvider;
-extern const SliceProvider<DelayDataSource> delayDataSourceProvider;
-extern const SliceProvider<CoreStatusNotifier> coreStatusProvider;
-extern const SliceFamily<Query, QueryTag> queryProvider;
+extern QEL_EXPORT const SliceProvider<Loading> loadingProvider;
+extern QEL_EXPORT const SliceProvider<Version> versionProvider;
+extern QEL_EXPORT const SliceProvider<Groups> groupsProvider;
+extern QEL_EXPORT const SliceProvider<DelayDataSource> delayDataSourceProvider;
+extern QEL_EXPORT const SliceProvider<CoreStatusNotifier> coreStatusProvider;
+extern QEL_EXPORT const SliceFamily<Query, QueryTag> queryProvider;
 extern const SliceFamily<SelectedItems, QString> selectedItemsProvider;
 extern const SliceFamily<SelectedItem, QString> selectedItemProvider;
 
-extern const SliceProvider<LoginState> loginStateProvider;
+extern QEL_EXPORT const SliceProvider<LoginState> loginStateProvider;
 
 } // namespace providers

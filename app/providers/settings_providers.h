@@ -15,6 +15,7 @@
 #include "models/config.h"
 #include "providers/providers.h"
 #include "providers/slice_support.h"
+#include "qel_export.h"
 
 namespace providers {
 
@@ -148,19 +149,19 @@ public:
     Rules();
 };
 
-extern const SliceProvider<AppSetting> appSettingProvider;
-extern const SliceProvider<WindowSetting> windowSettingProvider;
+extern QEL_EXPORT const SliceProvider<AppSetting> appSettingProvider;
+extern QEL_EXPORT const SliceProvider<WindowSetting> windowSettingProvider;
 extern const SliceProvider<VpnSetting> vpnSettingProvider;
 extern const SliceProvider<NetworkSetting> networkSettingProvider;
-extern const SliceProvider<ThemeSetting> themeSettingProvider;
-extern const SliceProvider<Profiles> profilesProvider;
-extern const SliceProvider<CurrentProfileId> currentProfileIdProvider;
+extern QEL_EXPORT const SliceProvider<ThemeSetting> themeSettingProvider;
+extern QEL_EXPORT const SliceProvider<Profiles> profilesProvider;
+extern QEL_EXPORT const SliceProvider<CurrentProfileId> currentProfileIdProvider;
 extern const SliceProvider<AppDAVSetting> appDAVSettingProvider;
 extern const SliceProvider<OverrideDns> overrideDnsProvider;
 extern const SliceProvider<HotKeyActions> hotKeyActionsProvider;
-extern const SliceProvider<ProxiesStyleSetting> proxiesStyleSettingProvider;
+extern QEL_EXPORT const SliceProvider<ProxiesStyleSetting> proxiesStyleSettingProvider;
 extern const SliceProvider<Scripts> scriptsProvider;
-extern const SliceProvider<Rules> rulesProvider;
-extern const SliceProvider<PatchClashConfig> patchClashConfigProvider;
+extern QEL_EXPORT const SliceProvider<Rules> rulesProvider;
+extern QEL_EXPORT const SliceProvider<PatchClashConfig> patchClashConfigProvider;
 
 } // namespace providers

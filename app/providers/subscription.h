@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "qel_export.h"
+
 namespace providers {
 
 namespace detail {
@@ -11,7 +13,7 @@ class ListenerBase;
 // A registered listener. Closing it (or destroying it) removes the listener;
 // a provider left with no watcher and no listener is disposed soon after.
 // Safe to close after the container is gone.
-class Subscription
+class QEL_EXPORT Subscription
 {
 public:
     Subscription() = default;

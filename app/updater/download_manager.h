@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "qel_export.h"
 #include "updater/package_downloader.h"
 #include "updater/update_models.h"
 
@@ -80,7 +81,7 @@ enum class PackageCheck {
 // Brings the package of a release into the updates directory, resuming and
 // trying mirrors, and proves it genuine. One fetch runs per directory;
 // callers for the same build join it.
-class DownloadManager
+class QEL_EXPORT DownloadManager
 {
 public:
     using Listener = std::function<void(const UpdateFlowState &)>;

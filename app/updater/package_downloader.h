@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/future_ext.h"
+#include "qel_export.h"
 #include "updater/updater_constants.h"
 
 class QIODevice;
@@ -61,7 +62,7 @@ struct PackageDownloadRequest
 // one (time-out) when the transfer outlasts packageTransferDeadline of it.
 using PackageDownloader = std::function<QCoro::Task<std::optional<QString>>(PackageDownloadRequest)>;
 
-class HttpPackageDownloader
+class QEL_EXPORT HttpPackageDownloader
 {
 public:
     // The two operations keep their documented names, underscore included.

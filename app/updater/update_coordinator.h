@@ -12,6 +12,7 @@
 #include "common/process_instance.h"
 #include "common/scheduler.h"
 #include "common/shared_job.h"
+#include "qel_export.h"
 #include "updater/platform_info.h"
 #include "updater/update_api.h"
 #include "updater/update_models.h"
@@ -106,7 +107,7 @@ private:
 };
 
 // The process's coordinator and whether update checks were stopped for good.
-class AppUpdateChecks : public common::ProcessInstance<AppUpdateChecks>
+class QEL_EXPORT AppUpdateChecks : public common::ProcessInstance<AppUpdateChecks>
 {
 public:
     // How the coordinator is made; tests replace the request and the target.

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "qel_export.h"
+
 namespace updater {
 
 // The raw outcome of one update request: the status (0 when none), the
@@ -57,7 +59,7 @@ struct AppUpdateInfo
 };
 
 // The parsed answer of the update API.
-struct UpdateCheckResponse
+struct QEL_EXPORT UpdateCheckResponse
 {
     std::optional<AppUpdateInfo> update;
     QString fallbackUrl;

@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include "qel_export.h"
 #include "updater/download_manager.h"
 
 namespace updater {
@@ -13,7 +14,7 @@ namespace updater {
 // indeterminate), the status line, and one request to close once the flow
 // reaches a final state. The view binds to it; the controller feeds it the
 // download manager's states.
-class UpdateProgressModel final : public QObject
+class QEL_EXPORT UpdateProgressModel final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateProgressModel)

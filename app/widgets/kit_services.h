@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 
 #include "common/process_instance.h"
+#include "qel_export.h"
 
 namespace theme {
 class ThemeColors;
@@ -21,7 +22,7 @@ class Typography;
 // texts, the type scale and the two back-block hooks. Start-up (and each
 // test or the gallery) installs one set before the first kit view is made;
 // the kit's singletons hand these instances out to QML.
-struct KitServices : public common::ProcessInstance<KitServices>
+struct QEL_EXPORT KitServices : public common::ProcessInstance<KitServices>
 {
     theme::ThemeColors *theme = nullptr;
     l10n::LocalizationLookup *lookup = nullptr;
@@ -52,7 +53,7 @@ struct KitFonts
 // Adds the bundled fonts (monospaced, material icons) to the application's
 // font database; later calls give the same families. The emoji font is the
 // installed colour emoji font.
-const KitFonts &installFonts();
+QEL_EXPORT const KitFonts &installFonts();
 
 // One family each, its font added to the database at the first call: a
 // screen that shows no code never reads the monospaced files.

@@ -6,6 +6,7 @@
 
 #include "common/theme/measure.h"
 #include "common/theme/text_style.h"
+#include "qel_export.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -15,7 +16,7 @@ namespace widgets {
 // The type scale for QML: every text style as a font at the current text
 // scale, the measured heights the kit lays out by, the `ap` factor (sizes
 // that grow half as fast as the text) and the bundled font families.
-class Typography : public QObject
+class QEL_EXPORT Typography : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Typography)

@@ -47,7 +47,7 @@ TEST(PickerTest, opensInTheDownloadsAndLoadsThePickedFile)
     const common::Picker picker(panel.panel());
     const auto picked = runTask(picker.pickerFile());
     ASSERT_TRUE(picked.value && *picked.value) << picked.errorText().toStdString();
-    const common::PickedFile &chosen = **picked.value;
+    const common::LoadedFile &chosen = **picked.value;
     EXPECT_EQ(chosen.name, u"profile.yaml"_s);
     EXPECT_EQ(chosen.path, path);
     EXPECT_EQ(chosen.size, 12);

@@ -75,7 +75,7 @@ void readRecords(const Json &value)
     attempt([&] { (void)pannel::UserSubscribe::fromJson(value); });
     attempt([&] { (void)pannel::GuestConfig::fromJson(value); });
     attempt([&] { (void)pannel::subscribe::Price::fromJson(value); });
-    attempt([&] { (void)pannel::subscribe::Plan::fromJson(value); });
+    attempt([&] { (void)pannel::subscribe::SubscriptionPlan::fromJson(value); });
     attempt([&] { (void)pannel::store::Order::fromJson(value); });
     attempt([&] { (void)pannel::store::OrderPlan::fromJson(value); });
     attempt([&] {

@@ -137,7 +137,7 @@ TEST(UserModelTest, planFlagsAndPricesFollowTheirOwnRules)
     }
     Json withoutPlan = base;
     withoutPlan.erase("plan");
-    EXPECT_EQ(UserSubscribe::fromJson(withoutPlan).plan, pannel::subscribe::Plan{});
+    EXPECT_EQ(UserSubscribe::fromJson(withoutPlan).plan, pannel::subscribe::SubscriptionPlan{});
     withoutPlan["plan"] = "gold";
     EXPECT_THROW((void)UserSubscribe::fromJson(withoutPlan), pannel::TypeError);
 }

@@ -102,7 +102,7 @@ TEST(PaletteTest, dragsClampToTheSquareAndFollowTheAngle)
 TEST(StarPathTest, tipsReachTheOuterRadiusAndTheFirstPointsUp)
 {
     const QRectF box(0, 0, 200, 200);
-    const QPainterPath sharp = starPath(StarShape{5, 0.5, 0, 0, 0}, box);
+    const QPainterPath sharp = starPath(StarOutline{5, 0.5, 0, 0, 0}, box);
     EXPECT_NEAR(sharp.boundingRect().top(), 0, 1e-9);
     EXPECT_TRUE(sharp.contains(QPointF(100, 100)));
     EXPECT_TRUE(sharp.contains(QPointF(100, 3)));
@@ -113,8 +113,8 @@ TEST(StarPathTest, tipsReachTheOuterRadiusAndTheFirstPointsUp)
     EXPECT_TRUE(box.contains(starPath(proxyEmptyStar, box).boundingRect()));
     // A squashed star stretches to a wide box; an unsquashed one stays round.
     const QRectF wide(0, 0, 400, 200);
-    EXPECT_NEAR(starPath(StarShape{8, 1.0, 0, 0, 1.0}, wide).boundingRect().width(), 400, 1e-6);
-    EXPECT_LE(starPath(StarShape{8, 1.0, 0, 0, 0.0}, wide).boundingRect().width(), 200 + 1e-6);
+    EXPECT_NEAR(starPath(StarOutline{8, 1.0, 0, 0, 1.0}, wide).boundingRect().width(), 400, 1e-6);
+    EXPECT_LE(starPath(StarOutline{8, 1.0, 0, 0, 0.0}, wide).boundingRect().width(), 200 + 1e-6);
 }
 
 TEST(RecolorTest, upperCasePlaceholdersBecomeLowerCaseSchemeColours)

@@ -390,13 +390,13 @@ def member_signature(key):
 def gen_accessor_h(keys, texts):
     out = [HEADER_NOTE, '#pragma once\n\n',
            '#include <QtCore/QString>\n#include <QtCore/QStringView>\n#include <QtCore/QVariant>\n#include <QtCore/QVariantList>\n\n',
-           '#include "l10n/generated/message_keys.h"\n#include "l10n/locale_tag.h"\n\n',
+           '#include "l10n/generated/message_keys.h"\n#include "l10n/locale_tag.h"\n#include "qel_export.h"\n\n',
            'namespace l10n {\n\n',
            '// The accessor of the message catalogue. It holds no state: every member\n'
            '// looks its key up in the table of the current locale and falls back to\n'
            '// the English text written beside it. Keys with arguments are methods that\n'
            '// take the arguments in the order of the placeholders.\n',
-           'class AppLocalizations\n{\npublic:\n',
+           'class QEL_EXPORT AppLocalizations\n{\npublic:\n',
            '    // Loads the table that matches the locale, makes the locale current and\n'
            '    // returns a new accessor (also stored as current()).\n'
            '    static AppLocalizations load(const LocaleTag &locale);\n'
@@ -417,7 +417,7 @@ def gen_accessor_h(keys, texts):
         out.append(f'    // {doc_text(texts["en"][key.name])}'.replace('\n', '\\n') + '\n')
         out.append(f'    [[nodiscard]] QString {member_signature(key)};\n')
     out.append('\nprivate:\n    [[nodiscard]] QString _member(MessageKey messageKey, const QVariantList &arguments) const;\n};\n\n')
-    out.append('// The process-wide accessor.\n[[nodiscard]] const AppLocalizations &appLocalizations();\n\n')
+    out.append('// The process-wide accessor.\n[[nodiscard]] QEL_EXPORT const AppLocalizations &appLocalizations();\n\n')
     out.append('} // namespace l10n\n')
     return ''.join(out)
 

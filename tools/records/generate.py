@@ -356,7 +356,7 @@ def header_record(record, out):
         out.append("    %s %s;" % (field.change_type, field.name))
     out.append("};")
     out.append("")
-    out.append("class %s" % name)
+    out.append("class QEL_EXPORT %s" % name)
     out.append("{")
     out.append("public:")
     if record.defaulted:
@@ -389,7 +389,7 @@ def header_record(record, out):
                 % (name, upper_first(field.name), field.type.name)
             )
     out.append("")
-    out.append("    friend bool operator==(const %s &a, const %s &b);" % (name, name))
+    out.append("    friend QEL_EXPORT bool operator==(const %s &a, const %s &b);" % (name, name))
     out.append("    [[nodiscard]] std::size_t hash() const;")
     out.append("    [[nodiscard]] QString toString() const;")
     if record.reads:
@@ -420,7 +420,7 @@ def write_header(group, records, all_records, schema_name):
     out = [BANNER.format(schema=schema_name).rstrip("\n"), "#pragma once", ""]
     out += ["#include <chrono>", "#include <cstddef>", "#include <optional>", "#include <string_view>", ""]
     out += ["#include <QtCore/QSizeF>", "#include <QtCore/QString>", ""]
-    out += ['#include "enum/enum.h"', '#include "models/record_support.h"']
+    out += ['#include "enum/enum.h"', '#include "models/record_support.h"', '#include "qel_export.h"']
     includes = set(group.get("header_includes", []))
     local = {record.name for record in records}
     for record in records:
@@ -440,7 +440,7 @@ def write_header(group, records, all_records, schema_name):
     if functions:
         out.append("namespace defaults {")
         for record, field in functions:
-            out.append("[[nodiscard]] const %s &%s();" % (field.value_type, field.default_function_name()))
+            out.append("[[nodiscard]] QEL_EXPORT const %s &%s();" % (field.value_type, field.default_function_name()))
         out.append("} // namespace defaults")
         out.append("")
     for record in records:

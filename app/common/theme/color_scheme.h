@@ -5,6 +5,7 @@
 
 #include "common/theme/core_palette.h"
 #include "common/theme/scheme_variant.h"
+#include "qel_export.h"
 
 namespace theme {
 
@@ -90,9 +91,9 @@ inline constexpr std::array colorRoles{
 
 // The scheme a variant derives from a seed colour (its alpha is ignored).
 // contrastLevel: -1 (reduced) .. 0 (standard) .. 1 (high).
-[[nodiscard]] ColorScheme colorSchemeFromSeed(Argb seed, Brightness brightness,
-                                              SchemeVariant variant = SchemeVariant::tonalSpot,
-                                              double contrastLevel = 0.0);
+[[nodiscard]] QEL_EXPORT ColorScheme colorSchemeFromSeed(Argb seed, Brightness brightness,
+                                                         SchemeVariant variant = SchemeVariant::tonalSpot,
+                                                         double contrastLevel = 0.0);
 [[nodiscard]] ColorScheme colorSchemeFromDynamicScheme(const DynamicScheme &scheme);
 
 // Starts making the scheme of colorSchemeFromSeed for these inputs on a

@@ -4,13 +4,14 @@
 #include <QtGui/QColor>
 
 #include "common/theme/color_scheme.h"
+#include "qel_export.h"
 
 namespace theme {
 
 // The current colour scheme for the views: every role as a colour property
 // with its own change signal. setScheme() emits the signals of the roles
 // that changed, then schemeChanged().
-class ThemeColors : public QObject
+class QEL_EXPORT ThemeColors : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ThemeColors)

@@ -8,6 +8,7 @@
 
 #include "l10n/generated/message_keys.h"
 #include "l10n/locale_tag.h"
+#include "qel_export.h"
 
 namespace l10n {
 
@@ -15,7 +16,7 @@ namespace l10n {
 // looks its key up in the table of the current locale and falls back to
 // the English text written beside it. Keys with arguments are methods that
 // take the arguments in the order of the placeholders.
-class AppLocalizations
+class QEL_EXPORT AppLocalizations
 {
 public:
     // Loads the table that matches the locale, makes the locale current and
@@ -1794,6 +1795,6 @@ private:
 };
 
 // The process-wide accessor.
-[[nodiscard]] const AppLocalizations &appLocalizations();
+[[nodiscard]] QEL_EXPORT const AppLocalizations &appLocalizations();
 
 } // namespace l10n

@@ -12,20 +12,21 @@
 
 #include "enum/enum.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 
 namespace models {
 
 namespace defaults {
-[[nodiscard]] const models::ImmutableList<QString> &tunDnsHijack();
-[[nodiscard]] const models::ImmutableList<QString> &fallbackFilterGeosite();
-[[nodiscard]] const models::ImmutableList<QString> &fallbackFilterIpcidr();
-[[nodiscard]] const models::ImmutableList<QString> &fallbackFilterDomain();
-[[nodiscard]] const models::ImmutableList<QString> &dnsDefaultNameserver();
-[[nodiscard]] const models::ImmutableList<QString> &dnsFakeIpFilter();
-[[nodiscard]] const models::ImmutableMap<QString, QString> &dnsNameserverPolicy();
-[[nodiscard]] const models::ImmutableList<QString> &dnsNameserver();
-[[nodiscard]] const models::ImmutableList<QString> &dnsFallback();
-[[nodiscard]] const models::ImmutableList<QString> &dnsProxyServerNameserver();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &tunDnsHijack();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &fallbackFilterGeosite();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &fallbackFilterIpcidr();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &fallbackFilterDomain();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &dnsDefaultNameserver();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &dnsFakeIpFilter();
+[[nodiscard]] QEL_EXPORT const models::ImmutableMap<QString, QString> &dnsNameserverPolicy();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &dnsNameserver();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &dnsFallback();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &dnsProxyServerNameserver();
 } // namespace defaults
 
 // The TUN device settings of the engine.
@@ -49,7 +50,7 @@ struct TunChanges
     models::Change<models::ImmutableList<QString>> routeAddress;
 };
 
-class Tun
+class QEL_EXPORT Tun
 {
 public:
     using Fields = TunFields;
@@ -69,7 +70,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Tun copyWith(const TunChanges &changes = {}) const;
 
-    friend bool operator==(const Tun &a, const Tun &b);
+    friend QEL_EXPORT bool operator==(const Tun &a, const Tun &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -112,7 +113,7 @@ struct FallbackFilterChanges
     models::Change<models::ImmutableList<QString>> domain;
 };
 
-class FallbackFilter
+class QEL_EXPORT FallbackFilter
 {
 public:
     using Fields = FallbackFilterFields;
@@ -131,7 +132,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] FallbackFilter copyWith(const FallbackFilterChanges &changes = {}) const;
 
-    friend bool operator==(const FallbackFilter &a, const FallbackFilter &b);
+    friend QEL_EXPORT bool operator==(const FallbackFilter &a, const FallbackFilter &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -189,7 +190,7 @@ struct DnsChanges
     models::Change<FallbackFilter> fallbackFilter;
 };
 
-class Dns
+class QEL_EXPORT Dns
 {
 public:
     using Fields = DnsFields;
@@ -220,7 +221,7 @@ public:
     [[nodiscard]] Dns copyWith(const DnsChanges &changes = {}) const;
     [[nodiscard]] Dns copyWithFallbackFilter(const FallbackFilterChanges &changes) const;
 
-    friend bool operator==(const Dns &a, const Dns &b);
+    friend QEL_EXPORT bool operator==(const Dns &a, const Dns &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -267,7 +268,7 @@ struct GeoXUrlChanges
     models::Change<QString> geosite;
 };
 
-class GeoXUrl
+class QEL_EXPORT GeoXUrl
 {
 public:
     using Fields = GeoXUrlFields;
@@ -285,7 +286,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] GeoXUrl copyWith(const GeoXUrlChanges &changes = {}) const;
 
-    friend bool operator==(const GeoXUrl &a, const GeoXUrl &b);
+    friend QEL_EXPORT bool operator==(const GeoXUrl &a, const GeoXUrl &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -340,7 +341,7 @@ struct ProxyGroupChanges
     models::OptionalChange<QString> icon;
 };
 
-class ProxyGroup
+class QEL_EXPORT ProxyGroup
 {
 public:
     using Fields = ProxyGroupFields;
@@ -369,7 +370,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ProxyGroup copyWith(const ProxyGroupChanges &changes = {}) const;
 
-    friend bool operator==(const ProxyGroup &a, const ProxyGroup &b);
+    friend QEL_EXPORT bool operator==(const ProxyGroup &a, const ProxyGroup &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -403,7 +404,7 @@ struct RuleChanges
     models::Change<QString> value;
 };
 
-class Rule
+class QEL_EXPORT Rule
 {
 public:
     using Changes = RuleChanges;
@@ -418,7 +419,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Rule copyWith(const RuleChanges &changes = {}) const;
 
-    friend bool operator==(const Rule &a, const Rule &b);
+    friend QEL_EXPORT bool operator==(const Rule &a, const Rule &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -457,7 +458,7 @@ struct ParsedRuleChanges
     models::Change<bool> src;
 };
 
-class ParsedRule
+class QEL_EXPORT ParsedRule
 {
 public:
     using Fields = ParsedRuleFields;
@@ -478,7 +479,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ParsedRule copyWith(const ParsedRuleChanges &changes = {}) const;
 
-    friend bool operator==(const ParsedRule &a, const ParsedRule &b);
+    friend QEL_EXPORT bool operator==(const ParsedRule &a, const ParsedRule &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -552,7 +553,7 @@ struct ClashConfigChanges
     models::Change<models::ImmutableMap<QString, QString>> hosts;
 };
 
-class ClashConfig
+class QEL_EXPORT ClashConfig
 {
 public:
     using Fields = ClashConfigFields;
@@ -591,7 +592,7 @@ public:
     [[nodiscard]] ClashConfig copyWithDns(const DnsChanges &changes) const;
     [[nodiscard]] ClashConfig copyWithGeoXUrl(const GeoXUrlChanges &changes) const;
 
-    friend bool operator==(const ClashConfig &a, const ClashConfig &b);
+    friend QEL_EXPORT bool operator==(const ClashConfig &a, const ClashConfig &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 

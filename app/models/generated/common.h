@@ -12,6 +12,7 @@
 
 #include "enum/enum.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 
 namespace models {
 
@@ -29,7 +30,7 @@ struct ProxyChanges
     models::OptionalChange<QString> now;
 };
 
-class Proxy
+class QEL_EXPORT Proxy
 {
 public:
     using Fields = ProxyFields;
@@ -46,7 +47,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Proxy copyWith(const ProxyChanges &changes = {}) const;
 
-    friend bool operator==(const Proxy &a, const Proxy &b);
+    friend QEL_EXPORT bool operator==(const Proxy &a, const Proxy &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -82,7 +83,7 @@ struct GroupChanges
     models::Change<QString> name;
 };
 
-class Group
+class QEL_EXPORT Group
 {
 public:
     using Fields = GroupFields;
@@ -103,7 +104,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Group copyWith(const GroupChanges &changes = {}) const;
 
-    friend bool operator==(const Group &a, const Group &b);
+    friend QEL_EXPORT bool operator==(const Group &a, const Group &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -140,7 +141,7 @@ struct TrafficChanges
     models::Change<double> down;
 };
 
-class Traffic
+class QEL_EXPORT Traffic
 {
 public:
     using Fields = TrafficFields;
@@ -156,7 +157,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Traffic copyWith(const TrafficChanges &changes = {}) const;
 
-    friend bool operator==(const Traffic &a, const Traffic &b);
+    friend QEL_EXPORT bool operator==(const Traffic &a, const Traffic &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -219,7 +220,7 @@ struct MetadataChanges
     models::Change<QString> specialProxy;
 };
 
-class Metadata
+class QEL_EXPORT Metadata
 {
 public:
     using Fields = MetadataFields;
@@ -250,7 +251,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Metadata copyWith(const MetadataChanges &changes = {}) const;
 
-    friend bool operator==(const Metadata &a, const Metadata &b);
+    friend QEL_EXPORT bool operator==(const Metadata &a, const Metadata &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -302,7 +303,7 @@ struct TrackerInfoChanges
     models::OptionalChange<qint64> uploadSpeed;
 };
 
-class TrackerInfo
+class QEL_EXPORT TrackerInfo
 {
 public:
     using Fields = TrackerInfoFields;
@@ -327,7 +328,7 @@ public:
     [[nodiscard]] TrackerInfo copyWith(const TrackerInfoChanges &changes = {}) const;
     [[nodiscard]] TrackerInfo copyWithMetadata(const MetadataChanges &changes) const;
 
-    friend bool operator==(const TrackerInfo &a, const TrackerInfo &b);
+    friend QEL_EXPORT bool operator==(const TrackerInfo &a, const TrackerInfo &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -364,7 +365,7 @@ struct LogChanges
     models::Change<QString> dateTime;
 };
 
-class Log
+class QEL_EXPORT Log
 {
 public:
     using Fields = LogFields;
@@ -381,7 +382,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Log copyWith(const LogChanges &changes = {}) const;
 
-    friend bool operator==(const Log &a, const Log &b);
+    friend QEL_EXPORT bool operator==(const Log &a, const Log &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -413,7 +414,7 @@ struct DelayStateChanges
     models::Change<bool> group;
 };
 
-class DelayState
+class QEL_EXPORT DelayState
 {
 public:
     using Fields = DelayStateFields;
@@ -429,7 +430,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] DelayState copyWith(const DelayStateChanges &changes = {}) const;
 
-    friend bool operator==(const DelayState &a, const DelayState &b);
+    friend QEL_EXPORT bool operator==(const DelayState &a, const DelayState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -451,7 +452,7 @@ struct IpInfoChanges
     models::Change<QString> countryCode;
 };
 
-class IpInfo
+class QEL_EXPORT IpInfo
 {
 public:
     using Changes = IpInfoChanges;
@@ -466,7 +467,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] IpInfo copyWith(const IpInfoChanges &changes = {}) const;
 
-    friend bool operator==(const IpInfo &a, const IpInfo &b);
+    friend QEL_EXPORT bool operator==(const IpInfo &a, const IpInfo &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -499,7 +500,7 @@ struct DAVChanges
     models::Change<QString> fileName;
 };
 
-class DAV
+class QEL_EXPORT DAV
 {
 public:
     using Fields = DAVFields;
@@ -517,7 +518,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] DAV copyWith(const DAVChanges &changes = {}) const;
 
-    friend bool operator==(const DAV &a, const DAV &b);
+    friend QEL_EXPORT bool operator==(const DAV &a, const DAV &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -548,7 +549,7 @@ struct HotKeyActionChanges
     models::Change<models::ImmutableSet<KeyboardModifier>> modifiers;
 };
 
-class HotKeyAction
+class QEL_EXPORT HotKeyAction
 {
 public:
     using Fields = HotKeyActionFields;
@@ -565,7 +566,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] HotKeyAction copyWith(const HotKeyActionChanges &changes = {}) const;
 
-    friend bool operator==(const HotKeyAction &a, const HotKeyAction &b);
+    friend QEL_EXPORT bool operator==(const HotKeyAction &a, const HotKeyAction &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -588,7 +589,7 @@ struct ScriptChanges
     models::Change<QString> content;
 };
 
-class Script
+class QEL_EXPORT Script
 {
 public:
     using Changes = ScriptChanges;
@@ -604,7 +605,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Script copyWith(const ScriptChanges &changes = {}) const;
 
-    friend bool operator==(const Script &a, const Script &b);
+    friend QEL_EXPORT bool operator==(const Script &a, const Script &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -643,7 +644,7 @@ struct NavigationItemChanges
     models::Change<models::ImmutableList<NavigationItemMode>> modes;
 };
 
-class NavigationItem
+class QEL_EXPORT NavigationItem
 {
 public:
     using Fields = NavigationItemFields;
@@ -664,7 +665,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] NavigationItem copyWith(const NavigationItemChanges &changes = {}) const;
 
-    friend bool operator==(const NavigationItem &a, const NavigationItem &b);
+    friend QEL_EXPORT bool operator==(const NavigationItem &a, const NavigationItem &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -692,7 +693,7 @@ struct FieldChanges
     models::Change<models::Callback<std::optional<QString>(const QString &)>> validator;
 };
 
-class Field
+class QEL_EXPORT Field
 {
 public:
     using Fields = FieldFields;
@@ -709,7 +710,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Field copyWith(const FieldChanges &changes = {}) const;
 
-    friend bool operator==(const Field &a, const Field &b);
+    friend QEL_EXPORT bool operator==(const Field &a, const Field &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 

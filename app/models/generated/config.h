@@ -12,6 +12,7 @@
 
 #include "enum/enum.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 #include "models/generated/clash_config.h"
 #include "models/generated/common.h"
 #include "models/generated/profile.h"
@@ -19,9 +20,9 @@
 namespace models {
 
 namespace defaults {
-[[nodiscard]] const models::ImmutableList<DashboardWidget> &appSettingPropsDashboardWidgets();
-[[nodiscard]] const models::ImmutableList<QString> &networkPropsBypassDomain();
-[[nodiscard]] const models::ImmutableList<qint64> &themePropsPrimaryColors();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<DashboardWidget> &appSettingPropsDashboardWidgets();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<QString> &networkPropsBypassDomain();
+[[nodiscard]] QEL_EXPORT const models::ImmutableList<qint64> &themePropsPrimaryColors();
 } // namespace defaults
 
 // General application settings.
@@ -73,7 +74,7 @@ struct AppSettingPropsChanges
     models::Change<bool> showTrayTitle;
 };
 
-class AppSettingProps
+class QEL_EXPORT AppSettingProps
 {
 public:
     using Fields = AppSettingPropsFields;
@@ -107,7 +108,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] AppSettingProps copyWith(const AppSettingPropsChanges &changes = {}) const;
 
-    friend bool operator==(const AppSettingProps &a, const AppSettingProps &b);
+    friend QEL_EXPORT bool operator==(const AppSettingProps &a, const AppSettingProps &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -160,7 +161,7 @@ struct NetworkPropsChanges
     models::Change<bool> appendSystemDns;
 };
 
-class NetworkProps
+class QEL_EXPORT NetworkProps
 {
 public:
     using Fields = NetworkPropsFields;
@@ -179,7 +180,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] NetworkProps copyWith(const NetworkPropsChanges &changes = {}) const;
 
-    friend bool operator==(const NetworkProps &a, const NetworkProps &b);
+    friend QEL_EXPORT bool operator==(const NetworkProps &a, const NetworkProps &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -219,7 +220,7 @@ struct AccessControlChanges
     models::Change<bool> isFilterNonInternetApp;
 };
 
-class AccessControl
+class QEL_EXPORT AccessControl
 {
 public:
     using Fields = AccessControlFields;
@@ -240,7 +241,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] AccessControl copyWith(const AccessControlChanges &changes = {}) const;
 
-    friend bool operator==(const AccessControl &a, const AccessControl &b);
+    friend QEL_EXPORT bool operator==(const AccessControl &a, const AccessControl &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -280,7 +281,7 @@ struct VpnPropsChanges
     models::Change<AccessControl> accessControl;
 };
 
-class VpnProps
+class QEL_EXPORT VpnProps
 {
 public:
     using Fields = VpnPropsFields;
@@ -301,7 +302,7 @@ public:
     [[nodiscard]] VpnProps copyWith(const VpnPropsChanges &changes = {}) const;
     [[nodiscard]] VpnProps copyWithAccessControl(const AccessControlChanges &changes) const;
 
-    friend bool operator==(const VpnProps &a, const VpnProps &b);
+    friend QEL_EXPORT bool operator==(const VpnProps &a, const VpnProps &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -331,7 +332,7 @@ struct TextScaleChanges
     models::Change<double> scale;
 };
 
-class TextScale
+class QEL_EXPORT TextScale
 {
 public:
     using Fields = TextScaleFields;
@@ -347,7 +348,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] TextScale copyWith(const TextScaleChanges &changes = {}) const;
 
-    friend bool operator==(const TextScale &a, const TextScale &b);
+    friend QEL_EXPORT bool operator==(const TextScale &a, const TextScale &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -383,7 +384,7 @@ struct ThemePropsChanges
     models::Change<TextScale> textScale;
 };
 
-class ThemeProps
+class QEL_EXPORT ThemeProps
 {
 public:
     using Fields = ThemePropsFields;
@@ -404,7 +405,7 @@ public:
     [[nodiscard]] ThemeProps copyWith(const ThemePropsChanges &changes = {}) const;
     [[nodiscard]] ThemeProps copyWithTextScale(const TextScaleChanges &changes) const;
 
-    friend bool operator==(const ThemeProps &a, const ThemeProps &b);
+    friend QEL_EXPORT bool operator==(const ThemeProps &a, const ThemeProps &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -443,7 +444,7 @@ struct ProxiesStyleChanges
     models::Change<ProxyCardType> cardType;
 };
 
-class ProxiesStyle
+class QEL_EXPORT ProxiesStyle
 {
 public:
     using Fields = ProxiesStyleFields;
@@ -462,7 +463,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ProxiesStyle copyWith(const ProxiesStyleChanges &changes = {}) const;
 
-    friend bool operator==(const ProxiesStyle &a, const ProxiesStyle &b);
+    friend QEL_EXPORT bool operator==(const ProxiesStyle &a, const ProxiesStyle &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -496,7 +497,7 @@ struct WindowPropsChanges
     models::OptionalChange<double> left;
 };
 
-class WindowProps
+class QEL_EXPORT WindowProps
 {
 public:
     using Fields = WindowPropsFields;
@@ -514,7 +515,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] WindowProps copyWith(const WindowPropsChanges &changes = {}) const;
 
-    friend bool operator==(const WindowProps &a, const WindowProps &b);
+    friend QEL_EXPORT bool operator==(const WindowProps &a, const WindowProps &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -571,7 +572,7 @@ struct ConfigChanges
     models::Change<models::ImmutableList<Rule>> rules;
 };
 
-class Config
+class QEL_EXPORT Config
 {
 public:
     using Fields = ConfigFields;
@@ -606,7 +607,7 @@ public:
     [[nodiscard]] Config copyWithWindowProps(const WindowPropsChanges &changes) const;
     [[nodiscard]] Config copyWithPatchClashConfig(const ClashConfigChanges &changes) const;
 
-    friend bool operator==(const Config &a, const Config &b);
+    friend QEL_EXPORT bool operator==(const Config &a, const Config &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 

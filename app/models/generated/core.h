@@ -12,6 +12,7 @@
 
 #include "enum/enum.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 #include "models/generated/clash_config.h"
 #include "models/generated/profile.h"
 #include "models/result.h"
@@ -31,7 +32,7 @@ struct ActionChanges
     models::Change<QString> id;
 };
 
-class Action
+class QEL_EXPORT Action
 {
 public:
     using Fields = ActionFields;
@@ -48,7 +49,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Action copyWith(const ActionChanges &changes = {}) const;
 
-    friend bool operator==(const Action &a, const Action &b);
+    friend QEL_EXPORT bool operator==(const Action &a, const Action &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
     [[nodiscard]] models::Json toJson() const;
@@ -76,7 +77,7 @@ struct ActionResultChanges
     models::Change<ResultType> code;
 };
 
-class ActionResult
+class QEL_EXPORT ActionResult
 {
 public:
     using Fields = ActionResultFields;
@@ -94,7 +95,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ActionResult copyWith(const ActionResultChanges &changes = {}) const;
 
-    friend bool operator==(const ActionResult &a, const ActionResult &b);
+    friend QEL_EXPORT bool operator==(const ActionResult &a, const ActionResult &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -126,7 +127,7 @@ struct CoreEventChanges
     models::OptionalChange<models::JsonValue> data;
 };
 
-class CoreEvent
+class QEL_EXPORT CoreEvent
 {
 public:
     using Fields = CoreEventFields;
@@ -142,7 +143,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] CoreEvent copyWith(const CoreEventChanges &changes = {}) const;
 
-    friend bool operator==(const CoreEvent &a, const CoreEvent &b);
+    friend QEL_EXPORT bool operator==(const CoreEvent &a, const CoreEvent &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -162,7 +163,7 @@ struct InitParamsChanges
     models::Change<qint64> version;
 };
 
-class InitParams
+class QEL_EXPORT InitParams
 {
 public:
     using Changes = InitParamsChanges;
@@ -177,7 +178,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] InitParams copyWith(const InitParamsChanges &changes = {}) const;
 
-    friend bool operator==(const InitParams &a, const InitParams &b);
+    friend QEL_EXPORT bool operator==(const InitParams &a, const InitParams &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
     [[nodiscard]] models::Json toJson() const;
@@ -193,7 +194,7 @@ struct SetupParamsChanges
     models::Change<QString> testUrl;
 };
 
-class SetupParams
+class QEL_EXPORT SetupParams
 {
 public:
     using Changes = SetupParamsChanges;
@@ -208,7 +209,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] SetupParams copyWith(const SetupParamsChanges &changes = {}) const;
 
-    friend bool operator==(const SetupParams &a, const SetupParams &b);
+    friend QEL_EXPORT bool operator==(const SetupParams &a, const SetupParams &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
     [[nodiscard]] models::Json toJson() const;
@@ -233,7 +234,7 @@ struct UpdateParamsChanges
     models::Change<bool> unifiedDelay;
 };
 
-class UpdateParams
+class QEL_EXPORT UpdateParams
 {
 public:
     using Changes = UpdateParamsChanges;
@@ -257,7 +258,7 @@ public:
     [[nodiscard]] UpdateParams copyWith(const UpdateParamsChanges &changes = {}) const;
     [[nodiscard]] UpdateParams copyWithTun(const TunChanges &changes) const;
 
-    friend bool operator==(const UpdateParams &a, const UpdateParams &b);
+    friend QEL_EXPORT bool operator==(const UpdateParams &a, const UpdateParams &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
     [[nodiscard]] models::Json toJson() const;
@@ -281,7 +282,7 @@ struct ChangeProxyParamsChanges
     models::Change<QString> proxyName;
 };
 
-class ChangeProxyParams
+class QEL_EXPORT ChangeProxyParams
 {
 public:
     using Changes = ChangeProxyParamsChanges;
@@ -296,7 +297,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ChangeProxyParams copyWith(const ChangeProxyParamsChanges &changes = {}) const;
 
-    friend bool operator==(const ChangeProxyParams &a, const ChangeProxyParams &b);
+    friend QEL_EXPORT bool operator==(const ChangeProxyParams &a, const ChangeProxyParams &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
     [[nodiscard]] models::Json toJson() const;
@@ -320,7 +321,7 @@ struct DelayChanges
     models::OptionalChange<qint64> value;
 };
 
-class Delay
+class QEL_EXPORT Delay
 {
 public:
     using Fields = DelayFields;
@@ -337,7 +338,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] Delay copyWith(const DelayChanges &changes = {}) const;
 
-    friend bool operator==(const Delay &a, const Delay &b);
+    friend QEL_EXPORT bool operator==(const Delay &a, const Delay &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -374,7 +375,7 @@ struct ExternalProviderChanges
     models::Change<models::DateTime> updateAt;
 };
 
-class ExternalProvider
+class QEL_EXPORT ExternalProvider
 {
 public:
     using Fields = ExternalProviderFields;
@@ -396,7 +397,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ExternalProvider copyWith(const ExternalProviderChanges &changes = {}) const;
 
-    friend bool operator==(const ExternalProvider &a, const ExternalProvider &b);
+    friend QEL_EXPORT bool operator==(const ExternalProvider &a, const ExternalProvider &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 

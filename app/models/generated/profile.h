@@ -12,6 +12,7 @@
 
 #include "enum/enum.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 #include "models/generated/clash_config.h"
 
 namespace models {
@@ -34,7 +35,7 @@ struct SubscriptionInfoChanges
     models::Change<qint64> expire;
 };
 
-class SubscriptionInfo
+class QEL_EXPORT SubscriptionInfo
 {
 public:
     using Fields = SubscriptionInfoFields;
@@ -52,7 +53,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] SubscriptionInfo copyWith(const SubscriptionInfoChanges &changes = {}) const;
 
-    friend bool operator==(const SubscriptionInfo &a, const SubscriptionInfo &b);
+    friend QEL_EXPORT bool operator==(const SubscriptionInfo &a, const SubscriptionInfo &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -84,7 +85,7 @@ struct StandardOverwriteChanges
     models::Change<models::ImmutableList<QString>> disabledRuleIds;
 };
 
-class StandardOverwrite
+class QEL_EXPORT StandardOverwrite
 {
 public:
     using Fields = StandardOverwriteFields;
@@ -100,7 +101,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] StandardOverwrite copyWith(const StandardOverwriteChanges &changes = {}) const;
 
-    friend bool operator==(const StandardOverwrite &a, const StandardOverwrite &b);
+    friend QEL_EXPORT bool operator==(const StandardOverwrite &a, const StandardOverwrite &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -125,7 +126,7 @@ struct ScriptOverwriteChanges
     models::OptionalChange<QString> scriptId;
 };
 
-class ScriptOverwrite
+class QEL_EXPORT ScriptOverwrite
 {
 public:
     using Fields = ScriptOverwriteFields;
@@ -140,7 +141,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ScriptOverwrite copyWith(const ScriptOverwriteChanges &changes = {}) const;
 
-    friend bool operator==(const ScriptOverwrite &a, const ScriptOverwrite &b);
+    friend QEL_EXPORT bool operator==(const ScriptOverwrite &a, const ScriptOverwrite &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -168,7 +169,7 @@ struct OverwriteChanges
     models::Change<ScriptOverwrite> scriptOverwrite;
 };
 
-class Overwrite
+class QEL_EXPORT Overwrite
 {
 public:
     using Fields = OverwriteFields;
@@ -187,7 +188,7 @@ public:
     [[nodiscard]] Overwrite copyWithStandardOverwrite(const StandardOverwriteChanges &changes) const;
     [[nodiscard]] Overwrite copyWithScriptOverwrite(const ScriptOverwriteChanges &changes) const;
 
-    friend bool operator==(const Overwrite &a, const Overwrite &b);
+    friend QEL_EXPORT bool operator==(const Overwrite &a, const Overwrite &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -216,7 +217,7 @@ struct OverrideRuleChanges
     models::Change<models::ImmutableList<Rule>> addedRules;
 };
 
-class OverrideRule
+class QEL_EXPORT OverrideRule
 {
 public:
     using Fields = OverrideRuleFields;
@@ -233,7 +234,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] OverrideRule copyWith(const OverrideRuleChanges &changes = {}) const;
 
-    friend bool operator==(const OverrideRule &a, const OverrideRule &b);
+    friend QEL_EXPORT bool operator==(const OverrideRule &a, const OverrideRule &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -260,7 +261,7 @@ struct OverrideDataChanges
     models::Change<OverrideRule> rule;
 };
 
-class OverrideData
+class QEL_EXPORT OverrideData
 {
 public:
     using Fields = OverrideDataFields;
@@ -277,7 +278,7 @@ public:
     [[nodiscard]] OverrideData copyWith(const OverrideDataChanges &changes = {}) const;
     [[nodiscard]] OverrideData copyWithRule(const OverrideRuleChanges &changes) const;
 
-    friend bool operator==(const OverrideData &a, const OverrideData &b);
+    friend QEL_EXPORT bool operator==(const OverrideData &a, const OverrideData &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -325,7 +326,7 @@ struct ProfileChanges
     models::Change<bool> isUpdating;
 };
 
-class Profile
+class QEL_EXPORT Profile
 {
 public:
     using Fields = ProfileFields;
@@ -354,7 +355,7 @@ public:
     [[nodiscard]] Profile copyWithOverrideData(const OverrideDataChanges &changes) const;
     [[nodiscard]] Profile copyWithOverwrite(const OverwriteChanges &changes) const;
 
-    friend bool operator==(const Profile &a, const Profile &b);
+    friend QEL_EXPORT bool operator==(const Profile &a, const Profile &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 

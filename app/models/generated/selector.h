@@ -12,6 +12,7 @@
 
 #include "enum/enum.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 #include "models/generated/clash_config.h"
 #include "models/generated/common.h"
 
@@ -34,7 +35,7 @@ struct ProxyStateChanges
     models::Change<qint64> port;
 };
 
-class ProxyState
+class QEL_EXPORT ProxyState
 {
 public:
     using Fields = ProxyStateFields;
@@ -52,7 +53,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ProxyState copyWith(const ProxyStateChanges &changes = {}) const;
 
-    friend bool operator==(const ProxyState &a, const ProxyState &b);
+    friend QEL_EXPORT bool operator==(const ProxyState &a, const ProxyState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -95,7 +96,7 @@ struct TrayStateChanges
     models::Change<bool> showTrayTitle;
 };
 
-class TrayState
+class QEL_EXPORT TrayState
 {
 public:
     using Fields = TrayStateFields;
@@ -120,7 +121,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] TrayState copyWith(const TrayStateChanges &changes = {}) const;
 
-    friend bool operator==(const TrayState &a, const TrayState &b);
+    friend QEL_EXPORT bool operator==(const TrayState &a, const TrayState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -150,7 +151,7 @@ struct TrayTitleStateChanges
     models::Change<bool> showTrayTitle;
 };
 
-class TrayTitleState
+class QEL_EXPORT TrayTitleState
 {
 public:
     using Fields = TrayTitleStateFields;
@@ -167,7 +168,7 @@ public:
     [[nodiscard]] TrayTitleState copyWith(const TrayTitleStateChanges &changes = {}) const;
     [[nodiscard]] TrayTitleState copyWithTraffic(const TrafficChanges &changes) const;
 
-    friend bool operator==(const TrayTitleState &a, const TrayTitleState &b);
+    friend QEL_EXPORT bool operator==(const TrayTitleState &a, const TrayTitleState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -186,7 +187,7 @@ struct GroupsStateChanges
     models::Change<models::ImmutableList<Group>> value;
 };
 
-class GroupsState
+class QEL_EXPORT GroupsState
 {
 public:
     using Fields = GroupsStateFields;
@@ -201,7 +202,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] GroupsState copyWith(const GroupsStateChanges &changes = {}) const;
 
-    friend bool operator==(const GroupsState &a, const GroupsState &b);
+    friend QEL_EXPORT bool operator==(const GroupsState &a, const GroupsState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -224,7 +225,7 @@ struct SelectedProxyStateChanges
     models::OptionalChange<QString> testUrl;
 };
 
-class SelectedProxyState
+class QEL_EXPORT SelectedProxyState
 {
 public:
     using Fields = SelectedProxyStateFields;
@@ -241,7 +242,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] SelectedProxyState copyWith(const SelectedProxyStateChanges &changes = {}) const;
 
-    friend bool operator==(const SelectedProxyState &a, const SelectedProxyState &b);
+    friend QEL_EXPORT bool operator==(const SelectedProxyState &a, const SelectedProxyState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -267,7 +268,7 @@ struct ProxiesListStateChanges
     models::Change<qint64> columns;
 };
 
-class ProxiesListState
+class QEL_EXPORT ProxiesListState
 {
 public:
     using Fields = ProxiesListStateFields;
@@ -285,7 +286,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ProxiesListState copyWith(const ProxiesListStateChanges &changes = {}) const;
 
-    friend bool operator==(const ProxiesListState &a, const ProxiesListState &b);
+    friend QEL_EXPORT bool operator==(const ProxiesListState &a, const ProxiesListState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -312,7 +313,7 @@ struct ProxiesTabStateChanges
     models::Change<qint64> columns;
 };
 
-class ProxiesTabState
+class QEL_EXPORT ProxiesTabState
 {
 public:
     using Fields = ProxiesTabStateFields;
@@ -330,7 +331,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ProxiesTabState copyWith(const ProxiesTabStateChanges &changes = {}) const;
 
-    friend bool operator==(const ProxiesTabState &a, const ProxiesTabState &b);
+    friend QEL_EXPORT bool operator==(const ProxiesTabState &a, const ProxiesTabState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -353,7 +354,7 @@ struct ProxiesListHeaderSelectorStateChanges
     models::Change<qint64> currentIndex;
 };
 
-class ProxiesListHeaderSelectorState
+class QEL_EXPORT ProxiesListHeaderSelectorState
 {
 public:
     using Fields = ProxiesListHeaderSelectorStateFields;
@@ -369,7 +370,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] ProxiesListHeaderSelectorState copyWith(const ProxiesListHeaderSelectorStateChanges &changes = {}) const;
 
-    friend bool operator==(const ProxiesListHeaderSelectorState &a, const ProxiesListHeaderSelectorState &b);
+    friend QEL_EXPORT bool operator==(const ProxiesListHeaderSelectorState &a, const ProxiesListHeaderSelectorState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -388,7 +389,7 @@ struct NavigationItemsStateChanges
     models::Change<models::ImmutableList<NavigationItem>> value;
 };
 
-class NavigationItemsState
+class QEL_EXPORT NavigationItemsState
 {
 public:
     using Fields = NavigationItemsStateFields;
@@ -403,7 +404,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] NavigationItemsState copyWith(const NavigationItemsStateChanges &changes = {}) const;
 
-    friend bool operator==(const NavigationItemsState &a, const NavigationItemsState &b);
+    friend QEL_EXPORT bool operator==(const NavigationItemsState &a, const NavigationItemsState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -429,7 +430,7 @@ struct NavigationStateChanges
     models::Change<qint64> currentIndex;
 };
 
-class NavigationState
+class QEL_EXPORT NavigationState
 {
 public:
     using Fields = NavigationStateFields;
@@ -448,7 +449,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] NavigationState copyWith(const NavigationStateChanges &changes = {}) const;
 
-    friend bool operator==(const NavigationState &a, const NavigationState &b);
+    friend QEL_EXPORT bool operator==(const NavigationState &a, const NavigationState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -470,7 +471,7 @@ struct MoreToolsSelectorStateChanges
     models::Change<models::ImmutableList<NavigationItem>> navigationItems;
 };
 
-class MoreToolsSelectorState
+class QEL_EXPORT MoreToolsSelectorState
 {
 public:
     using Fields = MoreToolsSelectorStateFields;
@@ -485,7 +486,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] MoreToolsSelectorState copyWith(const MoreToolsSelectorStateChanges &changes = {}) const;
 
-    friend bool operator==(const MoreToolsSelectorState &a, const MoreToolsSelectorState &b);
+    friend QEL_EXPORT bool operator==(const MoreToolsSelectorState &a, const MoreToolsSelectorState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -505,7 +506,7 @@ struct DashboardStateChanges
     models::Change<double> contentWidth;
 };
 
-class DashboardState
+class QEL_EXPORT DashboardState
 {
 public:
     using Fields = DashboardStateFields;
@@ -521,7 +522,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] DashboardState copyWith(const DashboardStateChanges &changes = {}) const;
 
-    friend bool operator==(const DashboardState &a, const DashboardState &b);
+    friend QEL_EXPORT bool operator==(const DashboardState &a, const DashboardState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -543,7 +544,7 @@ struct NetworkDetectionStateChanges
     models::OptionalChange<IpInfo> ipInfo;
 };
 
-class NetworkDetectionState
+class QEL_EXPORT NetworkDetectionState
 {
 public:
     using Fields = NetworkDetectionStateFields;
@@ -559,7 +560,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] NetworkDetectionState copyWith(const NetworkDetectionStateChanges &changes = {}) const;
 
-    friend bool operator==(const NetworkDetectionState &a, const NetworkDetectionState &b);
+    friend QEL_EXPORT bool operator==(const NetworkDetectionState &a, const NetworkDetectionState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -591,7 +592,7 @@ struct SetupStateChanges
     models::Change<Dns> dns;
 };
 
-class SetupState
+class QEL_EXPORT SetupState
 {
 public:
     using Fields = SetupStateFields;
@@ -613,7 +614,7 @@ public:
     [[nodiscard]] SetupState copyWith(const SetupStateChanges &changes = {}) const;
     [[nodiscard]] SetupState copyWithDns(const DnsChanges &changes) const;
 
-    friend bool operator==(const SetupState &a, const SetupState &b);
+    friend QEL_EXPORT bool operator==(const SetupState &a, const SetupState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -643,7 +644,7 @@ struct MessageActionChanges
     models::Change<models::Callback<void()>> onPressed;
 };
 
-class MessageAction
+class QEL_EXPORT MessageAction
 {
 public:
     using Fields = MessageActionFields;
@@ -659,7 +660,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] MessageAction copyWith(const MessageActionChanges &changes = {}) const;
 
-    friend bool operator==(const MessageAction &a, const MessageAction &b);
+    friend QEL_EXPORT bool operator==(const MessageAction &a, const MessageAction &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -683,7 +684,7 @@ struct CommonMessageChanges
     models::OptionalChange<MessageAction> actionState;
 };
 
-class CommonMessage
+class QEL_EXPORT CommonMessage
 {
 public:
     using Fields = CommonMessageFields;
@@ -701,7 +702,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] CommonMessage copyWith(const CommonMessageChanges &changes = {}) const;
 
-    friend bool operator==(const CommonMessage &a, const CommonMessage &b);
+    friend QEL_EXPORT bool operator==(const CommonMessage &a, const CommonMessage &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -731,7 +732,7 @@ struct AppBarSearchStateChanges
     models::OptionalChange<QString> query;
 };
 
-class AppBarSearchState
+class QEL_EXPORT AppBarSearchState
 {
 public:
     using Fields = AppBarSearchStateFields;
@@ -748,7 +749,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] AppBarSearchState copyWith(const AppBarSearchStateChanges &changes = {}) const;
 
-    friend bool operator==(const AppBarSearchState &a, const AppBarSearchState &b);
+    friend QEL_EXPORT bool operator==(const AppBarSearchState &a, const AppBarSearchState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -768,7 +769,7 @@ struct AppBarStateChanges
     models::OptionalChange<AppBarSearchState> searchState;
 };
 
-class AppBarState
+class QEL_EXPORT AppBarState
 {
 public:
     using Fields = AppBarStateFields;
@@ -783,7 +784,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] AppBarState copyWith(const AppBarStateChanges &changes = {}) const;
 
-    friend bool operator==(const AppBarState &a, const AppBarState &b);
+    friend QEL_EXPORT bool operator==(const AppBarState &a, const AppBarState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 

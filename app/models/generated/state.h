@@ -12,6 +12,7 @@
 
 #include "enum/enum.h"
 #include "models/record_support.h"
+#include "qel_export.h"
 #include "models/fixed_list_traits.h"
 #include "models/generated/common.h"
 #include "models/generated/core.h"
@@ -33,7 +34,7 @@ struct SystemUiOverlayStyleChanges
     models::OptionalChange<SystemBrightness> statusBarIconBrightness;
 };
 
-class SystemUiOverlayStyle
+class QEL_EXPORT SystemUiOverlayStyle
 {
 public:
     using Fields = SystemUiOverlayStyleFields;
@@ -50,7 +51,7 @@ public:
     // included, is shared with this record.
     [[nodiscard]] SystemUiOverlayStyle copyWith(const SystemUiOverlayStyleChanges &changes = {}) const;
 
-    friend bool operator==(const SystemUiOverlayStyle &a, const SystemUiOverlayStyle &b);
+    friend QEL_EXPORT bool operator==(const SystemUiOverlayStyle &a, const SystemUiOverlayStyle &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 
@@ -121,7 +122,7 @@ struct AppStateChanges
     models::Change<CoreStatus> coreStatus;
 };
 
-class AppState
+class QEL_EXPORT AppState
 {
 public:
     using Fields = AppStateFields;
@@ -162,7 +163,7 @@ public:
     [[nodiscard]] AppState copyWithTotalTraffic(const TrafficChanges &changes) const;
     [[nodiscard]] AppState copyWithSystemUiOverlayStyle(const SystemUiOverlayStyleChanges &changes) const;
 
-    friend bool operator==(const AppState &a, const AppState &b);
+    friend QEL_EXPORT bool operator==(const AppState &a, const AppState &b);
     [[nodiscard]] std::size_t hash() const;
     [[nodiscard]] QString toString() const;
 

@@ -112,7 +112,7 @@ QCoro::Task<void> EditorImports::_pick()
     if (!picker) {
         co_return;
     }
-    std::optional<common::PickedFile> file;
+    std::optional<common::LoadedFile> file;
     QString message;
     try {
         auto pick = picker->pickerFile();

@@ -19,6 +19,7 @@
 #include "pannel/order_model.h"
 #include "providers/async_value.h"
 #include "providers/slice.h"
+#include "qel_export.h"
 
 namespace pannel::dedicated {
 
@@ -99,8 +100,8 @@ struct DedicatedEnvironment : public common::ProcessInstance<DedicatedEnvironmen
 // (the fetch sequence) is dropped. One one-shot timer polls the machine list
 // at the smallest interval asked for, only in the foreground, backing off
 // after failures up to 60 s (or the base interval when that is longer).
-class DedicatedNotifier final : public providers::Slice<DedicatedState>,
-                                public std::enable_shared_from_this<DedicatedNotifier>
+class QEL_EXPORT DedicatedNotifier final : public providers::Slice<DedicatedState>,
+                                           public std::enable_shared_from_this<DedicatedNotifier>
 {
 public:
     using CancelPolling = std::function<void()>;
@@ -166,6 +167,6 @@ private:
 extern const providers::SliceProvider<DedicatedNotifier> dedicatedProvider;
 
 // The process-wide dedicated-machines slice.
-[[nodiscard]] std::shared_ptr<DedicatedNotifier> machinesNotifier();
+[[nodiscard]] QEL_EXPORT std::shared_ptr<DedicatedNotifier> machinesNotifier();
 
 } // namespace pannel::dedicated

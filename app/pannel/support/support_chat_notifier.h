@@ -20,6 +20,7 @@
 #include "pannel/support/ticket_service.h"
 #include "providers/change_test.h"
 #include "providers/slice.h"
+#include "qel_export.h"
 
 namespace pannel::support {
 
@@ -110,8 +111,8 @@ namespace pannel::support {
 // Every asynchronous step remembers the epoch it started under; reset (the
 // sign-out) raises it, so nothing of the previous user is published or
 // cached afterwards.
-class SupportChatNotifier final : public providers::Slice<SupportChatState>,
-                                  public std::enable_shared_from_this<SupportChatNotifier>
+class QEL_EXPORT SupportChatNotifier final : public providers::Slice<SupportChatState>,
+                                             public std::enable_shared_from_this<SupportChatNotifier>
 {
 public:
     using SeenCallback = std::function<void(qint64)>;
@@ -210,6 +211,6 @@ private:
     quint64 _localIdCounter = 0;
 };
 
-extern const providers::SliceProvider<SupportChatNotifier> supportChatProvider;
+extern QEL_EXPORT const providers::SliceProvider<SupportChatNotifier> supportChatProvider;
 
 } // namespace pannel::support

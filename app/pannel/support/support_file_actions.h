@@ -14,6 +14,7 @@
 #include "common/scoped_hook.h"
 #include "pannel/support/support_models.h"
 #include "pannel/support/ticket_attachment_service.h"
+#include "qel_export.h"
 
 // Attachments of support messages on the way out: the downloaded copy of an
 // attachment in the support cache, opening, saving and sharing it, its
@@ -69,7 +70,7 @@ QCoro::Task<void> shareSupportFile(QString path);
 // The process's way of opening an address with its default handler: the
 // desktop's unless a ScopedUrlOpener is alive (a test installs a recorder).
 using UrlOpener = std::function<bool(const QUrl &)>;
-class ScopedUrlOpener : common::ScopedHook<UrlOpener>
+class QEL_EXPORT ScopedUrlOpener : common::ScopedHook<UrlOpener>
 {
 public:
     explicit ScopedUrlOpener(UrlOpener opener);

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/scoped_hook.h"
+#include "qel_export.h"
 
 // Whether the application counts as in the foreground, for the pollers of
 // the account panel (support chat, unread indicator, dedicated machines).
@@ -51,7 +52,7 @@ using SupportForeground = std::function<QCoro::Task<bool>()>;
 // The function the pollers ask: isSupportForeground unless a
 // ScopedSupportForeground installed another one.
 [[nodiscard]] SupportForeground supportForeground();
-class ScopedSupportForeground : common::ScopedHook<SupportForeground>
+class QEL_EXPORT ScopedSupportForeground : common::ScopedHook<SupportForeground>
 {
 public:
     explicit ScopedSupportForeground(SupportForeground foreground);

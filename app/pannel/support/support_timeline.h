@@ -8,6 +8,7 @@
 
 #include "pannel/support/support_models.h"
 #include "pannel/support/support_pending.h"
+#include "qel_export.h"
 
 namespace pannel::support {
 
@@ -40,8 +41,8 @@ using TimelineItem = std::variant<MessageItem, PendingItem, TimeLabelItem, Sessi
 // messages. A time label goes before the first message, before any message
 // more than 300 s after the one before it, and after a divider. A ticket
 // without messages gives no rows at all.
-[[nodiscard]] std::vector<TimelineItem> buildTimeline(const QList<SupportTicket> &ticketsAsc,
-                                                      const QList<PendingMessagePtr> &pending);
+[[nodiscard]] QEL_EXPORT std::vector<TimelineItem> buildTimeline(const QList<SupportTicket> &ticketsAsc,
+                                                                 const QList<PendingMessagePtr> &pending);
 
 // A timeline built once and shared by everyone who shows the same lists,
 // with what a view made of it (its rows), kept as long as the timeline is.

@@ -9,6 +9,7 @@
 #include "pannel/support/support_models.h"
 #include "pannel/support/ticket_service.h"
 #include "providers/slice.h"
+#include "qel_export.h"
 
 namespace pannel::support {
 
@@ -40,8 +41,8 @@ public:
 // The unread dot of the signed-in user: true while support has written
 // since the user last looked at the chat. Checked when started and every
 // 60 s after, only in the foreground; every failure keeps the flag.
-class SupportUnreadNotifier final : public providers::Slice<bool>,
-                                    public std::enable_shared_from_this<SupportUnreadNotifier>
+class QEL_EXPORT SupportUnreadNotifier final : public providers::Slice<bool>,
+                                               public std::enable_shared_from_this<SupportUnreadNotifier>
 {
 public:
     explicit SupportUnreadNotifier(std::shared_ptr<SupportLastSeenStore> store = nullptr);
@@ -73,6 +74,6 @@ private:
     std::optional<SupportTicket> _newest;
 };
 
-extern const providers::SliceProvider<SupportUnreadNotifier> supportUnreadProvider;
+extern QEL_EXPORT const providers::SliceProvider<SupportUnreadNotifier> supportUnreadProvider;
 
 } // namespace pannel::support

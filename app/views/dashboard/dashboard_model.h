@@ -9,13 +9,14 @@
 #include "enum/enum.h"
 #include "models/selector.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
 // A list of dashboard cards: each row a card (`DashboardModel` card value),
 // the columns it spans, its rows and its height. Updates only the rows
 // that changed.
-class DashboardCardList : public QAbstractListModel
+class QEL_EXPORT DashboardCardList : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -61,7 +62,7 @@ private:
 // platform, in stored order) and the cards that can still be added (every
 // offered card not shown, in declaration order), and the save of a new
 // order.
-class DashboardModel : public QObject
+class QEL_EXPORT DashboardModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -11,6 +11,7 @@
 
 #include "common/scheduler.h"
 #include "core/global_state.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -29,7 +30,7 @@ struct MemoryPollerLinks
 // (one-shot timers through the scheduler). Destroying it stops the polling
 // for good: the pending timer is cancelled, and a poll still waiting for
 // the core when it goes arms no timer.
-class MemoryPoller
+class QEL_EXPORT MemoryPoller
 {
 public:
     static constexpr common::Duration interval = std::chrono::seconds(2);

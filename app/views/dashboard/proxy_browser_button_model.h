@@ -12,6 +12,7 @@
 
 #include "common/future_ext.h"
 #include "plugins/proxy_browser_service.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -33,7 +34,7 @@ struct ProxyBrowserButtonLinks
 // launch. Every outcome ends as a message or as the button's disappearance,
 // and the button always leaves its busy state. A discovery overtaken by a
 // newer one, or finishing after the button went, is dropped.
-class ProxyBrowserButtonModel : public QObject
+class QEL_EXPORT ProxyBrowserButtonModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

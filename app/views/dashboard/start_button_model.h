@@ -12,6 +12,7 @@
 #include "common/scoped_hook.h"
 #include "providers/first_connect_notifier.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -43,13 +44,13 @@ struct StartButtonView
 };
 
 // The form for a first-connection state and whether the proxy runs.
-[[nodiscard]] StartButtonView startButtonView(const providers::FirstConnectState &state, bool running);
+[[nodiscard]] QEL_EXPORT StartButtonView startButtonView(const providers::FirstConnectState &state, bool running);
 
 // The start button's state: its form (`variant`), the identity the switch
 // animation keys on, the texts of each form (catalogue keys), and its
 // actions: start or stop, the account page, and the first connection's
 // retry (one at a time; presses while one runs are ignored).
-class StartButtonModel : public QObject
+class QEL_EXPORT StartButtonModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -17,6 +17,7 @@
 #include "core/global_state.h"
 #include "models/selector.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ namespace app {
 // up + down) for each sample) and the newest sample's text. A new sample
 // that leaves both as they were (a steady speed once the samples are full)
 // notifies nothing, so the card draws nothing new.
-class NetworkSpeedModel : public QObject
+class QEL_EXPORT NetworkSpeedModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -54,7 +55,7 @@ private:
 
 // The traffic card: the totals as amount and unit, the donut's two values
 // (the amounts; the chart stores each one higher) and whether the legend fits the width left for it.
-class TrafficUsageModel : public QObject
+class QEL_EXPORT TrafficUsageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -125,7 +126,7 @@ private:
 
 // The network detection card: the public address and its country's flag
 // when known, else whether a check runs (else the check timed out).
-class NetworkDetectionModel : public QObject
+class QEL_EXPORT NetworkDetectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,6 +8,8 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "qel_export.h"
+
 namespace app::dedicated {
 
 // A country code as the flags read it: trimmed and in upper case; none
@@ -20,7 +22,7 @@ namespace app::dedicated {
 // The flag of a country code, for QML: `countryCode` is a text, or null
 // or undefined for none.
 // Not final: its QML registration derives from it.
-class DedicatedFlagAsset : public QObject
+class QEL_EXPORT DedicatedFlagAsset : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DedicatedFlagAsset)

@@ -7,6 +7,7 @@
 
 #include "common/theme/theme_colors.h"
 #include "pannel/dedicated/dedicated_display.h"
+#include "qel_export.h"
 
 namespace app::dedicated {
 
@@ -22,13 +23,13 @@ struct DedicatedToneColors
 // normal: primary at 12 % on primary; progress: the secondary container
 // and its text; warning: the tertiary container at 60 % under tertiary;
 // danger: the error container at 60 % under error.
-[[nodiscard]] DedicatedToneColors dedicatedToneColors(const theme::ThemeColors &colors,
-                                                      pannel::dedicated::DedicatedTone tone);
+[[nodiscard]] QEL_EXPORT DedicatedToneColors dedicatedToneColors(const theme::ThemeColors &colors,
+                                                                 pannel::dedicated::DedicatedTone tone);
 
 // The colours of a tone from the live scheme, for QML: they follow every
 // change of the scheme (light and dark, a new seed colour).
 // Not final: its QML registration derives from it.
-class DedicatedTonePalette : public QObject
+class QEL_EXPORT DedicatedTonePalette : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DedicatedTonePalette)

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/common.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -28,10 +29,10 @@ inline constexpr std::chrono::milliseconds delayTestStartSlice{4};
 // stored choices; stores 0 and then the core's answer for the proxy really
 // used, under the innermost group's test URL, else `testUrl`, else the
 // application's. Never fails: an error of the link is stored as -1.
-QCoro::Task<void> proxyDelayTest(models::Proxy proxy, std::optional<QString> testUrl);
+QEL_EXPORT QCoro::Task<void> proxyDelayTest(models::Proxy proxy, std::optional<QString> testUrl);
 // Tests each distinct name once, all at once, waits for them by batches in
 // order, then raises the sort counter once (also for an empty list).
-QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::optional<QString> testUrl);
+QEL_EXPORT QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::optional<QString> testUrl);
 
 class DelayTester : public QObject
 {

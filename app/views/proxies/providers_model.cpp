@@ -108,7 +108,7 @@ QCoro::Task<void> loadFile(QString providerName)
         co_return;
     }
     auto pick = picker->pickerFile();
-    const std::optional<common::PickedFile> file = co_await std::move(pick);
+    const std::optional<common::LoadedFile> file = co_await std::move(pick);
     if (!file || !provider || !provider->path()) {
         co_return;
     }

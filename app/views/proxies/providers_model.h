@@ -17,6 +17,7 @@
 
 #include "models/core.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -28,17 +29,17 @@ namespace app {
 // Updates one HTTP provider (`_handleUpdateProvider`); a failure is shown as
 // a dialog. Its record is fetched again whatever the outcome; when the core
 // returns none, its progress ends here.
-QCoro::Task<void> updateProvider(QString providerName);
+QEL_EXPORT QCoro::Task<void> updateProvider(QString providerName);
 // Updates every provider at once (`_updateProviders`); the failures come
 // together in one dialog, in the order they arrived.
-QCoro::Task<void> updateProviders();
+QEL_EXPORT QCoro::Task<void> updateProviders();
 // Loads a file the user picks into the provider (`_handleSideLoadProvider`).
 // The file must be UTF-8 and the provider's file must lie under the
 // providers directory; the core must accept the text before the file is
 // written, so a refused file leaves the provider's file as it was.
-QCoro::Task<void> sideLoadProvider(QString providerName);
+QEL_EXPORT QCoro::Task<void> sideLoadProvider(QString providerName);
 
-class ProvidersModel : public QAbstractListModel
+class QEL_EXPORT ProvidersModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -16,6 +16,7 @@
 
 #include "enum/enum.h"
 #include "models/common.h"
+#include "qel_export.h"
 
 namespace theme {
 class Measure;
@@ -36,9 +37,9 @@ struct TextHeights
 
 // The card height of a card type: 2 bodyMedium lines + 16 + bodySmall + 8 +
 // 4, plus labelSmall + 6 for `expand`, less one bodyMedium line for `min`.
-[[nodiscard]] double getItemHeight(ProxyCardType cardType, const TextHeights &heights);
+[[nodiscard]] QEL_EXPORT double getItemHeight(ProxyCardType cardType, const TextHeights &heights);
 // The group header of the list layout: titleMedium + 20 + 4 + bodyMedium + 2.
-[[nodiscard]] double listHeaderHeight(const TextHeights &heights);
+[[nodiscard]] QEL_EXPORT double listHeaderHeight(const TextHeights &heights);
 
 // The space between rows and columns of cards, and the list's gaps.
 inline constexpr double cardSpacing = 8;
@@ -49,9 +50,9 @@ inline constexpr double drawMargin = 200;
 // The offset of the row of the selected proxy: row × h + (row − 1) × 8
 // (-8 for the first row), the first proxy of that name deciding the row and
 // the first row standing in for a missing name.
-[[nodiscard]] double getScrollToSelectedOffset(const models::ImmutableList<models::Proxy> &proxies,
-                                               const std::optional<QString> &selectedName, qint64 columns,
-                                               double itemHeight);
+[[nodiscard]] QEL_EXPORT double getScrollToSelectedOffset(const models::ImmutableList<models::Proxy> &proxies,
+                                                          const std::optional<QString> &selectedName, qint64 columns,
+                                                          double itemHeight);
 
 // --- List layout ----------------------------------------------------------------
 
@@ -94,8 +95,9 @@ struct ListLayoutInput
 
 // Each group gives its header and a gap; an unfolded group then its rows of
 // `columns` proxies, each row followed by a gap.
-[[nodiscard]] ListLayout buildListLayout(const models::ImmutableList<models::Group> &groups,
-                                         const models::ImmutableSet<QString> &unfoldSet, ListLayoutInput input);
+[[nodiscard]] QEL_EXPORT ListLayout buildListLayout(const models::ImmutableList<models::Group> &groups,
+                                                    const models::ImmutableSet<QString> &unfoldSet,
+                                                    ListLayoutInput input);
 
 // The pinned header (`_getProxiesListHeaderSelectorState`): the header
 // whose section lies under the scroll offset, pushed up while the next
@@ -107,19 +109,20 @@ struct HeaderSelectorState
 
     friend bool operator==(const HeaderSelectorState &, const HeaderSelectorState &) = default;
 };
-[[nodiscard]] HeaderSelectorState headerSelectorState(const QList<double> &headerOffsets, double scrollOffset,
-                                                      double headerHeight);
+[[nodiscard]] QEL_EXPORT HeaderSelectorState headerSelectorState(const QList<double> &headerOffsets,
+                                                                 double scrollOffset, double headerHeight);
 
 // Where to jump to bring a header into view (`_scrollToMakeVisibleWithPadding`):
 // none when it is wholly visible; its start when it lies above or is cut
 // mostly below; its end less the viewport plus 24 when it lies below or is
 // cut mostly above; limited to [0, maxExtent].
-[[nodiscard]] std::optional<double> scrollToMakeVisible(double start, double headerHeight, double scrollOffset,
-                                                        double viewportHeight, double maxExtent);
+[[nodiscard]] QEL_EXPORT std::optional<double>
+scrollToMakeVisible(double start, double headerHeight, double scrollOffset, double viewportHeight, double maxExtent);
 
 // The header offset of a displayed group (`_getGroupOffset`): 0 while the
 // list cannot scroll, the first header's offset for a name not displayed.
-[[nodiscard]] double groupOffset(const QList<double> &headerOffsets, std::ptrdiff_t groupIndex, double maxExtent);
+[[nodiscard]] QEL_EXPORT double groupOffset(const QList<double> &headerOffsets, std::ptrdiff_t groupIndex,
+                                            double maxExtent);
 
 // --- Delay look ----------------------------------------------------------------------
 
@@ -140,6 +143,6 @@ struct DelayLook
 };
 // None: the bolt; 0: a spinner; 1 to 599 green; from 600 0xFFC57F0A;
 // negative: "Timeout" in red.
-[[nodiscard]] DelayLook delayLook(std::optional<qint64> delay);
+[[nodiscard]] QEL_EXPORT DelayLook delayLook(std::optional<qint64> delay);
 
 } // namespace app

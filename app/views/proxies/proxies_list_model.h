@@ -25,11 +25,12 @@
 #include "models/selector.h"
 #include "providers/property_value.h"
 #include "proxies_layout.h"
+#include "qel_export.h"
 #include "widgets/typography.h"
 
 namespace app {
 
-class ProxiesListModel : public QAbstractListModel
+class QEL_EXPORT ProxiesListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

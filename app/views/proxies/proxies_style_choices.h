@@ -7,6 +7,7 @@
 
 #include "models/config.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ namespace app {
 // order. Roles: `value` (the name as stored), `label` (its text key),
 // `icon` (a glyph name, empty for text cards) and `isChosen`. Choosing a
 // row stores that one field at once.
-class ProxiesStyleChoices : public QAbstractListModel
+class QEL_EXPORT ProxiesStyleChoices : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

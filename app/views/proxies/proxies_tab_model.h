@@ -16,10 +16,11 @@
 #include "models/common.h"
 #include "models/vm.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
-class ProxiesTabModel : public QObject
+class QEL_EXPORT ProxiesTabModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

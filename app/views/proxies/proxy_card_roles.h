@@ -14,6 +14,7 @@
 #include "card_states.h"
 #include "enum/enum.h"
 #include "proxies_layout.h"
+#include "qel_export.h"
 
 namespace widgets {
 class Typography;
@@ -48,7 +49,7 @@ enum CardRole {
 // group); choosing the pinned proxy of a URLTest or Fallback group again
 // sends the empty name, removing the pin. Other groups cannot be selected:
 // a message says so.
-void changeProxy(const QString &groupName, GroupType groupType, const QString &proxyName);
+QEL_EXPORT void changeProxy(const QString &groupName, GroupType groupType, const QString &proxyName);
 
 // A card model's `setTypography`: leaves `current` for `next` and hands the
 // text measures of `next` to `apply`, now and on each of its changes.

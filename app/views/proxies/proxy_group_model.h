@@ -19,11 +19,12 @@
 #include "models/selector.h"
 #include "providers/property_value.h"
 #include "proxies_layout.h"
+#include "qel_export.h"
 #include "widgets/typography.h"
 
 namespace app {
 
-class ProxyGroupModel : public QAbstractListModel
+class QEL_EXPORT ProxyGroupModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -9,6 +9,7 @@
 #include "models/clash_config.h"
 #include "models/immutable.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -17,7 +18,7 @@ namespace app {
 // opening starts with nothing selected. Rules are reordered, deleted,
 // added and edited here and stored as a new list; `canReset` holds while
 // the list differs from how it was when the page opened.
-class AddedRulesModel : public QAbstractListModel
+class QEL_EXPORT AddedRulesModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

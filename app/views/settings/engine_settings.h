@@ -7,6 +7,7 @@
 
 #include "models/clash_config.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ namespace app {
 // update, so every watcher hears it and nothing else of the patch changes.
 // A value the field cannot hold (an unknown name, a keep-alive interval
 // below one second) is refused: nothing is stored and the user is told.
-class EngineSettings : public QObject
+class QEL_EXPORT EngineSettings : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

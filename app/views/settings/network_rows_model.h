@@ -9,6 +9,7 @@
 #include "models/config.h"
 #include "providers/first_connect_notifier.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ namespace app {
 // field, each replacing only its field of its record. The system proxy,
 // TUN and VPN system proxy rows are gated: before the first connection is
 // ready a change is refused with a hint and nothing is written.
-class NetworkRowsModel : public QObject
+class QEL_EXPORT NetworkRowsModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

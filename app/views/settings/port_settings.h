@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "qel_export.h"
+
 namespace app {
 
 // The port dialog: the five port texts (mixed, port, socks, redir, tproxy),
@@ -12,7 +14,7 @@ namespace app {
 // optional fields are shown, and the message of each field. Submit checks
 // all five, shown or hidden, and opens the optional fields when a hidden
 // one fails; it writes the five ports as numbers in one update.
-class PortSettings : public QObject
+class QEL_EXPORT PortSettings : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

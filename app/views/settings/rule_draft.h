@@ -5,13 +5,15 @@
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "qel_export.h"
+
 namespace app {
 
 // The rule being added or edited in the rule dialog: its type (as the
 // engine word), content, target and the two flags the address kinds take.
 // Loaded from a rule line, or empty for a new rule (DOMAIN, no content,
 // DIRECT); `submit` checks it and gives the line to store.
-class RuleDraft : public QObject
+class QEL_EXPORT RuleDraft : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

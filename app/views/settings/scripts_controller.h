@@ -9,6 +9,7 @@
 #include "models/common.h"
 #include "models/immutable.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ namespace app {
 // with the page's single selection under a key made for this page, and the
 // decisions of the script editor: what it opens with, whether leaving asks,
 // and whether a save may store.
-class ScriptsController : public QAbstractListModel
+class QEL_EXPORT ScriptsController : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include "enum/enum.h"
+#include "qel_export.h"
 
 // The checks of the settings pages. Each gives the message to show under the
 // field, in the current language, or the empty text when the entry is
@@ -31,7 +32,7 @@ inline constexpr int maxPort = 49151;
 
 // Digits only, surrounding blanks ignored; none otherwise (a sign, letters,
 // an empty text, a number too large for a port).
-[[nodiscard]] std::optional<int> parsePortText(const QString &text);
+[[nodiscard]] QEL_EXPORT std::optional<int> parsePortText(const QString &text);
 
 // What the ports must not equal besides each other.
 struct PortContext
@@ -46,45 +47,45 @@ struct PortContext
 // mixed port 1024-49151, the others 0 or 1024-49151), or equal as a number
 // to another field (zeros never conflict), to the DNS listen port or to the
 // controller's port while it is open. `label` names the field.
-[[nodiscard]] QString portError(PortField field, const PortTexts &texts, const PortContext &context,
-                                const QString &label);
+[[nodiscard]] QEL_EXPORT QString portError(PortField field, const PortTexts &texts, const PortContext &context,
+                                           const QString &label);
 // The port of a DNS listen address ("0.0.0.0:1053" gives 1053), or none.
-[[nodiscard]] std::optional<int> listenPort(const QString &listen);
+[[nodiscard]] QEL_EXPORT std::optional<int> listenPort(const QString &listen);
 // Turning the controller on: refused while a port is 9090.
-[[nodiscard]] QString controllerError(const std::array<qint64, portFieldCount> &ports);
+[[nodiscard]] QEL_EXPORT QString controllerError(const std::array<qint64, portFieldCount> &ports);
 
 // The keep-alive interval: a whole number of seconds, at least 1.
-[[nodiscard]] QString keepAliveError(const QString &text);
-[[nodiscard]] std::optional<qint64> parseKeepAlive(const QString &text);
+[[nodiscard]] QEL_EXPORT QString keepAliveError(const QString &text);
+[[nodiscard]] QEL_EXPORT std::optional<qint64> parseKeepAlive(const QString &text);
 // The delay-test address: http, https or ftp, the scheme in lower case.
-[[nodiscard]] QString testUrlError(const QString &text);
+[[nodiscard]] QEL_EXPORT QString testUrlError(const QString &text);
 
 // DNS fields. `label` names the field in the messages.
 // host:port with an IPv4 host, a bracketed IPv6 host or no host; port
 // 1-65535 and none of the five proxy ports.
-[[nodiscard]] QString dnsListenError(const QString &text, const std::array<qint64, portFieldCount> &ports,
-                                     const QString &label);
+[[nodiscard]] QEL_EXPORT QString dnsListenError(const QString &text, const std::array<qint64, portFieldCount> &ports,
+                                                const QString &label);
 // An address range: IPv4 or IPv6 with a prefix length that fits it.
-[[nodiscard]] QString cidrError(const QString &text, const QString &label);
+[[nodiscard]] QEL_EXPORT QString cidrError(const QString &text, const QString &label);
 // A two-letter country code.
-[[nodiscard]] QString geoipCodeError(const QString &text, const QString &label);
+[[nodiscard]] QEL_EXPORT QString geoipCodeError(const QString &text, const QString &label);
 // One resolver: an IP with an optional port, or a URL of a resolver scheme
 // with a host ("system://" takes none), optionally followed by "#...".
-[[nodiscard]] QString resolverError(const QString &text, const QString &label);
+[[nodiscard]] QEL_EXPORT QString resolverError(const QString &text, const QString &label);
 // A nameserver policy value: one or more resolvers split at commas, blanks
 // or semicolons, as the configuration writer splits them.
-[[nodiscard]] QString policyValueError(const QString &text, const QString &label);
+[[nodiscard]] QEL_EXPORT QString policyValueError(const QString &text, const QString &label);
 // A domain pattern: no blanks, no commas.
-[[nodiscard]] QString domainPatternError(const QString &text, const QString &label);
+[[nodiscard]] QEL_EXPORT QString domainPatternError(const QString &text, const QString &label);
 // A hosts value: an IP address.
-[[nodiscard]] QString hostsValueError(const QString &text, const QString &label);
+[[nodiscard]] QEL_EXPORT QString hostsValueError(const QString &text, const QString &label);
 // The resolver schemes a nameserver URL may use.
 [[nodiscard]] const std::array<QString, 8> &resolverSchemes();
 
 // The content of a rule of this type, and the whole line: the content fits
 // the type and the formatted line reads back as entered.
-[[nodiscard]] QString ruleContentError(RuleAction action, const QString &content);
-[[nodiscard]] QString ruleLineError(RuleAction action, const QString &content, const QString &target, bool src,
-                                    bool noResolve);
+[[nodiscard]] QEL_EXPORT QString ruleContentError(RuleAction action, const QString &content);
+[[nodiscard]] QEL_EXPORT QString ruleLineError(RuleAction action, const QString &content, const QString &target,
+                                               bool src, bool noResolve);
 
 } // namespace app::validators

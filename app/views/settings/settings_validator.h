@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "qel_export.h"
+
 class QJSEngine;
 class QQmlEngine;
 
@@ -54,6 +56,6 @@ public:
 
 // Parses `text` as the body of a function without running anything; the
 // message with its line, or the empty text.
-[[nodiscard]] QString scriptSyntaxError(const QString &text);
+[[nodiscard]] QEL_EXPORT QString scriptSyntaxError(const QString &text);
 
 } // namespace app

@@ -5,6 +5,7 @@
 
 #include "keyed_rows.h"
 #include "pannel/support/support_pending.h"
+#include "qel_export.h"
 #include "support_items.h"
 
 namespace app {
@@ -12,7 +13,7 @@ namespace app {
 // The draft attachments of the message being written, keyed by local id:
 // a progress tick changes one row.
 // Not final: its QML registration derives from it.
-class SupportDraftsModel : public QAbstractListModel
+class QEL_EXPORT SupportDraftsModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

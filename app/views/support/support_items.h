@@ -7,6 +7,7 @@
 
 #include "pannel/support/support_models.h"
 #include "pannel/support/support_pending.h"
+#include "qel_export.h"
 
 // The records the support chat's views are given: an attachment of a sent
 // or received message, and an attachment picked for a message that is not
@@ -41,7 +42,7 @@ private:
     pannel::support::SupportAttachment _value;
 };
 
-class SupportDraftItem
+class QEL_EXPORT SupportDraftItem
 {
     Q_GADGET
     QML_VALUE_TYPE(supportDraft)

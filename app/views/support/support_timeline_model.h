@@ -12,6 +12,7 @@
 
 #include "keyed_rows.h"
 #include "pannel/support/support_timeline.h"
+#include "qel_export.h"
 #include "support_items.h"
 
 namespace widgets {
@@ -26,7 +27,7 @@ namespace app {
 // the engine (every upload progress tick is one) are coalesced: the rows
 // follow the latest one once per frame, and only rows that differ change.
 // Not final: its QML registration derives from it.
-class SupportTimelineModel : public QAbstractListModel
+class QEL_EXPORT SupportTimelineModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -6,6 +6,7 @@
 
 #include "models/config.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -13,7 +14,7 @@ namespace app {
 // field. Writing stores that one field through the record's update; a test
 // address the delay test cannot use is refused (nothing stored, the user
 // told).
-class ApplicationSettings : public QObject
+class QEL_EXPORT ApplicationSettings : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

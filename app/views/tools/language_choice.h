@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -17,7 +18,7 @@ namespace app {
 // text, then en, ja, ru, zh_CN) and which of them the stored tag selects.
 // Choosing writes the tag, Default writes none; a dismissed choice never
 // reaches here, so it writes nothing.
-class LanguageChoice : public QObject
+class QEL_EXPORT LanguageChoice : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -9,6 +9,7 @@
 
 #include "models/config.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -17,7 +18,7 @@ namespace app {
 // invalid for the system cell, `isSystem`, `selected`, `marked`), the
 // grid's columns and cell size for the width it gets, the colour marked for
 // removal, and the writes of the colour section.
-class PrimaryColorList : public QAbstractListModel
+class QEL_EXPORT PrimaryColorList : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

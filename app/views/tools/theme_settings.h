@@ -7,6 +7,7 @@
 
 #include "models/config.h"
 #include "providers/property_value.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -15,7 +16,7 @@ namespace app {
 // Writing stores that one field through the record's update; an unknown
 // mode or a scale outside 0.8 to 1.4 is refused (nothing stored, the user
 // told). Turning the text scale on or off keeps the stored scale.
-class ThemeSettings : public QObject
+class QEL_EXPORT ThemeSettings : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "qel_export.h"
 #include "quick_dialog_service.h"
 #include "updater/update_dialogs.h"
 
@@ -18,7 +19,7 @@ namespace app {
 // the root's dialog layer that waits its turn on the same queue. The
 // dialogs open no link themselves: they only answer which button was
 // chosen.
-class UpdateDialogHost final : public QuickDialogService, public updater::UpdateDialogs
+class QEL_EXPORT UpdateDialogHost final : public QuickDialogService, public updater::UpdateDialogs
 {
 public:
     // The chosen button's action key: the confirm action, then the second

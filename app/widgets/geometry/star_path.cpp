@@ -17,7 +17,7 @@ struct Vertex
 
 } // namespace
 
-QPainterPath starPath(const StarShape &shape, const QRectF &box)
+QPainterPath starPath(const StarOutline &shape, const QRectF &box)
 {
     QPainterPath path;
     const double points = std::max(2.0, shape.points);

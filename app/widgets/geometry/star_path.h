@@ -10,7 +10,7 @@ namespace widgets::geometry {
 // rounded by their share of the neighbouring edges, the first tip at twelve
 // o'clock turned by `rotation` radians. `squash` 0 keeps the star round in
 // the smaller side of the box, 1 stretches it to the box.
-struct StarShape
+struct StarOutline
 {
     double points = 5.0;
     double innerRadiusRatio = 0.4;
@@ -21,12 +21,12 @@ struct StarShape
 };
 
 // The illustrations' backdrops and the loading star.
-inline constexpr StarShape proxyEmptyStar{12, 0.8, 0.5, 0.4, 0.6};
-inline constexpr StarShape dataEmptyStar{3, 1.0, 0.3, 0.5, 0.2};
-inline constexpr StarShape scriptEmptyStar{3, 0.6, 0.6, 0.2, 0.1};
-inline constexpr StarShape ruleEmptyStar{7, 0.3, 0.9, 0.1, 0.0};
-inline constexpr StarShape loadingStar{3, 0.8, 0.5, 0.1, 0.5};
+inline constexpr StarOutline proxyEmptyStar{12, 0.8, 0.5, 0.4, 0.6};
+inline constexpr StarOutline dataEmptyStar{3, 1.0, 0.3, 0.5, 0.2};
+inline constexpr StarOutline scriptEmptyStar{3, 0.6, 0.6, 0.2, 0.1};
+inline constexpr StarOutline ruleEmptyStar{7, 0.3, 0.9, 0.1, 0.0};
+inline constexpr StarOutline loadingStar{3, 0.8, 0.5, 0.1, 0.5};
 
-[[nodiscard]] QPainterPath starPath(const StarShape &shape, const QRectF &box);
+[[nodiscard]] QPainterPath starPath(const StarOutline &shape, const QRectF &box);
 
 } // namespace widgets::geometry

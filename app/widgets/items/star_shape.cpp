@@ -6,7 +6,7 @@ namespace widgets {
 
 namespace {
 
-geometry::StarShape shapeOf(StarShape::Kind kind)
+geometry::StarOutline shapeOf(StarShape::Kind kind)
 {
     switch (kind) {
     case StarShape::ProxyEmpty:

@@ -47,7 +47,7 @@ Q_SIGNALS:
 
 private:
     Kind _kind = Loading;
-    geometry::StarShape _shape = geometry::loadingStar;
+    geometry::StarOutline _shape = geometry::loadingStar;
     QColor _color;
 };
 
