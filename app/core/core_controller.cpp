@@ -138,11 +138,16 @@ QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
     auto pathTask = _paths.getProfilePath(profileId);
     const QString path = co_await std::move(pathTask);
     auto task = _interface.getConfig(path);
-    const models::Result<models::JsonValue> result = co_await std::move(task);
+    models::Result<models::JsonValue> result = co_await std::move(task);
     if (!result.isSuccess()) {
         throw common::Error(result.message());
     }
-    co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
+    // A large profile's tree is taken over, not copied.
+    std::optional<models::JsonValue> data = result.takeData();
+    if (!data || !data->json().is_object()) {
+        co_return models::Json::object();
+    }
+    co_return data->takeJson();
 }
 
 QCoro::Task<ConfigAnswer> CoreController::validateConfig(QString path)

@@ -104,7 +104,7 @@ QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(Q
 {
     using ConfigResult = models::Result<models::JsonValue>;
     auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
-    const std::optional<CoreMessage> reply = co_await std::move(task);
+    std::optional<CoreMessage> reply = co_await std::move(task);
     if (!reply) {
         co_return ConfigResult::success(models::JsonValue(Json::object()));
     }
@@ -119,8 +119,11 @@ QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(Q
                                       + QString::fromLatin1(value.type_name()) + u" instead of an object)"_s);
     }
     // The configuration is written out in order from here on; a large one
-    // is converted off the event loop.
+    // is converted off the event loop. The reply lets go of its tree first,
+    // so the worker that converts it frees it too: the two are never kept
+    // together past the conversion.
     auto convert = runOnWorker([data = reply->sharedData()] { return Json(*data); });
+    reply.reset();
     Json config = co_await std::move(convert);
     co_return ConfigResult::success(models::JsonValue(std::move(config)));
 }
