@@ -16,6 +16,7 @@
 #include "core/global_state.h"
 #include "l10n/l10n.h"
 #include "providers/derived_providers.h"
+#include "providers/profile_download.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "subscription_reminder.h"

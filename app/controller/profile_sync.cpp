@@ -24,6 +24,7 @@
 #include "l10n/l10n.h"
 #include "models/date_time.h"
 #include "pannel/subscription_sync.h"
+#include "providers/profile_download.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 

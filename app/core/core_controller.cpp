@@ -138,16 +138,11 @@ QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
     auto pathTask = _paths.getProfilePath(profileId);
     const QString path = co_await std::move(pathTask);
     auto task = _interface.getConfig(path);
-    models::Result<models::JsonValue> result = co_await std::move(task);
+    const models::Result<models::JsonValue> result = co_await std::move(task);
     if (!result.isSuccess()) {
         throw common::Error(result.message());
     }
-    // A large profile's tree is taken over, not copied.
-    std::optional<models::JsonValue> data = result.takeData();
-    if (!data || !data->json().is_object()) {
-        co_return models::Json::object();
-    }
-    co_return data->takeJson();
+    co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
 }
 
 QCoro::Task<ConfigAnswer> CoreController::validateConfig(QString path)

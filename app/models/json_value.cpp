@@ -4,20 +4,6 @@
 
 namespace models {
 
-Json JsonValue::takeJson()
-{
-    if (!_value) {
-        return Json();
-    }
-    if (_value.use_count() == 1) {
-        // No one else can see the tree: it is ours to take.
-        Json taken = std::move(const_cast<Json &>(*_value));
-        _value.reset();
-        return taken;
-    }
-    return *_value;
-}
-
 const Json &JsonValue::_nullJson()
 {
     static const Json value;

@@ -23,10 +23,6 @@ public:
     JsonValue(Json value) : _value(std::make_shared<const Json>(std::move(value))) { }
 
     [[nodiscard]] const Json &json() const { return _value ? *_value : _nullJson(); }
-    // The tree for a caller that goes on with it alone: moved out when this
-    // value is its only holder (this value is null after), copied otherwise.
-    // A large tree is then never held twice.
-    [[nodiscard]] Json takeJson();
     [[nodiscard]] bool isNull() const { return json().is_null(); }
     [[nodiscard]] std::size_t hash() const;
     // The compact JSON text.

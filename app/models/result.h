@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include <QtCore/QString>
 
@@ -28,8 +27,6 @@ public:
     }
 
     [[nodiscard]] const std::optional<T> &data() const { return _data; }
-    // The data, moved out of this result (which keeps none after).
-    [[nodiscard]] std::optional<T> takeData() { return std::exchange(_data, std::nullopt); }
     [[nodiscard]] ResultType type() const { return _type; }
     [[nodiscard]] const QString &message() const { return _message; }
     [[nodiscard]] bool isSuccess() const { return _type == ResultType::success; }

@@ -525,7 +525,6 @@ const SliceProvider<SortNum> sortNumProvider{u"sortNumProvider"_s};
 const SliceProvider<CheckIpNum> checkIpNumProvider{u"checkIpNumProvider"_s};
 const SliceProvider<BackBlock> backBlockProvider{u"backBlockProvider"_s};
 const SliceProvider<Loading> loadingProvider{u"loadingProvider"_s};
-const SliceProvider<ProfileDownload> profileDownloadProvider{u"profileDownloadProvider"_s};
 const SliceProvider<Version> versionProvider{u"versionProvider"_s};
 const SliceProvider<Groups> groupsProvider{u"groupsProvider"_s};
 const SliceProvider<DelayDataSource> delayDataSourceProvider{u"delayDataSourceProvider"_s};

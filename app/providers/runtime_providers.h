@@ -320,25 +320,6 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-// The download of a profile the user is adding, while it runs: the bytes
-// received and the size the server announced (-1 when it announced none).
-// None when no such download runs. Neither stored nor mirrored: only the
-// views that show it watch it.
-struct ProfileDownloadProgress
-{
-    qint64 received = 0;
-    qint64 total = -1;
-
-    bool operator==(const ProfileDownloadProgress &) const = default;
-};
-
-class ProfileDownload final : public Slice<std::optional<ProfileDownloadProgress>>
-{
-public:
-    [[nodiscard]] std::optional<ProfileDownloadProgress> build() const override { return std::nullopt; }
-    void onUpdate(const std::optional<ProfileDownloadProgress> &) override { }
-};
-
 extern const SliceProvider<RealTunEnable> realTunEnableProvider;
 extern const SliceProvider<Logs> logsProvider;
 extern const SliceProvider<Requests> requestsProvider;
@@ -356,7 +337,6 @@ extern const SliceProvider<SortNum> sortNumProvider;
 extern const SliceProvider<CheckIpNum> checkIpNumProvider;
 extern const SliceProvider<BackBlock> backBlockProvider;
 extern const SliceProvider<Loading> loadingProvider;
-extern const SliceProvider<ProfileDownload> profileDownloadProvider;
 extern const SliceProvider<Version> versionProvider;
 extern const SliceProvider<Groups> groupsProvider;
 extern const SliceProvider<DelayDataSource> delayDataSourceProvider;

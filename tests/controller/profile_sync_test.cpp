@@ -17,6 +17,7 @@
 #include "l10n/l10n.h"
 #include "models/date_time.h"
 #include "pannel/user_model.h"
+#include "providers/profile_download.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 

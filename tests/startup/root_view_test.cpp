@@ -12,6 +12,7 @@
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "manager/status_manager_state.h"
+#include "providers/profile_download.h"
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
 #include "quick_dialog_service.h"
