@@ -59,6 +59,23 @@ Item {
         source: Qt.resolvedUrl("StatusMessageCard.qml")
     }
 
+    // The download of a profile being added, under the status messages in
+    // either layout; made the first time a profile downloads.
+    KeepScope {
+        id: profileDownloadCard
+
+        anchors.top: messageCard.visible ? messageCard.bottom : parent.top
+        anchors.topMargin: 8 + (Root.showsWindowHeader ? Root.windowHeaderHeight : 0)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(360, parent.width - 32)
+        height: implicitHeight
+        visible: Root.showsProfileDownload
+        z: 2
+        keep: true
+        active: Root.showsProfileDownload
+        source: Qt.resolvedUrl("ProfileDownloadCard.qml")
+    }
+
     // The busy card of the mobile layout, sliding in from the right; made
     // the first time it is wanted.
     KeepScope {
@@ -68,7 +85,8 @@ Item {
 
         anchors.top: messageCard.visible ? messageCard.bottom : parent.top
         anchors.topMargin: 8 + (Root.showsWindowHeader ? Root.windowHeaderHeight : 0)
-        x: Root.showsLoadingCard ? shownX : root.width
+        // The download card stands for it while a profile downloads.
+        x: Root.showsLoadingCard && !Root.showsProfileDownload ? shownX : root.width
         visible: x < root.width
         width: implicitWidth
         height: 54

@@ -1,9 +1,14 @@
 #include "root_view.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/extensions.h"
+#include "common/heap_release.h"
 #include "common/theme/system_color.h"
 #include "common/theme/theme_constants.h"
 #include "common/window.h"
@@ -11,6 +16,7 @@
 #include "core/global_state.h"
 #include "l10n/l10n.h"
 #include "providers/derived_providers.h"
+#include "providers/profile_download.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 #include "subscription_reminder.h"
@@ -18,6 +24,14 @@
 using namespace Qt::StringLiterals;
 
 namespace app {
+
+namespace {
+
+// From the home page complete to the start's steps done, as a signed-out
+// first start takes them.
+constexpr auto startSettleTime = std::chrono::seconds(3);
+
+} // namespace
 
 RootView::RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, manager::StatusManagerState &messages,
                    providers::ProviderContainer &container, QObject *parent)
@@ -38,6 +52,8 @@ RootView::RootView(theme::ThemeColors &theme, l10n::LocalizationLookup &l10n, ma
     _versionListener = _container.listen(providers::versionProvider, layout);
     _mobileListener = _container.listen(providers::isMobileViewProvider, layout);
     _loadingListener = _container.listen(providers::loadingProvider, layout);
+    _profileDownloadListener = _container.listen(providers::profileDownloadProvider,
+                                                 [this](const auto &, const auto &) { _updateProfileDownload(); });
     _updateTheme();
 }
 
@@ -65,6 +81,47 @@ QString RootView::windowHeaderTitle() const
 bool RootView::showsLoadingCard() const
 {
     return _container.read(providers::loadingProvider) && _container.read(providers::isMobileViewProvider);
+}
+
+QString RootView::profileDownloadTextOf(qint64 received, qint64 total)
+{
+    // A sentence of sizes as the update's download shows them.
+    const auto size = [](qint64 bytes) -> QString {
+        const common::TrafficShow shown = common::NumExt::traffic(static_cast<double>(bytes));
+        return shown.value + u' ' + shown.unit;
+    };
+    QString text = size(received);
+    if (total > 0) {
+        text += u" / "_s + size(total);
+    }
+    return text;
+}
+
+double RootView::profileDownloadFractionOf(qint64 received, qint64 total)
+{
+    if (total <= 0) {
+        return -1;
+    }
+    return std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0);
+}
+
+void RootView::_updateProfileDownload()
+{
+    const std::optional<providers::ProfileDownloadProgress> progress =
+        _container.read(providers::profileDownloadProvider);
+    const bool shown = progress.has_value();
+    const QString text = progress ? profileDownloadTextOf(progress->received, progress->total) : QString();
+    // The part moves in steps of a thousandth: a piece of a few kilobytes
+    // redraws nothing.
+    const double fraction =
+        progress ? std::round(profileDownloadFractionOf(progress->received, progress->total) * 1000) / 1000 : -1;
+    if (shown == _profileDownloadShown && text == _profileDownloadText && fraction == _profileDownloadFraction) {
+        return;
+    }
+    _profileDownloadShown = shown;
+    _profileDownloadText = text;
+    _profileDownloadFraction = fraction;
+    Q_EMIT profileDownloadChanged();
 }
 
 void RootView::pointerMoved()
@@ -361,6 +418,10 @@ void RootView::_logHomePageCompleted()
     }
     _homePageLogged = true;
     common::bootLog(u"home page complete"_s);
+    // What the start made and let go of (the files it read, the scratch of
+    // the first screen's making) goes back to the system once the steps
+    // after the first frame are done.
+    _startSettled = common::scheduler().singleShot(startSettleTime, [] { common::releaseFreedMemory(); });
 }
 
 } // namespace app

@@ -15,6 +15,7 @@
 
 #include "common/future_ext.h"
 #include "common/process_instance.h"
+#include "common/scheduler.h"
 #include "common/theme/theme_colors.h"
 #include "l10n/localization_lookup.h"
 #include "manager/status_manager_state.h"
@@ -47,6 +48,13 @@ class QEL_EXPORT RootView final : public QObject, public common::ProcessInstance
     Q_PROPERTY(double windowHeaderHeight READ windowHeaderHeight CONSTANT)
     Q_PROPERTY(QString windowHeaderTitle READ windowHeaderTitle CONSTANT)
     Q_PROPERTY(bool showsLoadingCard READ showsLoadingCard NOTIFY layoutChanged)
+    // The download of a profile being added, in either layout: shown while
+    // it runs, the bytes received of the size announced ("1.5 MB / 50 MB",
+    // the received bytes alone without one), and the part received (-1
+    // without an announced size).
+    Q_PROPERTY(bool showsProfileDownload READ showsProfileDownload NOTIFY profileDownloadChanged)
+    Q_PROPERTY(QString profileDownloadText READ profileDownloadText NOTIFY profileDownloadChanged)
+    Q_PROPERTY(double profileDownloadFraction READ profileDownloadFraction NOTIFY profileDownloadChanged)
     // True from the root's load until its first frame: what that frame does
     // not show is made asynchronously meanwhile, and finished at once then.
     Q_PROPERTY(bool startingUp READ startingUp NOTIFY startingUpChanged)
@@ -126,6 +134,12 @@ public:
     [[nodiscard]] QString windowHeaderTitle() const;
     // While the busy indicator is on in the mobile layout.
     [[nodiscard]] bool showsLoadingCard() const;
+    [[nodiscard]] bool showsProfileDownload() const { return _profileDownloadShown; }
+    [[nodiscard]] QString profileDownloadText() const { return _profileDownloadText; }
+    [[nodiscard]] double profileDownloadFraction() const { return _profileDownloadFraction; }
+    // The text and part shown for a download's progress.
+    [[nodiscard]] static QString profileDownloadTextOf(qint64 received, qint64 total);
+    [[nodiscard]] static double profileDownloadFractionOf(qint64 received, qint64 total);
 
     // Shows the dialog once those before it closed: true for confirm, false
     // for cancel, none when dismissed (backdrop, Escape, the window closing).
@@ -201,6 +215,7 @@ Q_SIGNALS:
     void dialogChanged();
     void layoutChanged();
     void startingUpChanged();
+    void profileDownloadChanged();
 
 private:
     // A place on the queue: the root's own dialog, or another host's turn.
@@ -228,6 +243,7 @@ private:
     void _updateTheme();
     void _updateLocale();
     void _logHomePageCompleted();
+    void _updateProfileDownload();
 
     theme::ThemeColors &_theme;
     l10n::LocalizationLookup &_l10n;
@@ -244,12 +260,17 @@ private:
     bool _startingUp = false;
     bool _homePageCompleted = false;
     bool _homePageLogged = false;
+    common::Timer _startSettled;
     providers::Subscription _themeListener;
     providers::Subscription _brightnessListener;
     providers::Subscription _settingListener;
     providers::Subscription _versionListener;
     providers::Subscription _mobileListener;
     providers::Subscription _loadingListener;
+    providers::Subscription _profileDownloadListener;
+    bool _profileDownloadShown = false;
+    QString _profileDownloadText;
+    double _profileDownloadFraction = -1;
 };
 
 } // namespace app

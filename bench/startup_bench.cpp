@@ -13,9 +13,14 @@
 // QEL_STARTUP_HOST, when set, names the program to launch in place of the
 // one built beside the benchmark (an earlier build, to compare in one run).
 //
-// idleMemory: the resident set of Qel and of the floor after 10 s idle (1 s
-// in the smoke run), in MiB: all of it, its anonymous and file-backed parts,
-// and the count of shared objects mapped. Medians over the runs.
+// idleMemory: the memory of Qel and of the floor after 10 s idle (1 s in the
+// smoke run), in MiB, from /proc/PID/smaps_rollup: the dirty pages only this
+// process holds ("private_dirty": what the system counts against it, as
+// macOS's footprint does; clean library pages are shared and can be dropped
+// and read again), its proportional share (PSS) and the whole resident set
+// (RSS), with the anonymous and file-backed parts of the resident set and the
+// count of shared objects mapped. "dirty_ratio" is Qel's private dirty over
+// the floor's. Medians over the runs.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -229,6 +234,8 @@ void startupToFirstFrame(benchmark::State &state)
 
 struct Memory
 {
+    double privateDirtyMiB = 0;
+    double proportionalMiB = 0;
     double residentMiB = 0;
     double anonymousMiB = 0;
     double fileMiB = 0;
@@ -238,6 +245,21 @@ struct Memory
 Memory memoryOf(qint64 pid)
 {
     Memory memory;
+    QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(pid));
+    if (rollup.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2) {
+                continue;
+            }
+            const double mib = fields.at(1).toDouble() / 1024;
+            if (fields.at(0) == "Private_Dirty:") {
+                memory.privateDirtyMiB = mib;
+            } else if (fields.at(0) == "Pss:") {
+                memory.proportionalMiB = mib;
+            }
+        }
+    }
     QFile status(u"/proc/%1/status"_s.arg(pid));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
@@ -298,6 +320,8 @@ void idleMemory(benchmark::State &state)
             return median(values);
         };
         const std::string name = prefix;
+        state.counters[name + "_private_dirty_MiB"] = medianOf(&Memory::privateDirtyMiB);
+        state.counters[name + "_pss_MiB"] = medianOf(&Memory::proportionalMiB);
         state.counters[name + "_rss_MiB"] = medianOf(&Memory::residentMiB);
         state.counters[name + "_anon_MiB"] = medianOf(&Memory::anonymousMiB);
         state.counters[name + "_file_MiB"] = medianOf(&Memory::fileMiB);
@@ -305,6 +329,8 @@ void idleMemory(benchmark::State &state)
     };
     report("qel", qelRuns);
     report("floor", floorRuns);
+    const double floorDirty = state.counters["floor_private_dirty_MiB"];
+    state.counters["dirty_ratio"] = floorDirty > 0 ? state.counters["qel_private_dirty_MiB"] / floorDirty : 0.0;
 }
 
 } // namespace

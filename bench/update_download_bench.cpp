@@ -38,6 +38,7 @@
 #include "bench_smoke.h"
 #include "common/command_runner.h"
 #include "core/global_state.h"
+#include "loopback_file_server.h"
 #include "qt_benchmark_main.h"
 #include "updater/download_manager.h"
 
@@ -49,82 +50,6 @@ qint64 packageBytes()
     const qint64 size = mb ? std::atoll(mb) : bench_support::sized<qint64>(64, 1);
     return std::max<qint64>(size, 1) * 1024 * 1024;
 }
-
-// A file server on loopback in a thread of its own: every request gets the
-// whole file through sendfile, so serving costs no memory of this process.
-class LoopbackFileServer
-{
-public:
-    explicit LoopbackFileServer(std::string path) : _path(std::move(path))
-    {
-        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        ::setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(_listener, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        _port = ntohs(address.sin_port);
-        _thread = std::thread([this] { _serve(); });
-    }
-    ~LoopbackFileServer()
-    {
-        _stopping = true;
-        ::shutdown(_listener, SHUT_RDWR);
-        ::close(_listener);
-        _thread.join();
-    }
-
-    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/App.zip").arg(_port); }
-
-private:
-    void _serve()
-    {
-        while (!_stopping) {
-            const int client = ::accept(_listener, nullptr, nullptr);
-            if (client < 0) {
-                return;
-            }
-            // The request head; its content does not matter.
-            std::string head;
-            char buffer[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = ::read(client, buffer, sizeof buffer);
-                if (got <= 0) {
-                    break;
-                }
-                head.append(buffer, static_cast<std::size_t>(got));
-            }
-            const int file = ::open(_path.c_str(), O_RDONLY);
-            struct stat info
-            { };
-            ::fstat(file, &info);
-            const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(info.st_size)
-                                         + "\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n";
-            (void)::write(client, response.data(), response.size());
-            off_t offset = 0;
-            while (offset < info.st_size) {
-                if (::sendfile(client, file, &offset, static_cast<std::size_t>(info.st_size - offset)) <= 0) {
-                    break;
-                }
-            }
-            ::close(file);
-            ::shutdown(client, SHUT_WR);
-            while (::read(client, buffer, sizeof buffer) > 0) {
-            }
-            ::close(client);
-        }
-    }
-
-    std::string _path;
-    int _listener = -1;
-    quint16 _port = 0;
-    std::atomic_bool _stopping{false};
-    std::thread _thread;
-};
 
 // The package (pseudo-random bytes) with its digest and signature.
 struct Package
@@ -177,9 +102,10 @@ Package &package()
     return made;
 }
 
-LoopbackFileServer &server()
+bench_support::LoopbackFileServer &server()
 {
-    static LoopbackFileServer running(package().path.toStdString());
+    static bench_support::LoopbackFileServer running(package().path.toStdString(), QStringLiteral("App.zip"),
+                                                     "application/zip");
     return running;
 }
 

@@ -41,6 +41,7 @@ struct GetOptions
     std::optional<qint64> maxBytes;
     QIODevice *sink = nullptr;
     std::optional<Duration> idleTimeout;
+    DownloadProgress progress;
 };
 
 // Sends a GET and waits for its end. The reply is aborted when a time-out
@@ -81,6 +82,9 @@ QCoro::Task<ReplyOutcome> sendGet(QNetworkAccessManager *client, QNetworkRequest
                 reply->abort();
             }
         });
+    }
+    if (options.progress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, options.progress);
     }
     Timer timer;
     if (options.timeout) {
@@ -309,11 +313,11 @@ QString Request::userAgent() const
 }
 
 QCoro::Task<HttpResponse> Request::_download(QUrl url, std::optional<CancelToken> cancelToken, DownloadLimits limits,
-                                             QIODevice *sink)
+                                             QIODevice *sink, DownloadProgress progress)
 {
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
-    GetOptions options{.timeout = limits.timeout, .maxBytes = limits.maxBytes};
+    GetOptions options{.timeout = limits.timeout, .maxBytes = limits.maxBytes, .progress = std::move(progress)};
     if (sink) {
         options.sink = sink;
         options.idleTimeout = downloadIdleTimeout;
@@ -349,9 +353,10 @@ QCoro::Task<HttpResponse> Request::getFileResponseForUrl(QUrl url, std::optional
     return _download(std::move(url), std::move(cancelToken), limits, nullptr);
 }
 
-QCoro::Task<HttpResponse> Request::downloadToDevice(QUrl url, QIODevice *sink, std::optional<CancelToken> cancelToken)
+QCoro::Task<HttpResponse> Request::downloadToDevice(QUrl url, QIODevice *sink, std::optional<CancelToken> cancelToken,
+                                                    DownloadProgress progress)
 {
-    return _download(std::move(url), std::move(cancelToken), {}, sink);
+    return _download(std::move(url), std::move(cancelToken), {}, sink, std::move(progress));
 }
 
 QCoro::Task<HttpResponse> Request::getTextResponseForUrl(QUrl url, std::optional<CancelToken> cancelToken)

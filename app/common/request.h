@@ -121,6 +121,10 @@ struct DownloadLimits
     std::optional<qint64> maxBytes;
 };
 
+// What a download reports as its body arrives: the bytes received so far and
+// the size the server announced, -1 when it announced none.
+using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
+
 // The application's small HTTP facade: downloads of user-given addresses
 // with the application's user agent, and the public IP check. Every request
 // takes the process-wide proxy decision and trusted roots.
@@ -141,9 +145,11 @@ public:
     // alive by the caller) piece by piece as it arrives; the response comes
     // back without a body. Also raises NetworkException (time-out) when the
     // server sends nothing for a minute, and Error when the sink refuses a
-    // write. What reached the sink before a failure stays there.
+    // write. What reached the sink before a failure stays there. `progress`,
+    // when given, hears of each piece that arrives.
     [[nodiscard]] QCoro::Task<HttpResponse> downloadToDevice(QUrl url, QIODevice *sink,
-                                                             std::optional<CancelToken> cancelToken = {});
+                                                             std::optional<CancelToken> cancelToken = {},
+                                                             DownloadProgress progress = {});
     // The same for a text body (read with HttpResponse::text).
     [[nodiscard]] QCoro::Task<HttpResponse> getTextResponseForUrl(QUrl url,
                                                                   std::optional<CancelToken> cancelToken = {});
@@ -169,7 +175,8 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<HttpResponse> _download(QUrl url, std::optional<CancelToken> cancelToken,
-                                                      DownloadLimits limits, QIODevice *sink);
+                                                      DownloadLimits limits, QIODevice *sink,
+                                                      DownloadProgress progress = {});
 
     QNetworkAccessManager *_infoClient;
     QNetworkAccessManager *_downloadClient;

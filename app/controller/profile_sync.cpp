@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 
 #include "common/app_path.h"
@@ -23,6 +24,7 @@
 #include "l10n/l10n.h"
 #include "models/date_time.h"
 #include "pannel/subscription_sync.h"
+#include "providers/profile_download.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 
@@ -81,12 +83,29 @@ AddFailure addFailureOf(const std::exception_ptr &failure, const QString &url)
 }
 
 // Downloads a new profile; a failure is passed on as the user's sentence,
-// and whether the access was refused is left in `refused`.
-QCoro::Task<models::Profile> downloadNewProfile(models::Profile fresh, std::shared_ptr<bool> refused)
+// and whether the access was refused is left in `refused`. With
+// `showsProgress` the bytes received go to profileDownloadProvider while it
+// runs.
+QCoro::Task<models::Profile> downloadNewProfile(models::Profile fresh, std::shared_ptr<bool> refused,
+                                                bool showsProgress)
 {
     std::exception_ptr failure;
+    common::DownloadProgress progress;
+    if (showsProgress) {
+        providers::notifier(providers::profileDownloadProvider)->setValue(providers::ProfileDownloadProgress{});
+        progress = [](qint64 received, qint64 total) {
+            providers::notifier(providers::profileDownloadProvider)
+                ->setValue(providers::ProfileDownloadProgress{.received = received, .total = total > 0 ? total : -1});
+        };
+    }
+    // Whatever way the download ends, its progress is no longer shown.
+    const auto clearProgress = qScopeGuard([showsProgress] {
+        if (showsProgress) {
+            providers::notifier(providers::profileDownloadProvider)->setValue(std::nullopt);
+        }
+    });
     try {
-        auto download = core::ProfileExtension::update(fresh);
+        auto download = core::ProfileExtension::update(fresh, std::nullopt, std::move(progress));
         co_return co_await std::move(download);
     } catch (...) {
         failure = std::current_exception();
@@ -195,8 +214,10 @@ QCoro::Task<bool> AppController::_addProfileJob(QString url, AddProfileOptions o
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const models::Profile fresh = models::Profile::normal(url).copyWith({.id = _newProfileId()});
     auto refused = std::make_shared<bool>(false);
-    auto download = safeRun([fresh, refused] { return downloadNewProfile(fresh, refused); },
-                            {.title = texts.add() + texts.profile(), .needLoading = options.navigate});
+    const bool showsProgress = options.navigate;
+    auto download =
+        safeRun([fresh, refused, showsProgress] { return downloadNewProfile(fresh, refused, showsProgress); },
+                {.title = texts.add() + texts.profile(), .needLoading = options.navigate});
     const std::optional<models::Profile> profile = co_await std::move(download);
     if (options.navigate) {
         toProfiles();

@@ -13,6 +13,7 @@
 #include "common/constants.h"
 #include "common/credential_store.h"
 #include "common/future_ext.h"
+#include "common/heap_release.h"
 #include "common/private_file.h"
 #include "common/random_source.h"
 #include "common/yaml.h"
@@ -220,7 +221,16 @@ QCoro::Task<ConfigAnswer> loadInCore(SharedDependencies dependencies, models::Cl
     Json config = co_await std::move(generation);
     auto configFilePath = pathsOf(*dependencies).configFilePath();
     QString path = co_await std::move(configFilePath);
-    auto write = [path = std::move(path), config = std::move(config)] { return writeConfigFile(path, config); };
+    auto write = [path = std::move(path), config = std::move(config)]() mutable {
+        std::optional<QString> failure = writeConfigFile(path, config);
+        // The tree goes here on the worker, and with it the pages a large
+        // profile's trees took on the way (the core's answer, the ordered
+        // copy, the merge) go back to the system: the process keeps only
+        // what it holds after the load.
+        config = Json();
+        common::releaseFreedMemory();
+        return failure;
+    };
     auto task = runOnWorker(std::move(write));
     if (const std::optional<QString> failure = co_await std::move(task)) {
         throw common::Error(*failure);

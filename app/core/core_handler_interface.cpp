@@ -22,6 +22,43 @@ std::string recordText(const Record &record)
     return jsonText(record.toJson());
 }
 
+// The ordered form of a tree nobody else holds, built by taking its texts
+// and members over rather than copying them: a large configuration is then
+// not held twice while it is converted. Members keep the order the copy
+// gives them (the unordered tree's).
+Json takeOrdered(UnorderedJson &value)
+{
+    switch (value.type()) {
+    case UnorderedJson::value_t::object: {
+        Json out = Json::object();
+        auto &members = out.get_ref<Json::object_t &>();
+        auto &source = value.get_ref<UnorderedJson::object_t &>();
+        members.reserve(source.size());
+        for (auto &[key, member] : source) {
+            // The keys of a map are unique: appended without a lookup.
+            members.emplace_back(key, takeOrdered(member));
+        }
+        source.clear();
+        return out;
+    }
+    case UnorderedJson::value_t::array: {
+        Json out = Json::array();
+        auto &items = out.get_ref<Json::array_t &>();
+        auto &source = value.get_ref<UnorderedJson::array_t &>();
+        items.reserve(source.size());
+        for (UnorderedJson &item : source) {
+            items.push_back(takeOrdered(item));
+        }
+        UnorderedJson::array_t().swap(source);
+        return out;
+    }
+    case UnorderedJson::value_t::string:
+        return Json(std::move(value.get_ref<std::string &>()));
+    default:
+        return Json(value);
+    }
+}
+
 void logUnexpected(ActionMethod method, const UnorderedJson &data)
 {
     common::commonPrint().log(u"Core reply to "_s + enumName(method) + u" carries "_s
@@ -104,7 +141,7 @@ QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(Q
 {
     using ConfigResult = models::Result<models::JsonValue>;
     auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
-    const std::optional<CoreMessage> reply = co_await std::move(task);
+    std::optional<CoreMessage> reply = co_await std::move(task);
     if (!reply) {
         co_return ConfigResult::success(models::JsonValue(Json::object()));
     }
@@ -119,8 +156,20 @@ QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(Q
                                       + QString::fromLatin1(value.type_name()) + u" instead of an object)"_s);
     }
     // The configuration is written out in order from here on; a large one
-    // is converted off the event loop.
-    auto convert = runOnWorker([data = reply->sharedData()] { return Json(*data); });
+    // is converted off the event loop. The reply lets go of its tree first:
+    // the worker, then its only holder, takes the tree over piece by piece
+    // and frees it.
+    SharedJson data = reply->sharedData();
+    reply.reset();
+    auto convert = runOnWorker([data = std::move(data)]() mutable {
+        if (data.use_count() == 1) {
+            // Ours alone: nothing else can see the tree while it is taken apart.
+            Json ordered = takeOrdered(const_cast<UnorderedJson &>(*data));
+            data.reset();
+            return ordered;
+        }
+        return Json(*data);
+    });
     Json config = co_await std::move(convert);
     co_return ConfigResult::success(models::JsonValue(std::move(config)));
 }

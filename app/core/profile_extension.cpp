@@ -150,12 +150,14 @@ QCoro::Task<QString> ProfileExtension::getFile(models::Profile profile)
 }
 
 QCoro::Task<models::Profile> ProfileExtension::update(models::Profile profile,
-                                                      std::optional<common::CancelToken> cancelToken)
+                                                      std::optional<common::CancelToken> cancelToken,
+                                                      common::DownloadProgress progress)
 {
     auto pathTask = profileFilePath(profile.id());
     const QString target = co_await std::move(pathTask);
     DownloadFile download(target);
-    auto fetch = common::request().downloadToDevice(QUrl(profile.url()), download.device(), std::move(cancelToken));
+    auto fetch = common::request().downloadToDevice(QUrl(profile.url()), download.device(), std::move(cancelToken),
+                                                    std::move(progress));
     const common::HttpResponse response = co_await std::move(fetch);
     download.finish();
     const models::Profile updated = withResponseHeaders(profile, headerText(response, "content-disposition"),

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/cancel_token.h"
+#include "common/request.h"
 #include "models/profile.h"
 
 namespace core {
@@ -36,9 +37,11 @@ public:
     // file name of "content-disposition", else the id), the usage of
     // "subscription-userinfo" and the time of this update. Fails with the
     // request's error, the core's message, or a message when the core gave no
-    // answer to the validation.
+    // answer to the validation. `progress` hears of the download's bytes as
+    // they arrive.
     [[nodiscard]] static QCoro::Task<models::Profile> update(models::Profile profile,
-                                                             std::optional<common::CancelToken> cancelToken = {});
+                                                             std::optional<common::CancelToken> cancelToken = {},
+                                                             common::DownloadProgress progress = {});
     // Validates the bytes and stores them as the profile file; the copy that
     // comes back has the time of this update.
     [[nodiscard]] static QCoro::Task<models::Profile> saveFile(models::Profile profile, QByteArray bytes);

@@ -3,6 +3,10 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtWidgets/QApplication>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app_delegate.h"
 #include "app_entry.h"
 #include "common/method_channel.h"
@@ -16,6 +20,12 @@ namespace runner {
 
 int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngine &)> &afterLoad)
 {
+    // Before any thread: the threads of the pools, the network and the QML
+    // loader share one heap beside the main one instead of one each, whose
+    // partly used pages would all stay resident.
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
     prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Qel"_s);

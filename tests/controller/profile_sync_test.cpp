@@ -1,5 +1,8 @@
 // Profiles and the subscription sync against a loopback subscription server
 // and the stand-in core's validation.
+#include <optional>
+#include <vector>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -14,6 +17,7 @@
 #include "l10n/l10n.h"
 #include "models/date_time.h"
 #include "pannel/user_model.h"
+#include "providers/profile_download.h"
 #include "providers/runtime_providers.h"
 #include "providers/settings_providers.h"
 
@@ -117,6 +121,70 @@ TEST_F(ProfileSyncTest, anAddedAddressIsDownloadedValidatedStoredAndMadeCurrent)
     EXPECT_EQ(currentId(), std::optional<QString>(profile.id()));
     EXPECT_EQ(readFile(profileFile(profile.id())), subscriptionBody);
     EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::profiles);
+}
+
+// The add the user sees shows the bytes received of the size announced
+// while the download runs, and nothing once it ended, however it ended; an
+// add in the background shows nothing.
+TEST_F(ProfileSyncTest, anAddShowsItsDownloadProgressUntilItEnds)
+{
+    const QByteArray body = subscriptionBody + QByteArray(40'000, '#') + '\n';
+    struct Row
+    {
+        const char *name;
+        bool navigate;
+        bool announced;
+        int status;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"announced size", true, true, 200, true},
+        {"no size announced", true, false, 200, true},
+        {"refused download", true, true, 404, true},
+        {"add in the background", false, true, 200, false},
+    };
+    makeConnectedController();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeResponse paced = FakeResponse::text(body, row.status);
+        paced.omitLength = !row.announced;
+        server.route("GET", "/paced.yaml", paced);
+        std::vector<std::optional<providers::ProfileDownloadProgress>> seen;
+        auto watch = providers::listen(providers::profileDownloadProvider,
+                                       [&seen](const auto &, const auto &next) { seen.push_back(next); });
+        const auto added = driveTask(controller->addProfileFormURL(
+            server.url(u"/paced.yaml?"_s + QString::fromLatin1(row.name)).toString(), {.navigate = row.navigate}));
+        ASSERT_TRUE(added.done);
+        EXPECT_EQ(added.value, std::optional<bool>(row.status == 200));
+        EXPECT_EQ(providers::read(providers::profileDownloadProvider), std::nullopt);
+        if (!row.shown) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen.back(), std::nullopt);
+        // Each step on the way of the size announced (or none).
+        int steps = 0;
+        qint64 last = -1;
+        for (const auto &progress : seen) {
+            if (!progress || progress->received == 0) {
+                continue;
+            }
+            ++steps;
+            EXPECT_GT(progress->received, last);
+            last = progress->received;
+            if (row.announced) {
+                EXPECT_EQ(progress->total, body.size());
+            } else {
+                // Without a size the total is known only once all came.
+                EXPECT_TRUE(progress->total == -1 || progress->total == progress->received);
+            }
+        }
+        if (row.status == 200) {
+            EXPECT_GE(steps, 1);
+            EXPECT_EQ(last, body.size());
+        }
+    }
 }
 
 TEST_F(ProfileSyncTest, twoAddsOfOneAddressShareOneDownload)

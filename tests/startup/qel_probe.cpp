@@ -11,6 +11,11 @@
 //       goes back from it, then closes the window;
 //   qel_probe payment-page-open PORT [arguments...]
 //       the same, but closes the window while the page shows;
+//   qel_probe add-profile ADDRESS [arguments...]
+//       once the core is set up, prints "ready"; a line on the standard
+//       input then adds the profile at ADDRESS as a confirmed link does;
+//       prints "added: 1" (or 0) when the add has ended and "loaded: " and
+//       the count of proxy groups once the core runs it;
 //   qel_probe shown [arguments...]
 //       once the core is set up, prints "profiles: " and the ids of the
 //       listed profiles, comma separated, and then "shown: " and every
@@ -22,13 +27,17 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <unistd.h>
+
 #include "common/scheduler.h"
+#include "controller.h"
 #include "enum/enum_info.h"
 #include "host.h"
 #include "pannel/http_service.h"
@@ -166,6 +175,51 @@ void showPaymentPage(QQmlApplicationEngine &engine, const QString &address, bool
     });
 }
 
+// Once the core is set up prints "ready", and adds the profile at
+// `address` when a line comes on the standard input, as the user's
+// confirmation of a link does; reports the add's end and then the groups of
+// the loaded profile.
+common::Timer addWatch;
+
+void addProfileWhenAsked(QQmlApplicationEngine &engine, const QString &address)
+{
+    auto added = std::make_shared<bool>(false);
+    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &engine);
+    input->setEnabled(false);
+    QObject::connect(input, &QSocketNotifier::activated, input, [input, address, added] {
+        char line[64];
+        (void)::read(STDIN_FILENO, line, sizeof line);
+        input->setEnabled(false);
+        common::detach([](QString url, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            auto add = app::appController().addProfileFormURL(url, {.replace = ReplaceScope::all});
+            const bool ok = co_await std::move(add);
+            std::printf("added: %d\n", ok ? 1 : 0);
+            std::fflush(stdout);
+            *done = true;
+        }(address, added));
+    });
+    auto ready = std::make_shared<bool>(false);
+    addWatch = common::scheduler().periodic(std::chrono::milliseconds(100), [input, ready, added] {
+        if (!providers::read(providers::initProvider)) {
+            return;
+        }
+        if (!*ready) {
+            *ready = true;
+            std::printf("ready\n");
+            std::fflush(stdout);
+            input->setEnabled(true);
+            return;
+        }
+        const auto groups = providers::read(providers::groupsProvider);
+        if (*added && !groups.empty() && !providers::read(providers::loadingProvider)) {
+            addWatch->cancel();
+            std::printf("loaded: %d\n", static_cast<int>(groups.size()));
+            std::fflush(stdout);
+        }
+    });
+    QObject::connect(&engine, &QObject::destroyed, [] { addWatch.reset(); });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -173,7 +227,8 @@ int main(int argc, char *argv[])
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     // A port, not an address: an argument with a scheme is a link to open.
     const QString address = argc > 2 ? u"http://127.0.0.1:"_s + QString::fromLocal8Bit(argv[2]) + u'/' : QString();
-    return runner::runHost(argc, argv, [mode, address](QQmlApplicationEngine &engine) {
+    const QString profileAddress = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    return runner::runHost(argc, argv, [mode, address, profileAddress](QQmlApplicationEngine &engine) {
         if (mode == u"close-window"_s) {
             // Shown for a moment first, as a person would see it.
             common::scheduler().singleShot(std::chrono::milliseconds(500), [&engine] {
@@ -187,6 +242,8 @@ int main(int argc, char *argv[])
                                            [&engine, address, goBack] { showPaymentPage(engine, address, goBack); });
         } else if (mode == u"shown"_s) {
             watchShown(engine);
+        } else if (mode == u"add-profile"_s) {
+            addProfileWhenAsked(engine, profileAddress);
         } else if (mode == u"navigation"_s) {
             navigation.push_back(providers::container().listen(providers::navigationItemsStateProvider,
                                                                [](const auto &, const auto &) { printNavigation(); }));

@@ -12,6 +12,7 @@
 #include "l10n/l10n.h"
 #include "l10n/localization_lookup.h"
 #include "manager/status_manager_state.h"
+#include "providers/profile_download.h"
 #include "providers/providers.h"
 #include "providers/runtime_providers.h"
 #include "quick_dialog_service.h"
@@ -143,6 +144,51 @@ TEST_F(RootViewTest, theTitleStripShowsOnNarrowWindowsOfNewerSystemsAndTheBusyCa
     EXPECT_TRUE(root.showsLoadingCard());
     providers::notifier(providers::viewSizeProvider)->setValue(QSizeF(900, 500));
     EXPECT_FALSE(root.showsLoadingCard());
+}
+
+// A profile's download shows in either layout while it runs: the bytes
+// received of the size announced and the part received; a piece too small to
+// change what is shown tells the view nothing.
+TEST_F(RootViewTest, aProfileDownloadShowsItsSizesWhileItRuns)
+{
+    int changes = 0;
+    QObject::connect(&root, &app::RootView::profileDownloadChanged, &root, [&changes] { ++changes; });
+    EXPECT_FALSE(root.showsProfileDownload());
+    struct Row
+    {
+        const char *name;
+        qint64 received;
+        qint64 total;
+        QString text;
+        double fraction;
+    };
+    const Row rows[] = {
+        {"started", 0, -1, u"0 B"_s, -1},
+        {"a size announced", 1536, 51 * 1024 * 1024, u"1.5 KB / 51 MB"_s, 0.0},
+        {"halfway", 25 * 1024 * 1024 + 512 * 1024, 51 * 1024 * 1024, u"25.5 MB / 51 MB"_s, 0.5},
+        {"no size announced", 3 * 1024 * 1024, -1, u"3 MB"_s, -1},
+        {"more than announced", 60 * 1024 * 1024, 51 * 1024 * 1024, u"60 MB / 51 MB"_s, 1.0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        providers::notifier(providers::profileDownloadProvider)
+            ->setValue(providers::ProfileDownloadProgress{.received = row.received, .total = row.total});
+        EXPECT_TRUE(root.showsProfileDownload());
+        EXPECT_EQ(root.profileDownloadText(), row.text);
+        EXPECT_DOUBLE_EQ(root.profileDownloadFraction(), row.fraction);
+    }
+    // Shown in the wide layout too, where the busy card never shows.
+    providers::notifier(providers::viewSizeProvider)->setValue(QSizeF(900, 500));
+    EXPECT_TRUE(root.showsProfileDownload());
+
+    const int before = changes;
+    providers::notifier(providers::profileDownloadProvider)
+        ->setValue(providers::ProfileDownloadProgress{.received = 60 * 1024 * 1024 + 10, .total = 51 * 1024 * 1024});
+    EXPECT_EQ(changes, before);
+
+    providers::notifier(providers::profileDownloadProvider)->setValue(std::nullopt);
+    EXPECT_FALSE(root.showsProfileDownload());
+    EXPECT_EQ(changes, before + 1);
 }
 
 } // namespace

@@ -365,6 +365,11 @@ QString AppLocalizations::downloadingUpdate() const
     return translate(MessageKey::downloadingUpdate, {});
 }
 
+QString AppLocalizations::downloadingProfile() const
+{
+    return translate(MessageKey::downloadingProfile, {});
+}
+
 QString AppLocalizations::preparingDownload() const
 {
     return translate(MessageKey::preparingDownload, {});
@@ -4669,6 +4674,8 @@ QString AppLocalizations::_member(MessageKey messageKey, const QVariantList &arg
         return pageRefresh();
     case MessageKey::downloadingUpdate:
         return downloadingUpdate();
+    case MessageKey::downloadingProfile:
+        return downloadingProfile();
     case MessageKey::preparingDownload:
         return preparingDownload();
     case MessageKey::verifyingUpdate:

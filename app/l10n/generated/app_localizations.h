@@ -169,6 +169,8 @@ public:
     [[nodiscard]] QString pageRefresh() const;
     // "Downloading update"
     [[nodiscard]] QString downloadingUpdate() const;
+    // "Downloading profile"
+    [[nodiscard]] QString downloadingProfile() const;
     // "Preparing download…"
     [[nodiscard]] QString preparingDownload() const;
     // "Verifying update package"

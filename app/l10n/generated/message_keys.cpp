@@ -310,6 +310,7 @@ constexpr std::array<MessageKeyInfo, kMessageKeyCount> keyInfo{{
     {u"domain", 0, false, true},
     {u"dontSave", 0, false, true},
     {u"download", 0, false, true},
+    {u"downloadingProfile", 0, false, true},
     {u"downloadingUpdate", 0, false, true},
     {u"edit", 0, false, true},
     {u"editRule", 0, false, true},

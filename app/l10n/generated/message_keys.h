@@ -314,6 +314,7 @@ enum class MessageKey : std::uint16_t {
     domain,
     dontSave,
     download,
+    downloadingProfile,
     downloadingUpdate,
     edit,
     editRule,
@@ -912,7 +913,7 @@ enum class MessageKey : std::uint16_t {
     zh_CN,
 };
 
-inline constexpr std::size_t kMessageKeyCount = 899;
+inline constexpr std::size_t kMessageKeyCount = 900;
 
 // What the accessor knows of a key.
 struct MessageKeyInfo

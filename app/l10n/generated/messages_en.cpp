@@ -1831,482 +1831,488 @@ QString m302(const MessageArgs &)
     return u"Download"_s;
 }
 
-// downloadingUpdate
+// downloadingProfile
 QString m303(const MessageArgs &)
+{
+    return u"Downloading profile"_s;
+}
+
+// downloadingUpdate
+QString m304(const MessageArgs &)
 {
     return u"Downloading update"_s;
 }
 
 // edit
-QString m304(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"Edit"_s;
 }
 
 // editRule
-QString m305(const MessageArgs &)
+QString m306(const MessageArgs &)
 {
     return u"Edit rule"_s;
 }
 
 // emptyTip
-QString m306(const MessageArgs &a)
+QString m307(const MessageArgs &a)
 {
     return QString(a.text(0) % u" cannot be empty"_s);
 }
 
 // en
-QString m307(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u"English"_s;
 }
 
 // entries
-QString m308(const MessageArgs &)
+QString m309(const MessageArgs &)
 {
     return u" entries"_s;
 }
 
 // existsTip
-QString m309(const MessageArgs &a)
+QString m310(const MessageArgs &a)
 {
     return QString(u"Current "_s % a.text(0) % u" already exists"_s);
 }
 
 // exit
-QString m310(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"Exit"_s;
 }
 
 // expand
-QString m311(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // expressiveScheme
-QString m312(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"Expressive"_s;
 }
 
 // externalController
-QString m313(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"External controller"_s;
 }
 
 // externalControllerDesc
-QString m314(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"Once enabled, the Clash kernel can be controlled on port 9090"_s;
 }
 
 // externalFetch
-QString m315(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"External fetch"_s;
 }
 
 // failReasonDisk
-QString m316(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"Not enough disk space"_s;
 }
 
 // failReasonNetwork
-QString m317(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"Network error or download interrupted"_s;
 }
 
 // failReasonUnknown
-QString m318(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"An unknown error occurred"_s;
 }
 
 // failReasonVerify
-QString m319(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"Update package verification failed"_s;
 }
 
 // fakeipFilter
-QString m320(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Fakeip filter"_s;
 }
 
 // fakeipRange
-QString m321(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"Fakeip range"_s;
 }
 
 // fallback
-QString m322(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"Fallback"_s;
 }
 
 // fallbackDesc
-QString m323(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"Generally use offshore DNS"_s;
 }
 
 // fallbackFilter
-QString m324(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"Fallback filter"_s;
 }
 
 // faqA1
-QString m325(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"Please quit antivirus/security tools first to prevent them from blocking network settings. Also, do not run multiple proxy apps or game boosters at the same time to avoid network conflicts."_s;
 }
 
 // faqA2
-QString m326(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"Windows, Mac, Android, iPhone/iPad, and Linux are supported. Use our Qel client on Windows, Mac, and Android; use Shadowrocket on iPhone/iPad; for Linux, see the Linux command-line client tutorial on our website."_s;
 }
 
 // faqA3
-QString m327(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"We do not offer refunds. A 3-day free trial is provided — please purchase a subscription only after you are satisfied with the trial."_s;
 }
 
 // faqA4
-QString m328(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"Data packages never expire and show no expiry date; they last until the data is used up."_s;
 }
 
 // faqA5
-QString m329(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"After your plan expires, the service becomes unavailable. Please renew or purchase a new plan in time."_s;
 }
 
 // faqA6
-QString m330(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"Please wait 1-3 minutes and pull down to refresh your subscription; if it still doesn't take effect, try logging in again."_s;
 }
 
 // faqA7
-QString m331(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"Try switching nodes or networks, and make sure your subscription is valid and your data isn't used up."_s;
 }
 
 // faqA8
-QString m332(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"Log out on the old device, then log in on the new one; if you hit a device limit, contact support."_s;
 }
 
 // faqA9
-QString m333(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"On the purchase page, choose a billing period, enter the coupon code, and verify it; the discount is applied automatically once verified."_s;
 }
 
 // faqIntro
-QString m334(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"Here are the most frequently asked questions to help you find answers quickly."_s;
 }
 
 // faqQ1
-QString m335(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"What if I can't access the internet after quitting the proxy client?"_s;
 }
 
 // faqQ2
-QString m336(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"Which platforms are supported? Which client should I use?"_s;
 }
 
 // faqQ3
-QString m337(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"Do you offer refunds?"_s;
 }
 
 // faqQ4
-QString m338(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"Do data packages expire?"_s;
 }
 
 // faqQ5
-QString m339(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"What happens when my plan expires?"_s;
 }
 
 // faqQ6
-QString m340(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"What if my purchase hasn't been activated?"_s;
 }
 
 // faqQ7
-QString m341(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"Why can't I connect, or why is it slow?"_s;
 }
 
 // faqQ8
-QString m342(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"How do I switch devices?"_s;
 }
 
 // faqQ9
-QString m343(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"How do I use a coupon code?"_s;
 }
 
 // faqTitle
-QString m344(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // fidelityScheme
-QString m345(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"Fidelity"_s;
 }
 
 // findProcessMode
-QString m346(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"Find process"_s;
 }
 
 // findProcessModeDesc
-QString m347(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"There is a certain performance loss after opening"_s;
 }
 
 // forceRestartCoreTip
-QString m348(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"Are you sure you want to force restart the core?"_s;
 }
 
 // forgetPwdBackToLogin
-QString m349(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"Remembered your password? Back to sign in"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m350(const MessageArgs &)
+QString m351(const MessageArgs &)
 {
     return u"Failed to send verification code, please try again later"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m351(const MessageArgs &a)
+QString m352(const MessageArgs &a)
 {
     return QString(a.text(0) % u" s"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m352(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"Email verification code"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m353(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"Please enter the email verification code"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m354(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"Please enter a valid email"_s;
 }
 
 // forgetPwdEmailLabel
-QString m355(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // forgetPwdEmailRequired
-QString m356(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"Please enter your email"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m357(const MessageArgs &)
+QString m358(const MessageArgs &)
 {
     return u"New password"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m358(const MessageArgs &a)
+QString m359(const MessageArgs &a)
 {
     return QString(u"Password must be at least "_s % a.text(0) % u" characters"_s);
 }
 
 // forgetPwdResetButton
-QString m359(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"Reset Password"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m360(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"Password reset failed, please try again later"_s;
 }
 
 // forgetPwdResetSuccess
-QString m361(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"Password reset successful"_s;
 }
 
 // forgetPwdSendCode
-QString m362(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // forgetPwdSubtitle
-QString m363(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"Reset your password to regain access to your account"_s;
 }
 
 // forgetPwdTitle
-QString m364(const MessageArgs &)
+QString m365(const MessageArgs &)
 {
     return u"Reset Password"_s;
 }
 
 // formatTip
-QString m365(const MessageArgs &a)
+QString m366(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is not in a valid format"_s);
 }
 
 // fruitSaladScheme
-QString m366(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"FruitSalad"_s;
 }
 
 // geodataLoader
-QString m367(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"Geo Low Memory Mode"_s;
 }
 
 // geodataLoaderDesc
-QString m368(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"Enabling will use the Geo low memory loader"_s;
 }
 
 // geoipCode
-QString m369(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"Geoip code"_s;
 }
 
 // giftCardConfirmRedeem
-QString m370(const MessageArgs &)
+QString m371(const MessageArgs &)
 {
     return u"Redeem this gift card?"_s;
 }
 
 // giftCardRedeemSuccess
-QString m371(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"Redeemed: "_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m372(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"Balance +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m373(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"Subscription +"_s % a.text(0) % u" days"_s);
 }
 
 // giftCardRewardDevices
-QString m374(const MessageArgs &a)
+QString m375(const MessageArgs &a)
 {
     return QString(u"Device limit +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m375(const MessageArgs &)
+QString m376(const MessageArgs &)
 {
     return u"New plan"_s;
 }
 
 // giftCardRewardPlanDays
-QString m376(const MessageArgs &a)
+QString m377(const MessageArgs &a)
 {
     return QString(u"New plan ("_s % a.text(0) % u" days)"_s);
 }
 
 // giftCardRewardReset
-QString m377(const MessageArgs &)
+QString m378(const MessageArgs &)
 {
     return u"Monthly traffic reset"_s;
 }
 
 // giftCardRewardTraffic
-QString m378(const MessageArgs &a)
+QString m379(const MessageArgs &a)
 {
     return QString(u"Traffic +"_s % a.text(0) % u" GB"_s);
 }
 
 // giftCardRewardsPreview
-QString m379(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"Includes"_s;
 }
 
 // global
-QString m380(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"Global"_s;
 }
 
 // hostsDesc
-QString m381(const MessageArgs &)
+QString m382(const MessageArgs &)
 {
     return u"Add Hosts"_s;
 }
 
 // hoursAgo
-QString m382(const MessageArgs &a)
+QString m383(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2315,331 +2321,331 @@ QString m382(const MessageArgs &a)
 }
 
 // iconStyle
-QString m383(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"Icon style"_s;
 }
 
 // import
-QString m384(const MessageArgs &)
+QString m385(const MessageArgs &)
 {
     return u"Import"_s;
 }
 
 // importFailedTip
-QString m385(const MessageArgs &a)
+QString m386(const MessageArgs &a)
 {
     return QString(u"Import failed: "_s % a.text(0));
 }
 
 // importFile
-QString m386(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"Import from file"_s;
 }
 
 // importUrl
-QString m387(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"Import from URL"_s;
 }
 
 // infiniteTime
-QString m388(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"Long term effective"_s;
 }
 
 // installAndRestart
-QString m389(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"Install and restart"_s;
 }
 
 // installFailedTip
-QString m390(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"Could not start the installer. Retry, or use re-download and install."_s;
 }
 
 // interval
-QString m391(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"Interval"_s;
 }
 
 // intranetIP
-QString m392(const MessageArgs &)
+QString m393(const MessageArgs &)
 {
     return u"Intranet IP"_s;
 }
 
 // invitationText
-QString m393(const MessageArgs &a)
+QString m394(const MessageArgs &a)
 {
     return QString(u"Most reliable VPN service,\n\nprotecting Internet freedom around the world.\n\nDownload link: "_s % a.text(0) % u"\nDownload link (alternate): "_s % a.text(1) % u"\n\nEnter my ID: "_s % a.text(2) % u" after the installation!\n\nInvite a friend will get a 30% bonus"_s);
 }
 
 // invitationTextTitle
-QString m394(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"Invitation text"_s;
 }
 
 // ipcidr
-QString m395(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"Ipcidr"_s;
 }
 
 // ipv6Desc
-QString m396(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"When turned on it will be able to receive IPv6 traffic"_s;
 }
 
 // ja
-QString m397(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"Japanese"_s;
 }
 
 // justNow
-QString m398(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"Just now"_s;
 }
 
 // keepAliveIntervalDesc
-QString m399(const MessageArgs &)
+QString m400(const MessageArgs &)
 {
     return u"Tcp keep alive interval"_s;
 }
 
 // keepAliveMinTip
-QString m400(const MessageArgs &a)
+QString m401(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be at least 1 second"_s);
 }
 
 // key
-QString m401(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"Key"_s;
 }
 
 // language
-QString m402(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"Language"_s;
 }
 
 // layout
-QString m403(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"Layout"_s;
 }
 
 // light
-QString m404(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"Light"_s;
 }
 
 // list
-QString m405(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"List"_s;
 }
 
 // listen
-QString m406(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"Listen"_s;
 }
 
 // loading
-QString m407(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"Loading..."_s;
 }
 
 // logLevel
-QString m408(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"Log level"_s;
 }
 
 // logcat
-QString m409(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"Logcat"_s;
 }
 
 // logcatDesc
-QString m410(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"Disabling will hide the log entry"_s;
 }
 
 // loginButton
-QString m411(const MessageArgs &)
+QString m412(const MessageArgs &)
 {
     return u"Sign In"_s;
 }
 
 // loginCopyright
-QString m412(const MessageArgs &a)
+QString m413(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. All rights reserved."_s);
 }
 
 // loginEmailInvalid
-QString m413(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"Invalid email format"_s;
 }
 
 // loginEmailLabel
-QString m414(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // loginEmailRequired
-QString m415(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"Please enter your email"_s;
 }
 
 // loginFailed
-QString m416(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"Sign in failed"_s;
 }
 
 // loginFailedRetry
-QString m417(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"Sign in failed, please try again later"_s;
 }
 
 // loginForgotPasswordLink
-QString m418(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"Forgot password?"_s;
 }
 
 // loginPasswordLabel
-QString m419(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"Password"_s;
 }
 
 // loginPasswordRequired
-QString m420(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"Please enter your password"_s;
 }
 
 // loginRegisterLink
-QString m421(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"Create account"_s;
 }
 
 // loginRememberMe
-QString m422(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"Keep me signed in"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m423(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"Failed to fetch subscription info. Please sign in again to sync your subscription."_s;
 }
 
 // loginSubtitle
-QString m424(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"Welcome back, please sign in to your account"_s;
 }
 
 // loginSuccess
-QString m425(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"Signed in successfully!"_s;
 }
 
 // loginTitle
-QString m426(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"Sign In"_s;
 }
 
 // logoutConfirmAction
-QString m427(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"Log out"_s;
 }
 
 // logoutConfirmMessage
-QString m428(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"Logging out removes all downloaded subscription profiles from this device. You will need to sign in again to restore them."_s;
 }
 
 // logoutConfirmTitle
-QString m429(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"Log out?"_s;
 }
 
 // loose
-QString m430(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"Loose"_s;
 }
 
 // macManualUpdateTip
-QString m431(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"The install location is not writable, so the app cannot be replaced automatically. The verified update package can be installed manually: open its folder and drag the new version into Applications."_s;
 }
 
 // mandatoryUpdateTip
-QString m432(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"This version is too old and must be updated to continue"_s;
 }
 
 // memoryInfo
-QString m433(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"Memory info"_s;
 }
 
 // min
-QString m434(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"Min"_s;
 }
 
 // minimizeOnExit
-QString m435(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"Minimize on exit"_s;
 }
 
 // minimizeOnExitDesc
-QString m436(const MessageArgs &)
+QString m437(const MessageArgs &)
 {
     return u"Modify the default system exit event"_s;
 }
 
 // minutesAgo
-QString m437(const MessageArgs &a)
+QString m438(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2648,19 +2654,19 @@ QString m437(const MessageArgs &a)
 }
 
 // mixedPort
-QString m438(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"Mixed Port"_s;
 }
 
 // monochromeScheme
-QString m439(const MessageArgs &)
+QString m440(const MessageArgs &)
 {
     return u"Monochrome"_s;
 }
 
 // monthsAgo
-QString m440(const MessageArgs &a)
+QString m441(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -2669,2743 +2675,2743 @@ QString m440(const MessageArgs &a)
 }
 
 // more
-QString m441(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"More"_s;
 }
 
 // name
-QString m442(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"Name"_s;
 }
 
 // nameserver
-QString m443(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"Nameserver"_s;
 }
 
 // nameserverDesc
-QString m444(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"For resolving domain"_s;
 }
 
 // nameserverPolicy
-QString m445(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"Nameserver policy"_s;
 }
 
 // nameserverPolicyDesc
-QString m446(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"Specify the corresponding nameserver policy"_s;
 }
 
 // network
-QString m447(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"Network"_s;
 }
 
 // networkDesc
-QString m448(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"Modify network-related settings"_s;
 }
 
 // networkDetection
-QString m449(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"Network detection"_s;
 }
 
 // networkSpeed
-QString m450(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"Network speed"_s;
 }
 
 // neutralScheme
-QString m451(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"Neutral"_s;
 }
 
 // noData
-QString m452(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"No data"_s;
 }
 
 // noNetwork
-QString m453(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"No network"_s;
 }
 
 // noResolve
-QString m454(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"No resolve IP"_s;
 }
 
 // none
-QString m455(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"none"_s;
 }
 
 // notSelectedTip
-QString m456(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"The current proxy group cannot be selected."_s;
 }
 
 // notUtf8Tip
-QString m457(const MessageArgs &)
+QString m458(const MessageArgs &)
 {
     return u"The file is not UTF-8 text"_s;
 }
 
 // nullTip
-QString m458(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(u"No "_s % a.text(0) % u" yet"_s);
 }
 
 // numberTip
-QString m459(const MessageArgs &a)
+QString m460(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a number"_s);
 }
 
 // ok
-QString m460(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"OK"_s;
 }
 
 // onlyIcon
-QString m461(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"Icon"_s;
 }
 
 // onlyStatisticsProxy
-QString m462(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"Only statistics proxy"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m463(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"When turned on, only statistics proxy traffic"_s;
 }
 
 // openFolder
-QString m464(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"Open folder"_s;
 }
 
 // options
-QString m465(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"Options"_s;
 }
 
 // orderCancel
-QString m466(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"Cancel order"_s;
 }
 
 // orderCancelFailed
-QString m467(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"Failed to cancel the order, please try again later"_s;
 }
 
 // orderCancelledNotice
-QString m468(const MessageArgs &)
+QString m469(const MessageArgs &)
 {
     return u"The order has been cancelled"_s;
 }
 
 // orderCreatedAt
-QString m469(const MessageArgs &a)
+QString m470(const MessageArgs &a)
 {
     return QString(u"Created at: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m470(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"Top-up"_s;
 }
 
 // orderEmpty
-QString m471(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"No orders yet"_s;
 }
 
 // orderLoadFailed
-QString m472(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"Failed to load orders"_s;
 }
 
 // orderLoginToView
-QString m473(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"Sign in to view your orders"_s;
 }
 
 // orderNoAccessToken
-QString m474(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"Access token not found, please sign in again"_s;
 }
 
 // orderNotLoggedIn
-QString m475(const MessageArgs &)
+QString m476(const MessageArgs &)
 {
     return u"You are not signed in"_s;
 }
 
 // orderNumber
-QString m476(const MessageArgs &a)
+QString m477(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // orderPay
-QString m477(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // orderPullToRetry
-QString m478(const MessageArgs &)
+QString m479(const MessageArgs &)
 {
     return u"Pull down or tap to retry"_s;
 }
 
 // orderPurchasePlan
-QString m479(const MessageArgs &a)
+QString m480(const MessageArgs &a)
 {
     return QString(u"Buy plan: "_s % a.text(0));
 }
 
 // orderRetry
-QString m480(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // orderStatusCancelled
-QString m481(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"Cancelled"_s;
 }
 
 // orderStatusCompleted
-QString m482(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"Completed"_s;
 }
 
 // orderStatusOffset
-QString m483(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"Credited"_s;
 }
 
 // orderStatusPending
-QString m484(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"Pending payment"_s;
 }
 
 // orderStatusProvisioning
-QString m485(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"Provisioning"_s;
 }
 
 // orderStatusUnknown
-QString m486(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"Unknown status"_s;
 }
 
 // orderTitle
-QString m487(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // orderTypeDedicated
-QString m488(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"Dedicated node"_s;
 }
 
 // orderUnknownPlan
-QString m489(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"Unknown plan"_s;
 }
 
 // other
-QString m490(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"Other"_s;
 }
 
 // outboundMode
-QString m491(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"Proxy mode"_s;
 }
 
 // overrideDns
-QString m492(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"Override DNS"_s;
 }
 
 // overrideDnsDesc
-QString m493(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"Turning it on will override the DNS options in the profile"_s;
 }
 
 // overrideScript
-QString m494(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"Override script"_s;
 }
 
 // pageBack
-QString m495(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"Back"_s;
 }
 
 // pageRefresh
-QString m496(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"Refresh"_s;
 }
 
 // palette
-QString m497(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"Palette"_s;
 }
 
 // paste
-QString m498(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"Paste"_s;
 }
 
 // paymentAutoActivateHint
-QString m499(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"Your plan activates automatically after payment. Contact support if you have any issues."_s;
 }
 
 // paymentAwaitingHint
-QString m500(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"Finish the payment on the payment page. This page updates as soon as the payment arrives."_s;
 }
 
 // paymentAwaitingTitle
-QString m501(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"Waiting for your payment"_s;
 }
 
 // paymentCheckFailed
-QString m502(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"Could not check the payment, please try again later"_s;
 }
 
 // paymentCheckNow
-QString m503(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"Check payment"_s;
 }
 
 // paymentCopyOrderNo
-QString m504(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"Copy order number"_s;
 }
 
 // paymentDepositCreditHint
-QString m505(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"Your balance is credited automatically after payment. Contact support if you have any issues."_s;
 }
 
 // paymentDepositSuccess
-QString m506(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"Top-up successful"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m507(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"Failed to load payment methods"_s;
 }
 
 // paymentNoAccessToken
-QString m508(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"Access token not available"_s;
 }
 
 // paymentNoMethods
-QString m509(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"No payment methods available"_s;
 }
 
 // paymentNotReceivedYet
-QString m510(const MessageArgs &)
+QString m511(const MessageArgs &)
 {
     return u"Payment not received yet. If you have paid, check again in a moment."_s;
 }
 
 // paymentOrderNo
-QString m511(const MessageArgs &a)
+QString m512(const MessageArgs &a)
 {
     return QString(u"Order No.: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m512(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"Order number copied"_s;
 }
 
 // paymentPayNow
-QString m513(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"Pay now"_s;
 }
 
 // paymentPlanApplied
-QString m514(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"Plan activated"_s;
 }
 
 // paymentReopenGateway
-QString m515(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"Open payment page"_s;
 }
 
 // paymentSelectMethod
-QString m516(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"Choose payment method"_s;
 }
 
 // paymentSelectMethodHint
-QString m517(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"Please choose a payment method"_s;
 }
 
 // paymentStepDone
-QString m518(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"Done"_s;
 }
 
 // paymentStepMethod
-QString m519(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentStepPlan
-QString m520(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"Plan"_s;
 }
 
 // paymentSubmitFailed
-QString m521(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"Failed to submit order, please try again later"_s;
 }
 
 // paymentSyncCancelled
-QString m522(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"Sync cancelled — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncTimeout
-QString m523(const MessageArgs &)
+QString m524(const MessageArgs &)
 {
     return u"Sync timed out — pull down on the dashboard to refresh manually"_s;
 }
 
 // paymentSyncing
-QString m524(const MessageArgs &a)
+QString m525(const MessageArgs &a)
 {
     return QString(u"Syncing plan "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m525(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"Syncing plan"_s;
 }
 
 // paymentTitle
-QString m526(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"Payment"_s;
 }
 
 // paymentWebViewTitle
-QString m527(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"Please complete your payment"_s;
 }
 
 // periodHalfYear
-QString m528(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"Half-yearly"_s;
 }
 
 // periodMonth
-QString m529(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"Monthly"_s;
 }
 
 // periodOnetime
-QString m530(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"One-time"_s;
 }
 
 // periodQuarter
-QString m531(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"Quarterly"_s;
 }
 
 // periodThreeYear
-QString m532(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"3 years"_s;
 }
 
 // periodTwoYear
-QString m533(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"2 years"_s;
 }
 
 // periodYear
-QString m534(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"Yearly"_s;
 }
 
 // planDetailBuyNow
-QString m535(const MessageArgs &)
+QString m536(const MessageArgs &)
 {
     return u"Buy now"_s;
 }
 
 // planDetailCouponApplied
-QString m536(const MessageArgs &a)
+QString m537(const MessageArgs &a)
 {
     return QString(u"Discount: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m537(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"Enter coupon code"_s;
 }
 
 // planDetailCouponInvalid
-QString m538(const MessageArgs &)
+QString m539(const MessageArgs &)
 {
     return u"Invalid coupon"_s;
 }
 
 // planDetailCouponSuccess
-QString m539(const MessageArgs &a)
+QString m540(const MessageArgs &a)
 {
     return QString(u"Coupon applied: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m540(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"Coupon verification failed, please try again later"_s;
 }
 
 // planDetailDiscount
-QString m541(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"Discount"_s;
 }
 
 // planDetailEnterCoupon
-QString m542(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"Please enter a coupon code"_s;
 }
 
 // planDetailOrderAmount
-QString m543(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"Order amount"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m544(const MessageArgs &)
+QString m545(const MessageArgs &)
 {
     return u"Failed to create order, please try again later"_s;
 }
 
 // planDetailOrderDescription
-QString m545(const MessageArgs &a)
+QString m546(const MessageArgs &a)
 {
     return QString(u"Plan purchase: "_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m546(const MessageArgs &)
+QString m547(const MessageArgs &)
 {
     return u"Payment summary"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m547(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/6 mo"_s);
 }
 
 // planDetailPricePerMonth
-QString m548(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/mo"_s);
 }
 
 // planDetailPricePerQuarter
-QString m549(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/quarter"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m550(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3 yr"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m551(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2 yr"_s);
 }
 
 // planDetailPricePerYear
-QString m552(const MessageArgs &a)
+QString m553(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/yr"_s);
 }
 
 // planDetailRecommended
-QString m553(const MessageArgs &)
+QString m554(const MessageArgs &)
 {
     return u"Best value"_s;
 }
 
 // planDetailSaved
-QString m554(const MessageArgs &a)
+QString m555(const MessageArgs &a)
 {
     return QString(u"Saved ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m555(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"Choose billing period"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m556(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"Please choose a billing period first"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m557(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"Choose a billing period"_s;
 }
 
 // planDetailTitle
-QString m558(const MessageArgs &)
+QString m559(const MessageArgs &)
 {
     return u"Plan details"_s;
 }
 
 // planDetailTrafficDevice
-QString m559(const MessageArgs &a)
+QString m560(const MessageArgs &a)
 {
     return QString(u"Traffic: "_s % a.text(0) % u"  |  Devices: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m560(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"Use coupon code"_s;
 }
 
 // planDetailVerify
-QString m561(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"Apply"_s;
 }
 
 // planDetailVerifying
-QString m562(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"Checking..."_s;
 }
 
 // pleaseEnterScriptName
-QString m563(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"Please enter a script name"_s;
 }
 
 // port
-QString m564(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"Port"_s;
 }
 
 // portConflictTip
-QString m565(const MessageArgs &)
+QString m566(const MessageArgs &)
 {
     return u"Please enter a different port"_s;
 }
 
 // portTip
-QString m566(const MessageArgs &a)
+QString m567(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be between 1024 and 49151"_s);
 }
 
 // preReadyHint
-QString m567(const MessageArgs &)
+QString m568(const MessageArgs &)
 {
     return u"Sign in and click “Start” first to turn this on"_s;
 }
 
 // preReadyHintOff
-QString m568(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"Sign in and click “Start” first to turn this off"_s;
 }
 
 // preferH3Desc
-QString m569(const MessageArgs &)
+QString m570(const MessageArgs &)
 {
     return u"Prioritize the use of DOH's http/3"_s;
 }
 
 // preferencesRepaired
-QString m570(const MessageArgs &a)
+QString m571(const MessageArgs &a)
 {
     return QString(u"Some settings could not be read and were reset; your profiles were kept. A copy of the old settings file is at: "_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m571(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"Settings reset"_s;
 }
 
 // preparingDownload
-QString m572(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"Preparing download…"_s;
 }
 
 // profile
-QString m573(const MessageArgs &)
+QString m574(const MessageArgs &)
 {
     return u"Profile"_s;
 }
 
 // profileAddFailed
-QString m574(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m575(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: the server answered HTTP "_s % a.text(0) % u" ("_s % a.text(1) % u")"_s);
 }
 
 // profileAddFailedTimeout
-QString m576(const MessageArgs &a)
+QString m577(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0) % u" did not answer in time"_s);
 }
 
 // profileAddFailedTooLarge
-QString m577(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"Could not add the profile: the file is too large"_s;
 }
 
 // profileAddFailedUnreachable
-QString m578(const MessageArgs &a)
+QString m579(const MessageArgs &a)
 {
     return QString(u"Could not add the profile: "_s % a.text(0) % u" cannot be reached"_s);
 }
 
 // profileAdded
-QString m579(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"Profile added"_s;
 }
 
 // profileRulesNotListTip
-QString m580(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"The profile's rules are not a list"_s;
 }
 
 // profileUpdated
-QString m581(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"Profile updated"_s;
 }
 
 // profileValidationNoAnswer
-QString m582(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"The core did not answer the profile check"_s;
 }
 
 // providerSaveFailed
-QString m583(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"Could not save the provider's file"_s;
 }
 
 // providers
-QString m584(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"Providers"_s;
 }
 
 // proxies
-QString m585(const MessageArgs &)
-{
-    return u"Proxies"_s;
-}
-
-// proxiesShort
 QString m586(const MessageArgs &)
 {
     return u"Proxies"_s;
 }
 
-// proxyBrowserAuthenticationRequired
+// proxiesShort
 QString m587(const MessageArgs &)
+{
+    return u"Proxies"_s;
+}
+
+// proxyBrowserAuthenticationRequired
+QString m588(const MessageArgs &)
 {
     return u"The local proxy requires authentication. This browser shortcut does not support proxy authentication."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m588(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"Connect Qel first, then open "_s % a.text(0) % u" through its local proxy without relying on the system proxy or TUN. Your existing browser sign-ins are kept."_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m589(const MessageArgs &a)
+QString m590(const MessageArgs &a)
 {
     return QString(u"Could not open "_s % a.text(0) % u". Please try again."_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m590(const MessageArgs &)
+QString m591(const MessageArgs &)
 {
     return u"Connect Qel first, or wait for the local proxy to be ready, then try again."_s;
 }
 
 // proxyBrowserQuitFailed
-QString m591(const MessageArgs &a)
+QString m592(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is still running. Choose “Exit” or “Quit” from the browser menu (rather than just closing its windows), then try again. Qel will not force the browser to quit."_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m592(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"Exit and reopen"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m593(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is already running. Applying the proxy requires a normal exit and reopening your existing profile. All "_s % a.text(0) % u" windows will close; save unfinished work first. Qel will never force quit the browser."_s);
 }
 
 // proxyBrowserRestartTitle
-QString m594(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"Restart "_s % a.text(0) % u" with the proxy?"_s);
 }
 
 // proxyBrowserTooltip
-QString m595(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(u"Open "_s % a.text(0) % u" through Qel, even when the system proxy or TUN is not taking effect. Your existing browser profile and sign-ins are kept."_s);
 }
 
 // proxyBrowserUnavailable
-QString m596(const MessageArgs &a)
+QString m597(const MessageArgs &a)
 {
     return QString(a.text(0) % u" is no longer available. Install Google Chrome or Microsoft Edge and try again."_s);
 }
 
 // proxyGroup
-QString m597(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"Proxy group"_s;
 }
 
 // proxyNameserver
-QString m598(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"Proxy nameserver"_s;
 }
 
 // proxyNameserverDesc
-QString m599(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"Domain for resolving proxy nodes"_s;
 }
 
 // proxyProviders
-QString m600(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"Proxy providers"_s;
 }
 
 // purchase
-QString m601(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"Store"_s;
 }
 
 // purchaseCurrentPlan
-QString m602(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"Current plan"_s;
 }
 
 // purchaseDeviceCount
-QString m603(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(a.text(0) % u" devices"_s);
 }
 
 // purchaseDeviceInfo
-QString m604(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"Devices "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m605(const MessageArgs &a)
+QString m606(const MessageArgs &a)
 {
     return QString(u"Expires "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m606(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"from"_s;
 }
 
 // purchaseGoLogin
-QString m607(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"Sign in"_s;
 }
 
 // purchaseLoadFailed
-QString m608(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"Failed to load plans, please try again later"_s;
 }
 
 // purchaseLoginPrompt
-QString m609(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"Sign in to view exclusive plans and deals"_s;
 }
 
 // purchaseLongTermValid
-QString m610(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // purchaseNoPlan
-QString m611(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"No active plan"_s;
 }
 
 // purchaseNoPlanData
-QString m612(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"No plans available"_s;
 }
 
 // purchaseOrderRecord
-QString m613(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"Orders"_s;
 }
 
 // purchasePleaseLogin
-QString m614(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"Please sign in first"_s;
 }
 
 // purchaseSegmentDedicated
-QString m615(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"Dedicated nodes"_s;
 }
 
 // purchaseSegmentShared
-QString m616(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"Shared plans"_s;
 }
 
 // purchaseSelectPlan
-QString m617(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"Choose plan"_s;
 }
 
 // purchaseShort
-QString m618(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"Store"_s;
 }
 
 // purchaseSpeedInfo
-QString m619(const MessageArgs &a)
+QString m620(const MessageArgs &a)
 {
     return QString(u"Speed "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m620(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"Plans"_s;
 }
 
 // purchaseTrafficInfo
-QString m621(const MessageArgs &a)
+QString m622(const MessageArgs &a)
 {
     return QString(u"Traffic "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m622(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"Unlimited"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m623(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"No speed limit"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m624(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"Unlimited traffic"_s;
 }
 
 // purchaseViewDetail
-QString m625(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"View details"_s;
 }
 
 // purchaseYearlyRecommended
-QString m626(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"Yearly recommended"_s;
 }
 
 // pureBlackMode
-QString m627(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"Pure black mode"_s;
 }
 
 // rainbowScheme
-QString m628(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"Rainbow"_s;
 }
 
 // rechargeCardAmountLabel
-QString m629(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"Face value (CNY)"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m630(const MessageArgs &a)
+QString m631(const MessageArgs &a)
 {
     return QString(u"Balance ¥"_s % a.text(0) % u" · Commission ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m631(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"Code copied"_s;
 }
 
 // rechargeCardCopyCode
-QString m632(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"Copy code"_s;
 }
 
 // rechargeCardCopyLink
-QString m633(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"Copy share link"_s;
 }
 
 // rechargeCardCreateBtn
-QString m634(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"Create"_s;
 }
 
 // rechargeCardCreateSection
-QString m635(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"Create a card"_s;
 }
 
 // rechargeCardCreated
-QString m636(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"Card created"_s;
 }
 
 // rechargeCardDisabled
-QString m637(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"The recharge card feature is not enabled"_s;
 }
 
 // rechargeCardEmpty
-QString m638(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"No cards created yet"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m639(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"Create cards for friends, or redeem a code"_s;
 }
 
 // rechargeCardHowto
-QString m640(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"How it works"_s;
 }
 
 // rechargeCardIntro
-QString m641(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"Mint a recharge card from your balance or commission and share it with friends — they redeem it straight into their own balance. Great for inviting friends."_s;
 }
 
 // rechargeCardInvalidAmount
-QString m642(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"Please enter a valid face value"_s;
 }
 
 // rechargeCardLinkCopied
-QString m643(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"Share link copied"_s;
 }
 
 // rechargeCardMyCards
-QString m644(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"My cards"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m645(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"Redeem"_s;
 }
 
 // rechargeCardRedeemHint
-QString m646(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"Recharge card and gift card codes are both accepted"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m647(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"Enter a code"_s;
 }
 
 // rechargeCardRedeemSection
-QString m648(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"Redeem a code"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m649(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(u"Redeemed — ¥"_s % a.text(0) % u" added to your balance"_s);
 }
 
 // rechargeCardRuleExpire
-QString m650(const MessageArgs &a)
+QString m651(const MessageArgs &a)
 {
     return QString(u"Auto-refunded to you if not redeemed within "_s % a.text(0) % u" days"_s);
 }
 
 // rechargeCardRuleFunding
-QString m651(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"Deducted from your balance first, then commission"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m652(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"The code is like cash — keep it safe; a leaked code can be lost"_s;
 }
 
 // rechargeCardRuleLimits
-QString m653(const MessageArgs &a)
+QString m654(const MessageArgs &a)
 {
     return QString(u"Face value "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY each, up to "_s % a.text(2) % u" per day"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m654(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"1:1 redemption, no fees"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m655(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"You cannot redeem your own card"_s;
 }
 
 // rechargeCardShareTip
-QString m656(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Send the code or link to a friend; once redeemed, it lands in their balance."_s;
 }
 
 // rechargeCardStatusExpired
-QString m657(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"Expired"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m658(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Redeemed"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m659(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"Refunded"_s;
 }
 
 // rechargeCardStatusUnused
-QString m660(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"Unused"_s;
 }
 
 // rechargeCardTitle
-QString m661(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"Recharge Card"_s;
 }
 
 // rechargeCardValidUntil
-QString m662(const MessageArgs &a)
+QString m663(const MessageArgs &a)
 {
     return QString(u"Valid until "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m663(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"Your redeem code"_s;
 }
 
 // redeemFailed
-QString m664(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Redeem failed, please try again later"_s;
 }
 
 // redirPort
-QString m665(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"Redir Port"_s;
 }
 
 // redo
-QString m666(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"Redo"_s;
 }
 
 // redownloadInstall
-QString m667(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"Re-download and install"_s;
 }
 
 // referCodeCopied
-QString m668(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"Invite code copied"_s;
 }
 
 // referCodeLabel
-QString m669(const MessageArgs &a)
+QString m670(const MessageArgs &a)
 {
     return QString(u"Invite code: "_s % a.text(0));
 }
 
 // referCopyCode
-QString m670(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"Copy invite code"_s;
 }
 
 // referCopyLink
-QString m671(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"Copy invite link"_s;
 }
 
 // referFriend
-QString m672(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"Refer friend"_s;
 }
 
 // referInvitationHint
-QString m673(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"Copy the text or share it with your friends directly"_s;
 }
 
 // referInviteSubtitle
-QString m674(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"Invite friends to sign up and earn 30% commission forever"_s;
 }
 
 // referInviteTitle
-QString m675(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"Invite & Earn"_s;
 }
 
 // referInvitedCount
-QString m676(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"Friends invited"_s;
 }
 
 // referLinkCopied
-QString m677(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"Invite link copied"_s;
 }
 
 // referLoadFailed
-QString m678(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"Failed to load. Please check your network"_s;
 }
 
 // referMyInviteQr
-QString m679(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"My invitation QR code"_s;
 }
 
 // referQrCaptureFailed
-QString m680(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"Failed to capture the QR code image"_s;
 }
 
 // referQrSavedTo
-QString m681(const MessageArgs &a)
+QString m682(const MessageArgs &a)
 {
     return QString(u"QR code saved to: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m682(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"Scan to sign up faster"_s;
 }
 
 // referQrShareTitle
-QString m683(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"QR code sharing"_s;
 }
 
 // referRule1
-QString m684(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"Share your invite link or QR code with friends"_s;
 }
 
 // referRule2
-QString m685(const MessageArgs &a)
+QString m686(const MessageArgs &a)
 {
     return QString(u"Friends enter invite code "_s % a.text(0) % u" when signing up"_s);
 }
 
 // referRule3
-QString m686(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"Commission is credited automatically after your friend subscribes"_s;
 }
 
 // referRuleNote
-QString m687(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"The commission rate is determined by the system and valid long-term"_s;
 }
 
 // referRuleTitle
-QString m688(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"Invitation rules"_s;
 }
 
 // referSaveQr
-QString m689(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"Save QR code"_s;
 }
 
 // referSaveQrFailed
-QString m690(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"Failed to save the QR code"_s;
 }
 
 // referSaveToDesktop
-QString m691(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"Save to desktop"_s;
 }
 
 // referShareHint
-QString m692(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"Just share the QR code or invitation text with your friends"_s;
 }
 
 // referShareQr
-QString m693(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"Share QR code"_s;
 }
 
 // referShareQrFailed
-QString m694(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"Failed to share the QR code"_s;
 }
 
 // referStatTitle
-QString m695(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"Invitation stats"_s;
 }
 
 // referTotalCommission
-QString m696(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"Total commission"_s;
 }
 
 // referer
-QString m697(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
     return u"Refer & Earn"_s;
 }
 
 // refererShort
-QString m698(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"Invite"_s;
 }
 
 // registerBackToLogin
-QString m699(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"Back to sign in"_s;
 }
 
 // registerButton
-QString m700(const MessageArgs &)
+QString m701(const MessageArgs &)
 {
     return u"Sign Up"_s;
 }
 
 // registerConfigLoadFailed
-QString m701(const MessageArgs &a)
+QString m702(const MessageArgs &a)
 {
     return QString(u"Failed to load configuration: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m702(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"Email"_s;
 }
 
 // registerEmailPrefixRequired
-QString m703(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"Please enter the email prefix"_s;
 }
 
 // registerFailed
-QString m704(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"Registration failed"_s;
 }
 
 // registerFailedRetry
-QString m705(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"Registration failed, please try again later"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m706(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"Invite code (optional)"_s;
 }
 
 // registerInviteCodeRequired
-QString m707(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"Please enter the invite code"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m708(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"Invite code (required)"_s;
 }
 
 // registerPasswordLabel
-QString m709(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"Password"_s;
 }
 
 // registerPasswordTooShort
-QString m710(const MessageArgs &a)
+QString m711(const MessageArgs &a)
 {
     return QString(u"Password must be at least "_s % a.text(0) % u" characters"_s);
 }
 
 // registerSubtitle
-QString m711(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"Sign up and get a free 3-day trial"_s;
 }
 
 // registerSuccess
-QString m712(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"Registration successful, please sign in"_s;
 }
 
 // registerTitle
-QString m713(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"Create Account"_s;
 }
 
 // reinstallRequiredTip
-QString m714(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"The last automatic update could not complete (your current install requires a one-time manual update). Please re-download and install the latest version; automatic updates will work afterward."_s;
 }
 
 // reloginAddFailed
-QString m715(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"Could not fetch the subscription profile. Please sign in again to sync your subscription."_s;
 }
 
 // reloginBadSubscription
-QString m716(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"Subscription details are invalid. Please sign in again to sync your subscription."_s;
 }
 
 // reloginHeading
-QString m717(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"Sign-in required"_s;
 }
 
 // reloginLater
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // reloginNoPanel
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"The service did not start up properly. Please sign in again to sync your subscription."_s;
 }
 
 // reloginNotLoaded
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Subscription details have not loaded yet. Please sign in again to sync your subscription."_s;
 }
 
 // reloginNow
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Sign in again"_s;
 }
 
 // reset
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"Reset"_s;
 }
 
 // resetPageChangesTip
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"The current page has changes. Are you sure you want to reset?"_s;
 }
 
 // resetTip
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Make sure to reset"_s;
 }
 
 // respectRules
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"Respect rules"_s;
 }
 
 // respectRulesDesc
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"DNS connection following rules, need to configure proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Are you sure you want to restart the core?"_s;
 }
 
 // retry
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // ru
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Russian"_s;
 }
 
 // rule
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"Smart"_s;
 }
 
 // ruleContentTip
-QString m731(const MessageArgs &a)
+QString m732(const MessageArgs &a)
 {
     return QString(a.text(0) % u" does not match the rule type"_s);
 }
 
 // ruleLineTip
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"This rule cannot be saved as entered: remove commas from the target, and the words src and no-resolve from the content"_s;
 }
 
 // ruleMalformedTip
-QString m733(const MessageArgs &a)
+QString m734(const MessageArgs &a)
 {
     return QString(u"Invalid rule: "_s % a.text(0));
 }
 
 // ruleName
-QString m734(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"Rule name"_s;
 }
 
 // ruleNoun
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"rules"_s;
 }
 
 // ruleProviders
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Rule providers"_s;
 }
 
 // ruleTarget
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Rule target"_s;
 }
 
 // save
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // saveChanges
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Do you want to save the changes?"_s;
 }
 
 // script
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Script"_s;
 }
 
 // scriptFailedTip
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"The script failed"_s;
 }
 
 // scriptFailedWithTip
-QString m742(const MessageArgs &a)
+QString m743(const MessageArgs &a)
 {
     return QString(u"The script failed: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"The script's main did not return an object"_s;
 }
 
 // scriptStoppedTip
-QString m744(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(u"The script did not finish within "_s % a.text(0) % u" s and was stopped"_s);
 }
 
 // scriptSyntaxTip
-QString m745(const MessageArgs &a)
+QString m746(const MessageArgs &a)
 {
     return QString(u"Syntax error on line "_s % a.text(0) % u": "_s % a.text(1));
 }
 
 // search
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Search"_s;
 }
 
 // seconds
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Seconds"_s;
 }
 
 // secretCopied
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Secret copied"_s;
 }
 
 // selectAll
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Select all"_s;
 }
 
 // sessionExpiredNotice
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Your session has expired. Please sign in again."_s;
 }
 
 // settingRefused
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Failed to save the setting"_s;
 }
 
 // settings
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Settings"_s;
 }
 
 // shareCopiedToClipboard
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Copied to the clipboard, ready to paste"_s;
 }
 
 // shareNow
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Share now"_s;
 }
 
 // show
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Show"_s;
 }
 
 // shrink
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Shrink"_s;
 }
 
 // silentLaunch
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Silent launch"_s;
 }
 
 // silentLaunchDesc
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Start in the background"_s;
 }
 
 // size
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Size"_s;
 }
 
 // socksPort
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Socks Port"_s;
 }
 
 // sort
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Sort"_s;
 }
 
 // sourceIp
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"Source IP"_s;
 }
 
 // speedStatistics
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Speed statistics"_s;
 }
 
 // stackMode
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Stack mode"_s;
 }
 
 // standard
-QString m765(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Standard"_s;
 }
 
 // start
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Start"_s;
 }
 
 // startButtonAuthExpired
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Session expired, sign in again"_s;
 }
 
 // startButtonErrorAuthShort
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Session expired"_s;
 }
 
 // startButtonErrorNetwork
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Connection failed"_s;
 }
 
 // startButtonErrorProfile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"Node error"_s;
 }
 
 // startButtonErrorSemantics
-QString m771(const MessageArgs &a)
+QString m772(const MessageArgs &a)
 {
     return QString(u"Error: "_s % a.text(0) % u", double-tap to retry"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Subscription expired"_s;
 }
 
 // startButtonLoginToConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Sign in to connect"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"Subscription expired — get a plan"_s;
 }
 
 // startButtonSyncingProfile
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Syncing nodes…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Syncing subscription…"_s;
 }
 
 // status
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Status"_s;
 }
 
 // statusDesc
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"System DNS will be used when turned off"_s;
 }
 
 // stop
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Stop"_s;
 }
 
 // style
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Style"_s;
 }
 
 // submit
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Submit"_s;
 }
 
 // supportAttachTooLarge
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"File is larger than 50 MB. Please trim or compress it."_s;
 }
 
 // supportAttachTooMany
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Up to 5 attachments per message"_s;
 }
 
 // supportCameraDenied
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Camera permission is required to take photos"_s;
 }
 
 // supportCharacterCount
-QString m785(const MessageArgs &a)
+QString m786(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Support"_s;
 }
 
 // supportContact
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Contact support"_s;
 }
 
 // supportDelete
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Delete"_s;
 }
 
 // supportDownloadFailed
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Download failed"_s;
 }
 
 // supportDropHint
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Drop files to attach"_s;
 }
 
 // supportEndSession
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"End conversation"_s;
 }
 
 // supportEndSessionConfirm
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"End this conversation? You can start a new one anytime by sending a message."_s;
 }
 
 // supportFileSaved
-QString m793(const MessageArgs &a)
+QString m794(const MessageArgs &a)
 {
     return QString(u"Saved as "_s % a.text(0));
 }
 
 // supportInputHint
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Type a message"_s;
 }
 
 // supportLoginAction
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Log in"_s;
 }
 
 // supportLoginRequired
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Log in to contact support"_s;
 }
 
 // supportNewMessages
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"New messages"_s;
 }
 
 // supportOffline
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Network unavailable, reconnecting"_s;
 }
 
 // supportOpen
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Open"_s;
 }
 
 // supportOpenFailed
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Could not open the file"_s;
 }
 
 // supportRetry
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Retry"_s;
 }
 
 // supportSave
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Save"_s;
 }
 
 // supportSaveFailed
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"Could not save the file"_s;
 }
 
 // supportSend
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Send"_s;
 }
 
 // supportSendFailed
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"Not sent. Tap to retry"_s;
 }
 
 // supportSessionEnded
-QString m806(const MessageArgs &a)
+QString m807(const MessageArgs &a)
 {
     return QString(u"Conversation ended · "_s % a.text(0));
 }
 
 // supportShare
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Share"_s;
 }
 
 // supportStatusEnded
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Conversation ended"_s;
 }
 
 // supportStatusReplied
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Support replied"_s;
 }
 
 // supportStatusWaiting
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Waiting for support to reply"_s;
 }
 
 // supportSubjectFile
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[File]"_s;
 }
 
 // supportSubjectImage
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[Image]"_s;
 }
 
 // supportSubjectVideo
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"[Video]"_s;
 }
 
 // supportTopicConnect
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"I can't connect"_s;
 }
 
 // supportTopicOther
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Something else"_s;
 }
 
 // supportTopicPayment
-QString m816(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Payment or order issue"_s;
 }
 
 // supportTopicPlan
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Plan or traffic question"_s;
 }
 
 // supportWelcomeBody
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Describe your issue and we'll reply here. Screenshots, screen recordings and logs help a lot."_s;
 }
 
 // supportWelcomeTitle
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Hi, how can we help?"_s;
 }
 
 // sync
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Sync"_s;
 }
 
 // system
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"System"_s;
 }
 
 // systemProxy
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"System proxy"_s;
 }
 
 // systemProxyDesc
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Attach HTTP proxy to VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Failed to restore the system proxy settings"_s;
 }
 
 // systemProxySetFailed
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Failed to set the system proxy"_s;
 }
 
 // tab
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Tab"_s;
 }
 
 // tabAnimation
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Tab animation"_s;
 }
 
 // tabAnimationDesc
-QString m828(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"Effective only in mobile view"_s;
 }
 
 // tcpConcurrent
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"TCP concurrent"_s;
 }
 
 // tcpConcurrentDesc
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"Enabling it will allow TCP concurrency"_s;
 }
 
 // testUrl
-QString m831(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"Test url"_s;
 }
 
 // textScale
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Text Scaling"_s;
 }
 
 // theme
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Theme"_s;
 }
 
 // themeColor
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Theme color"_s;
 }
 
 // themeDesc
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Set dark mode, adjust the color"_s;
 }
 
 // themeMode
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"Theme mode"_s;
 }
 
 // tight
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"Tight"_s;
 }
 
 // tip
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"tip"_s;
 }
 
 // tonalSpotScheme
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"TonalSpot"_s;
 }
 
 // tools
-QString m840(const MessageArgs &)
-{
-    return u"Setting"_s;
-}
-
-// toolsShort
 QString m841(const MessageArgs &)
 {
     return u"Setting"_s;
 }
 
-// tproxyPort
+// toolsShort
 QString m842(const MessageArgs &)
+{
+    return u"Setting"_s;
+}
+
+// tproxyPort
+QString m843(const MessageArgs &)
 {
     return u"Tproxy Port"_s;
 }
 
 // trafficUsage
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"Traffic usage"_s;
 }
 
 // tun
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"only effective in administrator mode"_s;
 }
 
 // undo
-QString m846(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"Undo"_s;
 }
 
 // unifiedDelay
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Unified delay"_s;
 }
 
 // unifiedDelayDesc
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Remove extra delays such as handshaking"_s;
 }
 
 // unknown
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"Unknown"_s;
 }
 
 // unnamed
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"Unnamed"_s;
 }
 
 // updateCheckFailed
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Failed to fetch update info, please try again later"_s;
 }
 
 // updateFailedTip
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"Automatic update failed. Your current version is not affected"_s;
 }
 
 // updateLater
-QString m853(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"Later"_s;
 }
 
 // updateNow
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"Update now"_s;
 }
 
 // updateReadyTip
-QString m855(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"Update package downloaded and verified"_s;
 }
 
 // updateReadyTitle
-QString m856(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"Update ready"_s;
 }
 
 // upload
-QString m857(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"Upload"_s;
 }
 
 // url
-QString m858(const MessageArgs &)
+QString m859(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m859(const MessageArgs &a)
+QString m860(const MessageArgs &a)
 {
     return QString(a.text(0) % u" must be a url"_s);
 }
 
 // useHosts
-QString m860(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"Use hosts"_s;
 }
 
 // useSystemHosts
-QString m861(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"Use system hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m862(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"Auto-renewal"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m863(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"When auto-renewal is enabled, your plan renews automatically at expiry so service is never interrupted — as long as your account has sufficient balance."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m864(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"About auto-renewal"_s;
 }
 
 // userCenterBalanceCommission
-QString m865(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"Balance / Commission"_s;
 }
 
 // userCenterClientDownload
-QString m866(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"Client downloads"_s;
 }
 
 // userCenterDeposit
-QString m867(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"Account top-up"_s;
 }
 
 // userCenterDepositAction
-QString m868(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"Top up"_s;
 }
 
 // userCenterDepositFailed
-QString m869(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"Top-up failed, please try again later"_s;
 }
 
 // userCenterDepositHint
-QString m870(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"Enter top-up amount (min 10 CNY)"_s;
 }
 
 // userCenterDepositMinError
-QString m871(const MessageArgs &a)
+QString m872(const MessageArgs &a)
 {
     return QString(u"Top-up amount must be at least "_s % a.text(0) % u" CNY"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m872(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"Failed to create the top-up order, please try again later"_s;
 }
 
 // userCenterDepositSubtitle
-QString m873(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"Top up to enable auto-renewal"_s;
 }
 
 // userCenterExpiryTag
-QString m874(const MessageArgs &a)
+QString m875(const MessageArgs &a)
 {
     return QString(u"Expires: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m875(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"Find answers quickly"_s;
 }
 
 // userCenterFaqTitle
-QString m876(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"FAQ"_s;
 }
 
 // userCenterHelpSupport
-QString m877(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"Help & Support"_s;
 }
 
 // userCenterJoinGroup
-QString m878(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"Join group"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m879(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"Network error, update failed"_s;
 }
 
 // userCenterNoExpiry
-QString m880(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"No expiry"_s;
 }
 
 // userCenterOfficialWebsite
-QString m881(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"Official website"_s;
 }
 
 // userCenterOnlineSupport
-QString m882(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"Online support"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m883(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"Describe your issue clearly and attach screenshots"_s;
 }
 
 // userCenterPlanExpired
-QString m884(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"Plan expired, please purchase a plan"_s;
 }
 
 // userCenterPlanTag
-QString m885(const MessageArgs &a)
+QString m886(const MessageArgs &a)
 {
     return QString(u"Plan: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m886(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"Expiry email reminder"_s;
 }
 
 // userCenterRemindTraffic
-QString m887(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"Traffic email reminder"_s;
 }
 
 // userCenterUpdateFailed
-QString m888(const MessageArgs &)
+QString m889(const MessageArgs &)
 {
     return u"Update failed"_s;
 }
 
 // userCenterValidUntilTag
-QString m889(const MessageArgs &a)
+QString m890(const MessageArgs &a)
 {
     return QString(u"Validity: "_s % a.text(0));
 }
 
 // userInfo
-QString m890(const MessageArgs &)
-{
-    return u"My"_s;
-}
-
-// userInfoShort
 QString m891(const MessageArgs &)
 {
     return u"My"_s;
 }
 
-// value
+// userInfoShort
 QString m892(const MessageArgs &)
+{
+    return u"My"_s;
+}
+
+// value
+QString m893(const MessageArgs &)
 {
     return u"Value"_s;
 }
 
 // verifyingUpdate
-QString m893(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"Verifying update package"_s;
 }
 
 // vibrantScheme
-QString m894(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"Vibrant"_s;
 }
 
 // vpnEnableDesc
-QString m895(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"Auto routes all system traffic through VpnService"_s;
 }
 
 // vpnInvitation
-QString m896(const MessageArgs &)
+QString m897(const MessageArgs &)
 {
     return u"VPN Invitation"_s;
 }
 
 // yearsAgo
-QString m897(const MessageArgs &a)
+QString m898(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, false, false);
     if (form == PluralCategory::one)
@@ -5414,7 +5420,7 @@ QString m897(const MessageArgs &a)
 }
 
 // zh_CN
-QString m898(const MessageArgs &)
+QString m899(const MessageArgs &)
 {
     return u"Simplified Chinese"_s;
 }
@@ -6321,6 +6327,7 @@ constinit const MessageTable table{
         &m896,
         &m897,
         &m898,
+        &m899,
     }},
 };
 

@@ -1828,3578 +1828,3584 @@ QString m302(const MessageArgs &)
     return u"ダウンロード"_s;
 }
 
-// downloadingUpdate
+// downloadingProfile
 QString m303(const MessageArgs &)
+{
+    return u"プロファイルをダウンロード中"_s;
+}
+
+// downloadingUpdate
+QString m304(const MessageArgs &)
 {
     return u"アップデートをダウンロード中"_s;
 }
 
 // edit
-QString m304(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"編集"_s;
 }
 
 // editRule
-QString m305(const MessageArgs &)
+QString m306(const MessageArgs &)
 {
     return u"ルールを編集"_s;
 }
 
 // emptyTip
-QString m306(const MessageArgs &a)
+QString m307(const MessageArgs &a)
 {
     return QString(a.text(0) % u"は空欄にできません"_s);
 }
 
 // en
-QString m307(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u"英語"_s;
 }
 
 // entries
-QString m308(const MessageArgs &)
+QString m309(const MessageArgs &)
 {
     return u" 件"_s;
 }
 
 // existsTip
-QString m309(const MessageArgs &a)
+QString m310(const MessageArgs &a)
 {
     return QString(u"現在の"_s % a.text(0) % u"は既に存在しています"_s);
 }
 
 // exit
-QString m310(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"終了"_s;
 }
 
 // expand
-QString m311(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"標準"_s;
 }
 
 // expressiveScheme
-QString m312(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"エクスプレッシブ"_s;
 }
 
 // externalController
-QString m313(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"外部コントローラー"_s;
 }
 
 // externalControllerDesc
-QString m314(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"有効にすると、ポート 9090 で Clash カーネルを制御できます"_s;
 }
 
 // externalFetch
-QString m315(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"外部から取得"_s;
 }
 
 // failReasonDisk
-QString m316(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"ディスクの空き容量が不足しています"_s;
 }
 
 // failReasonNetwork
-QString m317(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"ネットワークエラー、またはダウンロードが中断されました"_s;
 }
 
 // failReasonUnknown
-QString m318(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"不明なエラーが発生しました"_s;
 }
 
 // failReasonVerify
-QString m319(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"アップデートパッケージの検証に失敗しました"_s;
 }
 
 // fakeipFilter
-QString m320(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Fakeip フィルター"_s;
 }
 
 // fakeipRange
-QString m321(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"Fakeip 範囲"_s;
 }
 
 // fallback
-QString m322(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"フォールバック"_s;
 }
 
 // fallbackDesc
-QString m323(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"通常は海外の DNS を使用します"_s;
 }
 
 // fallbackFilter
-QString m324(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"フォールバックフィルター"_s;
 }
 
 // faqA1
-QString m325(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"まずウイルス対策・セキュリティソフト（360、Tencent PC Manager など）を終了し、ネットワーク設定がブロックされないようにしてください。また、ネットワークの競合を避けるため、複数のプロキシアプリやゲームブースターを同時に実行しないでください。"_s;
 }
 
 // faqA2
-QString m326(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"Windows、Mac、Android、iPhone/iPad、Linux に対応しています。Windows、Mac、Android では当社の Qel クライアントを、iPhone/iPad では Shadowrocket をご利用ください。Linux については、ウェブサイトの Linux コマンドライン版クライアントのチュートリアルをご覧ください。"_s;
 }
 
 // faqA3
-QString m327(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"返金は行っておりません。3 日間の無料トライアルがありますので、トライアルにご満足いただいてからサブスクリプションをご購入ください。"_s;
 }
 
 // faqA4
-QString m328(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"データパックに有効期限はなく、期限日も表示されません。データを使い切るまでご利用いただけます。"_s;
 }
 
 // faqA5
-QString m329(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"プランの有効期限が切れるとサービスを利用できなくなります。期限内に更新するか、新しいプランをご購入ください。"_s;
 }
 
 // faqA6
-QString m330(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"1～3 分ほど待ってから、下に引いてサブスクリプションを更新してください。それでも反映されない場合は、再度ログインしてみてください。"_s;
 }
 
 // faqA7
-QString m331(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"ノードやネットワークを切り替えてみてください。また、サブスクリプションが有効で、データを使い切っていないことを確認してください。"_s;
 }
 
 // faqA8
-QString m332(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"古いデバイスでログアウトしてから、新しいデバイスでログインしてください。デバイス数の上限に達した場合はサポートにお問い合わせください。"_s;
 }
 
 // faqA9
-QString m333(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"購入ページで請求期間を選び、クーポンコードを入力して確認してください。確認されると割引が自動で適用されます。"_s;
 }
 
 // faqIntro
-QString m334(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"お探しの答えがすぐに見つかるよう、よくある質問をまとめました。"_s;
 }
 
 // faqQ1
-QString m335(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"プロキシクライアントを終了した後、インターネットに接続できない場合は？"_s;
 }
 
 // faqQ2
-QString m336(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"対応しているプラットフォームは？どのクライアントを使えばよいですか？"_s;
 }
 
 // faqQ3
-QString m337(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"返金はできますか？"_s;
 }
 
 // faqQ4
-QString m338(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"データパックに有効期限はありますか？"_s;
 }
 
 // faqQ5
-QString m339(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"プランの有効期限が切れるとどうなりますか？"_s;
 }
 
 // faqQ6
-QString m340(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"購入したプランが有効にならない場合は？"_s;
 }
 
 // faqQ7
-QString m341(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"接続できない、または遅いのはなぜですか？"_s;
 }
 
 // faqQ8
-QString m342(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"デバイスを切り替えるには？"_s;
 }
 
 // faqQ9
-QString m343(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"クーポンコードの使い方は？"_s;
 }
 
 // faqTitle
-QString m344(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"よくある質問"_s;
 }
 
 // fidelityScheme
-QString m345(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"フィデリティ"_s;
 }
 
 // findProcessMode
-QString m346(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"プロセス検出"_s;
 }
 
 // findProcessModeDesc
-QString m347(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"オンにすると多少パフォーマンスが低下します"_s;
 }
 
 // forceRestartCoreTip
-QString m348(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"コアを強制的に再起動してもよろしいですか？"_s;
 }
 
 // forgetPwdBackToLogin
-QString m349(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"パスワードを思い出しましたか？ログインに戻る"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m350(const MessageArgs &)
+QString m351(const MessageArgs &)
 {
     return u"認証コードを送信できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m351(const MessageArgs &a)
+QString m352(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 秒"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m352(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"メール認証コード"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m353(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"メール認証コードを入力してください"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m354(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"有効なメールアドレスを入力してください"_s;
 }
 
 // forgetPwdEmailLabel
-QString m355(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"メールアドレス"_s;
 }
 
 // forgetPwdEmailRequired
-QString m356(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"メールアドレスを入力してください"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m357(const MessageArgs &)
+QString m358(const MessageArgs &)
 {
     return u"新しいパスワード"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m358(const MessageArgs &a)
+QString m359(const MessageArgs &a)
 {
     return QString(u"パスワードは"_s % a.text(0) % u"文字以上で入力してください"_s);
 }
 
 // forgetPwdResetButton
-QString m359(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"パスワードを再設定"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m360(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"パスワードを再設定できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // forgetPwdResetSuccess
-QString m361(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"パスワードを再設定しました"_s;
 }
 
 // forgetPwdSendCode
-QString m362(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // forgetPwdSubtitle
-QString m363(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"パスワードを再設定して、アカウントに再びアクセスしましょう"_s;
 }
 
 // forgetPwdTitle
-QString m364(const MessageArgs &)
+QString m365(const MessageArgs &)
 {
     return u"パスワードの再設定"_s;
 }
 
 // formatTip
-QString m365(const MessageArgs &a)
+QString m366(const MessageArgs &a)
 {
     return QString(a.text(0) % u"の形式が正しくありません"_s);
 }
 
 // fruitSaladScheme
-QString m366(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"フルーツサラダ"_s;
 }
 
 // geodataLoader
-QString m367(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"Geo 省メモリモード"_s;
 }
 
 // geodataLoaderDesc
-QString m368(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"有効にすると Geo の省メモリローダーを使用します"_s;
 }
 
 // geoipCode
-QString m369(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"Geoip コード"_s;
 }
 
 // giftCardConfirmRedeem
-QString m370(const MessageArgs &)
+QString m371(const MessageArgs &)
 {
     return u"このギフトカードを利用しますか？"_s;
 }
 
 // giftCardRedeemSuccess
-QString m371(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"利用しました："_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m372(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"残高 +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m373(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"利用期間 +"_s % a.text(0) % u" 日"_s);
 }
 
 // giftCardRewardDevices
-QString m374(const MessageArgs &a)
+QString m375(const MessageArgs &a)
 {
     return QString(u"デバイス数 +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m375(const MessageArgs &)
+QString m376(const MessageArgs &)
 {
     return u"新しいプラン"_s;
 }
 
 // giftCardRewardPlanDays
-QString m376(const MessageArgs &a)
+QString m377(const MessageArgs &a)
 {
     return QString(u"新しいプランに交換（"_s % a.text(0) % u" 日）"_s);
 }
 
 // giftCardRewardReset
-QString m377(const MessageArgs &)
+QString m378(const MessageArgs &)
 {
     return u"月間通信量のリセット"_s;
 }
 
 // giftCardRewardTraffic
-QString m378(const MessageArgs &a)
+QString m379(const MessageArgs &a)
 {
     return QString(u"データ量 +"_s % a.text(0) % u" GB"_s);
 }
 
 // giftCardRewardsPreview
-QString m379(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"内容"_s;
 }
 
 // global
-QString m380(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"グローバル"_s;
 }
 
 // hostsDesc
-QString m381(const MessageArgs &)
+QString m382(const MessageArgs &)
 {
     return u"Hosts を追加"_s;
 }
 
 // hoursAgo
-QString m382(const MessageArgs &a)
+QString m383(const MessageArgs &a)
 {
     return QString(a.text(0) % u"時間前"_s);
 }
 
 // iconStyle
-QString m383(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"アイコンスタイル"_s;
 }
 
 // import
-QString m384(const MessageArgs &)
+QString m385(const MessageArgs &)
 {
     return u"インポート"_s;
 }
 
 // importFailedTip
-QString m385(const MessageArgs &a)
+QString m386(const MessageArgs &a)
 {
     return QString(u"インポートに失敗しました: "_s % a.text(0));
 }
 
 // importFile
-QString m386(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"ファイルからインポート"_s;
 }
 
 // importUrl
-QString m387(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"URL からインポート"_s;
 }
 
 // infiniteTime
-QString m388(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"長期間有効"_s;
 }
 
 // installAndRestart
-QString m389(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"インストールして再起動"_s;
 }
 
 // installFailedTip
-QString m390(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"インストーラーを起動できませんでした。再試行するか、再ダウンロードしてインストールしてください。"_s;
 }
 
 // interval
-QString m391(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"間隔"_s;
 }
 
 // intranetIP
-QString m392(const MessageArgs &)
+QString m393(const MessageArgs &)
 {
     return u"イントラネット IP"_s;
 }
 
 // invitationText
-QString m393(const MessageArgs &a)
+QString m394(const MessageArgs &a)
 {
     return QString(u"最も信頼できるVPNサービスで、\n\n世界中のインターネットの自由を守ります。\n\nダウンロードリンク："_s % a.text(0) % u"\nダウンロードリンク（予備）："_s % a.text(1) % u"\n\nインストール後に私のID："_s % a.text(2) % u" を入力してください！\n\n友達を招待すると30%のボーナスがもらえます"_s);
 }
 
 // invitationTextTitle
-QString m394(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"招待文"_s;
 }
 
 // ipcidr
-QString m395(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"IPCIDR"_s;
 }
 
 // ipv6Desc
-QString m396(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"オンにすると IPv6 通信を受信できます"_s;
 }
 
 // ja
-QString m397(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"日本語"_s;
 }
 
 // justNow
-QString m398(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"たった今"_s;
 }
 
 // keepAliveIntervalDesc
-QString m399(const MessageArgs &)
+QString m400(const MessageArgs &)
 {
     return u"TCP キープアライブ間隔"_s;
 }
 
 // keepAliveMinTip
-QString m400(const MessageArgs &a)
+QString m401(const MessageArgs &a)
 {
     return QString(a.text(0) % u"は1秒以上でなければなりません"_s);
 }
 
 // key
-QString m401(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"キー"_s;
 }
 
 // language
-QString m402(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"言語"_s;
 }
 
 // layout
-QString m403(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"レイアウト"_s;
 }
 
 // light
-QString m404(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"ライト"_s;
 }
 
 // list
-QString m405(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"リスト"_s;
 }
 
 // listen
-QString m406(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"リッスン"_s;
 }
 
 // loading
-QString m407(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"読み込み中..."_s;
 }
 
 // logLevel
-QString m408(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"ログレベル"_s;
 }
 
 // logcat
-QString m409(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"ログ"_s;
 }
 
 // logcatDesc
-QString m410(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"無効にするとログの項目が非表示になります"_s;
 }
 
 // loginButton
-QString m411(const MessageArgs &)
+QString m412(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // loginCopyright
-QString m412(const MessageArgs &a)
+QString m413(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. All rights reserved."_s);
 }
 
 // loginEmailInvalid
-QString m413(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"メールアドレスの形式が正しくありません"_s;
 }
 
 // loginEmailLabel
-QString m414(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"メールアドレス"_s;
 }
 
 // loginEmailRequired
-QString m415(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"メールアドレスを入力してください"_s;
 }
 
 // loginFailed
-QString m416(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"ログインに失敗しました"_s;
 }
 
 // loginFailedRetry
-QString m417(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"ログインに失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // loginForgotPasswordLink
-QString m418(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"パスワードをお忘れですか？"_s;
 }
 
 // loginPasswordLabel
-QString m419(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"パスワード"_s;
 }
 
 // loginPasswordRequired
-QString m420(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"パスワードを入力してください"_s;
 }
 
 // loginRegisterLink
-QString m421(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"アカウントを作成"_s;
 }
 
 // loginRememberMe
-QString m422(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"ログイン状態を保持"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m423(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"サブスクリプション情報を取得できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // loginSubtitle
-QString m424(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"おかえりなさい。アカウントにログインしてください"_s;
 }
 
 // loginSuccess
-QString m425(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"ログインしました！"_s;
 }
 
 // loginTitle
-QString m426(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // logoutConfirmAction
-QString m427(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"ログアウト"_s;
 }
 
 // logoutConfirmMessage
-QString m428(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"ログアウトすると、ダウンロードしたサブスクリプションのプロファイルがこのデバイスからすべて削除されます。復元するには再度ログインする必要があります。"_s;
 }
 
 // logoutConfirmTitle
-QString m429(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"ログアウトしますか？"_s;
 }
 
 // loose
-QString m430(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"ゆったり"_s;
 }
 
 // macManualUpdateTip
-QString m431(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"インストール先に書き込めないため、アプリを自動で置き換えられません。検証済みのアップデートパッケージは手動でインストールできます。フォルダを開き、新しいバージョンを「アプリケーション」にドラッグしてください。"_s;
 }
 
 // mandatoryUpdateTip
-QString m432(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"このバージョンは古すぎるため、引き続き利用するにはアップデートが必要です"_s;
 }
 
 // memoryInfo
-QString m433(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"メモリ情報"_s;
 }
 
 // min
-QString m434(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"最小"_s;
 }
 
 // minimizeOnExit
-QString m435(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"終了時に最小化"_s;
 }
 
 // minimizeOnExitDesc
-QString m436(const MessageArgs &)
+QString m437(const MessageArgs &)
 {
     return u"システムの既定の終了動作を変更します"_s;
 }
 
 // minutesAgo
-QString m437(const MessageArgs &a)
+QString m438(const MessageArgs &a)
 {
     return QString(a.text(0) % u"分前"_s);
 }
 
 // mixedPort
-QString m438(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"混合ポート"_s;
 }
 
 // monochromeScheme
-QString m439(const MessageArgs &)
+QString m440(const MessageArgs &)
 {
     return u"モノクローム"_s;
 }
 
 // monthsAgo
-QString m440(const MessageArgs &a)
+QString m441(const MessageArgs &a)
 {
     return QString(a.text(0) % u"ヶ月前"_s);
 }
 
 // more
-QString m441(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"その他の項目"_s;
 }
 
 // name
-QString m442(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"名前"_s;
 }
 
 // nameserver
-QString m443(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"ネームサーバー"_s;
 }
 
 // nameserverDesc
-QString m444(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"ドメインの名前解決に使用します"_s;
 }
 
 // nameserverPolicy
-QString m445(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"ネームサーバーポリシー"_s;
 }
 
 // nameserverPolicyDesc
-QString m446(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"対応するネームサーバーポリシーを指定します"_s;
 }
 
 // network
-QString m447(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"ネットワーク"_s;
 }
 
 // networkDesc
-QString m448(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"ネットワーク関連の設定を変更します"_s;
 }
 
 // networkDetection
-QString m449(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"ネットワーク検出"_s;
 }
 
 // networkSpeed
-QString m450(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"ネットワーク速度"_s;
 }
 
 // neutralScheme
-QString m451(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"ニュートラル"_s;
 }
 
 // noData
-QString m452(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"データがありません"_s;
 }
 
 // noNetwork
-QString m453(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"ネットワークなし"_s;
 }
 
 // noResolve
-QString m454(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"IP を解決しない"_s;
 }
 
 // none
-QString m455(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"なし"_s;
 }
 
 // notSelectedTip
-QString m456(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"現在のプロキシグループは選択できません。"_s;
 }
 
 // notUtf8Tip
-QString m457(const MessageArgs &)
+QString m458(const MessageArgs &)
 {
     return u"このファイルは UTF-8 テキストではありません"_s;
 }
 
 // nullTip
-QString m458(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(u"まだ"_s % a.text(0) % u"はありません"_s);
 }
 
 // numberTip
-QString m459(const MessageArgs &a)
+QString m460(const MessageArgs &a)
 {
     return QString(a.text(0) % u"は数字でなければなりません"_s);
 }
 
 // ok
-QString m460(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"OK"_s;
 }
 
 // onlyIcon
-QString m461(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"アイコン"_s;
 }
 
 // onlyStatisticsProxy
-QString m462(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"プロキシのみ集計"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m463(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"オンにするとプロキシの通信量のみを集計します"_s;
 }
 
 // openFolder
-QString m464(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"フォルダを開く"_s;
 }
 
 // options
-QString m465(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"オプション"_s;
 }
 
 // orderCancel
-QString m466(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"注文をキャンセル"_s;
 }
 
 // orderCancelFailed
-QString m467(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"注文をキャンセルできませんでした。しばらくしてから再試行してください"_s;
 }
 
 // orderCancelledNotice
-QString m468(const MessageArgs &)
+QString m469(const MessageArgs &)
 {
     return u"注文をキャンセルしました"_s;
 }
 
 // orderCreatedAt
-QString m469(const MessageArgs &a)
+QString m470(const MessageArgs &a)
 {
     return QString(u"作成日時: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m470(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"チャージ"_s;
 }
 
 // orderEmpty
-QString m471(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"注文はまだありません"_s;
 }
 
 // orderLoadFailed
-QString m472(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"注文を読み込めませんでした"_s;
 }
 
 // orderLoginToView
-QString m473(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"ログインして注文を表示"_s;
 }
 
 // orderNoAccessToken
-QString m474(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"アクセストークンを取得できませんでした"_s;
 }
 
 // orderNotLoggedIn
-QString m475(const MessageArgs &)
+QString m476(const MessageArgs &)
 {
     return u"ログインしていません"_s;
 }
 
 // orderNumber
-QString m476(const MessageArgs &a)
+QString m477(const MessageArgs &a)
 {
     return QString(u"注文番号: "_s % a.text(0));
 }
 
 // orderPay
-QString m477(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"支払う"_s;
 }
 
 // orderPullToRetry
-QString m478(const MessageArgs &)
+QString m479(const MessageArgs &)
 {
     return u"下に引くかクリックして再試行"_s;
 }
 
 // orderPurchasePlan
-QString m479(const MessageArgs &a)
+QString m480(const MessageArgs &a)
 {
     return QString(u"プラン購入："_s % a.text(0));
 }
 
 // orderRetry
-QString m480(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // orderStatusCancelled
-QString m481(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"キャンセル済み"_s;
 }
 
 // orderStatusCompleted
-QString m482(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"完了"_s;
 }
 
 // orderStatusOffset
-QString m483(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"差引済み"_s;
 }
 
 // orderStatusPending
-QString m484(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"支払い待ち"_s;
 }
 
 // orderStatusProvisioning
-QString m485(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"開通処理中"_s;
 }
 
 // orderStatusUnknown
-QString m486(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"不明な状態"_s;
 }
 
 // orderTitle
-QString m487(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"注文"_s;
 }
 
 // orderTypeDedicated
-QString m488(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"専用ノード"_s;
 }
 
 // orderUnknownPlan
-QString m489(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"不明なプラン"_s;
 }
 
 // other
-QString m490(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"その他"_s;
 }
 
 // outboundMode
-QString m491(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"アウトバウンドモード"_s;
 }
 
 // overrideDns
-QString m492(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"DNS を上書き"_s;
 }
 
 // overrideDnsDesc
-QString m493(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"オンにするとプロファイルの DNS オプションを上書きします"_s;
 }
 
 // overrideScript
-QString m494(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"上書きスクリプト"_s;
 }
 
 // pageBack
-QString m495(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"戻る"_s;
 }
 
 // pageRefresh
-QString m496(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"再読み込み"_s;
 }
 
 // palette
-QString m497(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"パレット"_s;
 }
 
 // paste
-QString m498(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"貼り付け"_s;
 }
 
 // paymentAutoActivateHint
-QString m499(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"お支払い後、プランは自動で有効になります。問題がある場合はサポートにお問い合わせください。"_s;
 }
 
 // paymentAwaitingHint
-QString m500(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"お支払いページでお支払いを完了してください。お支払いが確認されると、このページは自動で更新されます。"_s;
 }
 
 // paymentAwaitingTitle
-QString m501(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"お支払いを待っています"_s;
 }
 
 // paymentCheckFailed
-QString m502(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"お支払い状況を確認できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // paymentCheckNow
-QString m503(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"お支払い状況を確認"_s;
 }
 
 // paymentCopyOrderNo
-QString m504(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"注文番号をコピー"_s;
 }
 
 // paymentDepositCreditHint
-QString m505(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"お支払い後、残高に自動で反映されます。問題がある場合はサポートにお問い合わせください。"_s;
 }
 
 // paymentDepositSuccess
-QString m506(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"チャージが完了しました"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m507(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"お支払い方法を読み込めませんでした"_s;
 }
 
 // paymentNoAccessToken
-QString m508(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"アクセストークンを取得できませんでした"_s;
 }
 
 // paymentNoMethods
-QString m509(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"利用できるお支払い方法がありません"_s;
 }
 
 // paymentNotReceivedYet
-QString m510(const MessageArgs &)
+QString m511(const MessageArgs &)
 {
     return u"お支払いはまだ確認できていません。お支払い済みの場合は、少し待ってからもう一度確認してください。"_s;
 }
 
 // paymentOrderNo
-QString m511(const MessageArgs &a)
+QString m512(const MessageArgs &a)
 {
     return QString(u"注文番号: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m512(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"注文番号をコピーしました"_s;
 }
 
 // paymentPayNow
-QString m513(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"今すぐ支払う"_s;
 }
 
 // paymentPlanApplied
-QString m514(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"プランが有効になりました"_s;
 }
 
 // paymentReopenGateway
-QString m515(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"お支払いページを開く"_s;
 }
 
 // paymentSelectMethod
-QString m516(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"お支払い方法を選択"_s;
 }
 
 // paymentSelectMethodHint
-QString m517(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"お支払い方法を選択してください"_s;
 }
 
 // paymentStepDone
-QString m518(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"完了"_s;
 }
 
 // paymentStepMethod
-QString m519(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"お支払い"_s;
 }
 
 // paymentStepPlan
-QString m520(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"プラン"_s;
 }
 
 // paymentSubmitFailed
-QString m521(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"注文を送信できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // paymentSyncCancelled
-QString m522(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"同期をキャンセルしました — ダッシュボードを下に引いて手動で更新してください"_s;
 }
 
 // paymentSyncTimeout
-QString m523(const MessageArgs &)
+QString m524(const MessageArgs &)
 {
     return u"同期がタイムアウトしました — ダッシュボードを下に引いて手動で更新してください"_s;
 }
 
 // paymentSyncing
-QString m524(const MessageArgs &a)
+QString m525(const MessageArgs &a)
 {
     return QString(u"プランを同期中 "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m525(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"プランを同期中"_s;
 }
 
 // paymentTitle
-QString m526(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"お支払い"_s;
 }
 
 // paymentWebViewTitle
-QString m527(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"お支払いを完了してください"_s;
 }
 
 // periodHalfYear
-QString m528(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"半年"_s;
 }
 
 // periodMonth
-QString m529(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"1か月"_s;
 }
 
 // periodOnetime
-QString m530(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"買い切り"_s;
 }
 
 // periodQuarter
-QString m531(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"3か月"_s;
 }
 
 // periodThreeYear
-QString m532(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"3年"_s;
 }
 
 // periodTwoYear
-QString m533(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"2年"_s;
 }
 
 // periodYear
-QString m534(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"1年"_s;
 }
 
 // planDetailBuyNow
-QString m535(const MessageArgs &)
+QString m536(const MessageArgs &)
 {
     return u"今すぐ購入"_s;
 }
 
 // planDetailCouponApplied
-QString m536(const MessageArgs &a)
+QString m537(const MessageArgs &a)
 {
     return QString(u"割引: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m537(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"クーポンコードを入力"_s;
 }
 
 // planDetailCouponInvalid
-QString m538(const MessageArgs &)
+QString m539(const MessageArgs &)
 {
     return u"無効なクーポンです"_s;
 }
 
 // planDetailCouponSuccess
-QString m539(const MessageArgs &a)
+QString m540(const MessageArgs &a)
 {
     return QString(u"クーポンが適用されました: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m540(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"クーポンを確認できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // planDetailDiscount
-QString m541(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"割引"_s;
 }
 
 // planDetailEnterCoupon
-QString m542(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"クーポンコードを入力してください"_s;
 }
 
 // planDetailOrderAmount
-QString m543(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"注文金額"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m544(const MessageArgs &)
+QString m545(const MessageArgs &)
 {
     return u"注文を作成できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // planDetailOrderDescription
-QString m545(const MessageArgs &a)
+QString m546(const MessageArgs &a)
 {
     return QString(u"プラン購入："_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m546(const MessageArgs &)
+QString m547(const MessageArgs &)
 {
     return u"お支払いの概要"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m547(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/半年"_s);
 }
 
 // planDetailPricePerMonth
-QString m548(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
 }
 
 // planDetailPricePerQuarter
-QString m549(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3か月"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m550(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3年"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m551(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2年"_s);
 }
 
 // planDetailPricePerYear
-QString m552(const MessageArgs &a)
+QString m553(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/年"_s);
 }
 
 // planDetailRecommended
-QString m553(const MessageArgs &)
+QString m554(const MessageArgs &)
 {
     return u"おすすめ"_s;
 }
 
 // planDetailSaved
-QString m554(const MessageArgs &a)
+QString m555(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"お得"_s);
 }
 
 // planDetailSelectPeriod
-QString m555(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"請求期間を選択"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m556(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"先に請求期間を選択してください"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m557(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"請求期間を選択してください"_s;
 }
 
 // planDetailTitle
-QString m558(const MessageArgs &)
+QString m559(const MessageArgs &)
 {
     return u"プランの詳細"_s;
 }
 
 // planDetailTrafficDevice
-QString m559(const MessageArgs &a)
+QString m560(const MessageArgs &a)
 {
     return QString(u"データ: "_s % a.text(0) % u"  |  デバイス: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m560(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"クーポンコードを使う"_s;
 }
 
 // planDetailVerify
-QString m561(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"適用"_s;
 }
 
 // planDetailVerifying
-QString m562(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"確認中..."_s;
 }
 
 // pleaseEnterScriptName
-QString m563(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"スクリプト名を入力してください"_s;
 }
 
 // port
-QString m564(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"ポート"_s;
 }
 
 // portConflictTip
-QString m565(const MessageArgs &)
+QString m566(const MessageArgs &)
 {
     return u"別のポートを入力してください"_s;
 }
 
 // portTip
-QString m566(const MessageArgs &a)
+QString m567(const MessageArgs &a)
 {
     return QString(a.text(0) % u" は 1024 から 49151 の間でなければなりません"_s);
 }
 
 // preReadyHint
-QString m567(const MessageArgs &)
+QString m568(const MessageArgs &)
 {
     return u"先にログインして「開始」を押すと有効にできます"_s;
 }
 
 // preReadyHintOff
-QString m568(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"先にログインして「開始」を押すと無効にできます"_s;
 }
 
 // preferH3Desc
-QString m569(const MessageArgs &)
+QString m570(const MessageArgs &)
 {
     return u"DOH の http/3 を優先して使用します"_s;
 }
 
 // preferencesRepaired
-QString m570(const MessageArgs &a)
+QString m571(const MessageArgs &a)
 {
     return QString(u"一部の設定を読み込めなかったため、リセットしました。プロファイルはそのまま残っています。以前の設定ファイルのコピー："_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m571(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"設定をリセットしました"_s;
 }
 
 // preparingDownload
-QString m572(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"ダウンロードを準備中…"_s;
 }
 
 // profile
-QString m573(const MessageArgs &)
+QString m574(const MessageArgs &)
 {
     return u"プロファイル"_s;
 }
 
 // profileAddFailed
-QString m574(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした："_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m575(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした：サーバーの応答は HTTP "_s % a.text(0) % u" でした（"_s % a.text(1) % u"）"_s);
 }
 
 // profileAddFailedTimeout
-QString m576(const MessageArgs &a)
+QString m577(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした："_s % a.text(0) % u" から時間内に応答がありません"_s);
 }
 
 // profileAddFailedTooLarge
-QString m577(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"プロファイルを追加できませんでした：ファイルが大きすぎます"_s;
 }
 
 // profileAddFailedUnreachable
-QString m578(const MessageArgs &a)
+QString m579(const MessageArgs &a)
 {
     return QString(u"プロファイルを追加できませんでした："_s % a.text(0) % u" に接続できません"_s);
 }
 
 // profileAdded
-QString m579(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"プロファイルを追加しました"_s;
 }
 
 // profileRulesNotListTip
-QString m580(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"プロファイルのルールがリスト形式ではありません"_s;
 }
 
 // profileUpdated
-QString m581(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"プロファイルを更新しました"_s;
 }
 
 // profileValidationNoAnswer
-QString m582(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"コアがプロファイルの検証に応答しませんでした"_s;
 }
 
 // providerSaveFailed
-QString m583(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"プロバイダーのファイルを保存できませんでした"_s;
 }
 
 // providers
-QString m584(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"プロバイダー"_s;
 }
 
 // proxies
-QString m585(const MessageArgs &)
-{
-    return u"プロキシ"_s;
-}
-
-// proxiesShort
 QString m586(const MessageArgs &)
 {
     return u"プロキシ"_s;
 }
 
-// proxyBrowserAuthenticationRequired
+// proxiesShort
 QString m587(const MessageArgs &)
+{
+    return u"プロキシ"_s;
+}
+
+// proxyBrowserAuthenticationRequired
+QString m588(const MessageArgs &)
 {
     return u"ローカルプロキシには認証が必要です。このブラウザーショートカットはプロキシ認証に対応していません。"_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m588(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"先に Qel に接続してから、システムプロキシや TUN に依存せずローカルプロキシ経由で "_s % a.text(0) % u" を開きます。既存のログイン状態を引き継ぎます。"_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m589(const MessageArgs &a)
+QString m590(const MessageArgs &a)
 {
     return QString(a.text(0) % u" を開けませんでした。再試行してください。"_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m590(const MessageArgs &)
+QString m591(const MessageArgs &)
 {
     return u"先に Qel に接続するか、ローカルプロキシの準備ができるまで待ってから再試行してください。"_s;
 }
 
 // proxyBrowserQuitFailed
-QString m591(const MessageArgs &a)
+QString m592(const MessageArgs &a)
 {
     return QString(a.text(0) % u" はまだ実行中です。ウィンドウを閉じるだけでなく、ブラウザーのメニューから「終了」を選択してから再試行してください。Qel がブラウザーを強制終了することはありません。"_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m592(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"終了して開き直す"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m593(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(a.text(0) % u" はすでに実行中です。プロキシを適用するには、通常の方法で終了して既存のプロファイルで開き直す必要があります。すべての "_s % a.text(0) % u" ウィンドウが閉じるため、作業を先に保存してください。Qel はブラウザーを強制終了しません。"_s);
 }
 
 // proxyBrowserRestartTitle
-QString m594(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"プロキシを使って "_s % a.text(0) % u" を開き直しますか？"_s);
 }
 
 // proxyBrowserTooltip
-QString m595(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(u"システムプロキシや TUN が機能しない場合でも、Qel 経由で "_s % a.text(0) % u" を開けます。既存のブラウザープロファイルとログイン状態を引き継ぎます。"_s);
 }
 
 // proxyBrowserUnavailable
-QString m596(const MessageArgs &a)
+QString m597(const MessageArgs &a)
 {
     return QString(a.text(0) % u" を利用できなくなりました。Google Chrome または Microsoft Edge をインストールして再試行してください。"_s);
 }
 
 // proxyGroup
-QString m597(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"プロキシグループ"_s;
 }
 
 // proxyNameserver
-QString m598(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"プロキシネームサーバー"_s;
 }
 
 // proxyNameserverDesc
-QString m599(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"プロキシノードのドメイン名の解決に使用します"_s;
 }
 
 // proxyProviders
-QString m600(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"プロキシプロバイダー"_s;
 }
 
 // purchase
-QString m601(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"ストア"_s;
 }
 
 // purchaseCurrentPlan
-QString m602(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"現在のプラン"_s;
 }
 
 // purchaseDeviceCount
-QString m603(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(a.text(0) % u"台"_s);
 }
 
 // purchaseDeviceInfo
-QString m604(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"デバイス "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m605(const MessageArgs &a)
+QString m606(const MessageArgs &a)
 {
     return QString(u"有効期限 "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m606(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"から"_s;
 }
 
 // purchaseGoLogin
-QString m607(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // purchaseLoadFailed
-QString m608(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"プランを読み込めませんでした。しばらくしてから再試行してください"_s;
 }
 
 // purchaseLoginPrompt
-QString m609(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"ログインすると限定プランや特典を確認できます"_s;
 }
 
 // purchaseLongTermValid
-QString m610(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // purchaseNoPlan
-QString m611(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"有効なプランはありません"_s;
 }
 
 // purchaseNoPlanData
-QString m612(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"利用できるプランがありません"_s;
 }
 
 // purchaseOrderRecord
-QString m613(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"注文履歴"_s;
 }
 
 // purchasePleaseLogin
-QString m614(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"先にログインしてください"_s;
 }
 
 // purchaseSegmentDedicated
-QString m615(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"専用ノード"_s;
 }
 
 // purchaseSegmentShared
-QString m616(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"共有プラン"_s;
 }
 
 // purchaseSelectPlan
-QString m617(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"プランを選択"_s;
 }
 
 // purchaseShort
-QString m618(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"ストア"_s;
 }
 
 // purchaseSpeedInfo
-QString m619(const MessageArgs &a)
+QString m620(const MessageArgs &a)
 {
     return QString(u"速度 "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m620(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"プラン購入"_s;
 }
 
 // purchaseTrafficInfo
-QString m621(const MessageArgs &a)
+QString m622(const MessageArgs &a)
 {
     return QString(u"データ "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m622(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"無制限"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m623(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"速度制限なし"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m624(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"データ無制限"_s;
 }
 
 // purchaseViewDetail
-QString m625(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"詳細を見る"_s;
 }
 
 // purchaseYearlyRecommended
-QString m626(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"年額がおすすめ"_s;
 }
 
 // pureBlackMode
-QString m627(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"ピュアブラックモード"_s;
 }
 
 // rainbowScheme
-QString m628(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"レインボー"_s;
 }
 
 // rechargeCardAmountLabel
-QString m629(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"額面（元）"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m630(const MessageArgs &a)
+QString m631(const MessageArgs &a)
 {
     return QString(u"残高 ¥"_s % a.text(0) % u" · コミッション ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m631(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"コードをコピーしました"_s;
 }
 
 // rechargeCardCopyCode
-QString m632(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"コードをコピー"_s;
 }
 
 // rechargeCardCopyLink
-QString m633(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"共有リンクをコピー"_s;
 }
 
 // rechargeCardCreateBtn
-QString m634(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"作成"_s;
 }
 
 // rechargeCardCreateSection
-QString m635(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"カードを作成"_s;
 }
 
 // rechargeCardCreated
-QString m636(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"カードを作成しました"_s;
 }
 
 // rechargeCardDisabled
-QString m637(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"チャージカード機能は有効になっていません"_s;
 }
 
 // rechargeCardEmpty
-QString m638(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"作成したカードはまだありません"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m639(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"友達のためにカードを作成、またはコードを利用"_s;
 }
 
 // rechargeCardHowto
-QString m640(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"使い方"_s;
 }
 
 // rechargeCardIntro
-QString m641(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"残高またはコミッションからチャージカードを発行して友達に共有できます。友達はそのまま自分の残高にチャージできます。友達の招待にぴったりです。"_s;
 }
 
 // rechargeCardInvalidAmount
-QString m642(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"有効な額面を入力してください"_s;
 }
 
 // rechargeCardLinkCopied
-QString m643(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"共有リンクをコピーしました"_s;
 }
 
 // rechargeCardMyCards
-QString m644(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"マイカード"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m645(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"利用する"_s;
 }
 
 // rechargeCardRedeemHint
-QString m646(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"チャージカードとギフトカードのどちらのコードも利用できます"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m647(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"コードを入力"_s;
 }
 
 // rechargeCardRedeemSection
-QString m648(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"コードを利用"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m649(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(u"利用しました — 残高に ¥"_s % a.text(0) % u" を追加"_s);
 }
 
 // rechargeCardRuleExpire
-QString m650(const MessageArgs &a)
+QString m651(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 日以内に利用されない場合は自動的に返金されます"_s);
 }
 
 // rechargeCardRuleFunding
-QString m651(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"先に残高から、次にコミッションから差し引かれます"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m652(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"コードは現金と同じです。他人に知られると残高を失うおそれがあるため、大切に保管してください"_s;
 }
 
 // rechargeCardRuleLimits
-QString m653(const MessageArgs &a)
+QString m654(const MessageArgs &a)
 {
     return QString(u"1枚あたり "_s % a.text(0) % u" ～ "_s % a.text(1) % u" 元、1日最大 "_s % a.text(2) % u" 枚"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m654(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"1:1 で利用でき、手数料はかかりません"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m655(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"自分で作成したカードは利用できません"_s;
 }
 
 // rechargeCardShareTip
-QString m656(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"コードまたはリンクを友達に送ってください。利用されると友達の残高に入金されます。"_s;
 }
 
 // rechargeCardStatusExpired
-QString m657(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"期限切れ"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m658(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"利用済み"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m659(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"返金済み"_s;
 }
 
 // rechargeCardStatusUnused
-QString m660(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"未使用"_s;
 }
 
 // rechargeCardTitle
-QString m661(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"チャージカード"_s;
 }
 
 // rechargeCardValidUntil
-QString m662(const MessageArgs &a)
+QString m663(const MessageArgs &a)
 {
     return QString(u"有効期限 "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m663(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"利用コード"_s;
 }
 
 // redeemFailed
-QString m664(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"利用できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // redirPort
-QString m665(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"Redir ポート"_s;
 }
 
 // redo
-QString m666(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"やり直す"_s;
 }
 
 // redownloadInstall
-QString m667(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"再ダウンロードしてインストール"_s;
 }
 
 // referCodeCopied
-QString m668(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"招待コードをコピーしました"_s;
 }
 
 // referCodeLabel
-QString m669(const MessageArgs &a)
+QString m670(const MessageArgs &a)
 {
     return QString(u"招待コード："_s % a.text(0));
 }
 
 // referCopyCode
-QString m670(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"招待コードをコピー"_s;
 }
 
 // referCopyLink
-QString m671(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"招待リンクをコピー"_s;
 }
 
 // referFriend
-QString m672(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"友達を紹介"_s;
 }
 
 // referInvitationHint
-QString m673(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"文章をコピーするか、友達に直接共有してください"_s;
 }
 
 // referInviteSubtitle
-QString m674(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"友達を招待して登録してもらうと、30% のコミッションをずっと獲得できます"_s;
 }
 
 // referInviteTitle
-QString m675(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"友達を招待して報酬を獲得"_s;
 }
 
 // referInvitedCount
-QString m676(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"招待した友達"_s;
 }
 
 // referLinkCopied
-QString m677(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"招待リンクをコピーしました"_s;
 }
 
 // referLoadFailed
-QString m678(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"読み込めませんでした。ネットワークを確認してください"_s;
 }
 
 // referMyInviteQr
-QString m679(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"招待用QRコード"_s;
 }
 
 // referQrCaptureFailed
-QString m680(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"QRコードの画像を取得できませんでした"_s;
 }
 
 // referQrSavedTo
-QString m681(const MessageArgs &a)
+QString m682(const MessageArgs &a)
 {
     return QString(u"QRコードを保存しました："_s % a.text(0));
 }
 
 // referQrScanHint
-QString m682(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"スキャンしてすばやく登録"_s;
 }
 
 // referQrShareTitle
-QString m683(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"QRコードで共有"_s;
 }
 
 // referRule1
-QString m684(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"招待リンクまたはQRコードを友達に共有"_s;
 }
 
 // referRule2
-QString m685(const MessageArgs &a)
+QString m686(const MessageArgs &a)
 {
     return QString(u"友達が登録時に招待コード "_s % a.text(0) % u" を入力"_s);
 }
 
 // referRule3
-QString m686(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"友達がサブスクリプションを購入するとコミッションが自動で入金されます"_s;
 }
 
 // referRuleNote
-QString m687(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"コミッション率はシステムによって決定され、長期間有効です"_s;
 }
 
 // referRuleTitle
-QString m688(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"招待のルール"_s;
 }
 
 // referSaveQr
-QString m689(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"QRコードを保存"_s;
 }
 
 // referSaveQrFailed
-QString m690(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"QRコードを保存できませんでした"_s;
 }
 
 // referSaveToDesktop
-QString m691(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"デスクトップに保存"_s;
 }
 
 // referShareHint
-QString m692(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"QRコードまたは招待文を友達に共有するだけです"_s;
 }
 
 // referShareQr
-QString m693(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"QRコードを共有"_s;
 }
 
 // referShareQrFailed
-QString m694(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"QRコードを共有できませんでした"_s;
 }
 
 // referStatTitle
-QString m695(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"招待の統計"_s;
 }
 
 // referTotalCommission
-QString m696(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"コミッション合計"_s;
 }
 
 // referer
-QString m697(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
     return u"友達紹介"_s;
 }
 
 // refererShort
-QString m698(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"紹介"_s;
 }
 
 // registerBackToLogin
-QString m699(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"ログインに戻る"_s;
 }
 
 // registerButton
-QString m700(const MessageArgs &)
+QString m701(const MessageArgs &)
 {
     return u"登録"_s;
 }
 
 // registerConfigLoadFailed
-QString m701(const MessageArgs &a)
+QString m702(const MessageArgs &a)
 {
     return QString(u"設定の読み込みに失敗しました: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m702(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"メールアドレス"_s;
 }
 
 // registerEmailPrefixRequired
-QString m703(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"メールアドレスの @ より前を入力してください"_s;
 }
 
 // registerFailed
-QString m704(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"登録に失敗しました"_s;
 }
 
 // registerFailedRetry
-QString m705(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"登録に失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m706(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"招待コード（任意）"_s;
 }
 
 // registerInviteCodeRequired
-QString m707(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"招待コードを入力してください"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m708(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"招待コード（必須）"_s;
 }
 
 // registerPasswordLabel
-QString m709(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"パスワード"_s;
 }
 
 // registerPasswordTooShort
-QString m710(const MessageArgs &a)
+QString m711(const MessageArgs &a)
 {
     return QString(u"パスワードは"_s % a.text(0) % u"文字以上で入力してください"_s);
 }
 
 // registerSubtitle
-QString m711(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"登録して 3 日間の無料トライアルを受け取る"_s;
 }
 
 // registerSuccess
-QString m712(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"登録が完了しました。ログインしてください"_s;
 }
 
 // registerTitle
-QString m713(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"アカウント作成"_s;
 }
 
 // reinstallRequiredTip
-QString m714(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"前回の自動アップデートを完了できませんでした（現在のインストールには一度だけ手動アップデートが必要です）。最新バージョンを再ダウンロードしてインストールしてください。以降は自動アップデートが機能します。"_s;
 }
 
 // reloginAddFailed
-QString m715(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"サブスクリプションのプロファイルを取得できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginBadSubscription
-QString m716(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"サブスクリプション情報に問題があります。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginHeading
-QString m717(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"再ログインが必要です"_s;
 }
 
 // reloginLater
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // reloginNoPanel
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"サービスを初期化できませんでした。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginNotLoaded
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"サブスクリプション情報がまだ読み込まれていません。サブスクリプションを同期するには再度ログインしてください。"_s;
 }
 
 // reloginNow
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"再ログイン"_s;
 }
 
 // reset
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"リセット"_s;
 }
 
 // resetPageChangesTip
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"このページには変更があります。リセットしてもよろしいですか？"_s;
 }
 
 // resetTip
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"リセットしてもよろしいですか"_s;
 }
 
 // respectRules
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"ルールに従う"_s;
 }
 
 // respectRulesDesc
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"DNS 接続をルールに従わせます。proxy-server-nameserver の設定が必要です"_s;
 }
 
 // restartCoreTip
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"コアを再起動してもよろしいですか？"_s;
 }
 
 // retry
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // ru
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"ロシア語"_s;
 }
 
 // rule
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"ルール"_s;
 }
 
 // ruleContentTip
-QString m731(const MessageArgs &a)
+QString m732(const MessageArgs &a)
 {
     return QString(a.text(0) % u"がルールの種類に合いません"_s);
 }
 
 // ruleLineTip
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"このルールは入力どおりに保存できません。対象からカンマを、内容から src と no-resolve を削除してください"_s;
 }
 
 // ruleMalformedTip
-QString m733(const MessageArgs &a)
+QString m734(const MessageArgs &a)
 {
     return QString(u"無効なルール: "_s % a.text(0));
 }
 
 // ruleName
-QString m734(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"ルールの種類"_s;
 }
 
 // ruleNoun
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"ルール"_s;
 }
 
 // ruleProviders
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"ルールプロバイダー"_s;
 }
 
 // ruleTarget
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"ルールの対象"_s;
 }
 
 // save
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // saveChanges
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"変更を保存しますか？"_s;
 }
 
 // script
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"スクリプト"_s;
 }
 
 // scriptFailedTip
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"スクリプトの実行に失敗しました"_s;
 }
 
 // scriptFailedWithTip
-QString m742(const MessageArgs &a)
+QString m743(const MessageArgs &a)
 {
     return QString(u"スクリプトの実行に失敗しました: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"スクリプトの main がオブジェクトを返しませんでした"_s;
 }
 
 // scriptStoppedTip
-QString m744(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(u"スクリプトが "_s % a.text(0) % u" 秒以内に終了しなかったため、停止しました"_s);
 }
 
 // scriptSyntaxTip
-QString m745(const MessageArgs &a)
+QString m746(const MessageArgs &a)
 {
     return QString(a.text(0) % u"行目の構文エラー: "_s % a.text(1));
 }
 
 // search
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"検索"_s;
 }
 
 // seconds
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"秒"_s;
 }
 
 // secretCopied
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"シークレットをコピーしました"_s;
 }
 
 // selectAll
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"すべて選択"_s;
 }
 
 // sessionExpiredNotice
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"セッションの有効期限が切れました。再度ログインしてください。"_s;
 }
 
 // settingRefused
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"設定を保存できませんでした"_s;
 }
 
 // settings
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"設定"_s;
 }
 
 // shareCopiedToClipboard
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"クリップボードにコピーしました。貼り付けて共有できます"_s;
 }
 
 // shareNow
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"今すぐ共有"_s;
 }
 
 // show
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"表示"_s;
 }
 
 // shrink
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"縮小"_s;
 }
 
 // silentLaunch
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"サイレント起動"_s;
 }
 
 // silentLaunchDesc
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"バックグラウンドで起動します"_s;
 }
 
 // size
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"サイズ"_s;
 }
 
 // socksPort
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Socks ポート"_s;
 }
 
 // sort
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"並べ替え"_s;
 }
 
 // sourceIp
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"送信元 IP"_s;
 }
 
 // speedStatistics
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"速度統計"_s;
 }
 
 // stackMode
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"スタックモード"_s;
 }
 
 // standard
-QString m765(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"標準"_s;
 }
 
 // start
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"開始"_s;
 }
 
 // startButtonAuthExpired
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"セッション切れ、再ログインしてください"_s;
 }
 
 // startButtonErrorAuthShort
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"セッション切れ"_s;
 }
 
 // startButtonErrorNetwork
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"接続に失敗しました"_s;
 }
 
 // startButtonErrorProfile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"ノードのエラー"_s;
 }
 
 // startButtonErrorSemantics
-QString m771(const MessageArgs &a)
+QString m772(const MessageArgs &a)
 {
     return QString(u"エラー："_s % a.text(0) % u"、ダブルタップで再試行"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ"_s;
 }
 
 // startButtonLoginToConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"ログインして接続"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"サブスクリプション期限切れ — プランを購入"_s;
 }
 
 // startButtonSyncingProfile
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"ノードを同期中…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"サブスクリプションを同期中…"_s;
 }
 
 // status
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"状態"_s;
 }
 
 // statusDesc
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"オフにするとシステム DNS を使用します"_s;
 }
 
 // stop
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"スタイル"_s;
 }
 
 // submit
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportAttachTooLarge
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"ファイルが 50 MB を超えています。短くするか圧縮してください。"_s;
 }
 
 // supportAttachTooMany
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"1 件のメッセージに添付できるのは 5 件までです"_s;
 }
 
 // supportCameraDenied
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"写真を撮るにはカメラへのアクセス許可が必要です"_s;
 }
 
 // supportCharacterCount
-QString m785(const MessageArgs &a)
+QString m786(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"サポート"_s;
 }
 
 // supportContact
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"サポートに問い合わせる"_s;
 }
 
 // supportDelete
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"削除"_s;
 }
 
 // supportDownloadFailed
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"ダウンロードに失敗しました"_s;
 }
 
 // supportDropHint
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"ファイルをドロップして添付"_s;
 }
 
 // supportEndSession
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"会話を終了"_s;
 }
 
 // supportEndSessionConfirm
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"この会話を終了しますか？メッセージを送ればいつでも新しい会話を始められます。"_s;
 }
 
 // supportFileSaved
-QString m793(const MessageArgs &a)
+QString m794(const MessageArgs &a)
 {
     return QString(a.text(0) % u" として保存しました"_s);
 }
 
 // supportInputHint
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"メッセージを入力"_s;
 }
 
 // supportLoginAction
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"ログイン"_s;
 }
 
 // supportLoginRequired
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"サポートに問い合わせるにはログインしてください"_s;
 }
 
 // supportNewMessages
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"新着メッセージ"_s;
 }
 
 // supportOffline
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"ネットワークに接続できません。再接続中"_s;
 }
 
 // supportOpen
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"開く"_s;
 }
 
 // supportOpenFailed
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"ファイルを開けませんでした"_s;
 }
 
 // supportRetry
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"再試行"_s;
 }
 
 // supportSave
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSaveFailed
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"ファイルを保存できませんでした"_s;
 }
 
 // supportSend
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"送信"_s;
 }
 
 // supportSendFailed
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"送信できませんでした。クリックして再試行"_s;
 }
 
 // supportSessionEnded
-QString m806(const MessageArgs &a)
+QString m807(const MessageArgs &a)
 {
     return QString(u"会話は終了しました · "_s % a.text(0));
 }
 
 // supportShare
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"共有"_s;
 }
 
 // supportStatusEnded
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"会話は終了しました"_s;
 }
 
 // supportStatusReplied
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"サポートが返信しました"_s;
 }
 
 // supportStatusWaiting
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"サポートの返信を待っています"_s;
 }
 
 // supportSubjectFile
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[ファイル]"_s;
 }
 
 // supportSubjectImage
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[画像]"_s;
 }
 
 // supportSubjectVideo
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"[動画]"_s;
 }
 
 // supportTopicConnect
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"接続できない・遅い"_s;
 }
 
 // supportTopicOther
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"その他"_s;
 }
 
 // supportTopicPayment
-QString m816(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"支払いや注文の問題"_s;
 }
 
 // supportTopicPlan
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"プランや通信量について"_s;
 }
 
 // supportWelcomeBody
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"問題の内容をお書きください。ここで返信します。スクリーンショット、画面録画、ログがあると解決がスムーズです。"_s;
 }
 
 // supportWelcomeTitle
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"こんにちは、どのようなご用件ですか？"_s;
 }
 
 // sync
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"同期"_s;
 }
 
 // system
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"システム"_s;
 }
 
 // systemProxy
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"システムプロキシ"_s;
 }
 
 // systemProxyDesc
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"VpnService に HTTP プロキシを設定します"_s;
 }
 
 // systemProxyRestoreFailed
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"システムプロキシの設定を復元できませんでした"_s;
 }
 
 // systemProxySetFailed
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"システムプロキシを設定できませんでした"_s;
 }
 
 // tab
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"タブ"_s;
 }
 
 // tabAnimation
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"タブアニメーション"_s;
 }
 
 // tabAnimationDesc
-QString m828(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"モバイル表示でのみ有効です"_s;
 }
 
 // tcpConcurrent
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"TCP 同時接続"_s;
 }
 
 // tcpConcurrentDesc
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"有効にすると TCP の同時接続を許可します"_s;
 }
 
 // testUrl
-QString m831(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"テスト URL"_s;
 }
 
 // textScale
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"文字の拡大縮小"_s;
 }
 
 // theme
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"テーマ"_s;
 }
 
 // themeColor
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"テーマカラー"_s;
 }
 
 // themeDesc
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"ダークモードの設定、色の調整"_s;
 }
 
 // themeMode
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"テーマモード"_s;
 }
 
 // tight
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"狭め"_s;
 }
 
 // tip
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"お知らせ"_s;
 }
 
 // tonalSpotScheme
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"トーナルスポット"_s;
 }
 
 // tools
-QString m840(const MessageArgs &)
-{
-    return u"ツール"_s;
-}
-
-// toolsShort
 QString m841(const MessageArgs &)
 {
     return u"ツール"_s;
 }
 
-// tproxyPort
+// toolsShort
 QString m842(const MessageArgs &)
+{
+    return u"ツール"_s;
+}
+
+// tproxyPort
+QString m843(const MessageArgs &)
 {
     return u"Tproxy ポート"_s;
 }
 
 // trafficUsage
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"通信量"_s;
 }
 
 // tun
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"管理者モードでのみ有効です"_s;
 }
 
 // undo
-QString m846(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"元に戻す"_s;
 }
 
 // unifiedDelay
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"統一遅延"_s;
 }
 
 // unifiedDelayDesc
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"ハンドシェイクなどの余分な遅延を除外します"_s;
 }
 
 // unknown
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"不明"_s;
 }
 
 // unnamed
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"名称未設定"_s;
 }
 
 // updateCheckFailed
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"アップデート情報を取得できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // updateFailedTip
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"自動アップデートに失敗しました。現在のバージョンには影響ありません"_s;
 }
 
 // updateLater
-QString m853(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"後で"_s;
 }
 
 // updateNow
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"今すぐアップデート"_s;
 }
 
 // updateReadyTip
-QString m855(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"アップデートパッケージのダウンロードと検証が完了しました"_s;
 }
 
 // updateReadyTitle
-QString m856(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"アップデートの準備ができました"_s;
 }
 
 // upload
-QString m857(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"アップロード"_s;
 }
 
 // url
-QString m858(const MessageArgs &)
+QString m859(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m859(const MessageArgs &a)
+QString m860(const MessageArgs &a)
 {
     return QString(a.text(0) % u"はURLである必要があります"_s);
 }
 
 // useHosts
-QString m860(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"Hosts を使用"_s;
 }
 
 // useSystemHosts
-QString m861(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"システムの Hosts を使用"_s;
 }
 
 // userCenterAutoRenewal
-QString m862(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"自動更新"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m863(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"自動更新を有効にすると、有効期限にプランが自動で更新され、サービスが途切れません（アカウントに十分な残高がある場合）。"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m864(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"自動更新について"_s;
 }
 
 // userCenterBalanceCommission
-QString m865(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"残高 / コミッション"_s;
 }
 
 // userCenterClientDownload
-QString m866(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"クライアントのダウンロード"_s;
 }
 
 // userCenterDeposit
-QString m867(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"アカウントへのチャージ"_s;
 }
 
 // userCenterDepositAction
-QString m868(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"チャージ"_s;
 }
 
 // userCenterDepositFailed
-QString m869(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"チャージに失敗しました。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositHint
-QString m870(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"チャージ金額を入力（10元以上）"_s;
 }
 
 // userCenterDepositMinError
-QString m871(const MessageArgs &a)
+QString m872(const MessageArgs &a)
 {
     return QString(u"チャージ金額は"_s % a.text(0) % u"元以上にしてください"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m872(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"チャージの注文を作成できませんでした。しばらくしてから再試行してください"_s;
 }
 
 // userCenterDepositSubtitle
-QString m873(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"チャージして自動更新を有効にしましょう"_s;
 }
 
 // userCenterExpiryTag
-QString m874(const MessageArgs &a)
+QString m875(const MessageArgs &a)
 {
     return QString(u"期限："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m875(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"すぐに答えが見つかります"_s;
 }
 
 // userCenterFaqTitle
-QString m876(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"よくある質問"_s;
 }
 
 // userCenterHelpSupport
-QString m877(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"ヘルプとサポート"_s;
 }
 
 // userCenterJoinGroup
-QString m878(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"グループに参加"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m879(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"ネットワークエラーのため更新に失敗しました"_s;
 }
 
 // userCenterNoExpiry
-QString m880(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"無期限"_s;
 }
 
 // userCenterOfficialWebsite
-QString m881(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"公式サイト"_s;
 }
 
 // userCenterOnlineSupport
-QString m882(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"オンラインサポート"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m883(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"問題を具体的に説明し、スクリーンショットを添付してください"_s;
 }
 
 // userCenterPlanExpired
-QString m884(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"プランの有効期限が切れました。プランを購入してください"_s;
 }
 
 // userCenterPlanTag
-QString m885(const MessageArgs &a)
+QString m886(const MessageArgs &a)
 {
     return QString(u"プラン："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m886(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"有効期限のメール通知"_s;
 }
 
 // userCenterRemindTraffic
-QString m887(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"通信量のメール通知"_s;
 }
 
 // userCenterUpdateFailed
-QString m888(const MessageArgs &)
+QString m889(const MessageArgs &)
 {
     return u"更新に失敗しました"_s;
 }
 
 // userCenterValidUntilTag
-QString m889(const MessageArgs &a)
+QString m890(const MessageArgs &a)
 {
     return QString(u"有効期間："_s % a.text(0));
 }
 
 // userInfo
-QString m890(const MessageArgs &)
+QString m891(const MessageArgs &)
 {
     return u"マイページ"_s;
 }
 
 // userInfoShort
-QString m891(const MessageArgs &)
+QString m892(const MessageArgs &)
 {
     return u"マイ"_s;
 }
 
 // value
-QString m892(const MessageArgs &)
+QString m893(const MessageArgs &)
 {
     return u"値"_s;
 }
 
 // verifyingUpdate
-QString m893(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"アップデートパッケージを検証中"_s;
 }
 
 // vibrantScheme
-QString m894(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"ビビッド"_s;
 }
 
 // vpnEnableDesc
-QString m895(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"VpnService を通じてシステムのすべての通信を自動でルーティングします"_s;
 }
 
 // vpnInvitation
-QString m896(const MessageArgs &)
+QString m897(const MessageArgs &)
 {
     return u"VPN への招待"_s;
 }
 
 // yearsAgo
-QString m897(const MessageArgs &a)
+QString m898(const MessageArgs &a)
 {
     return QString(a.text(0) % u"年前"_s);
 }
 
 // zh_CN
-QString m898(const MessageArgs &)
+QString m899(const MessageArgs &)
 {
     return u"簡体字中国語"_s;
 }
@@ -6306,6 +6312,7 @@ constinit const MessageTable table{
         &m896,
         &m897,
         &m898,
+        &m899,
     }},
 };
 

@@ -1835,482 +1835,488 @@ QString m302(const MessageArgs &)
     return u"Загрузка"_s;
 }
 
-// downloadingUpdate
+// downloadingProfile
 QString m303(const MessageArgs &)
+{
+    return u"Загрузка профиля"_s;
+}
+
+// downloadingUpdate
+QString m304(const MessageArgs &)
 {
     return u"Загрузка обновления"_s;
 }
 
 // edit
-QString m304(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"Изменить"_s;
 }
 
 // editRule
-QString m305(const MessageArgs &)
+QString m306(const MessageArgs &)
 {
     return u"Изменить правило"_s;
 }
 
 // emptyTip
-QString m306(const MessageArgs &a)
+QString m307(const MessageArgs &a)
 {
     return QString(a.text(0) % u" не может быть пустым"_s);
 }
 
 // en
-QString m307(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u"Английский"_s;
 }
 
 // entries
-QString m308(const MessageArgs &)
+QString m309(const MessageArgs &)
 {
     return u" зап."_s;
 }
 
 // existsTip
-QString m309(const MessageArgs &a)
+QString m310(const MessageArgs &a)
 {
     return QString(u"Текущий "_s % a.text(0) % u" уже существует"_s);
 }
 
 // exit
-QString m310(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"Выход"_s;
 }
 
 // expand
-QString m311(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"Стандартный"_s;
 }
 
 // expressiveScheme
-QString m312(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"Выразительная"_s;
 }
 
 // externalController
-QString m313(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"Внешний контроллер"_s;
 }
 
 // externalControllerDesc
-QString m314(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"После включения ядром Clash можно управлять через порт 9090"_s;
 }
 
 // externalFetch
-QString m315(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"Загрузка извне"_s;
 }
 
 // failReasonDisk
-QString m316(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"Недостаточно места на диске"_s;
 }
 
 // failReasonNetwork
-QString m317(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"Ошибка сети или загрузка прервана"_s;
 }
 
 // failReasonUnknown
-QString m318(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"Произошла неизвестная ошибка"_s;
 }
 
 // failReasonVerify
-QString m319(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"Не удалось проверить пакет обновления"_s;
 }
 
 // fakeipFilter
-QString m320(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Фильтр Fakeip"_s;
 }
 
 // fakeipRange
-QString m321(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"Диапазон Fakeip"_s;
 }
 
 // fallback
-QString m322(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"Резервные DNS"_s;
 }
 
 // fallbackDesc
-QString m323(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"Обычно используются зарубежные DNS"_s;
 }
 
 // fallbackFilter
-QString m324(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"Фильтр резервных DNS"_s;
 }
 
 // faqA1
-QString m325(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"Сначала закройте антивирусы и программы безопасности (например, 360 и Tencent PC Manager), чтобы они не блокировали сетевые настройки. Также не запускайте одновременно несколько прокси-приложений или игровых ускорителей, чтобы избежать сетевых конфликтов."_s;
 }
 
 // faqA2
-QString m326(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"Поддерживаются Windows, Mac, Android, iPhone/iPad и Linux. На Windows, Mac и Android используйте наш клиент Qel; на iPhone/iPad — Shadowrocket; для Linux смотрите инструкцию по консольному клиенту Linux на нашем сайте."_s;
 }
 
 // faqA3
-QString m327(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"Мы не возвращаем деньги. Есть бесплатный пробный период на 3 дня — покупайте подписку, только если пробный период вас устроил."_s;
 }
 
 // faqA4
-QString m328(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"Пакеты трафика бессрочные и не имеют даты окончания; они действуют, пока трафик не будет израсходован."_s;
 }
 
 // faqA5
-QString m329(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"После окончания тарифа сервис станет недоступен. Продлите тариф или купите новый вовремя."_s;
 }
 
 // faqA6
-QString m330(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"Подождите 1–3 минуты и потяните вниз, чтобы обновить подписку; если это не помогло, попробуйте войти снова."_s;
 }
 
 // faqA7
-QString m331(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"Попробуйте сменить узел или сеть и убедитесь, что подписка действует, а трафик не исчерпан."_s;
 }
 
 // faqA8
-QString m332(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"Выйдите из аккаунта на старом устройстве и войдите на новом; если достигнут лимит устройств, обратитесь в поддержку."_s;
 }
 
 // faqA9
-QString m333(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"На странице покупки выберите расчётный период, введите промокод и проверьте его; после проверки скидка применится автоматически."_s;
 }
 
 // faqIntro
-QString m334(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"Здесь собраны самые частые вопросы, чтобы вы быстро нашли ответ."_s;
 }
 
 // faqQ1
-QString m335(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"Что делать, если после выхода из прокси-клиента пропал интернет?"_s;
 }
 
 // faqQ2
-QString m336(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"Какие платформы поддерживаются? Каким клиентом пользоваться?"_s;
 }
 
 // faqQ3
-QString m337(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"Вы возвращаете деньги?"_s;
 }
 
 // faqQ4
-QString m338(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"Истекает ли срок действия пакетов трафика?"_s;
 }
 
 // faqQ5
-QString m339(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"Что будет, когда тариф истечёт?"_s;
 }
 
 // faqQ6
-QString m340(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"Что делать, если покупка не активировалась?"_s;
 }
 
 // faqQ7
-QString m341(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"Почему не удаётся подключиться или всё медленно?"_s;
 }
 
 // faqQ8
-QString m342(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"Как перейти на другое устройство?"_s;
 }
 
 // faqQ9
-QString m343(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"Как использовать промокод?"_s;
 }
 
 // faqTitle
-QString m344(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"Частые вопросы"_s;
 }
 
 // fidelityScheme
-QString m345(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"Точная"_s;
 }
 
 // findProcessMode
-QString m346(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"Поиск процесса"_s;
 }
 
 // findProcessModeDesc
-QString m347(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"После включения возможно некоторое снижение производительности"_s;
 }
 
 // forceRestartCoreTip
-QString m348(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"Вы уверены, что хотите принудительно перезапустить ядро?"_s;
 }
 
 // forgetPwdBackToLogin
-QString m349(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"Вспомнили пароль? Вернуться ко входу"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m350(const MessageArgs &)
+QString m351(const MessageArgs &)
 {
     return u"Не удалось отправить код подтверждения, повторите попытку позже"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m351(const MessageArgs &a)
+QString m352(const MessageArgs &a)
 {
     return QString(a.text(0) % u" с"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m352(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"Код подтверждения из письма"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m353(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"Введите код подтверждения из письма"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m354(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"Введите корректный адрес эл. почты"_s;
 }
 
 // forgetPwdEmailLabel
-QString m355(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"Эл. почта"_s;
 }
 
 // forgetPwdEmailRequired
-QString m356(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"Введите адрес эл. почты"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m357(const MessageArgs &)
+QString m358(const MessageArgs &)
 {
     return u"Новый пароль"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m358(const MessageArgs &a)
+QString m359(const MessageArgs &a)
 {
     return QString(u"Пароль должен содержать не менее "_s % a.text(0) % u" символов"_s);
 }
 
 // forgetPwdResetButton
-QString m359(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"Сбросить пароль"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m360(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"Не удалось сбросить пароль, повторите попытку позже"_s;
 }
 
 // forgetPwdResetSuccess
-QString m361(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"Пароль сброшен"_s;
 }
 
 // forgetPwdSendCode
-QString m362(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // forgetPwdSubtitle
-QString m363(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"Сбросьте пароль, чтобы снова получить доступ к аккаунту"_s;
 }
 
 // forgetPwdTitle
-QString m364(const MessageArgs &)
+QString m365(const MessageArgs &)
 {
     return u"Сброс пароля"_s;
 }
 
 // formatTip
-QString m365(const MessageArgs &a)
+QString m366(const MessageArgs &a)
 {
     return QString(a.text(0) % u": неверный формат"_s);
 }
 
 // fruitSaladScheme
-QString m366(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"Фруктовый салат"_s;
 }
 
 // geodataLoader
-QString m367(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"Geo: экономия памяти"_s;
 }
 
 // geodataLoaderDesc
-QString m368(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"Включение задействует экономный по памяти загрузчик Geo"_s;
 }
 
 // geoipCode
-QString m369(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"Код Geoip"_s;
 }
 
 // giftCardConfirmRedeem
-QString m370(const MessageArgs &)
+QString m371(const MessageArgs &)
 {
     return u"Активировать эту подарочную карту?"_s;
 }
 
 // giftCardRedeemSuccess
-QString m371(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"Активировано: "_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m372(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"Баланс +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m373(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"Подписка +"_s % a.text(0) % u" дн."_s);
 }
 
 // giftCardRewardDevices
-QString m374(const MessageArgs &a)
+QString m375(const MessageArgs &a)
 {
     return QString(u"Устройства +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m375(const MessageArgs &)
+QString m376(const MessageArgs &)
 {
     return u"Новый тариф"_s;
 }
 
 // giftCardRewardPlanDays
-QString m376(const MessageArgs &a)
+QString m377(const MessageArgs &a)
 {
     return QString(u"Новый тариф ("_s % a.text(0) % u" дн.)"_s);
 }
 
 // giftCardRewardReset
-QString m377(const MessageArgs &)
+QString m378(const MessageArgs &)
 {
     return u"Сброс месячного трафика"_s;
 }
 
 // giftCardRewardTraffic
-QString m378(const MessageArgs &a)
+QString m379(const MessageArgs &a)
 {
     return QString(u"Трафик +"_s % a.text(0) % u" ГБ"_s);
 }
 
 // giftCardRewardsPreview
-QString m379(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"Включает"_s;
 }
 
 // global
-QString m380(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"Глобальный"_s;
 }
 
 // hostsDesc
-QString m381(const MessageArgs &)
+QString m382(const MessageArgs &)
 {
     return u"Добавить Hosts"_s;
 }
 
 // hoursAgo
-QString m382(const MessageArgs &a)
+QString m383(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -2323,331 +2329,331 @@ QString m382(const MessageArgs &a)
 }
 
 // iconStyle
-QString m383(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"Стиль значков"_s;
 }
 
 // import
-QString m384(const MessageArgs &)
+QString m385(const MessageArgs &)
 {
     return u"Импорт"_s;
 }
 
 // importFailedTip
-QString m385(const MessageArgs &a)
+QString m386(const MessageArgs &a)
 {
     return QString(u"Не удалось импортировать: "_s % a.text(0));
 }
 
 // importFile
-QString m386(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"Импорт из файла"_s;
 }
 
 // importUrl
-QString m387(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"Импорт по URL"_s;
 }
 
 // infiniteTime
-QString m388(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // installAndRestart
-QString m389(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"Установить и перезапустить"_s;
 }
 
 // installFailedTip
-QString m390(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"Не удалось запустить установщик. Повторите попытку или скачайте и установите заново."_s;
 }
 
 // interval
-QString m391(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"Интервал"_s;
 }
 
 // intranetIP
-QString m392(const MessageArgs &)
+QString m393(const MessageArgs &)
 {
     return u"Локальный IP"_s;
 }
 
 // invitationText
-QString m393(const MessageArgs &a)
+QString m394(const MessageArgs &a)
 {
     return QString(u"Самый надёжный VPN-сервис,\n\nзащищающий свободу интернета по всему миру.\n\nСсылка для загрузки: "_s % a.text(0) % u"\nСсылка для загрузки (резервная): "_s % a.text(1) % u"\n\nПосле установки введите мой ID: "_s % a.text(2) % u"!\n\nПригласите друга и получите бонус 30%"_s);
 }
 
 // invitationTextTitle
-QString m394(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"Текст приглашения"_s;
 }
 
 // ipcidr
-QString m395(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"IPCIDR"_s;
 }
 
 // ipv6Desc
-QString m396(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"Если включено, можно принимать трафик IPv6"_s;
 }
 
 // ja
-QString m397(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"Японский"_s;
 }
 
 // justNow
-QString m398(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"Только что"_s;
 }
 
 // keepAliveIntervalDesc
-QString m399(const MessageArgs &)
+QString m400(const MessageArgs &)
 {
     return u"Интервал TCP keep-alive"_s;
 }
 
 // keepAliveMinTip
-QString m400(const MessageArgs &a)
+QString m401(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть не меньше 1 секунды"_s);
 }
 
 // key
-QString m401(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"Ключ"_s;
 }
 
 // language
-QString m402(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"Язык"_s;
 }
 
 // layout
-QString m403(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"Расположение"_s;
 }
 
 // light
-QString m404(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"Светлая"_s;
 }
 
 // list
-QString m405(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"Список"_s;
 }
 
 // listen
-QString m406(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"Прослушивание"_s;
 }
 
 // loading
-QString m407(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"Загрузка..."_s;
 }
 
 // logLevel
-QString m408(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"Уровень журнала"_s;
 }
 
 // logcat
-QString m409(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"Logcat"_s;
 }
 
 // logcatDesc
-QString m410(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"При отключении пункт журнала будет скрыт"_s;
 }
 
 // loginButton
-QString m411(const MessageArgs &)
+QString m412(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // loginCopyright
-QString m412(const MessageArgs &a)
+QString m413(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. Все права защищены."_s);
 }
 
 // loginEmailInvalid
-QString m413(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"Неверный формат эл. почты"_s;
 }
 
 // loginEmailLabel
-QString m414(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"Эл. почта"_s;
 }
 
 // loginEmailRequired
-QString m415(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"Введите адрес эл. почты"_s;
 }
 
 // loginFailed
-QString m416(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"Не удалось войти"_s;
 }
 
 // loginFailedRetry
-QString m417(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"Не удалось войти, повторите попытку позже"_s;
 }
 
 // loginForgotPasswordLink
-QString m418(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"Забыли пароль?"_s;
 }
 
 // loginPasswordLabel
-QString m419(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"Пароль"_s;
 }
 
 // loginPasswordRequired
-QString m420(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"Введите пароль"_s;
 }
 
 // loginRegisterLink
-QString m421(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"Создать аккаунт"_s;
 }
 
 // loginRememberMe
-QString m422(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"Оставаться в системе"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m423(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"Не удалось получить сведения о подписке. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // loginSubtitle
-QString m424(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"С возвращением! Войдите в свой аккаунт"_s;
 }
 
 // loginSuccess
-QString m425(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"Вход выполнен!"_s;
 }
 
 // loginTitle
-QString m426(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"Вход"_s;
 }
 
 // logoutConfirmAction
-QString m427(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"Выйти"_s;
 }
 
 // logoutConfirmMessage
-QString m428(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"При выходе все загруженные профили подписки будут удалены с этого устройства. Чтобы восстановить их, нужно будет снова войти."_s;
 }
 
 // logoutConfirmTitle
-QString m429(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"Выйти из аккаунта?"_s;
 }
 
 // loose
-QString m430(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"Свободно"_s;
 }
 
 // macManualUpdateTip
-QString m431(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"Папка установки недоступна для записи, поэтому приложение нельзя заменить автоматически. Проверенный пакет обновления можно установить вручную: откройте его папку и перетащите новую версию в «Программы»."_s;
 }
 
 // mandatoryUpdateTip
-QString m432(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"Эта версия устарела, для продолжения работы необходимо обновление"_s;
 }
 
 // memoryInfo
-QString m433(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"Память"_s;
 }
 
 // min
-QString m434(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"Минимальный"_s;
 }
 
 // minimizeOnExit
-QString m435(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"Сворачивать при выходе"_s;
 }
 
 // minimizeOnExitDesc
-QString m436(const MessageArgs &)
+QString m437(const MessageArgs &)
 {
     return u"Изменить стандартное действие системы при выходе"_s;
 }
 
 // minutesAgo
-QString m437(const MessageArgs &a)
+QString m438(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -2660,19 +2666,19 @@ QString m437(const MessageArgs &a)
 }
 
 // mixedPort
-QString m438(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"Смешанный порт"_s;
 }
 
 // monochromeScheme
-QString m439(const MessageArgs &)
+QString m440(const MessageArgs &)
 {
     return u"Монохромная"_s;
 }
 
 // monthsAgo
-QString m440(const MessageArgs &a)
+QString m441(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -2685,2743 +2691,2743 @@ QString m440(const MessageArgs &a)
 }
 
 // more
-QString m441(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"Ещё"_s;
 }
 
 // name
-QString m442(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"Имя"_s;
 }
 
 // nameserver
-QString m443(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"DNS-серверы"_s;
 }
 
 // nameserverDesc
-QString m444(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"Для разрешения доменов"_s;
 }
 
 // nameserverPolicy
-QString m445(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"Политика DNS-серверов"_s;
 }
 
 // nameserverPolicyDesc
-QString m446(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"Укажите соответствующую политику DNS-серверов"_s;
 }
 
 // network
-QString m447(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"Сеть"_s;
 }
 
 // networkDesc
-QString m448(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"Изменение сетевых настроек"_s;
 }
 
 // networkDetection
-QString m449(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"Проверка сети"_s;
 }
 
 // networkSpeed
-QString m450(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"Скорость сети"_s;
 }
 
 // neutralScheme
-QString m451(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"Нейтральная"_s;
 }
 
 // noData
-QString m452(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"Нет данных"_s;
 }
 
 // noNetwork
-QString m453(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"Нет сети"_s;
 }
 
 // noResolve
-QString m454(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"Не разрешать IP"_s;
 }
 
 // none
-QString m455(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"нет"_s;
 }
 
 // notSelectedTip
-QString m456(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"Текущую группу прокси нельзя выбрать."_s;
 }
 
 // notUtf8Tip
-QString m457(const MessageArgs &)
+QString m458(const MessageArgs &)
 {
     return u"Файл не в кодировке UTF-8"_s;
 }
 
 // nullTip
-QString m458(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(a.text(0) % u" пока отсутствуют"_s);
 }
 
 // numberTip
-QString m459(const MessageArgs &a)
+QString m460(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должно быть числом"_s);
 }
 
 // ok
-QString m460(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"ОК"_s;
 }
 
 // onlyIcon
-QString m461(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"Значок"_s;
 }
 
 // onlyStatisticsProxy
-QString m462(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"Учитывать только прокси"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m463(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"Если включено, учитывается только трафик через прокси"_s;
 }
 
 // openFolder
-QString m464(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"Открыть папку"_s;
 }
 
 // options
-QString m465(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"Параметры"_s;
 }
 
 // orderCancel
-QString m466(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"Отменить заказ"_s;
 }
 
 // orderCancelFailed
-QString m467(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"Не удалось отменить заказ, повторите попытку позже"_s;
 }
 
 // orderCancelledNotice
-QString m468(const MessageArgs &)
+QString m469(const MessageArgs &)
 {
     return u"Заказ отменён"_s;
 }
 
 // orderCreatedAt
-QString m469(const MessageArgs &a)
+QString m470(const MessageArgs &a)
 {
     return QString(u"Создан: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m470(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"Пополнение"_s;
 }
 
 // orderEmpty
-QString m471(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"Заказов пока нет"_s;
 }
 
 // orderLoadFailed
-QString m472(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"Не удалось загрузить заказы"_s;
 }
 
 // orderLoginToView
-QString m473(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"Войдите, чтобы увидеть свои заказы"_s;
 }
 
 // orderNoAccessToken
-QString m474(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"Не удалось получить токен доступа"_s;
 }
 
 // orderNotLoggedIn
-QString m475(const MessageArgs &)
+QString m476(const MessageArgs &)
 {
     return u"Вы не вошли в аккаунт"_s;
 }
 
 // orderNumber
-QString m476(const MessageArgs &a)
+QString m477(const MessageArgs &a)
 {
     return QString(u"Номер заказа: "_s % a.text(0));
 }
 
 // orderPay
-QString m477(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"Оплатить"_s;
 }
 
 // orderPullToRetry
-QString m478(const MessageArgs &)
+QString m479(const MessageArgs &)
 {
     return u"Потяните вниз или нажмите, чтобы повторить"_s;
 }
 
 // orderPurchasePlan
-QString m479(const MessageArgs &a)
+QString m480(const MessageArgs &a)
 {
     return QString(u"Покупка тарифа: "_s % a.text(0));
 }
 
 // orderRetry
-QString m480(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // orderStatusCancelled
-QString m481(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"Отменён"_s;
 }
 
 // orderStatusCompleted
-QString m482(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"Выполнен"_s;
 }
 
 // orderStatusOffset
-QString m483(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"Зачтён"_s;
 }
 
 // orderStatusPending
-QString m484(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"Ожидает оплаты"_s;
 }
 
 // orderStatusProvisioning
-QString m485(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"Развёртывается"_s;
 }
 
 // orderStatusUnknown
-QString m486(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"Неизвестный статус"_s;
 }
 
 // orderTitle
-QString m487(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"Заказы"_s;
 }
 
 // orderTypeDedicated
-QString m488(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"Выделенный узел"_s;
 }
 
 // orderUnknownPlan
-QString m489(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"Неизвестный тариф"_s;
 }
 
 // other
-QString m490(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"Другое"_s;
 }
 
 // outboundMode
-QString m491(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"Режим исходящего трафика"_s;
 }
 
 // overrideDns
-QString m492(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"Переопределить DNS"_s;
 }
 
 // overrideDnsDesc
-QString m493(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"Если включено, параметры DNS профиля будут переопределены"_s;
 }
 
 // overrideScript
-QString m494(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"Скрипт переопределения"_s;
 }
 
 // pageBack
-QString m495(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"Назад"_s;
 }
 
 // pageRefresh
-QString m496(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"Обновить"_s;
 }
 
 // palette
-QString m497(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"Палитра"_s;
 }
 
 // paste
-QString m498(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"Вставить"_s;
 }
 
 // paymentAutoActivateHint
-QString m499(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"Тариф активируется автоматически после оплаты. При возникновении проблем обратитесь в поддержку."_s;
 }
 
 // paymentAwaitingHint
-QString m500(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"Завершите оплату на странице оплаты. Эта страница обновится, как только оплата поступит."_s;
 }
 
 // paymentAwaitingTitle
-QString m501(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"Ожидаем оплату"_s;
 }
 
 // paymentCheckFailed
-QString m502(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"Не удалось проверить оплату, повторите попытку позже"_s;
 }
 
 // paymentCheckNow
-QString m503(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"Проверить оплату"_s;
 }
 
 // paymentCopyOrderNo
-QString m504(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"Копировать номер заказа"_s;
 }
 
 // paymentDepositCreditHint
-QString m505(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"Баланс пополнится автоматически после оплаты. При возникновении проблем обратитесь в поддержку."_s;
 }
 
 // paymentDepositSuccess
-QString m506(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"Пополнение выполнено"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m507(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"Не удалось загрузить способы оплаты"_s;
 }
 
 // paymentNoAccessToken
-QString m508(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"Не удалось получить токен доступа"_s;
 }
 
 // paymentNoMethods
-QString m509(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"Нет доступных способов оплаты"_s;
 }
 
 // paymentNotReceivedYet
-QString m510(const MessageArgs &)
+QString m511(const MessageArgs &)
 {
     return u"Оплата ещё не поступила. Если вы уже оплатили, проверьте чуть позже."_s;
 }
 
 // paymentOrderNo
-QString m511(const MessageArgs &a)
+QString m512(const MessageArgs &a)
 {
     return QString(u"Номер заказа: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m512(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"Номер заказа скопирован"_s;
 }
 
 // paymentPayNow
-QString m513(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"Оплатить"_s;
 }
 
 // paymentPlanApplied
-QString m514(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"Тариф активирован"_s;
 }
 
 // paymentReopenGateway
-QString m515(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"Открыть страницу оплаты"_s;
 }
 
 // paymentSelectMethod
-QString m516(const MessageArgs &)
-{
-    return u"Выберите способ оплаты"_s;
-}
-
-// paymentSelectMethodHint
 QString m517(const MessageArgs &)
 {
     return u"Выберите способ оплаты"_s;
 }
 
-// paymentStepDone
+// paymentSelectMethodHint
 QString m518(const MessageArgs &)
+{
+    return u"Выберите способ оплаты"_s;
+}
+
+// paymentStepDone
+QString m519(const MessageArgs &)
 {
     return u"Готово"_s;
 }
 
 // paymentStepMethod
-QString m519(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"Оплата"_s;
 }
 
 // paymentStepPlan
-QString m520(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"Тариф"_s;
 }
 
 // paymentSubmitFailed
-QString m521(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"Не удалось отправить заказ, повторите попытку позже"_s;
 }
 
 // paymentSyncCancelled
-QString m522(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"Синхронизация отменена — потяните вниз на панели, чтобы обновить вручную"_s;
 }
 
 // paymentSyncTimeout
-QString m523(const MessageArgs &)
+QString m524(const MessageArgs &)
 {
     return u"Время синхронизации истекло — потяните вниз на панели, чтобы обновить вручную"_s;
 }
 
 // paymentSyncing
-QString m524(const MessageArgs &a)
+QString m525(const MessageArgs &a)
 {
     return QString(u"Синхронизация тарифа "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m525(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"Синхронизация тарифа"_s;
 }
 
 // paymentTitle
-QString m526(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"Оплата"_s;
 }
 
 // paymentWebViewTitle
-QString m527(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"Завершите оплату"_s;
 }
 
 // periodHalfYear
-QString m528(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"Полгода"_s;
 }
 
 // periodMonth
-QString m529(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"Месяц"_s;
 }
 
 // periodOnetime
-QString m530(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"Разово"_s;
 }
 
 // periodQuarter
-QString m531(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"Квартал"_s;
 }
 
 // periodThreeYear
-QString m532(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"3 года"_s;
 }
 
 // periodTwoYear
-QString m533(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"2 года"_s;
 }
 
 // periodYear
-QString m534(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"Год"_s;
 }
 
 // planDetailBuyNow
-QString m535(const MessageArgs &)
+QString m536(const MessageArgs &)
 {
     return u"Купить"_s;
 }
 
 // planDetailCouponApplied
-QString m536(const MessageArgs &a)
+QString m537(const MessageArgs &a)
 {
     return QString(u"Скидка: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m537(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"Введите промокод"_s;
 }
 
 // planDetailCouponInvalid
-QString m538(const MessageArgs &)
+QString m539(const MessageArgs &)
 {
     return u"Недействительный промокод"_s;
 }
 
 // planDetailCouponSuccess
-QString m539(const MessageArgs &a)
+QString m540(const MessageArgs &a)
 {
     return QString(u"Промокод применён: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m540(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"Не удалось проверить промокод, повторите попытку позже"_s;
 }
 
 // planDetailDiscount
-QString m541(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"Скидка"_s;
 }
 
 // planDetailEnterCoupon
-QString m542(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"Введите промокод"_s;
 }
 
 // planDetailOrderAmount
-QString m543(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"Сумма заказа"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m544(const MessageArgs &)
+QString m545(const MessageArgs &)
 {
     return u"Не удалось создать заказ, повторите попытку позже"_s;
 }
 
 // planDetailOrderDescription
-QString m545(const MessageArgs &a)
+QString m546(const MessageArgs &a)
 {
     return QString(u"Покупка тарифа: "_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m546(const MessageArgs &)
+QString m547(const MessageArgs &)
 {
     return u"Итог оплаты"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m547(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/полгода"_s);
 }
 
 // planDetailPricePerMonth
-QString m548(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/мес"_s);
 }
 
 // planDetailPricePerQuarter
-QString m549(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/квартал"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m550(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3 года"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m551(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2 года"_s);
 }
 
 // planDetailPricePerYear
-QString m552(const MessageArgs &a)
+QString m553(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/год"_s);
 }
 
 // planDetailRecommended
-QString m553(const MessageArgs &)
+QString m554(const MessageArgs &)
 {
     return u"Выгоднее всего"_s;
 }
 
 // planDetailSaved
-QString m554(const MessageArgs &a)
+QString m555(const MessageArgs &a)
 {
     return QString(u"Скидка ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m555(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"Выберите расчётный период"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m556(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"Сначала выберите расчётный период"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m557(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"Выберите расчётный период"_s;
 }
 
 // planDetailTitle
-QString m558(const MessageArgs &)
+QString m559(const MessageArgs &)
 {
     return u"Сведения о тарифе"_s;
 }
 
 // planDetailTrafficDevice
-QString m559(const MessageArgs &a)
+QString m560(const MessageArgs &a)
 {
     return QString(u"Трафик: "_s % a.text(0) % u"  |  Устройства: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m560(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"Использовать промокод"_s;
 }
 
 // planDetailVerify
-QString m561(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"Применить"_s;
 }
 
 // planDetailVerifying
-QString m562(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"Проверка..."_s;
 }
 
 // pleaseEnterScriptName
-QString m563(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"Введите имя скрипта"_s;
 }
 
 // port
-QString m564(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"Порт"_s;
 }
 
 // portConflictTip
-QString m565(const MessageArgs &)
+QString m566(const MessageArgs &)
 {
     return u"Введите другой порт"_s;
 }
 
 // portTip
-QString m566(const MessageArgs &a)
+QString m567(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть числом от 1024 до 49151"_s);
 }
 
 // preReadyHint
-QString m567(const MessageArgs &)
-{
-    return u"Сначала войдите и нажмите «Запустить»"_s;
-}
-
-// preReadyHintOff
 QString m568(const MessageArgs &)
 {
     return u"Сначала войдите и нажмите «Запустить»"_s;
 }
 
-// preferH3Desc
+// preReadyHintOff
 QString m569(const MessageArgs &)
+{
+    return u"Сначала войдите и нажмите «Запустить»"_s;
+}
+
+// preferH3Desc
+QString m570(const MessageArgs &)
 {
     return u"Предпочитать http/3 для DOH"_s;
 }
 
 // preferencesRepaired
-QString m570(const MessageArgs &a)
+QString m571(const MessageArgs &a)
 {
     return QString(u"Часть настроек не удалось прочитать, и они сброшены; профили сохранены. Копия прежнего файла настроек: "_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m571(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"Настройки сброшены"_s;
 }
 
 // preparingDownload
-QString m572(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"Подготовка к загрузке…"_s;
 }
 
 // profile
-QString m573(const MessageArgs &)
+QString m574(const MessageArgs &)
 {
     return u"Профиль"_s;
 }
 
 // profileAddFailed
-QString m574(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: "_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m575(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: сервер ответил HTTP "_s % a.text(0) % u" ("_s % a.text(1) % u")"_s);
 }
 
 // profileAddFailedTimeout
-QString m576(const MessageArgs &a)
+QString m577(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: "_s % a.text(0) % u" не ответил вовремя"_s);
 }
 
 // profileAddFailedTooLarge
-QString m577(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"Не удалось добавить профиль: файл слишком большой"_s;
 }
 
 // profileAddFailedUnreachable
-QString m578(const MessageArgs &a)
+QString m579(const MessageArgs &a)
 {
     return QString(u"Не удалось добавить профиль: "_s % a.text(0) % u" недоступен"_s);
 }
 
 // profileAdded
-QString m579(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"Профиль добавлен"_s;
 }
 
 // profileRulesNotListTip
-QString m580(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"Правила профиля заданы не списком"_s;
 }
 
 // profileUpdated
-QString m581(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"Профиль обновлён"_s;
 }
 
 // profileValidationNoAnswer
-QString m582(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"Ядро не ответило на проверку профиля"_s;
 }
 
 // providerSaveFailed
-QString m583(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"Не удалось сохранить файл провайдера"_s;
 }
 
 // providers
-QString m584(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"Провайдеры"_s;
 }
 
 // proxies
-QString m585(const MessageArgs &)
-{
-    return u"Прокси"_s;
-}
-
-// proxiesShort
 QString m586(const MessageArgs &)
 {
     return u"Прокси"_s;
 }
 
-// proxyBrowserAuthenticationRequired
+// proxiesShort
 QString m587(const MessageArgs &)
+{
+    return u"Прокси"_s;
+}
+
+// proxyBrowserAuthenticationRequired
+QString m588(const MessageArgs &)
 {
     return u"Локальный прокси требует аутентификации. Этот ярлык браузера не поддерживает аутентификацию прокси."_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m588(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"Сначала подключите Qel, затем откройте "_s % a.text(0) % u" через локальный прокси независимо от системного прокси и TUN. Входы в аккаунты браузера сохраняются."_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m589(const MessageArgs &a)
+QString m590(const MessageArgs &a)
 {
     return QString(u"Не удалось открыть "_s % a.text(0) % u". Повторите попытку."_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m590(const MessageArgs &)
+QString m591(const MessageArgs &)
 {
     return u"Сначала подключите Qel или дождитесь готовности локального прокси, затем повторите попытку."_s;
 }
 
 // proxyBrowserQuitFailed
-QString m591(const MessageArgs &a)
+QString m592(const MessageArgs &a)
 {
     return QString(a.text(0) % u" всё ещё работает. Выберите «Выход» в меню браузера (а не просто закройте окна), затем повторите попытку. Qel не будет принудительно завершать работу браузера."_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m592(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"Закрыть и открыть заново"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m593(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(a.text(0) % u" уже запущен. Для применения прокси нужно штатно закрыть браузер и открыть существующий профиль заново. Все окна "_s % a.text(0) % u" закроются; сначала сохраните незавершённую работу. Qel не завершает браузер принудительно."_s);
 }
 
 // proxyBrowserRestartTitle
-QString m594(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"Перезапустить "_s % a.text(0) % u" с прокси?"_s);
 }
 
 // proxyBrowserTooltip
-QString m595(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(u"Открыть "_s % a.text(0) % u" через Qel, даже если системный прокси или TUN не работает. Сохраняются существующий профиль браузера и входы в аккаунты."_s);
 }
 
 // proxyBrowserUnavailable
-QString m596(const MessageArgs &a)
+QString m597(const MessageArgs &a)
 {
     return QString(a.text(0) % u" больше недоступен. Установите Google Chrome или Microsoft Edge и повторите попытку."_s);
 }
 
 // proxyGroup
-QString m597(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"Группа прокси"_s;
 }
 
 // proxyNameserver
-QString m598(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"DNS-серверы прокси"_s;
 }
 
 // proxyNameserverDesc
-QString m599(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"Для разрешения доменов прокси-узлов"_s;
 }
 
 // proxyProviders
-QString m600(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"Провайдеры прокси"_s;
 }
 
 // purchase
-QString m601(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"Магазин"_s;
 }
 
 // purchaseCurrentPlan
-QString m602(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"Текущий тариф"_s;
 }
 
 // purchaseDeviceCount
-QString m603(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(a.text(0) % u" устр."_s);
 }
 
 // purchaseDeviceInfo
-QString m604(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"Устройства "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m605(const MessageArgs &a)
+QString m606(const MessageArgs &a)
 {
     return QString(u"Истекает "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m606(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"минимум"_s;
 }
 
 // purchaseGoLogin
-QString m607(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // purchaseLoadFailed
-QString m608(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"Не удалось загрузить тарифы, повторите попытку позже"_s;
 }
 
 // purchaseLoginPrompt
-QString m609(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"Войдите, чтобы увидеть эксклюзивные тарифы и предложения"_s;
 }
 
 // purchaseLongTermValid
-QString m610(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // purchaseNoPlan
-QString m611(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"Нет активного тарифа"_s;
 }
 
 // purchaseNoPlanData
-QString m612(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"Нет доступных тарифов"_s;
 }
 
 // purchaseOrderRecord
-QString m613(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"Заказы"_s;
 }
 
 // purchasePleaseLogin
-QString m614(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"Сначала войдите в аккаунт"_s;
 }
 
 // purchaseSegmentDedicated
-QString m615(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"Выделенные узлы"_s;
 }
 
 // purchaseSegmentShared
-QString m616(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"Общие тарифы"_s;
 }
 
 // purchaseSelectPlan
-QString m617(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"Выбрать тариф"_s;
 }
 
 // purchaseShort
-QString m618(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"Магазин"_s;
 }
 
 // purchaseSpeedInfo
-QString m619(const MessageArgs &a)
+QString m620(const MessageArgs &a)
 {
     return QString(u"Скорость "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m620(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"Тарифы"_s;
 }
 
 // purchaseTrafficInfo
-QString m621(const MessageArgs &a)
+QString m622(const MessageArgs &a)
 {
     return QString(u"Трафик "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m622(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"Без ограничений"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m623(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"Без ограничения скорости"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m624(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"Безлимитный трафик"_s;
 }
 
 // purchaseViewDetail
-QString m625(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"Подробнее"_s;
 }
 
 // purchaseYearlyRecommended
-QString m626(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"Рекомендуем годовой"_s;
 }
 
 // pureBlackMode
-QString m627(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"Режим глубокого чёрного"_s;
 }
 
 // rainbowScheme
-QString m628(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"Радуга"_s;
 }
 
 // rechargeCardAmountLabel
-QString m629(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"Номинал (¥)"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m630(const MessageArgs &a)
+QString m631(const MessageArgs &a)
 {
     return QString(u"Баланс ¥"_s % a.text(0) % u" · Комиссия ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m631(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"Код скопирован"_s;
 }
 
 // rechargeCardCopyCode
-QString m632(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"Копировать код"_s;
 }
 
 // rechargeCardCopyLink
-QString m633(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"Копировать ссылку"_s;
 }
 
 // rechargeCardCreateBtn
-QString m634(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"Создать"_s;
 }
 
 // rechargeCardCreateSection
-QString m635(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"Создать карту"_s;
 }
 
 // rechargeCardCreated
-QString m636(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"Карта создана"_s;
 }
 
 // rechargeCardDisabled
-QString m637(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"Функция карт пополнения не включена"_s;
 }
 
 // rechargeCardEmpty
-QString m638(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"Вы ещё не создали ни одной карты"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m639(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"Создавайте карты для друзей или активируйте код"_s;
 }
 
 // rechargeCardHowto
-QString m640(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"Как это работает"_s;
 }
 
 // rechargeCardIntro
-QString m641(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"Выпустите карту пополнения из баланса или комиссии и поделитесь ею с друзьями — они зачислят её прямо на свой баланс. Отличный способ пригласить друзей."_s;
 }
 
 // rechargeCardInvalidAmount
-QString m642(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"Введите корректный номинал"_s;
 }
 
 // rechargeCardLinkCopied
-QString m643(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"Ссылка скопирована"_s;
 }
 
 // rechargeCardMyCards
-QString m644(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"Мои карты"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m645(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"Активировать"_s;
 }
 
 // rechargeCardRedeemHint
-QString m646(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"Принимаются коды карт пополнения и подарочных карт"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m647(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"Введите код"_s;
 }
 
 // rechargeCardRedeemSection
-QString m648(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"Активировать код"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m649(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(u"Активировано — ¥"_s % a.text(0) % u" зачислено на баланс"_s);
 }
 
 // rechargeCardRuleExpire
-QString m650(const MessageArgs &a)
+QString m651(const MessageArgs &a)
 {
     return QString(u"Автоматический возврат, если не активирована за "_s % a.text(0) % u" дней"_s);
 }
 
 // rechargeCardRuleFunding
-QString m651(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"Сначала списывается баланс, затем комиссия"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m652(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"Код равноценен деньгам: храните его в тайне — если он попадёт к посторонним, деньги можно потерять"_s;
 }
 
 // rechargeCardRuleLimits
-QString m653(const MessageArgs &a)
+QString m654(const MessageArgs &a)
 {
     return QString(u"Номинал "_s % a.text(0) % u" – "_s % a.text(1) % u" CNY, до "_s % a.text(2) % u" карт в день"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m654(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"Активация 1:1, без дополнительных сборов"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m655(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"Нельзя активировать собственную карту"_s;
 }
 
 // rechargeCardShareTip
-QString m656(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"Отправьте код или ссылку другу; после активации деньги поступят на его баланс."_s;
 }
 
 // rechargeCardStatusExpired
-QString m657(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"Истекла"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m658(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"Активирована"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m659(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"Возвращена"_s;
 }
 
 // rechargeCardStatusUnused
-QString m660(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"Не использована"_s;
 }
 
 // rechargeCardTitle
-QString m661(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"Карта пополнения"_s;
 }
 
 // rechargeCardValidUntil
-QString m662(const MessageArgs &a)
+QString m663(const MessageArgs &a)
 {
     return QString(u"Действительна до "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m663(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"Ваш код активации"_s;
 }
 
 // redeemFailed
-QString m664(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"Не удалось активировать, повторите попытку позже"_s;
 }
 
 // redirPort
-QString m665(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"Порт Redir"_s;
 }
 
 // redo
-QString m666(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // redownloadInstall
-QString m667(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"Скачать и установить заново"_s;
 }
 
 // referCodeCopied
-QString m668(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"Код приглашения скопирован"_s;
 }
 
 // referCodeLabel
-QString m669(const MessageArgs &a)
+QString m670(const MessageArgs &a)
 {
     return QString(u"Код приглашения: "_s % a.text(0));
 }
 
 // referCopyCode
-QString m670(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"Копировать код приглашения"_s;
 }
 
 // referCopyLink
-QString m671(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"Копировать ссылку-приглашение"_s;
 }
 
 // referFriend
-QString m672(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"Пригласить друга"_s;
 }
 
 // referInvitationHint
-QString m673(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"Скопируйте текст или сразу поделитесь им с друзьями"_s;
 }
 
 // referInviteSubtitle
-QString m674(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"Приглашайте друзей и получайте 30% комиссии навсегда"_s;
 }
 
 // referInviteTitle
-QString m675(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"Приглашайте и зарабатывайте"_s;
 }
 
 // referInvitedCount
-QString m676(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"Приглашено друзей"_s;
 }
 
 // referLinkCopied
-QString m677(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"Ссылка-приглашение скопирована"_s;
 }
 
 // referLoadFailed
-QString m678(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"Не удалось загрузить. Проверьте подключение к сети"_s;
 }
 
 // referMyInviteQr
-QString m679(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"Мой QR-код приглашения"_s;
 }
 
 // referQrCaptureFailed
-QString m680(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"Не удалось получить изображение QR-кода"_s;
 }
 
 // referQrSavedTo
-QString m681(const MessageArgs &a)
+QString m682(const MessageArgs &a)
 {
     return QString(u"QR-код сохранён в: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m682(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"Сканируйте для быстрой регистрации"_s;
 }
 
 // referQrShareTitle
-QString m683(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"Поделиться QR-кодом"_s;
 }
 
 // referRule1
-QString m684(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"Поделитесь с друзьями ссылкой-приглашением или QR-кодом"_s;
 }
 
 // referRule2
-QString m685(const MessageArgs &a)
+QString m686(const MessageArgs &a)
 {
     return QString(u"Друзья вводят код приглашения "_s % a.text(0) % u" при регистрации"_s);
 }
 
 // referRule3
-QString m686(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"Комиссия начисляется автоматически после оформления подписки другом"_s;
 }
 
 // referRuleNote
-QString m687(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"Ставка комиссии определяется системой и действует долгосрочно"_s;
 }
 
 // referRuleTitle
-QString m688(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"Правила приглашений"_s;
 }
 
 // referSaveQr
-QString m689(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"Сохранить QR-код"_s;
 }
 
 // referSaveQrFailed
-QString m690(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"Не удалось сохранить QR-код"_s;
 }
 
 // referSaveToDesktop
-QString m691(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"Сохранить на рабочий стол"_s;
 }
 
 // referShareHint
-QString m692(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"Просто поделитесь с друзьями QR-кодом или текстом приглашения"_s;
 }
 
 // referShareQr
-QString m693(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"Поделиться QR-кодом"_s;
 }
 
 // referShareQrFailed
-QString m694(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"Не удалось поделиться QR-кодом"_s;
 }
 
 // referStatTitle
-QString m695(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"Статистика приглашений"_s;
 }
 
 // referTotalCommission
-QString m696(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"Всего комиссии"_s;
 }
 
 // referer
-QString m697(const MessageArgs &)
+QString m698(const MessageArgs &)
 {
     return u"Приглашайте и зарабатывайте"_s;
 }
 
 // refererShort
-QString m698(const MessageArgs &)
+QString m699(const MessageArgs &)
 {
     return u"Друзья"_s;
 }
 
 // registerBackToLogin
-QString m699(const MessageArgs &)
+QString m700(const MessageArgs &)
 {
     return u"Вернуться ко входу"_s;
 }
 
 // registerButton
-QString m700(const MessageArgs &)
+QString m701(const MessageArgs &)
 {
     return u"Зарегистрироваться"_s;
 }
 
 // registerConfigLoadFailed
-QString m701(const MessageArgs &a)
+QString m702(const MessageArgs &a)
 {
     return QString(u"Не удалось загрузить конфигурацию: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m702(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"Эл. почта"_s;
 }
 
 // registerEmailPrefixRequired
-QString m703(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"Введите имя почтового ящика"_s;
 }
 
 // registerFailed
-QString m704(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"Не удалось зарегистрироваться"_s;
 }
 
 // registerFailedRetry
-QString m705(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"Не удалось зарегистрироваться, повторите попытку позже"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m706(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"Код приглашения (необязательно)"_s;
 }
 
 // registerInviteCodeRequired
-QString m707(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"Введите код приглашения"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m708(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"Код приглашения (обязательно)"_s;
 }
 
 // registerPasswordLabel
-QString m709(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"Пароль"_s;
 }
 
 // registerPasswordTooShort
-QString m710(const MessageArgs &a)
+QString m711(const MessageArgs &a)
 {
     return QString(u"Пароль должен содержать не менее "_s % a.text(0) % u" символов"_s);
 }
 
 // registerSubtitle
-QString m711(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"Зарегистрируйтесь и получите 3 дня бесплатно"_s;
 }
 
 // registerSuccess
-QString m712(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"Регистрация выполнена, войдите в аккаунт"_s;
 }
 
 // registerTitle
-QString m713(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"Регистрация"_s;
 }
 
 // reinstallRequiredTip
-QString m714(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"Последнее автоматическое обновление не удалось завершить (для текущей установки требуется однократное ручное обновление). Скачайте и установите последнюю версию заново — после этого автоматические обновления будут работать."_s;
 }
 
 // reloginAddFailed
-QString m715(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"Не удалось получить профиль подписки. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginBadSubscription
-QString m716(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"Данные подписки некорректны. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginHeading
-QString m717(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"Нужно войти снова"_s;
 }
 
 // reloginLater
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // reloginNoPanel
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"Не удалось инициализировать сервис. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginNotLoaded
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"Данные подписки ещё не загружены. Войдите снова, чтобы синхронизировать подписку."_s;
 }
 
 // reloginNow
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"Войти снова"_s;
 }
 
 // reset
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"Сбросить"_s;
 }
 
 // resetPageChangesTip
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"На странице есть изменения. Вы уверены, что хотите сбросить их?"_s;
 }
 
 // resetTip
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"Подтвердите сброс"_s;
 }
 
 // respectRules
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"Соблюдать правила"_s;
 }
 
 // respectRulesDesc
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"DNS-подключения идут по правилам, требуется настроить proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"Вы уверены, что хотите перезапустить ядро?"_s;
 }
 
 // retry
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // ru
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"Русский"_s;
 }
 
 // rule
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"Правило"_s;
 }
 
 // ruleContentTip
-QString m731(const MessageArgs &a)
+QString m732(const MessageArgs &a)
 {
     return QString(a.text(0) % u": не соответствует типу правила"_s);
 }
 
 // ruleLineTip
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"Правило нельзя сохранить в таком виде: уберите запятые из цели, а слова src и no-resolve — из содержимого"_s;
 }
 
 // ruleMalformedTip
-QString m733(const MessageArgs &a)
+QString m734(const MessageArgs &a)
 {
     return QString(u"Недопустимое правило: "_s % a.text(0));
 }
 
 // ruleName
-QString m734(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"Тип правила"_s;
 }
 
 // ruleNoun
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"Правила"_s;
 }
 
 // ruleProviders
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"Провайдеры правил"_s;
 }
 
 // ruleTarget
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"Цель правила"_s;
 }
 
 // save
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"Сохранить"_s;
 }
 
 // saveChanges
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"Сохранить изменения?"_s;
 }
 
 // script
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"Скрипт"_s;
 }
 
 // scriptFailedTip
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"Не удалось выполнить скрипт"_s;
 }
 
 // scriptFailedWithTip
-QString m742(const MessageArgs &a)
+QString m743(const MessageArgs &a)
 {
     return QString(u"Не удалось выполнить скрипт: "_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"Функция main скрипта вернула не объект"_s;
 }
 
 // scriptStoppedTip
-QString m744(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(u"Скрипт не завершился за "_s % a.text(0) % u" с и был остановлен"_s);
 }
 
 // scriptSyntaxTip
-QString m745(const MessageArgs &a)
+QString m746(const MessageArgs &a)
 {
     return QString(u"Синтаксическая ошибка в строке "_s % a.text(0) % u": "_s % a.text(1));
 }
 
 // search
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"Поиск"_s;
 }
 
 // seconds
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"Секунды"_s;
 }
 
 // secretCopied
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"Секрет скопирован"_s;
 }
 
 // selectAll
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"Выбрать все"_s;
 }
 
 // sessionExpiredNotice
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"Срок действия сеанса истёк. Войдите снова."_s;
 }
 
 // settingRefused
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"Не удалось сохранить настройку"_s;
 }
 
 // settings
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"Настройки"_s;
 }
 
 // shareCopiedToClipboard
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"Скопировано в буфер обмена, можно вставить"_s;
 }
 
 // shareNow
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // show
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"Показать"_s;
 }
 
 // shrink
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"Компактный"_s;
 }
 
 // silentLaunch
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"Тихий запуск"_s;
 }
 
 // silentLaunchDesc
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"Запускать в фоновом режиме"_s;
 }
 
 // size
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"Размер"_s;
 }
 
 // socksPort
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Порт Socks"_s;
 }
 
 // sort
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"Сортировка"_s;
 }
 
 // sourceIp
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"IP источника"_s;
 }
 
 // speedStatistics
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"Статистика скорости"_s;
 }
 
 // stackMode
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"Режим стека"_s;
 }
 
 // standard
-QString m765(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"Стандартно"_s;
 }
 
 // start
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"Запустить"_s;
 }
 
 // startButtonAuthExpired
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"Сеанс истёк, войдите снова"_s;
 }
 
 // startButtonErrorAuthShort
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"Сеанс истёк"_s;
 }
 
 // startButtonErrorNetwork
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"Ошибка подключения"_s;
 }
 
 // startButtonErrorProfile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"Ошибка узлов"_s;
 }
 
 // startButtonErrorSemantics
-QString m771(const MessageArgs &a)
+QString m772(const MessageArgs &a)
 {
     return QString(u"Ошибка: "_s % a.text(0) % u", коснитесь дважды для повтора"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"Подписка истекла"_s;
 }
 
 // startButtonLoginToConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"Войдите для подключения"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"Подписка истекла — выберите тариф"_s;
 }
 
 // startButtonSyncingProfile
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"Синхронизация узлов…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"Синхронизация подписки…"_s;
 }
 
 // status
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"Состояние"_s;
 }
 
 // statusDesc
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"Если выключено, используется системный DNS"_s;
 }
 
 // stop
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"Остановить"_s;
 }
 
 // style
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"Вид"_s;
 }
 
 // submit
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportAttachTooLarge
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"Файл больше 50 МБ. Обрежьте или сожмите его."_s;
 }
 
 // supportAttachTooMany
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"Не более 5 вложений в одном сообщении"_s;
 }
 
 // supportCameraDenied
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"Чтобы делать фото, нужен доступ к камере"_s;
 }
 
 // supportCharacterCount
-QString m785(const MessageArgs &a)
+QString m786(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"Поддержка"_s;
 }
 
 // supportContact
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"Связаться с поддержкой"_s;
 }
 
 // supportDelete
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"Удалить"_s;
 }
 
 // supportDownloadFailed
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"Не удалось скачать"_s;
 }
 
 // supportDropHint
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"Перетащите файлы, чтобы прикрепить"_s;
 }
 
 // supportEndSession
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"Завершить диалог"_s;
 }
 
 // supportEndSessionConfirm
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"Завершить этот диалог? Новый можно начать в любой момент, отправив сообщение."_s;
 }
 
 // supportFileSaved
-QString m793(const MessageArgs &a)
+QString m794(const MessageArgs &a)
 {
     return QString(u"Сохранено как "_s % a.text(0));
 }
 
 // supportInputHint
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"Введите сообщение"_s;
 }
 
 // supportLoginAction
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"Войти"_s;
 }
 
 // supportLoginRequired
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"Войдите, чтобы связаться с поддержкой"_s;
 }
 
 // supportNewMessages
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"Новые сообщения"_s;
 }
 
 // supportOffline
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"Сеть недоступна, переподключение"_s;
 }
 
 // supportOpen
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"Открыть"_s;
 }
 
 // supportOpenFailed
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"Не удалось открыть файл"_s;
 }
 
 // supportRetry
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"Повторить"_s;
 }
 
 // supportSave
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"Сохранить"_s;
 }
 
 // supportSaveFailed
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"Не удалось сохранить файл"_s;
 }
 
 // supportSend
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"Отправить"_s;
 }
 
 // supportSendFailed
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"Не отправлено. Нажмите, чтобы повторить"_s;
 }
 
 // supportSessionEnded
-QString m806(const MessageArgs &a)
+QString m807(const MessageArgs &a)
 {
     return QString(u"Диалог завершён · "_s % a.text(0));
 }
 
 // supportShare
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"Поделиться"_s;
 }
 
 // supportStatusEnded
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"Диалог завершён"_s;
 }
 
 // supportStatusReplied
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"Поддержка ответила"_s;
 }
 
 // supportStatusWaiting
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"Ожидание ответа поддержки"_s;
 }
 
 // supportSubjectFile
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[Файл]"_s;
 }
 
 // supportSubjectImage
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[Изображение]"_s;
 }
 
 // supportSubjectVideo
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"[Видео]"_s;
 }
 
 // supportTopicConnect
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"Не подключается или медленно"_s;
 }
 
 // supportTopicOther
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"Другое"_s;
 }
 
 // supportTopicPayment
-QString m816(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"Проблема с оплатой или заказом"_s;
 }
 
 // supportTopicPlan
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"Вопрос о тарифе или трафике"_s;
 }
 
 // supportWelcomeBody
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"Опишите проблему, и мы ответим здесь. Скриншоты, записи экрана и логи очень помогают."_s;
 }
 
 // supportWelcomeTitle
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"Здравствуйте! Чем можем помочь?"_s;
 }
 
 // sync
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"Синхронизировать"_s;
 }
 
 // system
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"Система"_s;
 }
 
 // systemProxy
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"Системный прокси"_s;
 }
 
 // systemProxyDesc
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"Подключить HTTP-прокси к VpnService"_s;
 }
 
 // systemProxyRestoreFailed
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"Не удалось восстановить настройки системного прокси"_s;
 }
 
 // systemProxySetFailed
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"Не удалось настроить системный прокси"_s;
 }
 
 // tab
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"Вкладки"_s;
 }
 
 // tabAnimation
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"Анимация вкладок"_s;
 }
 
 // tabAnimationDesc
-QString m828(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"Действует только в мобильном виде"_s;
 }
 
 // tcpConcurrent
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"Параллельный TCP"_s;
 }
 
 // tcpConcurrentDesc
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"Включение разрешит параллельные TCP-подключения"_s;
 }
 
 // testUrl
-QString m831(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"URL для проверки"_s;
 }
 
 // textScale
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"Масштаб текста"_s;
 }
 
 // theme
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"Тема"_s;
 }
 
 // themeColor
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"Цвет темы"_s;
 }
 
 // themeDesc
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"Тёмный режим, настройка цвета"_s;
 }
 
 // themeMode
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"Режим темы"_s;
 }
 
 // tight
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"Плотно"_s;
 }
 
 // tip
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"внимание"_s;
 }
 
 // tonalSpotScheme
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"Тональный акцент"_s;
 }
 
 // tools
-QString m840(const MessageArgs &)
+QString m841(const MessageArgs &)
 {
     return u"Инструменты"_s;
 }
 
 // toolsShort
-QString m841(const MessageArgs &)
+QString m842(const MessageArgs &)
 {
     return u"Сервис"_s;
 }
 
 // tproxyPort
-QString m842(const MessageArgs &)
+QString m843(const MessageArgs &)
 {
     return u"Порт Tproxy"_s;
 }
 
 // trafficUsage
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"Расход трафика"_s;
 }
 
 // tun
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"TUN"_s;
 }
 
 // tunDesc
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"работает только в режиме администратора"_s;
 }
 
 // undo
-QString m846(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"Отменить"_s;
 }
 
 // unifiedDelay
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"Единая задержка"_s;
 }
 
 // unifiedDelayDesc
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"Исключать дополнительные задержки, например рукопожатие"_s;
 }
 
 // unknown
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"Неизвестно"_s;
 }
 
 // unnamed
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"Без имени"_s;
 }
 
 // updateCheckFailed
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"Не удалось получить сведения об обновлении, повторите попытку позже"_s;
 }
 
 // updateFailedTip
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"Автоматическое обновление не удалось. Текущая версия не затронута"_s;
 }
 
 // updateLater
-QString m853(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"Позже"_s;
 }
 
 // updateNow
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"Обновить сейчас"_s;
 }
 
 // updateReadyTip
-QString m855(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"Пакет обновления загружен и проверен"_s;
 }
 
 // updateReadyTitle
-QString m856(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"Обновление готово"_s;
 }
 
 // upload
-QString m857(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"Отправка"_s;
 }
 
 // url
-QString m858(const MessageArgs &)
+QString m859(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m859(const MessageArgs &a)
+QString m860(const MessageArgs &a)
 {
     return QString(a.text(0) % u" должен быть URL"_s);
 }
 
 // useHosts
-QString m860(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"Использовать hosts"_s;
 }
 
 // useSystemHosts
-QString m861(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"Использовать системный hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m862(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"Автопродление"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m863(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"При включённом автопродлении тариф продлевается автоматически в момент окончания, и доступ не прерывается — если на балансе аккаунта достаточно средств."_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m864(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"Об автопродлении"_s;
 }
 
 // userCenterBalanceCommission
-QString m865(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"Баланс / Комиссия"_s;
 }
 
 // userCenterClientDownload
-QString m866(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"Скачать клиенты"_s;
 }
 
 // userCenterDeposit
-QString m867(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"Пополнение счёта"_s;
 }
 
 // userCenterDepositAction
-QString m868(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"Пополнить"_s;
 }
 
 // userCenterDepositFailed
-QString m869(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"Не удалось пополнить счёт, повторите попытку позже"_s;
 }
 
 // userCenterDepositHint
-QString m870(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"Введите сумму пополнения (мин. 10 юаней)"_s;
 }
 
 // userCenterDepositMinError
-QString m871(const MessageArgs &a)
+QString m872(const MessageArgs &a)
 {
     return QString(u"Сумма пополнения должна быть не менее "_s % a.text(0) % u" юаней"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m872(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"Не удалось создать заказ на пополнение, повторите попытку позже"_s;
 }
 
 // userCenterDepositSubtitle
-QString m873(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"Пополните счёт, чтобы включить автопродление"_s;
 }
 
 // userCenterExpiryTag
-QString m874(const MessageArgs &a)
+QString m875(const MessageArgs &a)
 {
     return QString(u"Истекает: "_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m875(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"Быстро найдите ответ"_s;
 }
 
 // userCenterFaqTitle
-QString m876(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"Частые вопросы"_s;
 }
 
 // userCenterHelpSupport
-QString m877(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"Помощь и поддержка"_s;
 }
 
 // userCenterJoinGroup
-QString m878(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"Вступить в группу"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m879(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"Ошибка сети, не удалось обновить"_s;
 }
 
 // userCenterNoExpiry
-QString m880(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"Бессрочно"_s;
 }
 
 // userCenterOfficialWebsite
-QString m881(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"Официальный сайт"_s;
 }
 
 // userCenterOnlineSupport
-QString m882(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"Онлайн-поддержка"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m883(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"Чётко опишите проблему и приложите скриншоты"_s;
 }
 
 // userCenterPlanExpired
-QString m884(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"Тариф истёк, купите тариф"_s;
 }
 
 // userCenterPlanTag
-QString m885(const MessageArgs &a)
+QString m886(const MessageArgs &a)
 {
     return QString(u"Тариф: "_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m886(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"Напоминание об окончании по почте"_s;
 }
 
 // userCenterRemindTraffic
-QString m887(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"Напоминание о трафике по почте"_s;
 }
 
 // userCenterUpdateFailed
-QString m888(const MessageArgs &)
+QString m889(const MessageArgs &)
 {
     return u"Не удалось обновить"_s;
 }
 
 // userCenterValidUntilTag
-QString m889(const MessageArgs &a)
+QString m890(const MessageArgs &a)
 {
     return QString(u"Срок действия: "_s % a.text(0));
 }
 
 // userInfo
-QString m890(const MessageArgs &)
-{
-    return u"Аккаунт"_s;
-}
-
-// userInfoShort
 QString m891(const MessageArgs &)
 {
     return u"Аккаунт"_s;
 }
 
-// value
+// userInfoShort
 QString m892(const MessageArgs &)
+{
+    return u"Аккаунт"_s;
+}
+
+// value
+QString m893(const MessageArgs &)
 {
     return u"Значение"_s;
 }
 
 // verifyingUpdate
-QString m893(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"Проверка пакета обновления"_s;
 }
 
 // vibrantScheme
-QString m894(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"Яркая"_s;
 }
 
 // vpnEnableDesc
-QString m895(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"Автоматически направлять весь системный трафик через VpnService"_s;
 }
 
 // vpnInvitation
-QString m896(const MessageArgs &)
+QString m897(const MessageArgs &)
 {
     return u"Приглашение в VPN"_s;
 }
 
 // yearsAgo
-QString m897(const MessageArgs &a)
+QString m898(const MessageArgs &a)
 {
     const PluralCategory form = selectPluralForm(a.count, true, true);
     if (form == PluralCategory::one)
@@ -5434,7 +5440,7 @@ QString m897(const MessageArgs &a)
 }
 
 // zh_CN
-QString m898(const MessageArgs &)
+QString m899(const MessageArgs &)
 {
     return u"Китайский (упрощённый)"_s;
 }
@@ -6341,6 +6347,7 @@ constinit const MessageTable table{
         &m896,
         &m897,
         &m898,
+        &m899,
     }},
 };
 

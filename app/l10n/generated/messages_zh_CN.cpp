@@ -1828,3578 +1828,3584 @@ QString m302(const MessageArgs &)
     return u"下载"_s;
 }
 
-// downloadingUpdate
+// downloadingProfile
 QString m303(const MessageArgs &)
+{
+    return u"正在下载配置"_s;
+}
+
+// downloadingUpdate
+QString m304(const MessageArgs &)
 {
     return u"正在下载更新"_s;
 }
 
 // edit
-QString m304(const MessageArgs &)
+QString m305(const MessageArgs &)
 {
     return u"编辑"_s;
 }
 
 // editRule
-QString m305(const MessageArgs &)
+QString m306(const MessageArgs &)
 {
     return u"编辑规则"_s;
 }
 
 // emptyTip
-QString m306(const MessageArgs &a)
+QString m307(const MessageArgs &a)
 {
     return QString(a.text(0) % u"不能为空"_s);
 }
 
 // en
-QString m307(const MessageArgs &)
+QString m308(const MessageArgs &)
 {
     return u"英语"_s;
 }
 
 // entries
-QString m308(const MessageArgs &)
+QString m309(const MessageArgs &)
 {
     return u"个条目"_s;
 }
 
 // existsTip
-QString m309(const MessageArgs &a)
+QString m310(const MessageArgs &a)
 {
     return QString(a.text(0) % u"当前已存在"_s);
 }
 
 // exit
-QString m310(const MessageArgs &)
+QString m311(const MessageArgs &)
 {
     return u"退出"_s;
 }
 
 // expand
-QString m311(const MessageArgs &)
+QString m312(const MessageArgs &)
 {
     return u"标准"_s;
 }
 
 // expressiveScheme
-QString m312(const MessageArgs &)
+QString m313(const MessageArgs &)
 {
     return u"表现力"_s;
 }
 
 // externalController
-QString m313(const MessageArgs &)
+QString m314(const MessageArgs &)
 {
     return u"外部控制器"_s;
 }
 
 // externalControllerDesc
-QString m314(const MessageArgs &)
+QString m315(const MessageArgs &)
 {
     return u"开启后可通过 9090 端口控制 Clash 内核"_s;
 }
 
 // externalFetch
-QString m315(const MessageArgs &)
+QString m316(const MessageArgs &)
 {
     return u"外部获取"_s;
 }
 
 // failReasonDisk
-QString m316(const MessageArgs &)
+QString m317(const MessageArgs &)
 {
     return u"磁盘空间不足"_s;
 }
 
 // failReasonNetwork
-QString m317(const MessageArgs &)
+QString m318(const MessageArgs &)
 {
     return u"网络错误或下载中断"_s;
 }
 
 // failReasonUnknown
-QString m318(const MessageArgs &)
+QString m319(const MessageArgs &)
 {
     return u"发生未知错误"_s;
 }
 
 // failReasonVerify
-QString m319(const MessageArgs &)
+QString m320(const MessageArgs &)
 {
     return u"更新包校验失败"_s;
 }
 
 // fakeipFilter
-QString m320(const MessageArgs &)
+QString m321(const MessageArgs &)
 {
     return u"Fakeip 过滤"_s;
 }
 
 // fakeipRange
-QString m321(const MessageArgs &)
+QString m322(const MessageArgs &)
 {
     return u"Fakeip 范围"_s;
 }
 
 // fallback
-QString m322(const MessageArgs &)
+QString m323(const MessageArgs &)
 {
     return u"Fallback"_s;
 }
 
 // fallbackDesc
-QString m323(const MessageArgs &)
+QString m324(const MessageArgs &)
 {
     return u"一般情况下使用境外 DNS"_s;
 }
 
 // fallbackFilter
-QString m324(const MessageArgs &)
+QString m325(const MessageArgs &)
 {
     return u"Fallback 过滤"_s;
 }
 
 // faqA1
-QString m325(const MessageArgs &)
+QString m326(const MessageArgs &)
 {
     return u"请先退出 360、腾讯电脑管家等杀毒/安全软件，以免它们拦截网络设置。另外，请不要同时运行多个代理软件或游戏加速器，以免网络冲突。"_s;
 }
 
 // faqA2
-QString m326(const MessageArgs &)
+QString m327(const MessageArgs &)
 {
     return u"支持 Windows、Mac、安卓、iPhone/iPad 和 Linux。Windows、Mac 和安卓请使用我们的 Qel 客户端；iPhone/iPad 请使用 Shadowrocket，下载与配置请参考网站上的 Shadowrocket 教程；Linux 请参考网站上的 Linux 命令行客户端教程。"_s;
 }
 
 // faqA3
-QString m327(const MessageArgs &)
+QString m328(const MessageArgs &)
 {
     return u"我们不提供退款。我们提供 3 天免费试用 — 请在试用满意后再购买订阅。"_s;
 }
 
 // faqA4
-QString m328(const MessageArgs &)
+QString m329(const MessageArgs &)
 {
     return u"流量包永不过期，也不显示到期时间，用完为止。"_s;
 }
 
 // faqA5
-QString m329(const MessageArgs &)
+QString m330(const MessageArgs &)
 {
     return u"套餐到期后将无法使用服务，请及时续费或购买新套餐。"_s;
 }
 
 // faqA6
-QString m330(const MessageArgs &)
+QString m331(const MessageArgs &)
 {
     return u"请等待 1-3 分钟后下拉刷新订阅；如果仍未生效，请尝试重新登录。"_s;
 }
 
 // faqA7
-QString m331(const MessageArgs &)
+QString m332(const MessageArgs &)
 {
     return u"请尝试切换节点或网络，并确认订阅有效、流量未用完。"_s;
 }
 
 // faqA8
-QString m332(const MessageArgs &)
+QString m333(const MessageArgs &)
 {
     return u"先在旧设备上退出登录，再在新设备上登录；如果达到设备数上限，请联系客服。"_s;
 }
 
 // faqA9
-QString m333(const MessageArgs &)
+QString m334(const MessageArgs &)
 {
     return u"在购买页面选择计费周期，输入优惠码并验证，验证通过后会自动抵扣优惠。"_s;
 }
 
 // faqIntro
-QString m334(const MessageArgs &)
+QString m335(const MessageArgs &)
 {
     return u"这里汇总了最常见的问题，帮助您快速找到答案。"_s;
 }
 
 // faqQ1
-QString m335(const MessageArgs &)
+QString m336(const MessageArgs &)
 {
     return u"退出代理客户端后无法上网怎么办？"_s;
 }
 
 // faqQ2
-QString m336(const MessageArgs &)
+QString m337(const MessageArgs &)
 {
     return u"支持哪些平台？应该使用哪个客户端？"_s;
 }
 
 // faqQ3
-QString m337(const MessageArgs &)
+QString m338(const MessageArgs &)
 {
     return u"可以退款吗？"_s;
 }
 
 // faqQ4
-QString m338(const MessageArgs &)
+QString m339(const MessageArgs &)
 {
     return u"流量包会过期吗？"_s;
 }
 
 // faqQ5
-QString m339(const MessageArgs &)
+QString m340(const MessageArgs &)
 {
     return u"套餐到期后会怎样？"_s;
 }
 
 // faqQ6
-QString m340(const MessageArgs &)
+QString m341(const MessageArgs &)
 {
     return u"购买后套餐没有生效怎么办？"_s;
 }
 
 // faqQ7
-QString m341(const MessageArgs &)
+QString m342(const MessageArgs &)
 {
     return u"为什么连不上或速度慢？"_s;
 }
 
 // faqQ8
-QString m342(const MessageArgs &)
+QString m343(const MessageArgs &)
 {
     return u"如何更换设备？"_s;
 }
 
 // faqQ9
-QString m343(const MessageArgs &)
+QString m344(const MessageArgs &)
 {
     return u"如何使用优惠码？"_s;
 }
 
 // faqTitle
-QString m344(const MessageArgs &)
+QString m345(const MessageArgs &)
 {
     return u"常见问题"_s;
 }
 
 // fidelityScheme
-QString m345(const MessageArgs &)
+QString m346(const MessageArgs &)
 {
     return u"保真"_s;
 }
 
 // findProcessMode
-QString m346(const MessageArgs &)
+QString m347(const MessageArgs &)
 {
     return u"查找进程"_s;
 }
 
 // findProcessModeDesc
-QString m347(const MessageArgs &)
+QString m348(const MessageArgs &)
 {
     return u"开启后会有一定的性能损耗"_s;
 }
 
 // forceRestartCoreTip
-QString m348(const MessageArgs &)
+QString m349(const MessageArgs &)
 {
     return u"确定要强制重启内核吗？"_s;
 }
 
 // forgetPwdBackToLogin
-QString m349(const MessageArgs &)
+QString m350(const MessageArgs &)
 {
     return u"想起密码了？返回登录"_s;
 }
 
 // forgetPwdCodeSendFailedRetry
-QString m350(const MessageArgs &)
+QString m351(const MessageArgs &)
 {
     return u"验证码发送失败，请稍后重试"_s;
 }
 
 // forgetPwdCountdownSeconds
-QString m351(const MessageArgs &a)
+QString m352(const MessageArgs &a)
 {
     return QString(a.text(0) % u" s"_s);
 }
 
 // forgetPwdEmailCodeLabel
-QString m352(const MessageArgs &)
+QString m353(const MessageArgs &)
 {
     return u"邮箱验证码"_s;
 }
 
 // forgetPwdEmailCodeRequired
-QString m353(const MessageArgs &)
+QString m354(const MessageArgs &)
 {
     return u"请输入邮箱验证码"_s;
 }
 
 // forgetPwdEmailInvalid
-QString m354(const MessageArgs &)
+QString m355(const MessageArgs &)
 {
     return u"请输入有效的邮箱"_s;
 }
 
 // forgetPwdEmailLabel
-QString m355(const MessageArgs &)
+QString m356(const MessageArgs &)
 {
     return u"邮箱"_s;
 }
 
 // forgetPwdEmailRequired
-QString m356(const MessageArgs &)
+QString m357(const MessageArgs &)
 {
     return u"请输入邮箱"_s;
 }
 
 // forgetPwdNewPasswordLabel
-QString m357(const MessageArgs &)
+QString m358(const MessageArgs &)
 {
     return u"新密码"_s;
 }
 
 // forgetPwdPasswordTooShort
-QString m358(const MessageArgs &a)
+QString m359(const MessageArgs &a)
 {
     return QString(u"密码至少"_s % a.text(0) % u"位"_s);
 }
 
 // forgetPwdResetButton
-QString m359(const MessageArgs &)
+QString m360(const MessageArgs &)
 {
     return u"重置密码"_s;
 }
 
 // forgetPwdResetFailedRetry
-QString m360(const MessageArgs &)
+QString m361(const MessageArgs &)
 {
     return u"密码重置失败，请稍后重试"_s;
 }
 
 // forgetPwdResetSuccess
-QString m361(const MessageArgs &)
+QString m362(const MessageArgs &)
 {
     return u"密码重置成功"_s;
 }
 
 // forgetPwdSendCode
-QString m362(const MessageArgs &)
+QString m363(const MessageArgs &)
 {
     return u"发送"_s;
 }
 
 // forgetPwdSubtitle
-QString m363(const MessageArgs &)
+QString m364(const MessageArgs &)
 {
     return u"重置密码以重新访问您的账号"_s;
 }
 
 // forgetPwdTitle
-QString m364(const MessageArgs &)
+QString m365(const MessageArgs &)
 {
     return u"找回密码"_s;
 }
 
 // formatTip
-QString m365(const MessageArgs &a)
+QString m366(const MessageArgs &a)
 {
     return QString(a.text(0) % u"格式不正确"_s);
 }
 
 // fruitSaladScheme
-QString m366(const MessageArgs &)
+QString m367(const MessageArgs &)
 {
     return u"水果沙拉"_s;
 }
 
 // geodataLoader
-QString m367(const MessageArgs &)
+QString m368(const MessageArgs &)
 {
     return u"Geo 低内存模式"_s;
 }
 
 // geodataLoaderDesc
-QString m368(const MessageArgs &)
+QString m369(const MessageArgs &)
 {
     return u"开启后将使用 Geo 低内存加载器"_s;
 }
 
 // geoipCode
-QString m369(const MessageArgs &)
+QString m370(const MessageArgs &)
 {
     return u"Geoip 代码"_s;
 }
 
 // giftCardConfirmRedeem
-QString m370(const MessageArgs &)
+QString m371(const MessageArgs &)
 {
     return u"确定兑换这张礼品卡？"_s;
 }
 
 // giftCardRedeemSuccess
-QString m371(const MessageArgs &a)
+QString m372(const MessageArgs &a)
 {
     return QString(u"兑换成功："_s % a.text(0));
 }
 
 // giftCardRewardBalance
-QString m372(const MessageArgs &a)
+QString m373(const MessageArgs &a)
 {
     return QString(u"余额 +¥"_s % a.text(0));
 }
 
 // giftCardRewardDays
-QString m373(const MessageArgs &a)
+QString m374(const MessageArgs &a)
 {
     return QString(u"订阅时长 +"_s % a.text(0) % u" 天"_s);
 }
 
 // giftCardRewardDevices
-QString m374(const MessageArgs &a)
+QString m375(const MessageArgs &a)
 {
     return QString(u"设备数 +"_s % a.text(0));
 }
 
 // giftCardRewardPlan
-QString m375(const MessageArgs &)
+QString m376(const MessageArgs &)
 {
     return u"兑换新套餐"_s;
 }
 
 // giftCardRewardPlanDays
-QString m376(const MessageArgs &a)
+QString m377(const MessageArgs &a)
 {
     return QString(u"兑换新套餐（"_s % a.text(0) % u" 天）"_s);
 }
 
 // giftCardRewardReset
-QString m377(const MessageArgs &)
+QString m378(const MessageArgs &)
 {
     return u"重置本月流量"_s;
 }
 
 // giftCardRewardTraffic
-QString m378(const MessageArgs &a)
+QString m379(const MessageArgs &a)
 {
     return QString(u"流量 +"_s % a.text(0) % u" GB"_s);
 }
 
 // giftCardRewardsPreview
-QString m379(const MessageArgs &)
+QString m380(const MessageArgs &)
 {
     return u"包含"_s;
 }
 
 // global
-QString m380(const MessageArgs &)
+QString m381(const MessageArgs &)
 {
     return u"全局"_s;
 }
 
 // hostsDesc
-QString m381(const MessageArgs &)
+QString m382(const MessageArgs &)
 {
     return u"添加 Hosts"_s;
 }
 
 // hoursAgo
-QString m382(const MessageArgs &a)
+QString m383(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 小时前"_s);
 }
 
 // iconStyle
-QString m383(const MessageArgs &)
+QString m384(const MessageArgs &)
 {
     return u"图标样式"_s;
 }
 
 // import
-QString m384(const MessageArgs &)
+QString m385(const MessageArgs &)
 {
     return u"导入"_s;
 }
 
 // importFailedTip
-QString m385(const MessageArgs &a)
+QString m386(const MessageArgs &a)
 {
     return QString(u"导入失败："_s % a.text(0));
 }
 
 // importFile
-QString m386(const MessageArgs &)
+QString m387(const MessageArgs &)
 {
     return u"从文件导入"_s;
 }
 
 // importUrl
-QString m387(const MessageArgs &)
+QString m388(const MessageArgs &)
 {
     return u"从 URL 导入"_s;
 }
 
 // infiniteTime
-QString m388(const MessageArgs &)
+QString m389(const MessageArgs &)
 {
     return u"长期有效"_s;
 }
 
 // installAndRestart
-QString m389(const MessageArgs &)
+QString m390(const MessageArgs &)
 {
     return u"安装并重启"_s;
 }
 
 // installFailedTip
-QString m390(const MessageArgs &)
+QString m391(const MessageArgs &)
 {
     return u"无法启动安装程序。请重试，或点击“重新下载安装”。"_s;
 }
 
 // interval
-QString m391(const MessageArgs &)
+QString m392(const MessageArgs &)
 {
     return u"间隔"_s;
 }
 
 // intranetIP
-QString m392(const MessageArgs &)
+QString m393(const MessageArgs &)
 {
     return u"内网 IP"_s;
 }
 
 // invitationText
-QString m393(const MessageArgs &a)
+QString m394(const MessageArgs &a)
 {
     return QString(u"我发现一个魔法工具，可以上外网\n\n还可以白嫖3天。你确定不来试试？\n\n下载链接："_s % a.text(0) % u"\n下载链接(备用): "_s % a.text(1) % u"\n\n注册时输入我的邀请码："_s % a.text(2) % u"\n\n人人都可以邀请朋友获得30%的奖励"_s);
 }
 
 // invitationTextTitle
-QString m394(const MessageArgs &)
+QString m395(const MessageArgs &)
 {
     return u"邀请文案"_s;
 }
 
 // ipcidr
-QString m395(const MessageArgs &)
+QString m396(const MessageArgs &)
 {
     return u"IP/掩码"_s;
 }
 
 // ipv6Desc
-QString m396(const MessageArgs &)
+QString m397(const MessageArgs &)
 {
     return u"开启后将可以接收 IPv6 流量"_s;
 }
 
 // ja
-QString m397(const MessageArgs &)
+QString m398(const MessageArgs &)
 {
     return u"日语"_s;
 }
 
 // justNow
-QString m398(const MessageArgs &)
+QString m399(const MessageArgs &)
 {
     return u"刚刚"_s;
 }
 
 // keepAliveIntervalDesc
-QString m399(const MessageArgs &)
+QString m400(const MessageArgs &)
 {
     return u"TCP 保持活动间隔"_s;
 }
 
 // keepAliveMinTip
-QString m400(const MessageArgs &a)
+QString m401(const MessageArgs &a)
 {
     return QString(a.text(0) % u"至少为 1 秒"_s);
 }
 
 // key
-QString m401(const MessageArgs &)
+QString m402(const MessageArgs &)
 {
     return u"键"_s;
 }
 
 // language
-QString m402(const MessageArgs &)
+QString m403(const MessageArgs &)
 {
     return u"语言"_s;
 }
 
 // layout
-QString m403(const MessageArgs &)
+QString m404(const MessageArgs &)
 {
     return u"布局"_s;
 }
 
 // light
-QString m404(const MessageArgs &)
+QString m405(const MessageArgs &)
 {
     return u"浅色"_s;
 }
 
 // list
-QString m405(const MessageArgs &)
+QString m406(const MessageArgs &)
 {
     return u"列表"_s;
 }
 
 // listen
-QString m406(const MessageArgs &)
+QString m407(const MessageArgs &)
 {
     return u"监听"_s;
 }
 
 // loading
-QString m407(const MessageArgs &)
+QString m408(const MessageArgs &)
 {
     return u"加载中..."_s;
 }
 
 // logLevel
-QString m408(const MessageArgs &)
+QString m409(const MessageArgs &)
 {
     return u"日志等级"_s;
 }
 
 // logcat
-QString m409(const MessageArgs &)
+QString m410(const MessageArgs &)
 {
     return u"日志"_s;
 }
 
 // logcatDesc
-QString m410(const MessageArgs &)
+QString m411(const MessageArgs &)
 {
     return u"关闭后将隐藏日志入口"_s;
 }
 
 // loginButton
-QString m411(const MessageArgs &)
+QString m412(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // loginCopyright
-QString m412(const MessageArgs &a)
+QString m413(const MessageArgs &a)
 {
     return QString(u"© "_s % a.text(0) % u" Qel. 保留所有权利。"_s);
 }
 
 // loginEmailInvalid
-QString m413(const MessageArgs &)
+QString m414(const MessageArgs &)
 {
     return u"邮箱格式不正确"_s;
 }
 
 // loginEmailLabel
-QString m414(const MessageArgs &)
+QString m415(const MessageArgs &)
 {
     return u"邮箱"_s;
 }
 
 // loginEmailRequired
-QString m415(const MessageArgs &)
+QString m416(const MessageArgs &)
 {
     return u"请输入邮箱"_s;
 }
 
 // loginFailed
-QString m416(const MessageArgs &)
+QString m417(const MessageArgs &)
 {
     return u"登录失败"_s;
 }
 
 // loginFailedRetry
-QString m417(const MessageArgs &)
+QString m418(const MessageArgs &)
 {
     return u"登录失败，请稍后重试"_s;
 }
 
 // loginForgotPasswordLink
-QString m418(const MessageArgs &)
+QString m419(const MessageArgs &)
 {
     return u"忘记密码？"_s;
 }
 
 // loginPasswordLabel
-QString m419(const MessageArgs &)
+QString m420(const MessageArgs &)
 {
     return u"密码"_s;
 }
 
 // loginPasswordRequired
-QString m420(const MessageArgs &)
+QString m421(const MessageArgs &)
 {
     return u"请输入密码"_s;
 }
 
 // loginRegisterLink
-QString m421(const MessageArgs &)
+QString m422(const MessageArgs &)
 {
     return u"注册账号"_s;
 }
 
 // loginRememberMe
-QString m422(const MessageArgs &)
+QString m423(const MessageArgs &)
 {
     return u"保持登录"_s;
 }
 
 // loginSubscriptionSyncFailed
-QString m423(const MessageArgs &)
+QString m424(const MessageArgs &)
 {
     return u"获取订阅信息失败，请重新登录以同步订阅。"_s;
 }
 
 // loginSubtitle
-QString m424(const MessageArgs &)
+QString m425(const MessageArgs &)
 {
     return u"欢迎回来，请登录您的账号"_s;
 }
 
 // loginSuccess
-QString m425(const MessageArgs &)
+QString m426(const MessageArgs &)
 {
     return u"登录成功！"_s;
 }
 
 // loginTitle
-QString m426(const MessageArgs &)
+QString m427(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // logoutConfirmAction
-QString m427(const MessageArgs &)
+QString m428(const MessageArgs &)
 {
     return u"退出登录"_s;
 }
 
 // logoutConfirmMessage
-QString m428(const MessageArgs &)
+QString m429(const MessageArgs &)
 {
     return u"退出登录将删除本设备上所有已下载的订阅配置，需要重新登录才能恢复。"_s;
 }
 
 // logoutConfirmTitle
-QString m429(const MessageArgs &)
+QString m430(const MessageArgs &)
 {
     return u"确定退出登录？"_s;
 }
 
 // loose
-QString m430(const MessageArgs &)
+QString m431(const MessageArgs &)
 {
     return u"宽松"_s;
 }
 
 // macManualUpdateTip
-QString m431(const MessageArgs &)
+QString m432(const MessageArgs &)
 {
     return u"安装位置不可写，无法自动替换应用。已校验的更新包可手动安装：打开其所在文件夹，将新版本拖入“应用程序”。"_s;
 }
 
 // mandatoryUpdateTip
-QString m432(const MessageArgs &)
+QString m433(const MessageArgs &)
 {
     return u"当前版本过旧，必须更新后才能继续使用"_s;
 }
 
 // memoryInfo
-QString m433(const MessageArgs &)
+QString m434(const MessageArgs &)
 {
     return u"内存信息"_s;
 }
 
 // min
-QString m434(const MessageArgs &)
+QString m435(const MessageArgs &)
 {
     return u"最小"_s;
 }
 
 // minimizeOnExit
-QString m435(const MessageArgs &)
+QString m436(const MessageArgs &)
 {
     return u"退出时最小化"_s;
 }
 
 // minimizeOnExitDesc
-QString m436(const MessageArgs &)
+QString m437(const MessageArgs &)
 {
     return u"修改系统默认的退出事件"_s;
 }
 
 // minutesAgo
-QString m437(const MessageArgs &a)
+QString m438(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 分钟前"_s);
 }
 
 // mixedPort
-QString m438(const MessageArgs &)
+QString m439(const MessageArgs &)
 {
     return u"混合端口"_s;
 }
 
 // monochromeScheme
-QString m439(const MessageArgs &)
+QString m440(const MessageArgs &)
 {
     return u"单色"_s;
 }
 
 // monthsAgo
-QString m440(const MessageArgs &a)
+QString m441(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 个月前"_s);
 }
 
 // more
-QString m441(const MessageArgs &)
+QString m442(const MessageArgs &)
 {
     return u"更多"_s;
 }
 
 // name
-QString m442(const MessageArgs &)
+QString m443(const MessageArgs &)
 {
     return u"名称"_s;
 }
 
 // nameserver
-QString m443(const MessageArgs &)
+QString m444(const MessageArgs &)
 {
     return u"域名服务器"_s;
 }
 
 // nameserverDesc
-QString m444(const MessageArgs &)
+QString m445(const MessageArgs &)
 {
     return u"用于解析域名"_s;
 }
 
 // nameserverPolicy
-QString m445(const MessageArgs &)
+QString m446(const MessageArgs &)
 {
     return u"域名服务器策略"_s;
 }
 
 // nameserverPolicyDesc
-QString m446(const MessageArgs &)
+QString m447(const MessageArgs &)
 {
     return u"指定对应的域名服务器策略"_s;
 }
 
 // network
-QString m447(const MessageArgs &)
+QString m448(const MessageArgs &)
 {
     return u"网络"_s;
 }
 
 // networkDesc
-QString m448(const MessageArgs &)
+QString m449(const MessageArgs &)
 {
     return u"修改网络相关设置"_s;
 }
 
 // networkDetection
-QString m449(const MessageArgs &)
+QString m450(const MessageArgs &)
 {
     return u"网络检测"_s;
 }
 
 // networkSpeed
-QString m450(const MessageArgs &)
+QString m451(const MessageArgs &)
 {
     return u"网速"_s;
 }
 
 // neutralScheme
-QString m451(const MessageArgs &)
+QString m452(const MessageArgs &)
 {
     return u"中性"_s;
 }
 
 // noData
-QString m452(const MessageArgs &)
+QString m453(const MessageArgs &)
 {
     return u"暂无数据"_s;
 }
 
 // noNetwork
-QString m453(const MessageArgs &)
+QString m454(const MessageArgs &)
 {
     return u"无网络"_s;
 }
 
 // noResolve
-QString m454(const MessageArgs &)
+QString m455(const MessageArgs &)
 {
     return u"不解析 IP"_s;
 }
 
 // none
-QString m455(const MessageArgs &)
+QString m456(const MessageArgs &)
 {
     return u"无"_s;
 }
 
 // notSelectedTip
-QString m456(const MessageArgs &)
+QString m457(const MessageArgs &)
 {
     return u"当前代理组无法选择。"_s;
 }
 
 // notUtf8Tip
-QString m457(const MessageArgs &)
+QString m458(const MessageArgs &)
 {
     return u"该文件不是 UTF-8 文本"_s;
 }
 
 // nullTip
-QString m458(const MessageArgs &a)
+QString m459(const MessageArgs &a)
 {
     return QString(u"暂无"_s % a.text(0));
 }
 
 // numberTip
-QString m459(const MessageArgs &a)
+QString m460(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为数字"_s);
 }
 
 // ok
-QString m460(const MessageArgs &)
+QString m461(const MessageArgs &)
 {
     return u"好的"_s;
 }
 
 // onlyIcon
-QString m461(const MessageArgs &)
+QString m462(const MessageArgs &)
 {
     return u"图标"_s;
 }
 
 // onlyStatisticsProxy
-QString m462(const MessageArgs &)
+QString m463(const MessageArgs &)
 {
     return u"仅统计代理"_s;
 }
 
 // onlyStatisticsProxyDesc
-QString m463(const MessageArgs &)
+QString m464(const MessageArgs &)
 {
     return u"开启后仅统计代理流量"_s;
 }
 
 // openFolder
-QString m464(const MessageArgs &)
+QString m465(const MessageArgs &)
 {
     return u"打开文件夹"_s;
 }
 
 // options
-QString m465(const MessageArgs &)
+QString m466(const MessageArgs &)
 {
     return u"选项"_s;
 }
 
 // orderCancel
-QString m466(const MessageArgs &)
+QString m467(const MessageArgs &)
 {
     return u"取消订单"_s;
 }
 
 // orderCancelFailed
-QString m467(const MessageArgs &)
+QString m468(const MessageArgs &)
 {
     return u"取消订单失败，请稍后重试"_s;
 }
 
 // orderCancelledNotice
-QString m468(const MessageArgs &)
+QString m469(const MessageArgs &)
 {
     return u"订单已取消"_s;
 }
 
 // orderCreatedAt
-QString m469(const MessageArgs &a)
+QString m470(const MessageArgs &a)
 {
     return QString(u"创建时间: "_s % a.text(0));
 }
 
 // orderDeposit
-QString m470(const MessageArgs &)
+QString m471(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // orderEmpty
-QString m471(const MessageArgs &)
+QString m472(const MessageArgs &)
 {
     return u"暂无订单"_s;
 }
 
 // orderLoadFailed
-QString m472(const MessageArgs &)
+QString m473(const MessageArgs &)
 {
     return u"加载订单失败"_s;
 }
 
 // orderLoginToView
-QString m473(const MessageArgs &)
+QString m474(const MessageArgs &)
 {
     return u"登录后查看订单"_s;
 }
 
 // orderNoAccessToken
-QString m474(const MessageArgs &)
+QString m475(const MessageArgs &)
 {
     return u"未获取到访问令牌"_s;
 }
 
 // orderNotLoggedIn
-QString m475(const MessageArgs &)
+QString m476(const MessageArgs &)
 {
     return u"您尚未登录"_s;
 }
 
 // orderNumber
-QString m476(const MessageArgs &a)
+QString m477(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
 }
 
 // orderPay
-QString m477(const MessageArgs &)
+QString m478(const MessageArgs &)
 {
     return u"去支付"_s;
 }
 
 // orderPullToRetry
-QString m478(const MessageArgs &)
+QString m479(const MessageArgs &)
 {
     return u"下拉或点击重试"_s;
 }
 
 // orderPurchasePlan
-QString m479(const MessageArgs &a)
+QString m480(const MessageArgs &a)
 {
     return QString(u"购买套餐："_s % a.text(0));
 }
 
 // orderRetry
-QString m480(const MessageArgs &)
+QString m481(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // orderStatusCancelled
-QString m481(const MessageArgs &)
+QString m482(const MessageArgs &)
 {
     return u"已取消"_s;
 }
 
 // orderStatusCompleted
-QString m482(const MessageArgs &)
+QString m483(const MessageArgs &)
 {
     return u"已完成"_s;
 }
 
 // orderStatusOffset
-QString m483(const MessageArgs &)
+QString m484(const MessageArgs &)
 {
     return u"已折抵"_s;
 }
 
 // orderStatusPending
-QString m484(const MessageArgs &)
+QString m485(const MessageArgs &)
 {
     return u"待支付"_s;
 }
 
 // orderStatusProvisioning
-QString m485(const MessageArgs &)
+QString m486(const MessageArgs &)
 {
     return u"开通中"_s;
 }
 
 // orderStatusUnknown
-QString m486(const MessageArgs &)
+QString m487(const MessageArgs &)
 {
     return u"未知状态"_s;
 }
 
 // orderTitle
-QString m487(const MessageArgs &)
+QString m488(const MessageArgs &)
 {
     return u"我的订单"_s;
 }
 
 // orderTypeDedicated
-QString m488(const MessageArgs &)
+QString m489(const MessageArgs &)
 {
     return u"独享节点"_s;
 }
 
 // orderUnknownPlan
-QString m489(const MessageArgs &)
+QString m490(const MessageArgs &)
 {
     return u"未知套餐"_s;
 }
 
 // other
-QString m490(const MessageArgs &)
+QString m491(const MessageArgs &)
 {
     return u"其他"_s;
 }
 
 // outboundMode
-QString m491(const MessageArgs &)
+QString m492(const MessageArgs &)
 {
     return u"代理模式"_s;
 }
 
 // overrideDns
-QString m492(const MessageArgs &)
+QString m493(const MessageArgs &)
 {
     return u"覆写 DNS"_s;
 }
 
 // overrideDnsDesc
-QString m493(const MessageArgs &)
+QString m494(const MessageArgs &)
 {
     return u"开启后将覆盖配置中的 DNS 选项"_s;
 }
 
 // overrideScript
-QString m494(const MessageArgs &)
+QString m495(const MessageArgs &)
 {
     return u"覆写脚本"_s;
 }
 
 // pageBack
-QString m495(const MessageArgs &)
+QString m496(const MessageArgs &)
 {
     return u"返回"_s;
 }
 
 // pageRefresh
-QString m496(const MessageArgs &)
+QString m497(const MessageArgs &)
 {
     return u"刷新"_s;
 }
 
 // palette
-QString m497(const MessageArgs &)
+QString m498(const MessageArgs &)
 {
     return u"调色板"_s;
 }
 
 // paste
-QString m498(const MessageArgs &)
+QString m499(const MessageArgs &)
 {
     return u"粘贴"_s;
 }
 
 // paymentAutoActivateHint
-QString m499(const MessageArgs &)
+QString m500(const MessageArgs &)
 {
     return u"支付后套餐将自动生效，如有问题请联系客服。"_s;
 }
 
 // paymentAwaitingHint
-QString m500(const MessageArgs &)
+QString m501(const MessageArgs &)
 {
     return u"请在支付页面完成付款，收到付款后本页面会自动更新。"_s;
 }
 
 // paymentAwaitingTitle
-QString m501(const MessageArgs &)
+QString m502(const MessageArgs &)
 {
     return u"等待付款"_s;
 }
 
 // paymentCheckFailed
-QString m502(const MessageArgs &)
+QString m503(const MessageArgs &)
 {
     return u"无法查询付款状态，请稍后重试"_s;
 }
 
 // paymentCheckNow
-QString m503(const MessageArgs &)
+QString m504(const MessageArgs &)
 {
     return u"查询付款状态"_s;
 }
 
 // paymentCopyOrderNo
-QString m504(const MessageArgs &)
+QString m505(const MessageArgs &)
 {
     return u"复制订单号"_s;
 }
 
 // paymentDepositCreditHint
-QString m505(const MessageArgs &)
+QString m506(const MessageArgs &)
 {
     return u"支付后余额将自动到账，如有问题请联系客服。"_s;
 }
 
 // paymentDepositSuccess
-QString m506(const MessageArgs &)
+QString m507(const MessageArgs &)
 {
     return u"充值成功"_s;
 }
 
 // paymentFetchMethodsFailed
-QString m507(const MessageArgs &)
+QString m508(const MessageArgs &)
 {
     return u"加载支付方式失败"_s;
 }
 
 // paymentNoAccessToken
-QString m508(const MessageArgs &)
+QString m509(const MessageArgs &)
 {
     return u"未获取到访问令牌"_s;
 }
 
 // paymentNoMethods
-QString m509(const MessageArgs &)
+QString m510(const MessageArgs &)
 {
     return u"暂无可用的支付方式"_s;
 }
 
 // paymentNotReceivedYet
-QString m510(const MessageArgs &)
+QString m511(const MessageArgs &)
 {
     return u"尚未收到付款。如已付款，请稍后再查询。"_s;
 }
 
 // paymentOrderNo
-QString m511(const MessageArgs &a)
+QString m512(const MessageArgs &a)
 {
     return QString(u"订单号: "_s % a.text(0));
 }
 
 // paymentOrderNoCopied
-QString m512(const MessageArgs &)
+QString m513(const MessageArgs &)
 {
     return u"订单号已复制"_s;
 }
 
 // paymentPayNow
-QString m513(const MessageArgs &)
+QString m514(const MessageArgs &)
 {
     return u"立即支付"_s;
 }
 
 // paymentPlanApplied
-QString m514(const MessageArgs &)
+QString m515(const MessageArgs &)
 {
     return u"套餐已生效"_s;
 }
 
 // paymentReopenGateway
-QString m515(const MessageArgs &)
+QString m516(const MessageArgs &)
 {
     return u"打开支付页面"_s;
 }
 
 // paymentSelectMethod
-QString m516(const MessageArgs &)
+QString m517(const MessageArgs &)
 {
     return u"选择支付方式"_s;
 }
 
 // paymentSelectMethodHint
-QString m517(const MessageArgs &)
+QString m518(const MessageArgs &)
 {
     return u"请选择支付方式"_s;
 }
 
 // paymentStepDone
-QString m518(const MessageArgs &)
+QString m519(const MessageArgs &)
 {
     return u"完成"_s;
 }
 
 // paymentStepMethod
-QString m519(const MessageArgs &)
+QString m520(const MessageArgs &)
 {
     return u"支付"_s;
 }
 
 // paymentStepPlan
-QString m520(const MessageArgs &)
+QString m521(const MessageArgs &)
 {
     return u"套餐"_s;
 }
 
 // paymentSubmitFailed
-QString m521(const MessageArgs &)
+QString m522(const MessageArgs &)
 {
     return u"提交订单失败，请稍后重试"_s;
 }
 
 // paymentSyncCancelled
-QString m522(const MessageArgs &)
+QString m523(const MessageArgs &)
 {
     return u"已取消同步 — 请在仪表盘下拉手动刷新"_s;
 }
 
 // paymentSyncTimeout
-QString m523(const MessageArgs &)
+QString m524(const MessageArgs &)
 {
     return u"同步超时 — 请在仪表盘下拉手动刷新"_s;
 }
 
 // paymentSyncing
-QString m524(const MessageArgs &a)
+QString m525(const MessageArgs &a)
 {
     return QString(u"正在同步套餐 "_s % a.text(0) % u"/6…"_s);
 }
 
 // paymentSyncingTitle
-QString m525(const MessageArgs &)
+QString m526(const MessageArgs &)
 {
     return u"正在同步套餐"_s;
 }
 
 // paymentTitle
-QString m526(const MessageArgs &)
+QString m527(const MessageArgs &)
 {
     return u"支付"_s;
 }
 
 // paymentWebViewTitle
-QString m527(const MessageArgs &)
+QString m528(const MessageArgs &)
 {
     return u"请尽快完成付款"_s;
 }
 
 // periodHalfYear
-QString m528(const MessageArgs &)
+QString m529(const MessageArgs &)
 {
     return u"半年付"_s;
 }
 
 // periodMonth
-QString m529(const MessageArgs &)
+QString m530(const MessageArgs &)
 {
     return u"月付"_s;
 }
 
 // periodOnetime
-QString m530(const MessageArgs &)
+QString m531(const MessageArgs &)
 {
     return u"一次性"_s;
 }
 
 // periodQuarter
-QString m531(const MessageArgs &)
+QString m532(const MessageArgs &)
 {
     return u"季付"_s;
 }
 
 // periodThreeYear
-QString m532(const MessageArgs &)
+QString m533(const MessageArgs &)
 {
     return u"三年付"_s;
 }
 
 // periodTwoYear
-QString m533(const MessageArgs &)
+QString m534(const MessageArgs &)
 {
     return u"两年付"_s;
 }
 
 // periodYear
-QString m534(const MessageArgs &)
+QString m535(const MessageArgs &)
 {
     return u"年付"_s;
 }
 
 // planDetailBuyNow
-QString m535(const MessageArgs &)
+QString m536(const MessageArgs &)
 {
     return u"立即购买"_s;
 }
 
 // planDetailCouponApplied
-QString m536(const MessageArgs &a)
+QString m537(const MessageArgs &a)
 {
     return QString(u"优惠: "_s % a.text(0));
 }
 
 // planDetailCouponHint
-QString m537(const MessageArgs &)
+QString m538(const MessageArgs &)
 {
     return u"输入优惠码"_s;
 }
 
 // planDetailCouponInvalid
-QString m538(const MessageArgs &)
+QString m539(const MessageArgs &)
 {
     return u"优惠码无效"_s;
 }
 
 // planDetailCouponSuccess
-QString m539(const MessageArgs &a)
+QString m540(const MessageArgs &a)
 {
     return QString(u"优惠券验证成功: "_s % a.text(0));
 }
 
 // planDetailCouponVerifyFailed
-QString m540(const MessageArgs &)
+QString m541(const MessageArgs &)
 {
     return u"优惠码验证失败，请稍后重试"_s;
 }
 
 // planDetailDiscount
-QString m541(const MessageArgs &)
+QString m542(const MessageArgs &)
 {
     return u"优惠"_s;
 }
 
 // planDetailEnterCoupon
-QString m542(const MessageArgs &)
+QString m543(const MessageArgs &)
 {
     return u"请输入优惠码"_s;
 }
 
 // planDetailOrderAmount
-QString m543(const MessageArgs &)
+QString m544(const MessageArgs &)
 {
     return u"订单金额"_s;
 }
 
 // planDetailOrderCreateFailed
-QString m544(const MessageArgs &)
+QString m545(const MessageArgs &)
 {
     return u"创建订单失败，请稍后重试"_s;
 }
 
 // planDetailOrderDescription
-QString m545(const MessageArgs &a)
+QString m546(const MessageArgs &a)
 {
     return QString(u"购买套餐："_s % a.text(0));
 }
 
 // planDetailPaymentSummary
-QString m546(const MessageArgs &)
+QString m547(const MessageArgs &)
 {
     return u"支付明细"_s;
 }
 
 // planDetailPricePerHalfYear
-QString m547(const MessageArgs &a)
+QString m548(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/半年"_s);
 }
 
 // planDetailPricePerMonth
-QString m548(const MessageArgs &a)
+QString m549(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/月"_s);
 }
 
 // planDetailPricePerQuarter
-QString m549(const MessageArgs &a)
+QString m550(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/季"_s);
 }
 
 // planDetailPricePerThreeYears
-QString m550(const MessageArgs &a)
+QString m551(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/3年"_s);
 }
 
 // planDetailPricePerTwoYears
-QString m551(const MessageArgs &a)
+QString m552(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/2年"_s);
 }
 
 // planDetailPricePerYear
-QString m552(const MessageArgs &a)
+QString m553(const MessageArgs &a)
 {
     return QString(u"¥"_s % a.text(0) % u"/年"_s);
 }
 
 // planDetailRecommended
-QString m553(const MessageArgs &)
+QString m554(const MessageArgs &)
 {
     return u"推荐"_s;
 }
 
 // planDetailSaved
-QString m554(const MessageArgs &a)
+QString m555(const MessageArgs &a)
 {
     return QString(u"已优惠 ¥"_s % a.text(0));
 }
 
 // planDetailSelectPeriod
-QString m555(const MessageArgs &)
+QString m556(const MessageArgs &)
 {
     return u"选择计费周期"_s;
 }
 
 // planDetailSelectPeriodFirst
-QString m556(const MessageArgs &)
+QString m557(const MessageArgs &)
 {
     return u"请先选择计费周期"_s;
 }
 
 // planDetailSelectPeriodHint
-QString m557(const MessageArgs &)
+QString m558(const MessageArgs &)
 {
     return u"请选择计费周期"_s;
 }
 
 // planDetailTitle
-QString m558(const MessageArgs &)
+QString m559(const MessageArgs &)
 {
     return u"套餐详情"_s;
 }
 
 // planDetailTrafficDevice
-QString m559(const MessageArgs &a)
+QString m560(const MessageArgs &a)
 {
     return QString(u"流量: "_s % a.text(0) % u"  |  设备: "_s % a.text(1));
 }
 
 // planDetailUseCoupon
-QString m560(const MessageArgs &)
+QString m561(const MessageArgs &)
 {
     return u"使用优惠码"_s;
 }
 
 // planDetailVerify
-QString m561(const MessageArgs &)
+QString m562(const MessageArgs &)
 {
     return u"验证"_s;
 }
 
 // planDetailVerifying
-QString m562(const MessageArgs &)
+QString m563(const MessageArgs &)
 {
     return u"验证中..."_s;
 }
 
 // pleaseEnterScriptName
-QString m563(const MessageArgs &)
+QString m564(const MessageArgs &)
 {
     return u"请输入脚本名称"_s;
 }
 
 // port
-QString m564(const MessageArgs &)
+QString m565(const MessageArgs &)
 {
     return u"端口"_s;
 }
 
 // portConflictTip
-QString m565(const MessageArgs &)
+QString m566(const MessageArgs &)
 {
     return u"请输入不同的端口"_s;
 }
 
 // portTip
-QString m566(const MessageArgs &a)
+QString m567(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须在 1024 到 49151 之间"_s);
 }
 
 // preReadyHint
-QString m567(const MessageArgs &)
+QString m568(const MessageArgs &)
 {
     return u"请先登录并点击\"启动\"后启用"_s;
 }
 
 // preReadyHintOff
-QString m568(const MessageArgs &)
+QString m569(const MessageArgs &)
 {
     return u"请先登录并点击\"启动\"后关闭"_s;
 }
 
 // preferH3Desc
-QString m569(const MessageArgs &)
+QString m570(const MessageArgs &)
 {
     return u"优先使用 DOH 的 http/3"_s;
 }
 
 // preferencesRepaired
-QString m570(const MessageArgs &a)
+QString m571(const MessageArgs &a)
 {
     return QString(u"部分设置无法读取，已重置；配置均已保留。旧设置文件的副本位于："_s % a.text(0));
 }
 
 // preferencesRepairedTitle
-QString m571(const MessageArgs &)
+QString m572(const MessageArgs &)
 {
     return u"设置已重置"_s;
 }
 
 // preparingDownload
-QString m572(const MessageArgs &)
+QString m573(const MessageArgs &)
 {
     return u"正在准备下载…"_s;
 }
 
 // profile
-QString m573(const MessageArgs &)
+QString m574(const MessageArgs &)
 {
     return u"配置"_s;
 }
 
 // profileAddFailed
-QString m574(const MessageArgs &a)
+QString m575(const MessageArgs &a)
 {
     return QString(u"无法添加配置："_s % a.text(0));
 }
 
 // profileAddFailedStatus
-QString m575(const MessageArgs &a)
+QString m576(const MessageArgs &a)
 {
     return QString(u"无法添加配置：服务器返回 HTTP "_s % a.text(0) % u"（"_s % a.text(1) % u"）"_s);
 }
 
 // profileAddFailedTimeout
-QString m576(const MessageArgs &a)
+QString m577(const MessageArgs &a)
 {
     return QString(u"无法添加配置："_s % a.text(0) % u" 响应超时"_s);
 }
 
 // profileAddFailedTooLarge
-QString m577(const MessageArgs &)
+QString m578(const MessageArgs &)
 {
     return u"无法添加配置：文件过大"_s;
 }
 
 // profileAddFailedUnreachable
-QString m578(const MessageArgs &a)
+QString m579(const MessageArgs &a)
 {
     return QString(u"无法添加配置：无法连接到 "_s % a.text(0));
 }
 
 // profileAdded
-QString m579(const MessageArgs &)
+QString m580(const MessageArgs &)
 {
     return u"配置已添加"_s;
 }
 
 // profileRulesNotListTip
-QString m580(const MessageArgs &)
+QString m581(const MessageArgs &)
 {
     return u"配置中的规则不是列表"_s;
 }
 
 // profileUpdated
-QString m581(const MessageArgs &)
+QString m582(const MessageArgs &)
 {
     return u"配置已更新"_s;
 }
 
 // profileValidationNoAnswer
-QString m582(const MessageArgs &)
+QString m583(const MessageArgs &)
 {
     return u"内核未响应配置校验"_s;
 }
 
 // providerSaveFailed
-QString m583(const MessageArgs &)
+QString m584(const MessageArgs &)
 {
     return u"无法保存提供者文件"_s;
 }
 
 // providers
-QString m584(const MessageArgs &)
+QString m585(const MessageArgs &)
 {
     return u"提供者"_s;
 }
 
 // proxies
-QString m585(const MessageArgs &)
-{
-    return u"代理"_s;
-}
-
-// proxiesShort
 QString m586(const MessageArgs &)
 {
     return u"代理"_s;
 }
 
-// proxyBrowserAuthenticationRequired
+// proxiesShort
 QString m587(const MessageArgs &)
+{
+    return u"代理"_s;
+}
+
+// proxyBrowserAuthenticationRequired
+QString m588(const MessageArgs &)
 {
     return u"本地代理需要身份验证，此浏览器快捷方式不支持代理身份验证。"_s;
 }
 
 // proxyBrowserDisconnectedTooltip
-QString m588(const MessageArgs &a)
+QString m589(const MessageArgs &a)
 {
     return QString(u"请先连接 Qel，再通过本地代理打开 "_s % a.text(0) % u"，无需依赖系统代理或 TUN。沿用现有浏览器登录状态。"_s);
 }
 
 // proxyBrowserLaunchFailed
-QString m589(const MessageArgs &a)
+QString m590(const MessageArgs &a)
 {
     return QString(u"无法打开 "_s % a.text(0) % u"，请重试。"_s);
 }
 
 // proxyBrowserProxyUnavailable
-QString m590(const MessageArgs &)
+QString m591(const MessageArgs &)
 {
     return u"请先连接 Qel，或等待本地代理就绪后重试。"_s;
 }
 
 // proxyBrowserQuitFailed
-QString m591(const MessageArgs &a)
+QString m592(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 仍在运行。请在浏览器菜单中选择“退出”（不只是关闭窗口），然后重试。Qel 不会强制结束浏览器。"_s);
 }
 
 // proxyBrowserRestartConfirm
-QString m592(const MessageArgs &)
+QString m593(const MessageArgs &)
 {
     return u"退出并重新打开"_s;
 }
 
 // proxyBrowserRestartDescription
-QString m593(const MessageArgs &a)
+QString m594(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 已在运行。要让代理生效，需要正常退出后重新打开现有浏览器资料。所有 "_s % a.text(0) % u" 窗口都会关闭，请先保存未完成的工作。Qel 不会强制结束浏览器。"_s);
 }
 
 // proxyBrowserRestartTitle
-QString m594(const MessageArgs &a)
+QString m595(const MessageArgs &a)
 {
     return QString(u"重新打开 "_s % a.text(0) % u" 并使用代理？"_s);
 }
 
 // proxyBrowserTooltip
-QString m595(const MessageArgs &a)
+QString m596(const MessageArgs &a)
 {
     return QString(u"通过 Qel 打开 "_s % a.text(0) % u"，即使系统代理或 TUN 未生效也可使用。沿用现有浏览器资料和登录状态。"_s);
 }
 
 // proxyBrowserUnavailable
-QString m596(const MessageArgs &a)
+QString m597(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 已不可用。请安装 Google Chrome 或 Microsoft Edge 后重试。"_s);
 }
 
 // proxyGroup
-QString m597(const MessageArgs &)
+QString m598(const MessageArgs &)
 {
     return u"代理组"_s;
 }
 
 // proxyNameserver
-QString m598(const MessageArgs &)
+QString m599(const MessageArgs &)
 {
     return u"代理域名服务器"_s;
 }
 
 // proxyNameserverDesc
-QString m599(const MessageArgs &)
+QString m600(const MessageArgs &)
 {
     return u"用于解析代理节点的域名"_s;
 }
 
 // proxyProviders
-QString m600(const MessageArgs &)
+QString m601(const MessageArgs &)
 {
     return u"代理提供者"_s;
 }
 
 // purchase
-QString m601(const MessageArgs &)
+QString m602(const MessageArgs &)
 {
     return u"套餐"_s;
 }
 
 // purchaseCurrentPlan
-QString m602(const MessageArgs &)
+QString m603(const MessageArgs &)
 {
     return u"当前套餐"_s;
 }
 
 // purchaseDeviceCount
-QString m603(const MessageArgs &a)
+QString m604(const MessageArgs &a)
 {
     return QString(a.text(0) % u"台"_s);
 }
 
 // purchaseDeviceInfo
-QString m604(const MessageArgs &a)
+QString m605(const MessageArgs &a)
 {
     return QString(u"设备 "_s % a.text(0));
 }
 
 // purchaseExpireAt
-QString m605(const MessageArgs &a)
+QString m606(const MessageArgs &a)
 {
     return QString(u"到期 "_s % a.text(0));
 }
 
 // purchaseFrom
-QString m606(const MessageArgs &)
+QString m607(const MessageArgs &)
 {
     return u"起"_s;
 }
 
 // purchaseGoLogin
-QString m607(const MessageArgs &)
+QString m608(const MessageArgs &)
 {
     return u"去登录"_s;
 }
 
 // purchaseLoadFailed
-QString m608(const MessageArgs &)
+QString m609(const MessageArgs &)
 {
     return u"加载套餐失败，请稍后重试"_s;
 }
 
 // purchaseLoginPrompt
-QString m609(const MessageArgs &)
+QString m610(const MessageArgs &)
 {
     return u"登录查看专属套餐与优惠"_s;
 }
 
 // purchaseLongTermValid
-QString m610(const MessageArgs &)
+QString m611(const MessageArgs &)
 {
     return u"长期有效"_s;
 }
 
 // purchaseNoPlan
-QString m611(const MessageArgs &)
+QString m612(const MessageArgs &)
 {
     return u"暂无有效套餐"_s;
 }
 
 // purchaseNoPlanData
-QString m612(const MessageArgs &)
+QString m613(const MessageArgs &)
 {
     return u"暂无可用套餐"_s;
 }
 
 // purchaseOrderRecord
-QString m613(const MessageArgs &)
+QString m614(const MessageArgs &)
 {
     return u"订单记录"_s;
 }
 
 // purchasePleaseLogin
-QString m614(const MessageArgs &)
+QString m615(const MessageArgs &)
 {
     return u"请先登录"_s;
 }
 
 // purchaseSegmentDedicated
-QString m615(const MessageArgs &)
+QString m616(const MessageArgs &)
 {
     return u"独享节点"_s;
 }
 
 // purchaseSegmentShared
-QString m616(const MessageArgs &)
+QString m617(const MessageArgs &)
 {
     return u"共享套餐"_s;
 }
 
 // purchaseSelectPlan
-QString m617(const MessageArgs &)
+QString m618(const MessageArgs &)
 {
     return u"选择套餐"_s;
 }
 
 // purchaseShort
-QString m618(const MessageArgs &)
+QString m619(const MessageArgs &)
 {
     return u"套餐"_s;
 }
 
 // purchaseSpeedInfo
-QString m619(const MessageArgs &a)
+QString m620(const MessageArgs &a)
 {
     return QString(u"速度 "_s % a.text(0));
 }
 
 // purchaseTitle
-QString m620(const MessageArgs &)
+QString m621(const MessageArgs &)
 {
     return u"购买套餐"_s;
 }
 
 // purchaseTrafficInfo
-QString m621(const MessageArgs &a)
+QString m622(const MessageArgs &a)
 {
     return QString(u"流量 "_s % a.text(0));
 }
 
 // purchaseUnlimited
-QString m622(const MessageArgs &)
+QString m623(const MessageArgs &)
 {
     return u"不限"_s;
 }
 
 // purchaseUnlimitedSpeed
-QString m623(const MessageArgs &)
+QString m624(const MessageArgs &)
 {
     return u"不限速"_s;
 }
 
 // purchaseUnlimitedTraffic
-QString m624(const MessageArgs &)
+QString m625(const MessageArgs &)
 {
     return u"不限流量"_s;
 }
 
 // purchaseViewDetail
-QString m625(const MessageArgs &)
+QString m626(const MessageArgs &)
 {
     return u"查看详情"_s;
 }
 
 // purchaseYearlyRecommended
-QString m626(const MessageArgs &)
+QString m627(const MessageArgs &)
 {
     return u"推荐年付"_s;
 }
 
 // pureBlackMode
-QString m627(const MessageArgs &)
+QString m628(const MessageArgs &)
 {
     return u"纯黑模式"_s;
 }
 
 // rainbowScheme
-QString m628(const MessageArgs &)
+QString m629(const MessageArgs &)
 {
     return u"彩虹"_s;
 }
 
 // rechargeCardAmountLabel
-QString m629(const MessageArgs &)
+QString m630(const MessageArgs &)
 {
     return u"面值（元）"_s;
 }
 
 // rechargeCardAvailableFunds
-QString m630(const MessageArgs &a)
+QString m631(const MessageArgs &a)
 {
     return QString(u"余额 ¥"_s % a.text(0) % u" · 佣金 ¥"_s % a.text(1));
 }
 
 // rechargeCardCodeCopied
-QString m631(const MessageArgs &)
+QString m632(const MessageArgs &)
 {
     return u"卡密已复制"_s;
 }
 
 // rechargeCardCopyCode
-QString m632(const MessageArgs &)
+QString m633(const MessageArgs &)
 {
     return u"复制卡密"_s;
 }
 
 // rechargeCardCopyLink
-QString m633(const MessageArgs &)
+QString m634(const MessageArgs &)
 {
     return u"复制分享链接"_s;
 }
 
 // rechargeCardCreateBtn
-QString m634(const MessageArgs &)
+QString m635(const MessageArgs &)
 {
     return u"生成"_s;
 }
 
 // rechargeCardCreateSection
-QString m635(const MessageArgs &)
+QString m636(const MessageArgs &)
 {
     return u"生成充值卡"_s;
 }
 
 // rechargeCardCreated
-QString m636(const MessageArgs &)
+QString m637(const MessageArgs &)
 {
     return u"充值卡已生成"_s;
 }
 
 // rechargeCardDisabled
-QString m637(const MessageArgs &)
+QString m638(const MessageArgs &)
 {
     return u"充值卡功能未开启"_s;
 }
 
 // rechargeCardEmpty
-QString m638(const MessageArgs &)
+QString m639(const MessageArgs &)
 {
     return u"还没有生成过充值卡"_s;
 }
 
 // rechargeCardEntrySubtitle
-QString m639(const MessageArgs &)
+QString m640(const MessageArgs &)
 {
     return u"为好友生成充值卡，或兑换卡密"_s;
 }
 
 // rechargeCardHowto
-QString m640(const MessageArgs &)
+QString m641(const MessageArgs &)
 {
     return u"使用说明"_s;
 }
 
 // rechargeCardIntro
-QString m641(const MessageArgs &)
+QString m642(const MessageArgs &)
 {
     return u"用余额或佣金生成充值卡分享给好友，好友兑换后直接存入自己的余额。非常适合邀请好友。"_s;
 }
 
 // rechargeCardInvalidAmount
-QString m642(const MessageArgs &)
+QString m643(const MessageArgs &)
 {
     return u"请输入有效的面值"_s;
 }
 
 // rechargeCardLinkCopied
-QString m643(const MessageArgs &)
+QString m644(const MessageArgs &)
 {
     return u"分享链接已复制"_s;
 }
 
 // rechargeCardMyCards
-QString m644(const MessageArgs &)
+QString m645(const MessageArgs &)
 {
     return u"我的充值卡"_s;
 }
 
 // rechargeCardRedeemBtn
-QString m645(const MessageArgs &)
+QString m646(const MessageArgs &)
 {
     return u"兑换"_s;
 }
 
 // rechargeCardRedeemHint
-QString m646(const MessageArgs &)
+QString m647(const MessageArgs &)
 {
     return u"支持充值卡和礼品卡卡密"_s;
 }
 
 // rechargeCardRedeemPlaceholder
-QString m647(const MessageArgs &)
+QString m648(const MessageArgs &)
 {
     return u"输入卡密"_s;
 }
 
 // rechargeCardRedeemSection
-QString m648(const MessageArgs &)
+QString m649(const MessageArgs &)
 {
     return u"兑换卡密"_s;
 }
 
 // rechargeCardRedeemSuccess
-QString m649(const MessageArgs &a)
+QString m650(const MessageArgs &a)
 {
     return QString(u"兑换成功，已充值 ¥"_s % a.text(0));
 }
 
 // rechargeCardRuleExpire
-QString m650(const MessageArgs &a)
+QString m651(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 天内未兑换将自动退还给你"_s);
 }
 
 // rechargeCardRuleFunding
-QString m651(const MessageArgs &)
+QString m652(const MessageArgs &)
 {
     return u"优先扣除余额，不足时扣除佣金"_s;
 }
 
 // rechargeCardRuleKeepSafe
-QString m652(const MessageArgs &)
+QString m653(const MessageArgs &)
 {
     return u"卡密等同现金，请妥善保管；泄露可能导致损失"_s;
 }
 
 // rechargeCardRuleLimits
-QString m653(const MessageArgs &a)
+QString m654(const MessageArgs &a)
 {
     return QString(u"单张面值 "_s % a.text(0) % u" ~ "_s % a.text(1) % u" 元，每天最多 "_s % a.text(2) % u" 张"_s);
 }
 
 // rechargeCardRuleNoFee
-QString m654(const MessageArgs &)
+QString m655(const MessageArgs &)
 {
     return u"1:1 兑换，无手续费"_s;
 }
 
 // rechargeCardRuleNoSelf
-QString m655(const MessageArgs &)
+QString m656(const MessageArgs &)
 {
     return u"不能兑换自己生成的充值卡"_s;
 }
 
 // rechargeCardShareTip
-QString m656(const MessageArgs &)
+QString m657(const MessageArgs &)
 {
     return u"把卡密或链接发给好友，兑换后将存入对方余额。"_s;
 }
 
 // rechargeCardStatusExpired
-QString m657(const MessageArgs &)
+QString m658(const MessageArgs &)
 {
     return u"已过期"_s;
 }
 
 // rechargeCardStatusRedeemed
-QString m658(const MessageArgs &)
+QString m659(const MessageArgs &)
 {
     return u"已兑换"_s;
 }
 
 // rechargeCardStatusRefunded
-QString m659(const MessageArgs &)
+QString m660(const MessageArgs &)
 {
     return u"已退还"_s;
 }
 
 // rechargeCardStatusUnused
-QString m660(const MessageArgs &)
+QString m661(const MessageArgs &)
 {
     return u"未使用"_s;
 }
 
 // rechargeCardTitle
-QString m661(const MessageArgs &)
+QString m662(const MessageArgs &)
 {
     return u"充值卡"_s;
 }
 
 // rechargeCardValidUntil
-QString m662(const MessageArgs &a)
+QString m663(const MessageArgs &a)
 {
     return QString(u"有效期至 "_s % a.text(0));
 }
 
 // rechargeCardYourCode
-QString m663(const MessageArgs &)
+QString m664(const MessageArgs &)
 {
     return u"您的卡密"_s;
 }
 
 // redeemFailed
-QString m664(const MessageArgs &)
+QString m665(const MessageArgs &)
 {
     return u"兑换失败，请稍后重试"_s;
 }
 
 // redirPort
-QString m665(const MessageArgs &)
+QString m666(const MessageArgs &)
 {
     return u"Redir 端口"_s;
 }
 
 // redo
-QString m666(const MessageArgs &)
+QString m667(const MessageArgs &)
 {
     return u"重做"_s;
 }
 
 // redownloadInstall
-QString m667(const MessageArgs &)
+QString m668(const MessageArgs &)
 {
     return u"重新下载安装"_s;
 }
 
 // referCodeCopied
-QString m668(const MessageArgs &)
+QString m669(const MessageArgs &)
 {
     return u"邀请码已复制"_s;
 }
 
 // referCodeLabel
-QString m669(const MessageArgs &a)
+QString m670(const MessageArgs &a)
 {
     return QString(u"邀请码："_s % a.text(0));
 }
 
 // referCopyCode
-QString m670(const MessageArgs &)
+QString m671(const MessageArgs &)
 {
     return u"复制邀请码"_s;
 }
 
 // referCopyLink
-QString m671(const MessageArgs &)
+QString m672(const MessageArgs &)
 {
     return u"复制邀请链接"_s;
 }
 
 // referFriend
-QString m672(const MessageArgs &)
+QString m673(const MessageArgs &)
 {
     return u"邀请好友"_s;
 }
 
 // referInvitationHint
-QString m673(const MessageArgs &)
+QString m674(const MessageArgs &)
 {
     return u"复制文案或直接分享给好友"_s;
 }
 
 // referInviteSubtitle
-QString m674(const MessageArgs &)
+QString m675(const MessageArgs &)
 {
     return u"邀请好友注册，永久获得 30% 佣金"_s;
 }
 
 // referInviteTitle
-QString m675(const MessageArgs &)
+QString m676(const MessageArgs &)
 {
     return u"邀请赚佣金"_s;
 }
 
 // referInvitedCount
-QString m676(const MessageArgs &)
+QString m677(const MessageArgs &)
 {
     return u"已邀请好友"_s;
 }
 
 // referLinkCopied
-QString m677(const MessageArgs &)
+QString m678(const MessageArgs &)
 {
     return u"邀请链接已复制"_s;
 }
 
 // referLoadFailed
-QString m678(const MessageArgs &)
+QString m679(const MessageArgs &)
 {
     return u"加载失败，请检查网络"_s;
 }
 
 // referMyInviteQr
-QString m679(const MessageArgs &)
+QString m680(const MessageArgs &)
 {
     return u"我的邀请二维码"_s;
 }
 
 // referQrCaptureFailed
-QString m680(const MessageArgs &)
+QString m681(const MessageArgs &)
 {
     return u"获取二维码图片失败"_s;
 }
 
 // referQrSavedTo
-QString m681(const MessageArgs &a)
+QString m682(const MessageArgs &a)
 {
     return QString(u"二维码已保存至: "_s % a.text(0));
 }
 
 // referQrScanHint
-QString m682(const MessageArgs &)
+QString m683(const MessageArgs &)
 {
     return u"扫码快速注册"_s;
 }
 
 // referQrShareTitle
-QString m683(const MessageArgs &)
+QString m684(const MessageArgs &)
 {
     return u"二维码分享"_s;
 }
 
 // referRule1
-QString m684(const MessageArgs &)
+QString m685(const MessageArgs &)
 {
     return u"把邀请链接或二维码分享给好友"_s;
 }
 
 // referRule2
-QString m685(const MessageArgs &a)
+QString m686(const MessageArgs &a)
 {
     return QString(u"好友注册时填写邀请码 "_s % a.text(0));
 }
 
 // referRule3
-QString m686(const MessageArgs &)
+QString m687(const MessageArgs &)
 {
     return u"好友订阅后佣金自动到账"_s;
 }
 
 // referRuleNote
-QString m687(const MessageArgs &)
+QString m688(const MessageArgs &)
 {
     return u"佣金比例由系统决定，长期有效"_s;
 }
 
 // referRuleTitle
-QString m688(const MessageArgs &)
+QString m689(const MessageArgs &)
 {
     return u"邀请规则"_s;
 }
 
 // referSaveQr
-QString m689(const MessageArgs &)
+QString m690(const MessageArgs &)
 {
     return u"保存二维码"_s;
 }
 
 // referSaveQrFailed
-QString m690(const MessageArgs &)
+QString m691(const MessageArgs &)
 {
     return u"保存二维码失败"_s;
 }
 
 // referSaveToDesktop
-QString m691(const MessageArgs &)
+QString m692(const MessageArgs &)
 {
     return u"保存到桌面"_s;
 }
 
 // referShareHint
-QString m692(const MessageArgs &)
+QString m693(const MessageArgs &)
 {
     return u"把二维码或邀请文案分享给好友即可"_s;
 }
 
 // referShareQr
-QString m693(const MessageArgs &)
+QString m694(const MessageArgs &)
 {
     return u"分享二维码"_s;
 }
 
 // referShareQrFailed
-QString m694(const MessageArgs &)
+QString m695(const MessageArgs &)
 {
     return u"分享二维码失败"_s;
 }
 
 // referStatTitle
-QString m695(const MessageArgs &)
+QString m696(const MessageArgs &)
 {
     return u"邀请统计"_s;
 }
 
 // referTotalCommission
-QString m696(const MessageArgs &)
+QString m697(const MessageArgs &)
 {
     return u"累计佣金"_s;
 }
 
 // referer
-QString m697(const MessageArgs &)
-{
-    return u"推荐"_s;
-}
-
-// refererShort
 QString m698(const MessageArgs &)
 {
     return u"推荐"_s;
 }
 
-// registerBackToLogin
+// refererShort
 QString m699(const MessageArgs &)
+{
+    return u"推荐"_s;
+}
+
+// registerBackToLogin
+QString m700(const MessageArgs &)
 {
     return u"返回登录"_s;
 }
 
 // registerButton
-QString m700(const MessageArgs &)
+QString m701(const MessageArgs &)
 {
     return u"注册"_s;
 }
 
 // registerConfigLoadFailed
-QString m701(const MessageArgs &a)
+QString m702(const MessageArgs &a)
 {
     return QString(u"加载配置失败: "_s % a.text(0));
 }
 
 // registerEmailLabel
-QString m702(const MessageArgs &)
+QString m703(const MessageArgs &)
 {
     return u"邮箱"_s;
 }
 
 // registerEmailPrefixRequired
-QString m703(const MessageArgs &)
+QString m704(const MessageArgs &)
 {
     return u"请输入邮箱前缀"_s;
 }
 
 // registerFailed
-QString m704(const MessageArgs &)
+QString m705(const MessageArgs &)
 {
     return u"注册失败"_s;
 }
 
 // registerFailedRetry
-QString m705(const MessageArgs &)
+QString m706(const MessageArgs &)
 {
     return u"注册失败，请稍后重试"_s;
 }
 
 // registerInviteCodeOptionalLabel
-QString m706(const MessageArgs &)
+QString m707(const MessageArgs &)
 {
     return u"邀请码（选填）"_s;
 }
 
 // registerInviteCodeRequired
-QString m707(const MessageArgs &)
+QString m708(const MessageArgs &)
 {
     return u"请输入邀请码"_s;
 }
 
 // registerInviteCodeRequiredLabel
-QString m708(const MessageArgs &)
+QString m709(const MessageArgs &)
 {
     return u"邀请码（必填）"_s;
 }
 
 // registerPasswordLabel
-QString m709(const MessageArgs &)
+QString m710(const MessageArgs &)
 {
     return u"密码"_s;
 }
 
 // registerPasswordTooShort
-QString m710(const MessageArgs &a)
+QString m711(const MessageArgs &a)
 {
     return QString(u"密码至少"_s % a.text(0) % u"位"_s);
 }
 
 // registerSubtitle
-QString m711(const MessageArgs &)
+QString m712(const MessageArgs &)
 {
     return u"注册即可免费试用 3 天"_s;
 }
 
 // registerSuccess
-QString m712(const MessageArgs &)
+QString m713(const MessageArgs &)
 {
     return u"注册成功，请登录"_s;
 }
 
 // registerTitle
-QString m713(const MessageArgs &)
+QString m714(const MessageArgs &)
 {
     return u"注册账号"_s;
 }
 
 // reinstallRequiredTip
-QString m714(const MessageArgs &)
+QString m715(const MessageArgs &)
 {
     return u"上次自动更新未能完成（当前安装需要进行一次手动更新）。请重新下载并安装最新版本，之后自动更新即可正常使用。"_s;
 }
 
 // reloginAddFailed
-QString m715(const MessageArgs &)
+QString m716(const MessageArgs &)
 {
     return u"订阅配置获取失败，请重新登录以同步订阅。"_s;
 }
 
 // reloginBadSubscription
-QString m716(const MessageArgs &)
+QString m717(const MessageArgs &)
 {
     return u"订阅信息异常，请重新登录以同步订阅。"_s;
 }
 
 // reloginHeading
-QString m717(const MessageArgs &)
+QString m718(const MessageArgs &)
 {
     return u"需要重新登录"_s;
 }
 
 // reloginLater
-QString m718(const MessageArgs &)
+QString m719(const MessageArgs &)
 {
     return u"稍后再说"_s;
 }
 
 // reloginNoPanel
-QString m719(const MessageArgs &)
+QString m720(const MessageArgs &)
 {
     return u"服务初始化异常，请重新登录以同步订阅。"_s;
 }
 
 // reloginNotLoaded
-QString m720(const MessageArgs &)
+QString m721(const MessageArgs &)
 {
     return u"订阅信息尚未加载，请重新登录以同步订阅。"_s;
 }
 
 // reloginNow
-QString m721(const MessageArgs &)
+QString m722(const MessageArgs &)
 {
     return u"重新登录"_s;
 }
 
 // reset
-QString m722(const MessageArgs &)
+QString m723(const MessageArgs &)
 {
     return u"重置"_s;
 }
 
 // resetPageChangesTip
-QString m723(const MessageArgs &)
+QString m724(const MessageArgs &)
 {
     return u"当前页面有更改，确定要重置吗？"_s;
 }
 
 // resetTip
-QString m724(const MessageArgs &)
+QString m725(const MessageArgs &)
 {
     return u"确定要重置"_s;
 }
 
 // respectRules
-QString m725(const MessageArgs &)
+QString m726(const MessageArgs &)
 {
     return u"遵守规则"_s;
 }
 
 // respectRulesDesc
-QString m726(const MessageArgs &)
+QString m727(const MessageArgs &)
 {
     return u"DNS 连接跟随规则，需要配置 proxy-server-nameserver"_s;
 }
 
 // restartCoreTip
-QString m727(const MessageArgs &)
+QString m728(const MessageArgs &)
 {
     return u"确定要重启内核吗？"_s;
 }
 
 // retry
-QString m728(const MessageArgs &)
+QString m729(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // ru
-QString m729(const MessageArgs &)
+QString m730(const MessageArgs &)
 {
     return u"俄语"_s;
 }
 
 // rule
-QString m730(const MessageArgs &)
+QString m731(const MessageArgs &)
 {
     return u"智能"_s;
 }
 
 // ruleContentTip
-QString m731(const MessageArgs &a)
+QString m732(const MessageArgs &a)
 {
     return QString(a.text(0) % u"与规则类型不符"_s);
 }
 
 // ruleLineTip
-QString m732(const MessageArgs &)
+QString m733(const MessageArgs &)
 {
     return u"该规则无法按原样保存：请删除目标中的逗号，以及内容中的 src 和 no-resolve"_s;
 }
 
 // ruleMalformedTip
-QString m733(const MessageArgs &a)
+QString m734(const MessageArgs &a)
 {
     return QString(u"无效的规则："_s % a.text(0));
 }
 
 // ruleName
-QString m734(const MessageArgs &)
+QString m735(const MessageArgs &)
 {
     return u"规则类型"_s;
 }
 
 // ruleNoun
-QString m735(const MessageArgs &)
+QString m736(const MessageArgs &)
 {
     return u"规则"_s;
 }
 
 // ruleProviders
-QString m736(const MessageArgs &)
+QString m737(const MessageArgs &)
 {
     return u"规则提供者"_s;
 }
 
 // ruleTarget
-QString m737(const MessageArgs &)
+QString m738(const MessageArgs &)
 {
     return u"规则目标"_s;
 }
 
 // save
-QString m738(const MessageArgs &)
+QString m739(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // saveChanges
-QString m739(const MessageArgs &)
+QString m740(const MessageArgs &)
 {
     return u"是否保存更改？"_s;
 }
 
 // script
-QString m740(const MessageArgs &)
+QString m741(const MessageArgs &)
 {
     return u"脚本"_s;
 }
 
 // scriptFailedTip
-QString m741(const MessageArgs &)
+QString m742(const MessageArgs &)
 {
     return u"脚本执行失败"_s;
 }
 
 // scriptFailedWithTip
-QString m742(const MessageArgs &a)
+QString m743(const MessageArgs &a)
 {
     return QString(u"脚本执行失败："_s % a.text(0));
 }
 
 // scriptNotObjectTip
-QString m743(const MessageArgs &)
+QString m744(const MessageArgs &)
 {
     return u"脚本的 main 未返回对象"_s;
 }
 
 // scriptStoppedTip
-QString m744(const MessageArgs &a)
+QString m745(const MessageArgs &a)
 {
     return QString(u"脚本未在 "_s % a.text(0) % u" 秒内完成，已被停止"_s);
 }
 
 // scriptSyntaxTip
-QString m745(const MessageArgs &a)
+QString m746(const MessageArgs &a)
 {
     return QString(u"第 "_s % a.text(0) % u" 行语法错误："_s % a.text(1));
 }
 
 // search
-QString m746(const MessageArgs &)
+QString m747(const MessageArgs &)
 {
     return u"搜索"_s;
 }
 
 // seconds
-QString m747(const MessageArgs &)
+QString m748(const MessageArgs &)
 {
     return u"秒"_s;
 }
 
 // secretCopied
-QString m748(const MessageArgs &)
+QString m749(const MessageArgs &)
 {
     return u"密钥已复制"_s;
 }
 
 // selectAll
-QString m749(const MessageArgs &)
+QString m750(const MessageArgs &)
 {
     return u"全选"_s;
 }
 
 // sessionExpiredNotice
-QString m750(const MessageArgs &)
+QString m751(const MessageArgs &)
 {
     return u"登录已过期，请重新登录。"_s;
 }
 
 // settingRefused
-QString m751(const MessageArgs &)
+QString m752(const MessageArgs &)
 {
     return u"无法保存该设置"_s;
 }
 
 // settings
-QString m752(const MessageArgs &)
+QString m753(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
 // shareCopiedToClipboard
-QString m753(const MessageArgs &)
+QString m754(const MessageArgs &)
 {
     return u"已复制到剪贴板，可直接粘贴"_s;
 }
 
 // shareNow
-QString m754(const MessageArgs &)
+QString m755(const MessageArgs &)
 {
     return u"立即分享"_s;
 }
 
 // show
-QString m755(const MessageArgs &)
+QString m756(const MessageArgs &)
 {
     return u"显示"_s;
 }
 
 // shrink
-QString m756(const MessageArgs &)
+QString m757(const MessageArgs &)
 {
     return u"紧凑"_s;
 }
 
 // silentLaunch
-QString m757(const MessageArgs &)
+QString m758(const MessageArgs &)
 {
     return u"静默启动"_s;
 }
 
 // silentLaunchDesc
-QString m758(const MessageArgs &)
+QString m759(const MessageArgs &)
 {
     return u"在后台启动"_s;
 }
 
 // size
-QString m759(const MessageArgs &)
+QString m760(const MessageArgs &)
 {
     return u"尺寸"_s;
 }
 
 // socksPort
-QString m760(const MessageArgs &)
+QString m761(const MessageArgs &)
 {
     return u"Socks 端口"_s;
 }
 
 // sort
-QString m761(const MessageArgs &)
+QString m762(const MessageArgs &)
 {
     return u"排序"_s;
 }
 
 // sourceIp
-QString m762(const MessageArgs &)
+QString m763(const MessageArgs &)
 {
     return u"源 IP"_s;
 }
 
 // speedStatistics
-QString m763(const MessageArgs &)
+QString m764(const MessageArgs &)
 {
     return u"网速统计"_s;
 }
 
 // stackMode
-QString m764(const MessageArgs &)
+QString m765(const MessageArgs &)
 {
     return u"栈模式"_s;
 }
 
 // standard
-QString m765(const MessageArgs &)
+QString m766(const MessageArgs &)
 {
     return u"标准"_s;
 }
 
 // start
-QString m766(const MessageArgs &)
+QString m767(const MessageArgs &)
 {
     return u"启动"_s;
 }
 
 // startButtonAuthExpired
-QString m767(const MessageArgs &)
+QString m768(const MessageArgs &)
 {
     return u"登录已过期，请重新登录"_s;
 }
 
 // startButtonErrorAuthShort
-QString m768(const MessageArgs &)
+QString m769(const MessageArgs &)
 {
     return u"登录已过期"_s;
 }
 
 // startButtonErrorNetwork
-QString m769(const MessageArgs &)
+QString m770(const MessageArgs &)
 {
     return u"连接失败"_s;
 }
 
 // startButtonErrorProfile
-QString m770(const MessageArgs &)
+QString m771(const MessageArgs &)
 {
     return u"节点异常"_s;
 }
 
 // startButtonErrorSemantics
-QString m771(const MessageArgs &a)
+QString m772(const MessageArgs &a)
 {
     return QString(u"错误："_s % a.text(0) % u"，双击以重试"_s);
 }
 
 // startButtonErrorSubscriptionShort
-QString m772(const MessageArgs &)
+QString m773(const MessageArgs &)
 {
     return u"订阅已过期"_s;
 }
 
 // startButtonLoginToConnect
-QString m773(const MessageArgs &)
+QString m774(const MessageArgs &)
 {
     return u"登录后连接"_s;
 }
 
 // startButtonSubscriptionExpired
-QString m774(const MessageArgs &)
+QString m775(const MessageArgs &)
 {
     return u"订阅已过期 — 去购买套餐"_s;
 }
 
 // startButtonSyncingProfile
-QString m775(const MessageArgs &)
+QString m776(const MessageArgs &)
 {
     return u"正在同步节点…"_s;
 }
 
 // startButtonSyncingSubscription
-QString m776(const MessageArgs &)
+QString m777(const MessageArgs &)
 {
     return u"正在同步订阅…"_s;
 }
 
 // status
-QString m777(const MessageArgs &)
+QString m778(const MessageArgs &)
 {
     return u"状态"_s;
 }
 
 // statusDesc
-QString m778(const MessageArgs &)
+QString m779(const MessageArgs &)
 {
     return u"关闭后将使用系统 DNS"_s;
 }
 
 // stop
-QString m779(const MessageArgs &)
+QString m780(const MessageArgs &)
 {
     return u"停止"_s;
 }
 
 // style
-QString m780(const MessageArgs &)
+QString m781(const MessageArgs &)
 {
     return u"风格"_s;
 }
 
 // submit
-QString m781(const MessageArgs &)
+QString m782(const MessageArgs &)
 {
     return u"提交"_s;
 }
 
 // supportAttachTooLarge
-QString m782(const MessageArgs &)
+QString m783(const MessageArgs &)
 {
     return u"文件超过 50 MB，请裁剪或压缩后再试。"_s;
 }
 
 // supportAttachTooMany
-QString m783(const MessageArgs &)
+QString m784(const MessageArgs &)
 {
     return u"每条消息最多 5 个附件"_s;
 }
 
 // supportCameraDenied
-QString m784(const MessageArgs &)
+QString m785(const MessageArgs &)
 {
     return u"拍照需要相机权限"_s;
 }
 
 // supportCharacterCount
-QString m785(const MessageArgs &a)
+QString m786(const MessageArgs &a)
 {
     return QString(a.text(0) % u" / "_s % a.text(1));
 }
 
 // supportChatTitle
-QString m786(const MessageArgs &)
+QString m787(const MessageArgs &)
 {
     return u"客服"_s;
 }
 
 // supportContact
-QString m787(const MessageArgs &)
+QString m788(const MessageArgs &)
 {
     return u"联系客服"_s;
 }
 
 // supportDelete
-QString m788(const MessageArgs &)
+QString m789(const MessageArgs &)
 {
     return u"删除"_s;
 }
 
 // supportDownloadFailed
-QString m789(const MessageArgs &)
+QString m790(const MessageArgs &)
 {
     return u"下载失败"_s;
 }
 
 // supportDropHint
-QString m790(const MessageArgs &)
+QString m791(const MessageArgs &)
 {
     return u"拖放文件以添加附件"_s;
 }
 
 // supportEndSession
-QString m791(const MessageArgs &)
+QString m792(const MessageArgs &)
 {
     return u"结束会话"_s;
 }
 
 // supportEndSessionConfirm
-QString m792(const MessageArgs &)
+QString m793(const MessageArgs &)
 {
     return u"确定结束本次会话吗？之后发送消息即可随时开始新会话。"_s;
 }
 
 // supportFileSaved
-QString m793(const MessageArgs &a)
+QString m794(const MessageArgs &a)
 {
     return QString(u"已保存为 "_s % a.text(0));
 }
 
 // supportInputHint
-QString m794(const MessageArgs &)
+QString m795(const MessageArgs &)
 {
     return u"输入消息"_s;
 }
 
 // supportLoginAction
-QString m795(const MessageArgs &)
+QString m796(const MessageArgs &)
 {
     return u"登录"_s;
 }
 
 // supportLoginRequired
-QString m796(const MessageArgs &)
+QString m797(const MessageArgs &)
 {
     return u"登录后即可联系客服"_s;
 }
 
 // supportNewMessages
-QString m797(const MessageArgs &)
+QString m798(const MessageArgs &)
 {
     return u"新消息"_s;
 }
 
 // supportOffline
-QString m798(const MessageArgs &)
+QString m799(const MessageArgs &)
 {
     return u"网络不可用，正在重新连接"_s;
 }
 
 // supportOpen
-QString m799(const MessageArgs &)
+QString m800(const MessageArgs &)
 {
     return u"打开"_s;
 }
 
 // supportOpenFailed
-QString m800(const MessageArgs &)
+QString m801(const MessageArgs &)
 {
     return u"无法打开文件"_s;
 }
 
 // supportRetry
-QString m801(const MessageArgs &)
+QString m802(const MessageArgs &)
 {
     return u"重试"_s;
 }
 
 // supportSave
-QString m802(const MessageArgs &)
+QString m803(const MessageArgs &)
 {
     return u"保存"_s;
 }
 
 // supportSaveFailed
-QString m803(const MessageArgs &)
+QString m804(const MessageArgs &)
 {
     return u"文件保存失败"_s;
 }
 
 // supportSend
-QString m804(const MessageArgs &)
+QString m805(const MessageArgs &)
 {
     return u"发送"_s;
 }
 
 // supportSendFailed
-QString m805(const MessageArgs &)
+QString m806(const MessageArgs &)
 {
     return u"发送失败，点击重试"_s;
 }
 
 // supportSessionEnded
-QString m806(const MessageArgs &a)
+QString m807(const MessageArgs &a)
 {
     return QString(u"本次会话已结束 · "_s % a.text(0));
 }
 
 // supportShare
-QString m807(const MessageArgs &)
+QString m808(const MessageArgs &)
 {
     return u"分享"_s;
 }
 
 // supportStatusEnded
-QString m808(const MessageArgs &)
+QString m809(const MessageArgs &)
 {
     return u"会话已结束"_s;
 }
 
 // supportStatusReplied
-QString m809(const MessageArgs &)
+QString m810(const MessageArgs &)
 {
     return u"客服已回复"_s;
 }
 
 // supportStatusWaiting
-QString m810(const MessageArgs &)
+QString m811(const MessageArgs &)
 {
     return u"等待客服回复"_s;
 }
 
 // supportSubjectFile
-QString m811(const MessageArgs &)
+QString m812(const MessageArgs &)
 {
     return u"[文件]"_s;
 }
 
 // supportSubjectImage
-QString m812(const MessageArgs &)
+QString m813(const MessageArgs &)
 {
     return u"[图片]"_s;
 }
 
 // supportSubjectVideo
-QString m813(const MessageArgs &)
+QString m814(const MessageArgs &)
 {
     return u"[视频]"_s;
 }
 
 // supportTopicConnect
-QString m814(const MessageArgs &)
+QString m815(const MessageArgs &)
 {
     return u"连不上或很慢"_s;
 }
 
 // supportTopicOther
-QString m815(const MessageArgs &)
+QString m816(const MessageArgs &)
 {
     return u"其他问题"_s;
 }
 
 // supportTopicPayment
-QString m816(const MessageArgs &)
+QString m817(const MessageArgs &)
 {
     return u"支付或订单问题"_s;
 }
 
 // supportTopicPlan
-QString m817(const MessageArgs &)
+QString m818(const MessageArgs &)
 {
     return u"套餐或流量问题"_s;
 }
 
 // supportWelcomeBody
-QString m818(const MessageArgs &)
+QString m819(const MessageArgs &)
 {
     return u"请描述您遇到的问题，我们会在这里回复。截图、录屏和日志会很有帮助。"_s;
 }
 
 // supportWelcomeTitle
-QString m819(const MessageArgs &)
+QString m820(const MessageArgs &)
 {
     return u"您好，有什么可以帮您？"_s;
 }
 
 // sync
-QString m820(const MessageArgs &)
+QString m821(const MessageArgs &)
 {
     return u"同步"_s;
 }
 
 // system
-QString m821(const MessageArgs &)
+QString m822(const MessageArgs &)
 {
     return u"系统"_s;
 }
 
 // systemProxy
-QString m822(const MessageArgs &)
+QString m823(const MessageArgs &)
 {
     return u"系统代理"_s;
 }
 
 // systemProxyDesc
-QString m823(const MessageArgs &)
+QString m824(const MessageArgs &)
 {
     return u"设置系统代理"_s;
 }
 
 // systemProxyRestoreFailed
-QString m824(const MessageArgs &)
+QString m825(const MessageArgs &)
 {
     return u"无法恢复系统代理设置"_s;
 }
 
 // systemProxySetFailed
-QString m825(const MessageArgs &)
+QString m826(const MessageArgs &)
 {
     return u"无法设置系统代理"_s;
 }
 
 // tab
-QString m826(const MessageArgs &)
+QString m827(const MessageArgs &)
 {
     return u"标签页"_s;
 }
 
 // tabAnimation
-QString m827(const MessageArgs &)
+QString m828(const MessageArgs &)
 {
     return u"标签页动画"_s;
 }
 
 // tabAnimationDesc
-QString m828(const MessageArgs &)
+QString m829(const MessageArgs &)
 {
     return u"仅在移动视图中生效"_s;
 }
 
 // tcpConcurrent
-QString m829(const MessageArgs &)
+QString m830(const MessageArgs &)
 {
     return u"TCP 并发"_s;
 }
 
 // tcpConcurrentDesc
-QString m830(const MessageArgs &)
+QString m831(const MessageArgs &)
 {
     return u"开启后将允许 TCP 并发连接"_s;
 }
 
 // testUrl
-QString m831(const MessageArgs &)
+QString m832(const MessageArgs &)
 {
     return u"测试链接"_s;
 }
 
 // textScale
-QString m832(const MessageArgs &)
+QString m833(const MessageArgs &)
 {
     return u"文字缩放"_s;
 }
 
 // theme
-QString m833(const MessageArgs &)
+QString m834(const MessageArgs &)
 {
     return u"主题"_s;
 }
 
 // themeColor
-QString m834(const MessageArgs &)
+QString m835(const MessageArgs &)
 {
     return u"主题色"_s;
 }
 
 // themeDesc
-QString m835(const MessageArgs &)
+QString m836(const MessageArgs &)
 {
     return u"设置深色模式，调整色彩"_s;
 }
 
 // themeMode
-QString m836(const MessageArgs &)
+QString m837(const MessageArgs &)
 {
     return u"主题模式"_s;
 }
 
 // tight
-QString m837(const MessageArgs &)
+QString m838(const MessageArgs &)
 {
     return u"紧密"_s;
 }
 
 // tip
-QString m838(const MessageArgs &)
+QString m839(const MessageArgs &)
 {
     return u"提示"_s;
 }
 
 // tonalSpotScheme
-QString m839(const MessageArgs &)
+QString m840(const MessageArgs &)
 {
     return u"色调点缀"_s;
 }
 
 // tools
-QString m840(const MessageArgs &)
-{
-    return u"设置"_s;
-}
-
-// toolsShort
 QString m841(const MessageArgs &)
 {
     return u"设置"_s;
 }
 
-// tproxyPort
+// toolsShort
 QString m842(const MessageArgs &)
+{
+    return u"设置"_s;
+}
+
+// tproxyPort
+QString m843(const MessageArgs &)
 {
     return u"Tproxy 端口"_s;
 }
 
 // trafficUsage
-QString m843(const MessageArgs &)
+QString m844(const MessageArgs &)
 {
     return u"流量统计"_s;
 }
 
 // tun
-QString m844(const MessageArgs &)
+QString m845(const MessageArgs &)
 {
     return u"虚拟网卡"_s;
 }
 
 // tunDesc
-QString m845(const MessageArgs &)
+QString m846(const MessageArgs &)
 {
     return u"仅在管理员模式下生效"_s;
 }
 
 // undo
-QString m846(const MessageArgs &)
+QString m847(const MessageArgs &)
 {
     return u"撤销"_s;
 }
 
 // unifiedDelay
-QString m847(const MessageArgs &)
+QString m848(const MessageArgs &)
 {
     return u"统一延迟"_s;
 }
 
 // unifiedDelayDesc
-QString m848(const MessageArgs &)
+QString m849(const MessageArgs &)
 {
     return u"去除握手等额外延迟"_s;
 }
 
 // unknown
-QString m849(const MessageArgs &)
+QString m850(const MessageArgs &)
 {
     return u"未知"_s;
 }
 
 // unnamed
-QString m850(const MessageArgs &)
+QString m851(const MessageArgs &)
 {
     return u"未命名"_s;
 }
 
 // updateCheckFailed
-QString m851(const MessageArgs &)
+QString m852(const MessageArgs &)
 {
     return u"获取更新信息失败，请稍后重试"_s;
 }
 
 // updateFailedTip
-QString m852(const MessageArgs &)
+QString m853(const MessageArgs &)
 {
     return u"自动更新失败，当前版本不受影响"_s;
 }
 
 // updateLater
-QString m853(const MessageArgs &)
+QString m854(const MessageArgs &)
 {
     return u"稍后"_s;
 }
 
 // updateNow
-QString m854(const MessageArgs &)
+QString m855(const MessageArgs &)
 {
     return u"立即更新"_s;
 }
 
 // updateReadyTip
-QString m855(const MessageArgs &)
+QString m856(const MessageArgs &)
 {
     return u"更新包已下载并校验通过"_s;
 }
 
 // updateReadyTitle
-QString m856(const MessageArgs &)
+QString m857(const MessageArgs &)
 {
     return u"更新已就绪"_s;
 }
 
 // upload
-QString m857(const MessageArgs &)
+QString m858(const MessageArgs &)
 {
     return u"上传"_s;
 }
 
 // url
-QString m858(const MessageArgs &)
+QString m859(const MessageArgs &)
 {
     return u"URL"_s;
 }
 
 // urlTip
-QString m859(const MessageArgs &a)
+QString m860(const MessageArgs &a)
 {
     return QString(a.text(0) % u"必须为URL"_s);
 }
 
 // useHosts
-QString m860(const MessageArgs &)
+QString m861(const MessageArgs &)
 {
     return u"使用 hosts"_s;
 }
 
 // useSystemHosts
-QString m861(const MessageArgs &)
+QString m862(const MessageArgs &)
 {
     return u"使用系统 hosts"_s;
 }
 
 // userCenterAutoRenewal
-QString m862(const MessageArgs &)
+QString m863(const MessageArgs &)
 {
     return u"自动续费"_s;
 }
 
 // userCenterAutoRenewalHelpBody
-QString m863(const MessageArgs &)
+QString m864(const MessageArgs &)
 {
     return u"启用自动续费后,套餐到期后会自动续费,\n保证服务不中断. 前提是账号有足够余额"_s;
 }
 
 // userCenterAutoRenewalHelpTitle
-QString m864(const MessageArgs &)
+QString m865(const MessageArgs &)
 {
     return u"自动续费说明:"_s;
 }
 
 // userCenterBalanceCommission
-QString m865(const MessageArgs &)
+QString m866(const MessageArgs &)
 {
     return u"余额 / 佣金"_s;
 }
 
 // userCenterClientDownload
-QString m866(const MessageArgs &)
+QString m867(const MessageArgs &)
 {
     return u"客户端下载"_s;
 }
 
 // userCenterDeposit
-QString m867(const MessageArgs &)
+QString m868(const MessageArgs &)
 {
     return u"账户充值"_s;
 }
 
 // userCenterDepositAction
-QString m868(const MessageArgs &)
+QString m869(const MessageArgs &)
 {
     return u"充值"_s;
 }
 
 // userCenterDepositFailed
-QString m869(const MessageArgs &)
+QString m870(const MessageArgs &)
 {
     return u"充值失败，请稍后重试"_s;
 }
 
 // userCenterDepositHint
-QString m870(const MessageArgs &)
+QString m871(const MessageArgs &)
 {
     return u"输入充值金额（最低 10 元）"_s;
 }
 
 // userCenterDepositMinError
-QString m871(const MessageArgs &a)
+QString m872(const MessageArgs &a)
 {
     return QString(u"充值金额不得少于 "_s % a.text(0) % u" 元"_s);
 }
 
 // userCenterDepositOrderFailed
-QString m872(const MessageArgs &)
+QString m873(const MessageArgs &)
 {
     return u"创建充值订单失败，请稍后重试"_s;
 }
 
 // userCenterDepositSubtitle
-QString m873(const MessageArgs &)
+QString m874(const MessageArgs &)
 {
     return u"充值后即可开启自动续费"_s;
 }
 
 // userCenterExpiryTag
-QString m874(const MessageArgs &a)
+QString m875(const MessageArgs &a)
 {
     return QString(u"过期："_s % a.text(0));
 }
 
 // userCenterFaqSubtitle
-QString m875(const MessageArgs &)
+QString m876(const MessageArgs &)
 {
     return u"快速找到答案"_s;
 }
 
 // userCenterFaqTitle
-QString m876(const MessageArgs &)
+QString m877(const MessageArgs &)
 {
     return u"常见问题"_s;
 }
 
 // userCenterHelpSupport
-QString m877(const MessageArgs &)
+QString m878(const MessageArgs &)
 {
     return u"帮助与支持"_s;
 }
 
 // userCenterJoinGroup
-QString m878(const MessageArgs &)
+QString m879(const MessageArgs &)
 {
     return u"加入群组"_s;
 }
 
 // userCenterNetworkUpdateFailed
-QString m879(const MessageArgs &)
+QString m880(const MessageArgs &)
 {
     return u"网络错误，更新失败"_s;
 }
 
 // userCenterNoExpiry
-QString m880(const MessageArgs &)
+QString m881(const MessageArgs &)
 {
     return u"永不过期"_s;
 }
 
 // userCenterOfficialWebsite
-QString m881(const MessageArgs &)
+QString m882(const MessageArgs &)
 {
     return u"官方网站"_s;
 }
 
 // userCenterOnlineSupport
-QString m882(const MessageArgs &)
+QString m883(const MessageArgs &)
 {
     return u"在线客服"_s;
 }
 
 // userCenterOnlineSupportSubtitle
-QString m883(const MessageArgs &)
+QString m884(const MessageArgs &)
 {
     return u"请清楚描述问题并附上截图"_s;
 }
 
 // userCenterPlanExpired
-QString m884(const MessageArgs &)
+QString m885(const MessageArgs &)
 {
     return u"套餐已过期，请购买套餐"_s;
 }
 
 // userCenterPlanTag
-QString m885(const MessageArgs &a)
+QString m886(const MessageArgs &a)
 {
     return QString(u"套餐："_s % a.text(0));
 }
 
 // userCenterRemindExpire
-QString m886(const MessageArgs &)
+QString m887(const MessageArgs &)
 {
     return u"到期邮件提醒"_s;
 }
 
 // userCenterRemindTraffic
-QString m887(const MessageArgs &)
+QString m888(const MessageArgs &)
 {
     return u"流量邮件提醒"_s;
 }
 
 // userCenterUpdateFailed
-QString m888(const MessageArgs &)
+QString m889(const MessageArgs &)
 {
     return u"更新失败"_s;
 }
 
 // userCenterValidUntilTag
-QString m889(const MessageArgs &a)
+QString m890(const MessageArgs &a)
 {
     return QString(u"有效期："_s % a.text(0));
 }
 
 // userInfo
-QString m890(const MessageArgs &)
-{
-    return u"我的"_s;
-}
-
-// userInfoShort
 QString m891(const MessageArgs &)
 {
     return u"我的"_s;
 }
 
-// value
+// userInfoShort
 QString m892(const MessageArgs &)
+{
+    return u"我的"_s;
+}
+
+// value
+QString m893(const MessageArgs &)
 {
     return u"值"_s;
 }
 
 // verifyingUpdate
-QString m893(const MessageArgs &)
+QString m894(const MessageArgs &)
 {
     return u"正在校验更新包"_s;
 }
 
 // vibrantScheme
-QString m894(const MessageArgs &)
+QString m895(const MessageArgs &)
 {
     return u"鲜艳"_s;
 }
 
 // vpnEnableDesc
-QString m895(const MessageArgs &)
+QString m896(const MessageArgs &)
 {
     return u"通过 VpnService 自动路由系统所有流量"_s;
 }
 
 // vpnInvitation
-QString m896(const MessageArgs &)
+QString m897(const MessageArgs &)
 {
     return u"梯子邀请"_s;
 }
 
 // yearsAgo
-QString m897(const MessageArgs &a)
+QString m898(const MessageArgs &a)
 {
     return QString(a.text(0) % u" 年前"_s);
 }
 
 // zh_CN
-QString m898(const MessageArgs &)
+QString m899(const MessageArgs &)
 {
     return u"简体中文"_s;
 }
@@ -6306,6 +6312,7 @@ constinit const MessageTable table{
         &m896,
         &m897,
         &m898,
+        &m899,
     }},
 };
 

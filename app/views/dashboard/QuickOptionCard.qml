@@ -6,6 +6,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import Qel
 import Qel.Widgets
@@ -49,6 +50,7 @@ DashboardCardFrame {
             color: Qt.alpha(Theme.onSurface, 0.8)
         }
         Switch {
+            id: optionSwitch
             objectName: "optionSwitch"
             checked: root.checked
             onToggled: {
@@ -56,6 +58,26 @@ DashboardCardFrame {
                 checked = Qt.binding(() => root.checked);
             }
             Material.accent: Theme.primary
+            // The handle lies flat, as the kit's switches are drawn: its
+            // shadow is drawn through a layer as large as the shadow's
+            // reach (220 × 220), kept in memory for each switch shown.
+            indicator: SwitchIndicator {
+                x: optionSwitch.leftPadding + (optionSwitch.availableWidth - width) / 2
+                y: optionSwitch.topPadding + (optionSwitch.availableHeight - height) / 2
+                control: optionSwitch
+                Material.elevation: 0
+
+                Ripple {
+                    x: parent.handle.x + parent.handle.width / 2 - width / 2
+                    y: parent.handle.y + parent.handle.height / 2 - height / 2
+                    width: 28
+                    height: 28
+                    pressed: optionSwitch.pressed
+                    active: enabled && (optionSwitch.down || optionSwitch.visualFocus || optionSwitch.hovered)
+                    color: optionSwitch.checked ? optionSwitch.Material.highlightedRippleColor
+                                                : optionSwitch.Material.rippleColor
+                }
+            }
         }
     }
 }
