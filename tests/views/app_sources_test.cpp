@@ -40,7 +40,8 @@ QList<qsizetype> bareButtonLines(const QString &source)
 
 TEST(AppSources, aBareButtonIsFoundWhereverItIsWritten)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString source;
         QList<qsizetype> lines;
@@ -55,7 +56,8 @@ TEST(AppSources, aBareButtonIsFoundWhereverItIsWritten)
         {"a box of kit buttons", u"    footer: DialogButtonBox {\n        TextButton {\n"_s, {}},
         {"icon buttons", u"    RoundButton {\n    ToolButton {\n"_s, {}},
         {"a commented-out button", u"    // Button {\n"_s, {}},
-        {"a property named like one", u"    property Item okButton: null\n    readonly property bool hasButton: true\n"_s,
+        {"a property named like one",
+         u"    property Item okButton: null\n    readonly property bool hasButton: true\n"_s,
          {}},
     };
     for (const Case &c : cases) {
