@@ -5,7 +5,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Material
 import Qel
 import Qel.Widgets
 
@@ -49,15 +48,14 @@ CommonDialog {
             Repeater {
                 model: root.model
 
-                Button {
+                TextButton {
                     required property string key
                     required property string label
                     required property bool isError
 
                     objectName: "choice_" + key
-                    flat: true
                     text: label
-                    Material.foreground: isError ? root.colors.error : root.colors.primary
+                    contentColor: isError ? root.colors.error : root.colors.primary
                     onClicked: {
                         root.model.choose(key);
                         root.close();

@@ -31,9 +31,8 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "cancelSync"
-            flat: true
             text: Tr.t("cancel")
             onClicked: {
                 root.model.cancelSync();

@@ -92,20 +92,15 @@ RootQueueDialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        TextButton {
             objectName: "dialogCancel"
             visible: Root.dialogCancelLabel !== ""
             text: Root.dialogCancelLabel
-            flat: true
             onClicked: Root.answerDialog(false)
         }
-        Button {
+        TextButton {
             objectName: "dialogConfirm"
             text: Root.dialogConfirmLabel
-            // A text button in the accent colour, as the kit's dialogs have:
-            // a filled one took the theme's dark text on its dark fill.
-            flat: true
-            highlighted: true
             onClicked: Root.answerDialog(true)
         }
     }

@@ -3,7 +3,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Material
 import Qel
 import Qel.Widgets
 
@@ -16,9 +15,8 @@ CommonDialog {
     title: root.dialogName
 
     actions: [
-        Button {
+        TextButton {
             objectName: "closeButton"
-            flat: true
             text: Tr.t("ok")
             onClicked: root.close()
         }

@@ -116,10 +116,9 @@ Pane {
             elide: Text.ElideRight
             color: Root.theme.onSurface
         }
-        Button {
+        TextButton {
             visible: Root.messages.currentActionLabel !== ""
             text: Root.messages.currentActionLabel
-            flat: true
             onClicked: Root.messages.pressAction(Root.messages.currentId)
         }
     }

@@ -81,9 +81,8 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "confirm"
-            flat: true
             text: Tr.t("confirm")
             onClicked: root.submit()
         }

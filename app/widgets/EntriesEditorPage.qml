@@ -95,13 +95,9 @@ CommonScaffold {
             }
             onClicked: editorModel.isSelecting ? editorModel.deleteSelected() : root.askReset()
         },
-        Button {
+        TextButton {
             objectName: "selectAllOrAdd"
-            flat: true
-            leftPadding: 8
-            rightPadding: 8
             text: editorModel.isSelecting ? Tr.t("selectAll") : Tr.t("add")
-            highlighted: editorModel.isSelecting
             onClicked: editorModel.isSelecting ? editorModel.selectAll() : root.addOrEdit(-1)
         }
     ]

@@ -74,16 +74,14 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "reset"
-            flat: true
             visible: root.showReset
             text: Tr.t("reset")
             onClicked: root.finish(root.resetValue)
         },
-        Button {
+        TextButton {
             objectName: "submit"
-            flat: true
             text: Tr.t("submit")
             onClicked: root.submit()
         }

@@ -2,7 +2,6 @@
 // only Confirm closes with a result (true).
 
 import QtQuick
-import QtQuick.Controls.Material
 import Qel.Widgets
 
 CommonDialog {
@@ -20,15 +19,13 @@ CommonDialog {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "cancel"
-            flat: true
             text: Tr.t("cancel")
             onClicked: root.close()
         },
-        Button {
+        TextButton {
             objectName: "confirm"
-            flat: true
             text: Tr.t("confirm")
             onClicked: root.finish(true)
         }

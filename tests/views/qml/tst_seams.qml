@@ -210,7 +210,9 @@ Item {
             compare(dialog.title, "Unpaid order");
             const pay = findChild(dialog.footer, "choice_goPay");
             compare(pay.text, "Pay now");
-            compare(findChild(dialog.footer, "choice_cancelContinue").Material.foreground, Theme.error);
+            // The error tone shows in the label's colour, the others in the accent.
+            compare(findChild(findChild(dialog.footer, "choice_cancelContinue"), "kitButtonLabel").color, Theme.error);
+            compare(findChild(pay, "kitButtonLabel").color, Theme.primary);
             mouseClick(pay);
             tryCompare(Harness, "dialogsEnded", ended + 1);
             compare(Harness.lastChoice, "goPay");
