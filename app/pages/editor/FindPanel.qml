@@ -113,6 +113,7 @@ Rectangle {
             }
             RoundButton {
                 objectName: "closeFind"
+                flat: true
                 contentItem: KitIcon {
                     name: "close"
                     color: Theme.onSurfaceVariant
