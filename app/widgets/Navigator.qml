@@ -58,7 +58,7 @@ Item {
     // parent when it leaves the stack).
     function setFirstPage(item) {
         if (stack.depth === 0) {
-            stack.push(item, {}, StackView.Immediate);
+            root._pushAtOnce(item);
         }
     }
 
@@ -93,9 +93,18 @@ Item {
     // Pushes what takeRoutes() gave, at once.
     function restoreRoutes(routes) {
         for (const route of routes) {
-            stack.push(route.page, {}, StackView.Immediate);
+            root._pushAtOnce(route.page);
             root._routes.push(route);
         }
+    }
+
+    // A page pushed without a transition may still hold where the enter
+    // transitions start (faded out, off to the side): it is shown as it
+    // ends.
+    function _pushAtOnce(page) {
+        stack.push(page, {}, StackView.Immediate);
+        page.opacity = 1;
+        page.x = 0;
     }
 
     // Pops the top page; a result other than undefined goes to its caller.

@@ -222,6 +222,8 @@ Item {
             compare(navigator.currentItem, page);
             compare(page.title, data.title);
             verify(page.visible);
+            compare(page.opacity, 1);
+            compare(page.x, 0);
             tryCompare(page, "width", shown.shell.isMobile ? root.width : findChild(shown, "pageArea").width);
             verify(page.height > 0);
             compare(findChild(shown, "sidebar").visible, !shown.shell.isMobile);
@@ -243,6 +245,8 @@ Item {
                 tryCompare(navigator, "busy", false);
             }
             compare(shown.pageView.currentPage.title, Tr.t("tools"));
+            verify(shown.pageView.currentPage.visible);
+            compare(shown.pageView.currentPage.opacity, 1);
             compare(findChild(shown, "bottomBar").visible, shown.shell.isMobile);
             compare(findChild(shown, "sidebar").visible, !shown.shell.isMobile);
         }
