@@ -43,7 +43,7 @@ Item {
     // The page is made here, not by the stack, so that it can move to
     // another navigator alive, with its state and what it opened.
     function pushPage(component, properties, closed) {
-        const page = component.createObject(held, properties === undefined ? {} : properties);
+        const page = KitRules.makePage(component, held, properties === undefined ? {} : properties);
         if (page === null) {
             return null;
         }
@@ -195,9 +195,7 @@ Item {
         const leaving = root._leaving;
         root._leaving = [];
         for (const page of leaving) {
-            if (page !== null) {
-                page.destroy();
-            }
+            KitRules.disposePage(page);
         }
     }
 

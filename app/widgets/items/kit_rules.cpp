@@ -4,6 +4,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QEasingCurve>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 
 #include "common/extensions.h"
 #include "common/theme/color_extension.h"
@@ -71,6 +73,8 @@ QQuickItem *KitRules::navigatorOf(QQuickItem *item)
 namespace {
 
 constexpr const char *routeNameProperty = "qelRouteName";
+// The dynamic property of a page made by makePage() that holds its context.
+constexpr const char *pageContextProperty = "qelPageContext";
 
 } // namespace
 
@@ -237,4 +241,36 @@ QString KitRules::dateShow(double epochSeconds)
     return common::DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(qint64(epochSeconds)));
 }
 
+QQuickItem *KitRules::makePage(QQmlComponent *component, QQuickItem *parent, const QVariantMap &properties)
+{
+    if (!component || !parent) {
+        return nullptr;
+    }
+    QQmlContext *outer = component->creationContext() ? component->creationContext() : qmlContext(parent);
+    auto *context = new QQmlContext(outer);
+    QObject *made = component->createWithInitialProperties(properties, context);
+    auto *page = qobject_cast<QQuickItem *>(made);
+    if (!page) {
+        delete made;
+        delete context;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+    context->setParent(page);
+    page->setParent(parent);
+    page->setParentItem(parent);
+    page->setProperty(pageContextProperty, QVariant::fromValue(static_cast<QObject *>(context)));
+    return page;
+}
+
+void KitRules::disposePage(QQuickItem *page)
+{
+    if (!page) {
+        return;
+    }
+    delete page->property(pageContextProperty).value<QObject *>();
+    page->deleteLater();
+}
+
 } // namespace widgets
+
