@@ -273,4 +273,3 @@ void KitRules::disposePage(QQuickItem *page)
 }
 
 } // namespace widgets
-
