@@ -43,10 +43,14 @@ Item {
     // The page is made here, not by the stack, so that it can move to
     // another navigator alive, with its state and what it opened.
     function pushPage(component, properties, closed) {
-        const page = KitRules.makePage(component, held, properties === undefined ? {} : properties);
+        const page = KitRules.makePage(component, stack, properties === undefined ? {} : properties);
         if (page === null) {
             return null;
         }
+        // Sized by its maker, the page follows the stack it stands in
+        // itself, whichever navigator that is.
+        page.width = Qt.binding(() => page.parent === null ? 0 : page.parent.width);
+        page.height = Qt.binding(() => page.parent === null ? 0 : page.parent.height);
         stack.push(page);
         const key = root._nextKey++;
         page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
@@ -276,12 +280,6 @@ Item {
         }
         // A page that hands something back (an editor) gives it on leaving.
         root.popPage(page !== null && typeof page.pageResult === "function" ? page.pageResult() : undefined);
-    }
-
-    // Where the pages made here live while off the stack.
-    Item {
-        id: held
-        visible: false
     }
 
     StackView {

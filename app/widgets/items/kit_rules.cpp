@@ -248,9 +248,16 @@ QQuickItem *KitRules::makePage(QQmlComponent *component, QQuickItem *parent, con
     }
     QQmlContext *outer = component->creationContext() ? component->creationContext() : qmlContext(parent);
     auto *context = new QQmlContext(outer);
-    QObject *made = component->createWithInitialProperties(properties, context);
+    // The page is under `parent` and of its size before its bindings first
+    // run, as a stack view's own pages are: those looking up through the
+    // items (the navigator a page belongs to) find it, and its layouts are
+    // first arranged at their real width.
+    QObject *made = component->beginCreate(context);
     auto *page = qobject_cast<QQuickItem *>(made);
     if (!page) {
+        if (made) {
+            component->completeCreate();
+        }
         delete made;
         delete context;
         return nullptr;
@@ -259,6 +266,9 @@ QQuickItem *KitRules::makePage(QQmlComponent *component, QQuickItem *parent, con
     context->setParent(page);
     page->setParent(parent);
     page->setParentItem(parent);
+    page->setSize(parent->size());
+    component->setInitialProperties(page, properties);
+    component->completeCreate();
     page->setProperty(pageContextProperty, QVariant::fromValue(static_cast<QObject *>(context)));
     return page;
 }
