@@ -226,6 +226,8 @@ Item {
             compare(page.x, 0);
             tryCompare(page, "width", shown.shell.isMobile ? root.width : findChild(shown, "pageArea").width);
             verify(page.height > 0);
+            // Its back button leads back in the navigator it stands in now.
+            verify(findChild(page, "leading").visible);
             compare(findChild(shown, "sidebar").visible, !shown.shell.isMobile);
             compare(AppState.currentPageLabel, "tools");
             if (data.dialog) {
