@@ -27,8 +27,15 @@ Rectangle {
     // The search button is offered; `searching` may also be set by the page.
     property bool searchable: false
     property bool searching: false
+    // Looked up through the parents here, not once: a page moved to another
+    // navigator alive finds the one it stands in now.
     readonly property bool canGoBack: {
-        const navigator = (KitRules.navigatorOf(root) as Navigator);
+        let navigator = null;
+        for (let item = root.parent; item !== null && navigator === null; item = item.parent) {
+            if (item.isNavigator === true) {
+                navigator = item as Navigator;
+            }
+        }
         return navigator !== null && navigator.depth > 1 && navigator.currentItem === root;
     }
 

@@ -11,7 +11,7 @@
 // opens a side sheet otherwise. The content component receives `sheetType`;
 // results reach `closed` (nothing when the sheet is dismissed).
 // takeRoutes() and restoreRoutes() move the pages above the first one to
-// another navigator (made anew there, as they were pushed).
+// another navigator, alive.
 
 import QtQuick
 import QtQuick.Controls.Material
@@ -30,43 +30,66 @@ Item {
     readonly property bool busy: stack.busy
     readonly property Item currentItem: stack.currentItem
     readonly property int overlayCount: overlay.children.length
-    property var _closers: ({})
-    // How each page was pushed, by its name: its component and properties.
-    property var _pushed: ({})
+    // The pages pushed here or moved here, each with what runs when it is
+    // popped with a result: [{ page, closed }].
+    property var _routes: []
+    // Popped pages, destroyed once their transition is over.
+    property var _leaving: []
     property int _nextKey: 1
     property Component _sideSheet: null
     property Component _bottomSheet: null
 
     // Pushes a page; closed(result) runs when it is popped with a result.
+    // The page is made here, not by the stack, so that it can move to
+    // another navigator alive, with its state and what it opened.
     function pushPage(component, properties, closed) {
-        const key = root._nextKey++;
-        const page = stack.push(component, properties === undefined ? {} : properties);
-        if (page !== null) {
-            page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
-            root._closers[page.objectName] = closed;
-            root._pushed[page.objectName] = { component: component, properties: properties };
+        const page = KitRules.makePage(component, stack, properties === undefined ? {} : properties);
+        if (page === null) {
+            return null;
         }
+        // Sized by its maker, the page follows the stack it stands in
+        // itself, whichever navigator that is.
+        page.width = Qt.binding(() => page.parent === null ? 0 : page.parent.width);
+        page.height = Qt.binding(() => page.parent === null ? 0 : page.parent.height);
+        stack.push(page);
+        const key = root._nextKey++;
+        page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
+        root._routes.push({ page: page, closed: closed });
         return page;
     }
 
-    // Takes the pages above the first one off this navigator at once and
-    // gives back how they were pushed, bottom first, for restoreRoutes().
+    // Sets the first page, an item its caller owns (it goes back to its
+    // parent when it leaves the stack).
+    function setFirstPage(item) {
+        if (stack.depth === 0) {
+            root._pushAtOnce(item);
+        }
+    }
+
+    // Empties the stack at once: the pages above the first are destroyed,
+    // the first goes back to its owner.
+    function clearPages() {
+        for (let i = stack.depth - 1; i >= 1; --i) {
+            root._forget(stack.get(i, StackView.DontLoad));
+        }
+        stack.clear(StackView.Immediate);
+        root._reap();
+    }
+
+    // Takes the pages above the first one off this navigator at once, alive,
+    // and gives them back bottom first, for restoreRoutes() of another.
     function takeRoutes() {
         const routes = [];
         for (let i = 1; i < stack.depth; ++i) {
             const page = stack.get(i, StackView.DontLoad);
-            const pushed = page !== null ? root._pushed[page.objectName] : undefined;
-            if (pushed !== undefined) {
-                routes.push({ component: pushed.component, properties: pushed.properties,
-                              routeName: KitRules.routeNameOf(page) });
-            }
-            if (page !== null) {
-                delete root._closers[page.objectName];
-                delete root._pushed[page.objectName];
+            const at = root._indexOfRoute(page);
+            if (at >= 0) {
+                routes.push(root._routes[at]);
+                root._routes.splice(at, 1);
             }
         }
         if (stack.depth > 1) {
-            stack.pop(null, StackView.Immediate);
+            stack.pop(stack.get(0, StackView.DontLoad), StackView.Immediate);
         }
         return routes;
     }
@@ -74,18 +97,18 @@ Item {
     // Pushes what takeRoutes() gave, at once.
     function restoreRoutes(routes) {
         for (const route of routes) {
-            const page = stack.push(route.component, route.properties === undefined ? {} : route.properties,
-                                    StackView.Immediate);
-            if (page === null) {
-                continue;
-            }
-            const key = root._nextKey++;
-            page.objectName = page.objectName.length > 0 ? page.objectName : "page" + key;
-            root._pushed[page.objectName] = { component: route.component, properties: route.properties };
-            if (route.routeName.length > 0) {
-                KitRules.setRouteName(page, route.routeName);
-            }
+            root._pushAtOnce(route.page);
+            root._routes.push(route);
         }
+    }
+
+    // A page pushed without a transition may still hold where the enter
+    // transitions start (faded out, off to the side): it is shown as it
+    // ends.
+    function _pushAtOnce(page) {
+        stack.push(page, {}, StackView.Immediate);
+        page.opacity = 1;
+        page.x = 0;
     }
 
     // Pops the top page; a result other than undefined goes to its caller.
@@ -94,9 +117,10 @@ Item {
             return false;
         }
         const page = stack.pop();
-        const closed = root._closers[page.objectName];
-        delete root._closers[page.objectName];
-        delete root._pushed[page.objectName];
+        const at = root._indexOfRoute(page);
+        const closed = at >= 0 ? root._routes[at].closed : undefined;
+        root._forget(page);
+        root._reap();
         if (closed !== undefined && closed !== null && result !== undefined) {
             closed(result);
         }
@@ -116,13 +140,10 @@ Item {
             return;
         }
         for (let i = stack.depth - 1; i >= 1; --i) {
-            const page = stack.get(i, StackView.DontLoad);
-            if (page !== null) {
-                delete root._closers[page.objectName];
-                delete root._pushed[page.objectName];
-            }
+            root._forget(stack.get(i, StackView.DontLoad));
         }
         stack.pop(null);
+        root._reap();
     }
 
     // The page at a depth (0 the first); null outside.
@@ -144,13 +165,10 @@ Item {
             return false;
         }
         for (let i = stack.depth - 1; i >= found; --i) {
-            const page = stack.get(i, StackView.DontLoad);
-            if (page !== null) {
-                delete root._closers[page.objectName];
-                delete root._pushed[page.objectName];
-            }
+            root._forget(stack.get(i, StackView.DontLoad));
         }
         stack.pop(stack.get(found - 1, StackView.DontLoad));
+        root._reap();
         return true;
     }
 
@@ -158,6 +176,30 @@ Item {
     function popItem(item, result) {
         if (stack.currentItem === item) {
             root.popPage(result);
+        }
+    }
+
+    function _indexOfRoute(page) {
+        return root._routes.findIndex(route => route.page === page);
+    }
+
+    // A page leaving the stack: destroyed once no transition shows it.
+    function _forget(page) {
+        const at = root._indexOfRoute(page);
+        if (at >= 0) {
+            root._routes.splice(at, 1);
+            root._leaving.push(page);
+        }
+    }
+
+    function _reap() {
+        if (stack.busy) {
+            return;
+        }
+        const leaving = root._leaving;
+        root._leaving = [];
+        for (const page of leaving) {
+            KitRules.disposePage(page);
         }
     }
 
@@ -243,6 +285,7 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
+        onBusyChanged: root._reap()
 
         pushEnter: root.isMobile ? slideIn : fadeIn
         pushExit: root.isMobile ? slideOutLeft : stay

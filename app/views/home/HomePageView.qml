@@ -5,9 +5,9 @@
 // in a navigator of its own, so routes pushed from a page stay beside the
 // rail; in the mobile view pages push onto the application's navigator.
 // Pages that are kept stay alive off screen. Crossing the narrow
-// breakpoint moves the routes pushed from the shown page to the navigator
-// of the other view, so the user stays where they were. One table maps the
-// entries' builders to their pages (HomePages).
+// breakpoint moves the routes pushed from the shown page, alive, to the
+// navigator of the other view, so the user stays where they were. One table
+// maps the entries' builders to their pages (HomePages).
 
 pragma ComponentBehavior: Bound
 
@@ -25,6 +25,8 @@ Item {
     // The view the slots are made for: follows the shell's once the routes
     // have been taken from the navigator they were on.
     property bool _mobileSlots: root.shell.isMobile
+    // The view the pages are laid out for (they follow it at once).
+    readonly property bool mobileSlots: root._mobileSlots
     // The navigator routes of the shown page go to, and the page itself.
     readonly property Item currentNavigator: {
         const slot = root._slotAt(root.shownIndex);
@@ -40,7 +42,7 @@ Item {
             return null;
         }
         const page = root._mobileSlots ? slot.content.item
-                                         : (slot.content.navigator ? slot.content.navigator.currentItem : null);
+                                       : (slot.content.navigator ? slot.content.navigator.currentItem : null);
         return page === undefined ? null : page;
     }
     property int _slotsVersion: 0
@@ -145,9 +147,8 @@ Item {
                     // moves to it.
                     active: !Root.startingUp
                             && (slot.label === root.shell.shownLabel || slot.index === root.leavingIndex)
-                    source: root._mobileSlots ? Qt.resolvedUrl("HomePlainPage.qml")
-                                                : Qt.resolvedUrl("HomePageNavigator.qml")
-                    properties: ({"label": slot.label, "builder": slot.builder})
+                    source: Qt.resolvedUrl("HomePageNavigator.qml")
+                    properties: ({"label": slot.label, "builder": slot.builder, "pageView": root})
                 }
             }
         }

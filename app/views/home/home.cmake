@@ -13,7 +13,6 @@ qt_target_qml_sources(App QML_FILES
   views/home/HomePageNavigator.qml
   views/home/HomePageView.qml
   views/home/HomePages.qml
-  views/home/HomePlainPage.qml
   views/home/HomeToolsView.qml
   views/home/NavigationIcon.qml
   views/home/NavigationRail.qml

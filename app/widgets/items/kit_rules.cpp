@@ -4,6 +4,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QEasingCurve>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 
 #include "common/extensions.h"
 #include "common/theme/color_extension.h"
@@ -71,6 +73,8 @@ QQuickItem *KitRules::navigatorOf(QQuickItem *item)
 namespace {
 
 constexpr const char *routeNameProperty = "qelRouteName";
+// The dynamic property of a page made by makePage() that holds its context.
+constexpr const char *pageContextProperty = "qelPageContext";
 
 } // namespace
 
@@ -235,6 +239,47 @@ QString KitRules::base64ImageUrl(const QString &text)
 QString KitRules::dateShow(double epochSeconds)
 {
     return common::DateTimeExtension::show(QDateTime::fromSecsSinceEpoch(qint64(epochSeconds)));
+}
+
+QQuickItem *KitRules::makePage(QQmlComponent *component, QQuickItem *parent, const QVariantMap &properties)
+{
+    if (!component || !parent) {
+        return nullptr;
+    }
+    QQmlContext *outer = component->creationContext() ? component->creationContext() : qmlContext(parent);
+    auto *context = new QQmlContext(outer);
+    // The page is under `parent` and of its size before its bindings first
+    // run, as a stack view's own pages are: those looking up through the
+    // items (the navigator a page belongs to) find it, and its layouts are
+    // first arranged at their real width.
+    QObject *made = component->beginCreate(context);
+    auto *page = qobject_cast<QQuickItem *>(made);
+    if (!page) {
+        if (made) {
+            component->completeCreate();
+        }
+        delete made;
+        delete context;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+    context->setParent(page);
+    page->setParent(parent);
+    page->setParentItem(parent);
+    page->setSize(parent->size());
+    component->setInitialProperties(page, properties);
+    component->completeCreate();
+    page->setProperty(pageContextProperty, QVariant::fromValue(static_cast<QObject *>(context)));
+    return page;
+}
+
+void KitRules::disposePage(QQuickItem *page)
+{
+    if (!page) {
+        return;
+    }
+    delete page->property(pageContextProperty).value<QObject *>();
+    page->deleteLater();
 }
 
 } // namespace widgets

@@ -5,6 +5,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
+#include <QtQml/QQmlComponent>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
@@ -50,6 +51,13 @@ public:
     // page itself, so it moves with it from one navigator to another.
     Q_INVOKABLE static QString routeNameOf(const QObject *page);
     Q_INVOKABLE static void setRouteName(QObject *page, const QString &routeName);
+    // A page made from `component` under `parent` in a context of its own,
+    // so that it can move from one navigator to another; disposePage() ends
+    // that context before the page goes, as a stack view does with the
+    // pages it makes (the page's bindings stop before its items unravel).
+    Q_INVOKABLE static QQuickItem *makePage(QQmlComponent *component, QQuickItem *parent,
+                                            const QVariantMap &properties);
+    Q_INVOKABLE static void disposePage(QQuickItem *page);
     // The standard cubic easing curve through (x1, y1) and (x2, y2) at t.
     Q_INVOKABLE static double cubic(double x1, double y1, double x2, double y2, double t);
     Q_INVOKABLE static QSizeF dialogBounds(double windowWidth, double windowHeight);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Qel
 import Qel.Widgets
@@ -38,7 +39,15 @@ Item {
         readonly property HomePage home: appNavigator.currentItem as HomePage
 
         function init() {
+            // Nothing left open by a test before.
+            appNavigator.popToFirst();
+            tryCompare(appNavigator, "depth", 1);
             root.width = 1100;
+            tryCompare(home.shell, "isMobile", false);
+            if (home.pageView.currentNavigator !== null) {
+                home.pageView.currentNavigator.popToFirst();
+                tryCompare(home.pageView.currentNavigator, "depth", 1);
+            }
             Controller.toPage(Page.Dashboard);
             tryCompare(AppState, "currentPageLabel", "dashboard");
             // waitForRendering waits for the next frame, and a window draws one only
@@ -153,6 +162,95 @@ Item {
             compare(AppState.currentPageLabel, "tools");
             again.popToFirst();
             tryCompare(again, "depth", 1);
+        }
+
+        // The settings pages open from the tools entry, and one with the
+        // dialog it owns open, stay shown when the window crosses the
+        // breakpoint either way, beside the rail when wide and over the
+        // whole window when narrow; back leaves them as before.
+        function test_settingsPagesStayAcrossTheBreakpoint_data() {
+            const pages = [
+                {name: "theme", rows: ["themeItem"], title: Tr.t("theme")},
+                {name: "config", rows: ["configItem"], title: Tr.t("basicConfig")},
+                {name: "network", rows: ["advancedConfigItem", "networkRow"], title: Tr.t("network")},
+                {name: "dns", rows: ["advancedConfigItem", "dnsRow"], title: "DNS"},
+                {name: "rules", rows: ["advancedConfigItem", "addedRulesRow"], title: Tr.t("addedRules")},
+                {name: "rulesDialog", rows: ["advancedConfigItem", "addedRulesRow"], title: Tr.t("addedRules"),
+                 dialog: true},
+                {name: "scripts", rows: ["advancedConfigItem", "scriptRow"], title: Tr.t("script")},
+            ];
+            const rows = [];
+            for (const page of pages) {
+                rows.push(Object.assign({tag: page.name + " narrowing", from: 1100, to: 400}, page));
+                rows.push(Object.assign({tag: page.name + " widening", from: 400, to: 1100}, page));
+            }
+            return rows;
+        }
+
+        function test_settingsPagesStayAcrossTheBreakpoint(data) {
+            const shown = home;
+            const navigatorOf = () => shown.shell.isMobile ? appNavigator : shown.pageView.currentNavigator;
+            root.width = data.from;
+            tryCompare(shown.shell, "isMobile", data.from <= 600);
+            Controller.toPage(Page.Tools);
+            tryCompare(AppState, "currentPageLabel", "tools");
+            tryVerify(() => shown.pageView.currentPage !== null && shown.pageView.currentNavigator !== null);
+            for (let i = 0; i < data.rows.length; ++i) {
+                const navigator = navigatorOf();
+                // Laid out before it is clicked.
+                root.Window.window.update();
+                waitForRendering(root);
+                const row = findChild(navigator.currentItem, data.rows[i]);
+                verify(row !== null, data.rows[i]);
+                mouseClick(row);
+                tryCompare(navigator, "depth", i + 2);
+                tryCompare(navigator, "busy", false);
+            }
+            const page = navigatorOf().currentItem;
+            compare(page.title, data.title);
+            if (data.dialog) {
+                page.addOrEdit("", "");
+                tryVerify(() => findChild(Overlay.overlay, "ruleAction") !== null);
+            }
+
+            root.width = data.to;
+            tryCompare(shown.shell, "isMobile", data.to <= 600);
+            const navigator = navigatorOf();
+            tryCompare(navigator, "depth", data.rows.length + 1);
+            compare(appNavigator.depth, shown.shell.isMobile ? data.rows.length + 1 : 1);
+            // The same page, alive and laid out where the view puts it.
+            compare(navigator.currentItem, page);
+            compare(page.title, data.title);
+            verify(page.visible);
+            compare(page.opacity, 1);
+            compare(page.x, 0);
+            tryCompare(page, "width", shown.shell.isMobile ? root.width : findChild(shown, "pageArea").width);
+            verify(page.height > 0);
+            // Its back button leads back in the navigator it stands in now.
+            verify(findChild(page, "leading").visible);
+            compare(findChild(shown, "sidebar").visible, !shown.shell.isMobile);
+            compare(AppState.currentPageLabel, "tools");
+            if (data.dialog) {
+                const field = findChild(Overlay.overlay, "ruleAction");
+                verify(field !== null);
+                verify(field.visible);
+                keyClick(Qt.Key_Escape);
+                tryVerify(() => findChild(Overlay.overlay, "ruleAction") === null
+                                || !findChild(Overlay.overlay, "ruleAction").visible);
+            }
+
+            // Back walks down the same pages, to the tools page with the
+            // bar or the rail.
+            for (let depth = data.rows.length; depth >= 1; --depth) {
+                navigator.back();
+                tryCompare(navigator, "depth", depth);
+                tryCompare(navigator, "busy", false);
+            }
+            compare(shown.pageView.currentPage.title, Tr.t("tools"));
+            verify(shown.pageView.currentPage.visible);
+            compare(shown.pageView.currentPage.opacity, 1);
+            compare(findChild(shown, "bottomBar").visible, shown.shell.isMobile);
+            compare(findChild(shown, "sidebar").visible, !shown.shell.isMobile);
         }
 
         function test_groupsArrivingKeepThePageShown() {
