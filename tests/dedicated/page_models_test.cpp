@@ -844,6 +844,36 @@ TEST_F(TabTest, signingInClosesTheSignInPageItOpened)
     EXPECT_GE(requestsOf("/offers"), 1) << "everything loaded again";
 }
 
+TEST_F(TabTest, aStartRightAfterTheSignInKeepsItsMachineList)
+{
+    panel.setDedicatedMachines("[" + machineJson(1, "active") + "]");
+    struct Case
+    {
+        std::chrono::milliseconds startAfter;
+        qsizetype fetches;
+    };
+    const Case cases[] = {{std::chrono::milliseconds(300), 1}, {std::chrono::seconds(6), 2}};
+    for (const Case &c : cases) {
+        const qsizetype before = requestsOf("/fetch");
+        // The sign-in loads the machine list; the tab's page is built later.
+        run(notifier()->refreshMachines());
+        advance(c.startAfter);
+        // A page of its own: a tab ends its page when it goes.
+        DedicatedTabModel tab({navigator, dialogs, pannel::PageLifetime()});
+        tab.start();
+        // The start loads on the next pass of the event loop.
+        QCoreApplication::processEvents();
+        settle();
+        EXPECT_EQ(requestsOf("/fetch") - before, c.fetches) << c.startAfter.count();
+        EXPECT_EQ(tab.machinesState(), DedicatedTabModel::Section::List) << c.startAfter.count();
+
+        // Pulling to refresh always asks the panel.
+        finish(tab.refreshTask());
+        EXPECT_EQ(requestsOf("/fetch") - before, c.fetches + 1) << c.startAfter.count();
+        advance(std::chrono::seconds(10));
+    }
+}
+
 } // namespace
 
 namespace {

@@ -30,6 +30,9 @@ inline constexpr std::chrono::milliseconds viewPolling{std::chrono::seconds(15)}
 inline constexpr std::chrono::milliseconds watchPolling{std::chrono::seconds(20)};
 inline constexpr std::chrono::milliseconds reclaimPolling{std::chrono::seconds(60)};
 inline constexpr std::chrono::milliseconds backoffCap{std::chrono::seconds(60)};
+// A machine list accepted this recently is what a view that starts shows,
+// without asking the panel again.
+inline constexpr std::chrono::milliseconds freshMachines{std::chrono::seconds(5)};
 // A provisioning budget below one minute or above a week reads as this.
 inline constexpr qint64 defaultBudgetMinutes = 30;
 inline constexpr qint64 maxBudgetMinutes = 7 * 24 * 60;

@@ -63,6 +63,7 @@ void DedicatedNotifier::reset()
     _stopTimer();
     _pollRequests.clear();
     _currentInterval.reset();
+    _machinesAcceptedMs.reset();
     setValue(DedicatedState{.machinesGen = _listGen});
 }
 
@@ -83,12 +84,32 @@ QCoro::Task<void> DedicatedNotifier::refreshPendingOrders()
 
 QCoro::Task<void> DedicatedNotifier::refreshAll()
 {
-    auto self = shared_from_this();
+    return _refreshAll(shared_from_this(), false);
+}
+
+QCoro::Task<void> DedicatedNotifier::loadAll()
+{
+    return _refreshAll(shared_from_this(), true);
+}
+
+bool DedicatedNotifier::machinesFresh(common::Duration window) const
+{
+    return _machinesAcceptedMs && common::scheduler().monotonicMs() - *_machinesAcceptedMs < window.count();
+}
+
+QCoro::Task<void> DedicatedNotifier::_refreshAll(std::shared_ptr<DedicatedNotifier> self, bool keepFreshMachines)
+{
+    const bool fetchMachines = !keepFreshMachines || !self->machinesFresh(limits::freshMachines);
     auto catalog = self->refreshCatalog();
-    auto machines = self->refreshMachines();
+    std::optional<QCoro::Task<bool>> machines;
+    if (fetchMachines) {
+        machines.emplace(self->refreshMachines());
+    }
     auto orders = self->refreshPendingOrders();
     co_await std::move(catalog);
-    co_await std::move(machines);
+    if (machines) {
+        co_await std::move(*machines);
+    }
     co_await std::move(orders);
 }
 
@@ -164,6 +185,7 @@ QCoro::Task<bool> DedicatedNotifier::_fetchMachines(std::shared_ptr<DedicatedNot
             co_return true;
         }
         const qint64 generation = ++self->_listGen;
+        self->_machinesAcceptedMs = common::scheduler().monotonicMs();
         self->update([&](DedicatedState state) {
             state.machines = providers::AsyncValue<QList<DedicatedMachine>>::data(std::move(machines));
             state.machinesGen = generation;

@@ -126,6 +126,13 @@ public:
     // Never fails; a failure keeps the previous list.
     [[nodiscard]] QCoro::Task<void> refreshPendingOrders();
     [[nodiscard]] QCoro::Task<void> refreshAll();
+    // What a view that starts asks for: refreshAll, except that a machine
+    // list accepted within limits::freshMachines is kept (a fetch in flight
+    // is joined).
+    [[nodiscard]] QCoro::Task<void> loadAll();
+    // True when the current machine list was accepted from the panel less
+    // than `window` ago.
+    [[nodiscard]] bool machinesFresh(common::Duration window) const;
     // Adds a polling request; the function returned removes it (once).
     [[nodiscard]] CancelPolling requestPolling(common::Duration interval);
     // Replaces the machine of the current list by what `change` makes of it;
@@ -143,6 +150,7 @@ private:
         common::Completer<bool> done;
     };
 
+    static QCoro::Task<void> _refreshAll(std::shared_ptr<DedicatedNotifier> self, bool keepFreshMachines);
     static QCoro::Task<bool> _refreshCatalog(std::shared_ptr<DedicatedNotifier> self);
     static QCoro::Task<bool> _refreshMachines(std::shared_ptr<DedicatedNotifier> self, bool force);
     static QCoro::Task<bool> _fetchMachines(std::shared_ptr<DedicatedNotifier> self);
@@ -157,6 +165,8 @@ private:
     int _epoch = 0;
     int _fetchSeq = 0;
     qint64 _listGen = 0;
+    // The monotonic time the current machine list was accepted at.
+    std::optional<qint64> _machinesAcceptedMs;
     std::shared_ptr<Flight> _inFlight;
     std::map<int, common::Duration> _pollRequests;
     int _nextPollId = 0;

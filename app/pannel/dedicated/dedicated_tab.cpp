@@ -109,7 +109,7 @@ void DedicatedTabModel::start()
     if (_signedIn) {
         QTimer::singleShot(0, this, [self = QPointer(this)] {
             if (self && self->_context.page.isShown()) {
-                common::detach(machinesNotifier()->refreshAll());
+                common::detach(machinesNotifier()->loadAll());
             }
         });
     }

@@ -67,7 +67,8 @@ public:
     explicit DedicatedTabModel(DedicatedPageContext context, QObject *parent = nullptr);
     ~DedicatedTabModel() override;
 
-    // The view started: everything is loaded when signed in.
+    // The view started: everything is loaded when signed in, except a
+    // machine list the panel gave moments ago.
     void start();
     Q_INVOKABLE void setAvailableWidth(int width);
     // Pull to refresh: everything, and the failed subscription refreshes.

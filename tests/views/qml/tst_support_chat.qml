@@ -777,6 +777,54 @@ Item {
             }
         }
 
+        // Deleting a failed message keeps the conversation where the user
+        // reads it: at the newest end it stays there; scrolled into the
+        // history, the rows on screen do not move.
+        function test_deletingAFailedMessageKeepsTheScrollPosition() {
+            const texts = [];
+            for (let i = 0; i < 40; ++i) {
+                texts.push("Line " + i);
+            }
+            const chat = openConversation(texts);
+            const input = named("support-input");
+            const list = findChild(chat.page, "support-list");
+            const timeline = chat.page.model.timeline;
+            for (const scrolled of [false, true]) {
+                const before = timeline.count;
+                Harness.failNextSupportSend(500);
+                mouseClick(input);
+                input.text = scrolled ? "lost while reading" : "lost at the end";
+                keyClick(Qt.Key_Return);
+                tryCompare(timeline, "count", before + 1);
+                tryVerify(() => list.itemAtIndex(0) !== null && list.itemAtIndex(0).failed === true, 5000,
+                          "the newest row failed");
+                const localId = list.itemAtIndex(0).localId;
+                tryVerify(() => list.newestDistance() <= 1, 5000, "the failed message in view");
+                waitForRendering(list);
+                verify(list.contentHeight > 2 * list.height, "long enough to scroll");
+                if (!scrolled) {
+                    chat.page.model.discard(localId);
+                    tryCompare(timeline, "count", before, 5000);
+                    waitForRendering(list);
+                    tryVerify(() => list.newestDistance() <= 1, 5000, "at the end: " + list.newestDistance());
+                    continue;
+                }
+                list.contentY = list.originY + (list.contentHeight - list.height) / 2;
+                waitForRendering(list);
+                const topIndex = list.indexAt(list.width / 2, list.contentY + 2);
+                verify(topIndex > 1, "scrolled into the history: " + topIndex);
+                const topY = list.itemAtIndex(topIndex).y - list.contentY;
+                chat.page.model.discard(localId);
+                tryCompare(timeline, "count", before, 5000);
+                waitForRendering(list);
+                const top = list.itemAtIndex(topIndex - 1);
+                verify(top !== null, "the top row is still made");
+                verify(Math.abs(top.y - list.contentY - topY) <= 2,
+                       `the top row moved from ${topY} to ${top.y - list.contentY}`);
+                verify(list.newestDistance() > list.height / 4, "still in the history: " + list.newestDistance());
+            }
+        }
+
         // The input takes as many characters as the desk accepts, with
         // their count near the limit; a refused message says why under its
         // bubble, its menu opens at the bubble, and deleting it keeps the
