@@ -57,6 +57,7 @@
 #include "common/theme/theme_constants.h"
 #include "common/window.h"
 #include "controller.h"
+#include "controller/controller_account_effects.h"
 #include "controller_facade.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
@@ -266,6 +267,9 @@ struct Runtime
     // The root and what it drives, made when the root view loads.
     std::unique_ptr<manager::StatusManagerState> messages;
     std::unique_ptr<AppController> controller;
+    // The account panel's way up through the controller.
+    std::unique_ptr<ControllerAccountEffects> accountEffects;
+    std::unique_ptr<pannel::AccountEffectsInstalled> accountEffectsInstalled;
     std::unique_ptr<CoreContainer> coreContainer;
     std::unique_ptr<Desktop> desktop;
     Managers managers;
@@ -307,6 +311,8 @@ struct Runtime
         managers.reset();
         desktop.reset();
         coreContainer.reset();
+        accountEffectsInstalled.reset();
+        accountEffects.reset();
         AppController::setInstance(nullptr);
         controller.reset();
         messages.reset();
@@ -411,6 +417,7 @@ void initApp(Runtime &run)
 {
     run.state = std::make_unique<core::GlobalState>();
     core::GlobalState::setInstance(run.state.get());
+    run.state->setPanelBaseUrl(pannel::PanelOrigin::instance().baseUrl());
     run.state->setIsPre(false);
     run.state->setAppState(run.state->appState().copyWith({.version = systemMajorVersion}));
 
@@ -881,7 +888,8 @@ void makeRoot(Runtime &run)
     run.messages->install(*run.state);
     run.controller = std::make_unique<AppController>(controllerOptions());
     AppController::setInstance(run.controller.get());
-    run.state->setAppController(run.controller->link());
+    run.accountEffects = std::make_unique<ControllerAccountEffects>(*run.controller);
+    run.accountEffectsInstalled = std::make_unique<pannel::AccountEffectsInstalled>(*run.accountEffects, *run.state);
     run.coreContainer = std::make_unique<CoreContainer>(*run.controller, run.events, *run.coreController, *run.state);
     makeDesktop(run);
     // Made with the colours the root shows, which it then keeps.
