@@ -5,6 +5,7 @@
 // longest stall of the event loop alongside.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryFile>
+#include <QtCore/QThread>
 
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -119,7 +124,8 @@ public:
 };
 
 // The read and write calls a process made so far (syscr and syscw of
-// /proc/PID/io): the calls a round trip costs, without tracing it.
+// /proc/PID/io): the calls a round trip costs, without tracing it. The
+// kernel counts read and write there, not send or recv on a socket.
 struct CallCount
 {
     double reads = 0;
@@ -141,6 +147,82 @@ CallCount callCount(const std::string &pid)
     }
     return count;
 }
+
+// Every system call of one thread while it lives, counted by strace run
+// beside it: what a round trip costs each side, beside the two calls (a
+// write and a read) a side of the raw echo makes. Counts nothing where
+// strace is missing or may not trace.
+class SyscallCount
+{
+public:
+    explicit SyscallCount(const QString &pid)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (program.isEmpty() || !_output.open()) {
+            return;
+        }
+        _strace.setProgram(program);
+        _strace.setArguments({QStringLiteral("-c"), QStringLiteral("-q"), QStringLiteral("-o"), _output.fileName(),
+                              QStringLiteral("-p"), pid});
+        _strace.setStandardOutputFile(QProcess::nullDevice());
+        _strace.setStandardErrorFile(QProcess::nullDevice());
+        _strace.start();
+        if (!_strace.waitForStarted()) {
+            return;
+        }
+        // Counting starts once the thread is attached.
+        QElapsedTimer waited;
+        waited.start();
+        while (_tracerOf(pid) == 0 && waited.elapsed() < 2000 && _strace.state() == QProcess::Running) {
+            QThread::msleep(1);
+        }
+        _attached = _tracerOf(pid) != 0;
+    }
+    ~SyscallCount() { stop(); }
+    SyscallCount(const SyscallCount &) = delete;
+    SyscallCount &operator=(const SyscallCount &) = delete;
+
+    [[nodiscard]] bool isAttached() const { return _attached; }
+
+    // Detaches; the calls made since attaching, or -1.
+    double stop()
+    {
+        if (_strace.state() == QProcess::NotRunning) {
+            return _calls;
+        }
+        ::kill(static_cast<pid_t>(_strace.processId()), SIGINT);
+        _strace.waitForFinished(5000);
+        // The summary's last line: "100.00  seconds  usecs/call  calls  errors  total".
+        const QList<QByteArray> lines = _output.readAll().trimmed().split('\n');
+        if (_attached && !lines.isEmpty() && lines.last().endsWith("total")) {
+            const QList<QByteArray> fields = lines.last().simplified().split(' ');
+            if (fields.size() >= 5) {
+                _calls = fields.at(3).toDouble();
+            }
+        }
+        return _calls;
+    }
+
+private:
+    static long _tracerOf(const QString &pid)
+    {
+        std::ifstream status("/proc/" + pid.toStdString() + "/status");
+        std::string key;
+        long value = 0;
+        while (status >> key) {
+            if (key == "TracerPid:") {
+                status >> value;
+                return value;
+            }
+        }
+        return 0;
+    }
+
+    QProcess _strace;
+    QTemporaryFile _output;
+    bool _attached = false;
+    double _calls = -1;
+};
 
 // Reads from `fd` until a line feed ends what came; false at the end.
 bool readLine(int fd, std::vector<char> &buffer)
@@ -255,7 +337,19 @@ void getTrafficRoundTrips(benchmark::State &state)
     if (reply.back() != '\n') {
         reply += '\n';
     }
-    link.harness.writeScript(standin::Json{{"traffic", {{"up", 1536}, {"down", 4096}}}});
+    // The stand-in keeps no record of each request: a round trip touches no file.
+    link.harness.writeScript(standin::Json{{"traffic", {{"up", 1536}, {"down", 4096}}}, {"recordRequests", false}});
+    const auto trafficRoundTrips = [&link](int count) {
+        bool done = false;
+        [](core::CoreService *service, int requests, bool *flag) -> QCoro::Task<void> {
+            for (int i = 0; i < requests; ++i) {
+                auto traffic = service->getTraffic(false);
+                benchmark::DoNotOptimize(co_await std::move(traffic));
+            }
+            *flag = true;
+        }(&link.service, count, &done);
+        spinUntil([&] { return done; });
+    };
     double linkSeconds = 0;
     double echoSeconds = 0;
     CallCount client;
@@ -271,15 +365,7 @@ void getTrafficRoundTrips(benchmark::State &state)
             const CallCount standinBefore = callCount(standinPid);
             QElapsedTimer clock;
             clock.start();
-            bool done = false;
-            [](core::CoreService *service, int requests, bool *flag) -> QCoro::Task<void> {
-                for (int i = 0; i < requests; ++i) {
-                    auto traffic = service->getTraffic(false);
-                    benchmark::DoNotOptimize(co_await std::move(traffic));
-                }
-                *flag = true;
-            }(&link.service, count, &done);
-            spinUntil([&] { return done; });
+            trafficRoundTrips(count);
             linkSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
             const CallCount clientAfter = callCount("self");
             const CallCount standinAfter = callCount(standinPid);
@@ -298,6 +384,20 @@ void getTrafficRoundTrips(benchmark::State &state)
     state.counters["client_writes_per_req"] = client.writes / requests;
     state.counters["core_reads_per_req"] = standin.reads / requests;
     state.counters["core_writes_per_req"] = standin.writes / requests;
+    // Untimed: every call of a block of round trips, each side traced.
+    if (!bench_support::isSmokeRun()) {
+        // The client is traced last and released first, so the little it
+        // does to start and stop the tracing is next to nothing beside the
+        // block's calls.
+        const int counted = std::max(block, roundTrips / 5);
+        SyscallCount standinCalls(QString::fromStdString(standinPid));
+        SyscallCount clientCalls(QString::number(QCoreApplication::applicationPid()));
+        if (clientCalls.isAttached() && standinCalls.isAttached()) {
+            trafficRoundTrips(counted);
+            state.counters["client_syscalls_per_req"] = clientCalls.stop() / counted;
+            state.counters["core_syscalls_per_req"] = standinCalls.stop() / counted;
+        }
+    }
 }
 
 void pushedLogEvents(benchmark::State &state)
@@ -421,16 +521,26 @@ void largeProxyMapToGroups(benchmark::State &state)
 
         standin::Json reply;
         std::string line;
-        std::vector<standin::Json> records = link.harness.records();
-        for (auto &record : records) {
-            if (record.value("kind", std::string()) == "reply"
-                && record.value("method", std::string()) == "getProxies") {
-                reply = record;
+        // The stand-in records a reply once it has written it, so on a busy
+        // machine the record may come a moment after the reply itself.
+        QElapsedTimer recordWait;
+        recordWait.start();
+        while (line.empty() && recordWait.elapsed() < 5000) {
+            std::vector<standin::Json> records = link.harness.records();
+            for (auto &record : records) {
+                if (record.value("kind", std::string()) == "reply"
+                    && record.value("method", std::string()) == "getProxies") {
+                    reply = record;
+                }
             }
-        }
-        for (auto &record : records) {
-            if (!reply.is_null() && record.value("kind", std::string()) == "replyLine" && record["id"] == reply["id"]) {
-                line = record["raw"].get<std::string>();
+            for (auto &record : records) {
+                if (!reply.is_null() && record.value("kind", std::string()) == "replyLine"
+                    && record["id"] == reply["id"]) {
+                    line = record["raw"].get<std::string>();
+                }
+            }
+            if (line.empty()) {
+                QThread::msleep(10);
             }
         }
         if (line.empty()) {

@@ -1,13 +1,16 @@
 #include "core_connection.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
-#include <QtNetwork/QLocalSocket>
+#include <QtCore/QSocketNotifier>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "common/scheduler.h"
 
@@ -19,6 +22,9 @@ namespace {
 
 // Longest run of line handling before the loop gets a turn.
 constexpr qint64 sliceMs = 2;
+// What one read takes at most, and how many reads one wake-up makes.
+constexpr qsizetype readChunkBytes = 64 * 1024;
+constexpr int chunksPerWake = 16;
 
 QString megabytes(qsizetype bytes)
 {
@@ -27,23 +33,24 @@ QString megabytes(qsizetype bytes)
 
 } // namespace
 
-CoreConnection::CoreConnection(QLocalSocket *socket, quint64 serial, ConnectionLimits limits, QObject *parent)
-    : QObject(parent), _socket(socket), _serial(serial), _limits(limits)
+CoreConnection::CoreConnection(qintptr descriptor, quint64 serial, ConnectionLimits limits, QObject *parent)
+    : QObject(parent), _descriptor(static_cast<int>(descriptor)), _serial(serial), _limits(limits)
 {
-    _socket->setParent(this);
-    QObject::connect(_socket, &QLocalSocket::readyRead, this, [this] { _read(); });
-    QObject::connect(_socket, &QLocalSocket::disconnected, this, [this] { _peerEnded(); });
-    QObject::connect(_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
-        if (_ended) {
-            return;
-        }
-        if (error != QLocalSocket::PeerClosedError && onError) {
-            onError(_socket->errorString());
-        }
-        if (_socket->state() == QLocalSocket::UnconnectedState) {
-            _peerEnded();
-        }
-    });
+    const int flags = ::fcntl(_descriptor, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+        ::fcntl(_descriptor, F_SETFL, flags | O_NONBLOCK);
+    }
+#if !defined(MSG_NOSIGNAL) && defined(SO_NOSIGPIPE)
+    // A send to a peer that is gone fails instead of ending the process.
+    const int on = 1;
+    ::setsockopt(_descriptor, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+    _readBuffer.resize(readChunkBytes);
+    _readNotifier = new QSocketNotifier(_descriptor, QSocketNotifier::Read, this);
+    QObject::connect(_readNotifier, &QSocketNotifier::activated, this, [this] { _read(); });
+    _writeNotifier = new QSocketNotifier(_descriptor, QSocketNotifier::Write, this);
+    _writeNotifier->setEnabled(false);
+    QObject::connect(_writeNotifier, &QSocketNotifier::activated, this, [this] { _sendPending(); });
 }
 
 CoreConnection::~CoreConnection()
@@ -53,52 +60,79 @@ CoreConnection::~CoreConnection()
     if (_stream) {
         _stream->abandon();
     }
+    _closeDescriptor();
+}
+
+void CoreConnection::_closeDescriptor()
+{
+    if (_descriptor < 0) {
+        return;
+    }
+    // The notifiers go before the descriptor they watch.
+    delete _readNotifier;
+    _readNotifier = nullptr;
+    delete _writeNotifier;
+    _writeNotifier = nullptr;
+    ::close(_descriptor);
+    _descriptor = -1;
 }
 
 void CoreConnection::write(const QByteArray &bytes)
 {
-    if (_ended || _peerHasEnded) {
+    if (_ended || _peerHasEnded || _writeFailed || _descriptor < 0) {
         return;
     }
     QByteArrayView rest = bytes;
-    if (_socket->bytesToWrite() == 0) {
+    if (_pendingWrite.isEmpty()) {
         rest = rest.sliced(_sendNow(rest));
     }
-    if (!rest.isEmpty()) {
-        _socket->write(rest.data(), rest.size());
-        // Written now rather than on the loop's next turn.
-        _socket->flush();
+    if (!rest.isEmpty() && !_writeFailed) {
+        // The socket is full: the rest goes out as it takes it.
+        _pendingWrite.append(rest);
+        _writeNotifier->setEnabled(true);
     }
 }
 
 qsizetype CoreConnection::_sendNow(QByteArrayView bytes)
 {
-    // Straight to the socket while nothing waits in its buffer: a line written
-    // through the buffer arms the socket's write notifier and disarms it once
-    // written, and the event loop wakes for each of the two.
-    qsizetype sent = 0;
 #ifdef MSG_NOSIGNAL
-    const qintptr descriptor = _socket->socketDescriptor();
-    if (descriptor < 0 || _socket->state() != QLocalSocket::ConnectedState) {
-        return 0;
-    }
+    constexpr int sendFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
+#else
+    constexpr int sendFlags = 0;
+#endif
+    qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t written = ::send(static_cast<int>(descriptor), bytes.data() + sent,
-                                       static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t written =
+            ::send(_descriptor, bytes.data() + sent, static_cast<std::size_t>(bytes.size() - sent), sendFlags);
         if (written > 0) {
             sent += written;
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else {
-            // Full, or broken: the rest goes through the buffer, which waits
-            // for room or reports the failure as it does for any write.
+            if (!(written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+                // Broken: nothing more can be written, and the reading side
+                // sees the end.
+                _writeFailed = true;
+                _pendingWrite.clear();
+            }
             break;
         }
     }
-#else
-    Q_UNUSED(bytes)
-#endif
     return sent;
+}
+
+void CoreConnection::_sendPending()
+{
+    if (_descriptor < 0) {
+        return;
+    }
+    const qsizetype sent = _sendNow(_pendingWrite);
+    if (!_writeFailed) {
+        _pendingWrite.remove(0, sent);
+    }
+    if (_pendingWrite.isEmpty()) {
+        _writeNotifier->setEnabled(false);
+    }
 }
 
 void CoreConnection::close()
@@ -106,9 +140,11 @@ void CoreConnection::close()
     if (_ended) {
         return;
     }
-    _socket->flush();
+    if (!_pendingWrite.isEmpty() && !_writeFailed && _descriptor >= 0) {
+        _pendingWrite.remove(0, _sendNow(_pendingWrite));
+    }
     _end();
-    _socket->abort();
+    _closeDescriptor();
 }
 
 template<typename Read>
@@ -124,31 +160,61 @@ CoreConnection::LineRead CoreConnection::_readLine(Read read)
 
 void CoreConnection::_read()
 {
-    if (_ended || _peerHasEnded) {
+    if (_ended || _peerHasEnded || _descriptor < 0) {
         return;
     }
-    const QByteArray bytes = _socket->readAll();
-    QByteArrayView chunk = bytes;
-    if (_stream && !_continueStream(chunk)) {
+    // One read takes what a reply brings; a burst is read a few chunks at a
+    // time, and the notifier calls again for the rest on the loop's next turn.
+    for (int chunk = 0; chunk < chunksPerWake; ++chunk) {
+        const ssize_t got = ::read(_descriptor, _readBuffer.data(), static_cast<std::size_t>(_readBuffer.size()));
+        if (got > 0) {
+            if (!_take(QByteArrayView(_readBuffer.constData(), got))) {
+                return;
+            }
+            if (got < _readBuffer.size()) {
+                break;
+            }
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            --chunk;
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        if (got < 0 && errno != ECONNRESET && onError) {
+            // A reset is the peer's end like any other.
+            onError(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        _peerEnded();
         return;
+    }
+    _deliver();
+}
+
+bool CoreConnection::_take(QByteArrayView chunk)
+{
+    if (_stream && !_continueStream(chunk)) {
+        return false;
     }
     if (!_splitter.isDiverted()) {
         for (QByteArray &line : _splitter.add(chunk)) {
             if (line.size() > _limits.maxLineBytes) {
                 _broken(u"a line of "_s + megabytes(line.size()));
-                return;
+                return false;
             }
             _lines.push_back({std::move(line), nullptr});
         }
         if (_splitter.pendingSize() > _limits.maxLineBytes) {
             _broken(u"an unfinished line of over "_s + megabytes(_splitter.pendingSize()));
-            return;
+            return false;
         }
         if (_splitter.pendingSize() >= _limits.workerLineBytes) {
             _startStream();
         }
     }
-    _deliver();
+    return true;
 }
 
 void CoreConnection::_startStream()
@@ -278,19 +344,16 @@ void CoreConnection::_peerEnded()
     if (_ended || _peerHasEnded) {
         return;
     }
-    const QByteArray bytes = _socket->readAll();
-    QByteArrayView chunk = bytes;
-    if (_stream && !_continueStream(chunk)) {
-        return;
+    // The end stays readable: no more calls for it.
+    if (_readNotifier) {
+        _readNotifier->setEnabled(false);
+    }
+    if (_writeNotifier) {
+        _writeNotifier->setEnabled(false);
     }
     if (_stream) {
         // Unfinished, and still a line.
         _endStream();
-    }
-    if (!_splitter.isDiverted()) {
-        for (QByteArray &line : _splitter.add(chunk)) {
-            _lines.push_back({std::move(line), nullptr});
-        }
     }
     for (QByteArray &line : _splitter.finish()) {
         _lines.push_back({std::move(line), nullptr});

@@ -16,7 +16,7 @@
 #include "core/line_splitter.h"
 #include "core/line_stream.h"
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace core {
 
@@ -28,18 +28,23 @@ struct ConnectionLimits
     qsizetype maxLineBytes = core::maxLineBytes;
 };
 
-// One accepted connection of the core: writes lines, cuts what it reads into
-// lines, reads each line into a message and reports its end exactly once,
+// One accepted connection of the core, on its socket descriptor: writes
+// lines, cuts what it reads into lines, reads each line into a message and reports its end exactly once,
 // whoever ends it. Messages are handed on in the order their lines came. A
 // long burst of lines is handed on in slices, so the event loop gets a turn
 // in between; a large line is read on a worker while the lines after it wait.
 // A line that grows large before it ends is read on the worker while the
 // rest of it still arrives.
+//
+// The descriptor is read and written directly, without a socket object's
+// buffers: a request costs one send and its reply one read (and the wait
+// for it), which is all a round trip of the protocol needs.
 class CoreConnection final : public QObject
 {
 public:
-    // Takes ownership of `socket`. `serial` tells connections apart.
-    CoreConnection(QLocalSocket *socket, quint64 serial, ConnectionLimits limits = {}, QObject *parent = nullptr);
+    // Takes ownership of `descriptor`, a connected stream socket (made
+    // non-blocking here). `serial` tells connections apart.
+    CoreConnection(qintptr descriptor, quint64 serial, ConnectionLimits limits = {}, QObject *parent = nullptr);
     ~CoreConnection() override;
     Q_DISABLE_COPY_MOVE(CoreConnection)
 
@@ -56,9 +61,11 @@ public:
     // A large line is read with CoreMessage's proxy map (see CoreMessage::read).
     bool readsProxyMaps = false;
 
+    // Sends at once what the socket takes; the rest follows as it takes it.
     void write(const QByteArray &bytes);
     // Ends the connection; the end is reported like any other. What was
-    // received and not yet handed on is dropped.
+    // received and not yet handed on is dropped; what waits to be sent is
+    // sent as far as the socket takes it at once.
     void close();
 
     [[nodiscard]] quint64 serial() const { return _serial; }
@@ -83,11 +90,17 @@ private:
         std::shared_ptr<WorkerRead> reading;
     };
 
-    // Writes what the socket takes at once, past its buffer; the bytes written.
+    // Writes what the socket takes at once; the bytes written. A failed
+    // send stops the writing: the end shows on the reading side.
     [[nodiscard]] qsizetype _sendNow(QByteArrayView bytes);
+    // Sends what waits, as the socket takes it.
+    void _sendPending();
     template<typename Read>
     [[nodiscard]] static LineRead _readLine(Read read);
     void _read();
+    // Cuts a chunk received into lines; false when it broke the connection.
+    bool _take(QByteArrayView chunk);
+    void _closeDescriptor();
     // Feeds the line being read while it arrives; false when it broke the connection.
     bool _continueStream(QByteArrayView &chunk);
     void _startStream();
@@ -106,7 +119,14 @@ private:
     void _broken(const QString &reason);
     void _end();
 
-    QLocalSocket *_socket;
+    int _descriptor;
+    QSocketNotifier *_readNotifier = nullptr;
+    QSocketNotifier *_writeNotifier = nullptr;
+    // Read into, again and again.
+    QByteArray _readBuffer;
+    // Written once the socket takes it.
+    QByteArray _pendingWrite;
+    bool _writeFailed = false;
     quint64 _serial;
     ConnectionLimits _limits;
     LineSplitter _splitter;

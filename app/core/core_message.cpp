@@ -3,11 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include <QtCore/QThreadPool>
-
 #include "core/core_constants.h"
 #include "core/line_stream.h"
 #include "core/proxy_map.h"
+#include "core/worker_task.h"
 #include "models/core.h"
 
 namespace core {
@@ -23,25 +22,6 @@ const UnorderedJson &CoreMessage::data() const
 }
 
 namespace {
-
-// Freeing what was read of a large reply takes as long as a frame or more;
-// whoever lets go of it last, it goes on a worker.
-template<typename T>
-std::shared_ptr<const T> sharedLarge(T *value, bool large)
-{
-    if (!large) {
-        return std::shared_ptr<const T>(value);
-    }
-    return std::shared_ptr<const T>(value, [](const T *held) {
-        QThreadPool *pool = QThreadPool::globalInstance();
-        if (pool) {
-            pool->start([held] { delete held; });
-        } else {
-            // At the very end of the process the pool is gone.
-            delete held;
-        }
-    });
-}
 
 // Builds the tree of a line as the parser would, except that the data of a
 // getProxies reply, once the method was read, goes into a ProxyMap.

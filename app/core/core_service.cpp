@@ -10,7 +10,6 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStringDecoder>
 #include <QtNetwork/QLocalServer>
-#include <QtNetwork/QLocalSocket>
 
 #include <unistd.h>
 
@@ -58,6 +57,29 @@ void endForGood(QProcess *process, int graceMs)
     }
     delete process;
 }
+
+// Hands each accepted connection on as its bare descriptor, which the
+// connection reads and writes itself, instead of wrapping it in a socket
+// object that would buffer it.
+class DescriptorServer final : public QLocalServer
+{
+public:
+    using QLocalServer::QLocalServer;
+    Q_DISABLE_COPY_MOVE(DescriptorServer)
+    ~DescriptorServer() override = default;
+
+    std::function<void(qintptr descriptor)> onConnection;
+
+protected:
+    void incomingConnection(quintptr descriptor) override
+    {
+        if (onConnection) {
+            onConnection(static_cast<qintptr>(descriptor));
+        } else {
+            ::close(static_cast<int>(descriptor));
+        }
+    }
+};
 
 } // namespace
 
@@ -131,14 +153,14 @@ QLocalServer *CoreService::_tryBind(QString &error)
         // Left over from an earlier run.
         QFile::remove(path);
     }
-    auto *server = new QLocalServer(this);
+    auto *server = new DescriptorServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
         error = server->errorString();
         delete server;
         return nullptr;
     }
-    QObject::connect(server, &QLocalServer::newConnection, this, [this] { _onNewConnection(); });
+    server->onConnection = [this](qintptr descriptor) { _onNewConnection(descriptor); };
     return server;
 }
 
@@ -270,24 +292,20 @@ QCoro::Task<bool> CoreService::_waitForSocket()
     co_return true;
 }
 
-void CoreService::_onNewConnection()
+void CoreService::_onNewConnection(qintptr descriptor)
 {
-    while (_server && _server->hasPendingConnections()) {
-        QLocalSocket *socket = _server->nextPendingConnection();
-        const QString refusal = _refusalReason(socket);
-        if (!refusal.isEmpty()) {
-            log(u"Core socket refused a connection: "_s + refusal, LogLevel::warning);
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        _attachSocket(socket);
+    const QString refusal = _refusalReason(descriptor);
+    if (!refusal.isEmpty()) {
+        log(u"Core socket refused a connection: "_s + refusal, LogLevel::warning);
+        ::close(static_cast<int>(descriptor));
+        return;
     }
+    _attachSocket(descriptor);
 }
 
-QString CoreService::_refusalReason(QLocalSocket *socket) const
+QString CoreService::_refusalReason(qintptr descriptor) const
 {
-    const auto peer = peerCredentials(socket->socketDescriptor());
+    const auto peer = peerCredentials(descriptor);
     if (!peer) {
         return u"the peer process cannot be identified"_s;
     }
@@ -304,9 +322,9 @@ QString CoreService::_refusalReason(QLocalSocket *socket) const
     return {};
 }
 
-void CoreService::_attachSocket(QLocalSocket *socket)
+void CoreService::_attachSocket(qintptr descriptor)
 {
-    auto *connection = new CoreConnection(socket, ++_connectionSerial, _options.lineLimits, this);
+    auto *connection = new CoreConnection(descriptor, ++_connectionSerial, _options.lineLimits, this);
     connection->onMessage = [this](const CoreMessage &message) { handleResult(message); };
     connection->onUnreadable = [](const QString &error) { logParseFailure(error); };
     connection->onError = [](const QString &error) { log(u"Core socket error: "_s + error, LogLevel::error); };

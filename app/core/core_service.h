@@ -21,7 +21,6 @@
 #include "models/core.h"
 
 class QLocalServer;
-class QLocalSocket;
 class QProcess;
 
 namespace core {
@@ -128,9 +127,9 @@ private:
 
     QCoro::Task<void> _bindServer();
     QLocalServer *_tryBind(QString &error);
-    void _onNewConnection();
-    [[nodiscard]] QString _refusalReason(QLocalSocket *socket) const;
-    void _attachSocket(QLocalSocket *socket);
+    void _onNewConnection(qintptr descriptor);
+    [[nodiscard]] QString _refusalReason(qintptr descriptor) const;
+    void _attachSocket(qintptr descriptor);
     void _destroySocket();
     void _onConnectionEnd(CoreConnection *connection);
     void _dispatchEvent(const CoreMessage &message);

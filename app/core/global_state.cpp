@@ -208,8 +208,11 @@ void GlobalState::logout()
     _isLoggedIn = false;
     namespace keys = common::preference_keys;
     common::Preferences &preferences = common::preferences();
-    for (const QString &key : {keys::accessToken, keys::userToken, keys::userInfo, keys::userSubscribe,
-                               keys::isLoggedIn, keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite}) {
+    // Everything kept of the account goes, the offline plan list too: the
+    // next account may be sold other plans.
+    for (const QString &key :
+         {keys::accessToken, keys::userToken, keys::userInfo, keys::userSubscribe, keys::isLoggedIn,
+          keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite, keys::purchasePlans}) {
         common::detach(preferences.clearStringByKey(key));
     }
     _signOuts.setValue(_signOuts.value() + 1);

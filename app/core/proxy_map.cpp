@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include "common/exceptions.h"
+#include "core/worker_task.h"
 #include "enum/enum.h"
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,9 @@ using namespace Qt::StringLiterals;
 namespace core {
 
 namespace {
+
+// Members of a group from which on its list is freed on a worker.
+constexpr std::size_t largeMemberList = 4096;
 
 constexpr const char *keyNames[ProxyMap::keyCount] = {"name", "type", "now", "hidden", "testUrl", "icon"};
 
@@ -42,7 +46,6 @@ const char *ProxyMap::keyName(Key key)
 ProxyMap ProxyMap::fromTree(const UnorderedJson::object_t &map)
 {
     ProxyMap result;
-    result._entries.reserve(map.size());
     for (const auto &[name, value] : map) {
         Entry entry{.name = name};
         if (!value.is_object()) {
@@ -73,6 +76,7 @@ ProxyMap ProxyMap::fromTree(const UnorderedJson::object_t &map)
 
 void ProxyMap::add(Entry entry)
 {
+    entry.index = _entries.size();
     _entries.push_back(std::move(entry));
     if (_entries.size() - _recordsRead >= recordBatch) {
         _readRecords();
@@ -153,6 +157,10 @@ bool ProxyMapReader::string(Json::string_t &value)
     }
     if (_depth == 3) {
         _entry.all.push_back(std::move(value));
+        return true;
+    }
+    if (_depth == 2 && _target == Target::skipped) {
+        // A key no record reads: nothing is made of its text.
         return true;
     }
     return _value(Json(std::move(value)));
@@ -240,6 +248,9 @@ bool ProxyMapReader::start_array(std::size_t elements)
     if (_depth == 2 && _target == Target::all) {
         _entry.hasAllList = true;
         _entry.all.clear();
+        // Groups tend to list as many members as the one before: room for
+        // that many at once instead of growing the list step by step.
+        _entry.all.reserve(_lastAllSize);
         _depth = 3;
         return true;
     }
@@ -254,6 +265,11 @@ bool ProxyMapReader::end_array()
     }
     // The end of an "all" list.
     _depth = 2;
+    _lastAllSize = _entry.all.size();
+    if (_entry.all.capacity() > 2 * _lastAllSize + 16) {
+        // Fewer than the one before: what it does not use is given back.
+        _entry.all.shrink_to_fit();
+    }
     return true;
 }
 
@@ -407,8 +423,11 @@ models::ImmutableList<models::Group> readProxyGroups(const ProxyMap &map)
             }
             members.push_back(*record);
         }
-        groups.push_back(
-            models::Group::fromJson(group).copyWith({.all = models::ImmutableList<models::Proxy>(std::move(members))}));
+        // A long list is freed on a worker when the state lets go of it.
+        const bool large = members.size() >= largeMemberList;
+        auto all = models::ImmutableList<models::Proxy>(
+            sharedLarge(new std::vector<models::Proxy>(std::move(members)), large));
+        groups.push_back(models::Group::fromJson(group).copyWith({.all = std::move(all)}));
     }
     return models::ImmutableList<models::Group>(std::move(groups));
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,8 @@ public:
         // the latest when the map is finished) if it has the common shape (texts for name and kind, a text or nothing
         // for the current member).
         std::optional<models::Proxy> record;
+        // Its place in the map, set when it is added.
+        std::size_t index = 0;
     };
 
     // Of a map read as a tree.
@@ -68,10 +71,7 @@ public:
     [[nodiscard]] bool isEmpty() const { return _entries.empty(); }
     // The entry of a name; none for a name the map lacks.
     [[nodiscard]] const Entry *find(std::string_view name) const;
-    [[nodiscard]] std::size_t indexOf(const Entry &entry) const
-    {
-        return static_cast<std::size_t>(&entry - _entries.data());
-    }
+    [[nodiscard]] std::size_t indexOf(const Entry &entry) const { return entry.index; }
     [[nodiscard]] std::size_t size() const { return _entries.size(); }
 
     [[nodiscard]] static const char *keyName(Key key);
@@ -88,7 +88,9 @@ private:
 
     static constexpr std::size_t recordBatch = 1024;
 
-    std::vector<Entry> _entries;
+    // Never moved once added: tens of thousands of entries are not carried
+    // over each time a vector would grow.
+    std::deque<Entry> _entries;
     std::size_t _recordsRead = 0;
     std::vector<Slot> _slots;
     std::size_t _mask = 0;
@@ -163,6 +165,8 @@ private:
     int _treeDepth = 0;
     int _skipDepth = 0;
     bool _done = false;
+    // Members of the last "all" list read.
+    std::size_t _lastAllSize = 0;
 };
 
 // Reads the proxy map of the core into its groups: "GLOBAL" first, then the

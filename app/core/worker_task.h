@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QThreadPool>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,26 @@ QCoro::Task<std::invoke_result_t<Work &>> runOnWorker(Work work)
         std::rethrow_exception(outcome->error);
     }
     co_return std::move(*outcome->value);
+}
+
+// Shares `value`; when `large`, whoever lets go of it last (the event loop,
+// often), it is freed on a worker: freeing what was read of a large reply
+// takes as long as a frame or more.
+template<typename T>
+[[nodiscard]] std::shared_ptr<const T> sharedLarge(T *value, bool large)
+{
+    if (!large) {
+        return std::shared_ptr<const T>(value);
+    }
+    return std::shared_ptr<const T>(value, [](const T *held) {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        if (pool) {
+            pool->start([held] { delete held; });
+        } else {
+            // At the very end of the process the pool is gone.
+            delete held;
+        }
+    });
 }
 
 } // namespace core

@@ -30,6 +30,10 @@ public:
         : _items(items.empty() ? nullptr : std::make_shared<const std::vector<T>>(std::move(items)))
     { }
     ImmutableList(std::initializer_list<T> items) : ImmutableList(std::vector<T>(items)) { }
+    // Over storage made elsewhere, with a deleter of its own, say.
+    explicit ImmutableList(std::shared_ptr<const std::vector<T>> items)
+        : _items(items && !items->empty() ? std::move(items) : nullptr)
+    { }
 
     [[nodiscard]] std::size_t size() const { return _items ? _items->size() : 0; }
     [[nodiscard]] bool empty() const { return size() == 0; }

@@ -100,6 +100,29 @@ TEST_F(CoreLinkTest, aRequestCostsOneWrite)
     EXPECT_LE(static_cast<double>(testing_support::ioCalls("self", "syscw") - before) / requests, 1.5);
 }
 
+// A request longer than the socket takes at once goes out as the core reads
+// it, whole, and the requests made after it follow it instead of cutting in.
+TEST_F(CoreLinkTest, aRequestLongerThanTheSocketTakesArrivesWholeBeforeTheNext)
+{
+    connectedService();
+    const std::string large(4 * 1024 * 1024, 'x');
+    std::optional<core::CoreMessage> largeReply;
+    [](core::CoreService *link, std::string data, std::optional<core::CoreMessage> *out) -> QCoro::Task<void> {
+        auto reply = link->invoke(ActionMethod::getTraffic, core::Json(std::move(data)));
+        *out = co_await std::move(reply);
+    }(service.get(), large, &largeReply);
+    EXPECT_EQ(run(service->getTraffic(true)).value, u"{\"up\":0,\"down\":0}"_s);
+    ASSERT_TRUE(waitUntil([&] { return largeReply.has_value(); }));
+    EXPECT_EQ(largeReply->code(), ResultType::error);
+
+    const auto requests = harness.requests("getTraffic");
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_TRUE(requests[0]["data"].is_string());
+    EXPECT_EQ(requests[0]["data"].get<std::string>().size(), large.size());
+    EXPECT_EQ(requests[0]["data"].get<std::string>(), large);
+    EXPECT_EQ(requests[1]["data"], Json(true));
+}
+
 TEST_F(CoreLinkTest, requestsTravelAsOneJsonObjectPerLineWithMethodDataAndId)
 {
     connectedService();

@@ -200,9 +200,10 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     testing_support::StoredState stored{storage.path()};
     common::Preferences &preferences = stored.preferences();
     namespace keys = common::preference_keys;
-    const QStringList all = {keys::accessToken, keys::userToken,        keys::userInfo,
-                             keys::isLoggedIn,  keys::lastSyncedPlanId, keys::rememberedPassword,
-                             keys::userInvite,  keys::rememberedEmail,  keys::userSubscribe};
+    const QStringList all = {keys::accessToken,   keys::userToken,        keys::userInfo,
+                             keys::isLoggedIn,    keys::lastSyncedPlanId, keys::rememberedPassword,
+                             keys::userInvite,    keys::rememberedEmail,  keys::userSubscribe,
+                             keys::purchasePlans, keys::purchaseSegment};
     for (const QString &key : all) {
         ASSERT_EQ(runTask(preferences.saveStringByKey(key, u"v-"_s + key)).value,
                   std::optional<std::optional<bool>>(true));
@@ -227,7 +228,7 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
     const QStringList removed = {keys::accessToken,        keys::userToken,  keys::userInfo,
                                  keys::userSubscribe,      keys::isLoggedIn, keys::lastSyncedPlanId,
-                                 keys::rememberedPassword, keys::userInvite};
+                                 keys::rememberedPassword, keys::userInvite, keys::purchasePlans};
     EXPECT_TRUE(waitUntil([&] {
         for (const QString &key : removed) {
             if (runTask(preferences.getStringByKey(key)).value
@@ -237,8 +238,11 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
         }
         return true;
     }));
-    EXPECT_EQ(runTask(preferences.getStringByKey(keys::rememberedEmail)).value->value_or(QString()),
-              u"v-"_s + keys::rememberedEmail);
+    // What belongs to the machine, not to the account, stays.
+    for (const QString &key : {keys::rememberedEmail, keys::purchaseSegment}) {
+        EXPECT_EQ(runTask(preferences.getStringByKey(key)).value->value_or(QString()), u"v-"_s + key)
+            << key.toStdString();
+    }
 }
 
 TEST_F(GlobalStateTest, theUserAgentNamesVersionBuildAndPlatform)

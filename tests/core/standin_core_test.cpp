@@ -177,8 +177,9 @@ TEST_F(StandinCoreTest, loadsGroupsKeepsSelectionsAndTestsDelaysOnLoopbackOnly)
 }
 
 // The script is heard of when it changes, not read from disk before every
-// request: a request costs the stand-in its socket read and one look at the
-// watch, and a script written just before a request still governs it.
+// request: a request costs the stand-in its socket read alone (the harness
+// raises a counter the stand-in reads from memory), and a script written
+// just before a request still governs it.
 TEST_F(StandinCoreTest, readsItsScriptOnlyWhenItChanges)
 {
     Json started;
@@ -198,12 +199,26 @@ TEST_F(StandinCoreTest, readsItsScriptOnlyWhenItChanges)
         (void)run(service->getTraffic(true));
     }
     const double readsPerRequest = static_cast<double>(testing_support::ioCalls(pid, "syscr") - before) / requests;
-    EXPECT_LE(readsPerRequest, 2.5);
+    EXPECT_LE(readsPerRequest, 1.5);
 
     for (int up = 10; up < 15; ++up) {
         harness.writeScript(Json{{"traffic", {{"up", up}, {"down", 2}}}});
         EXPECT_EQ(parseText(run(service->getTraffic(true)).value), (Json{{"up", up}, {"down", 2}}));
     }
+}
+
+// Told so by its script, the stand-in answers without recording the
+// requests, so a round trip touches no file; the record resumes after.
+TEST_F(StandinCoreTest, leavesRequestsUnrecordedWhileItsScriptSaysSo)
+{
+    (void)run(service->getTraffic(true));
+    const std::size_t recorded = harness.requests("getTraffic").size();
+    harness.writeScript(Json{{"recordRequests", false}, {"traffic", {{"up", 3}, {"down", 4}}}});
+    EXPECT_EQ(parseText(run(service->getTraffic(true)).value), (Json{{"up", 3}, {"down", 4}}));
+    EXPECT_EQ(harness.requests("getTraffic").size(), recorded);
+    harness.writeScript(Json::object());
+    (void)run(service->getTraffic(true));
+    EXPECT_EQ(harness.requests("getTraffic").size(), recorded + 1);
 }
 
 TEST_F(StandinCoreTest, countsTrafficAndKeepsProviders)

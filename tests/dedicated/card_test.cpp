@@ -153,7 +153,49 @@ TEST(DedicatedCard, layoutRules)
         offer.regions.append(region);
     }
     offer.regions[2].countryCode.reset();
+    // A region that cannot be bought is no country available.
+    DedicatedRegion closed;
+    closed.id = u"seoul"_s;
+    closed.countryCode = u"KR"_s;
+    closed.available = false;
+    offer.regions.insert(1, closed);
     EXPECT_EQ(offerCountries(offer), (QStringList{u"JP"_s, u"SG"_s, u"US"_s, u"DE"_s, u"FR"_s, u"GB"_s}));
+}
+
+// Two nodes in one city read their names, not the same region twice.
+TEST(DedicatedCard, nodesReadThePanelsNames)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(at(2026, 3, 10, 12));
+    DedicatedCatalog catalog;
+    DedicatedOffer offer;
+    offer.provider = u"linode"_s;
+    offer.regions = {DedicatedRegion{.id = u"tokyo-1"_s, .city = u"Tokyo"_s, .countryCode = u"JP"_s}};
+    catalog.offers = {offer};
+    const struct
+    {
+        QString name;
+        QString country;
+        QString title;
+        QString subtitle;
+    } cases[] = {
+        {u"[JP] Premium #1"_s, u"JP"_s, u"[JP] Premium #1"_s, u"Japan · Tokyo · Linode"_s},
+        {u"[JP] Premium #2"_s, u"JP"_s, u"[JP] Premium #2"_s, u"Japan · Tokyo · Linode"_s},
+        // Nameless, the region is the title.
+        {u" "_s, u"JP"_s, u"Japan · Tokyo"_s, u"Linode"_s},
+        // Without a region the name stands alone.
+        {u"Premium"_s, QString(), u"Premium"_s, u"Linode"_s},
+    };
+    for (const auto &c : cases) {
+        DedicatedMachine machine = machineWith(DedicatedStatus::active);
+        machine.name = c.name;
+        if (!c.country.isEmpty()) {
+            machine.region = u"tokyo-1"_s;
+            machine.regionCountry = c.country;
+        }
+        const DedicatedCardView card = dedicatedCardView(machine, catalog, now);
+        EXPECT_EQ(card.title, c.title) << c.name.toStdString();
+        EXPECT_EQ(card.subtitle, c.subtitle) << c.name.toStdString();
+    }
 }
 
 } // namespace

@@ -783,7 +783,9 @@ TEST_F(TabTest, setupRowsTickAloneAndOfferRowsCarryTheirFirstFiveCountries)
     finish(tab.refreshTask());
     ASSERT_EQ(tab.machines()->rowCount(), 3);
     EXPECT_TRUE(tab.isTicking());
-    EXPECT_EQ(tab.machines()->value(1, "subtitle"), u"Preparing"_s);
+    // The card reads the panel's name, its region leading the line under it.
+    EXPECT_EQ(tab.machines()->value(1, "title"), u"Premium"_s);
+    EXPECT_EQ(tab.machines()->value(1, "subtitle"), u"Japan · Preparing"_s);
     EXPECT_EQ(tab.machines()->value(2, "body").toInt(), int(DedicatedCardBody::setup));
     EXPECT_EQ(tab.offers()->value(0, "countries").toStringList(),
               (QStringList{u"JP"_s, u"SG"_s, u"US"_s, u"DE"_s, u"FR"_s}));
@@ -792,7 +794,7 @@ TEST_F(TabTest, setupRowsTickAloneAndOfferRowsCarryTheirFirstFiveCountries)
     advance(std::chrono::seconds(1));
     ASSERT_EQ(changes.size(), 1) << "only the row with a setup clock changes";
     EXPECT_EQ(changes.first().at(0).value<QModelIndex>().row(), 2);
-    EXPECT_EQ(tab.machines()->value(2, "subtitle"), u"Preparing · Elapsed 0:01"_s);
+    EXPECT_EQ(tab.machines()->value(2, "subtitle"), u"Japan · Preparing · Elapsed 0:01"_s);
 
     panel.setDedicatedMachines("[" + machineJson(1, "active") + "," + machineJson(3, "active") + "]");
     run(notifier()->refreshMachines(true));

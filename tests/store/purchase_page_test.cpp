@@ -218,6 +218,23 @@ TEST_F(PurchasePageTest, SignOutEmptiesTheListWithoutRequest)
     EXPECT_EQ(cachedIds(), (QList<qint64>{1}));
 }
 
+TEST_F(PurchasePageTest, TheNextAccountNeverSeesThePlansOfTheLastOne)
+{
+    servePlans(Json::array({plan(1), plan(2)}));
+    openPage().reset();
+    ASSERT_EQ(cachedIds(), (QList<qint64>{1, 2}));
+
+    state.logout();
+    settle();
+    state.login(u"access-2"_s);
+    panel.failWithHtml("GET", planPath);
+    const auto model = openPage();
+    EXPECT_EQ(requestsTo(planPath), 2);
+    EXPECT_FALSE(model->hasPlans());
+    EXPECT_TRUE(cachedIds().isEmpty());
+    EXPECT_EQ(messageTexts(), (QStringList{u"Failed to load plans, please try again later"_s}));
+}
+
 TEST_F(PurchasePageTest, ResultsAfterThePageWentAreDropped)
 {
     servePlans(Json::array({plan(1)}));

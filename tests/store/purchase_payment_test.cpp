@@ -229,6 +229,51 @@ TEST_F(PurchasePaymentTest, FallingFundsSwitchTheBalanceOff)
     EXPECT_FALSE(model->showBalanceCard());
 }
 
+// Paying from the balance spends it: the account refreshes with less than
+// the order, which must not turn the page into the partial-payment layout
+// (methods, "pay the rest") while it closes. A checkout that fails lets
+// the account's funds count again.
+TEST_F(PurchasePaymentTest, TheBalanceLayoutHoldsAfterTheBalancePaid)
+{
+    struct Case
+    {
+        const char *name;
+        FakeResponse checkout;
+        bool held;
+    };
+    const QList<Case> cases = {
+        {"paid", FakeResponse::json(R"({"type":-1,"data":true})"), true},
+        {"refused", FakeResponse::json(R"({"status":"fail","message":"order closed","data":null})"), false},
+        {"gateway error", FakeResponse::text("<html>Bad Gateway</html>", 502), false},
+    };
+    Json spent = Json::parse(testing_support::FakePanel::fixture(u"user_info.json"_s).toStdString());
+    spent["data"]["balance"] = 2000;
+    spent["data"]["commission_balance"] = 0;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        panel.serveFixture("GET", "/api/v1/user/info", u"user_info.json"_s);
+        panel.answer("POST", checkoutPath, test.checkout);
+        const auto model = openPayment(5000);
+        model->setUseBalance(true);
+        ASSERT_FALSE(model->gatewayRequired());
+        // What the panel says of the account once the balance is spent.
+        panel.answer("GET", "/api/v1/user/info", FakeResponse::json(QByteArray::fromStdString(spent.dump())));
+        payNow(*model);
+        if (!test.held) {
+            run(providers::notifier(pannel::userInfoProvider)->fetchUserInfo());
+        }
+        const std::optional<pannel::UserInfo> account = providers::read(pannel::userInfoProvider).userInfo;
+        ASSERT_TRUE(account.has_value());
+        EXPECT_EQ(account->balance, 2000.0) << "the account refreshed";
+        EXPECT_TRUE(model->useBalance());
+        EXPECT_EQ(model->gatewayRequired(), !test.held);
+        EXPECT_EQ(model->dueText(), test.held ? u"¥0"_s : u"¥10"_s);
+        EXPECT_EQ(model->balanceLineText(),
+                  test.held ? u"Your balance covers the full amount, no other payment method needed."_s
+                            : u"Balance does not cover the full amount, choose a method below to pay the rest: ¥10"_s);
+    }
+}
+
 TEST_F(PurchasePaymentTest, AVanishedMethodIsDeselected)
 {
     const auto model = openPayment(0);

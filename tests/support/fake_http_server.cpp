@@ -165,6 +165,12 @@ FakeHttpServer::FakeHttpServer(std::optional<QSslConfiguration> tls) : _tls(tls.
 
 FakeHttpServer::~FakeHttpServer() = default;
 
+bool FakeHttpServer::listenOn(quint16 port)
+{
+    _server->close();
+    return _server->listen(QHostAddress::LocalHost, port);
+}
+
 quint16 FakeHttpServer::port() const
 {
     return _server->serverPort();

@@ -85,6 +85,9 @@ public:
     ~FakeHttpServer() override;
 
     [[nodiscard]] quint16 port() const;
+    // Listens on `port` of loopback instead of the one drawn at start (a
+    // panel run by hand on a port a build names); false when it is taken.
+    [[nodiscard]] bool listenOn(quint16 port);
     // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
     [[nodiscard]] QUrl url(const QString &path = {}) const;
 

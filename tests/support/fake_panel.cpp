@@ -352,6 +352,13 @@ int FakePanel::orderStatus(const QString &tradeNo) const
     return order && (*order)["status"].is_number_integer() ? (*order)["status"].get<int>() : -1;
 }
 
+qint64 FakePanel::orderTotal(const QString &tradeNo) const
+{
+    Json orders = _orders;
+    const Json *order = findOrder(orders, tradeNo);
+    return order && (*order)["total_amount"].is_number() ? std::llround((*order)["total_amount"].get<double>()) : -1;
+}
+
 QString FakePanel::origin() const
 {
     return _server.url().toString(QUrl::FullyEncoded);

@@ -69,6 +69,8 @@ public:
     void setOrderStatusAfter(const QString &tradeNo, int status, std::chrono::milliseconds delay);
     // The "status" of an order of the table; -1 when it is not there.
     [[nodiscard]] int orderStatus(const QString &tradeNo) const;
+    // The "total_amount" (cents) of an order of the table; -1 when it is not there.
+    [[nodiscard]] qint64 orderTotal(const QString &tradeNo) const;
 
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &path) const { return _server.requestsTo(path); }
 

@@ -387,6 +387,21 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
         co_return;
     };
     options.showReloginPrompt = [this](QString message) { return _parts->root->showReloginPrompt(std::move(message)); };
+    // The account's subscription, as the application hands it to the controller.
+    options.userSubscribe = []() -> std::optional<app::SubscriptionSnapshot> {
+        const std::optional<pannel::UserSubscribe> &subscription =
+            providers::container().read(pannel::userSubscribeProvider).subscription;
+        if (!subscription) {
+            return std::nullopt;
+        }
+        return app::SubscriptionSnapshot{.planId = subscription->planId,
+                                         .token = subscription->token,
+                                         .expiredAt = subscription->expiredAt,
+                                         .u = subscription->u,
+                                         .d = subscription->d,
+                                         .transferEnable = subscription->transferEnable,
+                                         .planName = subscription->plan.name};
+    };
     parts.controller = std::make_unique<app::AppController>(std::move(options));
     parts.controllerInstance.emplace(*parts.controller);
     parts.accountEffects = std::make_unique<app::ControllerAccountEffects>(*parts.controller);
@@ -846,6 +861,9 @@ QString ViewHarness::writeScratchFile(const QString &name, int size)
         painter.fillRect(24, 112, 220, 12, Qt::lightGray);
         painter.end();
         image.save(&file, "PNG");
+    } else if (size > (1 << 20)) {
+        // Large files only need their size: a sparse file costs no disk time.
+        file.resize(size);
     } else {
         file.write(QByteArray(size, 'x'));
     }

@@ -209,6 +209,32 @@ TEST_F(ViewModelTest, speedTextShowsTheNewestSample)
     EXPECT_EQ(model.points(), (QVariantList{QPointF(0, 0), QPointF(1, 0), QPointF(2, 30), QPointF(3, 1836)}));
 }
 
+// At a steady speed, once the samples are full, a new sample changes
+// neither the curve nor the text: the card is told nothing and draws nothing.
+TEST_F(ViewModelTest, aSteadySpeedNotifiesTheSpeedCardOnlyWhileItsCurveChanges)
+{
+    app::NetworkSpeedModel model;
+    int changes = 0;
+    QObject::connect(&model, &app::NetworkSpeedModel::changed, [&changes] { ++changes; });
+    auto traffics = providers::notifier(providers::trafficsProvider);
+    const auto full = static_cast<std::size_t>(providers::container().read(providers::trafficsProvider).maxLength());
+    ASSERT_GT(full, 0u);
+    for (std::size_t tick = 0; tick < full; ++tick) {
+        traffics->addTraffic(models::Traffic());
+    }
+    // Each of these added a point.
+    EXPECT_EQ(changes, static_cast<int>(full));
+    const QVariantList points = model.points();
+    for (int tick = 0; tick < 60; ++tick) {
+        traffics->addTraffic(models::Traffic());
+    }
+    EXPECT_EQ(changes, static_cast<int>(full));
+    EXPECT_EQ(model.points(), points);
+    traffics->addTraffic(models::Traffic({.up = 0, .down = 2048}));
+    EXPECT_EQ(changes, static_cast<int>(full) + 1);
+    EXPECT_EQ(model.speedText(), u"↑ 0B/s   ↓ 2KB/s"_s);
+}
+
 TEST(StatusCardRules, legendNeedsItsTextPlus24)
 {
     EXPECT_TRUE(app::TrafficUsageModel::legendFits(124, 100));

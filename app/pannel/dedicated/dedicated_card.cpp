@@ -91,9 +91,16 @@ DedicatedCardView dedicatedCardView(const DedicatedMachine &machine, const std::
 {
     DedicatedCardView view;
     view.countryCode = machine.regionCountry;
-    view.title = dedicatedMachineTitle(machine, catalog);
+    // Nodes of one city share their region: the panel's name tells them
+    // apart, and the region leads the line under it.
+    const QString region = dedicatedMachineTitle(machine, catalog);
+    const QString name = machine.name.trimmed();
+    view.title = name.isEmpty() ? region : name;
     view.stage = machine.provisioning ? machine.provisioning->stage : DedicatedStage::preparing;
     view.subtitle = subtitleOf(machine, view.stage, now);
+    if (!name.isEmpty() && region != dedicatedOfferName(machine.name)) {
+        view.subtitle = joinParts({region, view.subtitle});
+    }
     view.status = dedicatedStatusView(machine);
     view.statusText = dedicatedStatusText(view.status.label);
     view.usage = dedicatedUsage(machine);
@@ -128,7 +135,8 @@ QStringList offerCountries(const DedicatedOffer &offer)
 {
     QStringList countries;
     for (const DedicatedRegion &region : offer.regions) {
-        if (region.countryCode && !region.countryCode->isEmpty() && !countries.contains(*region.countryCode)) {
+        if (region.isAvailable() && region.countryCode && !region.countryCode->isEmpty()
+            && !countries.contains(*region.countryCode)) {
             countries.append(*region.countryCode);
         }
     }

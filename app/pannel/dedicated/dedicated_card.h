@@ -67,7 +67,9 @@ struct DedicatedUsageView
 struct DedicatedCardView
 {
     std::optional<QString> countryCode;
+    // The machine's name as the panel gives it (its region without one).
     QString title;
+    // The region first when the title is the name.
     QString subtitle;
     DedicatedStatusView status;
     QString statusText;
@@ -99,8 +101,9 @@ inline constexpr int reasonButtonInlineWidth = 420;
     return periods > 3 ? 2 : periods;
 }
 
-// An offer's country codes in region order, without repeats or missing
-// codes; the offer card draws the flags of the first five.
+// The country codes of an offer's available regions in region order,
+// without repeats or missing codes; the offer card draws the flags of the
+// first five and counts them.
 inline constexpr int offerCardFlags = 5;
 [[nodiscard]] QStringList offerCountries(const DedicatedOffer &offer);
 

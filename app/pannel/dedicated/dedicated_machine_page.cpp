@@ -9,6 +9,7 @@
 #include "pannel/dedicated/dedicated_refund_sheet.h"
 #include "pannel/dedicated/dedicated_renew_sheet.h"
 #include "pannel/dedicated/dedicated_sync_watcher.h"
+#include "pannel/page_actions.h"
 #include "providers/container.h"
 
 using namespace Qt::StringLiterals;
@@ -566,10 +567,9 @@ QCoro::Task<void> DedicatedMachinePageModel::_refund(QPointer<DedicatedMachinePa
     if (!cents || !self || !page.isShown()) {
         co_return;
     }
-    self->_notice(l10n::appLocalizations().dedicatedRefundDone(dedicatedYuan(*cents).mid(1)));
-    if (self->_context.navigator) {
-        self->_context.navigator->pop();
-    }
+    // The page closes at once: its message bar would go with it, so the
+    // notice goes to the window's status line.
+    closePageWithMessage(self->_context, l10n::appLocalizations().dedicatedRefundDone(dedicatedYuan(*cents).mid(1)));
 }
 
 void DedicatedMachinePageModel::openSupport()

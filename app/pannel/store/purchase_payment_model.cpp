@@ -133,8 +133,9 @@ void PurchasePaymentModel::start()
 
 BalancePayment PurchasePaymentModel::balance() const
 {
-    return {yuanToCents(_arguments.amount), availableFundsCents(providers::read(userInfoProvider).userInfo),
-            _minimumCents, _useBalance, _arguments.kind != PaymentOrderKind::deposit};
+    return {yuanToCents(_arguments.amount),
+            _heldFundsCents.value_or(availableFundsCents(providers::read(userInfoProvider).userInfo)), _minimumCents,
+            _useBalance, _arguments.kind != PaymentOrderKind::deposit};
 }
 
 void PurchasePaymentModel::refreshMethods()
@@ -362,6 +363,10 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
     }
     const PageLifetime page = _seams.page;
     const PaymentService service = _paymentService;
+    if (use) {
+        _heldFundsCents = rule.balanceCents();
+    }
+    bool submitted = false;
     try {
         auto submitting = service.submitOrder(_arguments.tradeNo, method, *token, use);
         const PaymentReply reply = readPaymentReply(co_await std::move(submitting));
@@ -372,10 +377,12 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
             co_return;
         }
         if (reply.kind == PaymentReply::Kind::paid) {
+            submitted = true;
             common::detach(_completion->onPaymentSuccess());
         } else if (reply.kind == PaymentReply::Kind::gateway && isGatewayAddress(reply.gatewayAddress)) {
             // Only a web address with a host is opened; anything else is
             // not a payment page.
+            submitted = true;
             _watchGateway(*token, reply.gatewayAddress);
         } else {
             notify(texts.paymentSubmitFailed());
@@ -384,6 +391,18 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
         if (page.isShown()) {
             notify(common::errorToMessage(std::current_exception(), texts.paymentSubmitFailed()));
         }
+    }
+    if (!submitted && page.isShown()) {
+        _releaseHeldFunds();
+    }
+}
+
+void PurchasePaymentModel::_releaseHeldFunds()
+{
+    if (_heldFundsCents) {
+        _heldFundsCents.reset();
+        _syncBalanceSelection();
+        Q_EMIT changed();
     }
 }
 
@@ -461,6 +480,7 @@ void PurchasePaymentModel::_orderCancelled()
     _completion->markHandled();
     _paymentWatcher->stop();
     _awaitingPayment = false;
+    _releaseHeldFunds();
     Q_EMIT changed();
     _completion->dismissPaymentWebView();
     notify(l10n::appLocalizations().orderCancelledNotice());

@@ -176,6 +176,9 @@ private:
     // when the look failed (the page says why) or the page went.
     [[nodiscard]] QCoro::Task<std::optional<OrderPaymentOutcome>> _checkOrder();
     void _syncBalanceSelection();
+    // The account's own funds count again (a checkout failed, the order was
+    // cancelled).
+    void _releaseHeldFunds();
     void _updateMethodRows();
     void _watchGateway(QString token, const QString &address);
     void _showGateway();
@@ -202,6 +205,10 @@ private:
     bool _checking = false;
     // The watcher or a check saw the order paid.
     bool _paid = false;
+    // The funds the page shows from the checkout that used the balance on:
+    // the account refreshes after it with the balance spent, and the page
+    // keeps the layout it was paid with until it leaves.
+    std::optional<qint64> _heldFundsCents;
     // The last gateway page opened for the order.
     QString _gatewayAddress;
     providers::Subscription _userInfoSubscription;

@@ -17,12 +17,37 @@ constexpr char32_t regionalIndicatorOffset = 127397;
 } // namespace
 
 NetworkSpeedModel::NetworkSpeedModel(QObject *parent)
-    : QObject(parent), _traffics(this, &NetworkSpeedModel::changed, providers::trafficsProvider)
+    : QObject(parent),
+      _traffics(providers::trafficsProvider, [this] { _trafficsChanged(); }),
+      _points(_pointsOf()),
+      _speedText(_speedTextOf())
 { }
 
 NetworkSpeedModel::~NetworkSpeedModel() = default;
 
 QVariantList NetworkSpeedModel::points() const
+{
+    return _points;
+}
+
+QString NetworkSpeedModel::speedText() const
+{
+    return _speedText;
+}
+
+void NetworkSpeedModel::_trafficsChanged()
+{
+    QVariantList points = _pointsOf();
+    QString text = _speedTextOf();
+    if (points == _points && text == _speedText) {
+        return;
+    }
+    _points = std::move(points);
+    _speedText = std::move(text);
+    Q_EMIT changed();
+}
+
+QVariantList NetworkSpeedModel::_pointsOf() const
 {
     QVariantList points{QPointF(0, 0), QPointF(1, 0)};
     const common::FixedList<models::Traffic> &traffics = _traffics.value();
@@ -33,7 +58,7 @@ QVariantList NetworkSpeedModel::points() const
     return points;
 }
 
-QString NetworkSpeedModel::speedText() const
+QString NetworkSpeedModel::_speedTextOf() const
 {
     const common::FixedList<models::Traffic> &traffics = _traffics.value();
     const models::Traffic newest = traffics.size() == 0 ? models::Traffic() : traffics.at(traffics.size() - 1);

@@ -21,7 +21,9 @@
 namespace app {
 
 // The speed card: the chart's points ((0, 0), (1, 0), then (i + 2,
-// up + down) for each sample) and the newest sample's text.
+// up + down) for each sample) and the newest sample's text. A new sample
+// that leaves both as they were (a steady speed once the samples are full)
+// notifies nothing, so the card draws nothing new.
 class NetworkSpeedModel : public QObject
 {
     Q_OBJECT
@@ -41,7 +43,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void _trafficsChanged();
+    [[nodiscard]] QVariantList _pointsOf() const;
+    [[nodiscard]] QString _speedTextOf() const;
+
     providers::PropertyValue<common::FixedList<models::Traffic>> _traffics;
+    QVariantList _points;
+    QString _speedText;
 };
 
 // The traffic card: the totals as amount and unit, the donut's two values

@@ -140,8 +140,11 @@ Item {
                     keep: slot.keep
                     // The first page is made right after the shell's first
                     // frame.
+                    // The shown page by its label: while entries come or go
+                    // the index of the shown page changes before the view
+                    // moves to it.
                     active: !Root.startingUp
-                            && (slot.index === root.shownIndex || slot.index === root.leavingIndex)
+                            && (slot.label === root.shell.shownLabel || slot.index === root.leavingIndex)
                     source: root._mobileSlots ? Qt.resolvedUrl("HomePlainPage.qml")
                                                 : Qt.resolvedUrl("HomePageNavigator.qml")
                     properties: ({"label": slot.label, "builder": slot.builder})

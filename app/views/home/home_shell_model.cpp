@@ -1,5 +1,7 @@
 #include "home_shell_model.h"
 
+#include <algorithm>
+
 #include <QtCore/QMetaObject>
 
 #include "controller_facade.h"
@@ -92,6 +94,19 @@ void HomeShellModel::setSideWidth(double width)
     providers::notifier(providers::sideWidthProvider)->setValue(width);
 }
 
+QString HomeShellModel::shownLabel() const
+{
+    return enumName(_shownLabel);
+}
+
+void HomeShellModel::_setShownLabel(PageLabel label)
+{
+    if (label != _shownLabel) {
+        _shownLabel = label;
+        Q_EMIT shownLabelChanged();
+    }
+}
+
 int HomeShellModel::_positionOf(PageLabel label) const
 {
     for (std::size_t index = 0; index < _items.size(); ++index) {
@@ -108,9 +123,7 @@ void HomeShellModel::_navigationChanged()
     const std::size_t previousCount = _items.size();
     const bool countChanged = state.navigationItems().size() != previousCount;
     if (countChanged) {
-        beginResetModel();
-        _items.assign(state.navigationItems().begin(), state.navigationItems().end());
-        endResetModel();
+        _moveRows(std::vector<models::NavigationItem>(state.navigationItems().begin(), state.navigationItems().end()));
         Q_EMIT this->countChanged();
     } else {
         _items.assign(state.navigationItems().begin(), state.navigationItems().end());
@@ -126,19 +139,57 @@ void HomeShellModel::_navigationChanged()
     const PageLabel label = state.pageLabel();
     if (_positionOf(label) < 0) {
         // The page shown has left the list: the dashboard takes its place.
-        // Not from inside the state's notification: on the next turn.
+        // Not from inside the state's notification: on the next turn, and
+        // only when no page of the list was chosen meanwhile (the sign-in
+        // passes the profiles page on its way to its landing page).
         if (label != PageLabel::dashboard) {
             QMetaObject::invokeMethod(
-                this, [] { ControllerFacade::goTo(PageLabel::dashboard); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                if (_positionOf(_navigation.value().pageLabel()) < 0) {
+                    ControllerFacade::goTo(PageLabel::dashboard);
+                }
+                },
+                Qt::QueuedConnection);
         }
         return;
     }
     if (countChanged) {
-        _shownLabel = label;
+        _setShownLabel(label);
         _toPage(label, true);
     } else if (label != _shownLabel) {
-        _shownLabel = label;
+        _setShownLabel(label);
         _toPage(label, false);
+    }
+}
+
+void HomeShellModel::_moveRows(std::vector<models::NavigationItem> next)
+{
+    // The entries keep their order, so the rows of the labels that left go
+    // and those of new labels come in where they stand: the rows that stay
+    // (and the pages made for them) are kept.
+    const auto hasLabel = [](const std::vector<models::NavigationItem> &items, PageLabel label) {
+        return std::any_of(items.begin(), items.end(),
+                           [label](const models::NavigationItem &item) { return item.label() == label; });
+    };
+    for (int row = count() - 1; row >= 0; --row) {
+        if (!hasLabel(next, _items.at(static_cast<std::size_t>(row)).label())) {
+            beginRemoveRows({}, row, row);
+            _items.erase(_items.begin() + row);
+            endRemoveRows();
+        }
+    }
+    for (std::size_t row = 0; row < next.size(); ++row) {
+        if (row < _items.size() && _items[row].label() == next[row].label()) {
+            _items[row] = next[row];
+            continue;
+        }
+        beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
+        _items.insert(_items.begin() + static_cast<std::ptrdiff_t>(row), next[row]);
+        endInsertRows();
+    }
+    if (!_items.empty()) {
+        Q_EMIT dataChanged(index(0), index(count() - 1));
     }
 }
 

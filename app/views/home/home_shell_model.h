@@ -18,8 +18,9 @@ namespace app {
 // The page view moves only through `pageRequested`: when the current page
 // changes it goes to that page's position (animated in the mobile view
 // with page animations on, a jump otherwise); when the number of entries
-// changes it jumps to the current page's new position. The list resets
-// only when the number of entries changes. When the page shown leaves the
+// changes it jumps to the current page's new position. When the number of
+// entries changes, the rows of the entries that left are removed and those
+// of new entries inserted; the others stay, with their pages. When the page shown leaves the
 // list (the referral page after signing out), the shell goes to the
 // dashboard, so the page shown, the marked entry and the current page agree.
 class HomeShellModel : public QAbstractListModel
@@ -31,6 +32,7 @@ class HomeShellModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
+    Q_PROPERTY(QString shownLabel READ shownLabel NOTIFY shownLabelChanged)
     Q_PROPERTY(bool isMobile READ isMobile NOTIFY isMobileChanged)
     Q_PROPERTY(bool showLabel READ showLabel NOTIFY settingsChanged)
     Q_PROPERTY(bool isAnimateToPage READ isAnimateToPage NOTIFY settingsChanged)
@@ -58,6 +60,8 @@ public:
     [[nodiscard]] int currentIndex() const { return _currentIndex; }
     // The position the page view stands at.
     [[nodiscard]] int pageIndex() const { return _pageIndex; }
+    // The label (its `label` role) of the page the page view shows.
+    [[nodiscard]] QString shownLabel() const;
     [[nodiscard]] bool isMobile() const { return _isMobile.value(); }
     [[nodiscard]] bool showLabel() const { return _appSetting.value().showLabel(); }
     [[nodiscard]] bool isAnimateToPage() const { return _appSetting.value().isAnimateToPage(); }
@@ -76,6 +80,7 @@ Q_SIGNALS:
     void countChanged();
     void currentIndexChanged();
     void pageIndexChanged();
+    void shownLabelChanged();
     void isMobileChanged();
     void settingsChanged();
     void loadingChanged();
@@ -85,6 +90,10 @@ Q_SIGNALS:
 private:
     void _navigationChanged();
     void _toPage(PageLabel label, bool forced);
+    // Into `next`, row by row: rows of labels that left are removed, rows
+    // of new labels inserted.
+    void _moveRows(std::vector<models::NavigationItem> next);
+    void _setShownLabel(PageLabel label);
     [[nodiscard]] int _positionOf(PageLabel label) const;
 
     std::vector<models::NavigationItem> _items;

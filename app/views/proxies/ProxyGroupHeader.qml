@@ -87,6 +87,7 @@ CommonCard {
                     elide: Text.ElideRight
                 }
                 Text {
+                    objectName: "groupTypeLine"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.selectedName.length > 0 ? root.groupType + " · " + root.selectedName : root.groupType

@@ -1,5 +1,7 @@
 // The store's home page: the segment bar, then the shared plans (header
-// card and plan cards, pull to refresh) or the dedicated nodes.
+// card and plan cards, pull to refresh) or the dedicated nodes. The header
+// card stays above the plans in the wide view; in the narrow one it scrolls
+// with them, so that the plans keep the window's height.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -12,6 +14,7 @@ PageFrame {
     id: root
 
     readonly property PurchasePageModel model: StoreModels.purchasePage(root.context)
+    readonly property bool narrow: KitRules.isMobile(root.Window.width)
 
     Material.theme: root.colors.isDark ? Material.Dark : Material.Light
     Material.foreground: root.colors.onSurface
@@ -45,20 +48,24 @@ PageFrame {
             running: visible
         }
         PurchaseHeaderCard {
+            objectName: "pinnedHeaderCard"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            visible: root.model.segment === 0 && !root.model.loading
+            visible: !root.narrow && root.model.segment === 0 && !root.model.loading
             model: root.model
         }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.model.segment === 0 && !root.model.loading
+            clip: root.narrow
 
             StoreEmptyStatus {
                 objectName: "noPlans"
                 anchors.fill: parent
+                // Under the card that scrolls with the plans.
+                anchors.topMargin: list.topMargin
                 visible: !root.model.hasPlans
                 label: Tr.t("purchaseNoPlanData")
             }
@@ -71,11 +78,23 @@ PageFrame {
                 spacing: 12
                 clip: true
                 model: root.model.plans
+                // Narrow, the room above the plans where the card scrolls.
+                topMargin: root.narrow ? scrolledCard.height + list.spacing : 0
                 delegate: PlanCard {
                     required property int index
                     width: list.width
                     onOpened: root.model.openPlan(index)
                 }
+            }
+            PurchaseHeaderCard {
+                id: scrolledCard
+                objectName: "scrolledHeaderCard"
+                x: list.x
+                // At the top of the list's content, moving with it.
+                y: list.originY - list.contentY - list.topMargin
+                width: list.width
+                visible: root.narrow
+                model: root.model
             }
             PullToRefresh {
                 target: list
@@ -83,10 +102,16 @@ PageFrame {
                 onRefreshRequested: root.model.refresh()
             }
         }
-        DedicatedTab {
+        // Made when the segment is first chosen (its model asks the panel
+        // for the machines and offers), then kept with the page.
+        Loader {
+            id: dedicatedSegment
+            objectName: "dedicatedSegment"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: root.model.segment === 1
+            active: dedicatedSegment.visible || dedicatedSegment.item !== null
+            source: Qt.resolvedUrl("../dedicated/DedicatedTab.qml")
         }
     }
 }

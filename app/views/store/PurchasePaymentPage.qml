@@ -144,15 +144,21 @@ PageFrame {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
+                                    // The texts fill the column, so that it takes the
+                                    // row's room and the switch stands at the end.
                                     Text {
                                         textFormat: Text.PlainText
+                                        Layout.fillWidth: true
                                         text: Tr.t("balanceUseBalance")
+                                        wrapMode: Text.Wrap
                                         font: Typography.titleSmall
                                         color: root.model.useBalance ? Theme.onPrimaryContainer : Theme.onSurface
                                     }
                                     Text {
                                         textFormat: Text.PlainText
+                                        Layout.fillWidth: true
                                         text: root.model.balanceSubtitle
+                                        wrapMode: Text.Wrap
                                         font: Typography.bodySmall
                                         color: root.model.useBalance ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
                                     }
@@ -235,19 +241,28 @@ PageFrame {
                 anchors.margins: 12
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
+                // The texts take what the button leaves (none of theirs
+                // pushes it), so that it never moves under the pointer.
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
+                    Layout.minimumWidth: 0
                     spacing: 2
                     Text {
                         textFormat: Text.PlainText
+                        objectName: "dueLabel"
+                        Layout.fillWidth: true
                         text: root.model.dueLabel
+                        elide: Text.ElideRight
                         font: Typography.labelMedium
                         color: Theme.onSurfaceVariant
                     }
                     Text {
                         textFormat: Text.PlainText
                         objectName: "dueAmount"
+                        Layout.fillWidth: true
                         text: root.model.dueText
+                        elide: Text.ElideRight
                         font: Typography.titleLarge
                         color: Theme.primary
                     }
@@ -255,9 +270,10 @@ PageFrame {
                 PrimaryButton {
                     objectName: "payNow"
                     // One width whatever it shows (its label, a spinner) and
-                    // whatever the texts beside it say, so that it never
-                    // moves under the pointer.
+                    // whatever the texts beside it say.
                     Layout.preferredWidth: Math.max(140, Math.ceil(payLabel.advanceWidth) + 48)
+                    Layout.minimumWidth: Layout.preferredWidth
+                    Layout.maximumWidth: Layout.preferredWidth
                     enabled: root.model.payEnabled
                     text: root.model.payBusy ? "" : Tr.t("paymentPayNow")
                     onClicked: root.model.pay()

@@ -21,6 +21,10 @@ LineChart::LineChart(QQuickItem *parent) : QQuickPaintedItem(parent)
 
 void LineChart::setPoints(const QVariantList &points)
 {
+    // The same series again draws nothing new.
+    if (points == _points) {
+        return;
+    }
     _points = points;
     std::vector<QPointF> raw;
     raw.reserve(std::size_t(points.size()));

@@ -17,6 +17,7 @@
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpSocket>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -312,7 +313,10 @@ StandinCore::StandinCore(QString socketPath, Environment environment)
     }
 }
 
-StandinCore::~StandinCore() = default;
+StandinCore::~StandinCore()
+{
+    _closeConnection();
+}
 
 void StandinCore::start()
 {
@@ -348,11 +352,7 @@ void StandinCore::_connect(int attempt)
     _socket = new QLocalSocket(this);
     QObject::connect(_socket, &QLocalSocket::connected, this, [this] {
         _record(Json{{"kind", "note"}, {"note", "connected"}});
-    });
-    QObject::connect(_socket, &QLocalSocket::readyRead, this, [this] { _readAvailable(); });
-    QObject::connect(_socket, &QLocalSocket::disconnected, this, [this] {
-        _record(Json{{"kind", "note"}, {"note", "disconnected"}});
-        QCoreApplication::exit(0);
+        _adoptConnection();
     });
     QObject::connect(_socket, &QLocalSocket::errorOccurred, this, [this, attempt](QLocalSocket::LocalSocketError) {
         if (_socket->state() == QLocalSocket::ConnectedState) {
@@ -369,9 +369,74 @@ void StandinCore::_connect(int attempt)
     _socket->connectToServer(_socketPath);
 }
 
+void StandinCore::_adoptConnection()
+{
+    // The connection goes on on a descriptor of its own, read and written
+    // directly as the application does: a request costs one read, a reply
+    // one send, and nothing asks how much is waiting first.
+    _descriptor = ::dup(static_cast<int>(_socket->socketDescriptor()));
+    const QByteArray early = _socket->readAll();
+    QObject::disconnect(_socket, nullptr, this, nullptr);
+    _socket->abort();
+    _socket->deleteLater();
+    _socket = nullptr;
+    if (_descriptor < 0) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    ::fcntl(_descriptor, F_SETFD, FD_CLOEXEC);
+    ::fcntl(_descriptor, F_SETFL, ::fcntl(_descriptor, F_GETFL) | O_NONBLOCK);
+    _readNotifier = std::make_unique<QSocketNotifier>(_descriptor, QSocketNotifier::Read);
+    QObject::connect(_readNotifier.get(), &QSocketNotifier::activated, this, [this] { _readAvailable(); });
+    _writeNotifier = std::make_unique<QSocketNotifier>(_descriptor, QSocketNotifier::Write);
+    _writeNotifier->setEnabled(false);
+    QObject::connect(_writeNotifier.get(), &QSocketNotifier::activated, this, [this] { _flushWrites(); });
+    if (!early.isEmpty()) {
+        _readBuffer.append(early);
+        _takeLines();
+    }
+}
+
+void StandinCore::_closeConnection()
+{
+    _readNotifier.reset();
+    _writeNotifier.reset();
+    _pendingWrite.clear();
+    if (_descriptor >= 0) {
+        ::close(_descriptor);
+        _descriptor = -1;
+    }
+}
+
 void StandinCore::_readAvailable()
 {
-    _readBuffer.append(_socket->readAll());
+    constexpr qsizetype chunk = 64 * 1024;
+    for (;;) {
+        const qsizetype filled = _readBuffer.size();
+        _readBuffer.resize(filled + chunk);
+        const ssize_t got = ::read(_descriptor, _readBuffer.data() + filled, static_cast<std::size_t>(chunk));
+        _readBuffer.resize(filled + std::max<qsizetype>(got, 0));
+        if (got > 0 && got < chunk) {
+            break;
+        }
+        if (got > 0 || (got < 0 && errno == EINTR)) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        // The application ended the connection.
+        _takeLines();
+        _closeConnection();
+        _record(Json{{"kind", "note"}, {"note", "disconnected"}});
+        QCoreApplication::exit(0);
+        return;
+    }
+    _takeLines();
+}
+
+void StandinCore::_takeLines()
+{
     qsizetype start = 0;
     for (qsizetype i = 0; i < _readBuffer.size(); ++i) {
         const char c = _readBuffer.at(i);
@@ -396,6 +461,8 @@ void StandinCore::_watchFiles()
         const QFileInfo script(_environment.scriptPath);
         _scriptName = script.fileName().toLocal8Bit();
         _scriptWatch = _changes.watch(script.absolutePath());
+        _scriptGeneration = std::make_unique<SharedCounter>(_environment.scriptPath + u".generation"_s);
+        _scriptGenerationSeen = _scriptGeneration->value();
     }
     if (!_environment.controlDir.isEmpty()) {
         _controlWatch = _changes.watch(_environment.controlDir);
@@ -435,9 +502,15 @@ void StandinCore::_refreshScript()
 
 void StandinCore::_handleLine(const QByteArray &line)
 {
-    // A script written before this request was sent is heard of by now:
-    // the kernel queued its change before the request's bytes were written.
-    if (_scriptWatch >= 0) {
+    // A script written before this request was sent is heard of by now: its
+    // counter was raised, or the kernel queued its change, before the
+    // request's bytes were written.
+    if (_scriptGeneration && _scriptGeneration->isMapped()) {
+        if (const std::uint64_t generation = _scriptGeneration->value(); generation != _scriptGenerationSeen) {
+            _scriptGenerationSeen = generation;
+            _scriptStale = true;
+        }
+    } else if (_scriptWatch >= 0) {
         _takeChanges();
     }
     _refreshScript();
@@ -462,12 +535,14 @@ void StandinCore::_handleLine(const QByteArray &line)
     if (rule != _script.methods.end()) {
         parsed.rule = rule->second;
     }
-    _record(Json{{"kind", "request"},
-                 {"method", parsed.method},
-                 {"id", parsed.id},
-                 {"data", parsed.data},
-                 {"raw", raw},
-                 {"timeMs", nowMs()}});
+    if (_script.recordRequests) {
+        _record(Json{{"kind", "request"},
+                     {"method", parsed.method},
+                     {"id", parsed.id},
+                     {"data", parsed.data},
+                     {"raw", raw},
+                     {"timeMs", nowMs()}});
+    }
     if (parsed.rule.crash) {
         _crash(*parsed.rule.crash);
     }
@@ -510,7 +585,7 @@ void StandinCore::_dispatch(const Request &request, const Finish &finish)
         finish(true, 0);
     } else if (method == "shutdown") {
         finish(true, 0);
-        _socket->flush();
+        _flushWrites();
         QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
     } else if (method == "validateConfig") {
         try {
@@ -880,7 +955,7 @@ void StandinCore::_pumpWrites()
     while (!_writeQueue.empty()) {
         auto [bytes, pause] = std::move(_writeQueue.front());
         _writeQueue.pop_front();
-        if (_socket && _socket->state() == QLocalSocket::ConnectedState) {
+        if (_descriptor >= 0) {
             _send(bytes);
         }
         if (pause > 0 && !_writeQueue.empty()) {
@@ -893,25 +968,49 @@ void StandinCore::_pumpWrites()
 
 void StandinCore::_send(const QByteArray &bytes)
 {
-    qsizetype sent = 0;
+    if (_descriptor < 0) {
+        return;
+    }
+    if (!_pendingWrite.isEmpty()) {
+        _pendingWrite.append(bytes);
+        return;
+    }
+    const qsizetype sent = _sendNow(bytes);
+    if (sent < bytes.size() && _descriptor >= 0) {
+        // The socket is full: the rest goes out as the application reads.
+        _pendingWrite = bytes.sliced(sent);
+        _writeNotifier->setEnabled(true);
+    }
+}
+
+qsizetype StandinCore::_sendNow(QByteArrayView bytes)
+{
 #ifdef MSG_NOSIGNAL
-    // Past the socket's buffer while it is empty, as the application writes:
-    // the buffer would arm and disarm the write notifier, two wake-ups of
-    // the loop per reply.
-    const qintptr descriptor = _socket->socketDescriptor();
-    while (_socket->bytesToWrite() == 0 && descriptor >= 0 && sent < bytes.size()) {
-        const ssize_t written = ::send(static_cast<int>(descriptor), bytes.constData() + sent,
-                                       static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    constexpr int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
+#else
+    constexpr int flags = 0;
+#endif
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t written =
+            ::send(_descriptor, bytes.data() + sent, static_cast<std::size_t>(bytes.size() - sent), flags);
         if (written > 0) {
             sent += written;
         } else if (!(written < 0 && errno == EINTR)) {
             break;
         }
     }
-#endif
-    if (sent < bytes.size()) {
-        _socket->write(bytes.constData() + sent, bytes.size() - sent);
-        _socket->flush();
+    return sent;
+}
+
+void StandinCore::_flushWrites()
+{
+    if (_descriptor < 0 || _pendingWrite.isEmpty()) {
+        return;
+    }
+    _pendingWrite.remove(0, _sendNow(_pendingWrite));
+    if (_pendingWrite.isEmpty() && _writeNotifier) {
+        _writeNotifier->setEnabled(false);
     }
 }
 
@@ -1029,16 +1128,14 @@ void StandinCore::_runCommand(const Json &command)
     if (command.contains("secondConnection")) {
         _openSecondConnection(command["secondConnection"]);
     }
-    if (command.value("disconnect", false) && _socket) {
+    if (command.value("disconnect", false) && _descriptor >= 0) {
         // The connection ends but the process stays.
-        QObject::disconnect(_socket, &QLocalSocket::disconnected, this, nullptr);
-        _socket->disconnectFromServer();
+        _flushWrites();
+        _closeConnection();
         _record(Json{{"kind", "note"}, {"note", "disconnectedByCommand"}});
     }
     if (command.contains("exit") && command["exit"].is_number_integer()) {
-        if (_socket) {
-            _socket->flush();
-        }
+        _flushWrites();
         QCoreApplication::exit(command["exit"].get<int>());
     }
     if (command.contains("crash")) {
@@ -1086,9 +1183,7 @@ void StandinCore::_record(Json entry)
 void StandinCore::_crash(int code)
 {
     _record(Json{{"kind", "note"}, {"note", "crash"}, {"code", code}});
-    if (_socket) {
-        _socket->flush();
-    }
+    _flushWrites();
     std::fflush(stderr);
     std::_Exit(code);
 }

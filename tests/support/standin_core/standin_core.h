@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -56,7 +57,12 @@ private:
     using Finish = std::function<void(Json data, int code)>;
 
     void _connect(int attempt);
+    // Takes the connected socket's descriptor over from the socket object.
+    void _adoptConnection();
+    void _closeConnection();
     void _readAvailable();
+    // Handles the complete lines read so far.
+    void _takeLines();
     void _handleLine(const QByteArray &line);
     void _dispatch(const Request &request, const Finish &finish);
     void _finish(const Request &request, Json data, int code);
@@ -65,6 +71,10 @@ private:
     void _queueWrite(QByteArray bytes, int pauseAfterMs);
     void _pumpWrites();
     void _send(const QByteArray &bytes);
+    // Sends what the socket takes at once; the bytes sent.
+    [[nodiscard]] qsizetype _sendNow(QByteArrayView bytes);
+    // Sends what waits, as far as the socket takes it now.
+    void _flushWrites();
     void _pushEvents(const Json &events);
     [[nodiscard]] static std::string _eventLine(const Json &event);
     void _coreLog(const std::string &level, const std::string &payload);
@@ -98,12 +108,20 @@ private:
     Script _script;
     ScriptFile _scriptFile;
     ChangeWatch _changes;
+    // Raised by the test side after each script it writes (see SharedCounter).
+    std::unique_ptr<SharedCounter> _scriptGeneration;
+    std::uint64_t _scriptGenerationSeen = 0;
     std::unique_ptr<QSocketNotifier> _changeNotifier;
     QByteArray _scriptName;
     int _scriptWatch = -1;
     int _controlWatch = -1;
     bool _scriptStale = true;
+    // Only while connecting; then the connection is the descriptor.
     QLocalSocket *_socket = nullptr;
+    int _descriptor = -1;
+    std::unique_ptr<QSocketNotifier> _readNotifier;
+    std::unique_ptr<QSocketNotifier> _writeNotifier;
+    QByteArray _pendingWrite;
     QByteArray _readBuffer;
     bool _skipLineFeed = false;
     std::deque<std::pair<QByteArray, int>> _writeQueue;

@@ -21,6 +21,16 @@ void writeWhole(const QString &path, const std::string &text)
     }
 }
 
+// Writes the script's counter in place: the stand-in reads it through a
+// mapping of the file, which a new file would not reach.
+void writeGeneration(const QString &path, std::uint64_t generation)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite)) {
+        file.write(reinterpret_cast<const char *>(&generation), sizeof generation);
+    }
+}
+
 } // namespace
 
 StandinHarness::StandinHarness()
@@ -28,6 +38,7 @@ StandinHarness::StandinHarness()
     QDir root(_root.path());
     root.mkpath(u"control"_s);
     root.mkpath(u"home"_s);
+    writeGeneration(root.filePath(u"script.json.generation"_s), 0);
     _socketPath = root.filePath(u"sock/KestrixSocket_4242.sock"_s);
 }
 
@@ -58,7 +69,10 @@ QProcessEnvironment StandinHarness::environment() const
 
 void StandinHarness::writeScript(const Json &script) const
 {
-    writeWhole(QDir(_root.path()).filePath(u"script.json"_s), script.dump());
+    const QDir root(_root.path());
+    writeWhole(root.filePath(u"script.json"_s), script.dump());
+    // Raised after the script is in place, before any request that follows.
+    writeGeneration(root.filePath(u"script.json.generation"_s), ++_scriptGeneration);
 }
 
 void StandinHarness::send(const Json &command) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -73,6 +74,8 @@ private:
     QTemporaryDir _root;
     QString _socketPath;
     mutable int _commandSerial = 0;
+    // Raised in its file after every script (see SharedCounter).
+    mutable std::uint64_t _scriptGeneration = 0;
     mutable Withheld _withheld;
     mutable qint64 _withheldReadTo = 0;
 };

@@ -61,6 +61,7 @@ void readInto(Script &script, const Json &root)
         script.subscriptionInfo = root["subscriptionInfo"];
     }
     script.recordReplies = root.value("recordReplies", false);
+    script.recordRequests = root.value("recordRequests", true);
     if (root.contains("memory") && root["memory"].is_string()) {
         script.memory = root["memory"].get<std::string>();
     }

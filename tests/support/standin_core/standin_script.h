@@ -57,6 +57,7 @@ struct Script
     std::string connectionHost = "example.test";
     Json subscriptionInfo = Json::object(); // provider name to its "subscription-info" block
     bool recordReplies = false; // record every reply line with the time it was written
+    bool recordRequests = true; // false: no record per request (a round trip touches no file)
     std::optional<std::string> error; // the script file could not be read
 };
 

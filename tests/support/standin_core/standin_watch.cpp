@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace standin {
@@ -70,6 +73,32 @@ void ChangeWatch::drain(const std::function<void(int watch, QByteArrayView name)
             // Less than a full read: the queue is empty, no need to ask again.
             return;
         }
+    }
+}
+
+SharedCounter::SharedCounter(const QString &path)
+{
+    const int descriptor = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat file
+    { };
+    if (::fstat(descriptor, &file) == 0 && file.st_size >= static_cast<off_t>(sizeof(std::uint64_t))) {
+        void *mapped = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ, MAP_SHARED, descriptor, 0);
+        if (mapped != MAP_FAILED) {
+            _value = static_cast<const volatile std::uint64_t *>(mapped);
+        }
+    }
+    // The mapping outlives the descriptor.
+    ::close(descriptor);
+}
+
+SharedCounter::~SharedCounter()
+{
+    if (_value) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+        ::munmap(const_cast<std::uint64_t *>(_value), sizeof(std::uint64_t));
     }
 }
 

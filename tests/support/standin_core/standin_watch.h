@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -34,6 +35,27 @@ public:
 private:
     int _descriptor = -1;
     std::vector<int> _watches;
+};
+
+// A counter the test side raises in its file, in place, after every script it
+// writes (see StandinHarness::writeScript), read here through a shared
+// mapping of that file: a request learns whether the script changed before
+// it was sent without a system call.
+class SharedCounter
+{
+public:
+    // Maps the file at `path` when it holds the counter's eight bytes.
+    explicit SharedCounter(const QString &path);
+    ~SharedCounter();
+    SharedCounter(const SharedCounter &) = delete;
+    SharedCounter &operator=(const SharedCounter &) = delete;
+
+    [[nodiscard]] bool isMapped() const { return _value != nullptr; }
+    // The counter as it stands; 0 when unmapped.
+    [[nodiscard]] std::uint64_t value() const { return _value ? *_value : 0; }
+
+private:
+    const volatile std::uint64_t *_value = nullptr;
 };
 
 } // namespace standin

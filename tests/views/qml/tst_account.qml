@@ -2,7 +2,8 @@
 // shows the sign-in form; typing and Enter sign in against the fake panel
 // and the shell lands on the dashboard; the links push registration and
 // reset and their back buttons return; the dedicated tab's sign-in page
-// has a back button.
+// has a back button; a trial sign-in lands on the plans asking the panel
+// for each thing once.
 import QtQuick
 import QtTest
 import Qel
@@ -127,6 +128,44 @@ Item {
             }
             keyClick(Qt.Key_Return);
             tryCompare(AppState, "currentPageLabel", "dashboard", 15000);
+        }
+
+        // A trial plan lands on the purchase page, and the sign-in asks the
+        // panel for each thing once: the pages already made stay as the
+        // signed-in entries come, so none of them fetches again.
+        function test_6_aTrialSignInLandsOnThePlansAskingForEachThingOnce() {
+            Harness.answerPanel("GET", "/api/v1/user/getSubscribe", JSON.stringify({
+                status: "success", message: "", data: {
+                    plan_id: 3, token: "sub-token-3", expired_at: 1798761600, u: 0, d: 0,
+                    transfer_enable: 10737418240, email: "user@example.com",
+                    uuid: "0d3c2f7e-5a41-4b8e-9c55-6f0e4a1b2c3d",
+                    plan: { id: 3, group_id: 1, transfer_enable: 10, name: "Free Trial",
+                            prices: { monthly: null, quarterly: null, yearly: null, onetime: null },
+                            sell: 0, speed_limit: null, device_limit: 1, show: false, sort: 1, renew: false,
+                            content: "", reset_traffic_method: null, capacity_limit: null,
+                            created_at: 1700000000, updated_at: 1700000100 },
+                    subscribe_url: "", reset_day: 1 } }));
+            const paths = ["/api/v1/user/info", "/api/v1/user/getSubscribe", "/api/v1/user/plan/fetch"];
+            const form = openEntry();
+            verify(Harness.waitForRest());
+            const before = paths.map(path => Harness.panelRequests(path));
+            const email = findChild(form, "loginEmailInput");
+            email.forceActiveFocus();
+            email.selectAll();
+            keyClick(Qt.Key_Delete);
+            for (const key of "user@example.com") {
+                keyClick(key);
+            }
+            keyClick(Qt.Key_Return);
+            for (const key of "secret") {
+                keyClick(key);
+            }
+            keyClick(Qt.Key_Return);
+            tryCompare(AppState, "currentPageLabel", "purchase", 15000);
+            verify(Harness.waitForRest());
+            for (let i = 0; i < paths.length; ++i) {
+                compare(Harness.panelRequests(paths[i]) - before[i], 1, paths[i]);
+            }
         }
     }
 }

@@ -330,11 +330,14 @@ Item {
             compare(findChild(sheet, "dedicated-refund-back").value, "¥60.00");
             sheet.Window.window.update();
             waitForRendering(sheet);
+            const noticesBefore = Harness.notices.length;
             mouseClick(findChild(sheet, "dedicated-refund-confirm"));
             tryVerify(() => navigator.depth === 1 && !navigator.busy, 10000);
             compare(navigator.overlayCount, 0);
-            compare(pageMessages.count, 1);
-            compare(pageMessages.signalArguments[0][0], "¥60.00 refunded to your account balance");
+            // The page is gone with its message bar: the notice is on the
+            // window's status line.
+            compare(pageMessages.count, 0);
+            tryVerify(() => Harness.notices.slice(noticesBefore).includes("¥60.00 refunded to your account balance"));
         }
 
         function test_aFailedRefundKeepsTheSheetOpenWithThePanelsText() {

@@ -205,6 +205,28 @@ Item {
             Harness.setSignedIn(false);
         }
 
+        // A page with no entry gives way to the dashboard on the next turn,
+        // unless a page of the list was chosen before that turn came: the
+        // sign-in passes the profiles page on its way to the purchase page.
+        function test_aPageWithNoEntryGivesWayToTheDashboardUnlessAnotherFollows_data() {
+            return [{tag: "profiles alone", pages: [Page.Profiles], lands: "dashboard"},
+                    {tag: "then the purchase page", pages: [Page.Profiles, Page.Purchase], lands: "purchase"},
+                    {tag: "then the account page", pages: [Page.Profiles, Page.UserInfo], lands: "userInfo"}];
+        }
+
+        function test_aPageWithNoEntryGivesWayToTheDashboardUnlessAnotherFollows(data) {
+            Controller.toPage(Page.Tools);
+            tryCompare(AppState, "currentPageLabel", "tools");
+            for (const page of data.pages) {
+                Controller.toPage(page);
+            }
+            // Every posted call has run by then.
+            verify(Harness.waitForRest());
+            compare(AppState.currentPageLabel, data.lands);
+            compare(home.shell.currentIndex, home.shell.pageIndex);
+            tryVerify(() => home.pageView.position === home.shell.pageIndex);
+        }
+
         function test_signingOutOnTheReferralPageLandsOnTheDashboard() {
             Harness.setSignedIn(true);
             tryVerify(() => {

@@ -312,25 +312,144 @@ Item {
         }
 
         // Cards already drawn take the colours of a scheme switched to
-        // while they show, selected or not.
+        // while they show, selected or not, in either layout; so do the list's
+        // group headers.
         function test_cardsFollowALiveThemeSwitch() {
-            const view = tabView();
-            tryVerify(() => findChild(view, "proxyCard_jp-01") !== null);
-            mouseMove(root, root.width - 1, root.height - 1);
-            for (const dark of [true, false]) {
-                Harness.setDark(dark);
-                compare(Theme.isDark, dark);
-                for (const name of ["proxyCard_HK-01", "proxyCard_jp-01"]) {
-                    const card = findChild(view, name);
-                    const surface = findChild(card, "cardSurface");
-                    const tag = name + (dark ? " dark" : " light");
-                    compare(surface.border.color.toString(),
-                            KitRules.cardBorder(Theme, false, card.selected, card.interacting).toString(), tag);
-                    compare(card.foreground.toString(), KitRules.cardForeground(Theme, false, card.selected).toString(),
-                            tag);
-                    compare(surface.color.toString(), KitRules.cardBackground(Theme, false, card.selected).toString(),
-                            tag);
+            const layouts = [
+                { type: "tab", view: () => tabView() },
+                { type: "list", view: () => page.listView },
+            ];
+            try {
+                for (const layout of layouts) {
+                    AppState.updateProxiesStyleSetting({ type: layout.type });
+                    tryVerify(() => page !== null && layout.view() !== null);
+                    const view = layout.view();
+                    if (layout.type === "list" && Harness.unfoldSet().indexOf("Proxy") < 0) {
+                        view.model.toggle("Proxy");
+                    }
+                    tryVerify(() => findChild(view, "proxyCard_jp-01") !== null, 5000, layout.type);
+                    mouseMove(root, root.width - 1, root.height - 1);
+                    for (const dark of [true, false]) {
+                        Harness.setDark(dark);
+                        compare(Theme.isDark, dark);
+                        for (const name of ["proxyCard_HK-01", "proxyCard_jp-01"]) {
+                            const card = findChild(view, name);
+                            const surface = findChild(card, "cardSurface");
+                            const tag = layout.type + " " + name + (dark ? " dark" : " light");
+                            compare(surface.border.color.toString(),
+                                    KitRules.cardBorder(Theme, false, card.selected, card.interacting).toString(), tag);
+                            compare(card.foreground.toString(),
+                                    KitRules.cardForeground(Theme, false, card.selected).toString(), tag);
+                            compare(surface.color.toString(),
+                                    KitRules.cardBackground(Theme, false, card.selected).toString(), tag);
+                        }
+                        if (layout.type === "list") {
+                            const header = findChild(view, "groupHeader_Proxy");
+                            const tag = "header" + (dark ? " dark" : " light");
+                            compare(header.background.color.toString(),
+                                    KitRules.cardBackground(Theme, true, false).toString(), tag);
+                            compare(header.foreground.toString(), KitRules.cardForeground(Theme, true, false).toString(),
+                                    tag);
+                        }
+                    }
                 }
+            } finally {
+                if (page !== null && page.listView !== null && Harness.unfoldSet().indexOf("Proxy") >= 0) {
+                    page.listView.model.toggle("Proxy");
+                    tryVerify(() => Harness.unfoldSet().indexOf("Proxy") < 0);
+                }
+                AppState.updateProxiesStyleSetting({ type: "tab" });
+            }
+        }
+
+        // A card of a group reads alike in both layouts: the group's type and
+        // the proxy its chain of choices ends at, the group itself while
+        // nothing is chosen; a plain proxy reads its type. The list's header
+        // names the type, and the chosen proxy after it only when there is one.
+        function test_aGroupsCardReadsAlikeInTabsAndList() {
+            Harness.setProxyGroups([
+                { name: "Proxy", type: "Selector", proxies: ["Auto", "Japan", "Balance", "jp-01"] },
+                { name: "Auto", type: "URLTest", proxies: ["HK-01", "jp-01"], now: "HK-01" },
+                { name: "Japan", type: "Selector", proxies: ["jp-01", "jp-02"] },
+                { name: "Balance", type: "LoadBalance", proxies: ["jp-02"] },
+            ]);
+            const cases = [
+                { card: "Auto", desc: "URLTest(HK-01)", header: "URLTest · HK-01" },
+                { card: "Japan", desc: "Selector(Japan)", header: "Selector" },
+                { card: "Balance", desc: "LoadBalance(Balance)", header: "LoadBalance" },
+                { card: "jp-01", desc: "Socks5", header: "" },
+            ];
+            const descOf = (view, name) => {
+                const card = findChild(view, "proxyCard_" + name);
+                return card === null ? "" : findChild(card, "proxyDesc").plainText;
+            };
+
+            const tabs = tabView();
+            tabs.tabs.currentIndex = tabs.tabs.names.indexOf("Proxy");
+            for (const entry of cases) {
+                tryVerify(() => descOf(tabs, entry.card) === entry.desc, 5000, "tab " + entry.card);
+            }
+
+            AppState.updateProxiesStyleSetting({ type: "list" });
+            try {
+                tryVerify(() => page.listView !== null);
+                const list = page.listView;
+                if (Harness.unfoldSet().indexOf("Proxy") < 0) {
+                    list.model.toggle("Proxy");
+                }
+                for (const entry of cases) {
+                    tryVerify(() => descOf(list, entry.card) === entry.desc, 5000, "list " + entry.card);
+                    if (entry.header.length > 0) {
+                        const header = findChild(list, "groupHeader_" + entry.card);
+                        verify(header !== null, entry.card);
+                        compare(findChild(header, "groupTypeLine").text, entry.header, "header " + entry.card);
+                    }
+                }
+            } finally {
+                if (page.listView !== null && Harness.unfoldSet().indexOf("Proxy") >= 0) {
+                    page.listView.model.toggle("Proxy");
+                    tryVerify(() => Harness.unfoldSet().indexOf("Proxy") < 0);
+                }
+                AppState.updateProxiesStyleSetting({ type: "tab" });
+            }
+        }
+
+        // Each header of the list draws its own group's icon (Base64 data, or
+        // an address fetched through the file cache), the default picture
+        // where the group has none, by the icon style.
+        function test_listHeadersDrawEachGroupsOwnIcon() {
+            const svg = Harness.serveText("/group-icon.svg",
+                                          "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+                                          + "<rect width='8' height='8' fill='#2a2'/></svg>");
+            Harness.setProxyGroups([
+                { name: "Proxy", type: "Selector", proxies: ["HK-01"],
+                  icon: "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGPQWKABRwzEcQCGQw8By8FtbgAAAABJRU5ErkJggg==" },
+                { name: "Auto", type: "URLTest", proxies: ["HK-01"], now: "HK-01", icon: svg },
+                { name: "Japan", type: "Selector", proxies: ["jp-01"] },
+            ]);
+            const cases = [
+                { group: "Proxy", own: true },
+                { group: "Auto", own: true },
+                { group: "Japan", own: false },
+            ];
+            try {
+                for (const style of ["standard", "icon", "none"]) {
+                    AppState.updateProxiesStyleSetting({ type: "list", iconStyle: style });
+                    tryVerify(() => page.listView !== null);
+                    for (const entry of cases) {
+                        const tag = style + " " + entry.group;
+                        tryVerify(() => findChild(page.listView, "groupHeader_" + entry.group) !== null, 5000, tag);
+                        const box = findChild(findChild(page.listView, "groupHeader_" + entry.group), "groupIcon");
+                        compare(box.visible, style !== "none", tag);
+                        if (style === "none") {
+                            continue;
+                        }
+                        tryCompare(findChild(box, "defaultIcon"), "visible", !entry.own, 5000, tag);
+                    }
+                }
+                verify(Harness.servedRequests("/group-icon.svg") >= 1);
+            } finally {
+                AppState.updateProxiesStyleSetting({ type: "tab", iconStyle: "standard" });
             }
         }
 

@@ -85,6 +85,94 @@ Item {
             tryCompare(navigator, "depth", 1, 10000);
         }
 
+        // "Pay now" stays where the pointer is whichever due label the
+        // balance switch shows, wide and narrow.
+        function test_payNowKeepsItsPlace_data() {
+            return [{ tag: "wide", width: 900 }, { tag: "narrow", width: 400 }];
+        }
+
+        function test_payNowKeepsItsPlace(data) {
+            Harness.signInToPanel();
+            Harness.setAccountFunds(20000);
+            root.width = data.width;
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const payment = openPayment(navigator);
+            let toggle = null;
+            tryVerify(() => (toggle = itemNamed(payment, "balanceSwitch")) !== null && toggle.visible);
+            const payNow = itemNamed(payment, "payNow");
+            const label = itemNamed(payment, "dueLabel");
+            const place = () => {
+                const at = payNow.mapToItem(payment, 0, 0);
+                return [at.x, at.y, payNow.width, payNow.height];
+            };
+            waitForRendering(payment);
+            // The switch stands at the end of its card.
+            const card = itemNamed(payment, "balanceCard");
+            verify(toggle.mapToItem(card, 0, 0).x + toggle.width >= card.width - 24,
+                   "switch ends at " + (toggle.mapToItem(card, 0, 0).x + toggle.width) + " of " + card.width);
+            const before = place();
+            const labelBefore = label.text;
+            for (const on of [true, false]) {
+                mouseClick(toggle);
+                tryCompare(payment.model, "useBalance", on);
+                compare(label.text === labelBefore, !on);
+                waitForRendering(payment);
+                compare(place(), before, on ? "balance on" : "balance off");
+                verify(label.mapToItem(payment, 0, 0).x + label.width <= before[0], "the label ends before the button");
+            }
+        }
+
+        function cleanup() {
+            root.width = 900;
+        }
+
+        // Narrow, the current plan's card scrolls with the plans instead of
+        // taking their height; wide, it stays above them.
+        function test_theNarrowHeaderScrollsWithThePlans() {
+            Harness.signInToPanel();
+            root.width = 400;
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const plans = navigator.currentItem;
+            tryVerify(() => plans.narrow);
+            tryVerify(() => plans.model !== null && !plans.model.loading && plans.model.hasPlans);
+            const list = itemNamed(plans, "planList");
+            const card = itemNamed(plans, "scrolledHeaderCard");
+            tryVerify(() => card.visible);
+            verify(!itemNamed(plans, "pinnedHeaderCard").visible);
+            waitForRendering(plans);
+            // The card opens the list, and moves with it.
+            const top = card.mapToItem(plans, 0, 0).y;
+            compare(top, list.mapToItem(plans, 0, 0).y);
+            list.contentY += 30;
+            tryVerify(() => card.mapToItem(plans, 0, 0).y === top - 30);
+
+            root.width = 900;
+            tryVerify(() => !plans.narrow);
+            tryVerify(() => !card.visible);
+            verify(itemNamed(plans, "pinnedHeaderCard").visible);
+            compare(list.topMargin, 0);
+        }
+
+        // The plans alone make nothing of the dedicated segment and ask the
+        // panel nothing for it; chosen, it is made and kept.
+        function test_theDedicatedSegmentIsMadeOnlyOnceChosen() {
+            Harness.signInToPanel();
+            const fetches = Harness.dedicatedRequests("/fetch");
+            const navigator = createTemporaryObject(storeNavigator, root);
+            const plans = navigator.currentItem;
+            tryVerify(() => plans.model !== null && !plans.model.loading && plans.model.hasPlans);
+            Harness.waitForRest();
+            compare(findChild(plans, "dedicated-tab"), null);
+            compare(Harness.dedicatedRequests("/fetch"), fetches);
+            plans.model.selectSegment(1);
+            let tab = null;
+            tryVerify(() => (tab = findChild(plans, "dedicated-tab")) !== null && tab.visible);
+            tryVerify(() => Harness.dedicatedRequests("/fetch") > fetches);
+            plans.model.selectSegment(0);
+            tryVerify(() => !tab.visible);
+            compare(findChild(plans, "dedicated-tab"), tab);
+        }
+
         function test_plansToDetailToPayment() {
             Harness.signInToPanel();
             const saves = Harness.panelRequestCount("/api/v1/user/order/save");
