@@ -170,7 +170,7 @@ QCoro::Task<void> initGlobalState(core::GlobalState *state, StartupSteps *steps)
 
     common::AuthResponseHandler &handler = common::AuthResponseHandler::instance();
     handler.setStopConnection([]() -> QCoro::Task<void> {
-        if (core::globalState().appControllerReady()) {
+        if (AppController::installedInstance() != nullptr) {
             auto stop = appController().updateStatus(false);
             co_await std::move(stop);
         }

@@ -39,10 +39,6 @@
 #include "updater/update_log.h"
 #include "updater/update_models.h"
 
-namespace core {
-struct AppControllerLink;
-}
-
 namespace app {
 
 // The parts of the signed-in account's subscription that the profile sync
@@ -396,11 +392,8 @@ public:
     // --- Account session ---------------------------------------------------
 
     // Clears the signed-in user's session state at sign-out: the account
-    // record and the subscription.
+    // record and the subscription (through ControllerAccountEffects).
     void clearUserSession();
-    // What the process-wide state may ask of this controller; start-up
-    // hands it to GlobalState::setAppController.
-    [[nodiscard]] core::AppControllerLink link();
 
     // --- Updates ------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // The account side of the controller: the session cleared at sign-out and
-// the link the process-wide state calls through.
+// the account panel's way up (pannel::AccountEffects).
 #include "common/future_ext.h"
 #include "controller.h"
+#include "controller/controller_account_effects.h"
 #include "core/global_state.h"
 #include "pannel/dedicated/dedicated_notifier.h"
 #include "pannel/dedicated/dedicated_sync_watcher.h"
@@ -39,21 +40,34 @@ void AppController::clearUserSession()
     providers::notifier(pannel::dedicated::dedicatedSyncProvider)->reset();
 }
 
-core::AppControllerLink AppController::link()
+void ControllerAccountEffects::clearUserSession()
 {
-    core::AppControllerLink link;
-    link.clearUserSession = [this]() -> QCoro::Task<void> {
-        clearUserSession();
-        co_return;
-    };
-    link.autoAddProfileFromURL = [this] { return autoAddProfileFromURL(); };
-    link.recordSyncedPlanId = [this](qint64 planId) { return recordSyncedPlanId(planId); };
-    link.replaceProfileFromSubscription = [this](pannel::UserSubscribe subscription) {
-        return replaceProfileFromSubscription(snapshotOf(subscription));
-    };
-    link.toPage = [this](PageLabel label) { toPage(label); };
-    link.showReloginPromptIfNeeded = [this](QString message) { return showReloginPromptIfNeeded(std::move(message)); };
-    return link;
+    _controller.clearUserSession();
+}
+
+QCoro::Task<bool> ControllerAccountEffects::addSubscriptionProfile()
+{
+    return _controller.autoAddProfileFromURL();
+}
+
+QCoro::Task<void> ControllerAccountEffects::recordSyncedPlanId(qint64 planId)
+{
+    return _controller.recordSyncedPlanId(planId);
+}
+
+QCoro::Task<bool> ControllerAccountEffects::replaceProfileFromSubscription(pannel::UserSubscribe subscription)
+{
+    return _controller.replaceProfileFromSubscription(snapshotOf(subscription));
+}
+
+void ControllerAccountEffects::toPage(PageLabel label)
+{
+    _controller.toPage(label);
+}
+
+QCoro::Task<void> ControllerAccountEffects::showReloginPromptIfNeeded(QString message)
+{
+    return _controller.showReloginPromptIfNeeded(std::move(message));
 }
 
 } // namespace app

@@ -7,9 +7,7 @@
 #include "common/constants.h"
 #include "common/future_ext.h"
 #include "common/preferences.h"
-#include "common/run_identity.h"
 #include "core/core_controller.h"
-#include "pannel/build_settings.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -32,10 +30,7 @@ constexpr common::Duration updateInterval = 1s;
 
 } // namespace
 
-GlobalState::GlobalState()
-    : _config(models::ThemeProps()),
-      _panelBaseUrl(common::runIdentity().panelPrimaryOrigin.value_or(QStringLiteral(QEL_PANEL_PRIMARY_ORIGIN)))
-{ }
+GlobalState::GlobalState() : _config(models::ThemeProps()) { }
 
 GlobalState::~GlobalState()
 {
@@ -45,10 +40,16 @@ GlobalState::~GlobalState()
     }
 }
 
-void GlobalState::setAppController(AppControllerLink link)
+std::unique_ptr<GlobalState::SignOutListening> GlobalState::listenSignOut(std::function<void()> listener)
 {
-    _appController = std::move(link);
-    _appControllerReady = true;
+    return _signOuts.listen([listener = std::move(listener)](const quint64 &) {
+        try {
+            listener();
+        } catch (const std::exception &error) {
+            common::commonPrint().log(u"Clearing the user session failed: "_s + QString::fromUtf8(error.what()),
+                                      LogLevel::warning);
+        }
+    });
 }
 
 QCoro::Task<bool> GlobalState::handleStart(std::optional<std::vector<UpdateTask>> tasks)
@@ -214,17 +215,7 @@ void GlobalState::logout()
           keys::lastSyncedPlanId, keys::rememberedPassword, keys::userInvite, keys::purchasePlans}) {
         common::detach(preferences.clearStringByKey(key));
     }
-    if (_appControllerReady && _appController.clearUserSession) {
-        [](std::function<QCoro::Task<void>()> clear) -> QCoro::Task<void> {
-            try {
-                auto run = clear();
-                co_await std::move(run);
-            } catch (const std::exception &error) {
-                common::commonPrint().log(u"Clearing the user session failed: "_s + QString::fromUtf8(error.what()),
-                                          LogLevel::warning);
-            }
-        }(_appController.clearUserSession);
-    }
+    _signOuts.setValue(_signOuts.value() + 1);
     _loginStateListenable.setValue(false);
 }
 

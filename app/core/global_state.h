@@ -18,10 +18,6 @@
 #include "models/state.h"
 #include "qel_export.h"
 
-namespace pannel {
-class UserSubscribe;
-}
-
 namespace core {
 
 // A value that tells its listeners when it changes (to an unequal value).
@@ -98,26 +94,6 @@ struct PackageInfo
     QString buildNumber;
 };
 
-// What the state needs of the application controller once it exists.
-struct AppControllerLink
-{
-    // Clears the signed-in user's session state; its failure is ignored.
-    std::function<QCoro::Task<void>()> clearUserSession;
-    // Adds the subscription profile of the subscription that the account
-    // state holds; true only when it was added.
-    std::function<QCoro::Task<bool>()> autoAddProfileFromURL;
-    // Stores a plan id other than 0 under "last_synced_plan_id".
-    std::function<QCoro::Task<void>(qint64 planId)> recordSyncedPlanId;
-    // Replaces the subscription profile from the subscription's address and
-    // records its plan; true when replaced. One replacement at a time.
-    std::function<QCoro::Task<bool>(pannel::UserSubscribe subscription)> replaceProfileFromSubscription;
-    // Shows a page of the home view.
-    std::function<void(PageLabel label)> toPage;
-    // The re-login prompt with the text, at most once per controller and
-    // only while signed in; ends when the prompt is answered.
-    std::function<QCoro::Task<void>(QString message)> showReloginPromptIfNeeded;
-};
-
 // The process-wide state: the mirrors of the configuration and the runtime
 // state that the slices keep current, the start time and the one-second
 // update loop of the running proxy, the sign-in state and the flags the
@@ -144,6 +120,8 @@ public:
     void setPackageInfo(PackageInfo info) { _packageInfo = std::move(info); }
     [[nodiscard]] qint64 buildNumber() const { return _buildNumber; }
     void setBuildNumber(qint64 value) { _buildNumber = value; }
+    // The account panel's origin: empty until start-up sets the primary
+    // one, then the one its discovery settles on.
     [[nodiscard]] const QString &panelBaseUrl() const { return _panelBaseUrl; }
     void setPanelBaseUrl(QString url) { _panelBaseUrl = std::move(url); }
     [[nodiscard]] const std::optional<models::SetupState> &lastSetupState() const { return _lastSetupState; }
@@ -159,14 +137,6 @@ public:
     [[nodiscard]] const std::vector<UpdateTask> &updateTasks() const { return _updateTasks; }
     // True while the loop runs: a pass is running or the next one is armed.
     [[nodiscard]] bool isUpdateLoopRunning() const { return _passRunning || _updateTasksTimer != nullptr; }
-
-    // The application controller exists: from now on it can be asked to
-    // clear the user's session at sign-out.
-    void setAppController(AppControllerLink link);
-    [[nodiscard]] bool appControllerReady() const { return _appControllerReady; }
-    // What the state can ask of the application controller; members stay
-    // empty until it exists.
-    [[nodiscard]] const AppControllerLink &appControllerLink() const { return _appController; }
 
     // Starts the proxy's run: the start time (kept when already set), the
     // core's listener, then the loop with the given tasks (or the registered
@@ -209,6 +179,12 @@ public:
     void restoreLogin(std::optional<QString> accessToken, bool isLoggedIn);
     // The sign-in flag that the sign-in slice mirrors.
     [[nodiscard]] ObservableValue<bool> &loginStateListenable() { return _loginStateListenable; }
+    // Hears each sign-out while the handle lives, after the stored sign-in
+    // is cleared and before the sign-in flag's listeners: what holds the
+    // account's session clears it there. A listener that throws is logged
+    // and the sign-out goes on.
+    using SignOutListening = ObservableValue<quint64>::Listening;
+    [[nodiscard]] std::unique_ptr<SignOutListening> listenSignOut(std::function<void()> listener);
 
     // Shows a transient status message through the sink the status messages
     // install; an empty text, or no sink yet, shows nothing.
@@ -228,8 +204,6 @@ private:
     PackageInfo _packageInfo;
     std::optional<QDateTime> _startTime;
     std::vector<UpdateTask> _updateTasks;
-    AppControllerLink _appController;
-    bool _appControllerReady = false;
     bool _isCoreRestarting = false;
     bool _isLoggedIn = false;
     std::optional<QString> _accessToken;
@@ -237,6 +211,7 @@ private:
     std::optional<models::SetupState> _lastSetupState;
     qint64 _buildNumber = 0;
     ObservableValue<bool> _loginStateListenable{false};
+    ObservableValue<quint64> _signOuts{0};
     std::function<void(const QString &)> _notifierSink;
     bool _passRunning = false;
     bool _loopWanted = false;

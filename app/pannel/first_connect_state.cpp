@@ -1,6 +1,6 @@
 #include "first_connect_state.h"
 
-#include "core/global_state.h"
+#include "pannel/account_effects.h"
 #include "pannel/subscription_sync.h"
 #include "pannel/user_state.h"
 #include "providers/runtime_providers.h"
@@ -12,15 +12,11 @@ namespace pannel {
 
 namespace {
 
-// Adds the subscription as a profile through the application controller;
-// false when there is none to ask.
+// Adds the subscription as a profile through the application above;
+// false when nothing is there to ask.
 QCoro::Task<bool> addSubscriptionProfile()
 {
-    const auto add = core::globalState().appControllerLink().autoAddProfileFromURL;
-    if (!add) {
-        co_return false;
-    }
-    auto adding = add();
+    auto adding = accountEffects().addSubscriptionProfile();
     co_return co_await std::move(adding);
 }
 

@@ -11,6 +11,7 @@
 #include "common/preferences.h"
 #include "core/global_state.h"
 #include "l10n/l10n.h"
+#include "pannel/account_effects.h"
 #include "pannel/account_forms.h"
 #include "pannel/subscription_sync.h"
 #include "pannel/user_state.h"
@@ -103,22 +104,18 @@ QCoro::Task<void> LoginViewModel::_completeSignIn(QString userToken, QString acc
     auto subscribe = providers::notifier(userSubscribeProvider)->fetchSubscription();
     co_await std::move(subscribe);
 
-    const core::AppControllerLink &link = core::globalState().appControllerLink();
     const std::optional<UserSubscribe> subscription = providers::notifier(userSubscribeProvider)->state().subscription;
     const bool usable = subscription && isSubscriptionValid(*subscription);
     if (!subscription) {
         // The prompt waits for its answer; the sign-in goes on meanwhile.
-        if (link.showReloginPromptIfNeeded) {
-            common::detach(link.showReloginPromptIfNeeded(l10n::appLocalizations().loginSubscriptionSyncFailed()));
-        }
-    } else if (usable && link.autoAddProfileFromURL) {
-        auto add = link.autoAddProfileFromURL();
+        common::detach(
+            accountEffects().showReloginPromptIfNeeded(l10n::appLocalizations().loginSubscriptionSyncFailed()));
+    } else if (usable) {
+        auto add = accountEffects().addSubscriptionProfile();
         co_await std::move(add);
     }
     const bool paid = usable && !isTrialSubscription(*subscription);
-    if (const auto &toPage = core::globalState().appControllerLink().toPage) {
-        toPage(paid ? PageLabel::dashboard : PageLabel::purchase);
-    }
+    accountEffects().toPage(paid ? PageLabel::dashboard : PageLabel::purchase);
 }
 
 const providers::SliceProvider<LoginViewModel> loginProvider{

@@ -5,6 +5,7 @@
 #include "common/common_print.h"
 #include "core/global_state.h"
 #include "l10n/l10n.h"
+#include "pannel/account_effects.h"
 #include "pannel/order_service.h"
 #include "providers/container.h"
 
@@ -303,10 +304,8 @@ QCoro::Task<void> PaymentCompletion::_syncPlan(std::shared_ptr<Shared> shared)
 
     refreshUserInfo();
     if (applied) {
-        const core::AppControllerLink &link = core::globalState().appControllerLink();
-        if (const std::optional<UserSubscribe> subscription = subscriptions->state().subscription;
-            subscription && link.replaceProfileFromSubscription) {
-            common::detach(link.replaceProfileFromSubscription(*subscription));
+        if (const std::optional<UserSubscribe> subscription = subscriptions->state().subscription) {
+            common::detach(accountEffects().replaceProfileFromSubscription(*subscription));
         }
     } else if (!shared->cancelled) {
         for (const common::Duration later : plan_sync::lateFetches) {
@@ -379,9 +378,7 @@ QCoro::Task<void> PaymentCompletion::_finishDedicated(std::shared_ptr<Shared> sh
     if (navigator) {
         navigator->popToFirst();
     }
-    if (const auto &toPage = core::globalState().appControllerLink().toPage) {
-        toPage(PageLabel::purchase);
-    }
+    accountEffects().toPage(PageLabel::purchase);
     if (options.selectPurchaseSegment) {
         options.selectPurchaseSegment(PurchaseSegment::dedicated);
     }

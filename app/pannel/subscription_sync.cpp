@@ -7,6 +7,7 @@
 #include "common/common_print.h"
 #include "common/scheduler.h"
 #include "core/global_state.h"
+#include "pannel/account_effects.h"
 #include "pannel/pannel_constants.h"
 
 using namespace Qt::StringLiterals;
@@ -81,12 +82,9 @@ QCoro::Task<void> ensureSubscriptionProfile(std::optional<UserSubscribe> subscri
     if (std::any_of(profiles.begin(), profiles.end(), [&](const auto &profile) { return profile.url() == address; })) {
         co_return;
     }
-    const auto addProfile = state.appControllerLink().autoAddProfileFromURL;
-    if (!addProfile) {
-        co_return;
-    }
     try {
-        co_await addProfile();
+        auto adding = accountEffects().addSubscriptionProfile();
+        co_await std::move(adding);
     } catch (const std::exception &error) {
         common::commonPrint().log(u"adding the subscription profile failed: "_s + QString::fromUtf8(error.what()),
                                   LogLevel::warning);

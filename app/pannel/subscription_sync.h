@@ -10,7 +10,7 @@
 
 // Keeping the subscription profile of the proxy configuration in step with
 // the user's plan. The profile operations belong to the application
-// controller (reached through core::AppControllerLink); this decides when
+// controller (reached through pannel::AccountEffects); this decides when
 // to call them.
 
 namespace pannel {

@@ -4,7 +4,7 @@
 #include "common/constants.h"
 #include "common/error_text.h"
 #include "common/preferences.h"
-#include "core/global_state.h"
+#include "pannel/account_effects.h"
 #include "pannel/subscription_sync.h"
 #include "providers/container.h"
 
@@ -195,18 +195,17 @@ QCoro::Task<void> UserSubscribeNotifier::_reconcileProfileWithPlan(UserSubscribe
 {
     try {
         const std::optional<QString> lastSynced = co_await common::preferences().getStringByKey(keys::lastSyncedPlanId);
-        const core::AppControllerLink link = core::globalState().appControllerLink();
         switch (planSyncActionFor(subscription.planId, lastSynced)) {
-        case PlanSyncAction::record:
-            if (link.recordSyncedPlanId) {
-                co_await link.recordSyncedPlanId(subscription.planId);
-            }
+        case PlanSyncAction::record: {
+            auto recording = accountEffects().recordSyncedPlanId(subscription.planId);
+            co_await std::move(recording);
             break;
-        case PlanSyncAction::resync:
-            if (link.replaceProfileFromSubscription) {
-                co_await link.replaceProfileFromSubscription(subscription);
-            }
+        }
+        case PlanSyncAction::resync: {
+            auto replacing = accountEffects().replaceProfileFromSubscription(subscription);
+            co_await std::move(replacing);
             break;
+        }
         case PlanSyncAction::none:
             break;
         }

@@ -1,6 +1,8 @@
 // While `active` is false its content and everything in it ignore pointer
 // input, which passes through to whatever lies below.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 Item {

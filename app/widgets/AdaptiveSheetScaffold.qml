@@ -3,6 +3,8 @@
 // side sheet gets a scaffold whose bar has a close button when it has no
 // actions.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts

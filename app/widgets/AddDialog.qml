@@ -3,6 +3,8 @@
 // empty; Confirm (or Enter in a field) closes with the value, or with
 // [key, value]. The first field has the keyboard when the dialog opens.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets

@@ -3,6 +3,8 @@
 // (ease-out); switching back reverses from where it is. The box's height
 // follows the shown child over the same time.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -1,5 +1,7 @@
 // The plain titled page frame of the simple settings pages.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

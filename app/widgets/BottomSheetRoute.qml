@@ -10,6 +10,8 @@
 // sheet takes that share of the height instead of its content's and can be
 // dragged down to `minHeightFraction`; dragging it further closes it.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

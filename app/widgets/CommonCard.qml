@@ -3,6 +3,8 @@
 // optional overlay while selected. It reacts to presses only when
 // `pressable` (a card without an action keeps its colours but stays still).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Qel.Widgets

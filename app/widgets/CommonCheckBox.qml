@@ -1,5 +1,7 @@
 // A round check box; a change reports the new state through `toggledTo`.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Qel.Widgets

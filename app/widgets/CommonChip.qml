@@ -1,6 +1,8 @@
 // A chip: an action chip whose press acts, or a deletable chip whose delete
 // control acts (a press elsewhere on it does nothing).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

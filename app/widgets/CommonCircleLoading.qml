@@ -3,6 +3,8 @@
 // way, ease-in-out). It moves only while it is shown: a hidden mark that
 // kept turning would redraw the window on every frame.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

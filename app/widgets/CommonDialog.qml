@@ -4,6 +4,8 @@
 // or Escape) it reports nothing. It takes the keyboard when it opens, for
 // its `focusItem` when it has one.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -1,6 +1,8 @@
 // An expand-more chevron that turns half a turn (200 ms, fast-out-slow-in)
 // when expanded; made expanded it starts turned.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -2,6 +2,8 @@
 // none above and below, dense, shrunk to fit, icons 20 (scaled with the
 // text).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

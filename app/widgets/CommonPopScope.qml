@@ -3,6 +3,8 @@
 // which answers with `popHandler` (a function returning a boolean), and only
 // true pops the page.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 Item {

@@ -4,6 +4,8 @@
 // takes the search look, the application's back command is blocked, and a
 // back request leaves the search instead of the page.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -182,7 +184,9 @@ Rectangle {
     Loader {
         objectName: "searchBackBlock"
         active: root.searching
-        sourceComponent: SystemBackBlock {}
+        // By its file: a bound component declared here would be refused by
+        // the loader (Qt 6.4).
+        source: Qt.resolvedUrl("SystemBackBlock.qml")
     }
 
     Item {

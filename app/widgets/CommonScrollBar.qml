@@ -1,6 +1,8 @@
 // The kit's scroll bar: 6 wide with round ends, draggable; `thumbVisibility`
 // and `trackVisibility` keep thumb and track shown when not scrolling.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets

@@ -1,6 +1,8 @@
 // A selectable row on a filled card: a tap acts, the round check box
 // selects.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Qel.Widgets

@@ -4,6 +4,8 @@
 // (when `iconSize` is above 0) icons of that size scaled by the text scale. Buttons are styled when the theme is made
 // and whenever its content changes.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -1,5 +1,7 @@
 // The empty-state picture of the data lists.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -3,6 +3,7 @@
 // question before a destructive step (Cancel and Confirm; only Confirm calls
 // back, with true).
 pragma Singleton
+pragma ComponentBehavior: Bound
 
 import QtQuick
 

@@ -2,6 +2,8 @@
 // luminance plus 30 of 255, alpha kept); the content keeps its state and
 // still takes input.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 Item {

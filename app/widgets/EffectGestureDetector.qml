@@ -1,6 +1,8 @@
 // Shrinks its content to 0.95 while a long press lasts (200 ms ease-out each
 // way) and reports the long press; taps pass on.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

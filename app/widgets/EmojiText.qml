@@ -1,6 +1,8 @@
 // A text whose emoji runs (flags, keycaps, joined sequences) are drawn in the
 // bundled emoji font, so names look the same everywhere.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -2,6 +2,8 @@
 // backdrop in the secondary container colour; an error icon when the
 // picture cannot be read.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -2,6 +2,8 @@
 // of a turn: the new one comes in on ease-out-back, the old one goes on
 // ease-in-back (300 ms).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -1,6 +1,8 @@
 // Switches its child with a fade and a scale from 0.4: the new one comes in
 // on ease-in-back, the old one goes on ease-out-back (300 ms).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

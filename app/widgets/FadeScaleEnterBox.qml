@@ -1,6 +1,8 @@
 // Plays once when first shown: the content fades in over the first 30 % of
 // a 300 ms ease-in-out run and grows from 0.7 on the decelerate curve.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -2,6 +2,8 @@
 // first 35 % of 300 ms, then the new one fades in while it grows from 0.92.
 // Stands at the centre left unless told otherwise.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -3,6 +3,8 @@
 // file cannot be drawn (`ready` tells the same to a holder that draws its own
 // stand-in). An address ending in ".svg" is drawn as SVG.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

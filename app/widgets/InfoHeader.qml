@@ -4,6 +4,8 @@
 // then is cut; with `labelLines` 2 it may also wrap, at word boundaries,
 // onto a second line.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Qel.Widgets

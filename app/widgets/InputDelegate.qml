@@ -1,5 +1,7 @@
 // A row whose value is edited in an InputDialog; the dialog's text arrives
 // through `submitted` (nothing when it is dismissed).
+pragma ComponentBehavior: Bound
+
 import QtQml
 import Qel.Widgets
 

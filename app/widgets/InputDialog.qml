@@ -3,6 +3,8 @@
 // validator; Reset (shown only when the opening text differs from
 // `resetValue`) closes with `resetValue` at once.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets

@@ -3,6 +3,8 @@
 // `keep` holds it alive with its state for the next time. The content is
 // `sourceComponent`, or the file at `source` made with `properties`.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 Item {

@@ -1,5 +1,7 @@
 // A material icon by its standard name, drawn from the bundled icon font.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

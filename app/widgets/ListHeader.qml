@@ -1,6 +1,8 @@
 // A section header of a settings list: the title in the label style at
 // 80 % and weight 600, with actions at the right end.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Qel.Widgets

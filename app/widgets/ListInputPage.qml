@@ -1,6 +1,8 @@
 // Edits a list of texts (DNS servers, filters, bypass domains); leaving the
 // page hands the list back.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

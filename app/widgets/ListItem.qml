@@ -3,6 +3,8 @@
 // open). The row holds no value: the caller passes it and rebuilds. The
 // leading view is an item the caller declares in place.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts

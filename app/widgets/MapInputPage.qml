@@ -1,6 +1,8 @@
 // Edits a map of texts (nameserver policy, hosts) in its order, given and
 // handed back as [key, value] pairs.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -1,6 +1,8 @@
 // The question before a destructive or resetting step: Cancel and Confirm;
 // only Confirm closes with a result (true).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -13,6 +13,8 @@
 // takeRoutes() and restoreRoutes() move the pages above the first one to
 // another navigator, alive.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets
@@ -36,8 +38,8 @@ Item {
     // Popped pages, destroyed once their transition is over.
     property var _leaving: []
     property int _nextKey: 1
-    property Component _sideSheet: null
-    property Component _bottomSheet: null
+    // The side and bottom sheets' frames, each made when first shown.
+    readonly property ComponentCache _routes: ComponentCache {}
 
     // Pushes a page; closed(result) runs when it is popped with a result.
     // The page is made here, not by the stack, so that it can move to
@@ -231,11 +233,7 @@ Item {
         // Made from its file when first shown: its blur brings in the
         // graphical effects and their shader compiler, which the first screen
         // does not need.
-        if (root._sideSheet === null) {
-            root._sideSheet = Qt.createComponent(Qt.resolvedUrl("SideSheetRoute.qml"), Component.PreferSynchronous,
-                                                 root);
-        }
-        return root._sideSheet.createObject(overlay, {
+        return root._routes.load(Qt.resolvedUrl("SideSheetRoute.qml")).createObject(overlay, {
             content: component,
             contentProperties: properties,
             maxWidth: maxWidth,
@@ -247,11 +245,7 @@ Item {
 
     function showBottomSheet(component, properties, scrollControlled, closed) {
         // Made from its file when first shown, as the side sheet.
-        if (root._bottomSheet === null) {
-            root._bottomSheet = Qt.createComponent(Qt.resolvedUrl("BottomSheetRoute.qml"), Component.PreferSynchronous,
-                                                   root);
-        }
-        return root._bottomSheet.createObject(overlay, {
+        return root._routes.load(Qt.resolvedUrl("BottomSheetRoute.qml")).createObject(overlay, {
             content: component,
             contentProperties: properties,
             scrollControlled: scrollControlled,

@@ -2,6 +2,8 @@
 // centred a quarter of the way up from the middle. The illustration is an
 // item the caller declares in place (`illustration: DataEmptyIllustration {}`).
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

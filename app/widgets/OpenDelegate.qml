@@ -1,4 +1,6 @@
 // A row that opens a page; the page's result arrives through `closedWith`.
+pragma ComponentBehavior: Bound
+
 import QtQml
 import Qel.Widgets
 

@@ -1,5 +1,7 @@
 // A row whose value is chosen in an OptionsDialog; the choice arrives
 // through `chosen` (nothing when the dialog is dismissed).
+pragma ComponentBehavior: Bound
+
 import QtQml
 import Qel.Widgets
 

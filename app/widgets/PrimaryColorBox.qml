@@ -2,6 +2,8 @@
 // from `primaryColor` (none: the system colour) in the caller's variant and
 // the current brightness; its content reads it from there.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

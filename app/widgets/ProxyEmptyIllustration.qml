@@ -1,5 +1,7 @@
 // The empty-state picture of the proxy lists.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -3,6 +3,8 @@
 // refresh (`refreshRequested`) unless one runs. While `refreshing` (bound
 // to the model's refresh) is on, a spinner shows at the top.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets

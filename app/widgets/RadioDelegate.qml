@@ -1,6 +1,8 @@
 // A row with a radio button for `value`, selected when it equals
 // `groupValue`; a tap reports `tapped`, and activating the selected radio
 // button reports `toggledOff`.
+pragma ComponentBehavior: Bound
+
 import QtQml
 import Qel.Widgets
 

@@ -1,6 +1,8 @@
 // The check-mark badge of a selected choice: a circle in the inverse
 // primary colour holding a check mark.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -1,5 +1,7 @@
 // A setting choice as a card: an icon and a label.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -1,5 +1,7 @@
 // A setting choice as a card holding a text.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

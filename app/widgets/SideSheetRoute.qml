@@ -3,6 +3,8 @@
 // black that fades in on the "ease" curve, with what lies behind blurred
 // when asked. A tap on the barrier closes it with nothing.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Qel.Widgets

@@ -1,6 +1,8 @@
 // A provider subscription's traffic bar with used and total traffic and the
 // expiry date; nothing when the total is 0.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets

@@ -3,6 +3,8 @@
 // goes. The scaffold's search mode and the dashboard's edit mode wrap
 // themselves in it.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

@@ -1,6 +1,7 @@
 // Texts by key for the kit and every screen. t() reads the locale name, so a
 // binding that calls it follows a change of locale.
 pragma Singleton
+pragma ComponentBehavior: Bound
 
 import QtQml
 import Qel.Widgets

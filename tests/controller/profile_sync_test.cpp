@@ -12,6 +12,7 @@
 #include "common/kestrix_http_overrides.h"
 #include "common/preferences.h"
 #include "common/process_instance.h"
+#include "controller/controller_account_effects.h"
 #include "controller_fixture.h"
 #include "fake_http_server.h"
 #include "l10n/l10n.h"
@@ -252,9 +253,11 @@ TEST_F(ProfileSyncTest, replacingTheSubscriptionProfileNeverStopsTheRunningProxy
     providers::notifier(providers::currentProfileIdProvider)->setValue(u"old-sub"_s);
     makeController();
     startProxy();
-    // Through the link, as the account state and the payment completion ask for it.
-    const auto replaced = driveTask(
-        controller->link().replaceProfileFromSubscription(pannel::UserSubscribe{.planId = 7, .token = u"t2"_s}));
+    // Through the account effects, as the account state and the payment
+    // completion ask for it.
+    app::ControllerAccountEffects effects(*controller);
+    const auto replaced =
+        driveTask(effects.replaceProfileFromSubscription(pannel::UserSubscribe{.planId = 7, .token = u"t2"_s}));
     ASSERT_EQ(replaced.value, std::optional<bool>(true)) << replaced.errorText().toStdString();
     EXPECT_EQ(profileIds().size(), 1);
     EXPECT_NE(currentId(), std::optional<QString>(u"old-sub"_s));
@@ -263,8 +266,8 @@ TEST_F(ProfileSyncTest, replacingTheSubscriptionProfileNeverStopsTheRunningProxy
     // The synced plan is remembered.
     const auto stored = driveTask(preferences.getStringByKey(common::preference_keys::lastSyncedPlanId));
     EXPECT_EQ(stored.value, std::optional<std::optional<QString>>(u"7"_s));
-    // The link also shows a home page.
-    controller->link().toPage(PageLabel::purchase);
+    // The effects also show a home page.
+    effects.toPage(PageLabel::purchase);
     EXPECT_EQ(providers::read(providers::currentPageLabelProvider), PageLabel::purchase);
 }
 

@@ -217,11 +217,10 @@ TEST_F(GlobalStateTest, loginAndLogoutSetAndRemoveExactlyTheirKeys)
     EXPECT_TRUE(waitUntil([&] { return runTask(preferences.getBoolByKey(keys::isLoggedIn)).value == true; }));
 
     int cleared = 0;
-    state.setAppController({[&]() -> QCoro::Task<void> {
+    const auto signOuts = state.listenSignOut([&] {
         ++cleared;
         throw common::Error(u"no session"_s);
-        co_return;
-    }});
+    });
     state.logout();
     EXPECT_FALSE(state.isLoggedIn());
     EXPECT_FALSE(state.accessToken().has_value());

@@ -33,7 +33,7 @@ protected:
 
     AccountEntryTest()
     {
-        state.setAppController(controller.link());
+        controllerInstalled.emplace(controller, state);
         state.setPanelBaseUrl(panel.origin());
         state.setNotifierSink([this](const QString &text) { notices.append(text); });
     }
@@ -59,6 +59,7 @@ protected:
 
     providers::ScopedContainer container;
     ControllerFake controller;
+    std::optional<pannel::AccountEffectsInstalled> controllerInstalled;
     std::shared_ptr<testing_support::RecordingNavigator> navigator =
         std::make_shared<testing_support::RecordingNavigator>();
     std::shared_ptr<testing_support::RecordingMessages> bar = std::make_shared<testing_support::RecordingMessages>();

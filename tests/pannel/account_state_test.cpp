@@ -22,7 +22,7 @@ namespace {
 class AccountStateTest : public pannel_testing::PanelTest
 {
 protected:
-    AccountStateTest() { state.setAppController(controller.link()); }
+    AccountStateTest() : controllerInstalled(controller, state) { }
 
     void signIn(const QString &token = u"access-1"_s)
     {
@@ -52,6 +52,7 @@ protected:
 
     providers::ScopedContainer container;
     pannel_testing::ControllerFake controller;
+    pannel::AccountEffectsInstalled controllerInstalled;
 };
 
 template<typename T>

@@ -23,12 +23,11 @@ class FirstConnectStateTest : public pannel_testing::PanelTest
 protected:
     FirstConnectStateTest()
     {
-        core::AppControllerLink link;
-        link.autoAddProfileFromURL = [this]() -> QCoro::Task<bool> {
+        effects.onAddSubscriptionProfile = [this]() -> QCoro::Task<bool> {
             ++adds;
             co_return addSucceeds;
         };
-        state.setAppController(std::move(link));
+        effectsInstalled.emplace(effects, state);
         seen = container->listen(pannel::firstConnectStateProvider,
                                  [this](const auto &, const FirstConnectState &next) { published.push_back(next); });
     }
@@ -50,6 +49,8 @@ protected:
     providers::Subscription seen;
     std::vector<FirstConnectState> published;
     int adds = 0;
+    pannel_testing::ScriptedAccountEffects effects;
+    std::optional<pannel::AccountEffectsInstalled> effectsInstalled;
     bool addSucceeds = false;
 };
 

@@ -47,8 +47,7 @@ protected:
     {
         state.logout();
         pannel::clearAccountState();
-        controller = {};
-        state.setAppController(controller.link());
+        controller.reset();
         credentialLog.writes.clear();
         bar->shown.clear();
         page = {};

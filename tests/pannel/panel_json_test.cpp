@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pannel/payment_reply.h"
+
 using namespace Qt::StringLiterals;
 using pannel::Json;
 
@@ -219,4 +221,35 @@ TEST(PanelJsonTest, theThreeReadingsOfTheEnvelope)
     }
     EXPECT_EQ(pannel::envelopeMessage(Json::parse(R"({"message":"Card used"})")), u"Card used"_s);
     EXPECT_EQ(pannel::envelopeMessage(Json::parse(R"({"message":3})")), std::nullopt);
+}
+
+TEST(PanelJsonTest, aCheckoutReplyIsPaidAGatewayOrNeither)
+{
+    using Kind = pannel::PaymentReply::Kind;
+    const struct
+    {
+        const char *reply;
+        Kind kind;
+        QString address;
+    } rows[] = {
+        {R"({"type":-1,"data":true})", Kind::paid, {}},
+        {R"({"type":-1.0,"data":true})", Kind::paid, {}},
+        {R"({"type":-1,"data":false})", Kind::unknown, {}},
+        {R"({"type":-1,"data":1})", Kind::unknown, {}},
+        {R"({"type":"-1","data":true})", Kind::unknown, {}},
+        {R"({"type":1,"data":"https://pay.example/o/1"})", Kind::gateway, u"https://pay.example/o/1"_s},
+        {R"({"type":1.0,"data":"not an address"})", Kind::gateway, u"not an address"_s},
+        {R"({"type":1,"data":""})", Kind::unknown, {}},
+        {R"({"type":1,"data":true})", Kind::unknown, {}},
+        {R"({"type":0,"data":"https://pay.example"})", Kind::unknown, {}},
+        {R"({"data":true})", Kind::unknown, {}},
+        {R"({"type":-1})", Kind::unknown, {}},
+        {R"([-1,true])", Kind::unknown, {}},
+        {"null", Kind::unknown, {}},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(pannel::readPaymentReply(Json::parse(row.reply)),
+                  (pannel::PaymentReply{.kind = row.kind, .gatewayAddress = row.address}))
+            << row.reply;
+    }
 }

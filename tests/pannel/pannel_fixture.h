@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -19,6 +20,7 @@
 #include "core/global_state.h"
 #include "fake_panel.h"
 #include "log_capture.h"
+#include "pannel/account_effects.h"
 #include "pannel/http_service.h"
 #include "pannel/user_state.h"
 #include "task_runner.h"
@@ -61,8 +63,9 @@ private:
 
 // The application controller's side of the account, recorded: the
 // subscription sync, the profile added at sign-in, the re-login prompt and
-// the page switches, with `events` in the order they came.
-struct ControllerFake
+// the page switches, with `events` in the order they came. At sign-out it
+// clears the account state.
+struct ControllerFake final : pannel::AccountEffects
 {
     std::vector<qint64> recorded;
     std::vector<QString> replaced;
@@ -71,36 +74,99 @@ struct ControllerFake
     QList<PageLabel> pages;
     QStringList events;
 
-    core::AppControllerLink link()
+    // Forgets what was recorded.
+    void reset()
     {
-        core::AppControllerLink link;
-        link.clearUserSession = []() -> QCoro::Task<void> {
-            pannel::clearAccountState();
-            co_return;
-        };
-        link.recordSyncedPlanId = [this](qint64 planId) -> QCoro::Task<void> {
-            recorded.push_back(planId);
-            co_return;
-        };
-        link.replaceProfileFromSubscription = [this](pannel::UserSubscribe subscription) -> QCoro::Task<bool> {
-            replaced.push_back(subscription.token);
-            co_return true;
-        };
-        link.autoAddProfileFromURL = [this]() -> QCoro::Task<bool> {
-            ++added;
-            events.append(QStringLiteral("profile added"));
-            co_return true;
-        };
-        link.toPage = [this](PageLabel label) {
-            pages.append(label);
-            events.append(QStringLiteral("page"));
-        };
-        link.showReloginPromptIfNeeded = [this](QString message) -> QCoro::Task<void> {
-            prompts.append(message);
-            events.append(QStringLiteral("prompt"));
-            co_return;
-        };
-        return link;
+        recorded.clear();
+        replaced.clear();
+        added = 0;
+        prompts.clear();
+        pages.clear();
+        events.clear();
+    }
+
+    void clearUserSession() override { pannel::clearAccountState(); }
+    QCoro::Task<void> recordSyncedPlanId(qint64 planId) override
+    {
+        recorded.push_back(planId);
+        co_return;
+    }
+    QCoro::Task<bool> replaceProfileFromSubscription(pannel::UserSubscribe subscription) override
+    {
+        replaced.push_back(subscription.token);
+        co_return true;
+    }
+    QCoro::Task<bool> addSubscriptionProfile() override
+    {
+        ++added;
+        events.append(QStringLiteral("profile added"));
+        co_return true;
+    }
+    void toPage(PageLabel label) override
+    {
+        pages.append(label);
+        events.append(QStringLiteral("page"));
+    }
+    QCoro::Task<void> showReloginPromptIfNeeded(QString message) override
+    {
+        prompts.append(message);
+        events.append(QStringLiteral("prompt"));
+        co_return;
+    }
+};
+
+// Account effects of a test that scripts only some: each one given runs,
+// the others do nothing.
+struct ScriptedAccountEffects final : pannel::AccountEffects
+{
+    std::function<void()> onClearUserSession;
+    std::function<QCoro::Task<bool>()> onAddSubscriptionProfile;
+    std::function<QCoro::Task<void>(qint64)> onRecordSyncedPlanId;
+    std::function<QCoro::Task<bool>(pannel::UserSubscribe)> onReplaceProfileFromSubscription;
+    std::function<void(PageLabel)> onToPage;
+    std::function<QCoro::Task<void>(QString)> onShowReloginPrompt;
+
+    void clearUserSession() override
+    {
+        if (onClearUserSession) {
+            onClearUserSession();
+        }
+    }
+    QCoro::Task<bool> addSubscriptionProfile() override
+    {
+        if (!onAddSubscriptionProfile) {
+            co_return false;
+        }
+        auto adding = onAddSubscriptionProfile();
+        co_return co_await std::move(adding);
+    }
+    QCoro::Task<void> recordSyncedPlanId(qint64 planId) override
+    {
+        if (onRecordSyncedPlanId) {
+            auto recording = onRecordSyncedPlanId(planId);
+            co_await std::move(recording);
+        }
+    }
+    QCoro::Task<bool> replaceProfileFromSubscription(pannel::UserSubscribe subscription) override
+    {
+        if (!onReplaceProfileFromSubscription) {
+            co_return false;
+        }
+        auto replacing = onReplaceProfileFromSubscription(std::move(subscription));
+        co_return co_await std::move(replacing);
+    }
+    void toPage(PageLabel label) override
+    {
+        if (onToPage) {
+            onToPage(label);
+        }
+    }
+    QCoro::Task<void> showReloginPromptIfNeeded(QString message) override
+    {
+        if (onShowReloginPrompt) {
+            auto prompting = onShowReloginPrompt(std::move(message));
+            co_await std::move(prompting);
+        }
     }
 };
 

@@ -121,13 +121,12 @@ class PaymentCompletionTest : public pannel_testing::PanelTest
 protected:
     PaymentCompletionTest() : startMs(time->nowMs())
     {
-        core::AppControllerLink link;
-        link.replaceProfileFromSubscription = [this](UserSubscribe replacedWith) -> QCoro::Task<bool> {
+        effects.onReplaceProfileFromSubscription = [this](UserSubscribe replacedWith) -> QCoro::Task<bool> {
             replaced.push_back(replacedWith.planId);
             co_return true;
         };
-        link.toPage = [this](PageLabel label) { pages.push_back(label); };
-        state.setAppController(link);
+        effects.onToPage = [this](PageLabel label) { pages.push_back(label); };
+        effectsInstalled.emplace(effects, state);
         state.setNotifierSink([this](const QString &text) { messages.append(text); });
         state.login(u"access-1"_s);
         subscriptions()->setValue(pannel::UserSubscribeState{false, subscription(6)});
@@ -182,6 +181,8 @@ protected:
     std::vector<double> subscriptionFetches;
     std::vector<double> machineAttempts;
     std::vector<qint64> replaced;
+    pannel_testing::ScriptedAccountEffects effects;
+    std::optional<pannel::AccountEffectsInstalled> effectsInstalled;
     std::vector<PageLabel> pages;
     std::vector<pannel::PurchaseSegment> segments;
     QStringList messages;

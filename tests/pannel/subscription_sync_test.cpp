@@ -7,6 +7,8 @@
 
 #include "common/process_instance.h"
 #include "core/global_state.h"
+#include "pannel/account_effects.h"
+#include "pannel_fixture.h"
 #include "task_runner.h"
 #include "virtual_scheduler.h"
 
@@ -79,12 +81,12 @@ TEST(SubscriptionSyncTest, theControllerIsAskedOnlyForAUsableSubscriptionWithout
     core::GlobalState state;
     const common::ScopedInstance stateInstalled{state};
     int added = 0;
-    core::AppControllerLink link;
-    link.autoAddProfileFromURL = [&]() -> QCoro::Task<bool> {
+    pannel_testing::ScriptedAccountEffects effects;
+    effects.onAddSubscriptionProfile = [&]() -> QCoro::Task<bool> {
         ++added;
         co_return true;
     };
-    state.setAppController(link);
+    const pannel::AccountEffectsInstalled effectsInstalled{effects, state};
     state.setPanelBaseUrl(u"https://panel.example"_s);
     const QString existing = pannel::subscriptionProfileUrl(u"https://panel.example"_s, u"tok-1"_s);
     state.setConfig(state.config().copyWith(

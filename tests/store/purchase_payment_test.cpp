@@ -421,7 +421,7 @@ TEST_F(PurchasePaymentTest, SuccessAddressOnlyHasTheWatcherCheck)
 TEST_F(PurchasePaymentTest, APaymentAfterTheWatchCompletesOnTheSuccessAddress)
 {
     pannel_testing::ControllerFake controller;
-    state.setAppController(controller.link());
+    const pannel::AccountEffectsInstalled controllerInstalled{controller, state};
     serveSubscription(6);
     const auto model = openGateway();
     pannel::PaymentWebViewModel web;

@@ -36,6 +36,7 @@
 #include "common/theme/color_scheme.h"
 #include "common/theme/theme_colors.h"
 #include "controller.h"
+#include "controller/controller_account_effects.h"
 #include "controller_facade.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
@@ -267,6 +268,8 @@ struct ViewHarness::Parts
     manager::StatusManagerState messages;
     std::unique_ptr<app::AppController> controller;
     Installed<app::AppController> controllerInstance;
+    std::unique_ptr<app::ControllerAccountEffects> accountEffects;
+    std::optional<pannel::AccountEffectsInstalled> accountEffectsInstalled;
     std::unique_ptr<app::CoreContainer> coreContainer;
     theme::ThemeColors colors;
     l10n::LocalizationRuntime runtime;
@@ -401,7 +404,8 @@ ViewHarness::ViewHarness(bool dark, QObject *parent) : QObject(parent), _parts(s
     };
     parts.controller = std::make_unique<app::AppController>(std::move(options));
     parts.controllerInstance.emplace(*parts.controller);
-    parts.state.setAppController(parts.controller->link());
+    parts.accountEffects = std::make_unique<app::ControllerAccountEffects>(*parts.controller);
+    parts.accountEffectsInstalled.emplace(*parts.accountEffects, parts.state);
     parts.coreContainer =
         std::make_unique<app::CoreContainer>(*parts.controller, parts.stack.events(), coreController, parts.state);
 
@@ -499,6 +503,8 @@ ViewHarness::~ViewHarness()
     // Virtual time still follows real time while the core shuts down.
     QCoro::waitFor(parts.stack.coreService()->shutdown());
     _followRealTime.stop();
+    parts.accountEffectsInstalled.reset();
+    parts.accountEffects.reset();
     parts.controllerInstance.reset();
     parts.controller.reset();
     if (parts.updateChecks) {

@@ -1,4 +1,6 @@
 // A 28 x 28 text toggle of the find bar, on a tonal background while on.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

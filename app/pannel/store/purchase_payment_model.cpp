@@ -13,6 +13,7 @@
 #include "l10n/l10n.h"
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/dedicated/dedicated_sync_watcher.h"
+#include "pannel/payment_reply.h"
 #include "pannel/store/purchase_segment.h"
 #include "pannel/store/store_common.h"
 #include "pannel/user_state.h"
@@ -368,25 +369,21 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
     bool submitted = false;
     try {
         auto submitting = service.submitOrder(_arguments.tradeNo, method, *token, use);
-        const Json reply = co_await std::move(submitting);
+        const PaymentReply reply = readPaymentReply(co_await std::move(submitting));
         if (use) {
             common::detach(providers::notifier(userInfoProvider)->fetchUserInfo());
         }
         if (!page.isShown()) {
             co_return;
         }
-        const bool complete = reply.is_object() && reply.contains("type") && reply.contains("data");
-        const Json &type = complete ? reply["type"] : Json();
-        const Json &data = complete ? reply["data"] : Json();
-        if (type.is_number() && type.get<double>() == -1 && data.is_boolean() && data.get<bool>()) {
+        if (reply.kind == PaymentReply::Kind::paid) {
             submitted = true;
             common::detach(_completion->onPaymentSuccess());
-        } else if (type.is_number() && type.get<double>() == 1 && data.is_string() && !data.get<std::string>().empty()
-                   && isGatewayAddress(QString::fromStdString(data.get<std::string>()))) {
+        } else if (reply.kind == PaymentReply::Kind::gateway && isGatewayAddress(reply.gatewayAddress)) {
             // Only a web address with a host is opened; anything else is
             // not a payment page.
             submitted = true;
-            _watchGateway(*token, QString::fromStdString(data.get<std::string>()));
+            _watchGateway(*token, reply.gatewayAddress);
         } else {
             notify(texts.paymentSubmitFailed());
         }

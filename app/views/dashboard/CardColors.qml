@@ -1,6 +1,7 @@
 // The dashboard's derived colours: the primary container blended 30 % and
 // the secondary container 20 % toward black (white in a dark scheme).
 pragma Singleton
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import Qel.Widgets

@@ -1,6 +1,8 @@
 // One card of the dashboard by its value: the card's view at its own
 // height. Inert cards (the add sheet's previews) take no input.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

@@ -47,15 +47,12 @@ CommonScaffold {
     }
 
     // Made when first opened: the first screen loads none of its files.
-    property Component _addSheet: null
+    readonly property ComponentCache _sheets: ComponentCache {}
 
     function openAddSheet() {
         const navigator = KitRules.navigatorOf(root) as Navigator;
         if (navigator !== null) {
-            if (root._addSheet === null) {
-                root._addSheet = Qt.createComponent(Qt.resolvedUrl("DashboardAddSheet.qml"));
-            }
-            navigator.showSheet(root._addSheet, {
+            navigator.showSheet(root._sheets.load(Qt.resolvedUrl("DashboardAddSheet.qml")), {
                 addable: root.dashboard.addable,
                 addAction: entry => {
                     if (root.editGrid !== null) {

@@ -20,7 +20,7 @@ ToolButton {
     // The restart question while it is open; made from its file when first
     // asked.
     property var question: null
-    property Component _restartDialog: null
+    readonly property ComponentCache _dialogs: ComponentCache {}
 
     objectName: "proxyBrowserButton"
     visible: root.shown && browser.hasBrowser
@@ -39,10 +39,8 @@ ToolButton {
         id: browser
         proxyRunning: root.proxyRunning
         onRestartAsked: name => {
-            if (root._restartDialog === null) {
-                root._restartDialog = Qt.createComponent(Qt.resolvedUrl("ProxyBrowserRestartDialog.qml"));
-            }
-            root.question = Dialogs.showCommonDialog(root, root._restartDialog, { browserName: name, model: browser },
+            const dialog = root._dialogs.load(Qt.resolvedUrl("ProxyBrowserRestartDialog.qml"));
+            root.question = Dialogs.showCommonDialog(root, dialog, { browserName: name, model: browser },
                                                      result => {
                 root.question = null;
                 browser.answerRestart(result === true);

@@ -20,7 +20,7 @@ DashboardCardFrame {
     required property string sheetTitle
     required property url rowsFile
     // The sheet, made from its file when first opened.
-    property Component _sheet: null
+    readonly property ComponentCache _sheets: ComponentCache {}
 
     signal toggled(bool checked)
 
@@ -28,10 +28,7 @@ DashboardCardFrame {
     onTapped: {
         const navigator = KitRules.navigatorOf(root) as Navigator;
         if (navigator !== null) {
-            if (root._sheet === null) {
-                root._sheet = Qt.createComponent(Qt.resolvedUrl("QuickOptionSheet.qml"));
-            }
-            navigator.showSheet(root._sheet, { title: root.sheetTitle, rowsFile: root.rowsFile });
+            navigator.showSheet(root._sheets.load(Qt.resolvedUrl("QuickOptionSheet.qml")), { title: root.sheetTitle, rowsFile: root.rowsFile });
         }
     }
 

@@ -3,6 +3,8 @@
 // Components here are made by other views (loaders, navigators, dialogs),
 // so they stay unbound.
 
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

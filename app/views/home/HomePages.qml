@@ -4,8 +4,10 @@
 // navigators of the page view outside that file, which a bound inline
 // component would not allow.
 pragma Singleton
+pragma ComponentBehavior: Bound
 
 import QtQuick
+import Qel.Widgets
 
 QtObject {
     id: root
@@ -18,7 +20,7 @@ QtObject {
         "UserInfoPage": "../account/UserInfoPage.qml",
         "ToolsView": "HomeToolsView.qml",
     })
-    property var _made: ({})
+    readonly property ComponentCache _made: ComponentCache {}
 
     // Null for a builder without a page.
     function componentFor(builder: string): Component {
@@ -26,9 +28,6 @@ QtObject {
         if (file === undefined) {
             return null;
         }
-        if (root._made[builder] === undefined) {
-            root._made[builder] = Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous, root);
-        }
-        return root._made[builder];
+        return root._made.load(Qt.resolvedUrl(file));
     }
 }

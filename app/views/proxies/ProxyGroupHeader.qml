@@ -2,6 +2,8 @@
 // section header): the group's icon by the icon style, its name, type and
 // selected proxy, and on the right the scroll-to-selected and test buttons
 // (while unfolded) and the fold button. A tap folds or unfolds the group.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts

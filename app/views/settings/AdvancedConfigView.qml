@@ -1,6 +1,8 @@
 // The advanced configuration page: four rows opening the network settings,
 // the DNS settings (whose page offers the DNS reset), the added rules and
 // the override scripts.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

@@ -1,4 +1,6 @@
 // The switch that sets the system DNS servers while TUN runs.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

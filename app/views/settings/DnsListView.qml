@@ -2,6 +2,8 @@
 // fallback filter. Every row edits one field of the patch's DNS section
 // (whether or not the override is on); new entries are checked for the
 // forms the engine reads.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

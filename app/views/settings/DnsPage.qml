@@ -1,6 +1,8 @@
 // The DNS page: the DNS rows and, in the bar, the reset that puts the
 // whole DNS section back to its defaults after a question (the override
 // switch stays).
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel

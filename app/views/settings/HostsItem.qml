@@ -1,5 +1,7 @@
 // The hosts row: opens the map editor; the pairs it hands back replace the
 // hosts whole, in their order, so deleted names go.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

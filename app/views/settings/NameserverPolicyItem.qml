@@ -1,6 +1,8 @@
 // The nameserver policy row: opens the map editor; the pairs it hands back
 // replace the policy whole, in their order. Keys are domain patterns;
 // values one or more resolvers.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

@@ -1,6 +1,8 @@
 // The network settings page body: the system section (system proxy and the
 // hosts that bypass it) and the options section (TUN, the automatic system
 // DNS and the TUN stack). The rows are the ones the dashboard's sheets show.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

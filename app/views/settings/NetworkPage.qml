@@ -1,4 +1,6 @@
 // The network settings page opened from the advanced configuration.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

@@ -1,6 +1,8 @@
 // One added rule: its line in the monospaced face on a filled card with a
 // check box; a tap edits the rule, the check box selects it, a long press
 // lets the list drag it.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Qel.Widgets

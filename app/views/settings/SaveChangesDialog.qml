@@ -1,6 +1,8 @@
 // The question on leaving a changed script: Confirm closes with true (save),
 // Don't save with false (leave without saving); Cancel, like a dismissal,
 // gives nothing and the editor stays as it is, with its edits.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel.Widgets

@@ -1,5 +1,7 @@
 // The scrolling body of a settings page: its rows and section headers
 // stacked at the page's width, neighbouring rows parted by hairlines.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 

@@ -2,6 +2,7 @@
 // update operations: a refused write is shown as a notice, never ignored.
 // Rows over one field bind the typed settings models instead.
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qel
 import Qel.Widgets

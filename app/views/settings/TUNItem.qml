@@ -1,4 +1,6 @@
 // The TUN switch of the network settings (gated).
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

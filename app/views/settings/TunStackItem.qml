@@ -1,5 +1,7 @@
 // The TUN stack row: its subtitle is the stack's name; a tap opens the
 // choice of stacks.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

@@ -1,4 +1,6 @@
 // The VPN service switch.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

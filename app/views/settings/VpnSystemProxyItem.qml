@@ -1,4 +1,6 @@
 // The VPN service's system proxy switch (gated).
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

@@ -1,6 +1,8 @@
 // One payment method: its icon (the generic one while it loads or without
-// one), its name and whether it is chosen. The icons are components the
-// image widget instantiates, so this file's components stay unbound.
+// one), its name and whether it is chosen. The generic icon is a file of
+// its own: the image widget's loader instantiates it.
+
+pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
@@ -28,14 +30,8 @@ Rectangle {
         onTapped: root.chosen(root.methodId)
     }
 
-    Component {
-        id: genericIcon
-        Text {
-            textFormat: Text.PlainText
-            text: "\u{1F4B3}"
-            font.pixelSize: 22
-        }
-    }
+    readonly property ComponentCache _icons: ComponentCache {}
+    readonly property Component _genericIcon: root._icons.load(Qt.resolvedUrl("PaymentMethodGenericIcon.qml"))
 
     RowLayout {
         anchors.fill: parent
@@ -48,13 +44,13 @@ Rectangle {
             Loader {
                 anchors.centerIn: parent
                 active: root.icon === ""
-                sourceComponent: genericIcon
+                sourceComponent: root._genericIcon
             }
             ImageCacheWidget {
                 anchors.fill: parent
                 visible: root.icon !== ""
                 imageUrl: root.icon
-                fallback: genericIcon
+                fallback: root._genericIcon
             }
         }
         Text {

@@ -1,4 +1,6 @@
 // A label and its value on one line.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Qel.Widgets

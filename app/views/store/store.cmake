@@ -11,6 +11,7 @@ qt_target_qml_sources(App QML_FILES
   views/store/OrderCard.qml
   views/store/OrderRecordPage.qml
   views/store/PaymentMethodCard.qml
+  views/store/PaymentMethodGenericIcon.qml
   views/store/PaymentWebViewPage.qml
   views/store/PeriodTile.qml
   views/store/PlanCard.qml

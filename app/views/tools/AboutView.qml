@@ -1,6 +1,8 @@
 // The about page: the application's icon, name and version with its
 // description, and the manual update check (loading shown until its
 // outcome has been closed).
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel
 import Qel.Widgets

@@ -1,5 +1,7 @@
 // A titled block of the theme page: a header (glyph, text and actions)
 // above its content, 16 apart.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qel.Widgets
 

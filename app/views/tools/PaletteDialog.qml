@@ -1,5 +1,7 @@
 // Picks a colour for the colour grid, starting from the current primary
 // colour; Confirm closes with it made opaque, Cancel with nothing.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Material
 import Qel

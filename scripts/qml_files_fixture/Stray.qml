@@ -1,0 +1,5 @@
+import QtQuick // reported
+
+Item {
+    property url main: "Main.qml"
+}

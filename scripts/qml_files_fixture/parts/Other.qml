@@ -1,0 +1,5 @@
+import QtQuick
+
+Item {
+    property url web: "https://example.invalid/page.qml"
+}
