@@ -5,11 +5,11 @@ import QtQuick
 Item {
     id: root
 
-    property url part: Qt.resolvedUrl("parts/Part.qml")
+    property url card: Qt.resolvedUrl("cards/Card.qml")
     property url gone: Qt.resolvedUrl("Gone.qml") // reported
-    property url absolute: "qrc:/Fixture/parts/Other.qml"
+    property url absolute: "qrc:/Fixture/cards/Other.qml"
     property url absoluteGone: "qrc:/Fixture/Other.qml" // reported
     property string label: "a text that ends in qml"
     /* "AlsoCommented.qml" */
-    property var files: ({ "part": 'parts/Other.qml', "wrongFolder": 'Other.qml' }) // reported
+    property var files: ({ "card": 'cards/Other.qml', "wrongFolder": 'Other.qml' }) // reported
 }
