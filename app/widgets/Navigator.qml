@@ -39,7 +39,7 @@ Item {
     property var _leaving: []
     property int _nextKey: 1
     // The side and bottom sheets' frames, each made when first shown.
-    readonly property ComponentCache _routes: ComponentCache {}
+    readonly property ComponentCache _sheetFrames: ComponentCache {}
 
     // Pushes a page; closed(result) runs when it is popped with a result.
     // The page is made here, not by the stack, so that it can move to
@@ -233,7 +233,7 @@ Item {
         // Made from its file when first shown: its blur brings in the
         // graphical effects and their shader compiler, which the first screen
         // does not need.
-        return root._routes.load(Qt.resolvedUrl("SideSheetRoute.qml")).createObject(overlay, {
+        return root._sheetFrames.load(Qt.resolvedUrl("SideSheetRoute.qml")).createObject(overlay, {
             content: component,
             contentProperties: properties,
             maxWidth: maxWidth,
@@ -245,7 +245,7 @@ Item {
 
     function showBottomSheet(component, properties, scrollControlled, closed) {
         // Made from its file when first shown, as the side sheet.
-        return root._routes.load(Qt.resolvedUrl("BottomSheetRoute.qml")).createObject(overlay, {
+        return root._sheetFrames.load(Qt.resolvedUrl("BottomSheetRoute.qml")).createObject(overlay, {
             content: component,
             contentProperties: properties,
             scrollControlled: scrollControlled,
