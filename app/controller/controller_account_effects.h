@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pannel/account_effects.h"
+#include "qel_export.h"
 
 namespace app {
 
@@ -11,7 +12,7 @@ class AppController;
 // prompt and the session cleared at sign-out. Start-up installs one for the
 // controller it makes (pannel::AccountEffectsInstalled) and removes it before
 // the controller goes.
-class ControllerAccountEffects final : public pannel::AccountEffects
+class QEL_EXPORT ControllerAccountEffects final : public pannel::AccountEffects
 {
 public:
     explicit ControllerAccountEffects(AppController &controller) : _controller(controller) { }

@@ -10,6 +10,7 @@
 #include "core/global_state.h"
 #include "enum/enum.h"
 #include "pannel/user_model.h"
+#include "qel_export.h"
 
 namespace pannel {
 
@@ -19,7 +20,7 @@ namespace pannel {
 // controller itself. The application controller implements it
 // (app::ControllerAccountEffects); while none is installed every effect is
 // skipped, as before the controller exists.
-class AccountEffects : public common::ProcessInstance<AccountEffects>
+class QEL_EXPORT AccountEffects : public common::ProcessInstance<AccountEffects>
 {
 public:
     AccountEffects() = default;
@@ -50,7 +51,7 @@ public:
 
 // Installs `effects` for its own lifetime, and has them clear the user's
 // session at each sign-out of `state` meanwhile.
-class AccountEffectsInstalled
+class QEL_EXPORT AccountEffectsInstalled
 {
 public:
     AccountEffectsInstalled(AccountEffects &effects, core::GlobalState &state);

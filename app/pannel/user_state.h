@@ -110,7 +110,7 @@ private:
 };
 
 extern QEL_EXPORT const providers::SliceProvider<UserInfoNotifier> userInfoProvider;
-extern const providers::SliceProvider<UserSubscribeNotifier> userSubscribeProvider;
+extern QEL_EXPORT const providers::SliceProvider<UserSubscribeNotifier> userSubscribeProvider;
 
 // The account half of the sign-out's session clearing: the record and the
 // subscription of the process-wide container.
