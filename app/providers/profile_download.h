@@ -5,6 +5,7 @@
 #include <QtCore/QtGlobal>
 
 #include "providers/slice.h"
+#include "qel_export.h"
 
 namespace providers {
 
@@ -27,6 +28,6 @@ public:
     void onUpdate(const std::optional<ProfileDownloadProgress> &) override { }
 };
 
-extern const SliceProvider<ProfileDownload> profileDownloadProvider;
+extern QEL_EXPORT const SliceProvider<ProfileDownload> profileDownloadProvider;
 
 } // namespace providers

@@ -34,7 +34,7 @@ QEL_EXPORT QCoro::Task<void> proxyDelayTest(models::Proxy proxy, std::optional<Q
 // order, then raises the sort counter once (also for an empty list).
 QEL_EXPORT QCoro::Task<void> delayTest(models::ImmutableList<models::Proxy> proxies, std::optional<QString> testUrl);
 
-class DelayTester : public QObject
+class QEL_EXPORT DelayTester : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
