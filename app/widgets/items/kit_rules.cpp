@@ -247,12 +247,20 @@ QQuickItem *KitRules::makePage(QQmlComponent *component, QQuickItem *parent, con
         return nullptr;
     }
     QQmlContext *outer = component->creationContext() ? component->creationContext() : qmlContext(parent);
-    auto *context = new QQmlContext(outer);
+    // A component written with bound components is made only in the
+    // context it was written in; any other is given a context of its own.
+    QQmlContext *context = nullptr;
+    QObject *made = nullptr;
+    if (component->creationContext()) {
+        made = component->beginCreate(outer);
+    } else {
+        context = new QQmlContext(outer);
+        made = component->beginCreate(context);
+    }
     // The page is under `parent` and of its size before its bindings first
     // run, as a stack view's own pages are: those looking up through the
     // items (the navigator a page belongs to) find it, and its layouts are
     // first arranged at their real width.
-    QObject *made = component->beginCreate(context);
     auto *page = qobject_cast<QQuickItem *>(made);
     if (!page) {
         if (made) {
@@ -263,7 +271,9 @@ QQuickItem *KitRules::makePage(QQmlComponent *component, QQuickItem *parent, con
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
-    context->setParent(page);
+    if (context) {
+        context->setParent(page);
+    }
     page->setParent(parent);
     page->setParentItem(parent);
     page->setSize(parent->size());
