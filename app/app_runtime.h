@@ -121,46 +121,32 @@ constexpr qint64 systemMajorVersion = 14;
 // after those it uses and removed before them.
 struct ProcessServices
 {
-    common::AppPath paths;
-    common::ScopedInstance<common::AppPath> pathsInstalled{paths};
-    common::SingleInstanceLock lock;
-    common::ScopedInstance<common::SingleInstanceLock> lockInstalled{lock};
-    common::ProcessCommandRunner commands;
-    common::ScopedInstance<common::CommandRunner> commandsInstalled{commands};
-    common::FileCredentialStore credentials{
-        paths.resolvedHomeDir().isEmpty() ? QString()
-                                          : paths.resolvedHomeDir() + u"/"_s + common::file_names::credentialsDir};
-    common::ScopedInstance<common::CredentialStore> credentialsInstalled{credentials};
-    common::SystemSettingsJournal journal{
-        paths.resolvedHomeDir().isEmpty() ? QString()
-                                          : paths.resolvedHomeDir() + u'/' + common::file_names::systemSettingsJournal};
-    common::ScopedInstance<common::SystemSettingsJournal> journalInstalled{journal};
-    common::Preferences preferences;
-    common::ScopedInstance<common::Preferences> preferencesInstalled{preferences};
-    common::Request request;
-    common::ScopedInstance<common::Request> requestInstalled{request};
-    pannel::PanelOrigin panelOrigin;
-    common::ScopedInstance<pannel::PanelOrigin> panelOriginInstalled{panelOrigin};
-    common::AuthResponseHandler authResponses;
-    common::ScopedInstance<common::AuthResponseHandler> authResponsesInstalled{authResponses};
-    common::MacOS macOS;
-    common::ScopedInstance<common::MacOS> macOSInstalled{macOS};
-    System system;
-    common::ScopedInstance<System> systemInstalled{system};
-    plugins::Proxy systemProxy;
-    common::ScopedInstance<plugins::ProxyPlatform> systemProxyInstalled{systemProxy};
-    common::BinaryMessenger messenger;
-    common::ScopedInstance<common::BinaryMessenger> messengerInstalled{messenger};
-    common::Debouncer debouncer;
-    common::ScopedInstance<common::Debouncer> debouncerInstalled{debouncer};
-    common::Throttler throttler;
-    common::ScopedInstance<common::Throttler> throttlerInstalled{throttler};
-    l10n::LocalizationRuntime localization;
-    common::ScopedInstance<l10n::LocalizationRuntime> localizationInstalled{localization};
-    manager::DetectionState detection;
-    common::ScopedInstance<manager::DetectionState> detectionInstalled{detection};
-    ClipboardShareService share;
-    common::ScopedInstance<pannel::ShareService> shareInstalled{share};
+    common::Installed<common::AppPath> paths;
+    common::Installed<common::SingleInstanceLock> lock;
+    common::Installed<common::ProcessCommandRunner> commands;
+    common::Installed<common::FileCredentialStore> credentials{homeFile(common::file_names::credentialsDir)};
+    common::Installed<common::SystemSettingsJournal> journal{homeFile(common::file_names::systemSettingsJournal)};
+    common::Installed<common::Preferences> preferences;
+    common::Installed<common::Request> request;
+    common::Installed<pannel::PanelOrigin> panelOrigin;
+    common::Installed<common::AuthResponseHandler> authResponses;
+    common::Installed<common::MacOS> macOS;
+    common::Installed<System> system;
+    common::Installed<plugins::Proxy> systemProxy;
+    common::Installed<common::BinaryMessenger> messenger;
+    common::Installed<common::Debouncer> debouncer;
+    common::Installed<common::Throttler> throttler;
+    common::Installed<l10n::LocalizationRuntime> localization;
+    common::Installed<manager::DetectionState> detection;
+    common::Installed<ClipboardShareService> share;
+
+private:
+    // `name` in the application's home, or empty while there is no home.
+    QString homeFile(const QString &name)
+    {
+        const QString home = paths->resolvedHomeDir();
+        return home.isEmpty() ? QString() : home + u'/' + name;
+    }
 };
 
 extern std::unique_ptr<ProcessServices> processServices;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "qel_export.h"
 
 namespace common {
@@ -56,5 +58,27 @@ private:
 // A derived implementation installs as its service.
 template<typename Implementation>
 ScopedInstance(Implementation &) -> ScopedInstance<typename Implementation::InstanceService>;
+
+// An implementation made and installed as its service for as long as it
+// lives (a derived implementation installs as its service). Members of
+// this type are installed in the order they are declared and removed in
+// reverse.
+template<typename Implementation>
+class Installed
+{
+public:
+    template<typename... Arguments>
+    explicit Installed(Arguments &&...arguments) : _service(std::forward<Arguments>(arguments)...)
+    { }
+    Installed(const Installed &) = delete;
+    Installed &operator=(const Installed &) = delete;
+
+    Implementation &operator*() { return _service; }
+    Implementation *operator->() { return &_service; }
+
+private:
+    Implementation _service;
+    ScopedInstance<typename Implementation::InstanceService> _installed{_service};
+};
 
 } // namespace common

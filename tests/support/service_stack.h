@@ -28,25 +28,7 @@
 
 namespace testing_support {
 
-// A service installed as its process-wide instance for the holder's
-// lifetime (a derived implementation installs as its service).
-template<typename Implementation>
-class Installed
-{
-public:
-    template<typename... Args>
-    explicit Installed(Args &&...args) : _service(std::forward<Args>(args)...)
-    { }
-    Installed(const Installed &) = delete;
-    Installed &operator=(const Installed &) = delete;
-
-    Implementation &operator*() { return _service; }
-    Implementation *operator->() { return &_service; }
-
-private:
-    Implementation _service;
-    common::ScopedInstance<typename Implementation::InstanceService> _installed{_service};
-};
+using common::Installed;
 
 // The credential store ("credentials") and the preferences document
 // ("preferences.json") of one directory, installed in that order: what
