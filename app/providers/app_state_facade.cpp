@@ -135,53 +135,6 @@ QVariantMap schemeMap(const theme::ColorScheme &scheme)
     return map;
 }
 
-// Some sections of a record read leniently: a bad value inside a stored one
-// gives that section's default. A change from a view must not reset a
-// section that way, so those sections are read strictly first.
-template<typename T>
-void checkLenientSections(const Json &)
-{ }
-
-template<>
-void checkLenientSections<models::ClashConfig>(const Json &json)
-{
-    if (const Json *tun = models::json_detail::member(json, "tun")) {
-        (void)models::Tun::readJson(*tun, models::JsonPath(models::JsonPath(), "tun"));
-    }
-    if (const Json *dns = models::json_detail::member(json, "dns")) {
-        (void)models::Dns::readJson(*dns, models::JsonPath(models::JsonPath(), "dns"));
-    }
-    if (const Json *geoXUrl = models::json_detail::member(json, "geox-url")) {
-        (void)models::GeoXUrl::readJson(*geoXUrl, models::JsonPath(models::JsonPath(), "geox-url"));
-    }
-}
-
-template<>
-void checkLenientSections<models::AppSettingProps>(const Json &json)
-{
-    if (const Json *widgets = models::json_detail::member(json, "dashboardWidgets")) {
-        (void)models::JsonCodec<models::ImmutableList<DashboardWidget>>::read(
-            *widgets, models::JsonPath(models::JsonPath(), "dashboardWidgets"));
-    }
-}
-
-// Merges `changes` into the record's JSON form and reads the result back.
-template<typename T>
-std::optional<T> patched(const T &current, const QVariantMap &changes, const char *what)
-{
-    Json json = current.toJson();
-    json.merge_patch(toJson(QVariant(changes)));
-    try {
-        checkLenientSections<T>(json);
-        return T::fromJson(json);
-    } catch (const std::exception &error) {
-        common::commonPrint().log(u"state: refused "_s + QString::fromLatin1(what) + u": "_s
-                                      + QString::fromUtf8(error.what()),
-                                  LogLevel::warning);
-        return std::nullopt;
-    }
-}
-
 template<typename T>
 std::optional<T> readRecord(const QVariantMap &map, const char *what)
 {
@@ -195,37 +148,6 @@ std::optional<T> readRecord(const QVariantMap &map, const char *what)
     }
 }
 
-// [key, value] pairs of texts, in order; none when an entry is not one.
-std::optional<models::ImmutableMap<QString, QString>> textPairs(const QVariantList &pairs, const char *what)
-{
-    std::vector<std::pair<QString, QString>> entries;
-    entries.reserve(static_cast<std::size_t>(pairs.size()));
-    for (const QVariant &pair : pairs) {
-        const QVariantList items = pair.toList();
-        if (items.size() != 2 || items.at(0).typeId() != QMetaType::QString
-            || items.at(1).typeId() != QMetaType::QString) {
-            common::commonPrint().log(u"state: refused "_s + QString::fromLatin1(what) + u": an entry is no pair"_s,
-                                      LogLevel::warning);
-            return std::nullopt;
-        }
-        entries.emplace_back(items.at(0).toString(), items.at(1).toString());
-    }
-    return models::ImmutableMap<QString, QString>(std::move(entries));
-}
-
-template<typename N>
-bool updateRecord(ProviderContainer &container, const SliceProvider<N> &provider, const QVariantMap &changes,
-                  const char *what)
-{
-    auto notifier = container.notifier(provider);
-    const std::optional<typename N::Value> next = patched(notifier->state(), changes, what);
-    if (!next) {
-        return false;
-    }
-    notifier->setValue(*next);
-    return true;
-}
-
 } // namespace
 
 AppStateFacade::AppStateFacade(QObject *parent) : AppStateFacade(providers::container(), parent) { }
@@ -235,7 +157,6 @@ AppStateFacade::AppStateFacade(ProviderContainer &c, QObject *parent)
       _realTunEnable(this, &F::realTunEnableChanged, realTunEnableProvider),
       _systemBrightness(this, &F::systemBrightnessChanged, systemBrightnessProvider),
       _traffics(this, &F::trafficsChanged, trafficsProvider),
-      _totalTraffic(this, &F::totalTrafficChanged, totalTrafficProvider),
       _localIp(this, &F::localIpChanged, localIpProvider),
       _runTime(this, &F::runTimeChanged, runTimeProvider),
       _viewSize(this, &F::viewSizeChanged, viewSizeProvider),
@@ -249,10 +170,6 @@ AppStateFacade::AppStateFacade(ProviderContainer &c, QObject *parent)
       _version(this, &F::versionChanged, versionProvider),
       _coreStatus(this, &F::coreStatusChanged, coreStatusProvider),
       _signedIn(this, &F::signedInChanged, loginStateProvider),
-      _appSetting(this, &F::appSettingChanged, appSettingProvider),
-      _networkSetting(this, &F::networkSettingChanged, networkSettingProvider),
-      _themeSetting(this, &F::themeSettingChanged, themeSettingProvider),
-      _patchClashConfig(this, &F::patchClashConfigChanged, patchClashConfigProvider),
       _currentProfileId(this, &F::currentProfileIdChanged, currentProfileIdProvider),
       _appDAVSetting(this, &F::appDAVSettingChanged, appDAVSettingProvider),
       _overrideDns(this, &F::overrideDnsChanged, overrideDnsProvider),
@@ -264,7 +181,6 @@ AppStateFacade::AppStateFacade(ProviderContainer &c, QObject *parent)
       _overlayTopOffset(this, &F::overlayTopOffsetChanged, overlayTopOffsetProvider),
       _isStart(this, &F::isStartChanged, isStartProvider),
       _currentProfile(this, &F::currentProfileChanged, currentProfileProvider),
-      _navigation(this, &F::navigationChanged, navigationStateProvider),
       _moreTools(this, &F::moreToolsChanged, moreToolsSelectorStateProvider),
       _proxiesColumns(this, &F::proxiesColumnsChanged, getProxiesColumnsProvider),
       _trayTitle(this, &F::trayTitleChanged, trayTitleStateProvider)
@@ -284,11 +200,6 @@ QVariantList AppStateFacade::traffics() const
     return recordList(_traffics.value());
 }
 
-QVariantMap AppStateFacade::totalTraffic() const
-{
-    return recordMap(_totalTraffic.value());
-}
-
 QVariant AppStateFacade::runTime() const
 {
     return optionalNumber(_runTime.value());
@@ -306,26 +217,6 @@ QString AppStateFacade::coreStatus() const
 
 // --- Settings slices ----------------------------------------------------------------
 
-QVariantMap AppStateFacade::appSetting() const
-{
-    return recordMap(_appSetting.value());
-}
-
-QVariantMap AppStateFacade::networkSetting() const
-{
-    return recordMap(_networkSetting.value());
-}
-
-QVariantMap AppStateFacade::themeSetting() const
-{
-    return recordMap(_themeSetting.value());
-}
-
-QVariantMap AppStateFacade::patchClashConfig() const
-{
-    return recordMap(_patchClashConfig.value());
-}
-
 QVariant AppStateFacade::appDAVSetting() const
 {
     const std::optional<models::DAV> dav = _appDAVSetting.value();
@@ -336,29 +227,6 @@ QVariant AppStateFacade::appDAVSetting() const
     QVariantMap map = recordMap(*dav);
     map.remove(u"password"_s);
     return map;
-}
-
-namespace {
-
-QVariantList pairList(const models::ImmutableMap<QString, QString> &map)
-{
-    QVariantList pairs;
-    for (const auto &[key, value] : map) {
-        pairs.append(QVariant(QVariantList{key, value}));
-    }
-    return pairs;
-}
-
-} // namespace
-
-QVariantList AppStateFacade::patchHosts() const
-{
-    return pairList(_patchClashConfig.value().hosts());
-}
-
-QVariantList AppStateFacade::patchNameserverPolicy() const
-{
-    return pairList(_patchClashConfig.value().dns().nameserverPolicy());
 }
 
 QVariantList AppStateFacade::scripts() const
@@ -384,16 +252,6 @@ QVariant AppStateFacade::currentProfile() const
     return profile ? QVariant(recordMap(*profile)) : QVariant();
 }
 
-QVariantMap AppStateFacade::navigation() const
-{
-    const models::NavigationState state = _navigation.value();
-    return {{u"pageLabel"_s, enumName(state.pageLabel())},
-            {u"viewMode"_s, enumName(state.viewMode())},
-            {u"locale"_s, optionalText(state.locale())},
-            {u"currentIndex"_s, QVariant::fromValue(state.currentIndex())},
-            {u"items"_s, navigationList(state.navigationItems())}};
-}
-
 QVariantList AppStateFacade::moreTools() const
 {
     return navigationList(_moreTools.value().navigationItems());
@@ -405,66 +263,6 @@ QString AppStateFacade::trayTitle() const
 }
 
 // --- Update operations ------------------------------------------------------------------
-
-bool AppStateFacade::updateAppSetting(const QVariantMap &changes)
-{
-    return updateRecord(stateContainer(), appSettingProvider, changes, "application settings");
-}
-
-bool AppStateFacade::updateWindowSetting(const QVariantMap &changes)
-{
-    return updateRecord(stateContainer(), windowSettingProvider, changes, "window settings");
-}
-
-bool AppStateFacade::updateVpnSetting(const QVariantMap &changes)
-{
-    return updateRecord(stateContainer(), vpnSettingProvider, changes, "VPN settings");
-}
-
-bool AppStateFacade::updateNetworkSetting(const QVariantMap &changes)
-{
-    return updateRecord(stateContainer(), networkSettingProvider, changes, "network settings");
-}
-
-bool AppStateFacade::updateThemeSetting(const QVariantMap &changes)
-{
-    return updateRecord(stateContainer(), themeSettingProvider, changes, "theme settings");
-}
-
-bool AppStateFacade::updateProxiesStyleSetting(const QVariantMap &changes)
-{
-    return updateRecord(stateContainer(), proxiesStyleSettingProvider, changes, "proxies style");
-}
-
-bool AppStateFacade::updatePatchClashConfig(const QVariantMap &changes)
-{
-    return updateRecord(stateContainer(), patchClashConfigProvider, changes, "engine settings");
-}
-
-bool AppStateFacade::setPatchHosts(const QVariantList &pairs)
-{
-    const auto hosts = textPairs(pairs, "hosts");
-    if (!hosts) {
-        return false;
-    }
-    stateContainer().notifier(patchClashConfigProvider)->updateState([&hosts](const models::ClashConfig &config) {
-        return std::optional<models::ClashConfig>(config.copyWith({.hosts = *hosts}));
-    });
-    return true;
-}
-
-bool AppStateFacade::setPatchNameserverPolicy(const QVariantList &pairs)
-{
-    const auto policy = textPairs(pairs, "nameserver policy");
-    if (!policy) {
-        return false;
-    }
-    stateContainer().notifier(patchClashConfigProvider)->updateState([&policy](const models::ClashConfig &config) {
-        return std::optional<models::ClashConfig>(
-            config.copyWith({.dns = config.dns().copyWith({.nameserverPolicy = *policy})}));
-    });
-    return true;
-}
 
 void AppStateFacade::resetPatchDns()
 {

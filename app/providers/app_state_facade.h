@@ -21,12 +21,14 @@
 
 namespace providers {
 
-// The application-wide state for the views. Every slice reads as a property
+// The application-wide state for the views. A slice reads as a property
 // that follows it; records and lists arrive as maps and lists in their JSON
-// form (enumerations by name), converted when read. Nothing is written
-// through a property: the views call the slice's update operation, which
-// passes the slice's change test, reaches the mirror and tells every other
-// watcher, and the property follows from that. The derived states the
+// form (enumerations by name), converted when read. The settings records
+// are not here: the typed settings models of the screens read and write
+// them one field at a time. Nothing is written through a property: the
+// views call the slice's update operation, which passes the slice's change
+// test, reaches the mirror and tells every other watcher, and the property
+// follows from that. The derived states the
 // screens need read as further properties; family members (a card's delay,
 // a list's search text) come as objects of their own with a `value`.
 // A property watches its state only while something is connected to its
@@ -41,7 +43,6 @@ class QEL_EXPORT AppStateFacade final : public providers::StateFacade, public co
     Q_PROPERTY(bool realTunEnable READ realTunEnable NOTIFY realTunEnableChanged)
     Q_PROPERTY(QString systemBrightness READ systemBrightness NOTIFY systemBrightnessChanged)
     Q_PROPERTY(QVariantList traffics READ traffics NOTIFY trafficsChanged)
-    Q_PROPERTY(QVariantMap totalTraffic READ totalTraffic NOTIFY totalTrafficChanged)
     Q_PROPERTY(QString localIp READ localIp NOTIFY localIpChanged)
     Q_PROPERTY(QVariant runTime READ runTime NOTIFY runTimeChanged)
     Q_PROPERTY(QSizeF viewSize READ viewSize NOTIFY viewSizeChanged)
@@ -57,14 +58,6 @@ class QEL_EXPORT AppStateFacade final : public providers::StateFacade, public co
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
 
     // Settings slices.
-    Q_PROPERTY(QVariantMap appSetting READ appSetting NOTIFY appSettingChanged)
-    Q_PROPERTY(QVariantMap networkSetting READ networkSetting NOTIFY networkSettingChanged)
-    Q_PROPERTY(QVariantMap themeSetting READ themeSetting NOTIFY themeSettingChanged)
-    Q_PROPERTY(QVariantMap patchClashConfig READ patchClashConfig NOTIFY patchClashConfigChanged)
-    // The patch's two maps in their order, as [key, value] pairs (the map
-    // form above is sorted by key).
-    Q_PROPERTY(QVariantList patchHosts READ patchHosts NOTIFY patchClashConfigChanged)
-    Q_PROPERTY(QVariantList patchNameserverPolicy READ patchNameserverPolicy NOTIFY patchClashConfigChanged)
     Q_PROPERTY(QString currentProfileId READ currentProfileId NOTIFY currentProfileIdChanged)
     Q_PROPERTY(QVariant appDAVSetting READ appDAVSetting NOTIFY appDAVSettingChanged)
     Q_PROPERTY(bool overrideDns READ overrideDns NOTIFY overrideDnsChanged)
@@ -78,7 +71,6 @@ class QEL_EXPORT AppStateFacade final : public providers::StateFacade, public co
     Q_PROPERTY(double overlayTopOffset READ overlayTopOffset NOTIFY overlayTopOffsetChanged)
     Q_PROPERTY(bool isStart READ isStart NOTIFY isStartChanged)
     Q_PROPERTY(QVariant currentProfile READ currentProfile NOTIFY currentProfileChanged)
-    Q_PROPERTY(QVariantMap navigation READ navigation NOTIFY navigationChanged)
     Q_PROPERTY(QVariantList moreTools READ moreTools NOTIFY moreToolsChanged)
     Q_PROPERTY(qint64 proxiesColumns READ proxiesColumns NOTIFY proxiesColumnsChanged)
     Q_PROPERTY(QString trayTitle READ trayTitle NOTIFY trayTitleChanged)
@@ -94,7 +86,6 @@ public:
     [[nodiscard]] bool realTunEnable() const { return _realTunEnable.value(); }
     [[nodiscard]] QString systemBrightness() const;
     [[nodiscard]] QVariantList traffics() const;
-    [[nodiscard]] QVariantMap totalTraffic() const;
     [[nodiscard]] QString localIp() const { return _localIp.value().value_or(QString()); }
     // Milliseconds since the start; undefined while stopped.
     [[nodiscard]] QVariant runTime() const;
@@ -110,12 +101,6 @@ public:
     [[nodiscard]] QString coreStatus() const;
     [[nodiscard]] bool signedIn() const { return _signedIn.value(); }
 
-    [[nodiscard]] QVariantMap appSetting() const;
-    [[nodiscard]] QVariantMap networkSetting() const;
-    [[nodiscard]] QVariantMap themeSetting() const;
-    [[nodiscard]] QVariantMap patchClashConfig() const;
-    [[nodiscard]] QVariantList patchHosts() const;
-    [[nodiscard]] QVariantList patchNameserverPolicy() const;
     [[nodiscard]] QString currentProfileId() const { return _currentProfileId.value().value_or(QString()); }
     // The backup account without its password; undefined when there is none.
     [[nodiscard]] QVariant appDAVSetting() const;
@@ -129,30 +114,14 @@ public:
     [[nodiscard]] double overlayTopOffset() const { return _overlayTopOffset.value(); }
     [[nodiscard]] bool isStart() const { return _isStart.value(); }
     [[nodiscard]] QVariant currentProfile() const;
-    // pageLabel, viewMode, locale, currentIndex and items (label, icon,
-    // builder, keep, modes).
-    [[nodiscard]] QVariantMap navigation() const;
     [[nodiscard]] QVariantList moreTools() const;
     [[nodiscard]] qint64 proxiesColumns() const { return _proxiesColumns.value(); }
     [[nodiscard]] QString trayTitle() const;
 
-    // The update operations. A settings record is changed by a map of the
-    // fields to change (in the record's JSON form, merged into the current
-    // one); a result that does not read as the record is refused: logged,
-    // nothing stored, false given.
-    Q_INVOKABLE bool updateAppSetting(const QVariantMap &changes);
-    Q_INVOKABLE bool updateWindowSetting(const QVariantMap &changes);
-    Q_INVOKABLE bool updateVpnSetting(const QVariantMap &changes);
-    Q_INVOKABLE bool updateNetworkSetting(const QVariantMap &changes);
-    Q_INVOKABLE bool updateThemeSetting(const QVariantMap &changes);
-    Q_INVOKABLE bool updateProxiesStyleSetting(const QVariantMap &changes);
-    Q_INVOKABLE bool updatePatchClashConfig(const QVariantMap &changes);
-    // What a merge patch cannot do: replace a map of the patch whole, in the
-    // order given (each entry a [key, value] pair; a later duplicate key
-    // keeps the first place and the last value), so deleted keys go and a
-    // new order stays. An entry that is not a pair of texts is refused.
-    Q_INVOKABLE bool setPatchHosts(const QVariantList &pairs);
-    Q_INVOKABLE bool setPatchNameserverPolicy(const QVariantList &pairs);
+    // The update operations of what no typed settings model holds. A record
+    // given as a map (in its JSON form) that does not read as the record is
+    // refused: logged, nothing stored, false given.
+
     // Replaces the patch's whole DNS section by the default one.
     Q_INVOKABLE void resetPatchDns();
     Q_INVOKABLE bool setProfile(const QVariantMap &profile);
@@ -190,7 +159,6 @@ Q_SIGNALS:
     void realTunEnableChanged();
     void systemBrightnessChanged();
     void trafficsChanged();
-    void totalTrafficChanged();
     void localIpChanged();
     void runTimeChanged();
     void viewSizeChanged();
@@ -204,10 +172,6 @@ Q_SIGNALS:
     void versionChanged();
     void coreStatusChanged();
     void signedInChanged();
-    void appSettingChanged();
-    void networkSettingChanged();
-    void themeSettingChanged();
-    void patchClashConfigChanged();
     void currentProfileIdChanged();
     void appDAVSettingChanged();
     void overrideDnsChanged();
@@ -219,7 +183,6 @@ Q_SIGNALS:
     void overlayTopOffsetChanged();
     void isStartChanged();
     void currentProfileChanged();
-    void navigationChanged();
     void moreToolsChanged();
     void proxiesColumnsChanged();
     void trayTitleChanged();
@@ -230,7 +193,6 @@ private:
     WatchedProperty<bool> _realTunEnable;
     WatchedProperty<SystemBrightness> _systemBrightness;
     WatchedProperty<common::FixedList<models::Traffic>> _traffics;
-    WatchedProperty<models::Traffic> _totalTraffic;
     WatchedProperty<std::optional<QString>> _localIp;
     WatchedProperty<std::optional<qint64>> _runTime;
     WatchedProperty<QSizeF> _viewSize;
@@ -245,10 +207,6 @@ private:
     WatchedProperty<CoreStatus> _coreStatus;
     WatchedProperty<bool> _signedIn;
 
-    WatchedProperty<models::AppSettingProps> _appSetting;
-    WatchedProperty<models::NetworkProps> _networkSetting;
-    WatchedProperty<models::ThemeProps> _themeSetting;
-    WatchedProperty<models::ClashConfig> _patchClashConfig;
     WatchedProperty<std::optional<QString>> _currentProfileId;
     WatchedProperty<std::optional<models::DAV>> _appDAVSetting;
     WatchedProperty<bool> _overrideDns;
@@ -261,7 +219,6 @@ private:
     WatchedProperty<double> _overlayTopOffset;
     WatchedProperty<bool> _isStart;
     WatchedProperty<std::optional<models::Profile>> _currentProfile;
-    WatchedProperty<models::NavigationState> _navigation;
     WatchedProperty<models::MoreToolsSelectorState> _moreTools;
     WatchedProperty<qint64> _proxiesColumns;
     WatchedProperty<models::TrayTitleState> _trayTitle;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QtCore/QMetaMethod>
@@ -68,44 +69,9 @@ TEST_F(FacadeTest, aPropertyFollowsItsSliceAfterTheMirrorIsWritten)
     EXPECT_EQ(facade.viewMode(), u"mobile"_s);
 }
 
-TEST_F(FacadeTest, settingsChangeOnlyThroughTheirUpdateOperations)
+TEST_F(FacadeTest, propertiesCannotBeWritten)
 {
     AppStateFacade facade(*container);
-    SignalCount patch(&facade, &AppStateFacade::patchClashConfigChanged);
-
-    EXPECT_TRUE(
-        facade.updatePatchClashConfig({{u"mode"_s, u"global"_s}, {u"tun"_s, QVariantMap{{u"enable"_s, true}}}}));
-    EXPECT_EQ(state.config().patchClashConfig().mode(), Mode::global);
-    EXPECT_TRUE(state.config().patchClashConfig().tun().enable());
-    // The rest of the nested record is kept.
-    EXPECT_EQ(state.config().patchClashConfig().tun().device(), u"Qel"_s);
-    EXPECT_EQ(facade.patchClashConfig().value(u"mode"_s).toString(), u"global"_s);
-    EXPECT_EQ(patch.count(), 1);
-
-    // A value that does not read as the record is refused whole.
-    EXPECT_FALSE(facade.updatePatchClashConfig({{u"mode"_s, u"sideways"_s}, {u"mixed-port"_s, 1}}));
-    EXPECT_EQ(state.config().patchClashConfig().mode(), Mode::global);
-    EXPECT_EQ(state.config().patchClashConfig().mixedPort(), 7890);
-    EXPECT_EQ(patch.count(), 1);
-    // So is a bad value in a section that a stored patch would read as its
-    // default: the section keeps what it holds.
-    EXPECT_FALSE(facade.updatePatchClashConfig({{u"tun"_s, QVariantMap{{u"stack"_s, u"lwip"_s}}}}));
-    EXPECT_FALSE(facade.updatePatchClashConfig({{u"dns"_s, QVariantMap{{u"enhanced-mode"_s, u"fakeIp"_s}}}}));
-    EXPECT_FALSE(facade.updatePatchClashConfig({{u"geox-url"_s, QVariantMap{{u"mmdb"_s, 5}}}}));
-    EXPECT_TRUE(state.config().patchClashConfig().tun().enable());
-    EXPECT_EQ(state.config().patchClashConfig().dns(), models::Dns());
-    EXPECT_EQ(patch.count(), 1);
-    const auto widgets = state.config().appSetting().dashboardWidgets();
-    EXPECT_FALSE(facade.updateAppSetting({{u"dashboardWidgets"_s, QStringList{u"networkSpeed"_s, u"clock"_s}}}));
-    EXPECT_EQ(state.config().appSetting().dashboardWidgets(), widgets);
-    EXPECT_TRUE(facade.updateAppSetting({{u"dashboardWidgets"_s, QStringList{u"networkSpeed"_s}}}));
-    EXPECT_EQ(state.config().appSetting().dashboardWidgets().size(), 1u);
-
-    // An update that changes nothing tells nobody.
-    EXPECT_TRUE(facade.updatePatchClashConfig({{u"mode"_s, u"global"_s}}));
-    EXPECT_EQ(patch.count(), 1);
-
-    // Properties cannot be written.
     EXPECT_FALSE(facade.setProperty("overrideDns", true));
     EXPECT_FALSE(state.config().overrideDns());
     facade.setOverrideDns(true);
@@ -167,11 +133,11 @@ TEST_F(FacadeTest, theNavigationAndTheColourSchemeForTheViews)
 {
     AppStateFacade facade(*container);
     notifier(viewSizeProvider)->setValue(QSizeF(1000, 700));
-    const QVariantMap navigation = facade.navigation();
-    EXPECT_EQ(navigation.value(u"viewMode"_s).toString(), u"desktop"_s);
-    const QVariantList items = navigation.value(u"items"_s).toList();
-    ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0].toMap().value(u"label"_s).toString(), u"dashboard"_s);
+    const models::NavigationState navigation = read(navigationStateProvider);
+    EXPECT_EQ(navigation.viewMode(), ViewMode::desktop);
+    const auto &items = navigation.navigationItems();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].label(), PageLabel::dashboard);
 
     std::unique_ptr<StateVariant> scheme(facade.colorScheme(u"dark"_s, u"#336699"_s));
     const QVariantMap roles = scheme->value().toMap();
@@ -183,47 +149,21 @@ TEST_F(FacadeTest, theNavigationAndTheColourSchemeForTheViews)
               QString(u'#' + QString::number(expected.primary, 16).toUpper().rightJustified(8, u'0')));
 }
 
-TEST_F(FacadeTest, mapsOfThePatchAreReplacedWholeInTheirOrder)
-{
-    AppStateFacade facade(*container);
-    ASSERT_TRUE(
-        facade.setPatchHosts({QVariantList{u"b.test"_s, u"10.0.0.2"_s}, QVariantList{u"a.test"_s, u"10.0.0.1"_s},
-                              QVariantList{u"c.test"_s, u"10.0.0.3"_s}}));
-    // A merge patch could neither drop "c.test" nor put "a.test" first.
-    ASSERT_TRUE(
-        facade.setPatchHosts({QVariantList{u"a.test"_s, u"10.0.0.1"_s}, QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
-    const auto &hosts = state.config().patchClashConfig().hosts().entries();
-    ASSERT_EQ(hosts.size(), 2u);
-    EXPECT_EQ(hosts.at(0), std::make_pair(u"a.test"_s, u"10.0.0.1"_s));
-    EXPECT_EQ(hosts.at(1), std::make_pair(u"b.test"_s, u"10.0.0.9"_s));
-    EXPECT_EQ(facade.patchHosts(),
-              (QVariantList{QVariantList{u"a.test"_s, u"10.0.0.1"_s}, QVariantList{u"b.test"_s, u"10.0.0.9"_s}}));
-
-    const models::Dns dnsBefore = state.config().patchClashConfig().dns();
-    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"+.z.test"_s, u"1.1.1.1, 8.8.8.8"_s})}));
-    const models::Dns &dns = state.config().patchClashConfig().dns();
-    ASSERT_EQ(dns.nameserverPolicy().size(), 1u);
-    EXPECT_EQ(dns.nameserverPolicy().entries().at(0).first, u"+.z.test"_s);
-    // The rest of the DNS section stays.
-    EXPECT_EQ(dns.copyWith({.nameserverPolicy = dnsBefore.nameserverPolicy()}), dnsBefore);
-
-    // An entry that is not a pair of texts is refused and nothing changes.
-    EXPECT_FALSE(facade.setPatchHosts({QVariant(QVariantList{u"only-key"_s})}));
-    EXPECT_FALSE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"k"_s, 5})}));
-    EXPECT_EQ(state.config().patchClashConfig().hosts().size(), 2u);
-    EXPECT_EQ(state.config().patchClashConfig().dns().nameserverPolicy().size(), 1u);
-}
-
 TEST_F(FacadeTest, theDnsResetRestoresTheDefaultSectionAndKeepsEverythingElse)
 {
     AppStateFacade facade(*container);
     facade.setOverrideDns(true);
-    ASSERT_TRUE(facade.updatePatchClashConfig(
-        {{u"mixed-port"_s, 7000},
-         {u"dns"_s,
-          QVariantMap{{u"listen"_s, u"127.0.0.1:53"_s}, {u"fallback-filter"_s, QVariantMap{{u"geoip"_s, false}}}}}}));
-    ASSERT_TRUE(facade.setPatchNameserverPolicy({QVariant(QVariantList{u"added.test"_s, u"9.9.9.9"_s})}));
-    ASSERT_TRUE(facade.setPatchHosts({QVariant(QVariantList{u"h.test"_s, u"10.0.0.1"_s})}));
+    notifier(patchClashConfigProvider)->updateState([](const models::ClashConfig &config) {
+        const models::Dns &dns = config.dns();
+        return std::optional<models::ClashConfig>(config.copyWith(
+            {.mixedPort = 7000,
+             .dns = dns.copyWith(
+                 {.listen = u"127.0.0.1:53"_s,
+                  .nameserverPolicy = models::ImmutableMap<QString, QString>{{u"added.test"_s, u"9.9.9.9"_s}},
+                  .fallbackFilter = dns.fallbackFilter().copyWith({.geoip = false})}),
+             .hosts = models::ImmutableMap<QString, QString>{{u"h.test"_s, u"10.0.0.1"_s}}}));
+    });
+    ASSERT_NE(state.config().patchClashConfig().dns(), models::Dns());
 
     facade.resetPatchDns();
     const models::ClashConfig &patch = state.config().patchClashConfig();
@@ -273,7 +213,6 @@ TEST_F(FacadeTest, theFirstConnectionHearsChangesAndTheLastDisconnectionReleases
     };
     const models::AppState initialAppState = state.appState();
     const models::Config initialConfig = state.config();
-    const QVariantList hosts{QVariant(QVariantList{u"a.test"_s, u"10.0.0.1"_s})};
     const std::vector<Case> cases{
         {"loading", &AppStateFacade::loadingChanged, [this] { return container->exists(loadingProvider); },
          [this](AppStateFacade &) { notifier(loadingProvider)->setValue(true); }, true},
@@ -283,10 +222,9 @@ TEST_F(FacadeTest, theFirstConnectionHearsChangesAndTheLastDisconnectionReleases
          [this](AppStateFacade &) { notifier(coreStatusProvider)->setValue(CoreStatus::connected); }, u"connected"_s},
         {"overrideDns", &AppStateFacade::overrideDnsChanged, [this] { return container->exists(overrideDnsProvider); },
          [](AppStateFacade &facade) { facade.setOverrideDns(true); }, true},
-        // Two properties on one signal, read from one state.
-        {"patchHosts", &AppStateFacade::patchClashConfigChanged,
-         [this] { return container->exists(patchClashConfigProvider); },
-         [&hosts](AppStateFacade &facade) { EXPECT_TRUE(facade.setPatchHosts(hosts)); }, hosts},
+        {"currentProfileId", &AppStateFacade::currentProfileIdChanged,
+         [this] { return container->exists(currentProfileIdProvider); },
+         [](AppStateFacade &facade) { facade.setCurrentProfileId(u"p1"_s); }, u"p1"_s},
         // Derived states, with the slices they read.
         {"isStart", &AppStateFacade::isStartChanged,
          [this] { return container->exists(isStartProvider) || container->exists(runTimeProvider); },

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QtCore/QMetaProperty>
 #include <QtTest/QAbstractItemModelTester>
@@ -18,6 +21,7 @@
 #include "providers/providers.h"
 #include "providers/settings_providers.h"
 #include "views/proxies/proxies_style_choices.h"
+#include "views/settings/engine_map_model.h"
 #include "views/settings/engine_settings.h"
 #include "views/settings/network_rows_model.h"
 #include "views/tools/application_settings.h"
@@ -185,6 +189,9 @@ TEST_F(TypedSettingsTest, eachPropertyReadsItsFieldAndAWriteStoresThatFieldOnce)
         EXPECT_EQ(c.stored(state.config()), c.value);
         EXPECT_EQ(property.read(model.get()), c.value);
         EXPECT_EQ(changed.count(), 1);
+        // A write that changes nothing tells nobody.
+        ASSERT_TRUE(property.write(model.get(), c.value));
+        EXPECT_EQ(changed.count(), 1);
 
         // Writing the old value back gives the record it started from: the
         // write touched no other field.
@@ -329,6 +336,141 @@ TEST_F(TypedSettingsTest, aGatedSwitchNamesTheChangeItRefuses)
         }
     }
     EXPECT_EQ(words.preReadyHintOff(), u"Sign in and click “Start” first to turn this off"_s);
+}
+
+using MapField = app::EngineMapModel::Field;
+using Entries = std::vector<std::pair<QString, QString>>;
+
+const models::ImmutableMap<QString, QString> &storedMap(const models::Config &config, MapField field)
+{
+    return field == MapField::Hosts ? config.patchClashConfig().hosts()
+                                    : config.patchClashConfig().dns().nameserverPolicy();
+}
+
+Entries rowsOf(const app::EngineMapModel &model)
+{
+    Entries rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        rows.emplace_back(index.data(app::EngineMapModel::KeyRole).toString(),
+                          index.data(app::EngineMapModel::ValueRole).toString());
+    }
+    return rows;
+}
+
+QVariantList pairs(const Entries &entries)
+{
+    QVariantList list;
+    for (const auto &[key, value] : entries) {
+        list.append(QVariant(QVariantList{key, value}));
+    }
+    return list;
+}
+
+TEST_F(TypedSettingsTest, aMapOfThePatchIsReplacedWholeInItsOrder)
+{
+    for (const MapField field : {MapField::Hosts, MapField::NameserverPolicy}) {
+        SCOPED_TRACE(static_cast<int>(field));
+        const models::Config initial = state.config();
+        app::EngineMapModel model(field);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_TRUE(model.setEntries(
+            pairs({{u"b.test"_s, u"10.0.0.2"_s}, {u"a.test"_s, u"10.0.0.1"_s}, {u"c.test"_s, u"10.0.0.3"_s}})));
+        // A merge could neither drop "c.test" nor put "a.test" first.
+        const Entries next{{u"a.test"_s, u"10.0.0.1"_s}, {u"b.test"_s, u"10.0.0.9"_s}};
+        ASSERT_TRUE(model.setEntries(pairs(next)));
+        EXPECT_EQ(storedMap(state.config(), field).entries(), next);
+        EXPECT_EQ(rowsOf(model), next);
+        EXPECT_EQ(model.entries(), pairs(next));
+        // The rest of the patch stays.
+        const models::ClashConfig &patch = state.config().patchClashConfig();
+        EXPECT_EQ(field == MapField::Hosts
+                      ? patch.copyWith({.hosts = initial.patchClashConfig().hosts()})
+                      : patch.copyWithDns({.nameserverPolicy = initial.patchClashConfig().dns().nameserverPolicy()}),
+                  initial.patchClashConfig());
+
+        // An entry that is not a pair of texts is refused and nothing changes.
+        for (const QVariant &bad : {QVariant(QVariantList{u"only-key"_s}), QVariant(QVariantList{u"k"_s, 5})}) {
+            notices.clear();
+            EXPECT_FALSE(model.setEntries({bad}));
+            EXPECT_EQ(storedMap(state.config(), field).entries(), next);
+            EXPECT_EQ(notices, QStringList{l10n::appLocalizations().settingRefused()});
+        }
+    }
+}
+
+// Each typed write stores the map whole, and the rows of every model over
+// it follow, told only about the rows that changed.
+TEST_F(TypedSettingsTest, aMapEntryIsAddedEditedAndRemovedByRow)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(app::EngineMapModel &)> write;
+        // Empty: refused.
+        Entries expected;
+        int changedRows;
+        int insertedRows;
+        int removedRows;
+    };
+    const Entries start{{u"a.test"_s, u"1"_s}, {u"b.test"_s, u"2"_s}, {u"c.test"_s, u"3"_s}};
+    const std::vector<Case> cases{
+        {"add goes last",
+         [](auto &m) { return m.add(u"d.test"_s, u"4"_s); },
+         {{u"a.test"_s, u"1"_s}, {u"b.test"_s, u"2"_s}, {u"c.test"_s, u"3"_s}, {u"d.test"_s, u"4"_s}},
+         0,
+         1,
+         0},
+        {"add of a key there", [](auto &m) { return m.add(u"b.test"_s, u"9"_s); }, {}, 0, 0, 0},
+        {"edit keeps the place",
+         [](auto &m) { return m.edit(1, u"x.test"_s, u"9"_s); },
+         {{u"a.test"_s, u"1"_s}, {u"x.test"_s, u"9"_s}, {u"c.test"_s, u"3"_s}},
+         1,
+         0,
+         0},
+        {"edit of the value alone",
+         [](auto &m) { return m.edit(2, u"c.test"_s, u"30"_s); },
+         {{u"a.test"_s, u"1"_s}, {u"b.test"_s, u"2"_s}, {u"c.test"_s, u"30"_s}},
+         1,
+         0,
+         0},
+        {"edit to another row's key", [](auto &m) { return m.edit(0, u"c.test"_s, u"1"_s); }, {}, 0, 0, 0},
+        {"edit of no row", [](auto &m) { return m.edit(3, u"d.test"_s, u"4"_s); }, {}, 0, 0, 0},
+        {"remove in the middle",
+         [](auto &m) { return m.remove(1); },
+         {{u"a.test"_s, u"1"_s}, {u"c.test"_s, u"3"_s}},
+         0,
+         0,
+         1},
+        {"remove of no row", [](auto &m) { return m.remove(-1); }, {}, 0, 0, 0},
+    };
+    for (const MapField field : {MapField::Hosts, MapField::NameserverPolicy}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(field)) + " " + c.name);
+            app::EngineMapModel writer(field);
+            ASSERT_TRUE(writer.setEntries(pairs(start)));
+            // Another model over the same map, as a second page would hold.
+            app::EngineMapModel watcher(field);
+            QAbstractItemModelTester tester(&watcher, QAbstractItemModelTester::FailureReportingMode::Fatal);
+            QSignalSpy changed(&watcher, &QAbstractItemModel::dataChanged);
+            QSignalSpy inserted(&watcher, &QAbstractItemModel::rowsInserted);
+            QSignalSpy removed(&watcher, &QAbstractItemModel::rowsRemoved);
+            QSignalSpy reset(&watcher, &QAbstractItemModel::modelReset);
+            notices.clear();
+
+            const bool written = c.write(writer);
+            EXPECT_EQ(written, !c.expected.empty());
+            const Entries &expected = c.expected.empty() ? start : c.expected;
+            EXPECT_EQ(storedMap(state.config(), field).entries(), expected);
+            EXPECT_EQ(rowsOf(writer), expected);
+            EXPECT_EQ(rowsOf(watcher), expected);
+            EXPECT_EQ(changed.count(), c.changedRows);
+            EXPECT_EQ(inserted.count(), c.insertedRows);
+            EXPECT_EQ(removed.count(), c.removedRows);
+            EXPECT_EQ(reset.count(), 0);
+            EXPECT_EQ(notices.size(), written ? 0 : 1);
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,10 @@ import Qel.Widgets
 SettingRow {
     id: root
 
+    readonly property EngineMapModel hosts: EngineMapModel {
+        field: EngineMapModel.Hosts
+    }
+
     glyph: "list"
     title: "Hosts"
     subtitle: Tr.t("hostsDesc")
@@ -17,14 +21,14 @@ SettingRow {
         page: Component {
             MapInputPage {
                 title: "Hosts"
-                entries: AppState.patchHosts
+                entries: root.hosts.entries
                 valueValidator: text => SettingsValidator.hostsValueError(text, Tr.t("value"))
                 keyValidator: text => SettingsValidator.domainPatternError(text, Tr.t("key"))
             }
         }
         onClosedWith: result => {
             if (result !== undefined) {
-                SettingsWrites.report(AppState.setPatchHosts(result));
+                root.hosts.setEntries(result);
             }
         }
     }

@@ -10,6 +10,10 @@ import Qel.Widgets
 ListItem {
     id: root
 
+    readonly property EngineMapModel policy: EngineMapModel {
+        field: EngineMapModel.NameserverPolicy
+    }
+
     title: Tr.t("nameserverPolicy")
     subtitle: Tr.t("nameserverPolicyDesc")
     delegate: OpenDelegate {
@@ -17,14 +21,14 @@ ListItem {
         page: Component {
             MapInputPage {
                 title: Tr.t("nameserverPolicy")
-                entries: AppState.patchNameserverPolicy
+                entries: root.policy.entries
                 keyValidator: text => SettingsValidator.domainPatternError(text, Tr.t("key"))
                 valueValidator: text => SettingsValidator.policyValueError(text, Tr.t("value"))
             }
         }
         onClosedWith: result => {
             if (result !== undefined) {
-                SettingsWrites.report(AppState.setPatchNameserverPolicy(result));
+                root.policy.setEntries(result);
             }
         }
     }

@@ -3,6 +3,8 @@
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/settings)
 target_sources(App PRIVATE
   views/settings/added_rules_model.cpp
+  views/settings/engine_map_model.cpp
+  views/settings/engine_map_model.h
   views/settings/engine_settings.cpp
   views/settings/engine_settings.h
   views/settings/added_rules_model.h
@@ -21,7 +23,6 @@ target_sources(App PRIVATE
   views/settings/setting_values.cpp
   views/settings/setting_values.h
 )
-set_source_files_properties(views/settings/SettingsWrites.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_target_qml_sources(App QML_FILES
   views/settings/AddOrEditRuleDialog.qml
   views/settings/AddedRulesView.qml
@@ -48,7 +49,6 @@ qt_target_qml_sources(App QML_FILES
   views/settings/ScriptsView.qml
   views/settings/SettingRow.qml
   views/settings/SettingsList.qml
-  views/settings/SettingsWrites.qml
   views/settings/SwitchSettingItem.qml
   views/settings/SystemProxyItem.qml
   views/settings/TUNItem.qml

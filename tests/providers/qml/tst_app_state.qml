@@ -8,11 +8,15 @@ TestCase {
     id: root
     name: "AppStateBindings"
 
+    EngineSettings {
+        id: engine
+    }
+
     Item {
         id: probe
         property bool busy: AppState.loading
         property bool mobile: AppState.isMobileView
-        property string mode: AppState.patchClashConfig.mode
+        property string logLevel: engine.logLevel
         property int columns: AppState.proxiesColumns
     }
 
@@ -34,10 +38,10 @@ TestCase {
     }
 
     function test_aViewWritesThroughTheUpdateOperation() {
-        verify(AppState.updatePatchClashConfig({ "mode": "global" }))
-        compare(probe.mode, "global")
-        verify(!AppState.updatePatchClashConfig({ "mode": "sideways" }))
-        compare(probe.mode, "global")
+        engine.logLevel = "silent"
+        compare(probe.logLevel, "silent")
+        engine.logLevel = "sideways"
+        compare(probe.logLevel, "silent")
     }
 
     Component {

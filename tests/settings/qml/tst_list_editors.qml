@@ -28,6 +28,22 @@ Item {
         ConfigView {}
     }
 
+    // The settings as the pages store them.
+    EngineSettings {
+        id: engine
+    }
+    NetworkRowsModel {
+        id: network
+    }
+    EngineMapModel {
+        id: hosts
+        field: EngineMapModel.Hosts
+    }
+    EngineMapModel {
+        id: policy
+        field: EngineMapModel.NameserverPolicy
+    }
+
     ScreenTestCase {
         name: "ListEditors"
         pageNavigator: navigator
@@ -35,14 +51,6 @@ Item {
         function cleanup() {
             KitRules.motion = 0;
             closeAll();
-        }
-
-        function patchAt(path) {
-            let value = AppState.patchClashConfig;
-            for (const key of path.split(".")) {
-                value = value === undefined ? undefined : value[key];
-            }
-            return value === undefined ? [] : Array.from(value);
         }
 
         function test_everyRowAction_data() {
@@ -53,21 +61,21 @@ Item {
                  first: ["one.test", "1.1.1.1"], edited: ["two.test", "8.8.8.8"], other: ["three.test", "9.9.9.9"]},
                 {tag: "bypassDomain", host: "network", row: "bypassDomainItem", keyed: false,
                  first: "one.test", edited: "two.test", other: "three.test"},
-                {tag: "fakeIpFilter", host: "dns", row: "fakeIpFilterItem", path: "dns.fake-ip-filter", keyed: false,
+                {tag: "fakeIpFilter", host: "dns", row: "fakeIpFilterItem", property: "dnsFakeIpFilter", keyed: false,
                  first: "one.test", edited: "two.test", other: "three.test"},
-                {tag: "defaultNameserver", host: "dns", row: "defaultNameserverItem", path: "dns.default-nameserver",
+                {tag: "defaultNameserver", host: "dns", row: "defaultNameserverItem", property: "dnsDefaultNameserver",
                  keyed: false, first: "1.0.0.1", edited: "1.0.0.2", other: "1.0.0.3"},
-                {tag: "nameserver", host: "dns", row: "nameserverItem", path: "dns.nameserver", keyed: false,
+                {tag: "nameserver", host: "dns", row: "nameserverItem", property: "dnsNameserver", keyed: false,
                  first: "1.0.0.1", edited: "tls://1.0.0.2", other: "https://one.test/dns-query"},
-                {tag: "fallback", host: "dns", row: "fallbackItem", path: "dns.fallback", keyed: false,
+                {tag: "fallback", host: "dns", row: "fallbackItem", property: "dnsFallback", keyed: false,
                  first: "1.0.0.1", edited: "1.0.0.2", other: "1.0.0.3"},
                 {tag: "proxyServerNameserver", host: "dns", row: "proxyServerNameserverItem",
-                 path: "dns.proxy-server-nameserver", keyed: false, first: "1.0.0.1", edited: "1.0.0.2", other: "1.0.0.3"},
-                {tag: "geosite", host: "dns", row: "geositeItem", path: "dns.fallback-filter.geosite", keyed: false,
+                 property: "dnsProxyServerNameserver", keyed: false, first: "1.0.0.1", edited: "1.0.0.2", other: "1.0.0.3"},
+                {tag: "geosite", host: "dns", row: "geositeItem", property: "filterGeosite", keyed: false,
                  first: "one", edited: "two", other: "three"},
-                {tag: "ipcidr", host: "dns", row: "ipcidrItem", path: "dns.fallback-filter.ipcidr", keyed: false,
+                {tag: "ipcidr", host: "dns", row: "ipcidrItem", property: "filterIpcidr", keyed: false,
                  first: "10.1.0.0/16", edited: "10.2.0.0/16", other: "10.3.0.0/16"},
-                {tag: "domain", host: "dns", row: "domainItem", path: "dns.fallback-filter.domain", keyed: false,
+                {tag: "domain", host: "dns", row: "domainItem", property: "filterDomain", keyed: false,
                  first: "+.one.test", edited: "+.two.test", other: "+.three.test"},
             ];
         }
@@ -77,13 +85,13 @@ Item {
         function read(data) {
             switch (data.tag) {
             case "hosts":
-                return JSON.parse(JSON.stringify(AppState.patchHosts));
+                return JSON.parse(JSON.stringify(hosts.entries));
             case "nameserverPolicy":
-                return JSON.parse(JSON.stringify(AppState.patchNameserverPolicy));
+                return JSON.parse(JSON.stringify(policy.entries));
             case "bypassDomain":
-                return JSON.parse(Harness.recordJson("networkProps")).bypassDomain;
+                return Array.from(network.bypassDomain);
             default:
-                return JSON.parse(JSON.stringify(patchAt(data.path)));
+                return Array.from(engine[data.property]);
             }
         }
 

@@ -24,6 +24,18 @@ Item {
         ConfigView {}
     }
 
+    // The settings as the pages store them.
+    EngineSettings {
+        id: engine
+    }
+    NetworkRowsModel {
+        id: network
+    }
+    EngineMapModel {
+        id: policy
+        field: EngineMapModel.NameserverPolicy
+    }
+
     ScreenTestCase {
         name: "SettingsPages"
         pageNavigator: navigator
@@ -54,17 +66,17 @@ Item {
             compare(Harness.recordJson("patchClashConfig"), before);
 
             // Rows without the gate work in every stage.
-            const dns = AppState.networkSetting.autoSetSystemDns;
+            const dns = network.autoSetSystemDns;
             mouseClick(findChild(page, "autoSetSystemDnsItem"));
-            tryCompare(AppState.networkSetting, "autoSetSystemDns", !dns);
+            tryCompare(network, "autoSetSystemDns", !dns);
             mouseClick(findChild(page, "autoSetSystemDnsItem"));
 
             Harness.setFirstConnect(2, 0, "", false, 0);
-            const proxy = AppState.networkSetting.systemProxy;
+            const proxy = network.systemProxy;
             mouseClick(findChild(page, "systemProxyItem"));
-            tryCompare(AppState.networkSetting, "systemProxy", !proxy);
+            tryCompare(network, "systemProxy", !proxy);
             mouseClick(findChild(page, "systemProxyItem"));
-            tryCompare(AppState.networkSetting, "systemProxy", proxy);
+            tryCompare(network, "systemProxy", proxy);
         }
 
         function test_everySwitchChangesOneField_data() {
@@ -135,7 +147,7 @@ Item {
             }
             mouseClick(findChild(Overlay.overlay, "submit"));
             tryVerify(() => findChild(Overlay.overlay, "portField0") === null);
-            const patch = AppState.patchClashConfig;
+            const patch = JSON.parse(Harness.recordJson("patchClashConfig"));
             compare([patch["mixed-port"], patch["port"], patch["socks-port"], patch["redir-port"], patch["tproxy-port"]],
                     [7000, 0, 7001, 0, 0]);
             compare(row.subtitle, "7000");
@@ -157,7 +169,7 @@ Item {
             tryVerify(() => !tproxy.visible);
             mouseClick(findChild(Overlay.overlay, "submit"));
             tryVerify(() => tproxy.visible);
-            compare(AppState.patchClashConfig["mixed-port"], 7000);
+            compare(engine.mixedPort, 7000);
 
             // Reset, confirmed, writes the defaults and closes.
             mouseClick(findChild(Overlay.overlay, "reset"));
@@ -165,8 +177,8 @@ Item {
             root.Window.window.update();
             waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
-            tryCompare(AppState.patchClashConfig, "mixed-port", 7890);
-            compare(AppState.patchClashConfig["socks-port"], 0);
+            tryCompare(engine, "mixedPort", 7890);
+            compare(JSON.parse(Harness.recordJson("patchClashConfig"))["socks-port"], 0);
             tryCompare(row, "subtitle", "7890");
         }
 
@@ -210,19 +222,20 @@ Item {
         function test_dnsResetRestoresTheSectionAndKeepsTheOverride() {
             const page = openPage("dnsRow");
             AppState.setOverrideDns(true);
-            verify(AppState.updatePatchClashConfig({"dns": {"listen": "127.0.0.1:5353", "ipv6": false}}));
-            verify(AppState.setPatchNameserverPolicy([["added.test", "9.9.9.9"]]));
-            const mixed = AppState.patchClashConfig["mixed-port"];
+            engine.dnsListen = "127.0.0.1:5353";
+            engine.dnsIpv6 = false;
+            verify(policy.setEntries([["added.test", "9.9.9.9"]]));
+            const mixed = engine.mixedPort;
             mouseClick(findChild(page, "dnsReset"));
             tryVerify(() => findChild(Overlay.overlay, "confirm") !== null);
             root.Window.window.update();
             waitForRendering(root);
             mouseClick(findChild(Overlay.overlay, "confirm"));
-            tryCompare(AppState.patchClashConfig.dns, "listen", "0.0.0.0:1053");
-            compare(AppState.patchClashConfig.dns.ipv6, true);
-            verify(AppState.patchNameserverPolicy.every(pair => pair[0] !== "added.test"));
+            tryCompare(engine, "dnsListen", "0.0.0.0:1053");
+            compare(engine.dnsIpv6, true);
+            verify(policy.entries.every(pair => pair[0] !== "added.test"));
             compare(AppState.overrideDns, true);
-            compare(AppState.patchClashConfig["mixed-port"], mixed);
+            compare(engine.mixedPort, mixed);
             AppState.setOverrideDns(false);
         }
 
@@ -248,8 +261,8 @@ Item {
             const page = openPage("dnsRow");
             const override = findChild(page, "overrideItem");
             let dns = coreDnsAfter(() => mouseClick(override));
-            compare(dns.listen, AppState.patchClashConfig.dns.listen);
-            compare(dns.nameserver, AppState.patchClashConfig.dns.nameserver);
+            compare(dns.listen, engine.dnsListen);
+            compare(dns.nameserver, Array.from(engine.dnsNameserver));
             dns = coreDnsAfter(() => mouseClick(override));
             compare(dns.listen, "127.0.0.1:5300");
             compare(dns.nameserver, ["10.0.0.53"]);
@@ -260,7 +273,7 @@ Item {
             tryVerify(() => !navigator.busy);
             tryVerify(() => config.visible);
             const append = findChild(config, "appendSystemDnsItem");
-            const appended = AppState.networkSetting.appendSystemDns;
+            const appended = network.appendSystemDns;
             dns = coreDnsAfter(() => mouseClick(append));
             compare(dns.nameserver, appended ? ["10.0.0.53"] : ["10.0.0.53", "system://"]);
             dns = coreDnsAfter(() => mouseClick(append));

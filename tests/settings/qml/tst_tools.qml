@@ -49,6 +49,17 @@ Item {
         ConfigView {}
     }
 
+    // The settings as the pages store them.
+    ApplicationSettings {
+        id: application
+    }
+    ThemeSettings {
+        id: theme
+    }
+    LanguageChoice {
+        id: language
+    }
+
     TestCase {
         name: "ToolsPage"
         when: windowShown
@@ -103,7 +114,7 @@ Item {
             // Simplified Chinese relabels the page at once.
             openOptions(row);
             mouseClick(findChild(Overlay.overlay, "option4"));
-            tryCompare(AppState.appSetting, "locale", "zh_CN");
+            tryCompare(language, "locale", "zh_CN");
             tryVerify(() => findChild(page, "settingsHeader").title !== "Settings");
             verify(row.subtitle !== "Simplified Chinese");
             verify(row.subtitle.length > 0);
@@ -112,7 +123,7 @@ Item {
             tryVerify(() => findChild(Overlay.overlay, "option0") === null);
             openOptions(row);
             mouseClick(findChild(Overlay.overlay, "option0"));
-            tryVerify(() => AppState.appSetting.locale === undefined || AppState.appSetting.locale === null);
+            tryCompare(language, "locale", "");
             tryCompare(findChild(page, "settingsHeader"), "title", "Settings");
             compare(row.subtitle, "Default");
         }
@@ -165,9 +176,7 @@ Item {
             if (data.outcome === "failing") {
                 Harness.failUpdateChecks();
             }
-            if (AppState.appSetting.autoCheckUpdate !== data.autoCheckUpdate) {
-                verify(AppState.updateAppSetting({autoCheckUpdate: data.autoCheckUpdate}));
-            }
+            application.autoCheckUpdate = data.autoCheckUpdate;
             const page = openFromTools("infoItem", "About");
             compare(findChild(page, "version").text, "1.0.0");
             const shown = Harness.updateMessages.length;
@@ -190,7 +199,7 @@ Item {
                 tryCompare(AppState, "loading", false);
             }
             Harness.setUpdateChecksStopped(false);
-            verify(AppState.updateAppSetting({autoCheckUpdate: true}));
+            application.autoCheckUpdate = true;
         }
 
         function test_textScaleSliderEnds() {
@@ -198,11 +207,11 @@ Item {
             const item = findChild(page, "textScaleItem");
             const slider = findChild(page, "scaleSlider");
             const text = findChild(page, "scaleText");
-            const before = AppState.themeSetting.textScale;
+            const before = {enable: theme.textScaleEnabled, scale: theme.textScale};
             if (before.enable !== true) {
                 mouseClick(item);
             }
-            tryCompare(AppState.themeSetting.textScale, "enable", true);
+            tryCompare(theme, "textScaleEnabled", true);
             const middle = slider.height / 2;
             for (const end of [{x: -40, scale: 0.8, text: "80%"}, {x: slider.width + 40, scale: 1.4, text: "140%"}]) {
                 mousePress(slider, slider.width / 2, middle);
@@ -210,13 +219,14 @@ Item {
                 mouseMove(slider, end.x, middle);
                 mouseRelease(slider, end.x, middle);
                 tryCompare(text, "text", end.text);
-                compare(AppState.themeSetting.textScale.scale, end.scale);
+                compare(theme.textScale, end.scale);
             }
             // Turning scaling off keeps the stored scale.
             mouseClick(item);
-            tryCompare(AppState.themeSetting.textScale, "enable", false);
-            compare(AppState.themeSetting.textScale.scale, 1.4);
-            verify(AppState.updateThemeSetting({textScale: before}));
+            tryCompare(theme, "textScaleEnabled", false);
+            compare(theme.textScale, 1.4);
+            theme.textScaleEnabled = before.enable;
+            theme.textScale = before.scale;
         }
 
         function test_moreRowsOpenTheirPages() {
@@ -271,7 +281,7 @@ Item {
                 compare(swatch.background.color.toString(),
                         KitRules.cardBackground(swatch.colors, false, swatch.isSelected).toString(), mode + " swatch");
             }
-            SettingsWrites.theme({themeMode: before});
+            theme.themeMode = before;
             Harness.setDark(false);
         }
 

@@ -21,6 +21,11 @@ Item {
         initialItem: HomePage {}
     }
 
+    // The traffic card's totals.
+    TrafficUsageModel {
+        id: usage
+    }
+
     Component {
         id: vpnCard
         VpnButton {
@@ -175,7 +180,7 @@ Item {
                 tryCompare(findChild(dashboard, "startStopButton"), "progress", 1);
                 mouseClick(findChild(dashboard, "startStopButton"));
                 tryVerify(() => AppState.runTime === undefined, 20000);
-                tryVerify(() => AppState.traffics.length === 0 && AppState.totalTraffic.up === 0, 20000);
+                tryVerify(() => AppState.traffics.length === 0 && usage.chartValues[0] === 0, 20000);
                 tryCompare(findChild(dashboard, "startStopButton"), "text", "Start");
                 tryCompare(findChild(dashboard, "startStopButton"), "progress", 0);
             }

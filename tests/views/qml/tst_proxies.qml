@@ -36,6 +36,17 @@ Item {
         }
     }
 
+    // The style sheet's choices of the group icon style and of the layout
+    // type, which store the proxies style as the sheet does.
+    ProxiesStyleChoices {
+        id: iconChoices
+        section: 4
+    }
+    ProxiesStyleChoices {
+        id: typeChoices
+        section: 0
+    }
+
     TestCase {
         name: "Proxies"
         when: windowShown
@@ -51,6 +62,24 @@ Item {
             return list;
         }
 
+        // Stores the fields of the style that `changes` names (`iconStyle`,
+        // `type`) by their values' names.
+        function setStyle(changes) {
+            for (const [field, choices] of [["iconStyle", iconChoices], ["type", typeChoices]]) {
+                if (changes[field] === undefined) {
+                    continue;
+                }
+                let row = -1;
+                for (let i = 0; i < choices.rowCount(); ++i) {
+                    if (choices.data(choices.index(i, 0), ProxiesStyleChoices.ValueRole) === changes[field]) {
+                        row = i;
+                    }
+                }
+                verify(row >= 0, field + ": " + changes[field]);
+                choices.choose(row);
+            }
+        }
+
         function init() {
             Harness.setProxyGroups([
                 { name: "Proxy", type: "Selector", proxies: ["HK-01", "jp-01", "Auto"].concat(names("us-", 40)) },
@@ -58,7 +87,7 @@ Item {
                 { name: "Japan", type: "Selector", proxies: ["jp-01", "jp-02"] },
                 { name: "Balance", type: "LoadBalance", proxies: ["jp-02"] },
             ]);
-            AppState.updateProxiesStyleSetting({ type: "tab", iconStyle: "standard" });
+            setStyle({ type: "tab", iconStyle: "standard" });
             Controller.toPage(Page.Proxies);
             tryCompare(AppState, "currentPageLabel", "proxies");
             tryVerify(() => page !== null);
@@ -277,7 +306,7 @@ Item {
         }
 
         function test_theListKeepsItsOffsetAndATapAfterScrollingSelectsTheTappedCard() {
-            AppState.updateProxiesStyleSetting({ type: "list" });
+            setStyle({ type: "list" });
             tryVerify(() => page.listView !== null);
             let list = page.listView;
             tryVerify(() => findChild(list, "groupHeader_Proxy") !== null);
@@ -299,16 +328,16 @@ Item {
             mouseClick(card);
             tryVerify(() => card.selected);
 
-            AppState.updateProxiesStyleSetting({ type: "tab" });
+            setStyle({ type: "tab" });
             tryVerify(() => page.tabView !== null);
-            AppState.updateProxiesStyleSetting({ type: "list" });
+            setStyle({ type: "list" });
             tryVerify(() => page.listView !== null);
             list = page.listView;
             tryCompare(list.flickable, "contentY", 300);
 
             list.model.toggle("Proxy");
             tryVerify(() => Harness.unfoldSet().length === 0);
-            AppState.updateProxiesStyleSetting({ type: "tab" });
+            setStyle({ type: "tab" });
         }
 
         // Cards already drawn take the colours of a scheme switched to
@@ -321,7 +350,7 @@ Item {
             ];
             try {
                 for (const layout of layouts) {
-                    AppState.updateProxiesStyleSetting({ type: layout.type });
+                    setStyle({ type: layout.type });
                     tryVerify(() => page !== null && layout.view() !== null);
                     const view = layout.view();
                     if (layout.type === "list" && Harness.unfoldSet().indexOf("Proxy") < 0) {
@@ -358,7 +387,7 @@ Item {
                     page.listView.model.toggle("Proxy");
                     tryVerify(() => Harness.unfoldSet().indexOf("Proxy") < 0);
                 }
-                AppState.updateProxiesStyleSetting({ type: "tab" });
+                setStyle({ type: "tab" });
             }
         }
 
@@ -390,7 +419,7 @@ Item {
                 tryVerify(() => descOf(tabs, entry.card) === entry.desc, 5000, "tab " + entry.card);
             }
 
-            AppState.updateProxiesStyleSetting({ type: "list" });
+            setStyle({ type: "list" });
             try {
                 tryVerify(() => page.listView !== null);
                 const list = page.listView;
@@ -410,7 +439,7 @@ Item {
                     page.listView.model.toggle("Proxy");
                     tryVerify(() => Harness.unfoldSet().indexOf("Proxy") < 0);
                 }
-                AppState.updateProxiesStyleSetting({ type: "tab" });
+                setStyle({ type: "tab" });
             }
         }
 
@@ -434,7 +463,7 @@ Item {
             ];
             try {
                 for (const style of ["standard", "icon", "none"]) {
-                    AppState.updateProxiesStyleSetting({ type: "list", iconStyle: style });
+                    setStyle({ type: "list", iconStyle: style });
                     tryVerify(() => page.listView !== null);
                     for (const entry of cases) {
                         const tag = style + " " + entry.group;
@@ -449,12 +478,12 @@ Item {
                 }
                 verify(Harness.servedRequests("/group-icon.svg") >= 1);
             } finally {
-                AppState.updateProxiesStyleSetting({ type: "tab", iconStyle: "standard" });
+                setStyle({ type: "tab", iconStyle: "standard" });
             }
         }
 
         function test_unfoldingPersistsAndScrollToSelectedPutsTheRowUnderThePinnedHeader() {
-            AppState.updateProxiesStyleSetting({ type: "list" });
+            setStyle({ type: "list" });
             tryVerify(() => page.listView !== null);
             const list = page.listView;
             tryVerify(() => findChild(list, "groupHeader_Proxy") !== null);
@@ -475,7 +504,7 @@ Item {
 
             mouseClick(findChild(pinned, "foldButton"));
             tryVerify(() => Harness.unfoldSet().length === 0);
-            AppState.updateProxiesStyleSetting({ type: "tab" });
+            setStyle({ type: "tab" });
         }
     }
 }
