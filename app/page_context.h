@@ -17,6 +17,16 @@ namespace app {
 // one-dialog queue, the page's lifetime (ended when this goes, with the
 // page) and its message bar (`messages`). Page models take `seams()`.
 // Not final: its QML registration derives from it.
+//
+// A page model is made by its page in QML, with this context and its other
+// inputs as required properties (`LoginPageModel { context: root.context }`),
+// and takes the seams in `componentComplete()`, once all of them are set. It
+// is a class of the views registered under its own name (QML_ELEMENT) that
+// implements QQmlParserStatus. Where its logic lives in `pannel/` (QtQml-free),
+// the view class derives from the logic class, which carries a name of its
+// own (`app::LoginPageModel` over `pannel::LoginFormModel`) and is known to
+// QML only as an anonymous or uncreatable foreign type (qml_types.h) where a
+// property has that type.
 class QEL_EXPORT PageContext : public QObject
 {
     Q_OBJECT

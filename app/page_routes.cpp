@@ -6,7 +6,7 @@
 #include "pannel/dedicated/dedicated_constants.h"
 #include "pannel/page_seams.h"
 #include "pannel/pay_order.h"
-#include "pannel/recharge_card_page_model.h"
+#include "pannel/recharge_cards_model.h"
 #include "pannel/store/purchase_page_model.h"
 
 using namespace Qt::StringLiterals;

@@ -19,11 +19,11 @@
 #include "pannel/dedicated/dedicated_renew_sheet.h"
 #include "pannel/dedicated/dedicated_tab.h"
 #include "pannel/dedicated/dedicated_terms_sheet.h"
-#include "pannel/forget_password_page_model.h"
-#include "pannel/login_page_model.h"
+#include "pannel/forget_password_form_model.h"
+#include "pannel/login_form_model.h"
 #include "pannel/page_messages.h"
-#include "pannel/recharge_card_page_model.h"
-#include "pannel/register_page_model.h"
+#include "pannel/recharge_cards_model.h"
+#include "pannel/register_form_model.h"
 #include "pannel/user_info_page_model.h"
 #include "providers/app_state_facade.h"
 #include "root_view.h"
@@ -116,10 +116,10 @@ struct AccountFormModelForeign
     QML_ANONYMOUS
 };
 
-struct LoginPageModelForeign
+struct LoginFormModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(pannel::LoginPageModel)
+    QML_FOREIGN(pannel::LoginFormModel)
     QML_ANONYMOUS
 };
 
@@ -131,17 +131,17 @@ struct RechargeCardListModelForeign
     QML_ANONYMOUS
 };
 
-struct RegisterPageModelForeign
+struct RegisterFormModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(pannel::RegisterPageModel)
+    QML_FOREIGN(pannel::RegisterFormModel)
     QML_ANONYMOUS
 };
 
-struct ForgetPasswordPageModelForeign
+struct ForgetPasswordFormModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(pannel::ForgetPasswordPageModel)
+    QML_FOREIGN(pannel::ForgetPasswordFormModel)
     QML_ANONYMOUS
 };
 

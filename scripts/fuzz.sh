@@ -118,7 +118,7 @@ units() {
       app/pannel/payment_service.cpp app/pannel/user_model.cpp app/pannel/panel_json.cpp \
       app/common/checked_number.cpp app-library ;;
   order_records_fuzz)
-    echo app/pannel/order_model.cpp app/pannel/order_record_model.cpp moc:app/pannel/order_record_model.h \
+    echo app/pannel/order_model.cpp app/pannel/order_list_model.cpp moc:app/pannel/order_list_model.h \
       app/pannel/dedicated/dedicated_order_recovery.cpp app/pannel/panel_json.cpp app/common/checked_number.cpp \
       app-library ;;
   terms_filter_fuzz)

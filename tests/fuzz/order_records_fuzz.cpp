@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "pannel/dedicated/dedicated_order_recovery.h"
+#include "pannel/order_list_model.h"
 #include "pannel/order_model.h"
-#include "pannel/order_record_model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "account_entry_fixture.h"
 #include "common/constants.h"
-#include "pannel/login_page_model.h"
+#include "pannel/login_form_model.h"
 #include "pannel/login_view_model.h"
 #include "pannel/user_state.h"
 
@@ -23,9 +23,9 @@ class LoginTest : public pannel_testing::AccountEntryTest
 {
 protected:
     // A form on a new page, its remembered e-mail read.
-    std::unique_ptr<pannel::LoginPageModel> openForm()
+    std::unique_ptr<pannel::LoginFormModel> openForm()
     {
-        auto form = std::make_unique<pannel::LoginPageModel>();
+        auto form = std::make_unique<pannel::LoginFormModel>();
         form->attach(seams());
         run(form->restoreTask());
         return form;
@@ -34,7 +34,7 @@ protected:
     LoginState loginState() { return providers::notifier(pannel::loginProvider)->state(); }
 
     // Submits and waits for the sign-in to end.
-    void signIn(pannel::LoginPageModel &form, const QString &email, const QString &password = u"pw"_s)
+    void signIn(pannel::LoginFormModel &form, const QString &email, const QString &password = u"pw"_s)
     {
         form.setEmail(email);
         form.setPassword(password);

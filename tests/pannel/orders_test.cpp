@@ -8,7 +8,7 @@
 
 #include "network_quiet.h"
 #include "page_seams_fakes.h"
-#include "pannel/order_record_model.h"
+#include "pannel/order_list_model.h"
 #include "pannel/orders_provider.h"
 #include "pannel/pay_order.h"
 #include "pannel_fixture.h"
@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using pannel::OrderCard;
-using pannel::OrderRecordModel;
+using pannel::OrderListModel;
 using pannel::store::Order;
 
 Order orderFrom(const char *json)
@@ -51,11 +51,11 @@ protected:
     qsizetype orderFetches() const { return panel.requestsTo("/api/v1/user/order/fetch").size(); }
 
     // A page on the held list, once its first fetch has ended.
-    std::unique_ptr<OrderRecordModel> openPage()
+    std::unique_ptr<OrderListModel> openPage()
     {
-        auto model = std::make_unique<OrderRecordModel>();
+        auto model = std::make_unique<OrderListModel>();
         model->attach(seams());
-        settleUntil([&] { return model->screen() != OrderRecordModel::Screen::Loading; });
+        settleUntil([&] { return model->screen() != OrderListModel::Screen::Loading; });
         return model;
     }
 
@@ -197,7 +197,7 @@ TEST_F(OrdersTest, aRefusedCancelSaysWhyAndKeepsTheList)
 {
     auto model = openPage();
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(model->screen(), OrderRecordModel::Screen::List);
+    ASSERT_EQ(model->screen(), OrderListModel::Screen::List);
     const qsizetype fetches = orderFetches();
 
     panel.refuse("POST", "/api/v1/user/order/cancel", "order already paid");
@@ -216,7 +216,7 @@ TEST_F(OrdersTest, aCancelThatSucceedsRefreshesTheList)
     auto model = openPage();
     run(model->cancelOrderTask(1));
     EXPECT_EQ(messageTexts(), QStringList{u"The order has been cancelled"_s});
-    settleUntil([&] { return model->data(model->index(1), OrderRecordModel::StatusTextRole) == u"Cancelled"_s; });
+    settleUntil([&] { return model->data(model->index(1), OrderListModel::StatusTextRole) == u"Cancelled"_s; });
     EXPECT_EQ(panel.orderStatus(u"2026010100008"_s), 2);
 }
 
@@ -230,16 +230,16 @@ TEST_F(OrdersTest, theHeldListServesASecondVisitAndGoesAtSignOut)
     {
         auto second = openPage();
         EXPECT_EQ(second->rowCount(), 2);
-        EXPECT_EQ(second->screen(), OrderRecordModel::Screen::List);
+        EXPECT_EQ(second->screen(), OrderListModel::Screen::List);
     }
     EXPECT_EQ(orderFetches(), 1) << "the second visit sends nothing";
 
     state.logout();
     EXPECT_FALSE(providers::container().read(pannel::ordersProvider).value.hasValue()) << "dropped at sign-out";
     {
-        OrderRecordModel signedOut;
+        OrderListModel signedOut;
         signedOut.attach(seams());
-        EXPECT_EQ(signedOut.screen(), OrderRecordModel::Screen::SignedOut);
+        EXPECT_EQ(signedOut.screen(), OrderListModel::Screen::SignedOut);
     }
     state.login(u"access-2"_s);
     auto next = openPage();
@@ -253,8 +253,8 @@ TEST_F(OrdersTest, aFailedRefreshReplacesTheListWithTheFailureView)
     panel.scriptOrderList(testing_support::FakeResponse::json(R"({"status":"fail","message":"no"})", 500));
     model->refresh();
     EXPECT_TRUE(model->isRefreshing());
-    EXPECT_EQ(model->screen(), OrderRecordModel::Screen::List) << "the list stays while the refresh runs";
-    settleUntil([&] { return model->screen() == OrderRecordModel::Screen::Failed; });
+    EXPECT_EQ(model->screen(), OrderListModel::Screen::List) << "the list stays while the refresh runs";
+    settleUntil([&] { return model->screen() == OrderListModel::Screen::Failed; });
     EXPECT_EQ(model->errorTitle(), u"Failed to load orders"_s);
     EXPECT_EQ(model->rowCount(), 0);
 }
@@ -288,7 +288,7 @@ TEST_F(OrdersTest, anOrdersActionsRunOneAtATime)
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model->rowCount(), 5);
     const auto enabled = [&](int row) {
-        return model->data(model->index(row), OrderRecordModel::ActionsEnabledRole).toBool();
+        return model->data(model->index(row), OrderListModel::ActionsEnabledRole).toBool();
     };
     const auto sentFor = [&](const char *path, const QString &tradeNo) {
         qsizetype count = 0;
@@ -318,7 +318,7 @@ TEST_F(OrdersTest, anOrdersActionsRunOneAtATime)
         SCOPED_TRACE(row.name);
         messages->shown.clear();
         navigator->pushed.clear();
-        ASSERT_EQ(model->data(model->index(row.row), OrderRecordModel::NumberLineRole).toString(),
+        ASSERT_EQ(model->data(model->index(row.row), OrderListModel::NumberLineRole).toString(),
                   row.tradeNo.startsWith(u'D') ? u"Dedicated node · Order No.: "_s + row.tradeNo
                                                : u"Order No.: "_s + row.tradeNo);
         ASSERT_TRUE(enabled(row.row));
@@ -341,7 +341,7 @@ TEST_F(OrdersTest, anOrdersActionsRunOneAtATime)
         EXPECT_EQ(navigator->pushed.size(), row.pages);
         if (row.cancels > 0) {
             EXPECT_EQ(messageTexts(), QStringList{u"The order has been cancelled"_s});
-            EXPECT_EQ(model->data(model->index(row.row), OrderRecordModel::StatusTextRole).toString(), u"Cancelled"_s);
+            EXPECT_EQ(model->data(model->index(row.row), OrderListModel::StatusTextRole).toString(), u"Cancelled"_s);
         } else {
             EXPECT_TRUE(messages->shown.isEmpty());
         }

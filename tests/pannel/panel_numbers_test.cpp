@@ -9,7 +9,7 @@
 
 #include "common/checked_number.h"
 #include "log_capture.h"
-#include "pannel/order_record_model.h"
+#include "pannel/order_list_model.h"
 #include "pannel/payment_service.h"
 #include "pannel/support/support_file_actions.h"
 

@@ -8,7 +8,7 @@
 #include "common/process_instance.h"
 #include "page_seams_fakes.h"
 #include "pannel/choice_model.h"
-#include "pannel/recharge_card_page_model.h"
+#include "pannel/recharge_cards_model.h"
 #include "pannel/share_service.h"
 
 using namespace Qt::StringLiterals;
@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 // Named: the test programs build as unity files.
 namespace recharge_card_page_test {
 
-using pannel::RechargeCardPageModel;
+using pannel::RechargeCardsModel;
 using Tone = pannel::MessageTone;
 
 constexpr char redeemPath[] = "/api/v1/user/recharge-card/redeem";
@@ -68,7 +68,7 @@ protected:
     RecordingShare share;
     common::ScopedInstance<pannel::ShareService> shareInstalled{share};
     std::shared_ptr<testing_support::ScriptedDialogs> dialogs = std::make_shared<testing_support::ScriptedDialogs>();
-    RechargeCardPageModel model;
+    RechargeCardsModel model;
     QAbstractItemModelTester tester{model.cards(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     QStringList previews;
 };
@@ -228,10 +228,9 @@ TEST_F(RechargeCardPageTest, theDefaultsShowUntilThePanelsSettingsAndCardsArrive
     EXPECT_TRUE(cell(0, Role::IsUnusedRole).toBool());
     EXPECT_EQ(cell(0, Role::ValidUntilRole).toString(), u"Valid until -"_s);
     EXPECT_EQ(cell(1, Role::StatusLabelRole).toString(), u"-"_s);
-    EXPECT_EQ(cell(1, Role::ToneRole).value<RechargeCardPageModel::ChipTone>(),
-              RechargeCardPageModel::ChipTone::Neutral);
+    EXPECT_EQ(cell(1, Role::ToneRole).value<RechargeCardsModel::ChipTone>(), RechargeCardsModel::ChipTone::Neutral);
     EXPECT_FALSE(cell(1, Role::IsUnusedRole).toBool());
-    EXPECT_EQ(cell(2, Role::ToneRole).value<RechargeCardPageModel::ChipTone>(), RechargeCardPageModel::ChipTone::Error);
+    EXPECT_EQ(cell(2, Role::ToneRole).value<RechargeCardsModel::ChipTone>(), RechargeCardsModel::ChipTone::Error);
 
     // Disabled: no creation, but a redemption still goes out.
     model.setAmountText(u"10"_s);

@@ -11,7 +11,7 @@
 #include "common/constants.h"
 #include "common/process_instance.h"
 #include "pannel/qr_code.h"
-#include "pannel/referer_page_model.h"
+#include "pannel/referral_model.h"
 #include "pannel/share_service.h"
 #include "pannel_fixture.h"
 
@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using pannel::RefererPageModel;
+using pannel::ReferralModel;
 
 constexpr const char *fetchPath = "/api/v1/user/invite/fetch";
 constexpr const char *savePath = "/api/v1/user/invite/save";
@@ -58,14 +58,14 @@ protected:
     RecordingShare share;
     common::ScopedInstance<pannel::ShareService> shareInstalled{share};
     std::shared_ptr<RecordingMessages> messages = std::make_shared<RecordingMessages>();
-    RefererPageModel model;
+    ReferralModel model;
 };
 
 TEST_F(RefererPageTest, theFirstAnswerFillsThePageAndTheCache)
 {
-    EXPECT_EQ(model.screen(), RefererPageModel::Screen::Loading);
+    EXPECT_EQ(model.screen(), ReferralModel::Screen::Loading);
     load();
-    EXPECT_EQ(model.screen(), RefererPageModel::Screen::Content);
+    EXPECT_EQ(model.screen(), ReferralModel::Screen::Content);
     EXPECT_EQ(model.code(), u"AB12"_s);
     EXPECT_EQ(model.inviteLink(), pannel::site::website + u"/#/register?code=AB12"_s);
     EXPECT_EQ(model.invitedCount(), u"5"_s);
@@ -87,21 +87,21 @@ TEST_F(RefererPageTest, withoutCodesItAsksForOneOnceThenShowsTheFailure)
         panel.serveData("GET", fetchPath, data);
         const qsizetype saves = panel.requestsTo(savePath).size();
         const qsizetype fetches = panel.requestsTo(fetchPath).size();
-        RefererPageModel page;
+        ReferralModel page;
         page.attach({});
         run(page.load());
         EXPECT_EQ(panel.requestsTo(savePath).size(), saves + 1) << data;
         EXPECT_EQ(panel.requestsTo(fetchPath).size(), fetches + 2) << data;
-        EXPECT_EQ(page.screen(), RefererPageModel::Screen::Failed) << data;
+        EXPECT_EQ(page.screen(), ReferralModel::Screen::Failed) << data;
     }
     EXPECT_FALSE(stored(common::preference_keys::userInvite));
 
     // A retry that finds a code shows it.
     panel.serveFixture("GET", fetchPath, u"invite_fetch.json"_s);
-    RefererPageModel page;
+    ReferralModel page;
     page.attach({});
     run(page.load());
-    ASSERT_EQ(page.screen(), RefererPageModel::Screen::Content);
+    ASSERT_EQ(page.screen(), ReferralModel::Screen::Content);
 }
 
 TEST_F(RefererPageTest, unusableAnswersFailWithoutAskingForACode)
@@ -110,10 +110,10 @@ TEST_F(RefererPageTest, unusableAnswersFailWithoutAskingForACode)
                              R"({"codes":[{"user_id":1,"code":"A","pv":1,"status":0,"created_at":5,"updated_at":6}],)"
                              R"("stat":[1,2,3,4]})"}) {
         panel.serveData("GET", fetchPath, data);
-        RefererPageModel page;
+        ReferralModel page;
         page.attach({});
         run(page.load());
-        EXPECT_EQ(page.screen(), RefererPageModel::Screen::Failed) << data;
+        EXPECT_EQ(page.screen(), ReferralModel::Screen::Failed) << data;
     }
     EXPECT_EQ(panel.requestsTo(savePath).size(), 0);
     EXPECT_FALSE(stored(common::preference_keys::userInvite));
@@ -124,26 +124,26 @@ TEST_F(RefererPageTest, theCacheShowsFirstAndStaysWhenThePanelFails)
     store(common::preference_keys::userInvite, u" [] "_s);
     panel.failWithHtml("GET", fetchPath);
     {
-        RefererPageModel page;
+        ReferralModel page;
         page.attach({});
         run(page.load());
-        EXPECT_EQ(page.screen(), RefererPageModel::Screen::Failed) << "a cached [] is no copy";
+        EXPECT_EQ(page.screen(), ReferralModel::Screen::Failed) << "a cached [] is no copy";
     }
 
     store(common::preference_keys::userInvite,
           uR"({"codes":[{"user_id":1,"code":"CACHED","pv":1,"status":0,"created_at":5,"updated_at":6}],)"
           uR"("stat":[1,1000,0,0,0]})"_s);
-    RefererPageModel page;
+    ReferralModel page;
     page.attach({});
     run(page.load());
-    EXPECT_EQ(page.screen(), RefererPageModel::Screen::Content);
+    EXPECT_EQ(page.screen(), ReferralModel::Screen::Content);
     EXPECT_EQ(page.code(), u"CACHED"_s);
     EXPECT_EQ(page.totalCommission(), u"¥10"_s);
 
     // The refresh timer asks again every 7200 s; a good answer replaces it.
     panel.serveFixture("GET", fetchPath, u"invite_fetch.json"_s);
     const qsizetype fetches = panel.requestsTo(fetchPath).size();
-    time->advance(RefererPageModel::refreshInterval - std::chrono::seconds(1));
+    time->advance(ReferralModel::refreshInterval - std::chrono::seconds(1));
     EXPECT_EQ(panel.requestsTo(fetchPath).size(), fetches);
     time->advance(std::chrono::seconds(1));
     run(page.update());

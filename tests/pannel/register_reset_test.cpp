@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "account_entry_fixture.h"
-#include "pannel/forget_password_page_model.h"
+#include "pannel/forget_password_form_model.h"
 #include "pannel/guest_config_state.h"
 #include "pannel/pannel_constants.h"
-#include "pannel/register_page_model.h"
+#include "pannel/register_form_model.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -55,15 +55,15 @@ protected:
     RegisterTest() { panel.serveData("GET", configPath, R"({"is_email_verify":0})"); }
 
     // A form on a new page, once the configuration has come (or failed).
-    std::unique_ptr<pannel::RegisterPageModel> openForm()
+    std::unique_ptr<pannel::RegisterFormModel> openForm()
     {
-        auto form = std::make_unique<pannel::RegisterPageModel>();
+        auto form = std::make_unique<pannel::RegisterFormModel>();
         form->attach(seams());
         settle([&] { return !form->isLoadingConfig(); });
         return form;
     }
 
-    void fill(pannel::RegisterPageModel &form, const QString &prefix, const QString &password,
+    void fill(pannel::RegisterFormModel &form, const QString &prefix, const QString &password,
               const QString &invite = {})
     {
         form.setEmailPrefix(prefix);
@@ -71,13 +71,13 @@ protected:
         form.setInviteCode(invite);
     }
 
-    void submit(pannel::RegisterPageModel &form) { run(form.registerTask()); }
+    void submit(pannel::RegisterFormModel &form) { run(form.registerTask()); }
 };
 
 TEST_F(RegisterTest, thePanelsDomainsReplaceTheBuiltInList)
 {
     panel.serveData("GET", configPath, R"({"email_whitelist_suffix":["example.org","mail.example.net"]})");
-    auto form = std::make_unique<pannel::RegisterPageModel>();
+    auto form = std::make_unique<pannel::RegisterFormModel>();
     EXPECT_TRUE(form->isLoadingConfig());
     EXPECT_EQ(form->selectedDomain(), u"@gmail.com"_s);
     form->attach(seams());
@@ -276,14 +276,14 @@ TEST_F(RegisterTest, aPanelThatVerifiesNothingAsksForNoCode)
 class ResetTest : public CodeFormTest
 {
 protected:
-    std::unique_ptr<pannel::ForgetPasswordPageModel> openForm()
+    std::unique_ptr<pannel::ForgetPasswordFormModel> openForm()
     {
-        auto form = std::make_unique<pannel::ForgetPasswordPageModel>();
+        auto form = std::make_unique<pannel::ForgetPasswordFormModel>();
         form->attach(seams());
         return form;
     }
 
-    void fill(pannel::ForgetPasswordPageModel &form, const QString &code, const QString &password)
+    void fill(pannel::ForgetPasswordFormModel &form, const QString &code, const QString &password)
     {
         form.setEmail(u" user@example.com "_s);
         form.setEmailCode(code);

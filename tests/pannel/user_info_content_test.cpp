@@ -8,9 +8,9 @@
 #include "common/constants.h"
 #include "core/global_state.h"
 #include "page_seams_fakes.h"
+#include "pannel/account_content_model.h"
 #include "pannel/choice_model.h"
 #include "pannel/traffic_text.h"
-#include "pannel/user_info_content_model.h"
 #include "pannel_fixture.h"
 #include "providers/container.h"
 
@@ -18,8 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using pannel::AccountContentModel;
 using pannel::Json;
-using pannel::UserInfoContentModel;
 
 constexpr qint64 gib = 1073741824;
 const qint64 nowMs = QDateTime(QDate(2026, 6, 1), QTime(12, 0)).toMSecsSinceEpoch();
@@ -121,7 +121,7 @@ protected:
     std::shared_ptr<testing_support::RecordingMessages> messages =
         std::make_shared<testing_support::RecordingMessages>();
     int profileDeletions = 0;
-    UserInfoContentModel model;
+    AccountContentModel model;
 };
 
 TEST_F(UserInfoContentTest, aSwitchPostsItsKeyAndDisablesAllUntilTheRefetch)
@@ -151,7 +151,7 @@ TEST_F(UserInfoContentTest, theTopUpNeedsTenYuanReadExactly)
     EXPECT_TRUE(navigator->pushed.isEmpty());
 
     // Only a made order clears the amount typed.
-    QSignalSpy ordered(&model, &pannel::UserInfoContentModel::topUpOrdered);
+    QSignalSpy ordered(&model, &pannel::AccountContentModel::topUpOrdered);
     EXPECT_EQ(ordered.size(), 0);
     const std::pair<QString, qint64> accepted[] = {{u"10"_s, 1000}, {u" 19.9 "_s, 1990}};
     for (const auto &[typed, cents] : accepted) {
@@ -196,7 +196,7 @@ TEST_F(UserInfoContentTest, signingOutAsksFirst)
 
     // Signed out, the sync timer stops at its next tick and sends nothing.
     const qsizetype fetches = panel.requestsTo("/api/v1/user/info").size();
-    time->advance(UserInfoContentModel::syncInterval * 2);
+    time->advance(AccountContentModel::syncInterval * 2);
     EXPECT_EQ(panel.requestsTo("/api/v1/user/info").size(), fetches);
 }
 

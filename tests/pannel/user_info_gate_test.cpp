@@ -6,7 +6,7 @@
 
 #include "account_entry_fixture.h"
 #include "common/constants.h"
-#include "pannel/user_info_content_model.h"
+#include "pannel/account_content_model.h"
 #include "pannel/user_info_page_model.h"
 #include "pannel/user_state.h"
 
@@ -132,7 +132,7 @@ TEST_F(UserInfoGateTest, theContentRefreshesThroughTheGatesOneSync)
     ASSERT_EQ(syncs(), 1);
     // The content as the entry makes it: on the gate's sync, attached and
     // started, which asks for nothing more.
-    pannel::UserInfoContentModel content;
+    pannel::AccountContentModel content;
     content.setAccountSync(model->accountSync());
     content.attach(seams(), {});
     run(content.load());

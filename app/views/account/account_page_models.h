@@ -4,9 +4,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "page_context.h"
-#include "pannel/forget_password_page_model.h"
-#include "pannel/login_page_model.h"
-#include "pannel/register_page_model.h"
+#include "pannel/forget_password_form_model.h"
+#include "pannel/login_form_model.h"
+#include "pannel/register_form_model.h"
 
 // The account forms' models as the views make them: each takes the page's
 // context and attaches its seams once it is made. Not final: their QML
@@ -14,16 +14,16 @@
 
 namespace app {
 
-class LoginPageModelView : public pannel::LoginPageModel, public QQmlParserStatus
+class LoginPageModel : public pannel::LoginFormModel, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(LoginPageModel)
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_DISABLE_COPY_MOVE(LoginPageModelView)
+    Q_DISABLE_COPY_MOVE(LoginPageModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
 
 public:
-    using pannel::LoginPageModel::LoginPageModel;
+    using pannel::LoginFormModel::LoginFormModel;
     void classBegin() override { }
     void componentComplete() override { attach(seamsOf(_context)); }
 
@@ -31,16 +31,16 @@ private:
     PageContext *_context = nullptr;
 };
 
-class RegisterPageModelView : public pannel::RegisterPageModel, public QQmlParserStatus
+class RegisterPageModel : public pannel::RegisterFormModel, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(RegisterPageModel)
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_DISABLE_COPY_MOVE(RegisterPageModelView)
+    Q_DISABLE_COPY_MOVE(RegisterPageModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
 
 public:
-    using pannel::RegisterPageModel::RegisterPageModel;
+    using pannel::RegisterFormModel::RegisterFormModel;
     void classBegin() override { }
     void componentComplete() override { attach(seamsOf(_context)); }
 
@@ -48,16 +48,16 @@ private:
     PageContext *_context = nullptr;
 };
 
-class ForgetPasswordPageModelView : public pannel::ForgetPasswordPageModel, public QQmlParserStatus
+class ForgetPasswordPageModel : public pannel::ForgetPasswordFormModel, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ForgetPasswordPageModel)
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_DISABLE_COPY_MOVE(ForgetPasswordPageModelView)
+    Q_DISABLE_COPY_MOVE(ForgetPasswordPageModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
 
 public:
-    using pannel::ForgetPasswordPageModel::ForgetPasswordPageModel;
+    using pannel::ForgetPasswordFormModel::ForgetPasswordFormModel;
     void classBegin() override { }
     void componentComplete() override { attach(seamsOf(_context)); }
 

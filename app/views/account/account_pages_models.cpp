@@ -16,13 +16,13 @@ void FaqPageModel::contactSupport() const
     }
 }
 
-void UserInfoContentModelView::componentComplete()
+void UserInfoContentModel::componentComplete()
 {
     _complete = true;
     _attachWhenReady();
 }
 
-void UserInfoContentModelView::setContext(PageContext *context)
+void UserInfoContentModel::setContext(PageContext *context)
 {
     if (context == _context) {
         return;
@@ -30,20 +30,20 @@ void UserInfoContentModelView::setContext(PageContext *context)
     _context = context;
     if (_context) {
         // Its seams come with its page.
-        connect(_context, &PageContext::pageChanged, this, &UserInfoContentModelView::_attachWhenReady);
+        connect(_context, &PageContext::pageChanged, this, &UserInfoContentModel::_attachWhenReady);
     }
     Q_EMIT contextChanged();
     _attachWhenReady();
 }
 
-void UserInfoContentModelView::_attachWhenReady()
+void UserInfoContentModel::_attachWhenReady()
 {
     if (_complete && _context && _context->page()) {
         attach(_context->seams(), []() -> QCoro::Task<void> { co_await appController().deleteAllProfiles(); });
     }
 }
 
-void UserInfoContentModelView::openLink(const QString &which) const
+void UserInfoContentModel::openLink(const QString &which) const
 {
     const QString address = which == u"website"     ? pannel::site::website
                             : which == u"groupChat" ? pannel::site::groupChat

@@ -5,9 +5,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "page_context.h"
-#include "pannel/recharge_card_page_model.h"
-#include "pannel/referer_page_model.h"
-#include "pannel/user_info_content_model.h"
+#include "pannel/account_content_model.h"
+#include "pannel/recharge_cards_model.h"
+#include "pannel/referral_model.h"
 
 // The help pages' models as the views make them, on the page's context.
 
@@ -38,16 +38,16 @@ private:
 
 // The referral page's model; the view starts its first load. Not final:
 // its QML registration derives from it.
-class RefererPageModelView : public pannel::RefererPageModel, public QQmlParserStatus
+class RefererPageModel : public pannel::ReferralModel, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(RefererPageModel)
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_DISABLE_COPY_MOVE(RefererPageModelView)
+    Q_DISABLE_COPY_MOVE(RefererPageModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
 
 public:
-    using pannel::RefererPageModel::RefererPageModel;
+    using pannel::ReferralModel::ReferralModel;
     void classBegin() override { }
     void componentComplete() override { attach(seamsOf(_context)); }
 
@@ -57,16 +57,16 @@ private:
 
 // The recharge card page's model; the view starts its first load. Not
 // final: its QML registration derives from it.
-class RechargeCardPageModelView : public pannel::RechargeCardPageModel, public QQmlParserStatus
+class RechargeCardPageModel : public pannel::RechargeCardsModel, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(RechargeCardPageModel)
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_DISABLE_COPY_MOVE(RechargeCardPageModelView)
+    Q_DISABLE_COPY_MOVE(RechargeCardPageModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
 
 public:
-    using pannel::RechargeCardPageModel::RechargeCardPageModel;
+    using pannel::RechargeCardsModel::RechargeCardsModel;
     void classBegin() override { }
     void componentComplete() override { attach(seamsOf(_context)); }
 
@@ -77,18 +77,18 @@ private:
 // The signed-in account page's model: profiles go through the controller,
 // links open with the desktop's handler. Not final: its QML registration
 // derives from it.
-class UserInfoContentModelView : public pannel::UserInfoContentModel, public QQmlParserStatus
+class UserInfoContentModel : public pannel::AccountContentModel, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(UserInfoContentModel)
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_DISABLE_COPY_MOVE(UserInfoContentModelView)
+    Q_DISABLE_COPY_MOVE(UserInfoContentModel)
     // Set from the page the content sits in, which may come after this is
     // made: the seams are taken once both are there.
     Q_PROPERTY(app::PageContext *context READ context WRITE setContext NOTIFY contextChanged REQUIRED)
 
 public:
-    using pannel::UserInfoContentModel::UserInfoContentModel;
+    using pannel::AccountContentModel::AccountContentModel;
     void classBegin() override { }
     void componentComplete() override;
     [[nodiscard]] PageContext *context() const { return _context; }

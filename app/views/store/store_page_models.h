@@ -4,7 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "page_context.h"
-#include "pannel/order_record_model.h"
+#include "pannel/order_list_model.h"
 
 // The store pages' models as the views make them: each takes the page's
 // context and attaches its seams once it is made. Not final: their QML
@@ -12,16 +12,16 @@
 
 namespace app {
 
-class OrderRecordModelView : public pannel::OrderRecordModel, public QQmlParserStatus
+class OrderRecordModel : public pannel::OrderListModel, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(OrderRecordModel)
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_DISABLE_COPY_MOVE(OrderRecordModelView)
+    Q_DISABLE_COPY_MOVE(OrderRecordModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
 
 public:
-    using pannel::OrderRecordModel::OrderRecordModel;
+    using pannel::OrderListModel::OrderListModel;
     void classBegin() override { }
     void componentComplete() override { attach(seamsOf(_context)); }
 

@@ -1,4 +1,4 @@
-#include "user_info_content_model.h"
+#include "account_content_model.h"
 
 #include <cmath>
 
@@ -70,17 +70,17 @@ AccountValues accountValuesOf(const std::optional<UserInfo> &info, const std::op
     return values;
 }
 
-UserInfoContentModel::UserInfoContentModel(QObject *parent) : QObject(parent), _sync(new AccountSync(this))
+AccountContentModel::AccountContentModel(QObject *parent) : QObject(parent), _sync(new AccountSync(this))
 {
-    connect(_sync, &AccountSync::syncingChanged, this, &UserInfoContentModel::changed);
+    connect(_sync, &AccountSync::syncingChanged, this, &AccountContentModel::changed);
 }
 
-UserInfoContentModel::~UserInfoContentModel()
+AccountContentModel::~AccountContentModel()
 {
     _seams.page.end();
 }
 
-void UserInfoContentModel::attach(PageSeams seams, DeleteProfiles deleteProfiles)
+void AccountContentModel::attach(PageSeams seams, DeleteProfiles deleteProfiles)
 {
     if (_attached) {
         return;
@@ -97,7 +97,7 @@ void UserInfoContentModel::attach(PageSeams seams, DeleteProfiles deleteProfiles
     }
 }
 
-void UserInfoContentModel::setAccountSync(AccountSync *sync)
+void AccountContentModel::setAccountSync(AccountSync *sync)
 {
     if (!sync || sync == _sync) {
         return;
@@ -110,16 +110,16 @@ void UserInfoContentModel::setAccountSync(AccountSync *sync)
     }
     _ownSync = false;
     _sync = sync;
-    connect(_sync, &AccountSync::syncingChanged, this, &UserInfoContentModel::changed);
+    connect(_sync, &AccountSync::syncingChanged, this, &AccountContentModel::changed);
     Q_EMIT changed();
 }
 
-void UserInfoContentModel::start()
+void AccountContentModel::start()
 {
     common::detach(load());
 }
 
-QCoro::Task<void> UserInfoContentModel::load()
+QCoro::Task<void> AccountContentModel::load()
 {
     if (!_ownSync || !_sync) {
         co_return;
@@ -128,7 +128,7 @@ QCoro::Task<void> UserInfoContentModel::load()
     co_await std::move(load);
 }
 
-void UserInfoContentModel::_refresh()
+void AccountContentModel::_refresh()
 {
     _info = providers::notifier(userInfoProvider)->state().userInfo;
     _values = accountValuesOf(_info, providers::notifier(userSubscribeProvider)->state().subscription,
@@ -136,29 +136,29 @@ void UserInfoContentModel::_refresh()
     Q_EMIT changed();
 }
 
-bool UserInfoContentModel::autoRenewal() const
+bool AccountContentModel::autoRenewal() const
 {
     return _info && _info->autoRenewal;
 }
 
-bool UserInfoContentModel::remindExpire() const
+bool AccountContentModel::remindExpire() const
 {
     return _info && _info->remindExpire;
 }
 
-bool UserInfoContentModel::remindTraffic() const
+bool AccountContentModel::remindTraffic() const
 {
     return _info && _info->remindTraffic;
 }
 
-void UserInfoContentModel::_tell(const QString &text, MessageTone tone) const
+void AccountContentModel::_tell(const QString &text, MessageTone tone) const
 {
     if (_seams.page.isShown() && _seams.messages) {
         _seams.messages->showMessage(text, tone);
     }
 }
 
-QCoro::Task<void> UserInfoContentModel::sync()
+QCoro::Task<void> AccountContentModel::sync()
 {
     if (!_sync) {
         co_return;
@@ -167,24 +167,24 @@ QCoro::Task<void> UserInfoContentModel::sync()
     co_await std::move(sync);
 }
 
-void UserInfoContentModel::pullToRefresh()
+void AccountContentModel::pullToRefresh()
 {
     common::detach(sync());
 }
 
-void UserInfoContentModel::setSetting(const QString &key, bool on)
+void AccountContentModel::setSetting(const QString &key, bool on)
 {
     common::detach(updateSetting(key, on));
 }
 
-QCoro::Task<void> UserInfoContentModel::updateSetting(QString key, bool on)
+QCoro::Task<void> AccountContentModel::updateSetting(QString key, bool on)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const std::optional<QString> token = core::globalState().accessToken();
     if (!token || _settingsBusy) {
         co_return;
     }
-    const QPointer<UserInfoContentModel> self(this);
+    const QPointer<AccountContentModel> self(this);
     const PageLifetime page = _seams.page;
     _settingsBusy = true;
     Q_EMIT changed();
@@ -213,12 +213,12 @@ QCoro::Task<void> UserInfoContentModel::updateSetting(QString key, bool on)
     }
 }
 
-void UserInfoContentModel::startTopUp(const QString &amount)
+void AccountContentModel::startTopUp(const QString &amount)
 {
     common::detach(topUp(amount));
 }
 
-QCoro::Task<void> UserInfoContentModel::topUp(QString amount)
+QCoro::Task<void> AccountContentModel::topUp(QString amount)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     // Read exactly, in cents: no binary fraction, no overflow.
@@ -234,7 +234,7 @@ QCoro::Task<void> UserInfoContentModel::topUp(QString amount)
     if (!token) {
         co_return;
     }
-    const QPointer<UserInfoContentModel> self(this);
+    const QPointer<AccountContentModel> self(this);
     const PageSeams seams = _seams;
     _topUpBusy = true;
     Q_EMIT changed();
@@ -271,12 +271,12 @@ QCoro::Task<void> UserInfoContentModel::topUp(QString amount)
     }
 }
 
-void UserInfoContentModel::confirmSignOut()
+void AccountContentModel::confirmSignOut()
 {
     common::detach(signOut());
 }
 
-QCoro::Task<void> UserInfoContentModel::signOut()
+QCoro::Task<void> AccountContentModel::signOut()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     if (!_seams.dialogs) {
@@ -298,12 +298,12 @@ QCoro::Task<void> UserInfoContentModel::signOut()
     }
 }
 
-void UserInfoContentModel::showAutoRenewHelp()
+void AccountContentModel::showAutoRenewHelp()
 {
     common::detach(autoRenewHelp());
 }
 
-QCoro::Task<void> UserInfoContentModel::autoRenewHelp()
+QCoro::Task<void> AccountContentModel::autoRenewHelp()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     if (!_seams.dialogs) {
@@ -315,7 +315,7 @@ QCoro::Task<void> UserInfoContentModel::autoRenewHelp()
     (void)co_await std::move(asking);
 }
 
-void UserInfoContentModel::openPage(const QString &routeName)
+void AccountContentModel::openPage(const QString &routeName)
 {
     if (_seams.navigator) {
         _seams.navigator->push(routeName);

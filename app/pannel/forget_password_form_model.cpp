@@ -1,4 +1,4 @@
-#include "forget_password_page_model.h"
+#include "forget_password_form_model.h"
 
 #include <exception>
 
@@ -20,63 +20,63 @@ std::shared_ptr<ForgetPasswordViewModel> viewModel()
 
 } // namespace
 
-ForgetPasswordPageModel::ForgetPasswordPageModel(QObject *parent)
-    : AccountFormModel(parent), _form(this, &ForgetPasswordPageModel::changed, forgetPasswordViewModelProvider)
+ForgetPasswordFormModel::ForgetPasswordFormModel(QObject *parent)
+    : AccountFormModel(parent), _form(this, &ForgetPasswordFormModel::changed, forgetPasswordViewModelProvider)
 { }
 
-void ForgetPasswordPageModel::attach(PageSeams seams)
+void ForgetPasswordFormModel::attach(PageSeams seams)
 {
     _seams = std::move(seams);
 }
 
-void ForgetPasswordPageModel::setEmail(const QString &value)
+void ForgetPasswordFormModel::setEmail(const QString &value)
 {
     viewModel()->setEmail(value);
 }
 
-void ForgetPasswordPageModel::setEmailCode(const QString &value)
+void ForgetPasswordFormModel::setEmailCode(const QString &value)
 {
     viewModel()->setEmailCode(value);
 }
 
-void ForgetPasswordPageModel::setNewPassword(const QString &value)
+void ForgetPasswordFormModel::setNewPassword(const QString &value)
 {
     viewModel()->setNewPassword(value);
 }
 
-void ForgetPasswordPageModel::togglePasswordVisibility()
+void ForgetPasswordFormModel::togglePasswordVisibility()
 {
     viewModel()->togglePasswordVisibility();
 }
 
-bool ForgetPasswordPageModel::canSendCode() const
+bool ForgetPasswordFormModel::canSendCode() const
 {
     return common::isValidEmail(email()) && !_form.value().isCounting;
 }
 
-QString ForgetPasswordPageModel::sendLabel() const
+QString ForgetPasswordFormModel::sendLabel() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const ForgetPasswordState &form = _form.value();
     return form.isCounting ? texts.forgetPwdCountdownSeconds(form.countdown) : texts.forgetPwdSendCode();
 }
 
-void ForgetPasswordPageModel::sendCode()
+void ForgetPasswordFormModel::sendCode()
 {
     common::detach(sendCodeTask());
 }
 
-void ForgetPasswordPageModel::resetPassword()
+void ForgetPasswordFormModel::resetPassword()
 {
     common::detach(resetTask());
 }
 
-void ForgetPasswordPageModel::back()
+void ForgetPasswordFormModel::back()
 {
     closePage(_seams);
 }
 
-QCoro::Task<void> ForgetPasswordPageModel::sendCodeTask()
+QCoro::Task<void> ForgetPasswordFormModel::sendCodeTask()
 {
     if (!canSendCode()) {
         return []() -> QCoro::Task<void> { co_return; }();
@@ -84,7 +84,7 @@ QCoro::Task<void> ForgetPasswordPageModel::sendCodeTask()
     return _sendCode(_seams);
 }
 
-QCoro::Task<void> ForgetPasswordPageModel::resetTask()
+QCoro::Task<void> ForgetPasswordFormModel::resetTask()
 {
     if (isBusy() || !_validate()) {
         return []() -> QCoro::Task<void> { co_return; }();
@@ -92,7 +92,7 @@ QCoro::Task<void> ForgetPasswordPageModel::resetTask()
     return _resetPassword(_seams);
 }
 
-bool ForgetPasswordPageModel::_validate()
+bool ForgetPasswordFormModel::_validate()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     _emailError =
@@ -105,7 +105,7 @@ bool ForgetPasswordPageModel::_validate()
     return _emailError.isEmpty() && _codeError.isEmpty() && _passwordError.isEmpty();
 }
 
-QCoro::Task<void> ForgetPasswordPageModel::_sendCode(PageSeams seams)
+QCoro::Task<void> ForgetPasswordFormModel::_sendCode(PageSeams seams)
 {
     try {
         auto send = viewModel()->sendVerificationCode();
@@ -116,7 +116,7 @@ QCoro::Task<void> ForgetPasswordPageModel::_sendCode(PageSeams seams)
     }
 }
 
-QCoro::Task<void> ForgetPasswordPageModel::_resetPassword(PageSeams seams)
+QCoro::Task<void> ForgetPasswordFormModel::_resetPassword(PageSeams seams)
 {
     try {
         auto reset = viewModel()->resetPassword(seams);
@@ -127,7 +127,7 @@ QCoro::Task<void> ForgetPasswordPageModel::_resetPassword(PageSeams seams)
     }
 }
 
-void ForgetPasswordPageModel::_showSnackBar(const PageSeams &seams, const QString &text)
+void ForgetPasswordFormModel::_showSnackBar(const PageSeams &seams, const QString &text)
 {
     showPageMessage(seams, text, MessageTone::error);
 }

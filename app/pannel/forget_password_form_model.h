@@ -13,10 +13,10 @@ namespace pannel {
 // The password reset form over the process-wide reset model: its texts,
 // the send button's label and state, the messages under the fields, and
 // the outcomes of both operations turned into red bars.
-class ForgetPasswordPageModel : public pannel::AccountFormModel
+class ForgetPasswordFormModel : public pannel::AccountFormModel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ForgetPasswordPageModel)
+    Q_DISABLE_COPY_MOVE(ForgetPasswordFormModel)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
     Q_PROPERTY(QString emailCode READ emailCode WRITE setEmailCode NOTIFY changed)
     Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY changed)
@@ -32,7 +32,7 @@ class ForgetPasswordPageModel : public pannel::AccountFormModel
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY changed)
 
 public:
-    explicit ForgetPasswordPageModel(QObject *parent = nullptr);
+    explicit ForgetPasswordFormModel(QObject *parent = nullptr);
 
     void attach(PageSeams seams);
 

@@ -1,4 +1,4 @@
-#include "login_page_model.h"
+#include "login_form_model.h"
 
 #include "common/constants.h"
 #include "common/preferences.h"
@@ -11,11 +11,11 @@ namespace pannel {
 
 namespace keys = common::preference_keys;
 
-LoginPageModel::LoginPageModel(QObject *parent)
-    : AccountFormModel(parent), _loginState(this, &LoginPageModel::loginStateChanged, loginProvider)
+LoginFormModel::LoginFormModel(QObject *parent)
+    : AccountFormModel(parent), _loginState(this, &LoginFormModel::loginStateChanged, loginProvider)
 { }
 
-void LoginPageModel::attach(PageSeams seams)
+void LoginFormModel::attach(PageSeams seams)
 {
     _seams = std::move(seams);
     if (!core::globalState().accessToken()) {
@@ -24,12 +24,12 @@ void LoginPageModel::attach(PageSeams seams)
     common::detach(_restore(this, _seams.page));
 }
 
-QCoro::Task<void> LoginPageModel::restoreTask()
+QCoro::Task<void> LoginFormModel::restoreTask()
 {
     co_await _restored.future();
 }
 
-QCoro::Task<void> LoginPageModel::_restore(QPointer<LoginPageModel> self, PageLifetime page)
+QCoro::Task<void> LoginFormModel::_restore(QPointer<LoginFormModel> self, PageLifetime page)
 {
     common::Preferences &preferences = common::preferences();
     const std::optional<QString> remembered = co_await preferences.getStringByKey(keys::rememberedEmail);
@@ -45,7 +45,7 @@ QCoro::Task<void> LoginPageModel::_restore(QPointer<LoginPageModel> self, PageLi
     self->_restored.complete({});
 }
 
-void LoginPageModel::submit()
+void LoginFormModel::submit()
 {
     if (isBusy()) {
         return;
@@ -62,48 +62,48 @@ void LoginPageModel::submit()
     common::detach(providers::notifier(loginProvider)->login(_seams, _email.trimmed(), _password, _remember));
 }
 
-void LoginPageModel::togglePasswordHidden()
+void LoginFormModel::togglePasswordHidden()
 {
     _passwordHidden = !_passwordHidden;
     Q_EMIT formChanged();
 }
 
-void LoginPageModel::openRegistration()
+void LoginFormModel::openRegistration()
 {
     if (_seams.navigator) {
         _seams.navigator->push(routes::registerFragment);
     }
 }
 
-void LoginPageModel::openPasswordReset()
+void LoginFormModel::openPasswordReset()
 {
     if (_seams.navigator) {
         _seams.navigator->push(routes::forgetPasswordPage);
     }
 }
 
-void LoginPageModel::setEmail(const QString &value)
+void LoginFormModel::setEmail(const QString &value)
 {
     if (assignIfChanged(_email, value)) {
         Q_EMIT formChanged();
     }
 }
 
-void LoginPageModel::setPassword(const QString &value)
+void LoginFormModel::setPassword(const QString &value)
 {
     if (assignIfChanged(_password, value)) {
         Q_EMIT formChanged();
     }
 }
 
-void LoginPageModel::setRemember(bool value)
+void LoginFormModel::setRemember(bool value)
 {
     if (assignIfChanged(_remember, value)) {
         Q_EMIT formChanged();
     }
 }
 
-QString LoginPageModel::copyright() const
+QString LoginFormModel::copyright() const
 {
     return l10n::appLocalizations().loginCopyright(common::scheduler().now().date().year());
 }

@@ -38,10 +38,10 @@ struct AccountValues
 // confirmation. Its refreshes run through an AccountSync: the account
 // entry's, when it is given one (which loaded and armed it already), else
 // one of its own that syncs at opening and every 1800 s while signed in.
-class UserInfoContentModel : public QObject
+class AccountContentModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(UserInfoContentModel)
+    Q_DISABLE_COPY_MOVE(AccountContentModel)
     Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY changed)
     Q_PROPERTY(QString email READ email NOTIFY changed)
     Q_PROPERTY(QString planTag READ planTag NOTIFY changed)
@@ -62,8 +62,8 @@ public:
     // Deletes every profile at sign-out (the controller's).
     using DeleteProfiles = std::function<QCoro::Task<void>()>;
 
-    explicit UserInfoContentModel(QObject *parent = nullptr);
-    ~UserInfoContentModel() override;
+    explicit AccountContentModel(QObject *parent = nullptr);
+    ~AccountContentModel() override;
 
     // Once: takes the seams, follows the account state and arms the timer
     // of its own sync.

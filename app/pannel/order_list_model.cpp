@@ -1,4 +1,4 @@
-#include "order_record_model.h"
+#include "order_list_model.h"
 
 #include <QtCore/QDateTime>
 
@@ -89,14 +89,14 @@ OrderCard orderCardOf(const store::Order &order)
     return card;
 }
 
-OrderRecordModel::OrderRecordModel(QObject *parent) : QAbstractListModel(parent) { }
+OrderListModel::OrderListModel(QObject *parent) : QAbstractListModel(parent) { }
 
-OrderRecordModel::~OrderRecordModel()
+OrderListModel::~OrderListModel()
 {
     _seams.page.end();
 }
 
-void OrderRecordModel::attach(PageSeams seams)
+void OrderListModel::attach(PageSeams seams)
 {
     if (_attached) {
         return;
@@ -116,7 +116,7 @@ void OrderRecordModel::attach(PageSeams seams)
     providers::notifier(ordersProvider)->ensureLoaded();
 }
 
-void OrderRecordModel::_take(const OrdersValue &value)
+void OrderListModel::_take(const OrdersValue &value)
 {
     _value = value;
     if (value.hasError()) {
@@ -138,12 +138,12 @@ void OrderRecordModel::_take(const OrdersValue &value)
     Q_EMIT changed();
 }
 
-int OrderRecordModel::rowCount(const QModelIndex &parent) const
+int OrderListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(_cards.size());
 }
 
-QVariant OrderRecordModel::data(const QModelIndex &index, int role) const
+QVariant OrderListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.parent().isValid() || index.row() >= _cards.size()) {
         return {};
@@ -171,7 +171,7 @@ QVariant OrderRecordModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> OrderRecordModel::roleNames() const
+QHash<int, QByteArray> OrderListModel::roleNames() const
 {
     return {{LabelRole, "label"},     {NumberLineRole, "numberLine"},
             {AmountRole, "amount"},   {StatusTextRole, "statusText"},
@@ -179,7 +179,7 @@ QHash<int, QByteArray> OrderRecordModel::roleNames() const
             {PendingRole, "pending"}, {ActionsEnabledRole, "actionsEnabled"}};
 }
 
-OrderRecordModel::Screen OrderRecordModel::screen() const
+OrderListModel::Screen OrderListModel::screen() const
 {
     if (!_subscription.isActive()) {
         return Screen::SignedOut;
@@ -193,7 +193,7 @@ OrderRecordModel::Screen OrderRecordModel::screen() const
     return _cards.isEmpty() ? Screen::Empty : Screen::List;
 }
 
-QString OrderRecordModel::errorTitle() const
+QString OrderListModel::errorTitle() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     if (!_shownError) {
@@ -208,32 +208,32 @@ QString OrderRecordModel::errorTitle() const
     }
 }
 
-bool OrderRecordModel::isRefreshing() const
+bool OrderListModel::isRefreshing() const
 {
     return _subscription.isActive() && _value.isLoading() && (_value.hasValue() || _shownError);
 }
 
-void OrderRecordModel::refresh()
+void OrderListModel::refresh()
 {
     common::detach(refreshTask());
 }
 
-QCoro::Task<void> OrderRecordModel::refreshTask()
+QCoro::Task<void> OrderListModel::refreshTask()
 {
     return providers::notifier(ordersProvider)->refresh();
 }
 
-void OrderRecordModel::cancelOrder(int row)
+void OrderListModel::cancelOrder(int row)
 {
     common::detach(cancelOrderTask(row));
 }
 
-void OrderRecordModel::payOrder(int row)
+void OrderListModel::payOrder(int row)
 {
     common::detach(payOrderTask(row));
 }
 
-QCoro::Task<void> OrderRecordModel::cancelOrderTask(int row)
+QCoro::Task<void> OrderListModel::cancelOrderTask(int row)
 {
     if (row < 0 || row >= _orders.size()) {
         return nothing();
@@ -246,7 +246,7 @@ QCoro::Task<void> OrderRecordModel::cancelOrderTask(int row)
     return _runAction(this, tradeNo, _cancel(_seams, tradeNo));
 }
 
-QCoro::Task<void> OrderRecordModel::payOrderTask(int row)
+QCoro::Task<void> OrderListModel::payOrderTask(int row)
 {
     if (row < 0 || row >= _orders.size()) {
         return nothing();
@@ -260,13 +260,12 @@ QCoro::Task<void> OrderRecordModel::payOrderTask(int row)
     return _runAction(this, tradeNo, pannel::payOrder(_seams, order, orderPlanLabel(order), tradeNo));
 }
 
-bool OrderRecordModel::isActionRunning(const QString &tradeNo) const
+bool OrderListModel::isActionRunning(const QString &tradeNo) const
 {
     return _runningActions.contains(tradeNo);
 }
 
-QCoro::Task<void> OrderRecordModel::_runAction(QPointer<OrderRecordModel> model, QString tradeNo,
-                                               QCoro::Task<void> action)
+QCoro::Task<void> OrderListModel::_runAction(QPointer<OrderListModel> model, QString tradeNo, QCoro::Task<void> action)
 {
     try {
         co_await std::move(action);
@@ -278,7 +277,7 @@ QCoro::Task<void> OrderRecordModel::_runAction(QPointer<OrderRecordModel> model,
     }
 }
 
-void OrderRecordModel::_setActionRunning(const QString &tradeNo, bool running)
+void OrderListModel::_setActionRunning(const QString &tradeNo, bool running)
 {
     if (running) {
         _runningActions.insert(tradeNo);
@@ -293,7 +292,7 @@ void OrderRecordModel::_setActionRunning(const QString &tradeNo, bool running)
     }
 }
 
-QCoro::Task<void> OrderRecordModel::_cancel(PageSeams seams, QString tradeNo)
+QCoro::Task<void> OrderListModel::_cancel(PageSeams seams, QString tradeNo)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const auto tell = [&seams](const QString &text, MessageTone tone) {

@@ -17,10 +17,10 @@ namespace pannel {
 // process-wide sign-in and the links to registration and password reset.
 // The view makes it and attaches the page's seams once; the form is
 // checked only when it is submitted.
-class LoginPageModel : public pannel::AccountFormModel
+class LoginFormModel : public pannel::AccountFormModel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LoginPageModel)
+    Q_DISABLE_COPY_MOVE(LoginFormModel)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
     // As typed: never trimmed.
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
@@ -36,7 +36,7 @@ class LoginPageModel : public pannel::AccountFormModel
     Q_PROPERTY(QString copyright READ copyright CONSTANT)
 
 public:
-    explicit LoginPageModel(QObject *parent = nullptr);
+    explicit LoginFormModel(QObject *parent = nullptr);
 
     // Once, when the page is made: clears what an earlier page left of the
     // sign-in and fills the remembered e-mail.
@@ -66,7 +66,7 @@ Q_SIGNALS:
     void loginStateChanged();
 
 private:
-    static QCoro::Task<void> _restore(QPointer<LoginPageModel> self, PageLifetime page);
+    static QCoro::Task<void> _restore(QPointer<LoginFormModel> self, PageLifetime page);
 
     QString _email;
     QString _password;

@@ -18,7 +18,7 @@ namespace pannel {
 
 // The cards the signed-in user created, in the panel's order. Roles:
 // `code`, `amount` ("¥" and yuan), `statusLabel`, `tone` (a
-// RechargeCardPageModel::ChipTone), `isUnused` (the only status with a
+// RechargeCardsModel::ChipTone), `isUnused` (the only status with a
 // validity line and copy actions) and `validUntil`.
 // Not final: its QML registration derives from it.
 class RechargeCardListModel : public QAbstractListModel
@@ -55,10 +55,10 @@ private:
 // they arrive), the user's cards, minting a card from the funds and
 // redeeming a recharge or gift card code. One redemption and one creation
 // at a time; every result that comes after the page went is dropped.
-class RechargeCardPageModel : public QObject
+class RechargeCardsModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(RechargeCardPageModel)
+    Q_DISABLE_COPY_MOVE(RechargeCardsModel)
     Q_PROPERTY(bool cardsEnabled READ cardsEnabled NOTIFY changed)
     Q_PROPERTY(QString limitsRule READ limitsRule NOTIFY changed)
     Q_PROPERTY(QString expireRule READ expireRule NOTIFY changed)
@@ -85,8 +85,8 @@ public:
     };
     Q_ENUM(ChipTone)
 
-    explicit RechargeCardPageModel(QObject *parent = nullptr);
-    ~RechargeCardPageModel() override;
+    explicit RechargeCardsModel(QObject *parent = nullptr);
+    ~RechargeCardsModel() override;
 
     // Once, when the page is made.
     void attach(PageSeams seams);
@@ -130,7 +130,7 @@ Q_SIGNALS:
     void inputsChanged();
 
 private:
-    using Self = QPointer<RechargeCardPageModel>;
+    using Self = QPointer<RechargeCardsModel>;
 
     static QCoro::Task<void> _loadAll(Self self, PageLifetime page);
     static QCoro::Task<void> _loadConfig(Self self, PageLifetime page, QString token);

@@ -1,4 +1,4 @@
-#include "register_page_model.h"
+#include "register_form_model.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace pannel {
 
-RegisterPageModel::RegisterPageModel(QObject *parent)
+RegisterFormModel::RegisterFormModel(QObject *parent)
     : AccountFormModel(parent),
       _config(
           guestConfigProvider,
@@ -27,13 +27,13 @@ RegisterPageModel::RegisterPageModel(QObject *parent)
 _selectedDomain(account::builtInMailDomains.first())
 { }
 
-void RegisterPageModel::attach(PageSeams seams)
+void RegisterFormModel::attach(PageSeams seams)
 {
     _seams = std::move(seams);
     common::detach(providers::notifier(guestConfigProvider)->load());
 }
 
-QStringList RegisterPageModel::domains() const
+QStringList RegisterFormModel::domains() const
 {
     const std::optional<GuestConfig> &config = _config.value().config;
     if (!config || config->emailWhitelistSuffix.isEmpty()) {
@@ -46,12 +46,12 @@ QStringList RegisterPageModel::domains() const
     return domains;
 }
 
-int RegisterPageModel::selectedDomainIndex() const
+int RegisterFormModel::selectedDomainIndex() const
 {
     return std::max(0, static_cast<int>(domains().indexOf(_selectedDomain)));
 }
 
-QString RegisterPageModel::selectedDomain() const
+QString RegisterFormModel::selectedDomain() const
 {
     // A list without the chosen domain (the configuration arrived) selects
     // its first entry.
@@ -59,53 +59,53 @@ QString RegisterPageModel::selectedDomain() const
     return list.contains(_selectedDomain) ? _selectedDomain : list.first();
 }
 
-bool RegisterPageModel::isInviteRequired() const
+bool RegisterFormModel::isInviteRequired() const
 {
     const std::optional<GuestConfig> &config = _config.value().config;
     return config && config->isInviteForce == 1;
 }
 
-QString RegisterPageModel::inviteLabel() const
+QString RegisterFormModel::inviteLabel() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     return isInviteRequired() ? texts.registerInviteCodeRequiredLabel() : texts.registerInviteCodeOptionalLabel();
 }
 
-bool RegisterPageModel::isEmailCodeRequired() const
+bool RegisterFormModel::isEmailCodeRequired() const
 {
     const std::optional<GuestConfig> &config = _config.value().config;
     return config && config->isEmailVerify == 1;
 }
 
-void RegisterPageModel::setEmailCode(const QString &value)
+void RegisterFormModel::setEmailCode(const QString &value)
 {
     if (assignIfChanged(_emailCode, value)) {
         Q_EMIT formChanged();
     }
 }
 
-QString RegisterPageModel::_email() const
+QString RegisterFormModel::_email() const
 {
     return _emailPrefix.trimmed() + selectedDomain();
 }
 
-bool RegisterPageModel::canSendCode() const
+bool RegisterFormModel::canSendCode() const
 {
     return !_counting && common::isValidEmail(_email());
 }
 
-QString RegisterPageModel::sendLabel() const
+QString RegisterFormModel::sendLabel() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     return _counting ? texts.forgetPwdCountdownSeconds(_countdown) : texts.forgetPwdSendCode();
 }
 
-void RegisterPageModel::sendCode()
+void RegisterFormModel::sendCode()
 {
     common::detach(sendCodeTask());
 }
 
-QCoro::Task<void> RegisterPageModel::sendCodeTask()
+QCoro::Task<void> RegisterFormModel::sendCodeTask()
 {
     if (!isEmailCodeRequired() || !canSendCode()) {
         co_return;
@@ -117,7 +117,7 @@ QCoro::Task<void> RegisterPageModel::sendCodeTask()
     co_await std::move(sending);
 }
 
-QCoro::Task<void> RegisterPageModel::_sendCode(QPointer<RegisterPageModel> self, PageSeams seams, QString email)
+QCoro::Task<void> RegisterFormModel::_sendCode(QPointer<RegisterFormModel> self, PageSeams seams, QString email)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     bool sent = false;
@@ -139,7 +139,7 @@ QCoro::Task<void> RegisterPageModel::_sendCode(QPointer<RegisterPageModel> self,
     }
 }
 
-QCoro::Task<void> RegisterPageModel::_countDown(QPointer<RegisterPageModel> self)
+QCoro::Task<void> RegisterFormModel::_countDown(QPointer<RegisterFormModel> self)
 {
     // The wait belongs to the page: it ends with it.
     while (self && self->_countdown > 0) {
@@ -156,7 +156,7 @@ QCoro::Task<void> RegisterPageModel::_countDown(QPointer<RegisterPageModel> self
     }
 }
 
-void RegisterPageModel::selectDomain(int index)
+void RegisterFormModel::selectDomain(int index)
 {
     const QStringList list = domains();
     if (index >= 0 && index < list.size() && assignIfChanged(_selectedDomain, list.at(index))) {
@@ -164,49 +164,49 @@ void RegisterPageModel::selectDomain(int index)
     }
 }
 
-void RegisterPageModel::togglePasswordHidden()
+void RegisterFormModel::togglePasswordHidden()
 {
     _passwordHidden = !_passwordHidden;
     Q_EMIT formChanged();
 }
 
-void RegisterPageModel::setEmailPrefix(const QString &value)
+void RegisterFormModel::setEmailPrefix(const QString &value)
 {
     if (assignIfChanged(_emailPrefix, value)) {
         Q_EMIT formChanged();
     }
 }
 
-void RegisterPageModel::setPassword(const QString &value)
+void RegisterFormModel::setPassword(const QString &value)
 {
     if (assignIfChanged(_password, value)) {
         Q_EMIT formChanged();
     }
 }
 
-void RegisterPageModel::setInviteCode(const QString &value)
+void RegisterFormModel::setInviteCode(const QString &value)
 {
     if (assignIfChanged(_inviteCode, value)) {
         Q_EMIT formChanged();
     }
 }
 
-void RegisterPageModel::submit()
+void RegisterFormModel::submit()
 {
     common::detach(registerTask());
 }
 
-void RegisterPageModel::back()
+void RegisterFormModel::back()
 {
     closePage(_seams);
 }
 
-QString RegisterPageModel::decodeUnicode(const QString &text)
+QString RegisterFormModel::decodeUnicode(const QString &text)
 {
     return decodeJsonStringBody(text).value_or(text);
 }
 
-bool RegisterPageModel::_validate()
+bool RegisterFormModel::_validate()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     // The e-mail and password rules on the text as typed: a local part of
@@ -222,12 +222,12 @@ bool RegisterPageModel::_validate()
     return _emailError.isEmpty() && _passwordError.isEmpty() && _inviteError.isEmpty() && _codeError.isEmpty();
 }
 
-void RegisterPageModel::_showError(const PageSeams &seams, const QString &text)
+void RegisterFormModel::_showError(const PageSeams &seams, const QString &text)
 {
     showPageMessage(seams, text, MessageTone::error);
 }
 
-QCoro::Task<void> RegisterPageModel::registerTask()
+QCoro::Task<void> RegisterFormModel::registerTask()
 {
     if (_busy || !_validate()) {
         co_return;
@@ -240,7 +240,7 @@ QCoro::Task<void> RegisterPageModel::registerTask()
     co_await std::move(sending);
 }
 
-QCoro::Task<void> RegisterPageModel::_register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
+QCoro::Task<void> RegisterFormModel::_register(QPointer<RegisterFormModel> self, PageSeams seams, QString email,
                                                QString password, QString inviteCode, QString emailCode)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();

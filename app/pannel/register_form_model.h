@@ -17,10 +17,10 @@ namespace pannel {
 // the panel may require, and the code mailed to the address when the panel
 // asks for a verified e-mail. A registration closes the page; it never signs
 // in.
-class RegisterPageModel : public pannel::AccountFormModel
+class RegisterFormModel : public pannel::AccountFormModel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(RegisterPageModel)
+    Q_DISABLE_COPY_MOVE(RegisterFormModel)
     // The configuration is still being fetched.
     Q_PROPERTY(bool loadingConfig READ isLoadingConfig NOTIFY configChanged)
     Q_PROPERTY(QStringList domains READ domains NOTIFY configChanged)
@@ -47,7 +47,7 @@ class RegisterPageModel : public pannel::AccountFormModel
     Q_PROPERTY(bool busy READ isBusy NOTIFY formChanged)
 
 public:
-    explicit RegisterPageModel(QObject *parent = nullptr);
+    explicit RegisterFormModel(QObject *parent = nullptr);
 
     // Once, when the page is made: asks for the configuration.
     void attach(PageSeams seams);
@@ -101,10 +101,10 @@ private:
     bool _validate();
     // A red bar while the page is shown.
     static void _showError(const PageSeams &seams, const QString &text);
-    static QCoro::Task<void> _register(QPointer<RegisterPageModel> self, PageSeams seams, QString email,
+    static QCoro::Task<void> _register(QPointer<RegisterFormModel> self, PageSeams seams, QString email,
                                        QString password, QString inviteCode, QString emailCode);
-    static QCoro::Task<void> _sendCode(QPointer<RegisterPageModel> self, PageSeams seams, QString email);
-    static QCoro::Task<void> _countDown(QPointer<RegisterPageModel> self);
+    static QCoro::Task<void> _sendCode(QPointer<RegisterFormModel> self, PageSeams seams, QString email);
+    static QCoro::Task<void> _countDown(QPointer<RegisterFormModel> self);
     // The address the form makes of the local part and the chosen domain.
     [[nodiscard]] QString _email() const;
 

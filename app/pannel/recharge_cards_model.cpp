@@ -1,4 +1,4 @@
-#include "recharge_card_page_model.h"
+#include "recharge_cards_model.h"
 
 #include <algorithm>
 
@@ -95,7 +95,7 @@ QVariant RechargeCardListModel::data(const QModelIndex &index, int role) const
     case StatusLabelRole:
         return statusLabel(card.status);
     case ToneRole:
-        return QVariant::fromValue(RechargeCardPageModel::toneOf(card.status));
+        return QVariant::fromValue(RechargeCardsModel::toneOf(card.status));
     case IsUnusedRole:
         return card.status == RechargeCardStatus::unused;
     case ValidUntilRole:
@@ -113,18 +113,18 @@ QHash<int, QByteArray> RechargeCardListModel::roleNames() const
     };
 }
 
-RechargeCardPageModel::RechargeCardPageModel(QObject *parent)
+RechargeCardsModel::RechargeCardsModel(QObject *parent)
     : QObject(parent),
       _cards(new RechargeCardListModel(this)),
-      _userInfo(this, &RechargeCardPageModel::changed, userInfoProvider)
+      _userInfo(this, &RechargeCardsModel::changed, userInfoProvider)
 { }
 
-RechargeCardPageModel::~RechargeCardPageModel()
+RechargeCardsModel::~RechargeCardsModel()
 {
     _seams.page.end();
 }
 
-void RechargeCardPageModel::attach(PageSeams seams)
+void RechargeCardsModel::attach(PageSeams seams)
 {
     if (_attached) {
         return;
@@ -133,7 +133,7 @@ void RechargeCardPageModel::attach(PageSeams seams)
     _seams = std::move(seams);
 }
 
-RechargeCardPageModel::ChipTone RechargeCardPageModel::toneOf(RechargeCardStatus status)
+RechargeCardsModel::ChipTone RechargeCardsModel::toneOf(RechargeCardStatus status)
 {
     switch (status) {
     case RechargeCardStatus::unused:
@@ -149,23 +149,23 @@ RechargeCardPageModel::ChipTone RechargeCardPageModel::toneOf(RechargeCardStatus
     return ChipTone::Neutral;
 }
 
-QString RechargeCardPageModel::limitsRule() const
+QString RechargeCardsModel::limitsRule() const
 {
     return l10n::appLocalizations().rechargeCardRuleLimits(yuan(_config.min), yuan(_config.max), _config.dailyLimit);
 }
 
-QString RechargeCardPageModel::expireRule() const
+QString RechargeCardsModel::expireRule() const
 {
     return l10n::appLocalizations().rechargeCardRuleExpire(_config.expireDays);
 }
 
-QString RechargeCardPageModel::amountHint() const
+QString RechargeCardsModel::amountHint() const
 {
     return l10n::appLocalizations().rechargeCardAmountLabel() + u" "_s + yuan(_config.min) + u" ~ "_s
            + yuan(_config.max);
 }
 
-QString RechargeCardPageModel::fundsLine() const
+QString RechargeCardsModel::fundsLine() const
 {
     const std::optional<UserInfo> &info = _userInfo.value().userInfo;
     if (!info) {
@@ -175,7 +175,7 @@ QString RechargeCardPageModel::fundsLine() const
                                                                yuan(qint64(info->commissionBalance)));
 }
 
-QString RechargeCardPageModel::createdLine() const
+QString RechargeCardsModel::createdLine() const
 {
     if (!_created) {
         return {};
@@ -183,7 +183,7 @@ QString RechargeCardPageModel::createdLine() const
     return l10n::appLocalizations().rechargeCardYourCode() + u" · ¥"_s + yuan(_created->amount);
 }
 
-void RechargeCardPageModel::setAmountText(const QString &text)
+void RechargeCardsModel::setAmountText(const QString &text)
 {
     if (text != _amountText) {
         _amountText = text;
@@ -191,7 +191,7 @@ void RechargeCardPageModel::setAmountText(const QString &text)
     }
 }
 
-void RechargeCardPageModel::setCodeText(const QString &text)
+void RechargeCardsModel::setCodeText(const QString &text)
 {
     if (text != _codeText) {
         _codeText = text;
@@ -199,39 +199,39 @@ void RechargeCardPageModel::setCodeText(const QString &text)
     }
 }
 
-void RechargeCardPageModel::_tell(const QString &text, MessageTone tone) const
+void RechargeCardsModel::_tell(const QString &text, MessageTone tone) const
 {
     showPageMessage(_seams, text, tone);
 }
 
-void RechargeCardPageModel::_copy(const QString &text, const QString &message) const
+void RechargeCardsModel::_copy(const QString &text, const QString &message) const
 {
     ShareService::instance().copyText(text);
     _tell(message);
 }
 
-void RechargeCardPageModel::copyCode(const QString &code) const
+void RechargeCardsModel::copyCode(const QString &code) const
 {
     _copy(code, l10n::appLocalizations().rechargeCardCodeCopied());
 }
 
-void RechargeCardPageModel::copyLink(const QString &code) const
+void RechargeCardsModel::copyLink(const QString &code) const
 {
     _copy(rechargeShareLink(core::globalState().panelBaseUrl(), code),
           l10n::appLocalizations().rechargeCardLinkCopied());
 }
 
-void RechargeCardPageModel::start()
+void RechargeCardsModel::start()
 {
     common::detach(loadAll());
 }
 
-QCoro::Task<void> RechargeCardPageModel::loadAll()
+QCoro::Task<void> RechargeCardsModel::loadAll()
 {
     return _loadAll(this, _seams.page);
 }
 
-QCoro::Task<void> RechargeCardPageModel::_loadAll(Self self, PageLifetime page)
+QCoro::Task<void> RechargeCardsModel::_loadAll(Self self, PageLifetime page)
 {
     const std::optional<QString> token = core::globalState().accessToken();
     if (!token) {
@@ -243,7 +243,7 @@ QCoro::Task<void> RechargeCardPageModel::_loadAll(Self self, PageLifetime page)
     co_await std::move(cards);
 }
 
-QCoro::Task<void> RechargeCardPageModel::_loadConfig(Self self, PageLifetime page, QString token)
+QCoro::Task<void> RechargeCardsModel::_loadConfig(Self self, PageLifetime page, QString token)
 {
     try {
         const RechargeCardService service;
@@ -257,7 +257,7 @@ QCoro::Task<void> RechargeCardPageModel::_loadConfig(Self self, PageLifetime pag
     }
 }
 
-QCoro::Task<void> RechargeCardPageModel::_loadCards(Self self, PageLifetime page, QString token)
+QCoro::Task<void> RechargeCardsModel::_loadCards(Self self, PageLifetime page, QString token)
 {
     try {
         const RechargeCardService service;
@@ -271,12 +271,12 @@ QCoro::Task<void> RechargeCardPageModel::_loadCards(Self self, PageLifetime page
     }
 }
 
-void RechargeCardPageModel::refresh()
+void RechargeCardsModel::refresh()
 {
     common::detach(refreshTask());
 }
 
-QCoro::Task<void> RechargeCardPageModel::refreshTask()
+QCoro::Task<void> RechargeCardsModel::refreshTask()
 {
     const Self self(this);
     const PageLifetime page = _seams.page;
@@ -292,12 +292,12 @@ QCoro::Task<void> RechargeCardPageModel::refreshTask()
     }
 }
 
-void RechargeCardPageModel::redeem()
+void RechargeCardsModel::redeem()
 {
     common::detach(redeemTask());
 }
 
-QCoro::Task<void> RechargeCardPageModel::redeemTask()
+QCoro::Task<void> RechargeCardsModel::redeemTask()
 {
     const QString code = normalizeCardCode(_codeText);
     if (code.isEmpty()) {
@@ -328,7 +328,7 @@ QCoro::Task<void> RechargeCardPageModel::redeemTask()
     }
 }
 
-QCoro::Task<void> RechargeCardPageModel::_redeemRechargeCard(Self self, PageLifetime page, QString token, QString code)
+QCoro::Task<void> RechargeCardsModel::_redeemRechargeCard(Self self, PageLifetime page, QString token, QString code)
 {
     const RechargeCardService service;
     const qint64 cents = co_await service.redeem(token, code);
@@ -343,7 +343,7 @@ QCoro::Task<void> RechargeCardPageModel::_redeemRechargeCard(Self self, PageLife
     }
 }
 
-QCoro::Task<void> RechargeCardPageModel::_redeemGiftCard(Self self, PageLifetime page, QString token, QString code)
+QCoro::Task<void> RechargeCardsModel::_redeemGiftCard(Self self, PageLifetime page, QString token, QString code)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const GiftCardService service;
@@ -384,12 +384,12 @@ QCoro::Task<void> RechargeCardPageModel::_redeemGiftCard(Self self, PageLifetime
     }
 }
 
-void RechargeCardPageModel::create()
+void RechargeCardsModel::create()
 {
     common::detach(createTask());
 }
 
-QCoro::Task<void> RechargeCardPageModel::createTask()
+QCoro::Task<void> RechargeCardsModel::createTask()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     if (!_config.enabled) {

@@ -1,4 +1,4 @@
-#include "referer_page_model.h"
+#include "referral_model.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -90,9 +90,9 @@ QString qrSaveFolder()
     return documents;
 }
 
-RefererPageModel::RefererPageModel(QObject *parent) : QObject(parent) { }
+ReferralModel::ReferralModel(QObject *parent) : QObject(parent) { }
 
-RefererPageModel::~RefererPageModel()
+ReferralModel::~ReferralModel()
 {
     if (_timer) {
         _timer->cancel();
@@ -100,7 +100,7 @@ RefererPageModel::~RefererPageModel()
     _seams.page.end();
 }
 
-void RefererPageModel::attach(PageSeams seams)
+void ReferralModel::attach(PageSeams seams)
 {
     if (_attached) {
         return;
@@ -114,19 +114,19 @@ void RefererPageModel::attach(PageSeams seams)
     });
 }
 
-void RefererPageModel::start()
+void ReferralModel::start()
 {
     common::detach(load());
 }
 
-QCoro::Task<void> RefererPageModel::load()
+QCoro::Task<void> ReferralModel::load()
 {
-    const QPointer<RefererPageModel> self(this);
+    const QPointer<ReferralModel> self(this);
     co_await _loadFromPrefs(self);
     co_await _update(self);
 }
 
-QCoro::Task<void> RefererPageModel::_loadFromPrefs(QPointer<RefererPageModel> self)
+QCoro::Task<void> ReferralModel::_loadFromPrefs(QPointer<ReferralModel> self)
 {
     const std::optional<QString> stored =
         co_await common::preferences().getStringByKey(common::preference_keys::userInvite);
@@ -145,12 +145,12 @@ QCoro::Task<void> RefererPageModel::_loadFromPrefs(QPointer<RefererPageModel> se
     }
 }
 
-QCoro::Task<void> RefererPageModel::update()
+QCoro::Task<void> ReferralModel::update()
 {
     return _update(QPointer(this));
 }
 
-QCoro::Task<void> RefererPageModel::_update(QPointer<RefererPageModel> self)
+QCoro::Task<void> ReferralModel::_update(QPointer<ReferralModel> self)
 {
     const std::optional<QString> token = core::globalState().accessToken();
     if (!token || !self) {
@@ -183,7 +183,7 @@ QCoro::Task<void> RefererPageModel::_update(QPointer<RefererPageModel> self)
     }
 }
 
-void RefererPageModel::_markLoadFailedIfEmpty()
+void ReferralModel::_markLoadFailedIfEmpty()
 {
     if (!_seams.page.isShown() || (_data && !_data->codes.isEmpty())) {
         return;
@@ -192,19 +192,19 @@ void RefererPageModel::_markLoadFailedIfEmpty()
     Q_EMIT changed();
 }
 
-void RefererPageModel::retry()
+void ReferralModel::retry()
 {
     common::detach(retryTask());
 }
 
-QCoro::Task<void> RefererPageModel::retryTask()
+QCoro::Task<void> ReferralModel::retryTask()
 {
     _loadFailed = false;
     Q_EMIT changed();
     return update();
 }
 
-RefererPageModel::Screen RefererPageModel::screen() const
+ReferralModel::Screen ReferralModel::screen() const
 {
     if (_data && !_data->codes.isEmpty()) {
         return Screen::Content;
@@ -212,67 +212,67 @@ RefererPageModel::Screen RefererPageModel::screen() const
     return _loadFailed ? Screen::Failed : Screen::Loading;
 }
 
-QString RefererPageModel::code() const
+QString ReferralModel::code() const
 {
     return _data && !_data->codes.isEmpty() ? _data->codes.first().code : QString();
 }
 
-QString RefererPageModel::inviteLink() const
+QString ReferralModel::inviteLink() const
 {
     return screen() == Screen::Content ? InviteCodeService::getInviteLink(code()) : QString();
 }
 
-QString RefererPageModel::codeLine() const
+QString ReferralModel::codeLine() const
 {
     return l10n::appLocalizations().referCodeLabel(code());
 }
 
-QString RefererPageModel::secondRule() const
+QString ReferralModel::secondRule() const
 {
     return l10n::appLocalizations().referRule2(code());
 }
 
-QString RefererPageModel::invitedCount() const
+QString ReferralModel::invitedCount() const
 {
     return _data ? QString::number(_data->stat.invitedCount) : QString();
 }
 
-QString RefererPageModel::totalCommission() const
+QString ReferralModel::totalCommission() const
 {
     return _data ? u"¥"_s + common::cenToYuanStr(_data->stat.totalCommission) : QString();
 }
 
-QString RefererPageModel::invitationText() const
+QString ReferralModel::invitationText() const
 {
     return l10n::appLocalizations().invitationText(code());
 }
 
-void RefererPageModel::_tell(const QString &text, MessageTone tone) const
+void ReferralModel::_tell(const QString &text, MessageTone tone) const
 {
     if (_seams.page.isShown() && _seams.messages) {
         _seams.messages->showMessage(text, tone);
     }
 }
 
-void RefererPageModel::copyCode()
+void ReferralModel::copyCode()
 {
     ShareService::instance().copyText(code());
     _tell(l10n::appLocalizations().referCodeCopied());
 }
 
-void RefererPageModel::copyLink()
+void ReferralModel::copyLink()
 {
     ShareService::instance().copyText(inviteLink());
     _tell(l10n::appLocalizations().referLinkCopied());
 }
 
-void RefererPageModel::copyInvitationText()
+void ReferralModel::copyInvitationText()
 {
     ShareService::instance().copyText(invitationText());
     _tell(l10n::appLocalizations().copiedInvitationText());
 }
 
-void RefererPageModel::shareInvitationText()
+void ReferralModel::shareInvitationText()
 {
     ShareService &share = ShareService::instance();
     share.shareText(invitationText(), l10n::appLocalizations().vpnInvitation());
@@ -281,7 +281,7 @@ void RefererPageModel::shareInvitationText()
     }
 }
 
-std::optional<QByteArray> RefererPageModel::_qrPng() const
+std::optional<QByteArray> ReferralModel::_qrPng() const
 {
     const std::optional<QrMatrix> matrix = encodeQr(inviteLink());
     if (!matrix) {
@@ -297,7 +297,7 @@ std::optional<QByteArray> RefererPageModel::_qrPng() const
     return png;
 }
 
-std::optional<QString> RefererPageModel::_writeQrPng(const std::function<QString()> &folderOf) const
+std::optional<QString> ReferralModel::_writeQrPng(const std::function<QString()> &folderOf) const
 {
     const std::optional<QByteArray> png = _qrPng();
     if (!png) {
@@ -312,12 +312,12 @@ std::optional<QString> RefererPageModel::_writeQrPng(const std::function<QString
     return path;
 }
 
-void RefererPageModel::saveQrCode()
+void ReferralModel::saveQrCode()
 {
     (void)saveQrCodeNow();
 }
 
-std::optional<QString> RefererPageModel::saveQrCodeNow()
+std::optional<QString> ReferralModel::saveQrCodeNow()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     try {
@@ -332,12 +332,12 @@ std::optional<QString> RefererPageModel::saveQrCodeNow()
     }
 }
 
-void RefererPageModel::shareQrCode()
+void ReferralModel::shareQrCode()
 {
     (void)shareQrCodeNow();
 }
 
-std::optional<QString> RefererPageModel::shareQrCodeNow()
+std::optional<QString> ReferralModel::shareQrCodeNow()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     try {

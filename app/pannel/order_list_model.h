@@ -51,10 +51,10 @@ struct OrderCard
 // an order, neither runs again for it and its card's buttons are off. Signed
 // out it shows the sign-in hint and reads nothing. The view makes it and
 // attaches the page's seams once.
-class OrderRecordModel : public QAbstractListModel
+class OrderListModel : public QAbstractListModel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(OrderRecordModel)
+    Q_DISABLE_COPY_MOVE(OrderListModel)
     Q_PROPERTY(Screen screen READ screen NOTIFY changed)
     // The failure view's title.
     Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY changed)
@@ -88,8 +88,8 @@ public:
     };
     Q_ENUM(Tone)
 
-    explicit OrderRecordModel(QObject *parent = nullptr);
-    ~OrderRecordModel() override;
+    explicit OrderListModel(QObject *parent = nullptr);
+    ~OrderListModel() override;
 
     // Once, when the page is made: the first fetch of the process starts.
     void attach(PageSeams seams);
@@ -120,7 +120,7 @@ Q_SIGNALS:
 private:
     static QCoro::Task<void> _cancel(PageSeams seams, QString tradeNo);
     // Runs `action` as the order's one action; its buttons are off meanwhile.
-    static QCoro::Task<void> _runAction(QPointer<OrderRecordModel> model, QString tradeNo, QCoro::Task<void> action);
+    static QCoro::Task<void> _runAction(QPointer<OrderListModel> model, QString tradeNo, QCoro::Task<void> action);
     void _setActionRunning(const QString &tradeNo, bool running);
     void _take(const OrdersValue &value);
 

@@ -20,10 +20,10 @@ namespace pannel {
 // 7200 s while the page is shown. Failures of an update are never told:
 // they show the failure view only while no code is shown. The copy, save
 // and share actions tell their outcome on the page's message bar.
-class RefererPageModel : public QObject
+class ReferralModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(RefererPageModel)
+    Q_DISABLE_COPY_MOVE(ReferralModel)
     Q_PROPERTY(Screen screen READ screen NOTIFY changed)
     Q_PROPERTY(QString code READ code NOTIFY changed)
     Q_PROPERTY(QString inviteLink READ inviteLink NOTIFY changed)
@@ -44,8 +44,8 @@ public:
     // The refresh period of the shown data.
     static constexpr common::Duration refreshInterval = std::chrono::seconds(7200);
 
-    explicit RefererPageModel(QObject *parent = nullptr);
-    ~RefererPageModel() override;
+    explicit ReferralModel(QObject *parent = nullptr);
+    ~ReferralModel() override;
 
     // Once, when the page is made: takes the seams and arms the refresh
     // timer.
@@ -82,8 +82,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    static QCoro::Task<void> _update(QPointer<RefererPageModel> self);
-    static QCoro::Task<void> _loadFromPrefs(QPointer<RefererPageModel> self);
+    static QCoro::Task<void> _update(QPointer<ReferralModel> self);
+    static QCoro::Task<void> _loadFromPrefs(QPointer<ReferralModel> self);
     void _markLoadFailedIfEmpty();
     void _tell(const QString &text, MessageTone tone = MessageTone::normal) const;
     // The PNG of the code at twice its size; none (and the capture failure
