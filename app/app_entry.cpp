@@ -3,6 +3,7 @@
 #include "app_entry.h"
 
 #include "app_runtime.h"
+#include "widgets/kit_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +74,7 @@ std::optional<int> startUp(const QStringList &arguments, QQmlApplicationEngine &
     }
     runtime->steps.done(u"singleInstance"_s);
     fillFontDatabase();
+    widgets::useGreyTextAntialiasing();
     preloadRoot(engine);
     handleTerminationRequests(*runtime);
     const std::optional<int> stepsExitCode = runSteps(*runtime);

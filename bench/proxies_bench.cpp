@@ -8,7 +8,8 @@
 //   results arrive: the time to the first frame, then the cost of each frame
 //   scrolling from top to bottom in 40 px steps (mean and 95th percentile),
 //   each beside its floor in the same run: the same model and the same
-//   scrolling view with plain rectangles of the same extents as delegates.
+//   scrolling view with plain rectangles of the same extents as delegates
+//   (and as the list's pinned header).
 //   The list's first frame is also set beside that of 3 groups of 40.
 // - `delayTest` of 5,000 proxies against the stand-in core (fixed scripted
 //   delays) beside the floor of 5,000 bare `getDelay` round trips, with the
@@ -120,6 +121,22 @@ Item {
             }
         }
     }
+    // The header pinned under the top edge, as the list draws it.
+    Rectangle {
+        visible: listModel.pinnedIndex >= 0
+        y: -listModel.pinnedOffset
+        width: root.width
+        height: listModel.headerHeight + 24
+        color: "#ffffff"
+        Rectangle {
+            x: 16
+            y: 16
+            width: root.width - 32
+            height: listModel.headerHeight
+            radius: 12
+            color: "#e0e0e0"
+        }
+    }
 }
 )";
 
@@ -196,6 +213,8 @@ struct Fixture
 
     Fixture()
     {
+        // As the application draws its text.
+        widgets::useGreyTextAntialiasing();
         widgets::installFonts();
         harness = std::make_unique<views_testing::ViewHarness>();
         frames = std::make_unique<bench_support::QuickFrames>(QSize(windowWidth, windowHeight), useOpenGl);

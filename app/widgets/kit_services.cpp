@@ -1,5 +1,6 @@
 #include "widgets/kit_services.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QResource>
 #include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
@@ -10,6 +11,9 @@ using namespace Qt::StringLiterals;
 namespace widgets {
 
 namespace {
+
+// Read by the scene graph when it starts: "gray", "subpixel" or "subpixel-lowq".
+constexpr char textAntialiasingVariable[] = "QSG_DISTANCEFIELD_ANTIALIASING";
 
 // The kit's fonts are stored uncompressed in the resources: the font
 // database reads them where they lie instead of keeping a copy of each on
@@ -57,6 +61,13 @@ const QString &iconFontFamily()
 {
     static const QString family = addFont(u":/Qel/Widgets/fonts/MaterialIcons-Regular.ttf"_s, u"Material Icons"_s);
     return family;
+}
+
+void useGreyTextAntialiasing()
+{
+    if (qEnvironmentVariableIsEmpty(textAntialiasingVariable)) {
+        qputenv(textAntialiasingVariable, QByteArrayLiteral("gray"));
+    }
 }
 
 const KitFonts &installFonts()

@@ -61,4 +61,12 @@ QEL_EXPORT const KitFonts &installFonts();
 [[nodiscard]] const QString &monoFontFamily();
 [[nodiscard]] const QString &iconFontFamily();
 
+// Text drawn by the scene graph takes grey antialiasing instead of the
+// default subpixel one, which reads the glyph texture three times a pixel
+// and makes the text of a screen full of cards most of each frame's
+// drawing. The platform draws its own text in grey, so text looks as it
+// does elsewhere on the system. Runs before the first window is made; a
+// mode set in the environment is kept.
+QEL_EXPORT void useGreyTextAntialiasing();
+
 } // namespace widgets

@@ -85,6 +85,8 @@ int main(int argc, char *argv[])
                        localeOption, switchOption, clickOption, panelOption});
     parser.process(application);
 
+    // Text drawn as the application draws it.
+    widgets::useGreyTextAntialiasing();
     widgets::installFonts();
     // The harness holds the services the views read, so it outlives the
     // engine.
