@@ -756,6 +756,38 @@ TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken
     EXPECT_EQ(run(service->getMemory()).value, u"8"_s);
 }
 
+// A large reply read on a worker reaches its requester as the only holder of
+// its data once the link's own calls have returned, so the requester may take
+// a large tree over instead of copying it.
+TEST_F(CoreLinkTest, aLargeReplysDataIsLeftToItsRequesterAlone)
+{
+    auto serviceOptions = options();
+    serviceOptions.lineLimits.workerLineBytes = 1024;
+    makeService(serviceOptions);
+    ASSERT_FALSE(run(service->preload()).error);
+    const std::string large(200 * 1024, 'x');
+    harness.writeScript(Json{{"memory", large}});
+
+    std::optional<core::SharedJson> data;
+    bool done = false;
+    [](core::CoreService *link, std::optional<core::SharedJson> *out, bool *finished) -> QCoro::Task<void> {
+        {
+            auto request = link->invoke(ActionMethod::getMemory);
+            std::optional<core::CoreMessage> reply = co_await std::move(request);
+            if (reply) {
+                *out = reply->sharedData();
+            }
+        }
+        *finished = true;
+    }(service.get(), &data, &done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(data && *data);
+    EXPECT_EQ((*data)->get<std::string>(), large);
+    // A later turn of the event loop: whatever passed the reply on is done.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(data->use_count(), 1);
+}
+
 TEST_F(CoreLinkTest, aLineThatGrowsLargeIsReadWhileItArrivesHoweverItIsCut)
 {
     auto serviceOptions = options();
