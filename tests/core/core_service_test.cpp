@@ -7,11 +7,13 @@
 #include <numeric>
 #include <regex>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtNetwork/QLocalSocket>
 
 #include <sys/stat.h>
 
+#include "common/future_ext.h"
 #include "core_link_fixture.h"
 #include "frozen_process.h"
 #include "process_io.h"
@@ -757,9 +759,9 @@ TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken
 }
 
 // A large reply read on a worker reaches its requester as the only holder of
-// its data once the link's own calls have returned, so the requester may take
-// a large tree over instead of copying it.
-TEST_F(CoreLinkTest, aLargeReplysDataIsLeftToItsRequesterAlone)
+// its data by the next turn of the event loop, so the requester may take a
+// large tree over instead of copying it.
+TEST_F(CoreLinkTest, aLargeReplysDataIsLeftToItsRequesterAloneByTheNextTurn)
 {
     auto serviceOptions = options();
     serviceOptions.lineLimits.workerLineBytes = 1024;
@@ -768,9 +770,10 @@ TEST_F(CoreLinkTest, aLargeReplysDataIsLeftToItsRequesterAlone)
     const std::string large(200 * 1024, 'x');
     harness.writeScript(Json{{"memory", large}});
 
-    std::optional<core::SharedJson> data;
+    core::SharedJson data;
+    long holders = 0;
     bool done = false;
-    [](core::CoreService *link, std::optional<core::SharedJson> *out, bool *finished) -> QCoro::Task<void> {
+    [](core::CoreService *link, core::SharedJson *out, long *count, bool *finished) -> QCoro::Task<void> {
         {
             auto request = link->invoke(ActionMethod::getMemory);
             std::optional<core::CoreMessage> reply = co_await std::move(request);
@@ -778,14 +781,17 @@ TEST_F(CoreLinkTest, aLargeReplysDataIsLeftToItsRequesterAlone)
                 *out = reply->sharedData();
             }
         }
+        common::Completer<common::Unit> turn;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [turn]() mutable { turn.complete({}); }, Qt::QueuedConnection);
+        co_await turn.future();
+        *count = out->use_count();
         *finished = true;
-    }(service.get(), &data, &done);
+    }(service.get(), &data, &holders, &done);
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(data && *data);
-    EXPECT_EQ((*data)->get<std::string>(), large);
-    // A later turn of the event loop: whatever passed the reply on is done.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(data->use_count(), 1);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->get<std::string>(), large);
+    EXPECT_EQ(holders, 1);
 }
 
 TEST_F(CoreLinkTest, aLineThatGrowsLargeIsReadWhileItArrivesHoweverItIsCut)
