@@ -318,8 +318,10 @@ std::shared_ptr<CoreConnection::WorkerRead> CoreConnection::_readOnWorker(Read r
             outcome.message->setPrepared(reader(*outcome.message));
         }
         return outcome;
-    }).then(this, [this, reading](const LineRead &outcome) {
-        reading->read = outcome;
+    }).then(this, [this, reading](QFuture<LineRead> done) {
+        // Taken out of the future, which would otherwise keep the message (a
+        // large reply's data with it) beside whoever it is handed to.
+        reading->read = done.takeResult();
         // Queued: a worker already done runs this at once, from within the
         // caller, which may be _deliver itself.
         QMetaObject::invokeMethod(

@@ -138,11 +138,18 @@ QCoro::Task<models::Json> CoreController::getConfig(QString profileId)
     auto pathTask = _paths.getProfilePath(profileId);
     const QString path = co_await std::move(pathTask);
     auto task = _interface.getConfig(path);
-    const models::Result<models::JsonValue> result = co_await std::move(task);
+    models::Result<models::JsonValue> result = co_await std::move(task);
     if (!result.isSuccess()) {
         throw common::Error(result.message());
     }
-    co_return result.data() && result.data()->json().is_object() ? result.data()->json() : models::Json::object();
+    // The configuration is handed on, not copied: a large profile's tree
+    // would otherwise be held twice, and copied on the event loop.
+    std::optional<models::JsonValue> data = std::move(result).takeData();
+    models::Json config = data ? std::move(*data).take() : models::Json();
+    if (!config.is_object()) {
+        co_return models::Json::object();
+    }
+    co_return config;
 }
 
 QCoro::Task<ConfigAnswer> CoreController::validateConfig(QString path)

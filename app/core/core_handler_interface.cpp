@@ -1,7 +1,10 @@
 #include "core_handler_interface.h"
 
+#include <QtCore/QCoreApplication>
+
 #include "common/common_print.h"
 #include "common/exceptions.h"
+#include "common/future_ext.h"
 #include "core/core_constants.h"
 #include "core/worker_task.h"
 
@@ -57,6 +60,19 @@ Json takeOrdered(UnorderedJson &value)
     default:
         return Json(value);
     }
+}
+
+// Resumes on a later turn of the event loop (a posted call, not a timer):
+// the calls that handed a reply over have returned by then and let go of it.
+QCoro::Task<void> nextTurn()
+{
+    if (!QCoreApplication::instance()) {
+        co_return;
+    }
+    common::Completer<common::Unit> done;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done]() mutable { done.complete({}); }, Qt::QueuedConnection);
+    co_await done.future();
 }
 
 void logUnexpected(ActionMethod method, const UnorderedJson &data)
@@ -140,8 +156,12 @@ QCoro::Task<std::optional<QString>> CoreHandlerInterface::updateConfig(const mod
 QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(QString path)
 {
     using ConfigResult = models::Result<models::JsonValue>;
-    auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
-    std::optional<CoreMessage> reply = co_await std::move(task);
+    std::optional<CoreMessage> reply;
+    {
+        // The request's task goes here, and with it what it kept of the reply.
+        auto task = _invoke(ActionMethod::getConfig, path.toStdString(), std::nullopt);
+        reply = co_await std::move(task);
+    }
     if (!reply) {
         co_return ConfigResult::success(models::JsonValue(Json::object()));
     }
@@ -161,6 +181,10 @@ QCoro::Task<models::Result<models::JsonValue>> CoreHandlerInterface::getConfig(Q
     // and frees it.
     SharedJson data = reply->sharedData();
     reply.reset();
+    // The link hands the reply on from within its own calls, which hold it
+    // until they return: the tree is taken over (not copied) once they have.
+    auto turn = nextTurn();
+    co_await std::move(turn);
     auto convert = runOnWorker([data = std::move(data)]() mutable {
         if (data.use_count() == 1) {
             // Ours alone: nothing else can see the tree while it is taken apart.

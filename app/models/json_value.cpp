@@ -4,6 +4,19 @@
 
 namespace models {
 
+Json JsonValue::take() &&
+{
+    const std::shared_ptr<const Json> value = std::move(_value);
+    if (!value) {
+        return Json();
+    }
+    if (value.use_count() == 1) {
+        // Made non-const by the constructor, and no one else can see it.
+        return std::move(const_cast<Json &>(*value));
+    }
+    return *value;
+}
+
 const Json &JsonValue::_nullJson()
 {
     static const Json value;

@@ -20,9 +20,15 @@ public:
     static constexpr std::string_view typeName = "JsonValue";
 
     JsonValue() = default;
-    JsonValue(Json value) : _value(std::make_shared<const Json>(std::move(value))) { }
+    // Held as a tree of its own (not a const one), so that its last holder
+    // may take it over (see take()).
+    JsonValue(Json value) : _value(std::make_shared<Json>(std::move(value))) { }
 
     [[nodiscard]] const Json &json() const { return _value ? *_value : _nullJson(); }
+    // The tree, moved out when this value is its only holder, so a large one
+    // is handed on without a copy; copied when other values share it, which
+    // keep it unchanged. This value is null afterwards.
+    [[nodiscard]] Json take() &&;
     [[nodiscard]] bool isNull() const { return json().is_null(); }
     [[nodiscard]] std::size_t hash() const;
     // The compact JSON text.

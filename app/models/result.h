@@ -27,6 +27,8 @@ public:
     }
 
     [[nodiscard]] const std::optional<T> &data() const { return _data; }
+    // The data moved out, for a result that is no longer needed.
+    [[nodiscard]] std::optional<T> takeData() && { return std::move(_data); }
     [[nodiscard]] ResultType type() const { return _type; }
     [[nodiscard]] const QString &message() const { return _message; }
     [[nodiscard]] bool isSuccess() const { return _type == ResultType::success; }

@@ -7,11 +7,13 @@
 #include <numeric>
 #include <regex>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtNetwork/QLocalSocket>
 
 #include <sys/stat.h>
 
+#include "common/future_ext.h"
 #include "core_link_fixture.h"
 #include "frozen_process.h"
 #include "process_io.h"
@@ -754,6 +756,42 @@ TEST_F(CoreLinkTest, largeLinesAreReadOnAWorkerWithoutOvertakingOrBeingOvertaken
     EXPECT_TRUE(waitUntil([&] { return logs.contains(u"Failed to parse core message: "_s, LogLevel::error); }));
     harness.writeScript(Json{{"memory", "8"}});
     EXPECT_EQ(run(service->getMemory()).value, u"8"_s);
+}
+
+// A large reply read on a worker reaches its requester as the only holder of
+// its data by the next turn of the event loop, so the requester may take a
+// large tree over instead of copying it.
+TEST_F(CoreLinkTest, aLargeReplysDataIsLeftToItsRequesterAloneByTheNextTurn)
+{
+    auto serviceOptions = options();
+    serviceOptions.lineLimits.workerLineBytes = 1024;
+    makeService(serviceOptions);
+    ASSERT_FALSE(run(service->preload()).error);
+    const std::string large(200 * 1024, 'x');
+    harness.writeScript(Json{{"memory", large}});
+
+    core::SharedJson data;
+    long holders = 0;
+    bool done = false;
+    [](core::CoreService *link, core::SharedJson *out, long *count, bool *finished) -> QCoro::Task<void> {
+        {
+            auto request = link->invoke(ActionMethod::getMemory);
+            std::optional<core::CoreMessage> reply = co_await std::move(request);
+            if (reply) {
+                *out = reply->sharedData();
+            }
+        }
+        common::Completer<common::Unit> turn;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [turn]() mutable { turn.complete({}); }, Qt::QueuedConnection);
+        co_await turn.future();
+        *count = out->use_count();
+        *finished = true;
+    }(service.get(), &data, &holders, &done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->get<std::string>(), large);
+    EXPECT_EQ(holders, 1);
 }
 
 TEST_F(CoreLinkTest, aLineThatGrowsLargeIsReadWhileItArrivesHoweverItIsCut)

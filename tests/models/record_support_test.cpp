@@ -4,6 +4,8 @@
 #include "models/record_support.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,29 @@ TEST(JsonValues, CompareDeeplyWithoutRegardToKeyOrder)
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
     EXPECT_NE(a, models::JsonValue(Json::parse(R"({"x": [2, 1], "y": {"z": 1}})")));
+}
+
+TEST(JsonValues, TakingTheTreeMovesItFromTheLastHolderAndCopiesItFromAShared)
+{
+    // A text long enough to live in its own buffer: moved, its buffer goes
+    // along; copied, the copy has a buffer of its own.
+    const std::string longText(64, 'r');
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "last holder");
+        models::JsonValue value(Json{{"rules", Json::array({longText})}});
+        const char *buffer = value.json()["rules"][0].get_ref<const std::string &>().data();
+        std::optional<models::JsonValue> other;
+        if (shared) {
+            other = value;
+        }
+        const Json taken = std::move(value).take();
+        ASSERT_EQ(taken, (Json{{"rules", Json::array({longText})}}));
+        const bool moved = taken["rules"][0].get_ref<const std::string &>().data() == buffer;
+        EXPECT_EQ(moved, !shared);
+        if (other) {
+            EXPECT_EQ(other->json(), taken);
+        }
+    }
 }
 
 TEST(DateTimes, ParseIsoTextAndWriteItBackToTheMicrosecond)
