@@ -124,8 +124,8 @@ struct ProcessServices
     common::Installed<common::AppPath> paths;
     common::Installed<common::SingleInstanceLock> lock;
     common::Installed<common::ProcessCommandRunner> commands;
-    common::Installed<common::FileCredentialStore> credentials{homeFile(common::file_names::credentialsDir)};
-    common::Installed<common::SystemSettingsJournal> journal{homeFile(common::file_names::systemSettingsJournal)};
+    common::Installed<common::FileCredentialStore> credentials{_homeFile(common::file_names::credentialsDir)};
+    common::Installed<common::SystemSettingsJournal> journal{_homeFile(common::file_names::systemSettingsJournal)};
     common::Installed<common::Preferences> preferences;
     common::Installed<common::Request> request;
     common::Installed<pannel::PanelOrigin> panelOrigin;
@@ -142,7 +142,7 @@ struct ProcessServices
 
 private:
     // `name` in the application's home, or empty while there is no home.
-    QString homeFile(const QString &name)
+    QString _homeFile(const QString &name)
     {
         const QString home = paths->resolvedHomeDir();
         return home.isEmpty() ? QString() : home + u'/' + name;
