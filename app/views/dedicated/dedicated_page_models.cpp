@@ -37,8 +37,9 @@ void DedicatedBuyPageModel::componentComplete()
     if (!catalog) {
         return;
     }
+    const qint64 offerId = _offerId.toLongLong();
     const auto offer = std::find_if(catalog->offers.begin(), catalog->offers.end(),
-                                    [this](const pannel::dedicated::DedicatedOffer &o) { return o.id == _offerId; });
+                                    [offerId](const pannel::dedicated::DedicatedOffer &o) { return o.id == offerId; });
     if (offer == catalog->offers.end()) {
         return;
     }
@@ -51,7 +52,7 @@ void DedicatedBuyPageModel::componentComplete()
 
 void DedicatedMachinePageModel::componentComplete()
 {
-    attach(seamsOf(_context), _machineIdInput);
+    attach(seamsOf(_context), _machineIdInput.toLongLong());
     showMessagesOn(this, _context);
     setCopyText([](const QString &text) {
         if (QClipboard *clipboard = QGuiApplication::clipboard()) {

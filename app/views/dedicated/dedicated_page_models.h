@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QVariant>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,8 +45,8 @@ class DedicatedBuyPageModel : public pannel::dedicated::DedicatedPurchaseModel, 
     Q_INTERFACES(QQmlParserStatus)
     Q_DISABLE_COPY_MOVE(DedicatedBuyPageModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
-    // The offer's id in the dedicated catalog.
-    Q_PROPERTY(qint64 offerId MEMBER _offerId REQUIRED)
+    // The offer's id in the dedicated catalog (a number).
+    Q_PROPERTY(QVariant offerId MEMBER _offerId REQUIRED)
     Q_PROPERTY(bool found READ isFound NOTIFY foundChanged)
 
 public:
@@ -59,7 +60,7 @@ Q_SIGNALS:
 
 private:
     PageContext *_context = nullptr;
-    qint64 _offerId = 0;
+    QVariant _offerId;
     bool _found = false;
 };
 
@@ -71,7 +72,8 @@ class DedicatedMachinePageModel : public pannel::dedicated::DedicatedMachineDeta
     Q_INTERFACES(QQmlParserStatus)
     Q_DISABLE_COPY_MOVE(DedicatedMachinePageModel)
     Q_PROPERTY(app::PageContext *context MEMBER _context REQUIRED)
-    Q_PROPERTY(qint64 machineId MEMBER _machineIdInput REQUIRED)
+    // The machine's id (a number).
+    Q_PROPERTY(QVariant machineId MEMBER _machineIdInput REQUIRED)
 
 public:
     using pannel::dedicated::DedicatedMachineDetailModel::DedicatedMachineDetailModel;
@@ -80,7 +82,7 @@ public:
 
 private:
     PageContext *_context = nullptr;
-    qint64 _machineIdInput = 0;
+    QVariant _machineIdInput;
 };
 
 } // namespace app
