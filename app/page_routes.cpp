@@ -7,7 +7,7 @@
 #include "pannel/page_seams.h"
 #include "pannel/pay_order.h"
 #include "pannel/recharge_cards_model.h"
-#include "pannel/store/purchase_page_model.h"
+#include "pannel/store/store_front_model.h"
 
 using namespace Qt::StringLiterals;
 

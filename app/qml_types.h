@@ -13,11 +13,11 @@
 #include "manager/status_manager_state.h"
 #include "pannel/account_sync.h"
 #include "pannel/choice_model.h"
-#include "pannel/dedicated/dedicated_buy_page.h"
-#include "pannel/dedicated/dedicated_machine_page.h"
+#include "pannel/dedicated/dedicated_machine_detail_model.h"
+#include "pannel/dedicated/dedicated_overview_model.h"
+#include "pannel/dedicated/dedicated_purchase_model.h"
 #include "pannel/dedicated/dedicated_refund_sheet.h"
 #include "pannel/dedicated/dedicated_renew_sheet.h"
-#include "pannel/dedicated/dedicated_tab.h"
 #include "pannel/dedicated/dedicated_terms_sheet.h"
 #include "pannel/forget_password_form_model.h"
 #include "pannel/login_form_model.h"
@@ -162,30 +162,27 @@ struct UserInfoPageModelForeign
     QML_NAMED_ELEMENT(UserInfoPageModel)
 };
 
-// The dedicated pages' models. The shell makes each with the navigator and
-// dialogs of its window and hands it to the page, so QML only reads them.
-struct DedicatedTabModelForeign
+// The dedicated pages' logic, known to QML through the types the views make
+// (dedicated_page_models.h).
+struct DedicatedOverviewModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(pannel::dedicated::DedicatedTabModel)
-    QML_NAMED_ELEMENT(DedicatedTabModel)
-    QML_UNCREATABLE("made by the shell with its navigator")
+    QML_FOREIGN(pannel::dedicated::DedicatedOverviewModel)
+    QML_ANONYMOUS
 };
 
-struct DedicatedBuyPageModelForeign
+struct DedicatedPurchaseModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(pannel::dedicated::DedicatedBuyPageModel)
-    QML_NAMED_ELEMENT(DedicatedBuyPageModel)
-    QML_UNCREATABLE("made by the shell with its navigator")
+    QML_FOREIGN(pannel::dedicated::DedicatedPurchaseModel)
+    QML_ANONYMOUS
 };
 
-struct DedicatedMachinePageModelForeign
+struct DedicatedMachineDetailModelForeign
 {
     Q_GADGET
-    QML_FOREIGN(pannel::dedicated::DedicatedMachinePageModel)
-    QML_NAMED_ELEMENT(DedicatedMachinePageModel)
-    QML_UNCREATABLE("made by the shell with its navigator")
+    QML_FOREIGN(pannel::dedicated::DedicatedMachineDetailModel)
+    QML_ANONYMOUS
 };
 
 struct DedicatedRenewSheetModelForeign

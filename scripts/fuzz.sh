@@ -114,7 +114,7 @@ units() {
     echo app/pannel/order_payment_watcher.cpp app/pannel/panel_json.cpp tests/support/virtual_scheduler.cpp \
       app-library ;;
   payment_methods_fuzz)
-    echo app/pannel/store/purchase_payment_model.cpp moc:app/pannel/store/purchase_payment_model.h \
+    echo app/pannel/store/order_payment_model.cpp moc:app/pannel/store/order_payment_model.h \
       app/pannel/payment_service.cpp app/pannel/user_model.cpp app/pannel/panel_json.cpp \
       app/common/checked_number.cpp app-library ;;
   order_records_fuzz)

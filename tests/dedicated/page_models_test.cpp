@@ -4,13 +4,13 @@
 #include "common/constants.h"
 #include "markdown_references.h"
 #include "page_fixture.h"
-#include "pannel/dedicated/dedicated_buy_page.h"
 #include "pannel/dedicated/dedicated_card.h"
 #include "pannel/dedicated/dedicated_constants.h"
-#include "pannel/dedicated/dedicated_machine_page.h"
+#include "pannel/dedicated/dedicated_machine_detail_model.h"
+#include "pannel/dedicated/dedicated_overview_model.h"
+#include "pannel/dedicated/dedicated_purchase_model.h"
 #include "pannel/dedicated/dedicated_refund_sheet.h"
 #include "pannel/dedicated/dedicated_renew_sheet.h"
-#include "pannel/dedicated/dedicated_tab.h"
 #include "pannel/dedicated/dedicated_terms_sheet.h"
 
 using namespace Qt::StringLiterals;
@@ -62,11 +62,11 @@ protected:
         run(notifier()->refreshCatalog());
     }
 
-    std::unique_ptr<DedicatedBuyPageModel> open(const QByteArray &json = {})
+    std::unique_ptr<DedicatedPurchaseModel> open(const QByteArray &json = {})
     {
         const DedicatedOffer offer = offerOf(json.isEmpty() ? offerJson : json);
-        auto model = std::make_unique<DedicatedBuyPageModel>(offer, DedicatedCatalog(), context());
-        QObject::connect(model.get(), &DedicatedBuyPageModel::message,
+        auto model = std::make_unique<DedicatedPurchaseModel>(offer, DedicatedCatalog(), context());
+        QObject::connect(model.get(), &DedicatedPurchaseModel::message,
                          [this](const QString &text) { messages.append(text); });
         regionTester = std::make_unique<QAbstractItemModelTester>(
             model->regions(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -517,7 +517,7 @@ class MachinePageTest : public dedicated_testing::PageTest
 
 TEST_F(MachinePageTest, spinnerUntilTheFirstRefreshThenGoneOrError)
 {
-    DedicatedMachinePageModel model(7, context());
+    DedicatedMachineDetailModel model(7, context());
     EXPECT_EQ(notifier()->currentInterval(), common::Duration(15s));
     EXPECT_TRUE(model.showsSpinner());
     finish(model.startTask());
@@ -526,7 +526,7 @@ TEST_F(MachinePageTest, spinnerUntilTheFirstRefreshThenGoneOrError)
 
     notifier()->reset();
     panel.scriptDedicated("GET", "/fetch", FakeResponse::json("{}", 500));
-    DedicatedMachinePageModel failing(7, context());
+    DedicatedMachineDetailModel failing(7, context());
     finish(failing.startTask());
     EXPECT_TRUE(failing.isFailed());
 }
@@ -550,11 +550,11 @@ TEST_F(MachinePageTest, sectionsFollowTheStatus)
         {4, {u"blockReason"_s, u"usage"_s, u"actions"_s}, false},
     };
     for (const auto &c : cases) {
-        DedicatedMachinePageModel model(c.id, context());
+        DedicatedMachineDetailModel model(c.id, context());
         EXPECT_EQ(model.sections(), c.sections) << c.id;
         EXPECT_EQ(model.isRenewVisible(), c.renew) << c.id;
     }
-    EXPECT_EQ(DedicatedMachinePageModel(4, context()).reasonText(),
+    EXPECT_EQ(DedicatedMachineDetailModel(4, context()).reasonText(),
               u"The node was stopped by an administrator. Please contact support."_s);
 }
 
@@ -562,7 +562,7 @@ TEST_F(MachinePageTest, ipChangeStaysPendingUntilTheNewTimeAppears)
 {
     panel.setDedicatedMachines("[" + machineJson(1, "active") + "]");
     run(notifier()->refreshMachines());
-    DedicatedMachinePageModel model(1, context());
+    DedicatedMachineDetailModel model(1, context());
     EXPECT_TRUE(model.isChangeIpEnabled());
     EXPECT_EQ(model.changeIpSubtitle(), u"3 left this month · Only IPv4 is changed"_s);
     EXPECT_FALSE(model.isTicking());
@@ -595,8 +595,8 @@ TEST_F(MachinePageTest, tickerRunsOnlyWithAKnownSetupClock)
                       R"("provisioning":{"started_at":)" + QByteArray::number(panel.panelNow()) + "}")
         + "]");
     run(notifier()->refreshMachines());
-    EXPECT_FALSE(DedicatedMachinePageModel(1, context()).isTicking());
-    DedicatedMachinePageModel clock(2, context());
+    EXPECT_FALSE(DedicatedMachineDetailModel(1, context()).isTicking());
+    DedicatedMachineDetailModel clock(2, context());
     EXPECT_TRUE(clock.isTicking());
     advance(65s);
     EXPECT_EQ(clock.elapsedText(), u"1:05"_s);
@@ -606,13 +606,13 @@ TEST_F(MachinePageTest, autoRenewalShowsWhatThePanelAnswered)
 {
     panel.setDedicatedMachines("[" + machineJson(1, "active", R"("auto_renewal_available":true)") + "]");
     run(notifier()->refreshMachines());
-    DedicatedMachinePageModel model(1, context());
+    DedicatedMachineDetailModel model(1, context());
     EXPECT_TRUE(model.isAutoRenewVisible());
     finish(model.setAutoRenewalTask(true));
     EXPECT_TRUE(model.autoRenew());
     EXPECT_EQ(model.autoRenewHint(), u"Charged from your balance 2 days before expiry"_s);
     panel.scriptDedicated("POST", "/auto-renewal", FakeResponse::json(R"({"message":"Not allowed"})", 400));
-    QSignalSpy message(&model, &DedicatedMachinePageModel::message);
+    QSignalSpy message(&model, &DedicatedMachineDetailModel::message);
     finish(model.setAutoRenewalTask(false));
     EXPECT_TRUE(model.autoRenew());
     ASSERT_EQ(message.size(), 1);
@@ -689,7 +689,7 @@ TEST_F(MachinePageTest, machineTextsFollowTheMachine)
         {8, {}, false, {}, u"error"_s, DedicatedTone::danger, DedicatedStage::preparing},
     };
     for (const auto &c : cases) {
-        DedicatedMachinePageModel model(c.id, context());
+        DedicatedMachineDetailModel model(c.id, context());
         ASSERT_TRUE(model.isPresent()) << c.id;
         EXPECT_EQ(model.quotaText(), c.quota) << c.id;
         EXPECT_EQ(model.isExpired(), c.expired) << c.id;
@@ -701,7 +701,7 @@ TEST_F(MachinePageTest, machineTextsFollowTheMachine)
         EXPECT_EQ(model.stage(), c.stage) << c.id;
     }
 
-    DedicatedMachinePageModel active(1, context());
+    DedicatedMachineDetailModel active(1, context());
     EXPECT_EQ(active.offerName(), u"Premium"_s);
     EXPECT_EQ(active.countryCode(), u"JP"_s);
     EXPECT_EQ(active.usedText(), u"1.5 KB"_s);
@@ -716,7 +716,7 @@ TEST_F(MachinePageTest, machineTextsFollowTheMachine)
     EXPECT_FALSE(parts.at(2).contains(u' '));
 
     // A machine without a quota or a reset time shows neither.
-    DedicatedMachinePageModel blocked(6, context());
+    DedicatedMachineDetailModel blocked(6, context());
     EXPECT_EQ(blocked.resetText(), QString());
     EXPECT_EQ(blocked.periodLine(), u"Never expires"_s);
 }
@@ -725,10 +725,10 @@ TEST_F(MachinePageTest, copyPutsTheAddressOnTheClipboardThenSaysSo)
 {
     panel.setDedicatedMachines("[" + machineJson(1, "active", R"("ipv4":"1.2.3.4","ipv6":"2001:db8::1")") + "]");
     run(notifier()->refreshMachines());
-    DedicatedMachinePageModel model(1, context());
+    DedicatedMachineDetailModel model(1, context());
     QStringList copied;
     model.setCopyText([&copied](const QString &text) { copied.append(text); });
-    QSignalSpy message(&model, &DedicatedMachinePageModel::message);
+    QSignalSpy message(&model, &DedicatedMachineDetailModel::message);
     model.copyAddress(u"ipv4"_s);
     model.copyAddress(u"ipv6"_s);
     EXPECT_EQ(copied, (QStringList{u"1.2.3.4"_s, u"2001:db8::1"_s}));
@@ -746,7 +746,7 @@ TEST_F(TabTest, pollsWhileAMachineIsSetUpAndListsRecommendedOffersFirst)
                               R"("prices":{"monthly":100}},{"id":3},{"id":4,"prices":{"yearly":100}},)"
                               R"({"id":5,"recommended":1,"prices":{"monthly":100}}]})");
     panel.setDedicatedMachines("[" + machineJson(1, "provisioning") + "]");
-    DedicatedTabModel tab(context());
+    DedicatedOverviewModel tab(context());
     QAbstractItemModelTester machineTester(tab.machines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester offerTester(tab.offers(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_TRUE(tab.isLoadingAll());
@@ -763,7 +763,7 @@ TEST_F(TabTest, pollsWhileAMachineIsSetUpAndListsRecommendedOffersFirst)
     panel.setDedicatedMachines("[" + machineJson(1, "active") + "]");
     run(notifier()->refreshMachines(true));
     EXPECT_FALSE(tab.isPolling()) << "the machine turned active";
-    EXPECT_EQ(tab.machinesState(), DedicatedTabModel::Section::List);
+    EXPECT_EQ(tab.machinesState(), DedicatedOverviewModel::Section::List);
 }
 
 TEST_F(TabTest, setupRowsTickAloneAndOfferRowsCarryTheirFirstFiveCountries)
@@ -778,7 +778,7 @@ TEST_F(TabTest, setupRowsTickAloneAndOfferRowsCarryTheirFirstFiveCountries)
         + machineJson(3, "provisioning",
                       R"("provisioning":{"started_at":)" + QByteArray::number(panel.panelNow()) + "}")
         + "]");
-    DedicatedTabModel tab(context());
+    DedicatedOverviewModel tab(context());
     QAbstractItemModelTester tester(tab.machines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     finish(tab.refreshTask());
     ASSERT_EQ(tab.machines()->rowCount(), 3);
@@ -803,7 +803,7 @@ TEST_F(TabTest, setupRowsTickAloneAndOfferRowsCarryTheirFirstFiveCountries)
 
 TEST_F(TabTest, widthsAndPendingOrderRouting)
 {
-    DedicatedTabModel tab(context());
+    DedicatedOverviewModel tab(context());
     const std::pair<int, std::pair<int, bool>> widths[] = {
         {751, {719, false}}, {752, {720, true}}, {1200, {960, true}}};
     for (const auto &[width, expected] : widths) {
@@ -833,7 +833,7 @@ TEST_F(TabTest, widthsAndPendingOrderRouting)
 TEST_F(TabTest, signingInClosesTheSignInPageItOpened)
 {
     state.logout();
-    DedicatedTabModel tab(context());
+    DedicatedOverviewModel tab(context());
     EXPECT_FALSE(tab.isSignedIn());
     tab.goLogin();
     navigator->push(pannel::routes::registerFragment, {});
@@ -859,13 +859,13 @@ TEST_F(TabTest, aStartRightAfterTheSignInKeepsItsMachineList)
         run(notifier()->refreshMachines());
         advance(c.startAfter);
         // A page of its own: a tab ends its page when it goes.
-        DedicatedTabModel tab({navigator, dialogs, pannel::PageLifetime()});
+        DedicatedOverviewModel tab({navigator, dialogs, pannel::PageLifetime()});
         tab.start();
         // The start loads on the next pass of the event loop.
         QCoreApplication::processEvents();
         settle();
         EXPECT_EQ(requestsOf("/fetch") - before, c.fetches) << c.startAfter.count();
-        EXPECT_EQ(tab.machinesState(), DedicatedTabModel::Section::List) << c.startAfter.count();
+        EXPECT_EQ(tab.machinesState(), DedicatedOverviewModel::Section::List) << c.startAfter.count();
 
         // Pulling to refresh always asks the panel.
         finish(tab.refreshTask());

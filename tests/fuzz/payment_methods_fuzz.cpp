@@ -9,7 +9,7 @@
 
 #include "common/checked_number.h"
 #include "pannel/payment_service.h"
-#include "pannel/store/purchase_payment_model.h"
+#include "pannel/store/order_payment_model.h"
 #include "pannel/user_model.h"
 
 namespace {

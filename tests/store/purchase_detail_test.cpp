@@ -3,14 +3,14 @@
 #include "common/json_variant.h"
 #include "pannel/choice_model.h"
 #include "pannel/dedicated/dedicated_constants.h"
-#include "pannel/store/purchase_detail_model.h"
+#include "pannel/store/plan_checkout_model.h"
 #include "store_fixture.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using pannel::PurchaseDetailModel;
+using pannel::PlanCheckoutModel;
 using store_testing::Json;
 using testing_support::FakeResponse;
 
@@ -21,7 +21,7 @@ constexpr const char *couponPath = "/api/v1/user/coupon/check";
 class PurchaseDetailTest : public store_testing::StoreTest
 {
 protected:
-    std::unique_ptr<PurchaseDetailModel> openDetail(Json plan)
+    std::unique_ptr<PlanCheckoutModel> openDetail(Json plan)
     {
         // What the plan does not say itself.
         const Json defaults{{"id", 7}, {"name", "Standard"}, {"transfer_enable", 100}};
@@ -30,15 +30,15 @@ protected:
                 plan[key] = value;
             }
         }
-        return std::make_unique<PurchaseDetailModel>(common::jsonToVariant(plan).toMap(), seams());
+        return std::make_unique<PlanCheckoutModel>(common::jsonToVariant(plan).toMap(), seams());
     }
 
-    std::unique_ptr<PurchaseDetailModel> standardPlan()
+    std::unique_ptr<PlanCheckoutModel> standardPlan()
     {
         return openDetail(Json{{"month_price", 1500}, {"year_price", 12000}});
     }
 
-    void applyCoupon(PurchaseDetailModel &model, const Json &coupon, const QString &code = u"NEWYEAR"_s)
+    void applyCoupon(PlanCheckoutModel &model, const Json &coupon, const QString &code = u"NEWYEAR"_s)
     {
         panel.serveData("POST", couponPath, QByteArray::fromStdString(coupon.dump()));
         model.setCouponText(code);
@@ -46,7 +46,7 @@ protected:
         settle();
     }
 
-    void buy(PurchaseDetailModel &model)
+    void buy(PlanCheckoutModel &model)
     {
         model.purchase();
         settle();

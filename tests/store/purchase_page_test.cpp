@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pannel/store/purchase_page_model.h"
 #include "pannel/store/purchase_segment.h"
+#include "pannel/store/store_front_model.h"
 #include "store_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using pannel::PurchasePageModel;
+using pannel::StoreFrontModel;
 using store_testing::Json;
 
 constexpr const char *planPath = "/api/v1/user/plan/fetch";
@@ -17,9 +17,9 @@ constexpr const char *planPath = "/api/v1/user/plan/fetch";
 class PurchasePageTest : public store_testing::StoreTest
 {
 protected:
-    std::unique_ptr<PurchasePageModel> openPage()
+    std::unique_ptr<StoreFrontModel> openPage()
     {
-        auto model = std::make_unique<PurchasePageModel>(seams());
+        auto model = std::make_unique<StoreFrontModel>(seams());
         model->start();
         settle();
         return model;
@@ -27,7 +27,7 @@ protected:
 
     void servePlans(const Json &plans) { panel.serveData("GET", planPath, QByteArray::fromStdString(plans.dump())); }
 
-    [[nodiscard]] QList<qint64> shownIds(const PurchasePageModel &model) const
+    [[nodiscard]] QList<qint64> shownIds(const StoreFrontModel &model) const
     {
         QList<qint64> ids;
         for (const auto &plan : model.planList().value_or(QList<pannel::store::Plan>())) {
@@ -39,7 +39,7 @@ protected:
     [[nodiscard]] QList<qint64> cachedIds()
     {
         QList<qint64> ids;
-        const auto text = stored(PurchasePageModel::cacheKey);
+        const auto text = stored(StoreFrontModel::cacheKey);
         if (!text) {
             return ids;
         }
@@ -81,7 +81,7 @@ TEST_F(PurchasePageTest, SellsOnlyPlansForSaleSortedStablyAndKeepsThemOffline)
 
 TEST_F(PurchasePageTest, OfflineCopyStaysWhenTheNetworkFails)
 {
-    store(PurchasePageModel::cacheKey, QString::fromStdString(Json::array({plan(8)}).dump()));
+    store(StoreFrontModel::cacheKey, QString::fromStdString(Json::array({plan(8)}).dump()));
     panel.failWithHtml("GET", planPath);
     const auto model = openPage();
 
@@ -92,7 +92,7 @@ TEST_F(PurchasePageTest, OfflineCopyStaysWhenTheNetworkFails)
 
 TEST_F(PurchasePageTest, DamagedOfflineCopyIsIgnoredSilently)
 {
-    store(PurchasePageModel::cacheKey, u"{not json"_s);
+    store(StoreFrontModel::cacheKey, u"{not json"_s);
     panel.failWithHtml("GET", planPath);
     const auto model = openPage();
     EXPECT_FALSE(model->hasPlans());
@@ -102,7 +102,7 @@ TEST_F(PurchasePageTest, DamagedOfflineCopyIsIgnoredSilently)
 
 TEST_F(PurchasePageTest, SignedOutShowsTheSignedOutViewWithoutRequestOrMessage)
 {
-    store(PurchasePageModel::cacheKey, QString::fromStdString(Json::array({plan(8)}).dump()));
+    store(StoreFrontModel::cacheKey, QString::fromStdString(Json::array({plan(8)}).dump()));
     state.logout();
     const auto model = openPage();
     EXPECT_FALSE(model->hasPlans());
@@ -167,7 +167,7 @@ TEST_F(PurchasePageTest, SubscriptionExpiryOfZeroBeatsTheUserInformation)
     pannel::UserInfo info;
     info.expiredAt = 1900000000;
     setUserInfo(info);
-    const auto model = std::make_unique<PurchasePageModel>(seams());
+    const auto model = std::make_unique<StoreFrontModel>(seams());
     EXPECT_EQ(model->headerExpiryText(),
               u"Expires "_s + QDateTime::fromSecsSinceEpoch(1900000000).toString(u"yyyy-MM-dd"_s));
     EXPECT_EQ(model->headerTrafficText(), u"Traffic —"_s);
@@ -198,7 +198,7 @@ TEST_F(PurchasePageTest, SignInDuringAFetchMakesNoSecondRequest)
     EXPECT_FALSE(model->isFetching());
 
     // The daily refresh fetches again.
-    advance(PurchasePageModel::refreshInterval);
+    advance(StoreFrontModel::refreshInterval);
     advance(1s);
     EXPECT_EQ(requestsTo(planPath), 2);
 }

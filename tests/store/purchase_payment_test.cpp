@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "pannel/payment_seams.h"
+#include "pannel/store/order_payment_model.h"
 #include "pannel/store/payment_web_view_model.h"
-#include "pannel/store/purchase_payment_model.h"
 #include "store_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using pannel::PurchasePaymentModel;
+using pannel::OrderPaymentModel;
 using store_testing::Json;
 using testing_support::FakeResponse;
 
@@ -36,12 +36,12 @@ protected:
 
     // The page of a ¥30 order with the account's funds in cents; the
     // methods and the minimum loaded.
-    std::unique_ptr<PurchasePaymentModel> openPayment(qint64 fundsCents, PaymentOrderKind kind = PaymentOrderKind::plan)
+    std::unique_ptr<OrderPaymentModel> openPayment(qint64 fundsCents, PaymentOrderKind kind = PaymentOrderKind::plan)
     {
         pannel::UserInfo info;
         info.balance = static_cast<double>(fundsCents);
         setUserInfo(info);
-        auto model = std::make_unique<PurchasePaymentModel>(
+        auto model = std::make_unique<OrderPaymentModel>(
             pannel::PaymentPageArguments{
                 .tradeNo = tradeNo, .amount = 30, .name = u"Plan purchase: Standard"_s, .kind = kind},
             seams());
@@ -52,7 +52,7 @@ protected:
 
     void answerCheckout(const QByteArray &reply) { panel.answer("POST", checkoutPath, FakeResponse::json(reply)); }
 
-    void payNow(PurchasePaymentModel &model)
+    void payNow(OrderPaymentModel &model)
     {
         model.pay();
         settle();
@@ -64,7 +64,7 @@ protected:
     }
 
     // A ¥30 order sent to the gateway, whose page is open.
-    std::unique_ptr<PurchasePaymentModel> openGateway()
+    std::unique_ptr<OrderPaymentModel> openGateway()
     {
         answerCheckout(R"({"type":1,"data":"https://gateway.invalid/pay?order=42"})");
         auto model = openPayment(0);

@@ -1,6 +1,6 @@
 #include "payment_web_view_model.h"
 
-#include "pannel/store/purchase_payment_model.h"
+#include "pannel/store/order_payment_model.h"
 
 using namespace Qt::StringLiterals;
 

@@ -14,9 +14,7 @@ PageFrame {
     // The route's argument: the offer's id in the dedicated catalog.
     property var offerId: 0
     // None when the dedicated catalog lacks the offer: the page stays empty.
-    readonly property DedicatedBuyPageModel model: DedicatedModels.buyPage(root.context, {
-        "offerId": root.offerId
-    })
+    readonly property DedicatedBuyPageModel model: buy.found ? buy : null
 
     // Back asks the scope, which keeps the page while an order is placed.
     function requestPop(): bool {
@@ -25,6 +23,12 @@ PageFrame {
 
     objectName: "dedicatedBuyPage"
     title: Tr.t("dedicatedBuyTitle")
+
+    DedicatedBuyPageModel {
+        id: buy
+        context: root.context
+        offerId: root.offerId
+    }
 
     CommonPopScope {
         id: popScope

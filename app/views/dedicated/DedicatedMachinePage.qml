@@ -14,9 +14,7 @@ PageFrame {
 
     // The route's argument.
     property var machineId: 0
-    readonly property DedicatedMachinePageModel model: DedicatedModels.machinePage(root.context, {
-        "machineId": root.machineId
-    })
+    readonly property DedicatedMachinePageModel model: machine
 
     objectName: "dedicatedMachinePage"
     title: root.model.title
@@ -34,6 +32,12 @@ PageFrame {
             onClicked: root.model.refresh()
         }
     ]
+
+    DedicatedMachinePageModel {
+        id: machine
+        context: root.context
+        machineId: root.machineId
+    }
 
     BusyIndicator {
         anchors.centerIn: parent

@@ -17,11 +17,16 @@ Item {
     readonly property PageContext context: PageContext {
         page: root
     }
-    readonly property DedicatedTabModel model: DedicatedModels.tab(root.context)
+    readonly property DedicatedTabModel model: tab
 
     objectName: "dedicated-tab"
     onWidthChanged: root.model.setAvailableWidth(root.width)
     Component.onCompleted: root.model.setAvailableWidth(root.width)
+
+    DedicatedTabModel {
+        id: tab
+        context: root.context
+    }
 
     BusyIndicator {
         objectName: "dedicatedLoadingAll"

@@ -1,15 +1,15 @@
 # The dedicated IP views: the purchase page's dedicated tab with its cards,
-# the shared chips, bars, steps and flags, and the models' factory. The
+# the shared chips, bars, steps and flags, and the pages' models. The
 # flags (tools/flags/gen_flags.py) are compiled in.
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/dedicated)
 target_sources(App PRIVATE
   views/dedicated/dedicated_flag.cpp
   views/dedicated/dedicated_flag.h
+  views/dedicated/dedicated_page_models.cpp
+  views/dedicated/dedicated_page_models.h
   views/dedicated/dedicated_tone_colors.cpp
   views/dedicated/dedicated_tone_colors.h
   views/dedicated/dedicated_view_enums.h
-  views/dedicated/dedicated_view_models.cpp
-  views/dedicated/dedicated_view_models.h
 )
 qt_target_qml_sources(App QML_FILES
   views/dedicated/DedicatedAboutCard.qml

@@ -13,12 +13,18 @@ PageFrame {
 
     // The plan as its Plan.toJson map (the route's argument).
     property var plan: ({})
-    readonly property PurchaseDetailModel model: StoreModels.purchaseDetail(root.context, root.plan)
+    readonly property PurchaseDetailModel model: detail
 
     Material.theme: root.colors.isDark ? Material.Dark : Material.Light
     Material.foreground: root.colors.onSurface
     objectName: "purchaseDetailPage"
     title: Tr.t("planDetailTitle")
+
+    PurchaseDetailModel {
+        id: detail
+        context: root.context
+        plan: root.plan
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -13,7 +13,7 @@ import Qel.Widgets
 PageFrame {
     id: root
 
-    readonly property PurchasePageModel model: StoreModels.purchasePage(root.context)
+    readonly property PurchasePageModel model: store
     readonly property bool narrow: KitRules.isMobile(root.Window.width)
 
     Material.theme: root.colors.isDark ? Material.Dark : Material.Light
@@ -27,6 +27,11 @@ PageFrame {
             onClicked: root.model.openOrders()
         }
     ]
+
+    PurchasePageModel {
+        id: store
+        context: root.context
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -19,18 +19,22 @@ PageFrame {
     property string kind: "plan"
     // Only for a renewal.
     property var machineId: null
-    readonly property PurchasePaymentModel model: StoreModels.purchasePayment(root.context, {
-        "tradeNo": root.tradeNo,
-        "amount": root.amount,
-        "name": root.name,
-        "kind": root.kind,
-        "machineId": root.machineId
-    })
+    readonly property PurchasePaymentModel model: payment
 
     Material.theme: root.colors.isDark ? Material.Dark : Material.Light
     Material.foreground: root.colors.onSurface
     objectName: "purchasePaymentPage"
     title: Tr.t("paymentTitle")
+
+    PurchasePaymentModel {
+        id: payment
+        context: root.context
+        tradeNo: root.tradeNo
+        amount: root.amount
+        orderName: root.name
+        kind: root.kind
+        machineId: root.machineId
+    }
 
     BusyIndicator {
         anchors.centerIn: parent

@@ -1,8 +1,7 @@
 # The store: the plans, the plan detail, the payment and the order list pages.
 target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/views/store)
 target_sources(App PRIVATE
-  views/store/store_models.cpp
-  views/store/store_models.h
+  views/store/store_page_models.cpp
   views/store/store_page_models.h
 )
 qt_target_qml_sources(App QML_FILES

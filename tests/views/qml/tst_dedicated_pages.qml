@@ -142,6 +142,16 @@ Item {
             compare(findChild(page, "dedicated-buy-price").text, "¥19.90");
         }
 
+        function test_anOfferTheCatalogLacksLeavesThePageEmpty() {
+            Harness.refreshDedicated();
+            tryVerify(() => Harness.dedicatedCatalogLoaded());
+            const page = navigator.pushPage(buyPage, { offerId: 99 });
+            tryVerify(() => !navigator.busy);
+            compare(page.model, null);
+            compare(findChild(page, "dedicated-region-r0"), null);
+            compare(findChild(page, "dedicated-buy-price"), null);
+        }
+
         function test_termsAnswered422ShowTheirTextAndDisableBuying() {
             Harness.scriptDedicated("GET", "/terms", 422, '{"message":"Terms are being revised"}', 0, 1, false);
             const page = openBuyPage();

@@ -1,4 +1,4 @@
-#include "dedicated_machine_page.h"
+#include "dedicated_machine_detail_model.h"
 
 #include "common/api_exception.h"
 #include "common/future_ext.h"
@@ -37,15 +37,25 @@ QCoro::Task<void> runSheet(std::shared_ptr<DialogService> dialogs, QString name,
 
 } // namespace
 
-DedicatedMachinePageModel::DedicatedMachinePageModel(qint64 machineId, DedicatedPageContext context, QObject *parent)
-    : QObject(parent), _machineId(machineId), _context(std::move(context))
+DedicatedMachineDetailModel::DedicatedMachineDetailModel(QObject *parent) : QObject(parent) { }
+
+DedicatedMachineDetailModel::DedicatedMachineDetailModel(qint64 machineId, DedicatedPageContext context,
+                                                         QObject *parent)
+    : DedicatedMachineDetailModel(parent)
 {
+    attach(std::move(context), machineId);
+}
+
+void DedicatedMachineDetailModel::attach(DedicatedPageContext context, qint64 machineId)
+{
+    _machineId = machineId;
+    _context = std::move(context);
     _stopPolling = machinesNotifier()->requestPolling(limits::viewPolling);
     _stateSubscription = providers::listen(dedicatedProvider, [this](const auto &, const auto &) { _rebuild(); });
     _rebuild();
 }
 
-DedicatedMachinePageModel::~DedicatedMachinePageModel()
+DedicatedMachineDetailModel::~DedicatedMachineDetailModel()
 {
     _context.page.end();
     if (_stopPolling) {
@@ -56,17 +66,17 @@ DedicatedMachinePageModel::~DedicatedMachinePageModel()
     }
 }
 
-void DedicatedMachinePageModel::start()
+void DedicatedMachineDetailModel::start()
 {
     common::detach(startTask());
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::startTask()
+QCoro::Task<void> DedicatedMachineDetailModel::startTask()
 {
     return pageStep(this, _context.page, &_start);
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::_start(QPointer<DedicatedMachinePageModel> self, PageLifetime page)
+QCoro::Task<void> DedicatedMachineDetailModel::_start(QPointer<DedicatedMachineDetailModel> self, PageLifetime page)
 {
     if (!self || !page.isShown()) {
         co_return;
@@ -82,12 +92,12 @@ QCoro::Task<void> DedicatedMachinePageModel::_start(QPointer<DedicatedMachinePag
     }
 }
 
-void DedicatedMachinePageModel::refresh()
+void DedicatedMachineDetailModel::refresh()
 {
     common::detach(_refresh(QPointer(this)));
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::_refresh(QPointer<DedicatedMachinePageModel> self)
+QCoro::Task<void> DedicatedMachineDetailModel::_refresh(QPointer<DedicatedMachineDetailModel> self)
 {
     self->_refreshing = true;
     Q_EMIT self->changed();
@@ -99,7 +109,7 @@ QCoro::Task<void> DedicatedMachinePageModel::_refresh(QPointer<DedicatedMachineP
     }
 }
 
-void DedicatedMachinePageModel::_rebuild()
+void DedicatedMachineDetailModel::_rebuild()
 {
     const DedicatedState state = machinesNotifier()->state();
     _machine = state.machine(_machineId);
@@ -110,7 +120,7 @@ void DedicatedMachinePageModel::_rebuild()
     Q_EMIT changed();
 }
 
-void DedicatedMachinePageModel::_applyTicker()
+void DedicatedMachineDetailModel::_applyTicker()
 {
     bool wanted = false;
     if (_machine) {
@@ -128,27 +138,27 @@ void DedicatedMachinePageModel::_applyTicker()
     }
 }
 
-bool DedicatedMachinePageModel::showsSpinner() const
+bool DedicatedMachineDetailModel::showsSpinner() const
 {
     return !_machine && (!_loaded || (!_listHasValue && !_listHasError));
 }
 
-bool DedicatedMachinePageModel::isGone() const
+bool DedicatedMachineDetailModel::isGone() const
 {
     return !_machine && _loaded && _listHasValue;
 }
 
-bool DedicatedMachinePageModel::isFailed() const
+bool DedicatedMachineDetailModel::isFailed() const
 {
     return !_machine && _loaded && !_listHasValue && _listHasError;
 }
 
-QString DedicatedMachinePageModel::title() const
+QString DedicatedMachineDetailModel::title() const
 {
     return _machine ? dedicatedMachineTitle(*_machine, _catalog) : QString();
 }
 
-QString DedicatedMachinePageModel::subtitle() const
+QString DedicatedMachineDetailModel::subtitle() const
 {
     if (!_machine) {
         return {};
@@ -166,12 +176,12 @@ QString DedicatedMachinePageModel::subtitle() const
     return parts.join(u" · "_s);
 }
 
-QString DedicatedMachinePageModel::statusText() const
+QString DedicatedMachineDetailModel::statusText() const
 {
     return _machine ? dedicatedStatusText(dedicatedStatusView(*_machine).label) : QString();
 }
 
-QStringList DedicatedMachinePageModel::sections() const
+QStringList DedicatedMachineDetailModel::sections() const
 {
     if (!_machine) {
         return {};
@@ -202,7 +212,7 @@ QStringList DedicatedMachinePageModel::sections() const
     return hasAddress ? QStringList{u"ip"_s} : QStringList();
 }
 
-QString DedicatedMachinePageModel::reasonText() const
+QString DedicatedMachineDetailModel::reasonText() const
 {
     if (!_machine) {
         return {};
@@ -211,34 +221,34 @@ QString DedicatedMachinePageModel::reasonText() const
     return reason ? reason->text : QString();
 }
 
-QString DedicatedMachinePageModel::reasonIcon() const
+QString DedicatedMachineDetailModel::reasonIcon() const
 {
     const std::optional<DedicatedReasonView> reason = _machine ? dedicatedReason(*_machine, _now()) : std::nullopt;
     return reason ? reason->icon : QString();
 }
 
-DedicatedTone DedicatedMachinePageModel::reasonTone() const
+DedicatedTone DedicatedMachineDetailModel::reasonTone() const
 {
     const std::optional<DedicatedReasonView> reason = _machine ? dedicatedReason(*_machine, _now()) : std::nullopt;
     return reason ? reason->tone : DedicatedTone::danger;
 }
 
-int DedicatedMachinePageModel::statusToneValue() const
+int DedicatedMachineDetailModel::statusToneValue() const
 {
     return static_cast<int>(_machine ? dedicatedStatusView(*_machine).tone : DedicatedTone::normal);
 }
 
-DedicatedTone DedicatedMachinePageModel::usageTone() const
+DedicatedTone DedicatedMachineDetailModel::usageTone() const
 {
     return _machine ? dedicated::usageTone(*_machine) : DedicatedTone::normal;
 }
 
-DedicatedStage DedicatedMachinePageModel::stage() const
+DedicatedStage DedicatedMachineDetailModel::stage() const
 {
     return _machine && _machine->provisioning ? _machine->provisioning->stage : DedicatedStage::preparing;
 }
 
-QString DedicatedMachinePageModel::elapsedText() const
+QString DedicatedMachineDetailModel::elapsedText() const
 {
     if (!_machine || !_machine->provisioning) {
         return {};
@@ -246,12 +256,12 @@ QString DedicatedMachinePageModel::elapsedText() const
     return formatElapsed(elapsedSince(_machine->provisioning->startedAt, _now()));
 }
 
-bool DedicatedMachinePageModel::isOverBudget() const
+bool DedicatedMachineDetailModel::isOverBudget() const
 {
     return _machine && _machine->provisioning && dedicated::isOverBudget(*_machine->provisioning, _now());
 }
 
-QString DedicatedMachinePageModel::periodLine() const
+QString DedicatedMachineDetailModel::periodLine() const
 {
     if (!_machine) {
         return {};
@@ -269,31 +279,31 @@ QString DedicatedMachinePageModel::periodLine() const
     return texts.dedicatedExpiresOn(date) + u" · "_s + texts.dedicatedDaysLeft(QString::number(days));
 }
 
-bool DedicatedMachinePageModel::isAutoRenewVisible() const
+bool DedicatedMachineDetailModel::isAutoRenewVisible() const
 {
     return _machine && (_machine->autoRenewalAvailable || _machine->autoRenewal);
 }
 
-QString DedicatedMachinePageModel::autoRenewHint() const
+QString DedicatedMachineDetailModel::autoRenewHint() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     return autoRenew() ? texts.dedicatedAutoRenewHint() : texts.dedicatedAutoRenewOffHint();
 }
 
-bool DedicatedMachinePageModel::isRenewVisible() const
+bool DedicatedMachineDetailModel::isRenewVisible() const
 {
     return _machine && !_machine->renewPrices.isEmpty()
            && !_machine->blockReasons.contains(DedicatedBlockReason::expired);
 }
 
-QString DedicatedMachinePageModel::changeIpScope() const
+QString DedicatedMachineDetailModel::changeIpScope() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     return _machine && ipChangeKeepsIpv6(_machine->kind) ? texts.dedicatedChangeIpV4Only()
                                                          : texts.dedicatedChangeIpBoth();
 }
 
-QString DedicatedMachinePageModel::changeIpSubtitle() const
+QString DedicatedMachineDetailModel::changeIpSubtitle() const
 {
     if (!_machine) {
         return {};
@@ -315,12 +325,12 @@ QString DedicatedMachinePageModel::changeIpSubtitle() const
     return {};
 }
 
-bool DedicatedMachinePageModel::isChangeIpEnabled() const
+bool DedicatedMachineDetailModel::isChangeIpEnabled() const
 {
     return _machine && ipChangeAvailability(*_machine, _now()).block == IpChangeBlock::none && !isIpChangePending();
 }
 
-bool DedicatedMachinePageModel::isIpChangePending() const
+bool DedicatedMachineDetailModel::isIpChangePending() const
 {
     if (_changingIp) {
         return true;
@@ -334,17 +344,17 @@ bool DedicatedMachinePageModel::isIpChangePending() const
            && _now().toSecsSinceEpoch() - _ipChangeMark->requestedAt < _machine->provisioningBudgetMinutes * 60;
 }
 
-QString DedicatedMachinePageModel::countryCode() const
+QString DedicatedMachineDetailModel::countryCode() const
 {
     return _machine ? _machine->regionCountry.value_or(QString()) : QString();
 }
 
-QString DedicatedMachinePageModel::quotaText() const
+QString DedicatedMachineDetailModel::quotaText() const
 {
     return _machine && _machine->quotaBytes > 0 ? u"/ "_s + formatBytes(_machine->quotaBytes) : QString();
 }
 
-QString DedicatedMachinePageModel::resetText() const
+QString DedicatedMachineDetailModel::resetText() const
 {
     if (!_machine || !_machine->quotaResetAt || *_machine->quotaResetAt <= 0) {
         return {};
@@ -352,12 +362,12 @@ QString DedicatedMachinePageModel::resetText() const
     return l10n::appLocalizations().dedicatedResetsOn(dedicatedShortDate(*_machine->quotaResetAt, _now()));
 }
 
-bool DedicatedMachinePageModel::isExpired() const
+bool DedicatedMachineDetailModel::isExpired() const
 {
     return _machine && remainingDays(_machine->expiredAt, _now()).value_or(0) < 0;
 }
 
-QStringList DedicatedMachinePageModel::progressHint() const
+QStringList DedicatedMachineDetailModel::progressHint() const
 {
     if (!_machine) {
         return {};
@@ -371,7 +381,7 @@ QStringList DedicatedMachinePageModel::progressHint() const
     return {texts.dedicatedUsuallyWithin(QString::number(budget)), texts.dedicatedCanLeave()};
 }
 
-void DedicatedMachinePageModel::copyAddress(const QString &which)
+void DedicatedMachineDetailModel::copyAddress(const QString &which)
 {
     const bool v6 = which == u"ipv6"_s;
     const QString address = v6 ? ipv6() : ipv4();
@@ -383,25 +393,25 @@ void DedicatedMachinePageModel::copyAddress(const QString &which)
     _notice(l10n::appLocalizations().dedicatedCopied(v6 ? u"IPv6"_s : u"IPv4"_s));
 }
 
-void DedicatedMachinePageModel::_notice(const QString &text)
+void DedicatedMachineDetailModel::_notice(const QString &text)
 {
     if (_context.page.isShown()) {
         Q_EMIT message(text);
     }
 }
 
-void DedicatedMachinePageModel::setAutoRenewal(bool value)
+void DedicatedMachineDetailModel::setAutoRenewal(bool value)
 {
     common::detach(setAutoRenewalTask(value));
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::setAutoRenewalTask(bool value)
+QCoro::Task<void> DedicatedMachineDetailModel::setAutoRenewalTask(bool value)
 {
     return pageStep(this, _context.page, &_setAutoRenewal, _machineId, value);
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::_setAutoRenewal(QPointer<DedicatedMachinePageModel> self,
-                                                             PageLifetime page, qint64 id, bool value)
+QCoro::Task<void> DedicatedMachineDetailModel::_setAutoRenewal(QPointer<DedicatedMachineDetailModel> self,
+                                                               PageLifetime page, qint64 id, bool value)
 {
     if (self->_autoRenewBusy) {
         co_return;
@@ -430,12 +440,12 @@ QCoro::Task<void> DedicatedMachinePageModel::_setAutoRenewal(QPointer<DedicatedM
     }
 }
 
-void DedicatedMachinePageModel::changeIp()
+void DedicatedMachineDetailModel::changeIp()
 {
     common::detach(changeIpTask());
 }
 
-void DedicatedMachinePageModel::answerChangeIp(bool confirmed)
+void DedicatedMachineDetailModel::answerChangeIp(bool confirmed)
 {
     _changeIpAnswer = confirmed;
     if (_changeIpDialog) {
@@ -443,7 +453,7 @@ void DedicatedMachinePageModel::answerChangeIp(bool confirmed)
     }
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::changeIpTask()
+QCoro::Task<void> DedicatedMachineDetailModel::changeIpTask()
 {
     if (!_machine) {
         return []() -> QCoro::Task<void> { co_return; }();
@@ -451,8 +461,8 @@ QCoro::Task<void> DedicatedMachinePageModel::changeIpTask()
     return pageStep(this, _context.page, &_changeIp, *_machine);
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::_changeIp(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
-                                                       DedicatedMachine machine)
+QCoro::Task<void> DedicatedMachineDetailModel::_changeIp(QPointer<DedicatedMachineDetailModel> self, PageLifetime page,
+                                                         DedicatedMachine machine)
 {
     if (self->_changingIp || ipChangeAvailability(machine, self->_now()).block != IpChangeBlock::none
         || !self->_context.dialogs) {
@@ -499,12 +509,12 @@ QCoro::Task<void> DedicatedMachinePageModel::_changeIp(QPointer<DedicatedMachine
     }
 }
 
-void DedicatedMachinePageModel::renew()
+void DedicatedMachineDetailModel::renew()
 {
     common::detach(renewTask());
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::renewTask()
+QCoro::Task<void> DedicatedMachineDetailModel::renewTask()
 {
     if (!_machine || !_context.dialogs) {
         return []() -> QCoro::Task<void> { co_return; }();
@@ -512,8 +522,8 @@ QCoro::Task<void> DedicatedMachinePageModel::renewTask()
     return pageStep(this, _context.page, &_renew, *_machine);
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::_renew(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
-                                                    DedicatedMachine machine)
+QCoro::Task<void> DedicatedMachineDetailModel::_renew(QPointer<DedicatedMachineDetailModel> self, PageLifetime page,
+                                                      DedicatedMachine machine)
 {
     auto *sheet = new DedicatedRenewSheetModel(machine, dedicatedMachineTitle(machine, self->_catalog),
                                                {self->_context.navigator, self->_context.dialogs, PageLifetime()});
@@ -541,12 +551,12 @@ QCoro::Task<void> DedicatedMachinePageModel::_renew(QPointer<DedicatedMachinePag
     }
 }
 
-void DedicatedMachinePageModel::refund()
+void DedicatedMachineDetailModel::refund()
 {
     common::detach(refundTask());
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::refundTask()
+QCoro::Task<void> DedicatedMachineDetailModel::refundTask()
 {
     if (!_machine || !_context.dialogs) {
         return []() -> QCoro::Task<void> { co_return; }();
@@ -554,8 +564,8 @@ QCoro::Task<void> DedicatedMachinePageModel::refundTask()
     return pageStep(this, _context.page, &_refund, *_machine);
 }
 
-QCoro::Task<void> DedicatedMachinePageModel::_refund(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
-                                                     DedicatedMachine machine)
+QCoro::Task<void> DedicatedMachineDetailModel::_refund(QPointer<DedicatedMachineDetailModel> self, PageLifetime page,
+                                                       DedicatedMachine machine)
 {
     const QString label = dedicatedMachineTitle(machine, self->_catalog) + u" · "_s + dedicatedOfferName(machine.name);
     auto *sheet = new DedicatedRefundSheetModel(machine, label,
@@ -572,7 +582,7 @@ QCoro::Task<void> DedicatedMachinePageModel::_refund(QPointer<DedicatedMachinePa
     closePageWithMessage(self->_context, l10n::appLocalizations().dedicatedRefundDone(dedicatedYuan(*cents).mid(1)));
 }
 
-void DedicatedMachinePageModel::openSupport()
+void DedicatedMachineDetailModel::openSupport()
 {
     if (_context.navigator) {
         _context.navigator->push(routes::supportChatPage);

@@ -1,4 +1,4 @@
-#include "dedicated_buy_page.h"
+#include "dedicated_purchase_model.h"
 
 #include <cmath>
 
@@ -28,15 +28,24 @@ QString regionLabelOf(const DedicatedRegion &region)
 
 } // namespace
 
-DedicatedBuyPageModel::DedicatedBuyPageModel(DedicatedOffer offer, DedicatedCatalog catalog,
-                                             DedicatedPageContext context, QObject *parent)
+DedicatedPurchaseModel::DedicatedPurchaseModel(QObject *parent)
     : QObject(parent),
-      _offer(std::move(offer)),
-      _inputCatalog(std::move(catalog)),
-      _context(std::move(context)),
       _regions(new DedicatedListModel({"regionId", "title", "subtitle", "countryCode", "available", "selected"}, this)),
       _periods(new DedicatedPeriodListModel({"periodKey", "label", "priceText", "monthlyText", "selected"}, this))
+{ }
+
+DedicatedPurchaseModel::DedicatedPurchaseModel(DedicatedOffer offer, DedicatedCatalog catalog,
+                                               DedicatedPageContext context, QObject *parent)
+    : DedicatedPurchaseModel(parent)
 {
+    attach(std::move(context), std::move(offer), std::move(catalog));
+}
+
+void DedicatedPurchaseModel::attach(DedicatedPageContext context, DedicatedOffer offer, DedicatedCatalog catalog)
+{
+    _offer = std::move(offer);
+    _inputCatalog = std::move(catalog);
+    _context = std::move(context);
     if (const std::optional<DedicatedRegion> region = _defaultRegion(_offer)) {
         _selectedRegionId = region->id;
     }
@@ -45,25 +54,25 @@ DedicatedBuyPageModel::DedicatedBuyPageModel(DedicatedOffer offer, DedicatedCata
     _rebuild();
 }
 
-DedicatedBuyPageModel::~DedicatedBuyPageModel()
+DedicatedPurchaseModel::~DedicatedPurchaseModel()
 {
     _context.page.end();
 }
 
-void DedicatedBuyPageModel::start()
+void DedicatedPurchaseModel::start()
 {
     if (_context.page.isShown()) {
         common::detach(machinesNotifier()->refreshPendingOrders());
     }
 }
 
-DedicatedCatalog DedicatedBuyPageModel::_catalog() const
+DedicatedCatalog DedicatedPurchaseModel::_catalog() const
 {
     const std::optional<DedicatedCatalog> current = machinesNotifier()->state().catalog.value();
     return current ? *current : _inputCatalog;
 }
 
-DedicatedOffer DedicatedBuyPageModel::_liveOffer() const
+DedicatedOffer DedicatedPurchaseModel::_liveOffer() const
 {
     for (const DedicatedOffer &offer : _catalog().offers) {
         if (offer.id == _offer.id) {
@@ -73,7 +82,7 @@ DedicatedOffer DedicatedBuyPageModel::_liveOffer() const
     return _offer;
 }
 
-std::optional<DedicatedRegion> DedicatedBuyPageModel::_defaultRegion(const DedicatedOffer &offer)
+std::optional<DedicatedRegion> DedicatedPurchaseModel::_defaultRegion(const DedicatedOffer &offer)
 {
     for (const DedicatedRegion &region : offer.regions) {
         if (region.id == offer.region && region.isAvailable()) {
@@ -88,7 +97,7 @@ std::optional<DedicatedRegion> DedicatedBuyPageModel::_defaultRegion(const Dedic
     return std::nullopt;
 }
 
-std::optional<DedicatedRegion> DedicatedBuyPageModel::_selectedRegion(const DedicatedOffer &offer) const
+std::optional<DedicatedRegion> DedicatedPurchaseModel::_selectedRegion(const DedicatedOffer &offer) const
 {
     for (const DedicatedRegion &region : offer.regions) {
         if (_selectedRegionId && region.id == *_selectedRegionId) {
@@ -98,7 +107,7 @@ std::optional<DedicatedRegion> DedicatedBuyPageModel::_selectedRegion(const Dedi
     return _defaultRegion(offer);
 }
 
-std::optional<DedicatedPeriod> DedicatedBuyPageModel::_shortestPeriod(const DedicatedOffer &offer)
+std::optional<DedicatedPeriod> DedicatedPurchaseModel::_shortestPeriod(const DedicatedOffer &offer)
 {
     if (offer.prices.isEmpty()) {
         return std::nullopt;
@@ -106,7 +115,7 @@ std::optional<DedicatedPeriod> DedicatedBuyPageModel::_shortestPeriod(const Dedi
     return offer.prices.first().first;
 }
 
-std::optional<DedicatedPeriod> DedicatedBuyPageModel::_selectedPeriod(const DedicatedOffer &offer) const
+std::optional<DedicatedPeriod> DedicatedPurchaseModel::_selectedPeriod(const DedicatedOffer &offer) const
 {
     if (_chosenPeriod && priceOf(offer.prices, *_chosenPeriod)) {
         return _chosenPeriod;
@@ -114,7 +123,7 @@ std::optional<DedicatedPeriod> DedicatedBuyPageModel::_selectedPeriod(const Dedi
     return _shortestPeriod(offer);
 }
 
-qint64 DedicatedBuyPageModel::_budgetMinutes() const
+qint64 DedicatedPurchaseModel::_budgetMinutes() const
 {
     const std::optional<QList<DedicatedMachine>> machines = machinesNotifier()->state().machines.value();
     if (machines && !machines->isEmpty()) {
@@ -123,7 +132,7 @@ qint64 DedicatedBuyPageModel::_budgetMinutes() const
     return limits::defaultBudgetMinutes;
 }
 
-QString DedicatedBuyPageModel::quotaLabel() const
+QString DedicatedPurchaseModel::quotaLabel() const
 {
     const DedicatedOffer offer = _liveOffer();
     return dedicatedOfferQuotaLabel(offer, _selectedRegion(offer), [](qint64 bytes) {
@@ -131,7 +140,7 @@ QString DedicatedBuyPageModel::quotaLabel() const
     });
 }
 
-QString DedicatedBuyPageModel::showAllText() const
+QString DedicatedPurchaseModel::showAllText() const
 {
     const DedicatedOffer offer = _liveOffer();
     if (_regions->rowCount() >= offer.regions.size()) {
@@ -140,13 +149,13 @@ QString DedicatedBuyPageModel::showAllText() const
     return l10n::appLocalizations().dedicatedShowAllCountries(QString::number(offer.regions.size()));
 }
 
-QString DedicatedBuyPageModel::notice() const
+QString DedicatedPurchaseModel::notice() const
 {
     return l10n::appLocalizations().dedicatedBuyNotice(QString::number(_budgetMinutes()),
                                                        common::cenToYuanStr(_catalog().setupFee));
 }
 
-QString DedicatedBuyPageModel::summary() const
+QString DedicatedPurchaseModel::summary() const
 {
     const DedicatedOffer offer = _liveOffer();
     QStringList parts;
@@ -159,7 +168,7 @@ QString DedicatedBuyPageModel::summary() const
     return parts.join(u" · "_s);
 }
 
-QString DedicatedBuyPageModel::priceText() const
+QString DedicatedPurchaseModel::priceText() const
 {
     const DedicatedOffer offer = _liveOffer();
     const std::optional<DedicatedPeriod> period = _selectedPeriod(offer);
@@ -167,7 +176,7 @@ QString DedicatedBuyPageModel::priceText() const
     return price ? dedicatedYuan(*price) : u"--"_s;
 }
 
-bool DedicatedBuyPageModel::canBuy() const
+bool DedicatedPurchaseModel::canBuy() const
 {
     const DedicatedOffer offer = _liveOffer();
     const std::optional<DedicatedRegion> region = _selectedRegion(offer);
@@ -176,7 +185,7 @@ bool DedicatedBuyPageModel::canBuy() const
            && !_submitting && !_termsError;
 }
 
-void DedicatedBuyPageModel::_rebuild()
+void DedicatedPurchaseModel::_rebuild()
 {
     const DedicatedOffer offer = _liveOffer();
     const std::optional<DedicatedRegion> selected = _selectedRegion(offer);
@@ -206,7 +215,7 @@ void DedicatedBuyPageModel::_rebuild()
     Q_EMIT changed();
 }
 
-void DedicatedBuyPageModel::selectRegion(const QString &regionId)
+void DedicatedPurchaseModel::selectRegion(const QString &regionId)
 {
     for (const DedicatedRegion &region : _liveOffer().regions) {
         if (region.id == regionId && region.isAvailable()) {
@@ -217,7 +226,7 @@ void DedicatedBuyPageModel::selectRegion(const QString &regionId)
     }
 }
 
-void DedicatedBuyPageModel::selectPeriod(const QString &key)
+void DedicatedPurchaseModel::selectPeriod(const QString &key)
 {
     if (const std::optional<DedicatedPeriod> period = periodFromApi(key)) {
         _chosenPeriod = period;
@@ -225,13 +234,13 @@ void DedicatedBuyPageModel::selectPeriod(const QString &key)
     }
 }
 
-void DedicatedBuyPageModel::showAllRegions()
+void DedicatedPurchaseModel::showAllRegions()
 {
     _allRegionsShown = true;
     _rebuild();
 }
 
-void DedicatedBuyPageModel::toggleAgree(bool value)
+void DedicatedPurchaseModel::toggleAgree(bool value)
 {
     if (_submitting) {
         return;
@@ -240,19 +249,19 @@ void DedicatedBuyPageModel::toggleAgree(bool value)
     Q_EMIT changed();
 }
 
-void DedicatedBuyPageModel::toggleAgreeFromText()
+void DedicatedPurchaseModel::toggleAgreeFromText()
 {
     toggleAgree(!_agreedTermsVersion);
 }
 
-void DedicatedBuyPageModel::_snack(const QString &text)
+void DedicatedPurchaseModel::_snack(const QString &text)
 {
     if (_context.page.isShown()) {
         Q_EMIT message(text);
     }
 }
 
-void DedicatedBuyPageModel::_openPayment(const QString &tradeNo, const QString &description, double amountYuan)
+void DedicatedPurchaseModel::_openPayment(const QString &tradeNo, const QString &description, double amountYuan)
 {
     if (_context.navigator) {
         _context.navigator->push(routes::paymentPage, {{routes::tradeNoArgument, tradeNo},
@@ -262,19 +271,19 @@ void DedicatedBuyPageModel::_openPayment(const QString &tradeNo, const QString &
     }
 }
 
-void DedicatedBuyPageModel::_openOrderList()
+void DedicatedPurchaseModel::_openOrderList()
 {
     if (_context.navigator && _context.page.isShown()) {
         _context.navigator->push(routes::orderRecordPage);
     }
 }
 
-QCoro::Task<DedicatedTerms> DedicatedBuyPageModel::loadTerms()
+QCoro::Task<DedicatedTerms> DedicatedPurchaseModel::loadTerms()
 {
     return pageStep(this, _context.page, &_loadTerms);
 }
 
-QCoro::Task<DedicatedTerms> DedicatedBuyPageModel::_loadTerms(QPointer<DedicatedBuyPageModel> self, PageLifetime page)
+QCoro::Task<DedicatedTerms> DedicatedPurchaseModel::_loadTerms(QPointer<DedicatedPurchaseModel> self, PageLifetime page)
 {
     if (!self) {
         throw common::Error(texts::notLoggedIn);
@@ -305,17 +314,17 @@ QCoro::Task<DedicatedTerms> DedicatedBuyPageModel::_loadTerms(QPointer<Dedicated
     }
 }
 
-void DedicatedBuyPageModel::openTerms()
+void DedicatedPurchaseModel::openTerms()
 {
     common::detach(openTermsTask());
 }
 
-QCoro::Task<void> DedicatedBuyPageModel::openTermsTask()
+QCoro::Task<void> DedicatedPurchaseModel::openTermsTask()
 {
     if (_submitting || !_context.dialogs) {
         co_return;
     }
-    QPointer<DedicatedBuyPageModel> self(this);
+    QPointer<DedicatedPurchaseModel> self(this);
     const PageLifetime page = _context.page;
     _loadedTermsVersion.reset();
     auto sheet = runTermsSheet(_context.dialogs, [self, page] { return _loadTerms(self, page); });
@@ -326,17 +335,17 @@ QCoro::Task<void> DedicatedBuyPageModel::openTermsTask()
     }
 }
 
-void DedicatedBuyPageModel::submit()
+void DedicatedPurchaseModel::submit()
 {
     common::detach(submitTask());
 }
 
-QCoro::Task<void> DedicatedBuyPageModel::submitTask()
+QCoro::Task<void> DedicatedPurchaseModel::submitTask()
 {
     return pageStep(this, _context.page, &_submit);
 }
 
-QCoro::Task<void> DedicatedBuyPageModel::_submit(QPointer<DedicatedBuyPageModel> self, PageLifetime page)
+QCoro::Task<void> DedicatedPurchaseModel::_submit(QPointer<DedicatedPurchaseModel> self, PageLifetime page)
 {
     const auto alive = [&] { return self && page.isShown(); };
     {
@@ -438,11 +447,11 @@ QCoro::Task<void> DedicatedBuyPageModel::_submit(QPointer<DedicatedBuyPageModel>
     }
 }
 
-QCoro::Task<std::function<void()>> DedicatedBuyPageModel::_recoverAfterTimeout(QPointer<DedicatedBuyPageModel> self,
-                                                                               RecoveryRequest request,
-                                                                               std::exception_ptr error,
-                                                                               QString description, QString offerName,
-                                                                               DedicatedPeriod period)
+QCoro::Task<std::function<void()>> DedicatedPurchaseModel::_recoverAfterTimeout(QPointer<DedicatedPurchaseModel> self,
+                                                                                RecoveryRequest request,
+                                                                                std::exception_ptr error,
+                                                                                QString description, QString offerName,
+                                                                                DedicatedPeriod period)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const PageLifetime page = request.page;
@@ -478,9 +487,9 @@ QCoro::Task<std::function<void()>> DedicatedBuyPageModel::_recoverAfterTimeout(Q
     co_return std::function<void()>();
 }
 
-QCoro::Task<void> DedicatedBuyPageModel::_confirmFoundOrder(QPointer<DedicatedBuyPageModel> self, store::Order order,
-                                                            QString description, QString offerName,
-                                                            DedicatedPeriod period)
+QCoro::Task<void> DedicatedPurchaseModel::_confirmFoundOrder(QPointer<DedicatedPurchaseModel> self, store::Order order,
+                                                             QString description, QString offerName,
+                                                             DedicatedPeriod period)
 {
     if (!self || !self->_context.dialogs) {
         co_return;
@@ -504,7 +513,7 @@ QCoro::Task<void> DedicatedBuyPageModel::_confirmFoundOrder(QPointer<DedicatedBu
     }
 }
 
-void DedicatedBuyPageModel::answerFoundOrder(bool pay)
+void DedicatedPurchaseModel::answerFoundOrder(bool pay)
 {
     _foundOrderAnswer = pay;
     if (_foundOrderDialog) {

@@ -1,4 +1,4 @@
-#include "purchase_payment_model.h"
+#include "order_payment_model.h"
 
 #include <algorithm>
 #include <exception>
@@ -82,19 +82,26 @@ bool isGatewayAddress(const QString &address)
     return !url.isRelative() && isWebAddressBesidePanel(url);
 }
 
-PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, QObject *parent)
-    : PurchasePaymentModel(std::move(arguments), std::move(seams), Options{}, parent)
+OrderPaymentModel::OrderPaymentModel(PaymentPageArguments arguments, PageSeams seams, QObject *parent)
+    : OrderPaymentModel(std::move(arguments), std::move(seams), Options{}, parent)
 { }
 
-PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, Options options,
-                                           QObject *parent)
-    : QObject(parent),
-      _arguments(std::move(arguments)),
-      _seams(std::move(seams)),
-      _options(std::move(options)),
-      _paymentWatcher(std::make_shared<OrderPaymentWatcher>(_options.watcherFetcher)),
-      _methodRows(new dedicated::DedicatedListModel({"methodId", "name", "icon", "selected"}, this))
+OrderPaymentModel::OrderPaymentModel(QObject *parent)
+    : QObject(parent), _methodRows(new dedicated::DedicatedListModel({"methodId", "name", "icon", "selected"}, this))
+{ }
+
+OrderPaymentModel::OrderPaymentModel(PaymentPageArguments arguments, PageSeams seams, Options options, QObject *parent)
+    : OrderPaymentModel(parent)
 {
+    attach(std::move(seams), std::move(arguments), std::move(options));
+}
+
+void OrderPaymentModel::attach(PageSeams seams, PaymentPageArguments arguments, Options options)
+{
+    _arguments = std::move(arguments);
+    _seams = std::move(seams);
+    _options = std::move(options);
+    _paymentWatcher = std::make_shared<OrderPaymentWatcher>(_options.watcherFetcher);
     PaymentCompletionOptions completion;
     completion.tradeNo = _arguments.tradeNo;
     completion.kind = _arguments.kind;
@@ -110,20 +117,23 @@ PurchasePaymentModel::PurchasePaymentModel(PaymentPageArguments arguments, PageS
     completion.checkOrder = [this] { _onSuccessAddress(); };
     completion.selectPurchaseSegment = selectPurchaseSegment;
     _completion = new PaymentCompletion(std::move(completion), this);
-    connect(_completion, &PaymentCompletion::finishingChanged, this, &PurchasePaymentModel::changed);
+    connect(_completion, &PaymentCompletion::finishingChanged, this, &OrderPaymentModel::changed);
     _userInfoSubscription = providers::listen(userInfoProvider, [this](const auto &, const UserInfoState &) {
         _syncBalanceSelection();
         Q_EMIT changed();
     });
+    Q_EMIT changed();
 }
 
-PurchasePaymentModel::~PurchasePaymentModel()
+OrderPaymentModel::~OrderPaymentModel()
 {
     _seams.page.end();
-    _paymentWatcher->stop();
+    if (_paymentWatcher) {
+        _paymentWatcher->stop();
+    }
 }
 
-void PurchasePaymentModel::start()
+void OrderPaymentModel::start()
 {
     _completion->captureKnownMachineIds();
     common::detach(fetchPaymentMethods());
@@ -131,21 +141,21 @@ void PurchasePaymentModel::start()
     common::detach(providers::notifier(userInfoProvider)->fetchUserInfo());
 }
 
-BalancePayment PurchasePaymentModel::balance() const
+BalancePayment OrderPaymentModel::balance() const
 {
     return {yuanToCents(_arguments.amount),
             _heldFundsCents.value_or(availableFundsCents(providers::read(userInfoProvider).userInfo)), _minimumCents,
             _useBalance, _arguments.kind != PaymentOrderKind::deposit};
 }
 
-void PurchasePaymentModel::refreshMethods()
+void OrderPaymentModel::refreshMethods()
 {
     if (!_refreshing) {
         common::detach(fetchPaymentMethods());
     }
 }
 
-QCoro::Task<void> PurchasePaymentModel::fetchPaymentMethods()
+QCoro::Task<void> OrderPaymentModel::fetchPaymentMethods()
 {
     const std::optional<QString> token = currentAccessToken();
     if (!token) {
@@ -186,7 +196,7 @@ QCoro::Task<void> PurchasePaymentModel::fetchPaymentMethods()
     }
 }
 
-QCoro::Task<void> PurchasePaymentModel::fetchPaymentMinAmount()
+QCoro::Task<void> OrderPaymentModel::fetchPaymentMinAmount()
 {
     const std::optional<QString> token = currentAccessToken();
     if (!token) {
@@ -204,14 +214,14 @@ QCoro::Task<void> PurchasePaymentModel::fetchPaymentMinAmount()
     Q_EMIT changed();
 }
 
-void PurchasePaymentModel::_syncBalanceSelection()
+void OrderPaymentModel::_syncBalanceSelection()
 {
     if (_useBalance && !balance().canUseBalance()) {
         _useBalance = false;
     }
 }
 
-void PurchasePaymentModel::_updateMethodRows()
+void OrderPaymentModel::_updateMethodRows()
 {
     QList<dedicated::DedicatedListModel::Row> rows;
     for (const PaymentMethod &method : _methods) {
@@ -220,14 +230,14 @@ void PurchasePaymentModel::_updateMethodRows()
     _methodRows->setRows(std::move(rows));
 }
 
-void PurchasePaymentModel::selectMethod(qint64 methodId)
+void OrderPaymentModel::selectMethod(qint64 methodId)
 {
     _selectedMethod = methodId;
     _updateMethodRows();
     Q_EMIT changed();
 }
 
-void PurchasePaymentModel::setUseBalance(bool use)
+void OrderPaymentModel::setUseBalance(bool use)
 {
     if (_useBalance != use) {
         _useBalance = use;
@@ -235,12 +245,12 @@ void PurchasePaymentModel::setUseBalance(bool use)
     }
 }
 
-void PurchasePaymentModel::toggleUseBalance()
+void OrderPaymentModel::toggleUseBalance()
 {
     setUseBalance(!_useBalance);
 }
 
-void PurchasePaymentModel::copyOrderNo()
+void OrderPaymentModel::copyOrderNo()
 {
     if (_options.copyText) {
         _options.copyText(_arguments.tradeNo);
@@ -248,14 +258,14 @@ void PurchasePaymentModel::copyOrderNo()
     notify(l10n::appLocalizations().paymentOrderNoCopied());
 }
 
-void PurchasePaymentModel::pay()
+void OrderPaymentModel::pay()
 {
     if (payEnabled()) {
         common::detach(onPayPressed());
     }
 }
 
-QCoro::Task<void> PurchasePaymentModel::onPayPressed()
+QCoro::Task<void> OrderPaymentModel::onPayPressed()
 {
     if (_submitting) {
         co_return;
@@ -280,12 +290,12 @@ QCoro::Task<void> PurchasePaymentModel::onPayPressed()
     }
 }
 
-void PurchasePaymentModel::checkPayment()
+void OrderPaymentModel::checkPayment()
 {
     common::detach(checkPaymentTask());
 }
 
-QCoro::Task<void> PurchasePaymentModel::checkPaymentTask()
+QCoro::Task<void> OrderPaymentModel::checkPaymentTask()
 {
     if (_checking || _paid || _completion->isHandled()) {
         co_return;
@@ -305,7 +315,7 @@ QCoro::Task<void> PurchasePaymentModel::checkPaymentTask()
     }
 }
 
-QCoro::Task<std::optional<OrderPaymentOutcome>> PurchasePaymentModel::_checkOrder()
+QCoro::Task<std::optional<OrderPaymentOutcome>> OrderPaymentModel::_checkOrder()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const std::optional<QString> token = currentAccessToken();
@@ -342,7 +352,7 @@ QCoro::Task<std::optional<OrderPaymentOutcome>> PurchasePaymentModel::_checkOrde
     co_return outcome;
 }
 
-QCoro::Task<void> PurchasePaymentModel::_submitPayment()
+QCoro::Task<void> OrderPaymentModel::_submitPayment()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const BalancePayment rule = balance();
@@ -397,7 +407,7 @@ QCoro::Task<void> PurchasePaymentModel::_submitPayment()
     }
 }
 
-void PurchasePaymentModel::_releaseHeldFunds()
+void OrderPaymentModel::_releaseHeldFunds()
 {
     if (_heldFundsCents) {
         _heldFundsCents.reset();
@@ -406,21 +416,21 @@ void PurchasePaymentModel::_releaseHeldFunds()
     }
 }
 
-void PurchasePaymentModel::_watchGateway(QString token, const QString &address)
+void OrderPaymentModel::_watchGateway(QString token, const QString &address)
 {
     _gatewayAddress = address;
     _startWatch(std::move(token), std::nullopt);
     _showGateway();
 }
 
-void PurchasePaymentModel::_showGateway()
+void OrderPaymentModel::_showGateway()
 {
     _seams.navigator->push(routes::paymentWebView,
                            {{routes::addressArgument, _gatewayAddress},
                             {routes::completionArgument, QVariant::fromValue<QObject *>(_completion)}});
 }
 
-void PurchasePaymentModel::_startWatch(QString token, std::optional<common::Duration> limit)
+void OrderPaymentModel::_startWatch(QString token, std::optional<common::Duration> limit)
 {
     const std::shared_ptr<UserSubscribeNotifier> subscribe = providers::notifier(userSubscribeProvider);
     _awaitingPayment = true;
@@ -448,7 +458,7 @@ void PurchasePaymentModel::_startWatch(QString token, std::optional<common::Dura
         _arguments.tradeNo, limit);
 }
 
-void PurchasePaymentModel::_onSuccessAddress()
+void OrderPaymentModel::_onSuccessAddress()
 {
     if (_paymentWatcher->isWatching()) {
         _paymentWatcher->checkNow();
@@ -467,7 +477,7 @@ void PurchasePaymentModel::_onSuccessAddress()
     _paymentWatcher->checkNow();
 }
 
-void PurchasePaymentModel::_orderPaid()
+void OrderPaymentModel::_orderPaid()
 {
     _paid = true;
     _awaitingPayment = false;
@@ -475,7 +485,7 @@ void PurchasePaymentModel::_orderPaid()
     _completion->onOrderPaid();
 }
 
-void PurchasePaymentModel::_orderCancelled()
+void OrderPaymentModel::_orderCancelled()
 {
     _completion->markHandled();
     _paymentWatcher->stop();
@@ -486,7 +496,7 @@ void PurchasePaymentModel::_orderCancelled()
     notify(l10n::appLocalizations().orderCancelledNotice());
 }
 
-void PurchasePaymentModel::reopenGateway()
+void OrderPaymentModel::reopenGateway()
 {
     if (!_awaitingPayment || _gatewayAddress.isEmpty() || _seams.navigator->topRouteName() == routes::paymentWebView) {
         return;
@@ -494,17 +504,17 @@ void PurchasePaymentModel::reopenGateway()
     _showGateway();
 }
 
-QString PurchasePaymentModel::orderNoText() const
+QString OrderPaymentModel::orderNoText() const
 {
     return l10n::appLocalizations().paymentOrderNo(_arguments.tradeNo);
 }
 
-QString PurchasePaymentModel::amountText() const
+QString OrderPaymentModel::amountText() const
 {
     return u"¥"_s + common::priceFormat(_arguments.amount);
 }
 
-QString PurchasePaymentModel::firstStepText() const
+QString OrderPaymentModel::firstStepText() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     if (_arguments.kind == PaymentOrderKind::deposit) {
@@ -513,7 +523,7 @@ QString PurchasePaymentModel::firstStepText() const
     return isDedicated(_arguments.kind) ? texts.dedicatedPayStepChoose() : texts.paymentStepPlan();
 }
 
-QString PurchasePaymentModel::paymentHint() const
+QString OrderPaymentModel::paymentHint() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     switch (_arguments.kind) {
@@ -528,24 +538,24 @@ QString PurchasePaymentModel::paymentHint() const
     }
 }
 
-bool PurchasePaymentModel::showBalanceBlockedHint() const
+bool OrderPaymentModel::showBalanceBlockedHint() const
 {
     const BalancePayment rule = balance();
     return !rule.canUseBalance() && rule.balanceCents() > 0 && rule.belowMinimum();
 }
 
-QString PurchasePaymentModel::balanceSubtitle() const
+QString OrderPaymentModel::balanceSubtitle() const
 {
     return l10n::appLocalizations().balanceAvailableLabel() + u" ¥"_s + common::cenToYuanStr(balance().balanceCents());
 }
 
-bool PurchasePaymentModel::balanceCovers() const
+bool OrderPaymentModel::balanceCovers() const
 {
     const BalancePayment rule = balance();
     return rule.balanceCents() >= rule.amountCents();
 }
 
-QString PurchasePaymentModel::balanceLineText() const
+QString OrderPaymentModel::balanceLineText() const
 {
     if (!_useBalance) {
         return {};
@@ -555,25 +565,25 @@ QString PurchasePaymentModel::balanceLineText() const
                            : texts.balancePartialHint() + u" ¥"_s + common::cenToYuanStr(balance().remainderCents());
 }
 
-QString PurchasePaymentModel::dueLabel() const
+QString OrderPaymentModel::dueLabel() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     return _useBalance && balance().appliedCents() > 0 ? texts.balanceDueAfter() : texts.amountPayable();
 }
 
-QString PurchasePaymentModel::dueText() const
+QString OrderPaymentModel::dueText() const
 {
     return u"¥"_s + common::cenToYuanStr(balance().amountDueCents());
 }
 
-bool PurchasePaymentModel::payEnabled() const
+bool OrderPaymentModel::payEnabled() const
 {
-    return !_submitting && !_awaitingPayment && !_paid && !_completion->isFinishing();
+    return !_submitting && !_awaitingPayment && !_paid && !(_completion && _completion->isFinishing());
 }
 
-bool PurchasePaymentModel::payBusy() const
+bool OrderPaymentModel::payBusy() const
 {
-    return _submitting || _completion->isFinishing();
+    return _submitting || (_completion && _completion->isFinishing());
 }
 
 } // namespace pannel

@@ -33,11 +33,12 @@ inline const QString planArgument = QStringLiteral("plan");
 // The store's home page (shared plans segment, the segment bar and the
 // header card): the offline copy under "purchase_plans" first, then the
 // panel's list, one fetch at a time; again on sign-in, on a pull and every
-// day while the page exists. Sign-out drops the list at once.
-class PurchasePageModel final : public QObject
+// day while the page exists. Sign-out drops the list at once. Not final:
+// the view's model derives from it.
+class StoreFrontModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PurchasePageModel)
+    Q_DISABLE_COPY_MOVE(StoreFrontModel)
     Q_PROPERTY(bool loading READ isLoading NOTIFY plansChanged)
     Q_PROPERTY(bool fetching READ isFetching NOTIFY fetchingChanged)
     // A list to show (present and not empty); otherwise the empty view.
@@ -56,10 +57,15 @@ public:
     inline static const QString cacheKey = QStringLiteral("purchase_plans");
     static constexpr common::Duration refreshInterval = std::chrono::seconds(86400);
 
-    explicit PurchasePageModel(PageSeams seams, QObject *parent = nullptr);
+    explicit StoreFrontModel(QObject *parent = nullptr);
+    // Made and attached at once.
+    explicit StoreFrontModel(PageSeams seams, QObject *parent = nullptr);
     // The page is gone: later results are dropped, the timer stops.
-    ~PurchasePageModel() override;
+    ~StoreFrontModel() override;
 
+    // Once, when the page is made: the page's seams and the listeners of
+    // the segment, the header and the sign-in.
+    void attach(PageSeams seams);
     // The page shows: the offline copy, then the panel; the sign-in
     // listener and the daily refresh.
     void start();

@@ -1,4 +1,4 @@
-#include "dedicated_tab.h"
+#include "dedicated_overview_model.h"
 
 #include <algorithm>
 
@@ -75,15 +75,24 @@ DedicatedListModel::Row machineRow(const DedicatedMachine &machine, const Dedica
 
 } // namespace
 
-DedicatedTabModel::DedicatedTabModel(DedicatedPageContext context, QObject *parent)
+DedicatedOverviewModel::DedicatedOverviewModel(QObject *parent)
     : QObject(parent),
-      _context(std::move(context)),
       _machines(new DedicatedListModel(machineRoles, this)),
       _offers(new DedicatedListModel(
           {"offerId", "key", "name", "recommended", "priceText", "suffix", "cheaperText", "summary", "countries"},
           this)),
       _about(new DedicatedAboutCardModel(this))
+{ }
+
+DedicatedOverviewModel::DedicatedOverviewModel(DedicatedPageContext context, QObject *parent)
+    : DedicatedOverviewModel(parent)
 {
+    attach(std::move(context));
+}
+
+void DedicatedOverviewModel::attach(DedicatedPageContext context)
+{
+    _context = std::move(context);
     _signedIn = providers::read(providers::loginStateProvider);
     _stateSubscription = providers::listen(
         dedicatedProvider, [this](const auto &, const DedicatedState &next) { _onState(next); },
@@ -93,9 +102,10 @@ DedicatedTabModel::DedicatedTabModel(DedicatedPageContext context, QObject *pare
             _onLoginChanged(previous.value_or(false), next);
         });
     _about->restore();
+    Q_EMIT changed();
 }
 
-DedicatedTabModel::~DedicatedTabModel()
+DedicatedOverviewModel::~DedicatedOverviewModel()
 {
     _context.page.end();
     _stopPolling();
@@ -104,7 +114,7 @@ DedicatedTabModel::~DedicatedTabModel()
     }
 }
 
-void DedicatedTabModel::start()
+void DedicatedOverviewModel::start()
 {
     if (_signedIn) {
         QTimer::singleShot(0, this, [self = QPointer(this)] {
@@ -115,7 +125,7 @@ void DedicatedTabModel::start()
     }
 }
 
-void DedicatedTabModel::_onState(const DedicatedState &state)
+void DedicatedOverviewModel::_onState(const DedicatedState &state)
 {
     _state = state;
     _onMachines(state.machines.value());
@@ -142,7 +152,7 @@ void DedicatedTabModel::_onState(const DedicatedState &state)
     Q_EMIT changed();
 }
 
-void DedicatedTabModel::_rebuildMachines()
+void DedicatedOverviewModel::_rebuildMachines()
 {
     QList<DedicatedListModel::Row> rows;
     bool ticking = false;
@@ -166,7 +176,7 @@ void DedicatedTabModel::_rebuildMachines()
     }
 }
 
-void DedicatedTabModel::_onMachines(const std::optional<QList<DedicatedMachine>> &machines)
+void DedicatedOverviewModel::_onMachines(const std::optional<QList<DedicatedMachine>> &machines)
 {
     const bool settingUp = machines && std::any_of(machines->begin(), machines->end(), [](const DedicatedMachine &m) {
                                return m.isSettingUp();
@@ -181,14 +191,14 @@ void DedicatedTabModel::_onMachines(const std::optional<QList<DedicatedMachine>>
     providers::notifier(dedicatedSyncProvider)->watchProvisioning(*machines);
 }
 
-void DedicatedTabModel::_stopPolling()
+void DedicatedOverviewModel::_stopPolling()
 {
     if (_polling) {
         std::exchange(_polling, {})();
     }
 }
 
-void DedicatedTabModel::_onLoginChanged(bool previous, bool next)
+void DedicatedOverviewModel::_onLoginChanged(bool previous, bool next)
 {
     _signedIn = next;
     if (next && !previous) {
@@ -206,18 +216,18 @@ void DedicatedTabModel::_onLoginChanged(bool previous, bool next)
     Q_EMIT changed();
 }
 
-bool DedicatedTabModel::isLoadingAll() const
+bool DedicatedOverviewModel::isLoadingAll() const
 {
     return _state.catalog.isLoading() && !_state.catalog.hasValue() && _state.machines.isLoading()
            && !_state.machines.hasValue();
 }
 
-QString DedicatedTabModel::pendingOrdersText() const
+QString DedicatedOverviewModel::pendingOrdersText() const
 {
     return l10n::appLocalizations().dedicatedPendingOrders(pendingOrders());
 }
 
-DedicatedTabModel::Section DedicatedTabModel::machinesState() const
+DedicatedOverviewModel::Section DedicatedOverviewModel::machinesState() const
 {
     if (!_state.machines.hasValue()) {
         return _state.machines.hasError() ? Section::Error : Section::Spinner;
@@ -225,13 +235,13 @@ DedicatedTabModel::Section DedicatedTabModel::machinesState() const
     return _state.machines.value()->isEmpty() ? Section::Empty : Section::List;
 }
 
-QString DedicatedTabModel::machineCountText() const
+QString DedicatedOverviewModel::machineCountText() const
 {
     return l10n::appLocalizations().dedicatedMineCount(_state.machines.hasValue() ? _state.machines.value()->size()
                                                                                   : 0);
 }
 
-QList<DedicatedOffer> DedicatedTabModel::shownOffers() const
+QList<DedicatedOffer> DedicatedOverviewModel::shownOffers() const
 {
     QList<DedicatedOffer> shown;
     if (const auto &catalog = _state.catalog.value()) {
@@ -242,7 +252,7 @@ QList<DedicatedOffer> DedicatedTabModel::shownOffers() const
     return shown;
 }
 
-DedicatedTabModel::Section DedicatedTabModel::offersState() const
+DedicatedOverviewModel::Section DedicatedOverviewModel::offersState() const
 {
     if (!_state.catalog.hasValue()) {
         return _state.catalog.hasError() ? Section::Error : Section::Spinner;
@@ -250,7 +260,7 @@ DedicatedTabModel::Section DedicatedTabModel::offersState() const
     return shownOffers().isEmpty() ? Section::Empty : Section::List;
 }
 
-void DedicatedTabModel::setAvailableWidth(int width)
+void DedicatedOverviewModel::setAvailableWidth(int width)
 {
     const int content = std::min(width - limits::tabSideMargins, limits::tabMaxContentWidth);
     if (content != _contentWidth) {
@@ -259,17 +269,17 @@ void DedicatedTabModel::setAvailableWidth(int width)
     }
 }
 
-void DedicatedTabModel::refresh()
+void DedicatedOverviewModel::refresh()
 {
     common::detach(refreshTask());
 }
 
-QCoro::Task<void> DedicatedTabModel::refreshTask()
+QCoro::Task<void> DedicatedOverviewModel::refreshTask()
 {
     return _refresh(QPointer(this));
 }
 
-QCoro::Task<void> DedicatedTabModel::_refresh(QPointer<DedicatedTabModel> self)
+QCoro::Task<void> DedicatedOverviewModel::_refresh(QPointer<DedicatedOverviewModel> self)
 {
     self->_refreshing = true;
     Q_EMIT self->changed();
@@ -286,17 +296,17 @@ QCoro::Task<void> DedicatedTabModel::_refresh(QPointer<DedicatedTabModel> self)
     }
 }
 
-void DedicatedTabModel::retryMachines()
+void DedicatedOverviewModel::retryMachines()
 {
     common::detach(machinesNotifier()->refreshMachines(true));
 }
 
-void DedicatedTabModel::retryCatalog()
+void DedicatedOverviewModel::retryCatalog()
 {
     common::detach(machinesNotifier()->refreshCatalog());
 }
 
-void DedicatedTabModel::openPendingOrders()
+void DedicatedOverviewModel::openPendingOrders()
 {
     if (!_context.navigator) {
         return;
@@ -310,28 +320,28 @@ void DedicatedTabModel::openPendingOrders()
     _context.navigator->push(routes::orderRecordPage);
 }
 
-void DedicatedTabModel::openOffer(qint64 offerId)
+void DedicatedOverviewModel::openOffer(qint64 offerId)
 {
     if (_context.navigator) {
         _context.navigator->push(routes::buyPage, {{routes::offerIdArgument, offerId}});
     }
 }
 
-void DedicatedTabModel::openMachine(qint64 machineId)
+void DedicatedOverviewModel::openMachine(qint64 machineId)
 {
     if (_context.navigator) {
         _context.navigator->push(routes::machinePage, {{routes::machineIdArgument, machineId}});
     }
 }
 
-void DedicatedTabModel::openSupport()
+void DedicatedOverviewModel::openSupport()
 {
     if (_context.navigator) {
         _context.navigator->push(routes::supportChatPage);
     }
 }
 
-void DedicatedTabModel::goLogin()
+void DedicatedOverviewModel::goLogin()
 {
     if (_context.navigator) {
         _context.navigator->push(routes::loginPage);

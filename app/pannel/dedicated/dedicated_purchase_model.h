@@ -22,11 +22,12 @@ namespace pannel::dedicated {
 // failure. It reads the current catalog of the dedicated state (the
 // catalog the tab showed while the state has none) and rebuilds at every
 // change. Navigation and dialogs go through the page context; after every
-// wait the page must still be shown.
-class DedicatedBuyPageModel final : public QObject
+// wait the page must still be shown. Not final: the view's model derives
+// from it.
+class DedicatedPurchaseModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DedicatedBuyPageModel)
+    Q_DISABLE_COPY_MOVE(DedicatedPurchaseModel)
     Q_PROPERTY(QString offerName READ offerName NOTIFY changed)
     Q_PROPERTY(bool recommended READ isRecommended NOTIFY changed)
     Q_PROPERTY(QString content READ content NOTIFY changed)
@@ -52,9 +53,16 @@ class DedicatedBuyPageModel final : public QObject
     Q_PROPERTY(QString foundOrderCreated READ foundOrderCreated NOTIFY foundOrderChanged)
 
 public:
-    DedicatedBuyPageModel(DedicatedOffer offer, DedicatedCatalog catalog, DedicatedPageContext context,
-                          QObject *parent = nullptr);
-    ~DedicatedBuyPageModel() override;
+    explicit DedicatedPurchaseModel(QObject *parent = nullptr);
+    // Made and attached at once.
+    DedicatedPurchaseModel(DedicatedOffer offer, DedicatedCatalog catalog, DedicatedPageContext context,
+                           QObject *parent = nullptr);
+    ~DedicatedPurchaseModel() override;
+
+    // Once, when the page is made: the page's seams, the offer and the
+    // catalog it came from, its default region and period, and the
+    // listener of the dedicated state.
+    void attach(DedicatedPageContext context, DedicatedOffer offer, DedicatedCatalog catalog);
 
     // After the first frame: the unpaid orders are brought up to date.
     void start();
@@ -116,13 +124,13 @@ private:
     void _snack(const QString &text);
     void _openPayment(const QString &tradeNo, const QString &description, double amountYuan);
     void _openOrderList();
-    static QCoro::Task<DedicatedTerms> _loadTerms(QPointer<DedicatedBuyPageModel> self, PageLifetime page);
-    static QCoro::Task<void> _submit(QPointer<DedicatedBuyPageModel> self, PageLifetime page);
-    static QCoro::Task<std::function<void()>> _recoverAfterTimeout(QPointer<DedicatedBuyPageModel> self,
+    static QCoro::Task<DedicatedTerms> _loadTerms(QPointer<DedicatedPurchaseModel> self, PageLifetime page);
+    static QCoro::Task<void> _submit(QPointer<DedicatedPurchaseModel> self, PageLifetime page);
+    static QCoro::Task<std::function<void()>> _recoverAfterTimeout(QPointer<DedicatedPurchaseModel> self,
                                                                    RecoveryRequest request, std::exception_ptr error,
                                                                    QString description, QString offerName,
                                                                    DedicatedPeriod period);
-    static QCoro::Task<void> _confirmFoundOrder(QPointer<DedicatedBuyPageModel> self, store::Order order,
+    static QCoro::Task<void> _confirmFoundOrder(QPointer<DedicatedPurchaseModel> self, store::Order order,
                                                 QString description, QString offerName, DedicatedPeriod period);
 
     DedicatedOffer _offer;

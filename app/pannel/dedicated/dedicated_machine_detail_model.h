@@ -23,11 +23,12 @@ namespace pannel::dedicated {
 // dedicated state at every change: a spinner until that refresh ended (and
 // while nothing is loaded), the gone view when a loaded list lacks it, the
 // error view when nothing could be loaded. A 1 s ticker runs only while a
-// setup clock or an IP-change cooldown is on screen.
-class DedicatedMachinePageModel final : public QObject
+// setup clock or an IP-change cooldown is on screen. Not final: the view's
+// model derives from it.
+class DedicatedMachineDetailModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DedicatedMachinePageModel)
+    Q_DISABLE_COPY_MOVE(DedicatedMachineDetailModel)
     Q_PROPERTY(bool present READ isPresent NOTIFY changed)
     Q_PROPERTY(bool spinner READ showsSpinner NOTIFY changed)
     Q_PROPERTY(bool gone READ isGone NOTIFY changed)
@@ -87,8 +88,14 @@ class DedicatedMachinePageModel final : public QObject
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
 
 public:
-    DedicatedMachinePageModel(qint64 machineId, DedicatedPageContext context, QObject *parent = nullptr);
-    ~DedicatedMachinePageModel() override;
+    explicit DedicatedMachineDetailModel(QObject *parent = nullptr);
+    // Made and attached at once.
+    DedicatedMachineDetailModel(qint64 machineId, DedicatedPageContext context, QObject *parent = nullptr);
+    ~DedicatedMachineDetailModel() override;
+
+    // Once, when the page is made: the page's seams and the machine's id;
+    // the polling request and the listener of the dedicated state.
+    void attach(DedicatedPageContext context, qint64 machineId);
 
     // After the first frame: the catalog when none is held, then one
     // forced refresh of the machines.
@@ -173,18 +180,18 @@ private:
     void _applyTicker();
     void _notice(const QString &text);
     [[nodiscard]] QDateTime _now() const { return dedicatedClockProvider()(); }
-    static QCoro::Task<void> _refresh(QPointer<DedicatedMachinePageModel> self);
-    static QCoro::Task<void> _start(QPointer<DedicatedMachinePageModel> self, PageLifetime page);
-    static QCoro::Task<void> _setAutoRenewal(QPointer<DedicatedMachinePageModel> self, PageLifetime page, qint64 id,
+    static QCoro::Task<void> _refresh(QPointer<DedicatedMachineDetailModel> self);
+    static QCoro::Task<void> _start(QPointer<DedicatedMachineDetailModel> self, PageLifetime page);
+    static QCoro::Task<void> _setAutoRenewal(QPointer<DedicatedMachineDetailModel> self, PageLifetime page, qint64 id,
                                              bool value);
-    static QCoro::Task<void> _changeIp(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
+    static QCoro::Task<void> _changeIp(QPointer<DedicatedMachineDetailModel> self, PageLifetime page,
                                        DedicatedMachine machine);
-    static QCoro::Task<void> _renew(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
+    static QCoro::Task<void> _renew(QPointer<DedicatedMachineDetailModel> self, PageLifetime page,
                                     DedicatedMachine machine);
-    static QCoro::Task<void> _refund(QPointer<DedicatedMachinePageModel> self, PageLifetime page,
+    static QCoro::Task<void> _refund(QPointer<DedicatedMachineDetailModel> self, PageLifetime page,
                                      DedicatedMachine machine);
 
-    qint64 _machineId;
+    qint64 _machineId = 0;
     DedicatedPageContext _context;
     DedicatedNotifier::CancelPolling _stopPolling;
     providers::Subscription _stateSubscription;

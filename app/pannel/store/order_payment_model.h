@@ -64,16 +64,18 @@ struct PaymentMethod
 // an outcome first asks the panel whether the order was paid meanwhile.
 // While a payment is awaited the page says so and offers the gateway page
 // again and a check of the order.
-class PurchasePaymentModel final : public QObject
+//
+// Not final: the view's model derives from it.
+class OrderPaymentModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PurchasePaymentModel)
+    Q_DISABLE_COPY_MOVE(OrderPaymentModel)
     Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QString orderNoText READ orderNoText CONSTANT)
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString amountText READ amountText CONSTANT)
-    Q_PROPERTY(QString firstStepText READ firstStepText CONSTANT)
-    Q_PROPERTY(QString paymentHint READ paymentHint CONSTANT)
+    Q_PROPERTY(QString orderNoText READ orderNoText NOTIFY changed)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
+    Q_PROPERTY(QString firstStepText READ firstStepText NOTIFY changed)
+    Q_PROPERTY(QString paymentHint READ paymentHint NOTIFY changed)
     Q_PROPERTY(bool showBalanceCard READ showBalanceCard NOTIFY changed)
     Q_PROPERTY(bool showBalanceBlockedHint READ showBalanceBlockedHint NOTIFY changed)
     Q_PROPERTY(bool useBalance READ useBalance WRITE setUseBalance NOTIFY changed)
@@ -112,11 +114,16 @@ public:
     // address is seen after the watch ended.
     static constexpr common::Duration lateWatchLimit = std::chrono::seconds(60);
 
-    PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, Options options, QObject *parent = nullptr);
-    PurchasePaymentModel(PaymentPageArguments arguments, PageSeams seams, QObject *parent = nullptr);
+    explicit OrderPaymentModel(QObject *parent = nullptr);
+    // Made and attached at once.
+    OrderPaymentModel(PaymentPageArguments arguments, PageSeams seams, Options options, QObject *parent = nullptr);
+    OrderPaymentModel(PaymentPageArguments arguments, PageSeams seams, QObject *parent = nullptr);
     // The page is gone: the watcher stops; running work checks the page.
-    ~PurchasePaymentModel() override;
+    ~OrderPaymentModel() override;
 
+    // Once, when the page is made: the page's seams, the order it pays and
+    // the outside effects; the completion and the account's listener.
+    void attach(PageSeams seams, PaymentPageArguments arguments, Options options);
     // The page shows: the methods and the minimum load, the account
     // refreshes.
     void start();
@@ -192,7 +199,7 @@ private:
     Options _options;
     PaymentService _paymentService;
     std::shared_ptr<OrderPaymentWatcher> _paymentWatcher;
-    PaymentCompletion *_completion;
+    PaymentCompletion *_completion = nullptr;
     dedicated::DedicatedListModel *_methodRows;
     std::vector<PaymentMethod> _methods;
     std::optional<qint64> _selectedMethod;

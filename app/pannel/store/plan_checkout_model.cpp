@@ -1,4 +1,4 @@
-#include "purchase_detail_model.h"
+#include "plan_checkout_model.h"
 
 #include <algorithm>
 #include <exception>
@@ -96,12 +96,21 @@ QString kindName(PaymentOrderKind kind)
 
 } // namespace
 
-PurchaseDetailModel::PurchaseDetailModel(const QVariantMap &planJson, PageSeams seams, QObject *parent)
+PlanCheckoutModel::PlanCheckoutModel(QObject *parent)
     : QObject(parent),
-      _seams(std::move(seams)),
-      _plan(store::Plan::fromJson(Json::parse(QJsonDocument::fromVariant(planJson).toJson().toStdString()))),
       _periods(new dedicated::DedicatedListModel({"label", "value", "displayPrice", "recommended", "selected"}, this))
+{ }
+
+PlanCheckoutModel::PlanCheckoutModel(const QVariantMap &planJson, PageSeams seams, QObject *parent)
+    : PlanCheckoutModel(parent)
 {
+    attach(std::move(seams), planJson);
+}
+
+void PlanCheckoutModel::attach(PageSeams seams, const QVariantMap &planJson)
+{
+    _seams = std::move(seams);
+    _plan = store::Plan::fromJson(Json::parse(QJsonDocument::fromVariant(planJson).toJson().toStdString()));
     // The year when there is one; a single period is chosen as it is the
     // only choice.
     const QList<PeriodOption> options = periodOptions(_plan);
@@ -111,14 +120,15 @@ PurchaseDetailModel::PurchaseDetailModel(const QVariantMap &planJson, PageSeams 
         _period = options.first().key;
     }
     _updatePeriods();
+    Q_EMIT changed();
 }
 
-PurchaseDetailModel::~PurchaseDetailModel()
+PlanCheckoutModel::~PlanCheckoutModel()
 {
     _seams.page.end();
 }
 
-QString PurchaseDetailModel::trafficDeviceText() const
+QString PlanCheckoutModel::trafficDeviceText() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     // No transfer limit is unlimited, as the plan list says.
@@ -130,7 +140,7 @@ QString PurchaseDetailModel::trafficDeviceText() const
                                                                     : texts.purchaseUnlimited());
 }
 
-void PurchaseDetailModel::_updatePeriods()
+void PlanCheckoutModel::_updatePeriods()
 {
     QList<dedicated::DedicatedListModel::Row> rows;
     for (const PeriodOption &option : periodOptions(_plan)) {
@@ -140,7 +150,7 @@ void PurchaseDetailModel::_updatePeriods()
     _periods->setRows(std::move(rows));
 }
 
-void PurchaseDetailModel::selectPeriod(const QString &periodKey)
+void PlanCheckoutModel::selectPeriod(const QString &periodKey)
 {
     if (!priceOf(_plan, periodKey)) {
         return;
@@ -151,7 +161,7 @@ void PurchaseDetailModel::selectPeriod(const QString &periodKey)
     Q_EMIT changed();
 }
 
-void PurchaseDetailModel::setCouponText(const QString &text)
+void PlanCheckoutModel::setCouponText(const QString &text)
 {
     if (_couponText != text) {
         _couponText = text;
@@ -159,13 +169,13 @@ void PurchaseDetailModel::setCouponText(const QString &text)
     }
 }
 
-void PurchaseDetailModel::toggleCoupon()
+void PlanCheckoutModel::toggleCoupon()
 {
     _couponOpen = !_couponOpen;
     Q_EMIT changed();
 }
 
-PaymentSummary PurchaseDetailModel::paymentSummary() const
+PaymentSummary PlanCheckoutModel::paymentSummary() const
 {
     PaymentSummary summary;
     if (_period) {
@@ -190,7 +200,7 @@ PaymentSummary PurchaseDetailModel::paymentSummary() const
     return summary;
 }
 
-QString PurchaseDetailModel::couponAppliedText() const
+QString PlanCheckoutModel::couponAppliedText() const
 {
     if (!_appliedCoupon) {
         return {};
@@ -200,54 +210,54 @@ QString PurchaseDetailModel::couponAppliedText() const
         name.is_string() ? QString::fromStdString(name.get<std::string>()) : QString());
 }
 
-QString PurchaseDetailModel::orderAmountText() const
+QString PlanCheckoutModel::orderAmountText() const
 {
     return _period ? u"¥"_s + common::cenToYuanStr(paymentSummary().priceCents) : noValue;
 }
 
-QString PurchaseDetailModel::discountText() const
+QString PlanCheckoutModel::discountText() const
 {
     return _period ? u"¥"_s + common::cenToYuanStr(paymentSummary().discountCents) : noValue;
 }
 
-QString PurchaseDetailModel::payableText() const
+QString PlanCheckoutModel::payableText() const
 {
     return _period ? u"¥"_s + common::priceFormat(paymentSummary().payableYuan) : noValue;
 }
 
-QString PurchaseDetailModel::bottomCaption() const
+QString PlanCheckoutModel::bottomCaption() const
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     return _period ? texts.amountPayable() : texts.planDetailSelectPeriodHint();
 }
 
-QString PurchaseDetailModel::savedText() const
+QString PlanCheckoutModel::savedText() const
 {
     const qint64 discount = paymentSummary().discountCents;
     return _period && discount > 0 ? l10n::appLocalizations().planDetailSaved(common::cenToYuanStr(discount))
                                    : QString();
 }
 
-void PurchaseDetailModel::_message(const QString &text) const
+void PlanCheckoutModel::_message(const QString &text) const
 {
     _seams.messages->showMessage(text);
 }
 
-void PurchaseDetailModel::verifyCoupon()
+void PlanCheckoutModel::verifyCoupon()
 {
     if (!_verifying) {
         common::detach(verifyCouponTask());
     }
 }
 
-void PurchaseDetailModel::purchase()
+void PlanCheckoutModel::purchase()
 {
     if (canBuy()) {
         common::detach(purchaseTask());
     }
 }
 
-QCoro::Task<void> PurchaseDetailModel::verifyCouponTask()
+QCoro::Task<void> PlanCheckoutModel::verifyCouponTask()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const QString code = _couponText.trimmed();
@@ -296,7 +306,7 @@ QCoro::Task<void> PurchaseDetailModel::verifyCouponTask()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> PurchaseDetailModel::purchaseTask()
+QCoro::Task<void> PlanCheckoutModel::purchaseTask()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     const std::optional<QString> token = currentAccessToken();
@@ -388,7 +398,7 @@ QCoro::Task<void> PurchaseDetailModel::purchaseTask()
     Q_EMIT changed();
 }
 
-QCoro::Task<double> PurchaseDetailModel::_createdOrderAmount(QString tradeNo, QString token, double computed)
+QCoro::Task<double> PlanCheckoutModel::_createdOrderAmount(QString tradeNo, QString token, double computed)
 {
     try {
         auto reading = _orderService.getOrderDetails(tradeNo, token);
@@ -403,7 +413,7 @@ QCoro::Task<double> PurchaseDetailModel::_createdOrderAmount(QString tradeNo, QS
     co_return computed;
 }
 
-QCoro::Task<void> PurchaseDetailModel::_showProcessingDialog()
+QCoro::Task<void> PlanCheckoutModel::_showProcessingDialog()
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     auto *model = new ChoiceModel(texts.dedicatedOrderProcessingTitle(), texts.dedicatedOrderProcessingBody(), {},
@@ -416,7 +426,7 @@ QCoro::Task<void> PurchaseDetailModel::_showProcessingDialog()
     }
 }
 
-QCoro::Task<bool> PurchaseDetailModel::_resolvePendingDedicated(QList<store::Order> orders, QString token)
+QCoro::Task<bool> PlanCheckoutModel::_resolvePendingDedicated(QList<store::Order> orders, QString token)
 {
     const l10n::AppLocalizations &texts = l10n::appLocalizations();
     auto *model = new ChoiceModel(texts.dedicatedPendingDedicatedTitle(), texts.dedicatedPendingDedicatedBody(), {},
@@ -443,7 +453,7 @@ QCoro::Task<bool> PurchaseDetailModel::_resolvePendingDedicated(QList<store::Ord
     co_return false;
 }
 
-QCoro::Task<bool> PurchaseDetailModel::_cancelOrders(QList<store::Order> orders, QString token)
+QCoro::Task<bool> PlanCheckoutModel::_cancelOrders(QList<store::Order> orders, QString token)
 {
     const PageLifetime page = _seams.page;
     const QString fallback = l10n::appLocalizations().orderCancelFailed();
@@ -472,7 +482,7 @@ QCoro::Task<bool> PurchaseDetailModel::_cancelOrders(QList<store::Order> orders,
     co_return true;
 }
 
-QCoro::Task<void> PurchaseDetailModel::_goPayDedicated(QList<store::Order> orders, QString token)
+QCoro::Task<void> PlanCheckoutModel::_goPayDedicated(QList<store::Order> orders, QString token)
 {
     const PageLifetime page = _seams.page;
     const std::shared_ptr<Navigator> navigator = _seams.navigator;

@@ -1,4 +1,4 @@
-#include "purchase_page_model.h"
+#include "store_front_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,13 +94,21 @@ std::optional<double> findLowestPrice(const store::Plan &plan)
     return lowest;
 }
 
-PurchasePageModel::PurchasePageModel(PageSeams seams, QObject *parent)
+StoreFrontModel::StoreFrontModel(QObject *parent)
     : QObject(parent),
-      _seams(std::move(seams)),
       _rows(new dedicated::DedicatedListModel({"planId", "name", "recommended", "content", "lowestPrice", "trafficChip",
                                                "speedChip", "deviceChip", "priceChips"},
                                               this))
+{ }
+
+StoreFrontModel::StoreFrontModel(PageSeams seams, QObject *parent) : StoreFrontModel(parent)
 {
+    attach(std::move(seams));
+}
+
+void StoreFrontModel::attach(PageSeams seams)
+{
+    _seams = std::move(seams);
     _subscriptions.push_back(providers::listen(
         purchaseSegmentProvider, [this](const auto &, const PurchaseSegment &) { Q_EMIT segmentChanged(); }));
     _subscriptions.push_back(
@@ -122,7 +130,7 @@ PurchasePageModel::PurchasePageModel(PageSeams seams, QObject *parent)
         }));
 }
 
-PurchasePageModel::~PurchasePageModel()
+StoreFrontModel::~StoreFrontModel()
 {
     _seams.page.end();
     if (_timer) {
@@ -130,28 +138,28 @@ PurchasePageModel::~PurchasePageModel()
     }
 }
 
-void PurchasePageModel::start()
+void StoreFrontModel::start()
 {
     common::detach(loadPlans());
     _timer = common::scheduler().periodic(refreshInterval, [this] { common::detach(fetchPlansFromNetwork()); });
 }
 
-int PurchasePageModel::segment() const
+int StoreFrontModel::segment() const
 {
     return static_cast<int>(providers::read(purchaseSegmentProvider));
 }
 
-void PurchasePageModel::selectSegment(int segment)
+void StoreFrontModel::selectSegment(int segment)
 {
     selectPurchaseSegment(segment == 1 ? PurchaseSegment::dedicated : PurchaseSegment::shared);
 }
 
-void PurchasePageModel::refresh()
+void StoreFrontModel::refresh()
 {
     common::detach(fetchPlansFromNetwork());
 }
 
-void PurchasePageModel::openPlan(int row)
+void StoreFrontModel::openPlan(int row)
 {
     if (!_plans || row < 0 || row >= _plans->size()) {
         return;
@@ -160,17 +168,17 @@ void PurchasePageModel::openPlan(int row)
                            {{routes::planArgument, common::jsonToVariant(_plans->at(row).toJson())}});
 }
 
-void PurchasePageModel::openOrders()
+void StoreFrontModel::openOrders()
 {
     _seams.navigator->push(dedicated::routes::orderRecordPage);
 }
 
-void PurchasePageModel::goLogin()
+void StoreFrontModel::goLogin()
 {
     core::globalState().showNotifier(l10n::appLocalizations().purchasePleaseLogin());
 }
 
-QCoro::Task<void> PurchasePageModel::loadPlans()
+QCoro::Task<void> StoreFrontModel::loadPlans()
 {
     const PageLifetime page = _seams.page;
     std::optional<QString> stored;
@@ -203,7 +211,7 @@ QCoro::Task<void> PurchasePageModel::loadPlans()
     co_await std::move(fetching);
 }
 
-QCoro::Task<void> PurchasePageModel::fetchPlansFromNetwork()
+QCoro::Task<void> StoreFrontModel::fetchPlansFromNetwork()
 {
     if (_fetching) {
         co_return;
@@ -244,7 +252,7 @@ QCoro::Task<void> PurchasePageModel::fetchPlansFromNetwork()
     _setFetching(false);
 }
 
-QCoro::Task<void> PurchasePageModel::_storeCopy(QList<store::Plan> plans)
+QCoro::Task<void> StoreFrontModel::_storeCopy(QList<store::Plan> plans)
 {
     Json array = Json::array();
     for (const store::Plan &plan : plans) {
@@ -257,7 +265,7 @@ QCoro::Task<void> PurchasePageModel::_storeCopy(QList<store::Plan> plans)
     co_await std::move(saving);
 }
 
-void PurchasePageModel::_refreshPlansAfterLogin()
+void StoreFrontModel::_refreshPlansAfterLogin()
 {
     if (!_seams.page.isShown() || _fetching) {
         return;
@@ -267,7 +275,7 @@ void PurchasePageModel::_refreshPlansAfterLogin()
     common::detach(fetchPlansFromNetwork());
 }
 
-void PurchasePageModel::_show(std::optional<QList<store::Plan>> plans)
+void StoreFrontModel::_show(std::optional<QList<store::Plan>> plans)
 {
     _plans = std::move(plans);
     QList<dedicated::DedicatedListModel::Row> rows;
@@ -278,7 +286,7 @@ void PurchasePageModel::_show(std::optional<QList<store::Plan>> plans)
     Q_EMIT plansChanged();
 }
 
-void PurchasePageModel::_setFetching(bool fetching)
+void StoreFrontModel::_setFetching(bool fetching)
 {
     if (_fetching != fetching) {
         _fetching = fetching;
@@ -286,12 +294,12 @@ void PurchasePageModel::_setFetching(bool fetching)
     }
 }
 
-bool PurchasePageModel::isSignedIn() const
+bool StoreFrontModel::isSignedIn() const
 {
     return core::globalState().isLoggedIn();
 }
 
-QString PurchasePageModel::currentPlanName() const
+QString StoreFrontModel::currentPlanName() const
 {
     const std::optional<UserSubscribe> subscription = providers::read(userSubscribeProvider).subscription;
     if (!subscription || subscription->plan.name.isEmpty()) {
@@ -300,7 +308,7 @@ QString PurchasePageModel::currentPlanName() const
     return subscription->plan.name;
 }
 
-QString PurchasePageModel::headerTrafficText() const
+QString StoreFrontModel::headerTrafficText() const
 {
     const std::optional<UserSubscribe> subscription = providers::read(userSubscribeProvider).subscription;
     if (!subscription) {
@@ -310,7 +318,7 @@ QString PurchasePageModel::headerTrafficText() const
         trafficUsageText(subscription->u + subscription->d, subscription->transferEnable));
 }
 
-QString PurchasePageModel::headerExpiryText() const
+QString StoreFrontModel::headerExpiryText() const
 {
     const std::optional<UserSubscribe> subscription = providers::read(userSubscribeProvider).subscription;
     std::optional<qint64> expiry;

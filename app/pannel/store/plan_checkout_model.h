@@ -33,12 +33,14 @@ struct PaymentSummary
 // whether or not it was checked, and the payment page gets the created
 // order's total as the panel made it, so what is paid is the panel's answer
 // even where the summary shows no discount.
-class PurchaseDetailModel final : public QObject
+//
+// Not final: the view's model derives from it.
+class PlanCheckoutModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PurchaseDetailModel)
-    Q_PROPERTY(QString planName READ planName CONSTANT)
-    Q_PROPERTY(QString trafficDeviceText READ trafficDeviceText CONSTANT)
+    Q_DISABLE_COPY_MOVE(PlanCheckoutModel)
+    Q_PROPERTY(QString planName READ planName NOTIFY changed)
+    Q_PROPERTY(QString trafficDeviceText READ trafficDeviceText NOTIFY changed)
     // Roles: label, value (the period key), displayPrice, recommended, selected.
     Q_PROPERTY(QAbstractListModel *periods READ periods CONSTANT)
     Q_PROPERTY(QString selectedPeriod READ selectedPeriod NOTIFY changed)
@@ -57,9 +59,14 @@ class PurchaseDetailModel final : public QObject
     Q_PROPERTY(bool purchasing READ isPurchasing NOTIFY changed)
 
 public:
-    // `planJson` is the plan's Plan.toJson map.
-    PurchaseDetailModel(const QVariantMap &planJson, PageSeams seams, QObject *parent = nullptr);
-    ~PurchaseDetailModel() override;
+    explicit PlanCheckoutModel(QObject *parent = nullptr);
+    // Made and attached at once.
+    PlanCheckoutModel(const QVariantMap &planJson, PageSeams seams, QObject *parent = nullptr);
+    ~PlanCheckoutModel() override;
+
+    // Once, when the page is made: the page's seams and the plan (its
+    // Plan.toJson map), with its default period.
+    void attach(PageSeams seams, const QVariantMap &planJson);
 
     Q_INVOKABLE void selectPeriod(const QString &periodKey);
     Q_INVOKABLE void toggleCoupon();

@@ -23,10 +23,11 @@ namespace pannel::dedicated {
 // the list holds a machine being set up (and hands that list to the sync
 // watcher), closes the sign-in page it opened once the user signed in, and
 // lays the cards out in two columns when the content is at least 720 wide.
-class DedicatedTabModel final : public QObject
+// Not final: the view's model derives from it.
+class DedicatedOverviewModel : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DedicatedTabModel)
+    Q_DISABLE_COPY_MOVE(DedicatedOverviewModel)
     Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY changed)
     // The first load of both lists: the whole tab is one spinner.
     Q_PROPERTY(bool loadingAll READ isLoadingAll NOTIFY changed)
@@ -64,9 +65,14 @@ public:
     };
     Q_ENUM(Section)
 
-    explicit DedicatedTabModel(DedicatedPageContext context, QObject *parent = nullptr);
-    ~DedicatedTabModel() override;
+    explicit DedicatedOverviewModel(QObject *parent = nullptr);
+    // Made and attached at once.
+    explicit DedicatedOverviewModel(DedicatedPageContext context, QObject *parent = nullptr);
+    ~DedicatedOverviewModel() override;
 
+    // Once, when the view is made: the page's seams and the listeners of
+    // the dedicated state and the sign-in.
+    void attach(DedicatedPageContext context);
     // The view started: everything is loaded when signed in, except a
     // machine list the panel gave moments ago.
     void start();
@@ -112,7 +118,7 @@ private:
     // The machine rows at the clock's time; the ticker runs while any of
     // them changes with time.
     void _rebuildMachines();
-    static QCoro::Task<void> _refresh(QPointer<DedicatedTabModel> self);
+    static QCoro::Task<void> _refresh(QPointer<DedicatedOverviewModel> self);
 
     DedicatedPageContext _context;
     DedicatedState _state;
