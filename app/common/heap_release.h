@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_export.h"
+
 namespace common {
 
 // Hands the heap's free pages back to the system. The C library keeps what
@@ -9,5 +11,10 @@ namespace common {
 // walk of the free lists: call it after such work, off the event loop where
 // the heap is large. Does nothing where the C library has no such call.
 void releaseFreedMemory();
+
+// Before any thread starts: the threads share one heap beside the main one
+// instead of one each, whose partly used pages would all stay resident.
+// Does nothing where the C library has no such setting.
+QEL_EXPORT void shareThreadHeaps();
 
 } // namespace common

@@ -523,6 +523,15 @@ void ViewHarness::advance(int milliseconds)
     _parts->time->advance(common::Duration(milliseconds));
 }
 
+qint64 ViewHarness::nextTimerInMs() const
+{
+    const std::vector<qint64> due = _parts->time->dueTimes();
+    if (due.empty()) {
+        return -1;
+    }
+    return std::max<qint64>(0, *std::min_element(due.begin(), due.end()) - _parts->time->nowMs());
+}
+
 void ViewHarness::holdClock(bool held)
 {
     setFollowsRealTime(!held);
