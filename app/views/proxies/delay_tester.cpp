@@ -10,6 +10,7 @@
 
 #include "common/common_print.h"
 #include "common/future_ext.h"
+#include "common/heap_release.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "models/proxy_ordering.h"
@@ -154,6 +155,9 @@ DelayTester::DelayTester(QObject *parent) : QObject(parent), _self(std::make_sha
 DelayTester::~DelayTester()
 {
     *_self = nullptr;
+    if (_settled) {
+        _settled->cancel();
+    }
 }
 
 bool DelayTester::testGroup(const QString &groupName)
@@ -185,6 +189,13 @@ QCoro::Task<void> DelayTester::_run(models::ImmutableList<models::Proxy> proxies
     co_await std::move(task);
     if (DelayTester *tester = *self) {
         tester->_running = false;
+        // A test of many proxies leaves the heap with free pages among the
+        // used ones (its requests, replies and the sort after it), which the
+        // system counts against the application until they go back.
+        if (tester->_settled) {
+            tester->_settled->cancel();
+        }
+        tester->_settled = common::scheduler().singleShot(delayTestSettleTime, [] { common::releaseFreedMemory(); });
         Q_EMIT tester->runningChanged();
         Q_EMIT tester->finished();
     }
