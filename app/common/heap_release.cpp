@@ -1,5 +1,7 @@
 #include "heap_release.h"
 
+#include "scheduler.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -11,6 +13,15 @@ void releaseFreedMemory()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void releaseFreedMemorySoon()
+{
+    static Timer pending;
+    if (pending) {
+        pending->cancel();
+    }
+    pending = scheduler().singleShot(freedMemorySettleTime, [] { releaseFreedMemory(); });
 }
 
 void shareThreadHeaps()

@@ -155,9 +155,6 @@ DelayTester::DelayTester(QObject *parent) : QObject(parent), _self(std::make_sha
 DelayTester::~DelayTester()
 {
     *_self = nullptr;
-    if (_settled) {
-        _settled->cancel();
-    }
 }
 
 bool DelayTester::testGroup(const QString &groupName)
@@ -192,10 +189,7 @@ QCoro::Task<void> DelayTester::_run(models::ImmutableList<models::Proxy> proxies
         // A test of many proxies leaves the heap with free pages among the
         // used ones (its requests, replies and the sort after it), which the
         // system counts against the application until they go back.
-        if (tester->_settled) {
-            tester->_settled->cancel();
-        }
-        tester->_settled = common::scheduler().singleShot(delayTestSettleTime, [] { common::releaseFreedMemory(); });
+        common::releaseFreedMemorySoon();
         Q_EMIT tester->runningChanged();
         Q_EMIT tester->finished();
     }

@@ -15,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/scheduler.h"
 #include "models/common.h"
 #include "qel_export.h"
 
@@ -25,9 +24,6 @@ namespace app {
 inline constexpr std::size_t delayTestBatch = 100;
 // The longest run of starting tests before the event loop gets a turn.
 inline constexpr std::chrono::milliseconds delayTestStartSlice{4};
-// From the end of a group's test to the freed memory going back to the
-// system: the groups sorted again with the results, their scratch freed.
-inline constexpr std::chrono::seconds delayTestSettleTime{2};
 
 // Resolves the proxy through the groups last fetched from the core and the
 // stored choices; stores 0 and then the core's answer for the proxy really
@@ -66,7 +62,6 @@ private:
     QCoro::Task<void> _run(models::ImmutableList<models::Proxy> proxies, std::optional<QString> testUrl);
 
     bool _running = false;
-    common::Timer _settled;
     // Cleared when this tester goes, so a test outliving it writes nothing here.
     std::shared_ptr<DelayTester *> _self;
 };
