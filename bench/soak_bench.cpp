@@ -8,8 +8,8 @@
 // proxies runs as the proxies page's button runs it; at `--visit-at`
 // seconds the support chat is pushed and left, then the store page is
 // shown and left. Once a second it samples the process's dirty private
-// memory (Private_Dirty of /proc/self/smaps_rollup, what the system counts
-// against it), its open descriptors and its CPU time. It reports:
+// memory (what the system counts against it: dirty_memory.h), its open
+// descriptors and its CPU time. It reports:
 // - the growth of dirty memory and descriptors per hour after the warm-up
 //   (`--warmup`, 5 minutes by default), a least-squares slope over the
 //   samples;
@@ -50,6 +50,7 @@
 
 #include "bench_smoke.h"
 #include "common/heap_release.h"
+#include "dirty_memory.h"
 #include "controller.h"
 #include "standin_harness.h"
 #include "view_harness.h"
@@ -133,19 +134,10 @@ Options readOptions(const QStringList &arguments)
     return options;
 }
 
-// Private_Dirty of the whole process, in bytes.
+// The dirty memory of the whole process, in bytes (see dirty_memory.h).
 double dirtyBytes()
 {
-    QFile file(u"/proc/self/smaps_rollup"_s);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("Private_Dirty:")) {
-            return line.mid(14).trimmed().split(' ').value(0).toDouble() * 1024;
-        }
-    }
-    return 0;
+    return bench_support::dirtyKiB(QCoreApplication::applicationPid()) * 1024;
 }
 
 double openDescriptors()
