@@ -50,8 +50,8 @@
 
 #include "bench_smoke.h"
 #include "common/heap_release.h"
-#include "dirty_memory.h"
 #include "controller.h"
+#include "dirty_memory.h"
 #include "standin_harness.h"
 #include "view_harness.h"
 #include "views/proxies/delay_tester.h"
