@@ -8,8 +8,8 @@
 // proxies runs as the proxies page's button runs it; at `--visit-at`
 // seconds the support chat is pushed and left, then the store page is
 // shown and left. Once a second it samples the process's dirty private
-// memory (Private_Dirty of /proc/self/smaps_rollup, what the system counts
-// against it), its open descriptors and its CPU time. It reports:
+// memory (what the system counts against it: dirty_memory.h), its open
+// descriptors and its CPU time. It reports:
 // - the growth of dirty memory and descriptors per hour after the warm-up
 //   (`--warmup`, 5 minutes by default), a least-squares slope over the
 //   samples;
@@ -17,10 +17,12 @@
 //   settled before;
 // - what a delay round left behind, each round the same way;
 // - the idle CPU: the share of a core used between actions (from 10 s after
-//   an action to the next one).
-// Virtual time is held and moved with real time by this program
-// (`--tick-ms`, 250 by default), so the controller's one-second loop ticks
-// once a real second.
+//   an action to the next one), the whole process's and its main thread's,
+//   and of the main thread the part spent moving virtual time (the due
+//   timers' own work and the harness's event flushes around them).
+// Virtual time is held and moved by this program to real time when its next
+// timer falls due, as a real clock wakes the application: the controller's
+// one-second loop ticks once a real second and nothing wakes in between.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,9 +46,12 @@
 
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include "bench_smoke.h"
+#include "common/heap_release.h"
 #include "controller.h"
+#include "dirty_memory.h"
 #include "standin_harness.h"
 #include "view_harness.h"
 #include "views/proxies/delay_tester.h"
@@ -88,11 +93,6 @@ struct Options
     // How long a page shows, and how long memory settles after an action.
     double pageSeconds = 5;
     double settleSeconds = 10;
-    // How often virtual time is moved to real time. Each move runs the
-    // harness's own event flushes, which the idle CPU counts too: a longer
-    // step leaves less of them in it (the controller's loop ticks once a
-    // second either way).
-    int tickMs = 250;
 };
 
 Options readOptions(const QStringList &arguments)
@@ -120,8 +120,6 @@ Options readOptions(const QStringList &arguments)
             options.visitAtSeconds = *visit;
         } else if (const auto proxies = value(u"--proxies"_s)) {
             options.proxies = static_cast<int>(*proxies);
-        } else if (const auto tick = value(u"--tick-ms"_s)) {
-            options.tickMs = std::max(1, static_cast<int>(*tick));
         }
     }
     if (bench_support::isSmokeRun()) {
@@ -136,19 +134,10 @@ Options readOptions(const QStringList &arguments)
     return options;
 }
 
-// Private_Dirty of the whole process, in bytes.
+// The dirty memory of the whole process, in bytes (see dirty_memory.h).
 double dirtyBytes()
 {
-    QFile file(u"/proc/self/smaps_rollup"_s);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("Private_Dirty:")) {
-            return line.mid(14).trimmed().split(' ').value(0).toDouble() * 1024;
-        }
-    }
-    return 0;
+    return bench_support::dirtyKiB(QCoreApplication::applicationPid()) * 1024;
 }
 
 double openDescriptors()
@@ -164,6 +153,23 @@ double cpuSeconds()
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+// CPU time of the calling thread, in seconds.
+double threadCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+// CPU shares of a core over the quiet spans.
+struct IdleCpu
+{
+    double process = 0;
+    double mainThread = 0;
+    double timeDriver = 0;
+    double wakesPerSecond = 0;
+};
 
 struct Sample
 {
@@ -204,23 +210,27 @@ public:
     {
         _clock.start();
         _harness.holdClock(true);
-        // Virtual time follows real time one to one, a step at a time.
-        _tick.setInterval(_options.tickMs);
-        QObject::connect(&_tick, &QTimer::timeout, [this] { _moveTime(); });
-        _tick.start();
+        // Virtual time follows real time one to one, moved when a timer
+        // falls due.
+        _driver.setSingleShot(true);
+        _driver.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_driver, &QTimer::timeout, [this] { _moveTime(); });
+        _armDriver();
     }
 
     // Runs the event loop for `seconds` of real time, sampling once a second.
     void run(double seconds)
     {
         const double until = _now() + seconds;
-        // Wakes at the end at the latest (the clock's tick wakes it too).
+        // Wakes at the end at the latest (the time driver wakes it too).
         QTimer end;
         end.setSingleShot(true);
         end.start(static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000)));
         while (_now() < until) {
             // Sleeps until something happens.
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            // What woke it may have armed a timer sooner than the one waited for.
+            _armDriver();
             if (_now() >= _nextSample) {
                 _sample();
                 _nextSample += 1;
@@ -242,7 +252,13 @@ public:
 
     [[nodiscard]] double dirty() const { return dirtyBytes(); }
     [[nodiscard]] const std::vector<Sample> &samples() const { return _samples; }
-    [[nodiscard]] double idleCpuShare() const { return _idleWall > 0 ? _idleCpu / _idleWall : 0; }
+    [[nodiscard]] IdleCpu idleCpu() const
+    {
+        if (_idleWall <= 0) {
+            return {};
+        }
+        return {_idleCpu / _idleWall, _idleMainCpu / _idleWall, _idleDriverCpu / _idleWall, _idleWakes / _idleWall};
+    }
     [[nodiscard]] double now() const { return _now(); }
 
 private:
@@ -250,40 +266,76 @@ private:
 
     void _moveTime()
     {
+        const double cpuBefore = threadCpuSeconds();
         const qint64 target = _clock.elapsed();
         if (target > _moved) {
             const qint64 step = target - _moved;
             _moved = target;
             _harness.advance(static_cast<int>(step));
         }
+        _driverCpu += threadCpuSeconds() - cpuBefore;
+        _wakes += 1;
+        _armDriver();
+    }
+
+    // Wakes the driver when the soonest virtual timer falls due, virtual
+    // time standing where real time stood at the last move.
+    void _armDriver()
+    {
+        const qint64 next = _harness.nextTimerInMs();
+        if (next < 0) {
+            _driver.stop();
+            return;
+        }
+        const qint64 wait = std::max<qint64>(0, _moved + next - _clock.elapsed());
+        if (_driver.isActive() && _driver.remainingTime() <= wait) {
+            return;
+        }
+        _driver.start(static_cast<int>(std::min<qint64>(wait, 3'600'000)));
     }
 
     void _sample()
     {
         const double now = _now();
         const double cpu = cpuSeconds();
+        const double mainCpu = threadCpuSeconds();
         if (_lastSampleAt > 0 && _lastSampleAt >= _quietFrom && _lastSampleAt >= _options.warmupSeconds / 5) {
             _idleWall += now - _lastSampleAt;
             _idleCpu += cpu - _lastCpu;
+            _idleMainCpu += mainCpu - _lastMainCpu;
+            _idleDriverCpu += _driverCpu - _lastDriverCpu;
+            _idleWakes += _wakes - _lastWakes;
         }
         _lastSampleAt = now;
+        _lastDriverCpu = _driverCpu;
+        _lastWakes = _wakes;
         _samples.push_back({now, dirtyBytes(), openDescriptors()});
         // The reading itself (the kernel walks every mapping) is not the
         // application's: the next window starts after it.
         _lastCpu = cpuSeconds();
+        _lastMainCpu = threadCpuSeconds();
     }
 
     views_testing::ViewHarness &_harness;
     Options _options;
     QElapsedTimer _clock;
-    QTimer _tick;
+    QTimer _driver;
     qint64 _moved = 0;
+    // The main thread's CPU time spent moving virtual time, and the moves.
+    double _driverCpu = 0;
+    double _wakes = 0;
     double _nextSample = 1;
     double _quietFrom = 0;
     double _lastSampleAt = 0;
     double _lastCpu = 0;
+    double _lastMainCpu = 0;
+    double _lastDriverCpu = 0;
+    double _lastWakes = 0;
     double _idleWall = 0;
     double _idleCpu = 0;
+    double _idleMainCpu = 0;
+    double _idleDriverCpu = 0;
+    double _idleWakes = 0;
     std::vector<Sample> _samples;
 };
 
@@ -309,6 +361,8 @@ void scriptDelays(views_testing::ViewHarness &harness, int proxies)
 
 int runSoak(int argc, char **argv)
 {
+    // The heaps as the application sets them up.
+    common::shareThreadHeaps();
     QGuiApplication application(argc, argv);
     const Options options = readOptions(QCoreApplication::arguments());
     widgets::installFonts();
@@ -444,7 +498,11 @@ int runSoak(int argc, char **argv)
             (visitSteps[0] + visitSteps[1] + visitSteps[2]) / 1e6, visitSteps[0] / 1e6, visitSteps[1] / 1e6,
             visitSteps[2] / 1e6);
     }
-    std::printf("idle CPU between actions: %.3f %% of a core\n", soak.idleCpuShare() * 100);
+    const IdleCpu idle = soak.idleCpu();
+    std::printf("idle CPU between actions: %.3f %% of a core (the main thread %.3f %%, of it %.3f %% in %.2f moves "
+                "of virtual time a second; the other threads %.3f %%)\n",
+                idle.process * 100, idle.mainThread * 100, idle.timeDriver * 100, idle.wakesPerSecond,
+                (idle.process - idle.mainThread) * 100);
     std::fflush(stdout);
 
     root.reset();

@@ -14,10 +14,12 @@
 // one built beside the benchmark (an earlier build, to compare in one run).
 //
 // idleMemory: the memory of Qel and of the floor after 10 s idle (1 s in the
-// smoke run), in MiB, from /proc/PID/smaps_rollup: the dirty pages only this
-// process holds ("private_dirty": what the system counts against it, as
-// macOS's footprint does; clean library pages are shared and can be dropped
-// and read again), its proportional share (PSS) and the whole resident set
+// smoke run), in MiB, from /proc/PID/smaps and smaps_rollup: the dirty pages
+// only this process holds ("private_dirty": what the system counts against
+// it, as macOS's footprint does; clean library pages are shared and can be
+// dropped and read again, and the dirty page cache of files written a moment
+// ago, such as a fresh build's libraries, goes to disk: dirty_memory.h), its
+// proportional share (PSS) and the whole resident set
 // (RSS), with the anonymous and file-backed parts of the resident set and the
 // count of shared objects mapped. "dirty_ratio" is Qel's private dirty over
 // the floor's. Medians over the runs.
@@ -39,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_smoke.h"
+#include "dirty_memory.h"
 #include "qel_run.h"
 #include "qt_benchmark_main.h"
 
@@ -245,6 +248,7 @@ struct Memory
 Memory memoryOf(qint64 pid)
 {
     Memory memory;
+    memory.privateDirtyMiB = bench_support::dirtyKiB(pid) / 1024;
     QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(pid));
     if (rollup.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : rollup.readAll().split('\n')) {
@@ -252,11 +256,8 @@ Memory memoryOf(qint64 pid)
             if (fields.size() < 2) {
                 continue;
             }
-            const double mib = fields.at(1).toDouble() / 1024;
-            if (fields.at(0) == "Private_Dirty:") {
-                memory.privateDirtyMiB = mib;
-            } else if (fields.at(0) == "Pss:") {
-                memory.proportionalMiB = mib;
+            if (fields.at(0) == "Pss:") {
+                memory.proportionalMiB = fields.at(1).toDouble() / 1024;
             }
         }
     }

@@ -3,12 +3,9 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtWidgets/QApplication>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "app_delegate.h"
 #include "app_entry.h"
+#include "common/heap_release.h"
 #include "common/method_channel.h"
 #include "common/run_identity.h"
 #include "main_window.h"
@@ -21,11 +18,8 @@ namespace runner {
 int runHost(int &argc, char **argv, const std::function<void(QQmlApplicationEngine &)> &afterLoad)
 {
     // Before any thread: the threads of the pools, the network and the QML
-    // loader share one heap beside the main one instead of one each, whose
-    // partly used pages would all stay resident.
-#if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    // loader share one heap beside the main one.
+    common::shareThreadHeaps();
     prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Qel"_s);

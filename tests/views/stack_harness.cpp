@@ -196,6 +196,15 @@ void StackHarness::advance(int milliseconds)
     _parts->time->advance(common::Duration(milliseconds));
 }
 
+qint64 StackHarness::nextTimerInMs() const
+{
+    const std::vector<qint64> due = _parts->time->dueTimes();
+    if (due.empty()) {
+        return -1;
+    }
+    return std::max<qint64>(0, *std::min_element(due.begin(), due.end()) - _parts->time->nowMs());
+}
+
 void StackHarness::holdClock(bool held)
 {
     setFollowsRealTime(!held);

@@ -41,6 +41,9 @@ public:
 
     // Moves virtual time forward.
     Q_INVOKABLE void advance(int milliseconds);
+    // How far ahead, in virtual milliseconds, the soonest armed timer falls
+    // due (0 when one is due now); -1 when none is armed.
+    [[nodiscard]] qint64 nextTimerInMs() const;
     // setFollowsRealTime said the other way round: a held clock moves only
     // by advance().
     Q_INVOKABLE void holdClock(bool held);

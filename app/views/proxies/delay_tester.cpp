@@ -10,6 +10,7 @@
 
 #include "common/common_print.h"
 #include "common/future_ext.h"
+#include "common/heap_release.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "models/proxy_ordering.h"
@@ -185,6 +186,10 @@ QCoro::Task<void> DelayTester::_run(models::ImmutableList<models::Proxy> proxies
     co_await std::move(task);
     if (DelayTester *tester = *self) {
         tester->_running = false;
+        // A test of many proxies leaves the heap with free pages among the
+        // used ones (its requests, replies and the sort after it), which the
+        // system counts against the application until they go back.
+        common::releaseFreedMemorySoon();
         Q_EMIT tester->runningChanged();
         Q_EMIT tester->finished();
     }

@@ -8,6 +8,7 @@
 #include <QtQml/QQmlEngine>
 
 #include "common/extensions.h"
+#include "common/heap_release.h"
 #include "common/theme/color_extension.h"
 #include "widgets/geometry/card_colors.h"
 #include "widgets/geometry/dialog_bounds.h"
@@ -290,6 +291,9 @@ void KitRules::disposePage(QQuickItem *page)
     }
     delete page->property(pageContextProperty).value<QObject *>();
     page->deleteLater();
+    // What the page held (its items, images, models) is freed among pages
+    // still in use; the free pages go back to the system once it is gone.
+    common::releaseFreedMemorySoon();
 }
 
 } // namespace widgets
